@@ -1,0 +1,373 @@
+// Firebird access over the engine's own client API: databases, transactions,
+// statements with named parameters, typed values, blobs, stored procedures,
+// generators and errors carrying the whole status vector.
+//
+// Every prepare and execute uses SQL dialect 1, as the host database does.
+// Values travel as QVariant:
+//   null QVariant          <-> NULL
+//   int / qlonglong        <-> SMALLINT, INTEGER, BIGINT (and scaled ones read as double)
+//   double                 <-> DOUBLE, FLOAT, NUMERIC/DECIMAL with scale (rounded to the scale on write)
+//   QString                <-> CHAR, VARCHAR, text BLOB (sub-type 1)
+//   QByteArray             <-> binary BLOB (sub-type 0); also accepted for text columns (raw bytes)
+//   QDateTime / QDate      <-> TIMESTAMP (the dialect-1 DATE)
+//   QTime                  <-> TIME
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace fb {
+
+// ---------------------------------------------------------------- errors
+
+enum class ErrorKind {
+    LockConflict,    // 335544345 lock conflict, 335544336 deadlock, 335544451 update conflict
+    LostConnection,  // network errors, shutdown, lost connection
+    Other
+};
+
+class Error : public std::runtime_error {
+public:
+    Error(QString message, std::vector<intptr_t> statusVector = {}, std::vector<long> codes = {},
+          int sqlCode = 0);
+
+    // The engine's message, all lines of the status vector formatted.
+    const QString &message() const { return message_; }
+    // Raw status vector as the engine left it (strings are copied into strings_).
+    const std::vector<intptr_t> &statusVector() const { return status_; }
+    // The error codes (isc_arg_gds entries) in order.
+    const std::vector<long> &codes() const { return codes_; }
+    long primaryCode() const { return codes_.empty() ? 0 : codes_.front(); }
+    bool hasCode(long code) const;
+    int sqlCode() const { return sqlCode_; }
+    ErrorKind kind() const;
+
+private:
+    QString message_;
+    std::vector<intptr_t> status_;
+    std::vector<long> codes_;
+    int sqlCode_;
+};
+
+constexpr long kLockConflict = 335544345L;
+constexpr long kDeadlock = 335544336L;
+constexpr long kUpdateConflict = 335544451L;
+
+// ---------------------------------------------------------------- environment
+
+// Points the client library at a configuration of our own so that the embedded
+// engine runs in SuperClassic mode and several processes can share one database
+// file. Must run before the first call into the client; idempotent. A FIREBIRD
+// variable already set by the user is respected.
+void setupEmbedded();
+
+// ---------------------------------------------------------------- database
+
+class Transaction;
+class Statement;
+struct Attachment;  // engine handles, private
+
+enum class EndAction { Commit, CommitRetaining, Rollback, RollbackRetaining };
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Path of the database: a local file, or "host:/path/db.fdb" for a server.
+    void setPath(const QString &path) { path_ = path; }
+    const QString &path() const { return path_; }
+
+    // Character set of the connection; empty means NONE (bytes decoded as Windows-1252).
+    void setCharset(const QString &cs) { charset_ = cs; }
+    const QString &charset() const { return charset_; }
+
+    void attach(const QString &user, const QString &password);
+    // Creates the database (dialect 1) and stays attached to it.
+    void create(const QString &user, const QString &password, int pageSize = 8192);
+    // Stops every transaction bound to this database with its own auto-stop
+    // action, then detaches. Does nothing when not connected.
+    void detach();
+    bool isConnected() const;
+
+    // Runs one statement without parameters on its own transaction, committed.
+    void executeImmediate(const QString &sql);
+    // Runs one statement without parameters on the given transaction.
+    void executeImmediate(const QString &sql, Transaction &tr);
+
+    // Text codec helpers for this connection's character set.
+    QByteArray encode(const QString &text) const;
+    QString decode(const char *data, int len) const;
+
+    Attachment *handles() const { return att_.get(); }
+
+    // Transactions register themselves so that detach can stop them.
+    void registerTransaction(Transaction *t);
+    void unregisterTransaction(Transaction *t);
+
+private:
+    QString path_;
+    QString charset_;
+    std::unique_ptr<Attachment> att_;
+    std::vector<Transaction *> transactions_;
+};
+
+// ---------------------------------------------------------------- transactions
+
+enum class Isolation { ReadCommitted, Concurrency, Consistency };
+
+struct TransactionParams {
+    Isolation isolation = Isolation::ReadCommitted;
+    bool recVersion = true;   // read committed: see the last committed version
+    bool wait = false;        // false: a conflict fails at once
+    int lockTimeout = 0;      // seconds, with wait; 0 waits for ever
+    bool readOnly = false;
+
+    static TransactionParams readCommittedNoWait() { return {}; }
+};
+
+class Transaction {
+public:
+    explicit Transaction(Database *db = nullptr, TransactionParams p = {});
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void setDatabase(Database *db);
+    Database *database() const { return db_; }
+    void setParams(const TransactionParams &p) { params_ = p; }
+    const TransactionParams &params() const { return params_; }
+
+    // What the owner does when it ends the transaction by default (see end()).
+    void setDefaultAction(EndAction a) { defaultAction_ = a; }
+    EndAction defaultAction() const { return defaultAction_; }
+    // What happens when the database closes with this transaction still active.
+    void setAutoStopAction(EndAction a) { autoStopAction_ = a; }
+    EndAction autoStopAction() const { return autoStopAction_; }
+    // Whether ensureStarted() may start it implicitly on first use.
+    void setAllowAutoStart(bool b) { allowAutoStart_ = b; }
+    bool allowAutoStart() const { return allowAutoStart_; }
+
+    void start();
+    void commit();
+    void commitRetaining();
+    void rollback();
+    void rollbackRetaining();
+    // Ends with the default action.
+    void end();
+    bool isActive() const;
+    // Starts when not active and automatic start is allowed; otherwise raises
+    // when not active.
+    void ensureStarted();
+
+    struct Handle;  // private
+    Handle *handle() const { return h_.get(); }
+
+private:
+    friend class Database;
+    void stopOnDetach();
+    void apply(EndAction a);
+
+    Database *db_ = nullptr;
+    TransactionParams params_;
+    EndAction defaultAction_ = EndAction::Commit;
+    EndAction autoStopAction_ = EndAction::Commit;
+    bool allowAutoStart_ = true;
+    std::unique_ptr<Handle> h_;
+};
+
+// ---------------------------------------------------------------- parameters
+
+// ":NAME" parameters turned into "?" markers. Quoted literals ('...' and "...",
+// both strings in dialect 1), "--" line comments and "/* */" block comments are
+// copied untouched. A name may repeat; every occurrence becomes one marker.
+struct ParsedSql {
+    QString sql;          // with ? markers
+    QStringList names;    // one per marker, upper case, in order
+};
+ParsedSql parseNamedParams(const QString &sql);
+
+// ---------------------------------------------------------------- columns
+
+enum class FieldType { SmallInt, Integer, BigInt, Float, Double, Numeric, Char, VarChar,
+                       Timestamp, Date, Time, TextBlob, BinaryBlob, Boolean, Unknown };
+
+struct Column {
+    QString alias;      // name in the select list (alias or field)
+    QString relation;   // table or view, empty for expressions
+    QString field;      // column of the relation, empty for expressions
+    FieldType type = FieldType::Unknown;
+    int sqlType = 0;    // engine's SQL_ type without the null bit
+    int subType = 0;
+    int scale = 0;      // negative for numerics with decimals
+    int length = 0;     // bytes in the message buffer (characters for text at 1 byte)
+    int charset = 0;
+    bool nullable = true;
+    // Position inside the engine message.
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+};
+
+// ---------------------------------------------------------------- statements
+
+enum class StatementType { Select, SelectForUpdate, Insert, Update, Delete, ExecProcedure, Ddl,
+                           Other };
+
+class Statement {
+public:
+    Statement(Database *db = nullptr, Transaction *tr = nullptr);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void setDatabase(Database *db);
+    void setTransaction(Transaction *tr);
+    Transaction *transaction() const { return tr_; }
+    Database *database() const { return db_; }
+
+    // Named-parameter text; raw=true sends the text untouched (DDL, procedure
+    // bodies full of :VAR) and gives it no parameters.
+    void prepare(const QString &sql, bool raw = false);
+    bool isPrepared() const;
+    void unprepare();
+    StatementType type() const { return type_; }
+    const QString &sql() const { return sql_; }
+
+    // Parameters: by marker position or by name (every marker of that name).
+    int paramCount() const;
+    const QStringList &paramNames() const { return paramNames_; }
+    bool hasParam(const QString &name) const;
+    const Column &paramInfo(int index) const;
+    void setParam(int index, const QVariant &v);
+    void setParam(const QString &name, const QVariant &v);
+    QVariant param(const QString &name) const;
+    void clearParams();
+
+    // Runs a statement that returns no cursor. An EXECUTE PROCEDURE with
+    // outputs leaves them as the current row (value(i) / value(name)).
+    void execute();
+    // Opens the cursor of a select. fetch() moves to the next row.
+    void open();
+    bool fetch();
+    void close();
+    bool isOpen() const;
+    bool eof() const { return eof_; }
+    // Rows changed by the last insert, update or delete.
+    long long rowsAffected() const;
+
+    // Result columns and values of the current row.
+    int columnCount() const;
+    const Column &column(int i) const;
+    int columnIndex(const QString &alias) const;  // -1 when absent (case-insensitive)
+    bool isNull(int i) const;
+    QVariant value(int i) const;
+    QVariant value(const QString &alias) const;
+
+    // The whole current row as values (one conversion per column).
+    QVector<QVariant> row() const;
+
+    struct Impl;  // private
+
+private:
+    void ensurePrepared() const;
+    QVariant readColumn(int i) const;
+
+    Database *db_ = nullptr;
+    Transaction *tr_ = nullptr;
+    QString sql_;
+    QStringList paramNames_;
+    StatementType type_ = StatementType::Other;
+    bool eof_ = true;
+    bool haveOutputRow_ = false;
+    std::unique_ptr<Impl> d_;
+};
+
+// ---------------------------------------------------------------- blobs
+
+QByteArray readBlob(Database &db, Transaction &tr, const unsigned char blobId[8]);
+// Creates a blob and writes its id into blobId.
+void writeBlob(Database &db, Transaction &tr, const QByteArray &data, unsigned char blobId[8]);
+
+// ---------------------------------------------------------------- procedures
+
+struct ProcParam {
+    QString name;
+    FieldType type = FieldType::Unknown;
+    int scale = 0;
+    int length = 0;
+};
+
+// A stored procedure called by name: its parameters are read from the catalogue.
+// Executable procedures run as EXECUTE PROCEDURE and leave their outputs in one
+// row; selectable ones (SUSPEND) are opened as a cursor.
+class StoredProc {
+public:
+    StoredProc(Database *db = nullptr, Transaction *tr = nullptr);
+    ~StoredProc();
+
+    void setDatabase(Database *db) { db_ = db; stmt_.setDatabase(db); prepared_ = false; }
+    void setTransaction(Transaction *tr) { tr_ = tr; stmt_.setTransaction(tr); }
+    void setName(const QString &name);
+    const QString &name() const { return name_; }
+
+    // Reads the parameter list and prepares the call.
+    void prepare();
+    bool isPrepared() const { return prepared_; }
+    void unprepare();
+    const QList<ProcParam> &inputs() const { return inputs_; }
+    const QList<ProcParam> &outputs() const { return outputs_; }
+    bool isSelectable() const { return selectable_; }
+
+    void setParam(const QString &name, const QVariant &v);
+    QVariant param(const QString &name) const;
+    void clearParams();
+    void execute();       // outputs readable with output()
+    QVariant output(const QString &name) const;
+
+    // Selectable use.
+    void open();
+    bool fetch();
+    void close();
+    Statement &statement() { return stmt_; }
+
+private:
+    Database *db_ = nullptr;
+    Transaction *tr_ = nullptr;
+    QString name_;
+    QList<ProcParam> inputs_;
+    QList<ProcParam> outputs_;
+    QVector<QVariant> inputValues_;
+    bool selectable_ = false;
+    bool prepared_ = false;
+    Statement stmt_;
+};
+
+// ---------------------------------------------------------------- generators
+
+// GEN_ID(name, step) on the given transaction.
+long long generatorValue(Database &db, Transaction &tr, const QString &generator, int step = 1);
+
+// ---------------------------------------------------------------- scripts
+
+// Splits an isql-style script into statements: ';' ends one, "SET TERM x ;"
+// changes the terminator, quotes and comments are respected. SET SQL DIALECT,
+// SET NAMES, SET AUTODDL and COMMIT lines are reported as statements too; the
+// caller decides what to do with them.
+QStringList splitScript(const QString &script);
+
+// Runs a script on the database: each statement raw, on its own transaction
+// (so DDL is visible to the next one). COMMIT/SET lines are skipped. Raises on
+// the first failure with the statement in the message.
+void runScript(Database &db, const QString &script);
+
+}  // namespace fb
