@@ -1,0 +1,53 @@
+#include "plataforma/ui/silentabort.h"
+
+#include "plataforma/ui/dialogservice.h"
+
+#include <QString>
+#include <QtDebug>
+
+namespace ui {
+
+void abortSilently()
+{
+    throw SilentAbort();
+}
+
+QString exceptionText(std::exception_ptr e)
+{
+    try {
+        if (e)
+            std::rethrow_exception(e);
+    } catch (const std::exception &x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Error desconocido");
+}
+
+void reportException(std::exception_ptr e) noexcept
+{
+    try {
+        try {
+            if (e)
+                std::rethrow_exception(e);
+            return;
+        } catch (const SilentAbort &) {
+            return;
+        } catch (...) {
+        }
+        DialogRequest r;
+        r.kind = DialogKind::Error;
+        r.title = QStringLiteral("Error");
+        r.text = exceptionText(e);
+        r.icon = DialogIcon::Error;
+        DialogService::instance().show(r);
+    } catch (...) {
+        // The report itself failed (no screen, a failing dialog): keep the text.
+        try {
+            qWarning("error that could not be shown: %s", qPrintable(exceptionText(e)));
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,46 @@
+// The silent abort: ends the current action without a message. Every slot or
+// event handler that can throw runs its body through guard(); the application's
+// notify() is the last net behind it.
+#pragma once
+
+#include <exception>
+#include <utility>
+
+class QString;
+
+namespace ui {
+
+// Deliberately not derived from std::exception: a handler written as
+// catch (const std::exception &) must not swallow it on its way to the guard.
+class SilentAbort {
+public:
+    SilentAbort() = default;
+};
+
+[[noreturn]] void abortSilently();
+
+// Reports an exception through the dialog service (an "error" dialog). Never
+// throws: when even the report fails, it goes to the warning log. A silent abort
+// is dropped without a report.
+void reportException(std::exception_ptr e) noexcept;
+
+// The text to show for an exception: what() read as UTF-8, or a fixed text for
+// anything that is not a std::exception.
+QString exceptionText(std::exception_ptr e);
+
+// Runs a slot body. The silent abort is dropped, anything else is reported.
+// Returns true when the body ran to its end.
+template <class F>
+bool guard(F &&body) noexcept {
+    try {
+        std::forward<F>(body)();
+        return true;
+    } catch (const SilentAbort &) {
+        return false;
+    } catch (...) {
+        reportException(std::current_exception());
+        return false;
+    }
+}
+
+}  // namespace ui
