@@ -1,0 +1,62 @@
+// kelvo: the host ERP's side of a Tarvo installation on a machine without the host.
+//   kelvo crear RUTA              empty host database at RUTA and CODIGOS_POSTALES.FDB beside it
+//   kelvo demo RUTA               the same, filled with a demo company group
+//   kelvo lanzar RUTA [IDCONTRATO] starts TarvoModulo as the host does, with its nine parameters
+#include "anfitrion/Anfitrion.h"
+#include "anfitrion/Lanzador.h"
+
+#include "plataforma/fb/fb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+int uso() {
+    std::fprintf(stderr,
+                 "Uso:\n"
+                 "  kelvo crear RUTA                crea una base de datos de Kelvo vacía\n"
+                 "  kelvo demo RUTA                 crea una base de datos con una empresa de demostración\n"
+                 "  kelvo lanzar RUTA [IDCONTRATO]  arranca TarvoModulo sobre la base de datos\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) return uso();
+    const QString orden = args.at(1);
+    QString ruta = args.at(2);
+    if (!ruta.contains(QLatin1Char(':'))) ruta = QFileInfo(ruta).absoluteFilePath();
+    const anfitrion::Credenciales cred = anfitrion::credencialesInstalacion();
+    try {
+        if (orden == QLatin1String("crear") || orden == QLatin1String("demo")) {
+            if (args.size() != 3) return uso();
+            if (!ruta.contains(QLatin1Char(':'))) QDir().mkpath(QFileInfo(ruta).absolutePath());
+            anfitrion::crearBaseDatos(ruta, cred.usuario, cred.clave);
+            if (orden == QLatin1String("demo")) anfitrion::cargarDemo(ruta, cred.usuario, cred.clave);
+            std::printf("Base de datos creada: %s\n", qPrintable(ruta));
+            return 0;
+        }
+        if (orden == QLatin1String("lanzar")) {
+            if (args.size() > 4) return uso();
+            bool ok = true;
+            const int contrato = args.size() == 4 ? args.at(3).toInt(&ok) : 0;
+            if (!ok || contrato < 0) {
+                std::fprintf(stderr, "El identificador de contrato no es un número: %s\n", qPrintable(args.at(3)));
+                return 2;
+            }
+            const QString programa = QCoreApplication::applicationDirPath() + QStringLiteral("/TarvoModulo");
+            return anfitrion::lanzarTarvoModulo(programa, ruta, cred, contrato);
+        }
+    } catch (const fb::Error &e) {
+        std::fprintf(stderr, "Error: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return uso();
+}

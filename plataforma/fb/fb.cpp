@@ -1,0 +1,1395 @@
+#include "plataforma/fb/fb.h"
+
+#include <firebird/Interface.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include <unistd.h>
+
+#ifndef TARVO_FIREBIRD_ROOT
+#define TARVO_FIREBIRD_ROOT ""
+#endif
+
+namespace fb {
+
+using namespace Firebird;
+
+// ================================================================ errors
+
+Error::Error(QString message, std::vector<intptr_t> statusVector, std::vector<long> codes,
+             int sqlCode)
+    : std::runtime_error(message.toStdString()),
+      message_(std::move(message)),
+      status_(std::move(statusVector)),
+      codes_(std::move(codes)),
+      sqlCode_(sqlCode) {}
+
+bool Error::hasCode(long code) const {
+    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
+
+ErrorKind Error::kind() const {
+    static const long lockCodes[] = {kLockConflict, kDeadlock, kUpdateConflict};
+    static const long lostCodes[] = {isc_network_error, isc_net_read_err, isc_net_write_err,
+                                     isc_lost_db_connection, isc_shutdown, isc_att_shutdown,
+                                     isc_conn_lost, isc_net_server_shutdown, isc_shutinprog};
+    for (long c : lockCodes)
+        if (hasCode(c)) return ErrorKind::LockConflict;
+    for (long c : lostCodes)
+        if (hasCode(c)) return ErrorKind::LostConnection;
+    return ErrorKind::Other;
+}
+
+// ================================================================ environment
+
+namespace {
+
+QString firebirdLibRoot() {
+    QStringList candidates;
+    const QByteArray fromEnv = qgetenv("TARVO_FIREBIRD_LIB");
+    if (!fromEnv.isEmpty()) candidates << QString::fromLocal8Bit(fromEnv);
+    candidates << QStringLiteral(TARVO_FIREBIRD_ROOT)
+               << QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0")
+               << QStringLiteral("/usr/lib/aarch64-linux-gnu/firebird/3.0")
+               << QStringLiteral("/usr/lib/firebird/3.0") << QStringLiteral("/opt/firebird");
+    for (const QString &c : candidates)
+        if (!c.isEmpty() && QFileInfo::exists(c + QStringLiteral("/plugins"))) return c;
+    return {};
+}
+
+bool writeIfDifferent(const QString &path, const QByteArray &content) {
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly) && f.readAll() == content) return true;
+    f.close();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.write(content);
+    return out.commit();
+}
+
+}  // namespace
+
+void setupEmbedded() {
+    static QMutex mutex;
+    static bool done = false;
+    QMutexLocker lock(&mutex);
+    if (done) return;
+    done = true;
+    if (!qgetenv("FIREBIRD").isEmpty()) return;
+    const QString lib = firebirdLibRoot();
+    if (lib.isEmpty()) return;  // the client's own defaults; a server path still works
+
+    QString root = QString::fromLocal8Bit(qgetenv("TARVO_FIREBIRD_ROOT"));
+    if (root.isEmpty())
+        root = QDir::tempPath() + QStringLiteral("/tarvo-firebird-%1").arg(getuid());
+    QDir().mkpath(root);
+    // SuperClassic lets several processes open one database file with the embedded
+    // engine; every Tarvo process uses this same configuration.
+    const QByteArray conf =
+        "# Tarvo: embedded engine shared between processes\n"
+        "ServerMode = SuperClassic\n";
+    if (!writeIfDifferent(root + QStringLiteral("/firebird.conf"), conf)) return;
+    for (const char *name : {"plugins", "intl", "firebird.msg", "plugins.conf", "UDF", "lib"}) {
+        const QString target = lib + QLatin1Char('/') + QLatin1String(name);
+        const QString link = root + QLatin1Char('/') + QLatin1String(name);
+        if (!QFileInfo::exists(target)) continue;
+        QFileInfo li(link);
+        if (li.isSymLink() && li.symLinkTarget() == QFileInfo(target).canonicalFilePath()) continue;
+        if (li.isSymLink() || li.exists()) QFile::remove(link);
+        QFile::link(target, link);
+    }
+    qputenv("FIREBIRD", QFile::encodeName(root));
+}
+
+// ================================================================ engine access
+
+namespace {
+
+IMaster *master() {
+    static IMaster *m = [] {
+        setupEmbedded();
+        return fb_get_master_interface();
+    }();
+    return m;
+}
+
+IUtil *util() { return master()->getUtilInterface(); }
+
+// Collects an error from a status and throws it.
+[[noreturn]] void raise(IStatus *st, const QString &context = {}) {
+    char buf[4096];
+    util()->formatStatus(buf, sizeof buf, st);
+    QString msg = QString::fromLocal8Bit(buf).trimmed();
+    if (!context.isEmpty()) msg = msg + QStringLiteral("\n") + context;
+    const intptr_t *v = st->getErrors();
+    std::vector<intptr_t> vec;
+    std::vector<long> codes;
+    for (const intptr_t *p = v; p && *p != isc_arg_end;) {
+        const intptr_t arg = *p++;
+        vec.push_back(arg);
+        switch (arg) {
+            case isc_arg_gds:
+                codes.push_back(long(*p));
+                vec.push_back(*p++);
+                break;
+            case isc_arg_cstring:
+                vec.push_back(*p++);
+                vec.push_back(0);  // the text lives in the message; no pointer kept
+                p++;
+                break;
+            case isc_arg_string:
+            case isc_arg_interpreted:
+            case isc_arg_sql_state:
+                vec.push_back(0);
+                p++;
+                break;
+            default:
+                vec.push_back(*p++);
+                break;
+        }
+    }
+    vec.push_back(isc_arg_end);
+    const int sqlCode = int(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v)));
+    throw Error(msg, std::move(vec), std::move(codes), sqlCode);
+}
+
+// A status wrapper that throws our Error after a failing call.
+struct Status {
+    IStatus *st = master()->getStatus();
+    CheckStatusWrapper w{st};
+    ~Status() { st->dispose(); }
+    CheckStatusWrapper *operator&() { return &w; }
+    void check(const QString &context = {}) {
+        if (w.getState() & IStatus::STATE_ERRORS) {
+            raise(st, context);
+        }
+    }
+    void clear() { w.init(); }
+};
+
+QTextCodec *codecForCharset(const QString &cs) {
+    const QString u = cs.trimmed().toUpper();
+    QTextCodec *c = nullptr;
+    if (u.isEmpty() || u == QLatin1String("NONE") || u == QLatin1String("WIN1252"))
+        c = QTextCodec::codecForName("Windows-1252");
+    else if (u == QLatin1String("ISO8859_1"))
+        c = QTextCodec::codecForName("ISO-8859-1");
+    else if (u == QLatin1String("UTF8") || u == QLatin1String("UNICODE_FSS"))
+        c = QTextCodec::codecForName("UTF-8");
+    else if (u.startsWith(QLatin1String("WIN")))
+        c = QTextCodec::codecForName(("Windows-" + u.mid(3)).toLatin1());
+    else if (u.startsWith(QLatin1String("ISO8859_")))
+        c = QTextCodec::codecForName(("ISO-8859-" + u.mid(8)).toLatin1());
+    if (!c) c = QTextCodec::codecForName("Windows-1252");
+    return c;
+}
+
+}  // namespace
+
+// ================================================================ database
+
+struct Transaction::Handle {
+    ITransaction *tra = nullptr;
+};
+
+struct Attachment {
+    IAttachment *att = nullptr;
+    QTextCodec *codec = nullptr;
+};
+
+Database::Database() = default;
+
+Database::~Database() {
+    try {
+        detach();
+    } catch (...) {
+    }
+    for (Transaction *t : transactions_) t->db_ = nullptr;
+}
+
+namespace {
+
+IXpbBuilder *makeDpb(Status &st, const QString &user, const QString &password,
+                     const QString &charset, bool creating, int pageSize) {
+    IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    st.check();
+    if (!user.isEmpty()) dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
+    if (!password.isEmpty())
+        dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype,
+                      charset.isEmpty() ? "NONE" : charset.toUpper().toLatin1().constData());
+    if (creating) {
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 1);
+        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+        dpb->insertString(&st, isc_dpb_set_db_charset, "NONE");
+    }
+    st.check();
+    return dpb;
+}
+
+}  // namespace
+
+void Database::attach(const QString &user, const QString &password) {
+    if (isConnected()) detach();
+    Status st;
+    IXpbBuilder *dpb = makeDpb(st, user, password, charset_, false, 0);
+    IProvider *prov = master()->getDispatcher();
+    IAttachment *a = prov->attachDatabase(&st, QFile::encodeName(path_).constData(),
+                                          dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    dpb->dispose();
+    prov->release();
+    st.check();
+    att_ = std::make_unique<Attachment>();
+    att_->att = a;
+    att_->codec = codecForCharset(charset_);
+}
+
+void Database::create(const QString &user, const QString &password, int pageSize) {
+    if (isConnected()) detach();
+    Status st;
+    IXpbBuilder *dpb = makeDpb(st, user, password, charset_, true, pageSize);
+    IProvider *prov = master()->getDispatcher();
+    IAttachment *a = prov->createDatabase(&st, QFile::encodeName(path_).constData(),
+                                          dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    dpb->dispose();
+    prov->release();
+    st.check();
+    att_ = std::make_unique<Attachment>();
+    att_->att = a;
+    att_->codec = codecForCharset(charset_);
+}
+
+void Database::detach() {
+    if (!att_) return;
+    // Stop the bound transactions first, each with its own action.
+    const auto trs = transactions_;
+    for (Transaction *t : trs) {
+        try {
+            t->stopOnDetach();
+        } catch (...) {
+        }
+    }
+    Status st;
+    att_->att->detach(&st);
+    if (st.w.getState() & IStatus::STATE_ERRORS) {
+        st.clear();
+        att_->att->release();
+    }
+    att_.reset();
+}
+
+bool Database::isConnected() const { return att_ && att_->att; }
+
+void Database::executeImmediate(const QString &sql) {
+    Transaction tr(this);
+    tr.start();
+    try {
+        executeImmediate(sql, tr);
+        tr.commit();
+    } catch (...) {
+        try {
+            tr.rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void Database::executeImmediate(const QString &sql, Transaction &tr) {
+    if (!isConnected()) throw Error(QStringLiteral("La base de datos no está conectada."));
+    tr.ensureStarted();
+    Status st;
+    const QByteArray text = encode(sql);
+    att_->att->execute(&st, tr.handle()->tra, unsigned(text.size()), text.constData(), 1, nullptr, nullptr, nullptr, nullptr);
+    st.check();
+}
+
+QByteArray Database::encode(const QString &text) const {
+    QTextCodec *c = att_ ? att_->codec : codecForCharset(charset_);
+    return c->fromUnicode(text);
+}
+
+QString Database::decode(const char *data, int len) const {
+    QTextCodec *c = att_ ? att_->codec : codecForCharset(charset_);
+    return c->toUnicode(data, len);
+}
+
+void Database::registerTransaction(Transaction *t) {
+    if (std::find(transactions_.begin(), transactions_.end(), t) == transactions_.end())
+        transactions_.push_back(t);
+}
+
+void Database::unregisterTransaction(Transaction *t) {
+    transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), t),
+                        transactions_.end());
+}
+
+// ================================================================ transactions
+
+
+namespace {
+ITransaction *traOf(const Transaction &t) { return t.handle() ? t.handle()->tra : nullptr; }
+IAttachment *attOf(const Database *db) {
+    if (!db || !db->isConnected()) throw Error(QStringLiteral("La base de datos no está conectada."));
+    return db->handles()->att;
+}
+}  // namespace
+
+Transaction::Transaction(Database *db, TransactionParams p) : params_(p) { setDatabase(db); }
+
+Transaction::~Transaction() {
+    if (isActive()) {
+        try {
+            apply(autoStopAction_ == EndAction::Commit || autoStopAction_ == EndAction::CommitRetaining
+                      ? EndAction::Commit
+                      : EndAction::Rollback);
+        } catch (...) {
+        }
+    }
+    if (db_) db_->unregisterTransaction(this);
+}
+
+void Transaction::setDatabase(Database *db) {
+    if (db_ == db) return;
+    if (isActive()) throw Error(QStringLiteral("No se puede cambiar la base de datos de una transacción activa."));
+    if (db_) db_->unregisterTransaction(this);
+    db_ = db;
+    if (db_) db_->registerTransaction(this);
+}
+
+void Transaction::start() {
+    if (isActive()) throw Error(QStringLiteral("La transacción ya está activa."));
+    IAttachment *att = attOf(db_);
+    Status st;
+    IXpbBuilder *tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    st.check();
+    tpb->insertTag(&st, params_.readOnly ? isc_tpb_read : isc_tpb_write);
+    switch (params_.isolation) {
+        case Isolation::ReadCommitted:
+            tpb->insertTag(&st, isc_tpb_read_committed);
+            tpb->insertTag(&st, params_.recVersion ? isc_tpb_rec_version : isc_tpb_no_rec_version);
+            break;
+        case Isolation::Concurrency:
+            tpb->insertTag(&st, isc_tpb_concurrency);
+            break;
+        case Isolation::Consistency:
+            tpb->insertTag(&st, isc_tpb_consistency);
+            break;
+    }
+    if (params_.wait) {
+        tpb->insertTag(&st, isc_tpb_wait);
+        if (params_.lockTimeout > 0) tpb->insertInt(&st, isc_tpb_lock_timeout, params_.lockTimeout);
+    } else {
+        tpb->insertTag(&st, isc_tpb_nowait);
+    }
+    st.check();
+    ITransaction *tra = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+    tpb->dispose();
+    st.check();
+    h_ = std::make_unique<Handle>();
+    h_->tra = tra;
+}
+
+bool Transaction::isActive() const { return h_ && h_->tra; }
+
+void Transaction::ensureStarted() {
+    if (isActive()) return;
+    if (!allowAutoStart_) throw Error(QStringLiteral("La transacción no está activa."));
+    start();
+}
+
+void Transaction::apply(EndAction a) {
+    if (!isActive()) throw Error(QStringLiteral("La transacción no está activa."));
+    Status st;
+    switch (a) {
+        case EndAction::Commit:
+            h_->tra->commit(&st);
+            st.check();
+            h_.reset();
+            break;
+        case EndAction::Rollback:
+            h_->tra->rollback(&st);
+            st.check();
+            h_.reset();
+            break;
+        case EndAction::CommitRetaining:
+            h_->tra->commitRetaining(&st);
+            st.check();
+            break;
+        case EndAction::RollbackRetaining:
+            h_->tra->rollbackRetaining(&st);
+            st.check();
+            break;
+    }
+}
+
+void Transaction::commit() { apply(EndAction::Commit); }
+void Transaction::commitRetaining() { apply(EndAction::CommitRetaining); }
+void Transaction::rollback() { apply(EndAction::Rollback); }
+void Transaction::rollbackRetaining() { apply(EndAction::RollbackRetaining); }
+void Transaction::end() { apply(defaultAction_); }
+
+void Transaction::stopOnDetach() {
+    if (!isActive()) return;
+    // Retaining makes no sense once the attachment goes away.
+    const bool commitIt = autoStopAction_ == EndAction::Commit || autoStopAction_ == EndAction::CommitRetaining;
+    try {
+        apply(commitIt ? EndAction::Commit : EndAction::Rollback);
+    } catch (...) {
+        if (h_ && h_->tra) h_->tra->release();
+        h_.reset();
+        throw;
+    }
+}
+
+// ================================================================ parameters
+
+ParsedSql parseNamedParams(const QString &sql) {
+    ParsedSql out;
+    out.sql.reserve(sql.size());
+    const int n = sql.size();
+    int i = 0;
+    auto isNameStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
+    auto isNameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A doubled quote inside the literal is part of it.
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, n);
+            out.sql += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            int j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0) j = n;
+            out.sql += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            int j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out.sql += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameStart(sql[i + 1])) {
+            int j = i + 1;
+            while (j < n && isNameChar(sql[j])) ++j;
+            out.names << sql.mid(i + 1, j - i - 1).toUpper();
+            out.sql += QLatin1Char('?');
+            i = j;
+        } else if (c == QLatin1Char('?')) {
+            out.names << QString();
+            out.sql += c;
+            ++i;
+        } else {
+            out.sql += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// ================================================================ statements
+
+namespace {
+
+FieldType fieldTypeOf(unsigned t, int sub, int scale) {
+    switch (t) {
+        case SQL_SHORT: return scale < 0 ? FieldType::Numeric : FieldType::SmallInt;
+        case SQL_LONG: return scale < 0 ? FieldType::Numeric : FieldType::Integer;
+        case SQL_INT64: return scale < 0 ? FieldType::Numeric : FieldType::BigInt;
+        case SQL_FLOAT: return FieldType::Float;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: return FieldType::Double;
+        case SQL_TEXT: return FieldType::Char;
+        case SQL_VARYING: return FieldType::VarChar;
+        case SQL_TIMESTAMP: return FieldType::Timestamp;
+        case SQL_TYPE_DATE: return FieldType::Date;
+        case SQL_TYPE_TIME: return FieldType::Time;
+        case SQL_BLOB: return sub == 1 ? FieldType::TextBlob : FieldType::BinaryBlob;
+        case SQL_BOOLEAN: return FieldType::Boolean;
+        default: return FieldType::Unknown;
+    }
+}
+
+std::vector<Column> describe(IMessageMetadata *meta) {
+    std::vector<Column> cols;
+    if (!meta) return cols;
+    Status st;
+    const unsigned n = meta->getCount(&st);
+    st.check();
+    cols.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        Column c;
+        c.alias = QString::fromUtf8(meta->getAlias(&st, i));
+        c.relation = QString::fromUtf8(meta->getRelation(&st, i));
+        c.field = QString::fromUtf8(meta->getField(&st, i));
+        c.sqlType = int(meta->getType(&st, i) & ~1u);
+        c.subType = meta->getSubType(&st, i);
+        c.scale = meta->getScale(&st, i);
+        c.length = int(meta->getLength(&st, i));
+        c.charset = int(meta->getCharSet(&st, i));
+        c.nullable = meta->isNullable(&st, i);
+        c.offset = meta->getOffset(&st, i);
+        c.nullOffset = meta->getNullOffset(&st, i);
+        st.check();
+        c.type = fieldTypeOf(unsigned(c.sqlType), c.subType, c.scale);
+        if (c.alias.isEmpty()) c.alias = c.field;
+        cols.push_back(std::move(c));
+    }
+    return cols;
+}
+
+// Days between the engine's date origin (17/11/1858) and the Julian day 0.
+constexpr qint64 kIscDateOffset = 2400001;
+
+ISC_TIMESTAMP toTimestamp(const QDateTime &dt) {
+    ISC_TIMESTAMP ts;
+    ts.timestamp_date = ISC_DATE(dt.date().toJulianDay() - kIscDateOffset);
+    const QTime t = dt.time();
+    ts.timestamp_time = ISC_TIME(((t.hour() * 60 + t.minute()) * 60 + t.second()) * 10000 + t.msec() * 10);
+    return ts;
+}
+
+QTime toQTime(ISC_TIME t) {
+    const unsigned frac = t % 10000;
+    unsigned s = t / 10000;
+    return QTime(int(s / 3600), int((s / 60) % 60), int(s % 60), int(frac / 10));
+}
+
+QDate toQDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + kIscDateOffset); }
+
+const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                         1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+double scaled(qint64 v, int scale) {
+    if (scale >= 0) return double(v);
+    return double(v) / kPow10[std::min(-scale, 18)];
+}
+
+qint64 unscaled(double v, int scale) {
+    const double f = scale < 0 ? kPow10[std::min(-scale, 18)] : 1.0;
+    return qint64(std::llround(v * f));
+}
+
+bool toDouble(const QVariant &v, double &out) {
+    bool ok = true;
+    if (v.typeId() == QMetaType::QString) {
+        QString s = v.toString().trimmed();
+        s.replace(QLatin1Char(','), QLatin1Char('.'));
+        out = s.toDouble(&ok);
+    } else if (v.typeId() == QMetaType::Bool) {
+        out = v.toBool() ? 1 : 0;
+    } else {
+        out = v.toDouble(&ok);
+    }
+    return ok;
+}
+
+}  // namespace
+
+struct Statement::Impl {
+    IStatement *stmt = nullptr;
+    IResultSet *rs = nullptr;
+    IMessageMetadata *inMeta = nullptr;   // as prepared
+    IMessageMetadata *outMeta = nullptr;
+    std::vector<Column> inCols;
+    std::vector<Column> outCols;
+    QVector<QVariant> params;
+    std::vector<unsigned char> outBuf;
+    QHash<QString, int> colIndex;
+
+    ~Impl() { release(); }
+    void release() {
+        Status st;
+        if (rs) {
+            rs->close(&st);
+            if (st.w.getState() & IStatus::STATE_ERRORS) rs->release();
+            st.clear();
+            rs = nullptr;
+        }
+        if (stmt) {
+            stmt->free(&st);
+            if (st.w.getState() & IStatus::STATE_ERRORS) stmt->release();
+            st.clear();
+            stmt = nullptr;
+        }
+        if (inMeta) inMeta->release(), inMeta = nullptr;
+        if (outMeta) outMeta->release(), outMeta = nullptr;
+    }
+};
+
+Statement::Statement(Database *db, Transaction *tr) : db_(db), tr_(tr), d_(std::make_unique<Impl>()) {}
+
+Statement::~Statement() = default;
+
+void Statement::setDatabase(Database *db) {
+    if (db == db_) return;
+    unprepare();
+    db_ = db;
+}
+
+void Statement::setTransaction(Transaction *tr) {
+    if (tr == tr_) return;
+    close();
+    tr_ = tr;
+}
+
+void Statement::prepare(const QString &sql, bool raw) {
+    unprepare();
+    IAttachment *att = attOf(db_);
+    if (!tr_) throw Error(QStringLiteral("La sentencia no tiene transacción."));
+    tr_->ensureStarted();
+    QString text = sql;
+    if (raw) {
+        paramNames_.clear();
+    } else {
+        ParsedSql p = parseNamedParams(sql);
+        text = p.sql;
+        paramNames_ = p.names;
+    }
+    Status st;
+    const QByteArray bytes = db_->encode(text);
+    IStatement *s = att->prepare(&st, traOf(*tr_), bytes.size(), bytes.constData(), 1,
+                                 IStatement::PREPARE_PREFETCH_METADATA);
+    st.check(QString(sql).left(2000));
+    d_->stmt = s;
+    sql_ = sql;
+    const unsigned t = s->getType(&st);
+    st.check();
+    switch (t) {
+        case isc_info_sql_stmt_select: type_ = StatementType::Select; break;
+        case isc_info_sql_stmt_select_for_upd: type_ = StatementType::SelectForUpdate; break;
+        case isc_info_sql_stmt_insert: type_ = StatementType::Insert; break;
+        case isc_info_sql_stmt_update: type_ = StatementType::Update; break;
+        case isc_info_sql_stmt_delete: type_ = StatementType::Delete; break;
+        case isc_info_sql_stmt_exec_procedure: type_ = StatementType::ExecProcedure; break;
+        case isc_info_sql_stmt_ddl: type_ = StatementType::Ddl; break;
+        default: type_ = StatementType::Other; break;
+    }
+    d_->inMeta = s->getInputMetadata(&st);
+    st.check();
+    d_->outMeta = s->getOutputMetadata(&st);
+    st.check();
+    d_->inCols = describe(d_->inMeta);
+    d_->outCols = describe(d_->outMeta);
+    if (raw) {
+        paramNames_.clear();
+        for (size_t i = 0; i < d_->inCols.size(); ++i) paramNames_ << QString();
+    } else if (paramNames_.size() != int(d_->inCols.size())) {
+        // The engine sees a different number of markers (e.g. a '?' inside a construct we
+        // did not parse); keep positions usable.
+        while (paramNames_.size() < int(d_->inCols.size())) paramNames_ << QString();
+    }
+    d_->params = QVector<QVariant>(int(d_->inCols.size()));
+    const unsigned len = d_->outMeta ? d_->outMeta->getMessageLength(&st) : 0;
+    st.check();
+    d_->outBuf.assign(len, 0);
+    d_->colIndex.clear();
+    for (int i = 0; i < int(d_->outCols.size()); ++i) {
+        const QString key = d_->outCols[size_t(i)].alias.toUpper();
+        if (!d_->colIndex.contains(key)) d_->colIndex.insert(key, i);
+    }
+    eof_ = true;
+    haveOutputRow_ = false;
+}
+
+bool Statement::isPrepared() const { return d_->stmt != nullptr; }
+
+void Statement::unprepare() {
+    d_->release();
+    d_->inCols.clear();
+    d_->outCols.clear();
+    d_->params.clear();
+    d_->colIndex.clear();
+    paramNames_.clear();
+    eof_ = true;
+    haveOutputRow_ = false;
+}
+
+void Statement::ensurePrepared() const {
+    if (!d_->stmt) throw Error(QStringLiteral("La sentencia no está preparada."));
+}
+
+int Statement::paramCount() const { return int(d_->inCols.size()); }
+
+bool Statement::hasParam(const QString &name) const { return paramNames_.contains(name.toUpper()); }
+
+const Column &Statement::paramInfo(int index) const { return d_->inCols.at(size_t(index)); }
+
+void Statement::setParam(int index, const QVariant &v) {
+    ensurePrepared();
+    if (index < 0 || index >= d_->params.size())
+        throw Error(QStringLiteral("Parámetro %1 fuera de rango.").arg(index));
+    d_->params[index] = v;
+}
+
+void Statement::setParam(const QString &name, const QVariant &v) {
+    ensurePrepared();
+    const QString key = name.toUpper();
+    bool found = false;
+    for (int i = 0; i < paramNames_.size(); ++i)
+        if (paramNames_[i] == key) {
+            d_->params[i] = v;
+            found = true;
+        }
+    if (!found) throw Error(QStringLiteral("No existe el parámetro %1.").arg(name));
+}
+
+QVariant Statement::param(const QString &name) const {
+    const int i = paramNames_.indexOf(name.toUpper());
+    return i < 0 ? QVariant() : d_->params[i];
+}
+
+void Statement::clearParams() {
+    for (auto &p : d_->params) p = QVariant();
+}
+
+namespace {
+
+// Builds the input message: our own metadata where a value needs a wider text
+// buffer than the prepared one, the values converted to each column's type.
+struct InputMessage {
+    IMessageMetadata *meta = nullptr;
+    std::vector<unsigned char> buf;
+    ~InputMessage() {
+        if (meta) meta->release();
+    }
+};
+
+void buildInput(Database *db, Transaction *tr, Statement::Impl *d, InputMessage &msg) {
+    const int n = int(d->inCols.size());
+    if (n == 0) return;
+    Status st;
+    // Encode text values first: their length may exceed the prepared one.
+    std::vector<QByteArray> texts(static_cast<size_t>(n));
+    IMetadataBuilder *b = d->inMeta->getBuilder(&st);
+    st.check();
+    for (int i = 0; i < n; ++i) {
+        const Column &c = d->inCols[size_t(i)];
+        const QVariant &v = d->params[i];
+        if (v.isNull() || !v.isValid()) continue;
+        if (c.sqlType == SQL_TEXT || c.sqlType == SQL_VARYING) {
+            QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
+                               : v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate
+                                   ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1()
+                                   : db->encode(v.toString());
+            b->setType(&st, unsigned(i), SQL_VARYING);
+            b->setLength(&st, unsigned(i), unsigned(std::max<qsizetype>(bytes.size(), 1)));
+            st.check();
+            texts[size_t(i)] = std::move(bytes);
+        }
+    }
+    msg.meta = b->getMetadata(&st);
+    b->release();
+    st.check();
+    const unsigned len = msg.meta->getMessageLength(&st);
+    st.check();
+    msg.buf.assign(len, 0);
+    unsigned char *buf = msg.buf.data();
+    for (int i = 0; i < n; ++i) {
+        const Column &c = d->inCols[size_t(i)];
+        const QVariant &v = d->params[i];
+        const unsigned off = msg.meta->getOffset(&st, unsigned(i));
+        const unsigned nullOff = msg.meta->getNullOffset(&st, unsigned(i));
+        const unsigned type = msg.meta->getType(&st, unsigned(i)) & ~1u;
+        st.check();
+        ISC_SHORT *nullInd = reinterpret_cast<ISC_SHORT *>(buf + nullOff);
+        if (v.isNull() || !v.isValid()) {
+            *nullInd = -1;
+            continue;
+        }
+        *nullInd = 0;
+        unsigned char *p = buf + off;
+        auto fail = [&] {
+            throw Error(QStringLiteral("Valor no válido para el parámetro %1: %2")
+                            .arg(i + 1)
+                            .arg(v.toString()));
+        };
+        switch (type) {
+            case SQL_VARYING: {
+                const QByteArray &bytes = texts[size_t(i)];
+                ISC_USHORT l = ISC_USHORT(bytes.size());
+                std::memcpy(p, &l, 2);
+                std::memcpy(p + 2, bytes.constData(), size_t(bytes.size()));
+                break;
+            }
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64: {
+                qint64 iv = 0;
+                if (c.scale < 0) {
+                    double dv;
+                    if (!toDouble(v, dv)) fail();
+                    iv = unscaled(dv, c.scale);
+                } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+                    iv = qint64(std::llround(v.toDouble()));
+                } else if (v.typeId() == QMetaType::Bool) {
+                    iv = v.toBool() ? 1 : 0;
+                } else {
+                    bool ok = false;
+                    iv = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
+                                                          : v.toLongLong(&ok);
+                    if (!ok) fail();
+                }
+                if (type == SQL_SHORT) {
+                    ISC_SHORT s = ISC_SHORT(iv);
+                    std::memcpy(p, &s, 2);
+                } else if (type == SQL_LONG) {
+                    ISC_LONG l = ISC_LONG(iv);
+                    std::memcpy(p, &l, 4);
+                } else {
+                    ISC_INT64 l = iv;
+                    std::memcpy(p, &l, 8);
+                }
+                break;
+            }
+            case SQL_FLOAT: {
+                double dv;
+                if (!toDouble(v, dv)) fail();
+                float f = float(dv);
+                std::memcpy(p, &f, 4);
+                break;
+            }
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: {
+                double dv;
+                if (!toDouble(v, dv)) fail();
+                // Dialect 1 stores NUMERIC(15,2) as double: keep it at its scale.
+                if (c.scale < 0) dv = double(unscaled(dv, c.scale)) / kPow10[std::min(-c.scale, 18)];
+                std::memcpy(p, &dv, 8);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+                if (!dt.isValid()) fail();
+                ISC_TIMESTAMP ts = toTimestamp(dt);
+                std::memcpy(p, &ts, sizeof ts);
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                QDate dd = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+                if (!dd.isValid()) fail();
+                ISC_DATE x = ISC_DATE(dd.toJulianDay() - kIscDateOffset);
+                std::memcpy(p, &x, 4);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
+                if (!t.isValid()) fail();
+                ISC_TIME x = ISC_TIME(((t.hour() * 60 + t.minute()) * 60 + t.second()) * 10000 + t.msec() * 10);
+                std::memcpy(p, &x, 4);
+                break;
+            }
+            case SQL_BLOB: {
+                const QByteArray data = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
+                                                                            : db->encode(v.toString());
+                unsigned char id[8];
+                writeBlob(*db, *tr, data, id);
+                std::memcpy(p, id, 8);
+                break;
+            }
+            case SQL_BOOLEAN: {
+                unsigned char bv = v.toBool() ? 1 : 0;
+                *p = bv;
+                break;
+            }
+            default:
+                throw Error(QStringLiteral("Tipo de parámetro no soportado (%1).").arg(type));
+        }
+    }
+}
+
+}  // namespace
+
+void Statement::execute() {
+    ensurePrepared();
+    close();
+    tr_->ensureStarted();
+    InputMessage in;
+    buildInput(db_, tr_, d_.get(), in);
+    Status st;
+    const bool hasOut = d_->outMeta && !d_->outCols.empty();
+    d_->stmt->execute(&st, traOf(*tr_), in.meta, in.buf.empty() ? nullptr : in.buf.data(),
+                      hasOut ? d_->outMeta : nullptr, hasOut ? d_->outBuf.data() : nullptr);
+    st.check(sql_.left(2000));
+    haveOutputRow_ = hasOut;
+    eof_ = !hasOut;
+}
+
+void Statement::open() {
+    ensurePrepared();
+    close();
+    tr_->ensureStarted();
+    InputMessage in;
+    buildInput(db_, tr_, d_.get(), in);
+    Status st;
+    d_->rs = d_->stmt->openCursor(&st, traOf(*tr_), in.meta, in.buf.empty() ? nullptr : in.buf.data(),
+                                  d_->outMeta, 0);
+    st.check(sql_.left(2000));
+    eof_ = false;
+    haveOutputRow_ = false;
+}
+
+bool Statement::fetch() {
+    if (!d_->rs) return false;
+    Status st;
+    const int r = d_->rs->fetchNext(&st, d_->outBuf.data());
+    st.check();
+    if (r == IStatus::RESULT_OK) {
+        haveOutputRow_ = true;
+        return true;
+    }
+    eof_ = true;
+    haveOutputRow_ = false;
+    return false;
+}
+
+void Statement::close() {
+    if (d_->rs) {
+        Status st;
+        d_->rs->close(&st);
+        if (st.w.getState() & IStatus::STATE_ERRORS) d_->rs->release();  // transaction already ended
+        d_->rs = nullptr;
+    }
+    eof_ = true;
+    haveOutputRow_ = false;
+}
+
+bool Statement::isOpen() const { return d_->rs != nullptr; }
+
+long long Statement::rowsAffected() const {
+    if (!d_->stmt) return 0;
+    Status st;
+    const ISC_UINT64 n = d_->stmt->getAffectedRecords(&st);
+    st.check();
+    return (long long)n;
+}
+
+int Statement::columnCount() const { return int(d_->outCols.size()); }
+
+const Column &Statement::column(int i) const { return d_->outCols.at(size_t(i)); }
+
+int Statement::columnIndex(const QString &alias) const { return d_->colIndex.value(alias.toUpper(), -1); }
+
+bool Statement::isNull(int i) const {
+    const Column &c = d_->outCols.at(size_t(i));
+    if (!haveOutputRow_) return true;
+    return *reinterpret_cast<const ISC_SHORT *>(d_->outBuf.data() + c.nullOffset) != 0;
+}
+
+QVariant Statement::value(int i) const {
+    if (i < 0 || i >= int(d_->outCols.size()))
+        throw Error(QStringLiteral("Columna %1 fuera de rango.").arg(i));
+    return readColumn(i);
+}
+
+QVariant Statement::value(const QString &alias) const {
+    const int i = columnIndex(alias);
+    if (i < 0) throw Error(QStringLiteral("No existe la columna %1.").arg(alias));
+    return readColumn(i);
+}
+
+QVector<QVariant> Statement::row() const {
+    QVector<QVariant> r;
+    r.reserve(int(d_->outCols.size()));
+    for (int i = 0; i < int(d_->outCols.size()); ++i) r.append(readColumn(i));
+    return r;
+}
+
+QVariant Statement::readColumn(int i) const {
+    if (isNull(i)) return QVariant();
+    const Column &c = d_->outCols[size_t(i)];
+    const unsigned char *p = d_->outBuf.data() + c.offset;
+    switch (c.sqlType) {
+        case SQL_SHORT: {
+            ISC_SHORT v;
+            std::memcpy(&v, p, 2);
+            return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(int(v));
+        }
+        case SQL_LONG: {
+            ISC_LONG v;
+            std::memcpy(&v, p, 4);
+            return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(int(v));
+        }
+        case SQL_INT64: {
+            ISC_INT64 v;
+            std::memcpy(&v, p, 8);
+            return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(qlonglong(v));
+        }
+        case SQL_FLOAT: {
+            float v;
+            std::memcpy(&v, p, 4);
+            return QVariant(double(v));
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double v;
+            std::memcpy(&v, p, 8);
+            // Dialect 1 keeps NUMERIC(15,2) as double: round away the binary noise.
+            if (c.scale < 0) {
+                const double f = kPow10[std::min(-c.scale, 18)];
+                v = std::round(v * f) / f;
+            }
+            return QVariant(v);
+        }
+        case SQL_TEXT: {
+            int len = c.length;
+            const char *s = reinterpret_cast<const char *>(p);
+            if (c.charset == 1) return QVariant(QByteArray(s, len));  // OCTETS
+            while (len > 0 && s[len - 1] == ' ') --len;  // CHAR padding
+            return QVariant(db_->decode(s, len));
+        }
+        case SQL_VARYING: {
+            ISC_USHORT len;
+            std::memcpy(&len, p, 2);
+            const char *s = reinterpret_cast<const char *>(p + 2);
+            if (c.charset == 1) return QVariant(QByteArray(s, len));
+            return QVariant(db_->decode(s, len));
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, p, sizeof ts);
+            return QVariant(QDateTime(toQDate(ts.timestamp_date), toQTime(ts.timestamp_time)));
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE dd;
+            std::memcpy(&dd, p, 4);
+            return QVariant(QDateTime(toQDate(dd), QTime(0, 0)));
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME t;
+            std::memcpy(&t, p, 4);
+            return QVariant(toQTime(t));
+        }
+        case SQL_BLOB: {
+            unsigned char id[8];
+            std::memcpy(id, p, 8);
+            const QByteArray data = readBlob(*db_, *tr_, id);
+            if (c.subType == 1) return QVariant(db_->decode(data.constData(), int(data.size())));
+            return QVariant(data);
+        }
+        case SQL_BOOLEAN:
+            return QVariant(bool(*p));
+        default:
+            return QVariant();
+    }
+}
+
+// ================================================================ blobs
+
+QByteArray readBlob(Database &db, Transaction &tr, const unsigned char blobId[8]) {
+    IAttachment *att = attOf(&db);
+    tr.ensureStarted();
+    Status st;
+    ISC_QUAD id;
+    std::memcpy(&id, blobId, 8);
+    IBlob *blob = att->openBlob(&st, traOf(tr), &id, 0, nullptr);
+    st.check();
+    QByteArray out;
+    char buf[32768];
+    for (;;) {
+        unsigned got = 0;
+        const int r = blob->getSegment(&st, sizeof buf, buf, &got);
+        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) {
+            out.append(buf, int(got));
+            continue;
+        }
+        if (r == IStatus::RESULT_NO_DATA) break;
+        blob->release();
+        st.check();
+        break;
+    }
+    blob->close(&st);
+    st.check();
+    return out;
+}
+
+void writeBlob(Database &db, Transaction &tr, const QByteArray &data, unsigned char blobId[8]) {
+    IAttachment *att = attOf(&db);
+    tr.ensureStarted();
+    Status st;
+    ISC_QUAD id;
+    IBlob *blob = att->createBlob(&st, traOf(tr), &id, 0, nullptr);
+    st.check();
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const unsigned chunk = unsigned(std::min<qsizetype>(left, 32767));
+        blob->putSegment(&st, chunk, p);
+        if (st.w.getState() & IStatus::STATE_ERRORS) {
+            Status st2;
+            blob->cancel(&st2);
+            st.check();
+        }
+        p += chunk;
+        left -= chunk;
+    }
+    blob->close(&st);
+    st.check();
+    std::memcpy(blobId, &id, 8);
+}
+
+// ================================================================ procedures
+
+StoredProc::StoredProc(Database *db, Transaction *tr) : db_(db), tr_(tr), stmt_(db, tr) {}
+
+StoredProc::~StoredProc() = default;
+
+void StoredProc::setName(const QString &name) {
+    if (name.compare(name_, Qt::CaseInsensitive) == 0) return;
+    name_ = name.trimmed().toUpper();
+    unprepare();
+}
+
+void StoredProc::unprepare() {
+    stmt_.unprepare();
+    inputs_.clear();
+    outputs_.clear();
+    inputValues_.clear();
+    prepared_ = false;
+}
+
+void StoredProc::prepare() {
+    unprepare();
+    if (!tr_) throw Error(QStringLiteral("El procedimiento no tiene transacción."));
+    Statement q(db_, tr_);
+    q.prepare(QStringLiteral(
+        "SELECT P.RDB$PARAMETER_NAME, P.RDB$PARAMETER_TYPE, F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE, "
+        "F.RDB$FIELD_LENGTH, F.RDB$FIELD_SUB_TYPE "
+        "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
+        "WHERE P.RDB$PROCEDURE_NAME = :NOMBRE AND P.RDB$PACKAGE_NAME IS NULL "
+        "ORDER BY P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NUMBER"));
+    q.setParam(QStringLiteral("NOMBRE"), name_);
+    q.open();
+    while (q.fetch()) {
+        ProcParam p;
+        p.name = q.value(0).toString().trimmed();
+        const int blr = q.value(2).toInt();
+        p.scale = q.value(3).toInt();
+        p.length = q.value(4).toInt();
+        const int sub = q.value(5).toInt();
+        switch (blr) {
+            case 7: p.type = p.scale < 0 ? FieldType::Numeric : FieldType::SmallInt; break;
+            case 8: p.type = p.scale < 0 ? FieldType::Numeric : FieldType::Integer; break;
+            case 16: p.type = p.scale < 0 ? FieldType::Numeric : FieldType::BigInt; break;
+            case 10: p.type = FieldType::Float; break;
+            case 27: p.type = FieldType::Double; break;
+            case 14: p.type = FieldType::Char; break;
+            case 37: p.type = FieldType::VarChar; break;
+            case 35: p.type = FieldType::Timestamp; break;
+            case 12: p.type = FieldType::Date; break;
+            case 13: p.type = FieldType::Time; break;
+            case 261: p.type = sub == 1 ? FieldType::TextBlob : FieldType::BinaryBlob; break;
+            case 23: p.type = FieldType::Boolean; break;
+            default: p.type = FieldType::Unknown; break;
+        }
+        (q.value(1).toInt() == 0 ? inputs_ : outputs_).append(p);
+    }
+    q.close();
+    // Whether it is selectable: the catalogue's procedure type (2) when it knows.
+    Statement t(db_, tr_);
+    t.prepare(QStringLiteral("SELECT RDB$PROCEDURE_TYPE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :NOMBRE "
+                             "AND RDB$PACKAGE_NAME IS NULL"));
+    t.setParam(QStringLiteral("NOMBRE"), name_);
+    t.open();
+    if (!t.fetch()) throw Error(QStringLiteral("No existe el procedimiento %1.").arg(name_));
+    // 1 selectable, 2 executable; older procedures leave it empty: selectable
+    // when they suspend, which only the body tells, so look for it.
+    const QVariant kind = t.value(0);
+    t.close();
+    if (kind.isNull()) {
+        Statement b(db_, tr_);
+        b.prepare(QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :NOMBRE"));
+        b.setParam(QStringLiteral("NOMBRE"), name_);
+        b.open();
+        selectable_ = b.fetch() && b.value(0).toString().contains(QLatin1String("SUSPEND"), Qt::CaseInsensitive);
+        b.close();
+    } else {
+        selectable_ = kind.toInt() == 1;
+    }
+
+    QStringList marks;
+    for (int i = 0; i < inputs_.size(); ++i) marks << QStringLiteral("?");
+    const QString args = marks.isEmpty() ? QString() : QStringLiteral("(") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    stmt_.setDatabase(db_);
+    stmt_.setTransaction(tr_);
+    if (selectable_)
+        stmt_.prepare(QStringLiteral("SELECT * FROM ") + name_ + args);
+    else
+        stmt_.prepare(QStringLiteral("EXECUTE PROCEDURE ") + name_ + (marks.isEmpty() ? QString() : QLatin1Char(' ') + marks.join(QLatin1Char(','))));
+    inputValues_ = QVector<QVariant>(inputs_.size());
+    prepared_ = true;
+}
+
+void StoredProc::setParam(const QString &name, const QVariant &v) {
+    if (!prepared_) prepare();
+    for (int i = 0; i < inputs_.size(); ++i)
+        if (inputs_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            inputValues_[i] = v;
+            return;
+        }
+    throw Error(QStringLiteral("El procedimiento %1 no tiene el parámetro %2.").arg(name_, name));
+}
+
+QVariant StoredProc::param(const QString &name) const {
+    for (int i = 0; i < inputs_.size(); ++i)
+        if (inputs_[i].name.compare(name, Qt::CaseInsensitive) == 0) return inputValues_[i];
+    return {};
+}
+
+void StoredProc::clearParams() {
+    for (auto &v : inputValues_) v = QVariant();
+}
+
+void StoredProc::execute() {
+    if (!prepared_) prepare();
+    for (int i = 0; i < inputValues_.size(); ++i) stmt_.setParam(i, inputValues_[i]);
+    if (selectable_) {
+        // A selectable procedure run for its outputs: the first row.
+        stmt_.open();
+        stmt_.fetch();
+        return;
+    }
+    stmt_.execute();
+}
+
+QVariant StoredProc::output(const QString &name) const {
+    const int i = stmt_.columnIndex(name);
+    if (i < 0) throw Error(QStringLiteral("El procedimiento %1 no devuelve %2.").arg(name_, name));
+    return stmt_.value(i);
+}
+
+void StoredProc::open() {
+    if (!prepared_) prepare();
+    for (int i = 0; i < inputValues_.size(); ++i) stmt_.setParam(i, inputValues_[i]);
+    stmt_.open();
+}
+
+bool StoredProc::fetch() { return stmt_.fetch(); }
+
+void StoredProc::close() { stmt_.close(); }
+
+// ================================================================ generators
+
+long long generatorValue(Database &db, Transaction &tr, const QString &generator, int step) {
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!valid.match(generator).hasMatch())
+        throw Error(QStringLiteral("Nombre de generador no válido: %1").arg(generator));
+    Statement s(&db, &tr);
+    s.prepare(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator.toUpper()).arg(step));
+    s.open();
+    if (!s.fetch()) throw Error(QStringLiteral("El generador %1 no devolvió valor.").arg(generator));
+    const long long v = s.value(0).toLongLong();
+    s.close();
+    return v;
+}
+
+// ================================================================ scripts
+
+QStringList splitScript(const QString &script) {
+    QStringList out;
+    QString term = QStringLiteral(";");
+    QString cur;
+    const int n = script.size();
+    int i = 0;
+    auto flush = [&] {
+        const QString s = cur.trimmed();
+        if (!s.isEmpty()) out << s;
+        cur.clear();
+    };
+    while (i < n) {
+        const QChar c = script[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (script[j] == c) {
+                    if (j + 1 < n && script[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, n);
+            cur += script.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && script[i + 1] == QLatin1Char('-')) {
+            int j = script.indexOf(QLatin1Char('\n'), i);
+            if (j < 0) j = n;
+            if (!cur.trimmed().isEmpty()) cur += script.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && script[i + 1] == QLatin1Char('*')) {
+            int j = script.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            if (!cur.trimmed().isEmpty()) cur += script.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (script.mid(i, term.size()) == term) {
+            const int advance = int(term.size());
+            // "SET TERM x <old>" changes the terminator.
+            static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)\\s*$"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            const auto m = setTerm.match(cur.trimmed());
+            if (m.hasMatch()) {
+                term = m.captured(1);
+                cur.clear();
+            } else {
+                flush();
+            }
+            i += advance;
+            continue;
+        }
+        cur += c;
+        ++i;
+    }
+    flush();
+    return out;
+}
+
+void runScript(Database &db, const QString &script) {
+    static const QRegularExpression skip(
+        QStringLiteral("^(COMMIT(\\s+WORK)?|SET\\s+(SQL\\s+DIALECT|NAMES|AUTODDL|ECHO|BAIL|LIST|STATS)\\b.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    for (const QString &stmt : splitScript(script)) {
+        if (skip.match(stmt).hasMatch()) continue;
+        try {
+            db.executeImmediate(stmt);
+        } catch (const Error &e) {
+            throw Error(e.message() + QStringLiteral("\nSentencia: ") + stmt.left(500), e.statusVector(),
+                        e.codes(), e.sqlCode());
+        }
+    }
+}
+
+}  // namespace fb

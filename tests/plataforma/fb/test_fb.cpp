@@ -1,0 +1,410 @@
+#include "plataforma/fb/fb.h"
+#include "tests/fixture/fixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using tarvo::test::DatabaseTest;
+
+namespace {
+
+fb::TransactionParams noWait() { return fb::TransactionParams::readCommittedNoWait(); }
+
+// One statement on a fresh read-committed transaction, committed.
+QVariant scalar(fb::Database &db, const QString &sql) {
+    fb::Transaction tr(&db);
+    fb::Statement s(&db, &tr);
+    s.prepare(sql);
+    s.open();
+    const QVariant v = s.fetch() ? s.value(0) : QVariant();
+    s.close();
+    tr.commit();
+    return v;
+}
+
+class FbTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        db().executeImmediate(QStringLiteral(
+            "CREATE TABLE PRUEBA (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), "
+            "IMPORTE NUMERIC(15,2), PEQUENO NUMERIC(4,2), MEDIO NUMERIC(9,3), FECHA DATE, "
+            "NOTAS BLOB SUB_TYPE 1, DATOS BLOB SUB_TYPE 0, FIJO CHAR(5))"));
+    }
+    void insertRow(int id, const QString &nombre) {
+        db().executeImmediate(QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (%1, '%2')").arg(id).arg(nombre));
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- named parameters
+
+TEST(ParseNamedParams, Table) {
+    struct Case {
+        const char *in;
+        const char *sql;
+        QStringList names;
+    } cases[] = {
+        {"SELECT * FROM T WHERE A = :A", "SELECT * FROM T WHERE A = ?", {"A"}},
+        {"WHERE A = :a AND B = :B AND C = :a", "WHERE A = ? AND B = ? AND C = ?", {"A", "B", "A"}},
+        {"SET X = ':NOPARAM' WHERE Y = :Y", "SET X = ':NOPARAM' WHERE Y = ?", {"Y"}},
+        {"SET X = \":NOPARAM\" WHERE Y = :Y", "SET X = \":NOPARAM\" WHERE Y = ?", {"Y"}},
+        {"SET X = 'it''s :no' WHERE Y = :Y", "SET X = 'it''s :no' WHERE Y = ?", {"Y"}},
+        {"-- comment :NO\nWHERE A = :A", "-- comment :NO\nWHERE A = ?", {"A"}},
+        {"/* :NO \n :NO2 */ WHERE A = :A", "/* :NO \n :NO2 */ WHERE A = ?", {"A"}},
+        {"UPDATE T SET A = :A WHERE ID = :OLD_ID", "UPDATE T SET A = ? WHERE ID = ?", {"A", "OLD_ID"}},
+        {"WHERE D > (:PARFIRMADESDE)-1", "WHERE D > (?)-1", {"PARFIRMADESDE"}},
+        {"WHERE A = ?", "WHERE A = ?", {""}},
+        {"SELECT 'a:b' || :P1 FROM X", "SELECT 'a:b' || ? FROM X", {"P1"}},
+        {"WHERE A = 'unterminated :X", "WHERE A = 'unterminated :X", {}},
+    };
+    for (const Case &c : cases) {
+        const fb::ParsedSql p = fb::parseNamedParams(QString::fromUtf8(c.in));
+        EXPECT_EQ(p.sql, QString::fromUtf8(c.sql)) << c.in;
+        EXPECT_EQ(p.names, c.names) << c.in;
+    }
+}
+
+TEST(SplitScript, TerminatorsQuotesAndComments) {
+    const QString script = QStringLiteral(
+        "SET SQL DIALECT 1;\n"
+        "CREATE TABLE A (X VARCHAR(10) DEFAULT ';');\n"
+        "-- a comment; with a semicolon\n"
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE P AS DECLARE VARIABLE V INTEGER; BEGIN V = 1; END^\n"
+        "SET TERM ; ^\n"
+        "INSERT INTO A VALUES ('x;y');\n"
+        "COMMIT;");
+    const QStringList s = fb::splitScript(script);
+    ASSERT_EQ(s.size(), 5);
+    EXPECT_EQ(s[0], QStringLiteral("SET SQL DIALECT 1"));
+    EXPECT_EQ(s[1], QStringLiteral("CREATE TABLE A (X VARCHAR(10) DEFAULT ';')"));
+    EXPECT_EQ(s[2], QStringLiteral("CREATE PROCEDURE P AS DECLARE VARIABLE V INTEGER; BEGIN V = 1; END"));
+    EXPECT_EQ(s[3], QStringLiteral("INSERT INTO A VALUES ('x;y')"));
+    EXPECT_EQ(s[4], QStringLiteral("COMMIT"));
+}
+
+// ---------------------------------------------------------------- transactions
+
+TEST_F(FbTest, LockConflictUnderNoWaitIsClassifiedAndImmediate) {
+    insertRow(1, QStringLiteral("uno"));
+    auto other = fresh().attach();
+    fb::Transaction t1(&db(), noWait());
+    fb::Transaction t2(other.get(), noWait());
+    fb::Statement u1(&db(), &t1);
+    u1.prepare(QStringLiteral("UPDATE PRUEBA SET NOMBRE = :N WHERE ID = 1"));
+    u1.setParam(QStringLiteral("N"), QStringLiteral("primero"));
+    u1.execute();
+
+    fb::Statement u2(other.get(), &t2);
+    u2.prepare(QStringLiteral("UPDATE PRUEBA SET NOMBRE = :N WHERE ID = 1"));
+    u2.setParam(QStringLiteral("N"), QStringLiteral("segundo"));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        u2.execute();
+        FAIL() << "the second update should meet the lock";
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(e.kind(), fb::ErrorKind::LockConflict) << e.message().toStdString();
+        EXPECT_TRUE(e.hasCode(fb::kLockConflict) || e.hasCode(fb::kUpdateConflict) || e.hasCode(fb::kDeadlock));
+        EXPECT_FALSE(e.message().isEmpty());
+        EXPECT_GE(e.statusVector().size(), 3u);
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+    t1.commit();
+    t2.rollback();
+}
+
+TEST_F(FbTest, OtherErrorsAreNotConflicts) {
+    insertRow(1, QStringLiteral("uno"));
+    try {
+        insertRow(1, QStringLiteral("duplicado"));
+        FAIL();
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(e.kind(), fb::ErrorKind::Other);
+        EXPECT_NE(e.primaryCode(), 0);
+    }
+}
+
+TEST_F(FbTest, CommitRetainingKeepsCursorOpenAndPublishes) {
+    for (int i = 1; i <= 5; ++i) insertRow(i, QStringLiteral("fila %1").arg(i));
+    fb::Transaction tr(&db(), noWait());
+    fb::Statement cursor(&db(), &tr);
+    cursor.prepare(QStringLiteral("SELECT ID FROM PRUEBA ORDER BY ID"));
+    cursor.open();
+    ASSERT_TRUE(cursor.fetch());
+    EXPECT_EQ(cursor.value(0).toInt(), 1);
+
+    fb::Statement ins(&db(), &tr);
+    ins.prepare(QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (:ID, :NOMBRE)"));
+    ins.setParam(QStringLiteral("ID"), 100);
+    ins.setParam(QStringLiteral("NOMBRE"), QStringLiteral("nueva"));
+    ins.execute();
+    auto other = fresh().attach();
+    EXPECT_EQ(scalar(*other, QStringLiteral("SELECT COUNT(*) FROM PRUEBA WHERE ID = 100")).toInt(), 0);
+
+    tr.commitRetaining();
+    EXPECT_TRUE(tr.isActive());
+    EXPECT_EQ(scalar(*other, QStringLiteral("SELECT COUNT(*) FROM PRUEBA WHERE ID = 100")).toInt(), 1);
+    int rest = 0;
+    while (cursor.fetch()) ++rest;
+    EXPECT_GE(rest, 4);  // the cursor went on after the commit
+    tr.commit();
+    EXPECT_FALSE(tr.isActive());
+}
+
+TEST_F(FbTest, RollbackRetainingUndoesAndStaysActive) {
+    fb::Transaction tr(&db(), noWait());
+    fb::Statement ins(&db(), &tr);
+    ins.prepare(QStringLiteral("INSERT INTO PRUEBA (ID) VALUES (:ID)"));
+    ins.setParam(QStringLiteral("ID"), 7);
+    ins.execute();
+    tr.rollbackRetaining();
+    EXPECT_TRUE(tr.isActive());
+    fb::Statement q(&db(), &tr);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM PRUEBA"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    q.close();
+    ins.setParam(QStringLiteral("ID"), 8);
+    ins.execute();
+    tr.commit();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT MAX(ID) FROM PRUEBA")).toInt(), 8);
+}
+
+TEST_F(FbTest, AutoStartAndAutoStopActions) {
+    fb::Transaction manual(&db(), noWait());
+    manual.setAllowAutoStart(false);
+    fb::Statement s(&db(), &manual);
+    EXPECT_THROW(s.prepare(QStringLiteral("SELECT 1 FROM RDB$DATABASE")), fb::Error);
+
+    // Closing the database stops each transaction with its own action.
+    auto second = fresh().attach();
+    fb::Transaction keeps(second.get(), noWait());
+    keeps.setAutoStopAction(fb::EndAction::CommitRetaining);
+    fb::Transaction drops(second.get(), noWait());
+    drops.setAutoStopAction(fb::EndAction::RollbackRetaining);
+    second->executeImmediate(QStringLiteral("INSERT INTO PRUEBA (ID) VALUES (1)"), keeps);
+    second->executeImmediate(QStringLiteral("INSERT INTO PRUEBA (ID) VALUES (2)"), drops);
+    second->detach();
+    EXPECT_FALSE(keeps.isActive());
+    EXPECT_FALSE(drops.isActive());
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM PRUEBA WHERE ID = 1")).toInt(), 1);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM PRUEBA WHERE ID = 2")).toInt(), 0);
+}
+
+// ---------------------------------------------------------------- values
+
+TEST_F(FbTest, DialectOneLiteralsAndDates) {
+    // A double-quoted text is a string literal in dialect 1.
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT \"hola\" FROM RDB$DATABASE")).toString(), QStringLiteral("hola"));
+    // DATE keeps the time of day.
+    fb::Transaction tr(&db());
+    fb::Statement ins(&db(), &tr);
+    ins.prepare(QStringLiteral("INSERT INTO PRUEBA (ID, FECHA) VALUES (1, :F)"));
+    const QDateTime when(QDate(2024, 2, 29), QTime(19, 2, 13));
+    ins.setParam(QStringLiteral("F"), when);
+    ins.execute();
+    fb::Statement q(&db(), &tr);
+    q.prepare(QStringLiteral("SELECT FECHA, FECHA - 1 FROM PRUEBA"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.column(0).type, fb::FieldType::Timestamp);
+    EXPECT_EQ(q.value(0).toDateTime(), when);
+    EXPECT_EQ(q.value(1).toDateTime(), QDateTime(QDate(2024, 2, 28), QTime(19, 2, 13)));
+    q.close();
+    // A date given as QDate is midnight.
+    ins.prepare(QStringLiteral("UPDATE PRUEBA SET FECHA = :F"));
+    ins.setParam(QStringLiteral("F"), QDate(1999, 12, 31));
+    ins.execute();
+    q.prepare(QStringLiteral("SELECT FECHA FROM PRUEBA"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0).toDateTime(), QDateTime(QDate(1999, 12, 31), QTime(0, 0)));
+    tr.commit();
+}
+
+TEST_F(FbTest, Windows1252RoundTrip) {
+    const QString text = QStringLiteral("ñÑáéíóú€");
+    fb::Transaction tr(&db());
+    fb::Statement ins(&db(), &tr);
+    ins.prepare(QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE, NOTAS) VALUES (1, :N, :B)"));
+    ins.setParam(QStringLiteral("N"), text);
+    ins.setParam(QStringLiteral("B"), text);
+    ins.execute();
+    fb::Statement q(&db(), &tr);
+    q.prepare(QStringLiteral("SELECT NOMBRE, NOTAS, OCTET_LENGTH(NOMBRE), CAST(NOMBRE AS VARCHAR(40) CHARACTER SET OCTETS) FROM PRUEBA"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0).toString(), text);
+    EXPECT_EQ(q.value(1).toString(), text);
+    EXPECT_EQ(q.value(2).toInt(), 8);  // one byte a character
+    EXPECT_EQ(q.value(3).toByteArray(), QByteArray("\xF1\xD1\xE1\xE9\xED\xF3\xFA\x80"));
+    tr.commit();
+}
+
+TEST_F(FbTest, NumericBlobAndNullRoundTrips) {
+    fb::Transaction tr(&db());
+    fb::Statement ins(&db(), &tr);
+    ins.prepare(QStringLiteral(
+        "INSERT INTO PRUEBA (ID, IMPORTE, PEQUENO, MEDIO, DATOS, NOMBRE, FIJO) VALUES (:ID, :I, :P, :M, :D, :N, :F)"));
+    QByteArray bytes;
+    for (int i = 0; i < 100000; ++i) bytes.append(char(i % 251));
+    ins.setParam(QStringLiteral("ID"), 1);
+    ins.setParam(QStringLiteral("I"), 1234567.895);  // rounds half away from zero at two decimals
+    ins.setParam(QStringLiteral("P"), -12.345);
+    ins.setParam(QStringLiteral("M"), QStringLiteral("1,5"));
+    ins.setParam(QStringLiteral("D"), bytes);
+    ins.setParam(QStringLiteral("N"), QVariant());
+    ins.setParam(QStringLiteral("F"), QStringLiteral("ab"));
+    ins.execute();
+    fb::Statement q(&db(), &tr);
+    q.prepare(QStringLiteral("SELECT IMPORTE, PEQUENO, MEDIO, DATOS, NOMBRE, FIJO, IMPORTE * 3 FROM PRUEBA"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 1234567.90);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), -12.35);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 1.5);
+    EXPECT_EQ(q.column(1).scale, -2);
+    EXPECT_EQ(q.value(3).toByteArray(), bytes);
+    EXPECT_TRUE(q.isNull(4));
+    EXPECT_FALSE(q.value(4).isValid());
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("ab"));  // CHAR padding trimmed
+    EXPECT_DOUBLE_EQ(q.value(6).toDouble(), 3703703.70);
+    tr.commit();
+}
+
+TEST_F(FbTest, BadParameterValueIsReported) {
+    fb::Transaction tr(&db());
+    fb::Statement ins(&db(), &tr);
+    ins.prepare(QStringLiteral("INSERT INTO PRUEBA (ID) VALUES (:ID)"));
+    ins.setParam(QStringLiteral("ID"), QStringLiteral("doce"));
+    EXPECT_THROW(ins.execute(), fb::Error);
+    EXPECT_THROW(ins.setParam(QStringLiteral("NOEXISTE"), 1), fb::Error);
+    tr.rollback();
+}
+
+TEST_F(FbTest, ColumnDescriptionAndRepeatedParameters) {
+    insertRow(1, QStringLiteral("a"));
+    insertRow(2, QStringLiteral("b"));
+    fb::Transaction tr(&db());
+    fb::Statement q(&db(), &tr);
+    q.prepare(QStringLiteral("SELECT P.ID AS CLAVE, P.NOMBRE, P.ID + 1 AS SUMA FROM PRUEBA P WHERE P.ID = :X OR P.ID = :X + 5"));
+    EXPECT_EQ(q.paramCount(), 2);
+    q.setParam(QStringLiteral("x"), 2);
+    EXPECT_EQ(q.columnCount(), 3);
+    EXPECT_EQ(q.column(0).alias, QStringLiteral("CLAVE"));
+    EXPECT_EQ(q.column(0).relation, QStringLiteral("PRUEBA"));
+    EXPECT_EQ(q.column(0).field, QStringLiteral("ID"));
+    EXPECT_FALSE(q.column(0).nullable);
+    EXPECT_EQ(q.column(1).type, fb::FieldType::VarChar);
+    EXPECT_EQ(q.column(1).length, 40);
+    EXPECT_TRUE(q.column(2).relation.isEmpty());
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(QStringLiteral("nombre")).toString(), QStringLiteral("b"));
+    EXPECT_EQ(q.value(QStringLiteral("SUMA")).toInt(), 3);
+    EXPECT_FALSE(q.fetch());
+    EXPECT_TRUE(q.eof());
+    tr.commit();
+}
+
+// ---------------------------------------------------------------- procedures and generators
+
+TEST_F(FbTest, StoredProceduresByName) {
+    fb::runScript(db(), QStringLiteral(
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE PRSUMA (A INTEGER, B DOUBLE PRECISION) RETURNS (TOTAL DOUBLE PRECISION, TEXTO VARCHAR(20)) AS\n"
+        "BEGIN TOTAL = :A + :B; TEXTO = 'suma'; END^\n"
+        "CREATE PROCEDURE PRSERIE (N INTEGER) RETURNS (I INTEGER) AS\n"
+        "BEGIN I = 1; WHILE (I <= :N) DO BEGIN SUSPEND; I = I + 1; END END^\n"
+        "SET TERM ; ^\n"));
+    fb::Transaction tr(&db());
+    fb::StoredProc p(&db(), &tr);
+    p.setName(QStringLiteral("prsuma"));
+    p.prepare();
+    ASSERT_EQ(p.inputs().size(), 2);
+    EXPECT_EQ(p.inputs()[0].name, QStringLiteral("A"));
+    EXPECT_EQ(p.inputs()[1].type, fb::FieldType::Double);
+    ASSERT_EQ(p.outputs().size(), 2);
+    EXPECT_FALSE(p.isSelectable());
+    p.setParam(QStringLiteral("A"), 2);
+    p.setParam(QStringLiteral("b"), 0.5);
+    p.execute();
+    EXPECT_DOUBLE_EQ(p.output(QStringLiteral("TOTAL")).toDouble(), 2.5);
+    EXPECT_EQ(p.output(QStringLiteral("TEXTO")).toString(), QStringLiteral("suma"));
+    EXPECT_THROW(p.setParam(QStringLiteral("C"), 1), fb::Error);
+
+    fb::StoredProc s(&db(), &tr);
+    s.setName(QStringLiteral("PRSERIE"));
+    s.prepare();
+    EXPECT_TRUE(s.isSelectable());
+    s.setParam(QStringLiteral("N"), 4);
+    s.open();
+    int n = 0;
+    while (s.fetch()) n += s.statement().value(0).toInt();
+    EXPECT_EQ(n, 10);
+    s.close();
+
+    fb::StoredProc missing(&db(), &tr);
+    missing.setName(QStringLiteral("PRNOEXISTE"));
+    EXPECT_THROW(missing.prepare(), fb::Error);
+    tr.commit();
+}
+
+TEST_F(FbTest, Generators) {
+    db().executeImmediate(QStringLiteral("CREATE GENERATOR GENIDPRUEBA"));
+    fb::Transaction tr(&db());
+    EXPECT_EQ(fb::generatorValue(db(), tr, QStringLiteral("GENIDPRUEBA")), 1);
+    EXPECT_EQ(fb::generatorValue(db(), tr, QStringLiteral("GENIDPRUEBA"), 10), 11);
+    EXPECT_THROW(fb::generatorValue(db(), tr, QStringLiteral("X; DROP TABLE PRUEBA")), fb::Error);
+    tr.commit();
+}
+
+TEST_F(FbTest, RawModeSendsProcedureBodiesUntouched) {
+    fb::Transaction tr(&db());
+    fb::Statement s(&db(), &tr);
+    s.prepare(QStringLiteral("CREATE PROCEDURE PRDOBLE (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = :X * 2; END"), true);
+    EXPECT_EQ(s.paramCount(), 0);
+    s.execute();
+    tr.commit();
+    fb::Transaction t2(&db());
+    fb::StoredProc p(&db(), &t2);
+    p.setName(QStringLiteral("PRDOBLE"));
+    p.setParam(QStringLiteral("X"), 21);
+    p.execute();
+    EXPECT_EQ(p.output(QStringLiteral("Y")).toInt(), 42);
+    t2.commit();
+}
+
+// ---------------------------------------------------------------- shared file
+
+TEST_F(FbTest, TwoProcessesShareOneEmbeddedFile) {
+    insertRow(1, QStringLiteral("nuestra"));
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty()) GTEST_SKIP() << "isql-fb no está instalado";
+    // Our attachment stays open while another process writes to the same file.
+    fb::Transaction tr(&db());
+    fb::Statement q(&db(), &tr);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM PRUEBA"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    q.close();
+    tr.commit();
+
+    QProcess p;
+    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QLatin1String(tarvo::test::kUser),
+                   QStringLiteral("-password"), QLatin1String(tarvo::test::kPassword), fresh().path()});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (2, 'suya'); COMMIT;\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM PRUEBA")).toInt(), 2);
+}
