@@ -1,0 +1,335 @@
+#include "plataforma/sistema/process.h"
+
+#include "plataforma/sistema/inifile.h"
+#include "plataforma/sistema/paths.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace sys {
+
+namespace {
+
+const char *const kSettingsFile = "Tarvo.ini";
+
+void prepare(QProcess &p, const QString &program, const QStringList &args, const QString &workingDir,
+             const EnvAdditions &env)
+{
+    p.setProgram(program);
+    p.setArguments(args);
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
+    if (!env.isEmpty()) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (auto it = env.begin(); it != env.end(); ++it)
+            e.insert(it.key(), it.value());
+        p.setProcessEnvironment(e);
+    }
+}
+
+bool haveGuiApplication()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+// The desktop's default application: the GUI application's desktop services, else
+// xdg-open with the target as its one argument.
+bool openWithDesktop(const QUrl &url)
+{
+    if (haveGuiApplication() && QDesktopServices::openUrl(url))
+        return true;
+    const QString xdg = findProgram(QStringLiteral("xdg-open"));
+    if (xdg.isEmpty())
+        return false;
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    return startDetached(xdg, {target}).started;
+}
+
+QString setting(const QString &section, const QString &key)
+{
+    const IniFile ini(installFile(QLatin1String(kSettingsFile)));
+    return ini.readString(section, key);
+}
+
+// Replaces %x markers of one argument in a single pass (so that a replacement that
+// itself holds a marker stays as it is); "%%" is a percent sign.
+QString substitute(const QString &arg, const QMap<QChar, QString> &values, QSet<QChar> *used)
+{
+    QString out;
+    for (int i = 0; i < arg.size(); ++i) {
+        if (arg[i] == u'%' && i + 1 < arg.size()) {
+            const QChar k = arg[i + 1];
+            if (k == u'%') {
+                out += u'%';
+                ++i;
+                continue;
+            }
+            if (values.contains(k)) {
+                out += values.value(k);
+                used->insert(k);
+                ++i;
+                continue;
+            }
+        }
+        out += arg[i];
+    }
+    return out;
+}
+
+QStringList commandFromSetting(const QString &value, const QMap<QChar, QString> &values, QChar appendKey)
+{
+    QStringList parts = QProcess::splitCommand(value);
+    if (parts.isEmpty())
+        return {};
+    QSet<QChar> used;
+    for (int i = 1; i < parts.size(); ++i)
+        parts[i] = substitute(parts[i], values, &used);
+    if (!used.contains(appendKey))
+        parts << values.value(appendKey);
+    return parts;
+}
+
+QString resolvedPdf(const QString &pdfPath)
+{
+    const QString p = nativeRelative(pdfPath);
+    return QFileInfo(p).isRelative() ? installFile(p) : QDir::cleanPath(p);
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QString findProgram(const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    if (name.contains(u'/')) {
+        const QFileInfo fi(name);
+        return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
+    }
+    return QStandardPaths::findExecutable(name);
+}
+
+StartResult startDetached(const QString &program, const QStringList &args, const QString &workingDir,
+                          const EnvAdditions &env)
+{
+    StartResult r;
+    if (program.isEmpty())
+        return r;
+    QProcess p;
+    prepare(p, program, args, workingDir, env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    r.started = p.startDetached(&r.pid);
+    return r;
+}
+
+int startAndWait(const QString &program, const QStringList &args, const QString &workingDir,
+                 const EnvAdditions &env, const std::function<void()> &pump, int timeoutMs)
+{
+    if (program.isEmpty())
+        return -1;
+    QProcess p;
+    prepare(p, program, args, workingDir, env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start();
+    if (!p.waitForStarted(30000))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (p.state() != QProcess::NotRunning) {
+        int step = 500;
+        if (timeoutMs >= 0) {
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0) {
+                p.kill();
+                p.waitForFinished(5000);
+                return -1;
+            }
+            step = int(std::min<qint64>(step, left));
+        }
+        if (p.waitForFinished(step))
+            break;
+        if (pump)
+            pump();
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+RunResult runAndRead(const QString &program, const QStringList &args, int timeoutMs, const QString &workingDir)
+{
+    RunResult r;
+    if (program.isEmpty())
+        return r;
+    QProcess p;
+    prepare(p, program, args, workingDir, {});
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(30000))
+        return r;
+    r.started = true;
+    if (!p.waitForFinished(timeoutMs < 0 ? -1 : timeoutMs) && p.state() != QProcess::NotRunning) {
+        r.timedOut = true;
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.output = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    if (!r.timedOut && p.exitStatus() == QProcess::NormalExit)
+        r.exitCode = p.exitCode();
+    return r;
+}
+
+bool startDocument(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return false;
+    return openWithDesktop(QUrl::fromLocalFile(fi.absoluteFilePath()));
+}
+
+bool startDocumentAndWait(const QString &path, const std::function<void()> &pump)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return false;
+    const QString configured = setting(QStringLiteral("Documentos"), fi.suffix());
+    const QStringList cmd = commandFromSetting(configured, {{u'f', fi.absoluteFilePath()}}, u'f');
+    if (cmd.isEmpty())
+        return startDocument(fi.absoluteFilePath());
+    return startAndWait(cmd.first(), cmd.mid(1), fi.absolutePath(), {}, pump) != -1;
+}
+
+QStringList browserCommand(const QUrl &url, const QString &browserKind)
+{
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    return commandFromSetting(setting(QStringLiteral("Navegadores"), browserKind), {{u'u', target}}, u'u');
+}
+
+bool openUrlInBrowser(const QUrl &url, const QString &browserKind)
+{
+    if (!url.isValid() || url.isEmpty())
+        return false;
+    const QStringList cmd = browserCommand(url, browserKind);
+    if (cmd.isEmpty())
+        return openWithDesktop(url);
+    return startDetached(cmd.first(), cmd.mid(1), installFolder()).started;
+}
+
+QStringList pdfViewerCommand(const QString &pdfPath, const QString &destination)
+{
+    const QString file = resolvedPdf(pdfPath);
+    const QString configured = setting(QStringLiteral("VisorPDF"), QStringLiteral("Programa"));
+    if (!configured.trimmed().isEmpty())
+        return commandFromSetting(configured, {{u'f', file}, {u'd', destination}}, u'f');
+    // Viewers that open a file at a named destination, each in its own way.
+    QStringList cmd;
+    if (const QString evince = findProgram(QStringLiteral("evince")); !evince.isEmpty()) {
+        cmd << evince;
+        if (!destination.isEmpty())
+            cmd << QStringLiteral("--named-dest=") + destination;
+        cmd << file;
+    } else if (const QString okular = findProgram(QStringLiteral("okular")); !okular.isEmpty()) {
+        cmd << okular << (destination.isEmpty() ? file : file + u'#' + destination);
+    } else if (const QString xpdf = findProgram(QStringLiteral("xpdf")); !xpdf.isEmpty()) {
+        cmd << xpdf << file;
+        if (!destination.isEmpty())
+            cmd << u'+' + destination;
+    }
+    return cmd;
+}
+
+bool openPdfAtDestination(const QString &pdfPath, const QString &destination)
+{
+    const QString file = resolvedPdf(pdfPath);
+    if (!QFileInfo(file).isFile())
+        return false;
+    const QStringList cmd = pdfViewerCommand(file, destination);
+    if (cmd.isEmpty())
+        return startDocument(file);
+    return startDetached(cmd.first(), cmd.mid(1), installFolder()).started;
+}
+
+QList<ProcessEntry> runningProcesses()
+{
+    QList<ProcessEntry> list;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        ProcessEntry e;
+        e.pid = pid;
+        QString exe = QFile::symLinkTarget(proc.filePath(entry + QStringLiteral("/exe")));
+        if (exe.endsWith(QLatin1String(" (deleted)")))
+            exe.chop(10);
+        e.executable = exe;
+        if (!exe.isEmpty()) {
+            e.name = QFileInfo(exe).fileName();
+        } else {
+            QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
+            if (cmdline.open(QIODevice::ReadOnly)) {
+                const QByteArray argv0 = cmdline.readAll().split('\0').value(0);
+                e.name = QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
+            }
+        }
+        if (!e.name.isEmpty())
+            list << e;
+    }
+    return list;
+}
+
+TerminateResult terminateProcesses(const QString &fileName)
+{
+    TerminateResult r;
+    const QString target = fileName.trimmed();
+    if (target.isEmpty())
+        return r;
+    QStringList names{target};
+    if (target.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        names << target.chopped(4);
+    const qint64 self = qint64(::getpid());
+    for (const ProcessEntry &e : runningProcesses()) {
+        bool match = false;
+        for (const QString &n : names)
+            match = match || sameText(e.name, n) || sameText(e.executable, n);
+        if (!match)
+            continue;
+        if (e.pid == self) {
+            r.selfMatched = true;
+            continue;
+        }
+        ++r.matched;
+        if (::kill(pid_t(e.pid), SIGTERM) == 0)
+            ++r.ended;
+    }
+    return r;
+}
+
+void trimMemory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
+}  // namespace sys

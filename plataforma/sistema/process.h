@@ -1,0 +1,117 @@
+// Starting programs, documents, browsers and the PDF viewer; ending processes.
+//
+// Programs are always started with an argument list: no command interpreter ever
+// parses a line, so blanks, quotes and other characters in paths and names reach the
+// child exactly as given.
+//
+// The programs that stand in for the browsers and the PDF viewer are settings of
+// "Tarvo.ini" in the installation folder:
+//   [Navegadores]
+//   NetScape=firefox
+//   IExplore=chromium --new-window
+//   [VisorPDF]
+//   Programa=evince --named-dest=%d %f
+// A setting is a program followed by its arguments, split as a command line is
+// (double quotes group, no interpreter involved). In the browser's arguments %u stands
+// for the address (appended when absent); in the viewer's, %f for the file and %d for
+// the named destination (the file appended when %f is absent). An empty or missing
+// browser setting opens the address with the desktop's default application; a missing
+// viewer setting looks for evince, okular and xpdf, in that order, and else opens the
+// file with the desktop's default application (without the destination).
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+namespace sys {
+
+struct StartResult {
+    bool started = false;
+    qint64 pid = 0;
+};
+
+struct RunResult {
+    bool started = false;
+    bool timedOut = false;  // the child was killed when the time ran out
+    int exitCode = -1;      // -1 when it did not start, crashed or was killed
+    QString output;         // standard output, decoded as local 8-bit text (UTF-8 here)
+    QString errors;         // standard error, likewise
+};
+
+// The environment of the running program with these entries added or replaced.
+using EnvAdditions = QMap<QString, QString>;
+
+// Starts a program that outlives us; the result says whether it started and its pid.
+StartResult startDetached(const QString &program, const QStringList &args,
+                          const QString &workingDir = {}, const EnvAdditions &env = {});
+
+// Runs a program to its end and returns its exit code (-1 when it did not start or did
+// not end normally). While it runs, `pump` (when given) is called every 500 ms so that
+// the caller can keep its windows alive. timeoutMs < 0 waits without limit; when the
+// time runs out the program is killed and -1 returned.
+int startAndWait(const QString &program, const QStringList &args, const QString &workingDir = {},
+                 const EnvAdditions &env = {}, const std::function<void()> &pump = {},
+                 int timeoutMs = -1);
+
+// Runs a program with its standard input closed and collects what it writes.
+RunResult runAndRead(const QString &program, const QStringList &args, int timeoutMs = 30000,
+                     const QString &workingDir = {});
+
+// Opens a file with the desktop's default application for its kind (the desktop
+// services of the running GUI application, else xdg-open). False when nothing could
+// be asked to open it.
+bool startDocument(const QString &path);
+
+// Opens a file and waits: the program set for the file's extension under [Documentos]
+// of Tarvo.ini (e.g. "xlsx=libreoffice --calc") is started with the file as last
+// argument and waited for; without a setting the file goes to startDocument and the
+// call returns at once. `pump` as for startAndWait. False when nothing could be started.
+bool startDocumentAndWait(const QString &path, const std::function<void()> &pump = {});
+
+// Opens an address in the browser that stands for browserKind ("NetScape" or
+// "IExplore"; other names are looked up the same way). A local file's address is
+// handed over as its path.
+bool openUrlInBrowser(const QUrl &url, const QString &browserKind);
+
+// Opens a PDF file at a named destination. False when the file does not exist (then
+// nothing is started) or no program could be started.
+bool openPdfAtDestination(const QString &pdfPath, const QString &destination);
+
+// The argument list (program first) that openPdfAtDestination would start, or an empty
+// list when it would fall back to the desktop's default application.
+QStringList pdfViewerCommand(const QString &pdfPath, const QString &destination);
+// Likewise for openUrlInBrowser.
+QStringList browserCommand(const QUrl &url, const QString &browserKind);
+
+// A program's path when it is found on PATH (or is a path to an executable), else empty.
+QString findProgram(const QString &name);
+
+struct ProcessEntry {
+    qint64 pid = 0;
+    QString executable;  // full path of the program file (may be empty for others' processes)
+    QString name;        // its file name
+};
+
+// The processes that are running now (as far as /proc lets us see them).
+QList<ProcessEntry> runningProcesses();
+
+struct TerminateResult {
+    int matched = 0;          // processes other than ours whose program matched
+    int ended = 0;            // of those, the ones asked to end successfully
+    bool selfMatched = false; // our own program matched too
+};
+
+// Asks every process whose program file name or full path equals `fileName` (without
+// regard to case; a trailing ".exe" of the name is not needed to match) to end. Our
+// own process is never signalled: selfMatched tells the caller, which then ends the
+// program in its own orderly way after the others.
+TerminateResult terminateProcesses(const QString &fileName);
+
+// Hands memory the program no longer uses back to the system.
+void trimMemory();
+
+}  // namespace sys
