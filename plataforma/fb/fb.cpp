@@ -324,6 +324,14 @@ QByteArray Database::encode(const QString &text) const {
 }
 
 QString Database::decode(const char *data, int len) const {
+    // Most text is plain ASCII, the same in every single-byte code page.
+    bool ascii = true;
+    for (int i = 0; i < len; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return QString::fromLatin1(data, len);
     QTextCodec *c = att_ ? att_->codec : codecForCharset(charset_);
     return c->toUnicode(data, len);
 }

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test.
+source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
+instalar
+compilar
+cd "$BUILD"
+export QT_QPA_PLATFORM=offscreen
+ctest -j"$(nproc)" --output-on-failure --timeout 600
