@@ -1,0 +1,105 @@
+#include "modulo/conexion/DialogoAviso.h"
+
+#include "modulo/conexion/DialogosImagenes.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QWheelEvent>
+
+namespace {
+constexpr int kAncho = 555;
+constexpr int kAlto = 292;
+constexpr int kBorde = 5;
+constexpr int kAltoBotones = 55;
+constexpr int kAnchoBoton = 90;
+constexpr int kAltoBoton = 28;
+}  // namespace
+
+TFormDialogoAviso::TFormDialogoAviso(QWidget *parent) : TDialogoModal(parent)
+{
+    setObjectName(QStringLiteral("FormDialogoAviso"));
+    setFixedSize(kAncho, kAlto);
+
+    PanelFondo = new QFrame(this);
+    PanelFondo->setObjectName(QStringLiteral("PanelFondo"));
+    PanelFondo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PanelFondo->setGeometry(0, 0, kAncho, kAlto);
+    const QRect dentro(kBorde + 2, kBorde + 2, kAncho - 2 * (kBorde + 2), kAlto - 2 * (kBorde + 2));
+
+    Imagen = new QLabel(PanelFondo);
+    Imagen->setObjectName(QStringLiteral("Imagen"));
+    Imagen->setAttribute(Qt::WA_TranslucentBackground);
+    Imagen->setGeometry(dentro.left() + 4, dentro.top() + 4, 48, 48);
+
+    PanelBotones = new QFrame(PanelFondo);
+    PanelBotones->setObjectName(QStringLiteral("PanelBotones"));
+    PanelBotones->setGeometry(dentro.left(), dentro.bottom() + 1 - kAltoBotones, dentro.width(), kAltoBotones);
+
+    MemoMensaje = new QTextEdit(PanelFondo);
+    MemoMensaje->setObjectName(QStringLiteral("MemoMensaje"));
+    MemoMensaje->setReadOnly(true);
+    MemoMensaje->setFrameShape(QFrame::NoFrame);
+    MemoMensaje->setFocusPolicy(Qt::NoFocus);  // the focus stays on the buttons
+    MemoMensaje->setTextInteractionFlags(Qt::NoTextInteraction);
+    MemoMensaje->viewport()->setAutoFillBackground(false);
+    MemoMensaje->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    MemoMensaje->setGeometry(dentro.right() + 1 - 476, dentro.top(), 476, PanelBotones->y() - dentro.top());
+    MemoMensaje->viewport()->installEventFilter(this);
+
+    const int yBoton = (kAltoBotones - kAltoBoton) / 2;
+    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
+    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
+    BotonCancelar->setGeometry(PanelBotones->width() - 12 - kAnchoBoton, yBoton, kAnchoBoton, kAltoBoton);
+    BotonCancelar->hide();
+    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
+    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
+    BotonAceptar->setGeometry(BotonCancelar->x() - 10 - kAnchoBoton, yBoton, kAnchoBoton, kAltoBoton);
+    BotonAceptar->setDefault(true);
+    posicionAceptar_ = BotonAceptar->pos();
+    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
+
+    ImageList1 = ImagenesDialogoAviso();
+}
+
+void TFormDialogoAviso::SetTexto(const QString &texto)
+{
+    MemoMensaje->setPlainText(ui::normalizeLineBreaks(texto));
+}
+
+void TFormDialogoAviso::showEvent(QShowEvent *e)
+{
+    // Alone, OK takes Cancel's place at the right.
+    BotonAceptar->move(BotonCancelar->isHidden() ? BotonCancelar->pos() : posicionAceptar_);
+    if (IndiceImagen_ >= 0 && IndiceImagen_ < ImageList1.size())
+        Imagen->setPixmap(ImageList1.at(IndiceImagen_));
+    BotonAceptar->setFocus();
+    TDialogoModal::showEvent(e);
+}
+
+void TFormDialogoAviso::DesplazarMemo(int angulo)
+{
+    if (angulo == 0)
+        return;
+    MemoMensaje->verticalScrollBar()->triggerAction(angulo < 0 ? QAbstractSlider::SliderSingleStepAdd
+                                                               : QAbstractSlider::SliderSingleStepSub);
+}
+
+void TFormDialogoAviso::wheelEvent(QWheelEvent *e)
+{
+    DesplazarMemo(e->angleDelta().y());
+    e->accept();
+}
+
+bool TFormDialogoAviso::eventFilter(QObject *o, QEvent *e)
+{
+    // Over the memo too, one line per wheel step.
+    if (o == MemoMensaje->viewport() && e->type() == QEvent::Wheel) {
+        DesplazarMemo(static_cast<QWheelEvent *>(e)->angleDelta().y());
+        return true;
+    }
+    return TDialogoModal::eventFilter(o, e);
+}

@@ -1,0 +1,72 @@
+#include "modulo/conexion/DialogoConfirmarProceso.h"
+
+#include "modulo/conexion/DialogosImagenes.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace {
+constexpr int kAncho = 502;
+constexpr int kAlto = 275;
+constexpr int kAltoBotones = 53;
+}  // namespace
+
+TFormConfirmarProceso::TFormConfirmarProceso(QWidget *parent) : TDialogoModal(parent)
+{
+    setObjectName(QStringLiteral("FormConfirmarProceso"));
+    setFixedSize(kAncho, kAlto);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(239, 235, 222));
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    PanelFondo = new QFrame(this);
+    PanelFondo->setObjectName(QStringLiteral("PanelFondo"));
+    PanelFondo->setGeometry(0, 0, kAncho, kAlto - kAltoBotones);
+
+    LabelMensaje = new QLabel(PanelFondo);
+    LabelMensaje->setObjectName(QStringLiteral("LabelMensaje"));
+    LabelMensaje->setTextFormat(Qt::PlainText);
+    LabelMensaje->setWordWrap(true);
+    LabelMensaje->setAlignment(Qt::AlignCenter);
+    LabelMensaje->setGeometry(kAncho - 10 - 387, 20, 387, 145);
+
+    Imagen = new QLabel(PanelFondo);
+    Imagen->setObjectName(QStringLiteral("Imagen"));
+    Imagen->setGeometry(30, 60, 44, 43);
+    Imagen->setPixmap(ImagenConfirmarProceso());
+
+    Memo = new QTextEdit(PanelFondo);
+    Memo->setObjectName(QStringLiteral("Memo"));
+    Memo->setReadOnly(true);
+    Memo->setGeometry(10, 170, kAncho - 20, 40);
+
+    PanelBotones = new QFrame(this);
+    PanelBotones->setObjectName(QStringLiteral("PanelBotones"));
+    PanelBotones->setGeometry(0, kAlto - kAltoBotones, kAncho, kAltoBotones);
+
+    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
+    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
+    BotonAceptar->setGeometry(kAncho / 2 - 10 - 160, 12, 160, 30);
+    BotonAceptar->setDefault(true);
+    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
+    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
+    BotonCancelar->setGeometry(kAncho / 2 + 10, 12, 160, 30);
+    BotonCancelar->setAutoDefault(false);
+    LabelOculta = new QLabel(PanelBotones);
+    LabelOculta->setObjectName(QStringLiteral("LabelOculta"));
+    LabelOculta->hide();
+
+    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormConfirmarProceso::showEvent(QShowEvent *e)
+{
+    Memo->resize(Memo->width(), 0);
+    Memo->hide();
+    Imagen->move(Imagen->x(), 25);
+    TDialogoModal::showEvent(e);
+}

@@ -1,0 +1,50 @@
+#include "modulo/conexion/DialogosBase.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+TDialogoModal::TDialogoModal(QWidget *parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
+ui::Answer TDialogoModal::Respuesta() const
+{
+    if (result() == QDialog::Accepted)
+        return ui::Answer::OK;
+    return cerradoConAspa_ ? ui::Answer::Close : ui::Answer::Cancel;
+}
+
+ui::Answer TDialogoModal::Ejecutar()
+{
+    cerradoConAspa_ = false;
+    setResult(QDialog::Rejected);
+    exec();
+    return Respuesta();
+}
+
+void TDialogoModal::closeEvent(QCloseEvent *e)
+{
+    // A close that is not the end of an OK: the close box.
+    if (result() != QDialog::Accepted)
+        cerradoConAspa_ = true;
+    QDialog::closeEvent(e);
+}
+
+void TDialogoModal::showEvent(QShowEvent *e)
+{
+    cerradoConAspa_ = false;
+    Centrar();
+    QDialog::showEvent(e);
+}
+
+void TDialogoModal::Centrar()
+{
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    QRect r = frameGeometry();
+    r.moveCenter(s->availableGeometry().center());
+    move(r.topLeft());
+}

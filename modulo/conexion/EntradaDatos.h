@@ -1,0 +1,37 @@
+// The text-entry dialog that asks for the administrator password: what is
+// typed is masked, and the upgrade notice can be shown above the prompt.
+#pragma once
+
+#include "modulo/conexion/DialogosBase.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TFormEntradaDatos : public TDialogoModal {
+    Q_OBJECT
+public:
+    explicit TFormEntradaDatos(QWidget *parent = nullptr);
+
+    QLabel *LabelTexto;
+    QLabel *LabelCaption;
+    QLineEdit *qvDBEditTexto;
+    QPushButton *BitBtnAceptar;
+    QPushButton *BitBtnCancelar;
+
+    // Shows or hides the upgrade notice; the window is 235 or 190 high.
+    void SetAvisoVisible(bool visible);
+
+    static constexpr int kAltoSinAviso = 190;
+    static constexpr int kAltoConAviso = 235;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+};
+
+// Shows the dialog through the dialog service as a secret text request:
+// caption, prompt, notice (Modo 1) or not (Modo 0), initial text. The typed
+// text is in the result when it ends with OK; it is never logged.
+ui::DialogResult EjecutarEntradaDatos(const QString &Titulo, const QString &Etiqueta, int Modo,
+                                      const QString &TextoInicial);

@@ -1,0 +1,64 @@
+// The shared message, confirmation and error routines of both programs. Every
+// one of them goes through the dialog service (ui::DialogService): the real
+// dialogs are shown when it is interactive, scripted answers otherwise.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+class QObject;
+
+// Message dialog captioned Titulo with OK alone; true on OK.
+bool MostrarMensaje(const QString &Titulo, const QString &Texto);
+// Message dialog captioned "Aviso" with OK alone; true on OK.
+bool MostrarAviso(const QString &Texto);
+// Message dialog with a picture by Icono (1 question, 2 and 4 warning, 3 error,
+// other values the pin) and Cancel beside OK when Botones is 2; true on OK.
+bool MostrarDialogo(const QString &Titulo, const QString &Texto, int Icono, int Botones);
+// As MostrarDialogo with the captions of the two buttons replaced.
+bool MostrarDialogoBotones(const QString &Titulo, const QString &Texto, int Icono, int Botones,
+                           const QString &TextoAceptar, const QString &TextoCancelar);
+// Error dialog captioned "Aviso"; a beep after it; true on OK.
+bool MostrarErrorAviso(const QString &TextoCorto, const QString &TextoLargo);
+// Error dialog captioned Titulo; a beep after it; true on OK.
+bool MostrarError(const QString &Titulo, const QString &TextoCorto, const QString &TextoLargo);
+// Frees Objeto (may be null), then "Error General" with the exception's text.
+bool MostrarErrorGeneral(const std::exception &E, QObject *Objeto);
+bool MostrarErrorGeneral(std::exception_ptr E, QObject *Objeto);
+
+// Confirmation with OK and Cancel; true only on OK. A confirmation that cannot
+// be shown is a refusal: the failure is reported and the answer is false.
+bool ConfirmarProceso(const QString &Titulo, const QString &Mensaje);
+// As ConfirmarProceso; an empty button text hides that button, a non-empty one
+// becomes its caption; Icono has no visible effect.
+bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, const QString &TextoAceptar,
+                             const QString &TextoCancelar, int Icono);
+// The same with the icon between the two captions, as some callers write it.
+bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, const QString &TextoAceptar,
+                             int Icono, const QString &TextoCancelar);
+
+// Asks for one line of text; Texto is what was typed when it ends with OK and
+// empty otherwise. Returns true on OK.
+bool PedirTexto(const QString &Titulo, const QString &Mensaje, QString &Texto);
+
+// Reports E by its kind (lock conflict, lack of resources or memory, invalid
+// memory access, any other) and then ends the current action with the silent
+// abort, always. A silent abort handed in is not reported, only raised again.
+[[noreturn]] void TratarExcepcion(const std::exception &E);
+[[noreturn]] void TratarExcepcion(std::exception_ptr E);
+// The routine the windows call for database errors: the same report and abort.
+[[noreturn]] void TratarErrorBaseDatos(const std::exception &E);
+[[noreturn]] void TratarErrorBaseDatos(std::exception_ptr E);
+
+// The text that TratarExcepcion shows for E, and the short text of its error
+// dialog (empty when it is a plain notice).
+struct InformeExcepcion {
+    QString TextoCorto;  // "Aviso" or "Error de sistema" for the error dialog; empty: MostrarAviso
+    QString Texto;
+};
+InformeExcepcion ClasificarExcepcion(std::exception_ptr E);
+
+// Makes the shared dialogs the ones the dialog service shows for requests that
+// bring no dialog of their own (the application's last net among them).
+void InstalarDialogos();
