@@ -179,7 +179,9 @@ QMessageBox::Icon messageIcon(DialogIcon i)
     return QMessageBox::NoIcon;
 }
 
-DialogResult standardPresenter(const DialogRequest &r)
+}  // namespace
+
+DialogResult DialogService::standardPresenter(const DialogRequest &r)
 {
     DialogResult res;
     if (r.kind == DialogKind::TextRequest) {
@@ -221,8 +223,6 @@ DialogResult standardPresenter(const DialogRequest &r)
     }
     return res;
 }
-
-}  // namespace
 
 DialogResult DialogService::presentInteractive(const DialogRequest &r)
 {
@@ -291,9 +291,7 @@ QString DialogService::kindName(DialogKind k)
 
 QString DialogService::escapeText(const QString &text)
 {
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString t = normalizeLineBreaks(text);
     t.replace(QLatin1Char('\n'), QLatin1String("\\n"));
     t.replace(QLatin1Char('\t'), QLatin1String("\\t"));
     return t;
@@ -309,6 +307,25 @@ QString DialogService::logLine(const ShownDialog &d, bool secret)
         answer = QStringLiteral("text:") + escapeText(d.result.text);
     return kindName(d.kind) + QLatin1Char('\t') + escapeText(d.title) + QLatin1Char('\t') + escapeText(text) +
            QLatin1Char('\t') + answer;
+}
+
+QString normalizeLineBreaks(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            out += c;
+            continue;
+        }
+        // A CR LF or LF CR pair is one break.
+        const QChar other = c == QLatin1Char('\r') ? QLatin1Char('\n') : QLatin1Char('\r');
+        if (i + 1 < text.size() && text[i + 1] == other)
+            ++i;
+        out += QLatin1Char('\n');
+    }
+    return out;
 }
 
 }  // namespace ui

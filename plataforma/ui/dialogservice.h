@@ -121,6 +121,8 @@ public:
     static std::optional<Answer> parseAnswer(const QString &word);
     static QString kindName(DialogKind k);
     static QString escapeText(const QString &text);
+    // The presenter used when none is set: standard message and input boxes.
+    static DialogResult standardPresenter(const DialogRequest &r);
     static QString logLine(const ShownDialog &d, bool secret = false);
 
 private:
@@ -136,6 +138,9 @@ private:
     QString logPath_;
     Presenter presenter_;
 };
+
+// Line breaks of any style (CR LF, LF CR, CR, LF) as single LFs.
+QString normalizeLineBreaks(const QString &text);
 
 // The result of showing a request built by hand, for the common question.
 inline bool accepted(const DialogResult &r) { return r.answer == Answer::OK || r.answer == Answer::Yes; }
