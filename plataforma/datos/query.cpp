@@ -1,0 +1,465 @@
+#include "plataforma/datos/query.h"
+
+#include <map>
+
+namespace db {
+
+namespace {
+
+std::map<fb::Database *, fb::Transaction *> &defaultTransactions()
+{
+    static std::map<fb::Database *, fb::Transaction *> m;
+    return m;
+}
+
+QString prefix(const QString &name) { return name.isEmpty() ? QString() : name + ": "; }
+
+}  // namespace
+
+void setDefaultTransaction(fb::Database *db, fb::Transaction *tr)
+{
+    if (!db) return;
+    if (tr) defaultTransactions()[db] = tr;
+    else defaultTransactions().erase(db);
+}
+
+fb::Transaction *defaultTransaction(fb::Database *db)
+{
+    auto &m = defaultTransactions();
+    auto it = m.find(db);
+    return it == m.end() ? nullptr : it->second;
+}
+
+FieldType fieldTypeOf(const fb::Column &c)
+{
+    switch (c.type) {
+    case fb::FieldType::SmallInt: return c.scale < 0 ? FieldType::BCD : FieldType::SmallInt;
+    case fb::FieldType::Integer: return c.scale < 0 ? FieldType::BCD : FieldType::Integer;
+    case fb::FieldType::BigInt: return c.scale < 0 ? FieldType::BCD : FieldType::LargeInt;
+    case fb::FieldType::Float:
+    case fb::FieldType::Double: return FieldType::Float;
+    case fb::FieldType::Numeric: return FieldType::BCD;
+    case fb::FieldType::Char:
+    case fb::FieldType::VarChar: return FieldType::String;
+    case fb::FieldType::Timestamp: return FieldType::DateTime;
+    case fb::FieldType::Date: return FieldType::Date;
+    case fb::FieldType::Time: return FieldType::Time;
+    case fb::FieldType::TextBlob: return FieldType::Memo;
+    case fb::FieldType::BinaryBlob: return FieldType::Blob;
+    case fb::FieldType::Boolean: return FieldType::Boolean;
+    case fb::FieldType::Unknown: break;
+    }
+    return FieldType::String;
+}
+
+// ================================================================ master link
+
+class SqlDataSet::MasterLink : public DataLink {
+public:
+    explicit MasterLink(SqlDataSet &d) : detail_(d) {}
+
+protected:
+    void activeChanged() override
+    {
+        if (active()) detail_.refreshFromMaster();
+    }
+    void dataSetChanged() override { detail_.refreshFromMaster(); }
+    void dataSetScrolled(int) override { detail_.refreshFromMaster(); }
+    void recordChanged(Field *field) override
+    {
+        if (!field) {
+            detail_.refreshFromMaster();
+            return;
+        }
+        // A key that changes while the master record is edited; not while it is
+        // being inserted (its post reopens the detail with the final keys).
+        DataSet *m = dataSet();
+        if (!m || m->state() != State::Edit) return;
+        if (detail_.params_.findParam(field->fieldName())) detail_.refreshFromMaster();
+    }
+    void checkBrowseMode() override
+    {
+        if (detail_.active()) detail_.checkBrowseMode();
+    }
+
+private:
+    SqlDataSet &detail_;
+};
+
+// ================================================================ SqlDataSet
+
+SqlDataSet::SqlDataSet() = default;
+
+SqlDataSet::~SqlDataSet()
+{
+    master_.reset();
+    try {
+        if (stmt_ && stmt_->isOpen()) stmt_->close();
+    } catch (...) {
+        // The cursor died with its transaction; nothing left to release.
+    }
+}
+
+void SqlDataSet::setDatabase(fb::Database *db)
+{
+    if (db == db_) return;
+    close();
+    unprepare();
+    db_ = db;
+    if (!tr_) tr_ = defaultTransaction(db);
+}
+
+void SqlDataSet::setTransaction(fb::Transaction *tr)
+{
+    if (tr == tr_) return;
+    close();
+    unprepare();
+    tr_ = tr;
+}
+
+DataSource *SqlDataSet::dataSource() const { return master_ ? master_->dataSource() : nullptr; }
+
+void SqlDataSet::setDataSource(DataSource *master)
+{
+    if (!master) {
+        master_.reset();
+        return;
+    }
+    if (!master_) master_ = std::make_unique<MasterLink>(*this);
+    master_->setDataSource(master);
+}
+
+fb::Transaction *SqlDataSet::effectiveTransaction() const
+{
+    if (tr_) return tr_;
+    return defaultTransaction(db_);
+}
+
+void SqlDataSet::startTransaction()
+{
+    if (!db_) throw Error(QString("%1No hay base de datos asignada").arg(prefix(name())));
+    fb::Transaction *tr = effectiveTransaction();
+    if (!tr) throw Error(QString("%1No hay transacción asignada").arg(prefix(name())));
+    tr->ensureStarted();
+}
+
+bool SqlDataSet::prepared() const { return stmt_ && stmt_->isPrepared(); }
+
+void SqlDataSet::prepare()
+{
+    const QString text = selectText();
+    if (prepared() && preparedText_ == text && stmt_->transaction() == effectiveTransaction()) return;
+    if (text.trimmed().isEmpty()) throw Error(QString("%1La sentencia SQL está vacía").arg(prefix(name())));
+    startTransaction();
+    auto st = std::make_unique<fb::Statement>(db_, effectiveTransaction());
+    st->prepare(text);
+    // Parameter types from the server.
+    params_.rebuild(st->paramNames());
+    for (int i = 0; i < st->paramCount(); ++i) {
+        if (Param *p = params_.findParam(st->paramNames().value(i))) p->setDataType(fieldTypeOf(st->paramInfo(i)));
+    }
+    stmt_ = std::move(st);
+    preparedText_ = text;
+}
+
+void SqlDataSet::unprepare()
+{
+    if (!stmt_) return;
+    try {
+        if (stmt_->isOpen()) stmt_->close();
+    } catch (const fb::Error &) {
+        // A cursor that its transaction already closed.
+    }
+    stmt_.reset();
+    preparedText_.clear();
+}
+
+void SqlDataSet::selectChanged()
+{
+    close();
+    unprepare();
+    params_.rebuild(fb::parseNamedParams(selectText()).names);
+}
+
+void SqlDataSet::applyMasterParams()
+{
+    DataSource *src = dataSource();
+    DataSet *m = src ? src->dataSet() : nullptr;
+    if (!m || !m->active()) return;
+    for (int i = 0; i < params_.count(); ++i) {
+        Param &p = params_[i];
+        if (Field *f = m->findField(p.name())) {
+            const bool b = p.bound();
+            p.setValue(f->value());
+            p.setBound(b);
+        }
+    }
+}
+
+void SqlDataSet::refreshFromMaster()
+{
+    if (!active() || refreshing_) return;
+    DataSource *src = dataSource();
+    DataSet *m = src ? src->dataSet() : nullptr;
+    if (!m || !m->active() || m->state() == State::SetKey) return;
+    refreshing_ = true;
+    disableControls();
+    try {
+        close();
+        open();
+    } catch (...) {
+        enableControls();
+        refreshing_ = false;
+        throw;
+    }
+    enableControls();
+    refreshing_ = false;
+}
+
+void SqlDataSet::internalOpen()
+{
+    startTransaction();
+    prepare();
+    const fb::StatementType t = stmt_->type();
+    if (t != fb::StatementType::Select && t != fb::StatementType::SelectForUpdate &&
+        t != fb::StatementType::ExecProcedure)
+        throw Error(QString("%1La sentencia no devuelve filas").arg(prefix(name())));
+    applyMasterParams();
+    stmt_->clearParams();
+    for (const QString &n : stmt_->paramNames()) {
+        const Param *p = params_.findParam(n);
+        stmt_->setParam(n, p ? p->value() : QVariant());
+    }
+    atEnd_ = false;
+    fetched_ = 0;
+    stmt_->open();
+    defs_.clear();
+    for (int i = 0; i < stmt_->columnCount(); ++i) {
+        const fb::Column &c = stmt_->column(i);
+        FieldDef d;
+        d.name = c.alias;
+        d.type = fieldTypeOf(c);
+        d.size = (d.type == FieldType::String) ? c.length : 0;
+        d.scale = c.scale < 0 ? -c.scale : 0;
+        d.required = !c.nullable;
+        if (!c.relation.isEmpty() && !c.field.isEmpty()) d.origin = c.relation + "." + c.field;
+        defs_.push_back(d);
+    }
+}
+
+void SqlDataSet::internalClose()
+{
+    atEnd_ = true;
+    if (!stmt_) return;
+    try {
+        if (stmt_->isOpen()) stmt_->close();
+    } catch (const fb::Error &) {
+        // The transaction ended under the cursor; it is gone already.
+    }
+}
+
+bool SqlDataSet::fetchMore(int max)
+{
+    if (atEnd_ || !stmt_ || !stmt_->isOpen()) {
+        atEnd_ = true;
+        return false;
+    }
+    int n = 0;
+    while (n < max) {
+        if (!stmt_->fetch()) {
+            atEnd_ = true;
+            try {
+                stmt_->close();
+            } catch (const fb::Error &) {
+            }
+            break;
+        }
+        appendFetched(stmt_->row());
+        ++n;
+        ++fetched_;
+    }
+    return n > 0;
+}
+
+// ================================================================ Query
+
+Query::Query()
+{
+    sql_.onChange = [this] { selectChanged(); };
+}
+
+void Query::execSQL()
+{
+    startTransaction();
+    prepare();
+    applyMasterParams();
+    fb::Statement *st = statement();
+    st->clearParams();
+    for (const QString &n : st->paramNames()) {
+        const Param *p = params().findParam(n);
+        st->setParam(n, p ? p->value() : QVariant());
+    }
+    const fb::StatementType t = st->type();
+    if (t == fb::StatementType::Select || t == fb::StatementType::SelectForUpdate) {
+        st->open();
+        st->close();
+        rowsAffected_ = 0;
+        return;
+    }
+    st->execute();
+    rowsAffected_ = st->rowsAffected();
+}
+
+// ================================================================ EditableDataSet
+
+EditableDataSet::EditableDataSet()
+{
+    select_.onChange = [this] { selectChanged(); };
+    // Changing a write statement while editing would mix two versions of it.
+    auto writeChanged = [this] {
+        if (isEditing()) cancel();
+    };
+    insert_.onChange = writeChanged;
+    modify_.onChange = writeChanged;
+    delete_.onChange = writeChanged;
+}
+
+bool EditableDataSet::canModify() const
+{
+    return !readOnly() && (!insert_.isEmpty() || !modify_.isEmpty() || !delete_.isEmpty());
+}
+
+void EditableDataSet::checkCanEdit() const
+{
+    if (readOnly() || modify_.isEmpty())
+        throw Error(QString("%1No se puede modificar el registro: no hay sentencia de modificación").arg(prefix(name())));
+}
+
+void EditableDataSet::checkCanInsert() const
+{
+    if (readOnly() || insert_.isEmpty())
+        throw Error(QString("%1No se puede añadir el registro: no hay sentencia de inserción").arg(prefix(name())));
+}
+
+void EditableDataSet::checkCanDelete() const
+{
+    if (readOnly() || delete_.isEmpty())
+        throw Error(QString("%1No se puede borrar el registro: no hay sentencia de borrado").arg(prefix(name())));
+}
+
+QVariant EditableDataSet::paramFromRow(const QString &name, const Row &row, const Row *old) const
+{
+    const QString up = name.toUpper();
+    auto dataField = [this](const QString &n) -> Field * {
+        Field *f = findField(n);
+        return (f && f->fieldKind() == FieldKind::Data && f->slot() >= 0) ? f : nullptr;
+    };
+    if (Field *f = dataField(name)) return row.values.value(f->slot());
+    if (up.startsWith("OLD_")) {
+        if (Field *f = dataField(name.mid(4))) return old ? old->values.value(f->slot()) : QVariant();
+    }
+    if (up.startsWith("NEW_")) {
+        if (Field *f = dataField(name.mid(4))) return row.values.value(f->slot());
+    }
+    if (const Param *p = const_cast<EditableDataSet *>(this)->params().findParam(name)) return p->value();
+    return QVariant();
+}
+
+long long EditableDataSet::runWithFields(const SqlText &text, const Row &row, const Row *old)
+{
+    startTransaction();
+    fb::Statement st(database(), effectiveTransaction());
+    st.prepare(text.text());
+    for (const QString &n : st.paramNames()) st.setParam(n, paramFromRow(n, row, old));
+    st.execute();
+    const fb::StatementType t = st.type();
+    if (t == fb::StatementType::Update || t == fb::StatementType::Delete) return st.rowsAffected();
+    return -1;
+}
+
+bool EditableDataSet::refreshRow(Row &row)
+{
+    if (refresh_.isEmpty()) return false;
+    startTransaction();
+    fb::Statement st(database(), effectiveTransaction());
+    st.prepare(refresh_.text());
+    // After a post the stored row is the "old" one as well.
+    for (const QString &n : st.paramNames()) st.setParam(n, paramFromRow(n, row, &row));
+    st.open();
+    bool found = false;
+    if (st.fetch()) {
+        found = true;
+        for (int i = 0; i < st.columnCount(); ++i) {
+            Field *f = findField(st.column(i).alias);
+            if (!f || f->fieldKind() != FieldKind::Data || f->slot() < 0) continue;
+            row.values[f->slot()] = convertValue(f->dataType(), st.value(i), f->scale(), f->fieldName());
+        }
+        row.calcValid = false;
+    }
+    st.close();
+    return found;
+}
+
+void EditableDataSet::internalPost(Row &row, const Row *old)
+{
+    if (old == nullptr) {
+        runWithFields(insert_, row, nullptr);
+    } else {
+        const long long n = runWithFields(modify_, row, old);
+        if (n == 0)
+            throw Error(QString("%1El registro ha sido borrado o modificado por otro usuario; no se ha guardado")
+                            .arg(prefix(name())));
+    }
+    if (forcedRefresh_) refreshRow(row);
+}
+
+void EditableDataSet::internalDelete(const Row &row)
+{
+    const long long n = runWithFields(delete_, row, &row);
+    if (n == 0)
+        throw Error(QString("%1El registro ya no existe; otro usuario lo ha borrado").arg(prefix(name())));
+}
+
+void EditableDataSet::internalRefresh()
+{
+    if (!refresh_.isEmpty() && currentRow()) {
+        refreshRow(*currentRow());
+        return;
+    }
+    SqlDataSet::internalRefresh();
+}
+
+void EditableDataSet::refreshRecord()
+{
+    checkActive();
+    checkBrowseMode();
+    if (Row *r = currentRow()) {
+        if (refreshRow(*r)) dataEvent(DataEvent::RecordChange);
+    }
+}
+
+void EditableDataSet::applyGenerator()
+{
+    if (generator_.field.isEmpty() || generator_.generator.isEmpty()) return;
+    Field &f = fieldByName(generator_.field);
+    startTransaction();
+    const long long v =
+        fb::generatorValue(*database(), *effectiveTransaction(), generator_.generator, generator_.incrementBy);
+    f.setRawValue(QVariant(static_cast<qlonglong>(v)));
+    dataEvent(DataEvent::FieldChange, &f);
+}
+
+void EditableDataSet::newRecordDefaults()
+{
+    if (generator_.applyEvent == GeneratorField::Apply::OnNewRecord) applyGenerator();
+}
+
+void EditableDataSet::doBeforePost()
+{
+    fire(beforePost);
+    if (state() == State::Insert && generator_.applyEvent == GeneratorField::Apply::OnPost &&
+        !generator_.field.isEmpty() && fieldByName(generator_.field).isNull())
+        applyGenerator();
+}
+
+}  // namespace db

@@ -1,0 +1,157 @@
+// Datasets over Firebird statements: the read-only query and the editable
+// dataset with its own insert, modify, delete and refresh statements.
+//
+// Rows come on demand: the open reads the first chunk (bufferChunks, 100 by
+// default) into the cache; moving past the cached rows reads the next chunk;
+// Last, RecordCount and Locate read what they need. The cache is walked both ways.
+//
+// Master-detail: with a data source as master (setDataSource), each parameter
+// whose name is a field of the master's dataset takes that field's value at
+// every open, and the detail reopens when the master opens, scrolls or changes
+// its rows, and when a key field of the master changes while it is being
+// edited. While the master inserts, changes of its key fields do not reopen the
+// detail (the new record has no keys yet); its post does.
+#pragma once
+
+#include "plataforma/datos/datasource.h"
+#include "plataforma/datos/params.h"
+#include "plataforma/fb/fb.h"
+
+#include <memory>
+
+namespace db {
+
+// The transaction a dataset uses when it is given a database but no transaction.
+void setDefaultTransaction(fb::Database *db, fb::Transaction *tr);
+fb::Transaction *defaultTransaction(fb::Database *db);
+
+FieldType fieldTypeOf(const fb::Column &c);
+
+class SqlDataSet : public DataSet {
+public:
+    SqlDataSet();
+    ~SqlDataSet() override;
+
+    fb::Database *database() const { return db_; }
+    // Also takes the database's default transaction when none is set.
+    void setDatabase(fb::Database *db);
+    fb::Transaction *transaction() const { return tr_; }
+    void setTransaction(fb::Transaction *tr);
+
+    Params &params() { return params_; }
+    Param &paramByName(const QString &name) { return params_.paramByName(name); }
+
+    DataSource *dataSource() const;
+    void setDataSource(DataSource *master);
+
+    int bufferChunks() const { return chunkSize_; }
+    void setBufferChunks(int n) { chunkSize_ = n > 0 ? n : 1; }
+
+    void prepare();
+    void unprepare();
+    bool prepared() const;
+    // Rows read from the server so far.
+    int fetchedCount() const { return fetched_; }
+    bool allRowsFetched() const { return atEnd_; }
+
+protected:
+    virtual QString selectText() const = 0;
+    void internalOpen() override;
+    void internalClose() override;
+    bool fetchMore(int max) override;
+    bool allFetched() const override { return atEnd_; }
+
+    fb::Transaction *effectiveTransaction() const;
+    void startTransaction();
+    // The statement text changed: close, forget the prepared statement, and
+    // rebuild the parameter list (values of names that stay are kept).
+    void selectChanged();
+    void applyMasterParams();
+    fb::Statement *statement() const { return stmt_.get(); }
+
+private:
+    class MasterLink;
+    friend class MasterLink;
+    void refreshFromMaster();
+
+    fb::Database *db_ = nullptr;
+    fb::Transaction *tr_ = nullptr;
+    Params params_;
+    std::unique_ptr<fb::Statement> stmt_;
+    QString preparedText_;
+    std::unique_ptr<MasterLink> master_;
+    bool atEnd_ = true;
+    int fetched_ = 0;
+    bool refreshing_ = false;
+};
+
+class Query : public SqlDataSet {
+public:
+    Query();
+    SqlText &sql() { return sql_; }
+    const SqlText &sql() const { return sql_; }
+    // Runs a statement that returns no rows (also a select, whose rows are dropped).
+    void execSQL();
+    long long rowsAffected() const { return rowsAffected_; }
+    bool canModify() const override { return false; }
+
+protected:
+    QString selectText() const override { return sql_.text(); }
+
+private:
+    SqlText sql_;
+    long long rowsAffected_ = -1;
+};
+
+// Where a new row's key comes from.
+struct GeneratorField {
+    enum class Apply { OnNewRecord, OnPost, OnServer };
+    QString field;
+    QString generator;
+    int incrementBy = 1;
+    Apply applyEvent = Apply::OnNewRecord;
+};
+
+// Posts and deletes go to the database at once, on the dataset's transaction.
+// Statement parameters are named after fields: :FIELD is the field's new value,
+// :OLD_FIELD its value before the edit (in deletes both are the stored value);
+// a name that is no field takes the select's parameter of that name.
+class EditableDataSet : public SqlDataSet {
+public:
+    EditableDataSet();
+    SqlText &selectSQL() { return select_; }
+    SqlText &insertSQL() { return insert_; }
+    SqlText &modifySQL() { return modify_; }
+    SqlText &deleteSQL() { return delete_; }
+    SqlText &refreshSQL() { return refresh_; }
+    GeneratorField &generatorField() { return generator_; }
+    // Re-read the row through RefreshSQL after each post.
+    bool forcedRefresh() const { return forcedRefresh_; }
+    void setForcedRefresh(bool b) { forcedRefresh_ = b; }
+    bool canModify() const override;
+    // Re-reads the current row through RefreshSQL (nothing when it is empty).
+    void refreshRecord();
+
+protected:
+    QString selectText() const override { return select_.text(); }
+    void internalPost(Row &row, const Row *old) override;
+    void internalDelete(const Row &row) override;
+    void internalRefresh() override;
+    void newRecordDefaults() override;
+    void doBeforePost() override;
+    void checkCanEdit() const override;
+    void checkCanInsert() const override;
+    void checkCanDelete() const override;
+
+private:
+    long long runWithFields(const SqlText &text, const Row &row, const Row *old);
+    bool refreshRow(Row &row);
+    QVariant paramFromRow(const QString &name, const Row &row, const Row *old) const;
+    void applyGenerator();
+
+    SqlText select_, insert_, modify_, delete_, refresh_;
+    GeneratorField generator_;
+    bool forcedRefresh_ = false;
+};
+
+}  // namespace db
