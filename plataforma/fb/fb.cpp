@@ -103,7 +103,27 @@ void setupEmbedded() {
         "# Tarvo: embedded engine shared between processes\n"
         "ServerMode = SuperClassic\n";
     if (!writeIfDifferent(root + QStringLiteral("/firebird.conf"), conf)) return;
-    for (const char *name : {"plugins", "intl", "firebird.msg", "plugins.conf", "UDF", "lib"}) {
+    // The character-set module must lie in the root's own intl folder as a real
+    // file: the engine does not find its character sets through a link.
+    {
+        const QString intlFrom = lib + QStringLiteral("/intl");
+        const QString intlTo = root + QStringLiteral("/intl");
+        QFileInfo ii(intlTo);
+        if (ii.isSymLink()) QFile::remove(intlTo);
+        QDir().mkpath(intlTo);
+        for (const QFileInfo &f : QDir(intlFrom).entryInfoList(QDir::Files)) {
+            const QString to = intlTo + QLatin1Char('/') + f.fileName();
+            const QFileInfo ti(to);
+            if (ti.exists() && !ti.isSymLink() && ti.size() == QFileInfo(f.canonicalFilePath()).size()) continue;
+            const QString tmp = to + QStringLiteral(".%1").arg(getpid());
+            QFile::remove(tmp);
+            if (QFile::copy(f.canonicalFilePath(), tmp)) {
+                QFile::remove(to);
+                QFile::rename(tmp, to);
+            }
+        }
+    }
+    for (const char *name : {"plugins", "firebird.msg", "plugins.conf", "UDF", "lib"}) {
         const QString target = lib + QLatin1Char('/') + QLatin1String(name);
         const QString link = root + QLatin1Char('/') + QLatin1String(name);
         if (!QFileInfo::exists(target)) continue;

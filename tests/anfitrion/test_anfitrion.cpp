@@ -1,0 +1,94 @@
+#include "anfitrion/Anfitrion.h"
+#include "anfitrion/Lanzador.h"
+#include "plataforma/fb/fb.h"
+#include "tests/fixture/fixture.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QVariant scalar(fb::Database &db, const QString &sql) {
+    fb::Transaction tr(&db);
+    fb::Statement s(&db, &tr);
+    s.prepare(sql);
+    s.open();
+    const QVariant v = s.fetch() ? s.value(0) : QVariant();
+    s.close();
+    tr.commit();
+    return v;
+}
+
+class DemoTest : public tarvo::test::DatabaseTest {
+protected:
+    bool withDemo() const override { return true; }
+};
+
+}  // namespace
+
+TEST(Anfitrion, PostalCodesPathFollowsTheHostPath) {
+    const struct {
+        const char *host;
+        const char *postal;
+    } cases[] = {
+        {"/datos/kelvo/KELVO.FDB", "/datos/kelvo/CODIGOS_POSTALES.FDB"},
+        {"servidor:/var/lib/firebird/KELVO.FDB", "servidor:/var/lib/firebird/CODIGOS_POSTALES.FDB"},
+        {"servidor:KELVO", "servidor:CODIGOS_POSTALES.FDB"},
+        {"KELVO.FDB", "CODIGOS_POSTALES.FDB"},
+        {"C:\\Kelvo\\Datos\\KELVO.FDB", "C:\\Kelvo\\Datos\\CODIGOS_POSTALES.FDB"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(anfitrion::rutaCodigosPostales(QString::fromUtf8(c.host)), QString::fromUtf8(c.postal)) << c.host;
+}
+
+TEST(Anfitrion, NineParametersInTheirPositions) {
+    anfitrion::ContextoArranque ctx{3, 7, 12, QStringLiteral("SYSDBA")};
+    anfitrion::Credenciales cred{QStringLiteral("SYSDBA"), QStringLiteral("clave bd"), QStringLiteral("adm")};
+    const QString ruta = QStringLiteral("/ruta con blancos/KELVO.FDB");
+    const QStringList p = anfitrion::parametrosTarvoModulo(ctx, ruta, cred, 25);
+    ASSERT_EQ(p.size(), 9);
+    EXPECT_EQ(p, (QStringList{"3", "7", ruta, "12", "SYSDBA", "clave bd", "0", "25", "adm"}));
+    EXPECT_EQ(anfitrion::parametrosTarvoModulo(ctx, ruta, cred, 0).at(7), QString());
+}
+
+TEST_F(DemoTest, DemoHoldsTheCompanyGroupAndItsPostalCodes) {
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM EMPRESAS")).toInt(), 2);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM USUARIOS WHERE USUARIO = 'SYSDBA'")).toInt(), 1);
+    EXPECT_GE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 10);
+    EXPECT_GE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM DIRECCIONESENVIO")).toInt(), 10);
+    EXPECT_GE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")).toInt(), 10);
+    // Text arrives as the host stores it, Windows-1252, accents intact.
+    EXPECT_GE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE NOMBRE CONTAINING 'ñ' OR "
+                                          "DIRECCION CONTAINING 'ñ' OR LOCALIDAD CONTAINING 'á'"))
+                  .toInt(),
+              1);
+    fb::Database cp;
+    cp.setPath(fresh().postalCodesPath());
+    cp.setCharset(QStringLiteral("ISO8859_1"));
+    cp.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    EXPECT_GE(scalar(cp, QStringLiteral("SELECT COUNT(*) FROM CODIGOS_POSTALES")).toInt(), 50);
+    cp.detach();
+
+    const anfitrion::ContextoArranque ctx =
+        anfitrion::contextoArranque(fresh().path(), {QStringLiteral("sysdba"), QString(), QString()});
+    EXPECT_GT(ctx.empresa, 0);
+    EXPECT_GT(ctx.grupoEmpresas, 0);
+    EXPECT_EQ(ctx.nombreUsuario, QStringLiteral("SYSDBA"));
+}
+
+TEST_F(DemoTest, BdklNumbersRowsInsertedWithoutObjid) {
+    db().executeImmediate(QStringLiteral("INSERT INTO BDKL (VERSION, NAME, LASTUPDATE) VALUES (1, 'PRUEBA', CURRENT_TIMESTAMP)"));
+    db().executeImmediate(QStringLiteral("INSERT INTO BDKL (OBJID, VERSION, NAME) VALUES (83, 1, 'FIJO')"));
+    EXPECT_GT(scalar(db(), QStringLiteral("SELECT OBJID FROM BDKL WHERE NAME = 'PRUEBA'")).toInt(), 0);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OBJID FROM BDKL WHERE NAME = 'FIJO'")).toInt(), 83);
+}
+
+TEST(Anfitrion, CreateRefusesAnExistingFile) {
+    QTemporaryDir dir;
+    const QString ruta = dir.path() + QStringLiteral("/KELVO.FDB");
+    anfitrion::crearBaseDatos(ruta, QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/CODIGOS_POSTALES.FDB")));
+    EXPECT_THROW(anfitrion::crearBaseDatos(ruta, QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword)),
+                 fb::Error);
+}
