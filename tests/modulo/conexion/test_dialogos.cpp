@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -79,7 +81,7 @@ TEST_F(DialogosTest, MatrizDelDialogoDeAviso)
                 EXPECT_EQ(f->BotonAceptar->geometry(), f->BotonCancelar->geometry());
                 EXPECT_GT(f->BotonAceptar->x(), f->PanelBotones->width() / 2);
             }
-            EXPECT_FALSE(f->MemoMensaje->hasFocus());
+            EXPECT_EQ(f->focusWidget(), f->BotonAceptar);  // never the memo
             terminar(f, c.final, f->BotonAceptar, f->BotonCancelar);
         });
         EXPECT_EQ(MostrarDialogo("Contratos", "No se puede ejecutar\r\nsegunda línea", c.icono, c.botones),
@@ -131,13 +133,13 @@ TEST_F(DialogosTest, DialogoDeErrorAbreExpandidoYPliegaLosDetalles)
             EXPECT_EQ(f->BotonDetalles->text(), "<< D&etalles");
             EXPECT_EQ(f->LabelMensajeCorto->text(), "Error General");
             EXPECT_EQ(f->MemoMensajeLargo->toPlainText(), "línea 1\nlínea 2");
-            EXPECT_TRUE(f->BotonAceptar->hasFocus());
+            EXPECT_EQ(f->focusWidget(), f->BotonAceptar);
             QTest::mouseClick(f->BotonDetalles, Qt::LeftButton);
             EXPECT_FALSE(f->Detalles());
             EXPECT_EQ(f->height(), TFormDialogoAvisoError::kAltoPlegado);
             EXPECT_EQ(f->BotonDetalles->text(), ">> D&etalles");
             EXPECT_FALSE(f->MemoMensajeLargo->isVisible());
-            EXPECT_TRUE(f->BotonAceptar->hasFocus());
+            EXPECT_EQ(f->focusWidget(), f->BotonAceptar);
             QTest::mouseClick(f->BotonDetalles, Qt::LeftButton);
             EXPECT_EQ(f->height(), TFormDialogoAvisoError::kAltoExpandido);
             if (aceptar)
@@ -229,11 +231,11 @@ TEST_F(DialogosTest, EntradaDeClaveOcultaLoTecleadoYNoLoAnota)
             EXPECT_TRUE(f->LabelTexto->text().startsWith("La Base de Datos  necesita  ser Actualizada."));
             EXPECT_EQ(f->LabelCaption->text(), "Introducir clave Usuario SYSDBA:");
             EXPECT_EQ(f->qvDBEditTexto->echoMode(), QLineEdit::Password);
-            EXPECT_TRUE(f->qvDBEditTexto->hasFocus());
+            EXPECT_EQ(f->focusWidget(), f->qvDBEditTexto);
             QTest::keyClicks(f->qvDBEditTexto, "clave-secreta");
             QTest::keyClick(f->qvDBEditTexto, Qt::Key_Return);  // moves on, does not accept
             EXPECT_TRUE(f->isVisible());
-            EXPECT_FALSE(f->qvDBEditTexto->hasFocus());
+            EXPECT_NE(f->focusWidget(), f->qvDBEditTexto);
             QTest::mouseClick(f->BitBtnAceptar, Qt::LeftButton);
         });
         const auto res = EjecutarEntradaDatos("Necesaria Clave de Administrador",
@@ -286,6 +288,36 @@ TEST_F(DialogosTest, ElUltimoRecursoMuestraElDialogoDeError)
     EXPECT_FALSE(ui::guard([] { throw std::runtime_error("Error en SetSQL"); }));
     EXPECT_TRUE(modal.inspeccionado());
     ui::DialogService::instance().resetPresenter();
+}
+
+}  // namespace
+
+namespace {
+
+// The wheel over the dialog, or over the memo, moves the memo one line.
+TEST(DialogoAviso, LaRuedaDesplazaElMemoUnaLinea)
+{
+    TFormDialogoAviso f;
+    QStringList lineas;
+    for (int i = 0; i < 60; ++i)
+        lineas << QStringLiteral("línea %1").arg(i);
+    f.SetTexto(lineas.join("\r\n"));
+    f.show();
+    QScrollBar *barra = f.MemoMensaje->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 0);
+    const int paso = barra->singleStep();
+    struct Caso {
+        QWidget *destino;
+        int angulo;
+        int esperado;
+    };
+    for (const Caso &c : {Caso{&f, -120, paso}, Caso{f.MemoMensaje->viewport(), -120, 2 * paso},
+                          Caso{&f, 120, paso}}) {
+        QWheelEvent e(QPointF(5, 5), c.destino->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, c.angulo),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(c.destino, &e);
+        EXPECT_EQ(barra->value(), c.esperado);
+    }
 }
 
 }  // namespace
