@@ -1,1 +1,338 @@
+// The query and the editable dataset over a fresh embedded database.
+#include "plataforma/datos/memorydataset.h"
+#include "plataforma/datos/query.h"
+#include "tests/fixture/fixture.h"
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace db;
+
+namespace {
+
+class DatosSql : public tarvo::test::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        tr_ = std::make_unique<fb::Transaction>(&db());
+    }
+    void TearDown() override
+    {
+        if (tr_ && tr_->isActive()) tr_->rollback();
+        tr_.reset();
+        DatabaseTest::TearDown();
+    }
+    void makeRows(int n)
+    {
+        db().executeImmediate("CREATE TABLE FILAS (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), "
+                              "IMPORTE NUMERIC(15,2))");
+        db().executeImmediate(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                      "INSERT INTO FILAS VALUES (:I, 'Fila ' || :I, :I * 1.5); I = I + 1; END END")
+                                  .arg(n));
+    }
+    void setUp(SqlDataSet &q)
+    {
+        q.setDatabase(&db());
+        q.setTransaction(tr_.get());
+    }
+    int scalar(const QString &sql)
+    {
+        Query q;
+        setUp(q);
+        q.sql().setText(sql);
+        q.open();
+        return q.isEmpty() ? -1 : q.field(0)->asInteger();
+    }
+    std::unique_ptr<fb::Transaction> tr_;
+};
+
+}  // namespace
+
+TEST_F(DatosSql, QueryFetchesOnDemandAndWalksBothWays)
+{
+    makeRows(10000);
+    Query q;
+    setUp(q);
+    q.sql() = QStringList{"SELECT ID, NOMBRE, IMPORTE", "FROM FILAS", "ORDER BY ID"};
+    q.open();
+    EXPECT_EQ(q.fetchedCount(), 100);
+    EXPECT_FALSE(q.allRowsFetched());
+    EXPECT_EQ(q.fieldByName("ID").dataType(), FieldType::Integer);
+    EXPECT_EQ(q.fieldByName("NOMBRE").size(), 40);
+    EXPECT_EQ(q.fieldByName("NOMBRE").origin(), "FILAS.NOMBRE");
+    EXPECT_EQ(q.fieldByName("NOMBRE").asString(), "Fila 1");
+    for (int i = 0; i < 150; ++i) q.next();
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 151);
+    EXPECT_EQ(q.fetchedCount(), 200);
+    q.last();
+    EXPECT_EQ(q.fetchedCount(), 10000);
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 10000);
+    EXPECT_DOUBLE_EQ(q.fieldByName("IMPORTE").asFloat(), 15000.0);
+    for (int i = 0; i < 10; ++i) q.prior();
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 9990);
+    EXPECT_EQ(q.recNo(), 9990);
+    q.first();
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 1);
+    EXPECT_EQ(q.recordCount(), 10000);
+    EXPECT_THROW(q.edit(), Error);  // a query is read-only
+
+    // RecordCount and Locate read what they need.
+    q.close();
+    q.open();
+    EXPECT_TRUE(q.locate("NOMBRE", "Fila 350"));
+    EXPECT_EQ(q.fetchedCount(), 400);
+    EXPECT_EQ(q.recordCount(), 10000);
+}
+
+TEST_F(DatosSql, ChangingTheTextClosesAndKeepsParameterValues)
+{
+    makeRows(20);
+    Query q;
+    setUp(q);
+    q.sql() = QStringList{"SELECT ID FROM FILAS", "WHERE ID > :MINIMO", "ORDER BY ID"};
+    q.paramByName("minimo").setValue(15);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 5);
+    q.sql().replace(2, "ORDER BY ID DESC");
+    EXPECT_FALSE(q.active());
+    EXPECT_FALSE(q.prepared());
+    q.open();
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 20);
+    EXPECT_EQ(q.recordCount(), 5);
+    // Several edits at once, one change.
+    q.sql().beginUpdate();
+    q.sql().insert(2, "AND ID < :MAXIMO");
+    q.sql().endUpdate();
+    EXPECT_FALSE(q.active());
+    ASSERT_NE(q.params().findParam("MAXIMO"), nullptr);
+    q.paramByName("MAXIMO").setValue(18);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+    EXPECT_THROW(q.paramByName("OTRO"), Error);
+
+    // Statements without rows.
+    Query upd;
+    setUp(upd);
+    upd.sql().setText("UPDATE FILAS SET NOMBRE = :N WHERE ID <= :H");
+    upd.paramByName("N").setValue("cambiada");
+    upd.paramByName("H").setValue(3);
+    upd.execSQL();
+    EXPECT_EQ(upd.rowsAffected(), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FILAS WHERE NOMBRE = 'cambiada'"), 3);
+    EXPECT_THROW(upd.open(), Error);
+}
+
+TEST_F(DatosSql, DetailFollowsMasterRecord)
+{
+    db().executeImmediate("CREATE TABLE LIN (IDCAB INTEGER, N INTEGER)");
+    db().executeImmediate("INSERT INTO LIN VALUES (1, 10)");
+    db().executeImmediate("INSERT INTO LIN VALUES (1, 11)");
+    db().executeImmediate("INSERT INTO LIN VALUES (2, 20)");
+    db().executeImmediate("INSERT INTO LIN VALUES (3, 30)");
+    db().executeImmediate("INSERT INTO LIN VALUES (3, 31)");
+    db().executeImmediate("INSERT INTO LIN VALUES (3, 32)");
+    MemoryDataSet master;
+    master.addField("IDCAB", FieldType::Integer);
+    master.open();
+    for (int id : {1, 2, 3}) {
+        master.append();
+        master.fieldByName("IDCAB").setValue(id);
+        master.post();
+    }
+    master.first();
+    DataSource ds(&master);
+    Query detail;
+    setUp(detail);
+    detail.sql().setText("SELECT N FROM LIN WHERE IDCAB = :IDCAB ORDER BY N");
+    detail.setDataSource(&ds);
+    int opens = 0;
+    detail.afterOpen = [&](DataSet &) { ++opens; };
+    detail.open();
+    EXPECT_EQ(detail.recordCount(), 2);
+    master.next();
+    EXPECT_EQ(detail.recordCount(), 1);
+    EXPECT_EQ(detail.fieldByName("N").asInteger(), 20);
+    master.next();
+    EXPECT_EQ(detail.recordCount(), 3);
+    // A key changed while editing the master.
+    master.edit();
+    master.fieldByName("IDCAB").setValue(1);
+    EXPECT_EQ(detail.recordCount(), 2);
+    master.cancel();
+    EXPECT_EQ(detail.recordCount(), 3);
+    // Inserting: the new record has no key, so no rows; typing its key does not
+    // reopen the detail; the post does.
+    master.append();
+    EXPECT_TRUE(detail.isEmpty());
+    const int before = opens;
+    master.fieldByName("IDCAB").setValue(2);
+    EXPECT_EQ(opens, before);
+    master.post();
+    EXPECT_GT(opens, before);
+    EXPECT_EQ(detail.recordCount(), 1);
+    // Disabled controls of the master hold the detail back until they are enabled.
+    master.disableControls();
+    master.first();
+    EXPECT_EQ(detail.recordCount(), 1);
+    master.enableControls();
+    EXPECT_EQ(detail.recordCount(), 2);
+    // A closed detail stays closed.
+    detail.close();
+    master.next();
+    EXPECT_FALSE(detail.active());
+}
+
+namespace {
+
+class DatosEditable : public DatosSql {
+protected:
+    void SetUp() override
+    {
+        DatosSql::SetUp();
+        db().executeImmediate("CREATE TABLE CLI (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(30), "
+                              "MAYUS VARCHAR(30), NOTAS BLOB SUB_TYPE 1, ALTA TIMESTAMP)");
+        db().executeImmediate("CREATE GENERATOR GENIDCLI");
+        db().executeImmediate("CREATE TRIGGER CLI_BIU FOR CLI BEFORE INSERT OR UPDATE AS BEGIN "
+                              "NEW.MAYUS = UPPER(NEW.NOMBRE); END");
+        db().executeImmediate("INSERT INTO CLI (ID, NOMBRE) VALUES (100, 'existente')");
+        t.setName("tClientes");
+        setUp(t);
+        t.selectSQL().setText("SELECT ID, NOMBRE, MAYUS, NOTAS, ALTA FROM CLI ORDER BY ID");
+        t.insertSQL().setText("INSERT INTO CLI (ID, NOMBRE, NOTAS, ALTA) VALUES (:ID, :NOMBRE, :NOTAS, :ALTA)");
+        t.modifySQL().setText("UPDATE CLI SET ID = :ID, NOMBRE = :NOMBRE, NOTAS = :NOTAS, ALTA = :ALTA "
+                              "WHERE ID = :OLD_ID");
+        t.deleteSQL().setText("DELETE FROM CLI WHERE ID = :OLD_ID");
+        t.refreshSQL().setText("SELECT ID, NOMBRE, MAYUS, NOTAS, ALTA FROM CLI WHERE ID = :ID");
+        t.generatorField() = {"ID", "GENIDCLI", 1, GeneratorField::Apply::OnNewRecord};
+        t.setForcedRefresh(true);
+    }
+    EditableDataSet t;
+};
+
+}  // namespace
+
+TEST_F(DatosEditable, InsertModifyDeleteThroughStatements)
+{
+    t.open();
+    EXPECT_EQ(t.recordCount(), 1);
+    int seenId = 0;
+    t.onNewRecord = [&](DataSet &d) { seenId = d.fieldByName("ID").asInteger(); };
+    t.append();
+    EXPECT_EQ(seenId, 1);  // the key is there for the new-record handler
+    t.fieldByName("NOMBRE").setValue("nuevo");
+    t.fieldByName("NOTAS").setValue(QString("nota larga ").repeated(500));
+    t.fieldByName("ALTA").setValue(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+    t.post();
+    EXPECT_EQ(t.fieldByName("MAYUS").asString(), "NUEVO");  // read back after the post
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 1 AND NOMBRE = 'nuevo'"), 1);
+
+    // Modify with a changed key: the statement finds the row by its old key.
+    t.edit();
+    t.fieldByName("ID").setValue(7);
+    t.fieldByName("NOMBRE").setValue("cambiado");
+    t.post();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 1"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 7 AND MAYUS = 'CAMBIADO'"), 1);
+    EXPECT_EQ(t.fieldByName("MAYUS").asString(), "CAMBIADO");
+    EXPECT_EQ(t.fieldByName("NOTAS").asString(), QString("nota larga ").repeated(500));
+
+    t.remove();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 7"), 0);
+    EXPECT_EQ(t.recordCount(), 1);
+
+    // The dataset keeps its rows across a commit-retaining of its transaction.
+    tr_->commitRetaining();
+    t.close();
+    t.open();
+    EXPECT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.fieldByName("ID").asInteger(), 100);
+}
+
+TEST_F(DatosEditable, RefusedOrFailedPostsKeepTheEdit)
+{
+    t.open();
+    t.beforePost = [](DataSet &) { throw std::runtime_error("rechazado"); };
+    t.append();
+    const int id = t.fieldByName("ID").asInteger();
+    t.fieldByName("NOMBRE").setValue("x");
+    EXPECT_THROW(t.post(), std::runtime_error);
+    EXPECT_EQ(t.state(), State::Insert);
+    EXPECT_EQ(scalar(QString("SELECT COUNT(*) FROM CLI WHERE ID = %1").arg(id)), 0);
+    t.beforePost = nullptr;
+    // A key that already exists: the database refuses, the insert stays pending.
+    t.fieldByName("ID").setValue(100);
+    EXPECT_THROW(t.post(), fb::Error);
+    EXPECT_EQ(t.state(), State::Insert);
+    t.fieldByName("ID").setValue(id);
+    t.post();
+    EXPECT_EQ(scalar(QString("SELECT COUNT(*) FROM CLI WHERE ID = %1").arg(id)), 1);
+
+    // A row that someone else deleted cannot be saved silently.
+    t.locate("ID", 100);
+    t.edit();
+    t.fieldByName("NOMBRE").setValue("perdido");
+    Query del;
+    setUp(del);
+    del.sql().setText("DELETE FROM CLI WHERE ID = 100");
+    del.execSQL();
+    EXPECT_THROW(t.post(), Error);
+    EXPECT_EQ(t.state(), State::Edit);
+    t.cancel();
+    EXPECT_THROW(t.remove(), Error);
+}
+
+TEST_F(DatosEditable, GeneratorOnPostRefreshAndMissingStatements)
+{
+    t.generatorField().applyEvent = GeneratorField::Apply::OnPost;
+    t.open();
+    t.append();
+    EXPECT_TRUE(t.fieldByName("ID").isNull());
+    t.fieldByName("NOMBRE").setValue("con clave al guardar");
+    t.post();
+    EXPECT_EQ(t.fieldByName("ID").asInteger(), 1);
+
+    // Refresh re-reads the current row.
+    Query upd;
+    setUp(upd);
+    upd.sql().setText("UPDATE CLI SET NOMBRE = 'desde fuera' WHERE ID = 1");
+    upd.execSQL();
+    t.refresh();
+    EXPECT_EQ(t.fieldByName("NOMBRE").asString(), "desde fuera");
+    EXPECT_EQ(t.fieldByName("MAYUS").asString(), "DESDE FUERA");
+
+    t.close();
+    t.deleteSQL().clear();
+    t.open();
+    EXPECT_THROW(t.remove(), Error);
+    t.modifySQL().clear();
+    EXPECT_THROW(t.edit(), Error);
+    EXPECT_EQ(t.state(), State::Browse);
+}
+
+TEST_F(DatosEditable, DeclaredFieldsAndOldParameters)
+{
+    Field *id = t.addField("ID", FieldType::Integer);
+    Field *nombre = t.addField("NOMBRE", FieldType::String);
+    nombre->setDisplayLabel("Nombre");
+    nombre->setRequired(true);
+    t.addField("MAYUS", FieldType::String);
+    t.addField("NOTAS", FieldType::Memo);
+    t.addField("ALTA", FieldType::DateTime);
+    // The old value finds the row: a wrong one would update nothing and fail.
+    t.modifySQL().setText("UPDATE CLI SET NOMBRE = :NOMBRE WHERE ID = :OLD_ID AND NOMBRE = :OLD_NOMBRE");
+    t.open();
+    EXPECT_EQ(nombre->size(), 30);
+    EXPECT_EQ(id->origin(), "CLI.ID");
+    t.edit();
+    nombre->setValue("nuevo");
+    t.post();
+    EXPECT_EQ(nombre->asString(), "nuevo");
+    EXPECT_EQ(t.fieldByName("MAYUS").asString(), "NUEVO");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE NOMBRE = 'nuevo'"), 1);
+    t.append();
+    EXPECT_THROW(t.post(), Error);  // required
+    t.cancel();
+}
