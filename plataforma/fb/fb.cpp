@@ -486,6 +486,46 @@ void Transaction::stopOnDetach() {
 
 // ================================================================ parameters
 
+namespace {
+
+enum class Span { None, Literal, Comment };
+
+// When a quoted literal ('...' or "...", both strings in dialect 1, a doubled quote
+// inside) or a comment (-- to the end of the line, /* */) starts at i, returns its
+// kind and sets end past it.
+Span literalOrComment(const QString &text, int i, int &end) {
+    const int n = int(text.size());
+    const QChar c = text[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        int j = i + 1;
+        while (j < n) {
+            if (text[j] == c) {
+                if (j + 1 < n && text[j + 1] == c) {
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            ++j;
+        }
+        end = std::min(j + 1, n);
+        return Span::Literal;
+    }
+    if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+        end = int(text.indexOf(QLatin1Char('\n'), i));
+        if (end < 0) end = n;
+        return Span::Comment;
+    }
+    if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+        end = int(text.indexOf(QLatin1String("*/"), i + 2));
+        end = end < 0 ? n : end + 2;
+        return Span::Comment;
+    }
+    return Span::None;
+}
+
+}  // namespace
+
 ParsedSql parseNamedParams(const QString &sql) {
     ParsedSql out;
     out.sql.reserve(sql.size());
@@ -497,32 +537,10 @@ ParsedSql parseNamedParams(const QString &sql) {
     };
     while (i < n) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A doubled quote inside the literal is part of it.
-            int j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = std::min(j + 1, n);
-            out.sql += sql.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            int j = sql.indexOf(QLatin1Char('\n'), i);
-            if (j < 0) j = n;
-            out.sql += sql.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            int j = sql.indexOf(QLatin1String("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out.sql += sql.mid(i, j - i);
-            i = j;
+        int end = 0;
+        if (literalOrComment(sql, i, end) != Span::None) {
+            out.sql += sql.mid(i, end - i);
+            i = end;
         } else if (c == QLatin1Char(':') && i + 1 < n && isNameStart(sql[i + 1])) {
             int j = i + 1;
             while (j < n && isNameChar(sql[j])) ++j;
@@ -1352,35 +1370,12 @@ QStringList splitScript(const QString &script) {
     };
     while (i < n) {
         const QChar c = script[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            int j = i + 1;
-            while (j < n) {
-                if (script[j] == c) {
-                    if (j + 1 < n && script[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = std::min(j + 1, n);
-            cur += script.mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (c == QLatin1Char('-') && i + 1 < n && script[i + 1] == QLatin1Char('-')) {
-            int j = script.indexOf(QLatin1Char('\n'), i);
-            if (j < 0) j = n;
-            if (!cur.trimmed().isEmpty()) cur += script.mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && script[i + 1] == QLatin1Char('*')) {
-            int j = script.indexOf(QLatin1String("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            if (!cur.trimmed().isEmpty()) cur += script.mid(i, j - i);
-            i = j;
+        int end = 0;
+        const Span span = literalOrComment(script, i, end);
+        if (span != Span::None) {
+            // Comments before a statement's first word are dropped.
+            if (span == Span::Literal || !cur.trimmed().isEmpty()) cur += script.mid(i, end - i);
+            i = end;
             continue;
         }
         if (script.mid(i, term.size()) == term) {
