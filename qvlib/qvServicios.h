@@ -1,0 +1,70 @@
+// What the datasets of qvlib need from the layers above them.
+//
+// qvlib sits below modulo/conexion (plataforma <- qvlib <- modulo/conexion), so
+// it cannot call the shared message and error routines of Mensajes.h directly.
+// It calls these hooks instead: modulo/conexion installs its routines at
+// start-up (InstalarServicios), and until then the defaults below go straight
+// to ui::DialogService. Hooks left empty in the structure keep their default.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace qv {
+
+struct Servicios {
+    // A plain message box captioned with the application's title.
+    std::function<void(const QString &texto)> mostrarMensaje;
+    // A Yes/No question; true on Yes.
+    std::function<bool(const QString &pregunta)> preguntarSiNo;
+    // Reports a database error to the user and returns: the caller decides
+    // whether the current action ends (qvlib then raises ui::SilentAbort). The
+    // installed routine is TratarErrorBaseDatos with its silent abort caught.
+    std::function<void(std::exception_ptr error)> informarErrorBaseDatos;
+};
+
+void InstalarServicios(Servicios servicios);
+// Back to the defaults (tests).
+void RestablecerServicios();
+
+void MostrarMensajeSimple(const QString &texto);
+bool PreguntarSiNo(const QString &pregunta);
+void InformarErrorBaseDatos(std::exception_ptr error);
+
+// The text of an exception as the user should read it (fb::Error, db::Error,
+// any std::exception).
+QString TextoError(std::exception_ptr error);
+
+// The SQL-wait cursor while it lives: every exit path, an exception included,
+// gives the cursor back. Does nothing without a GUI application.
+class CursorEspera {
+public:
+    CursorEspera();
+    ~CursorEspera();
+    CursorEspera(const CursorEspera &) = delete;
+    CursorEspera &operator=(const CursorEspera &) = delete;
+
+private:
+    bool puesto_ = false;
+};
+
+// A cursor kept across two steps of one operation (set before an open, given
+// back after it or when it fails).
+class CursorOperacion {
+public:
+    void poner() { if (!cursor_) cursor_.emplace(); }
+    void quitar() { cursor_.reset(); }
+    bool puesto() const { return cursor_.has_value(); }
+
+private:
+    std::optional<CursorEspera> cursor_;
+};
+
+// Gives memory back to the system after an open or a procedure run. The
+// working-set trim exists on Windows only; elsewhere there is nothing to do.
+void RecortarMemoriaProceso();
+
+}  // namespace qv
