@@ -1,0 +1,152 @@
+#include "modulo/conexion/Varios.h"
+
+#include "modulo/conexion/ModuloSesion.h"
+#include "plataforma/datos/query.h"
+
+#include <exception>
+#include <memory>
+
+int EmpresaActiva = 0;
+int GrupoEmpresasActivo = 0;
+QString RutaBaseDatos;
+int UsuarioActivo = 0;
+QString NombreUsuario;
+QString Password;
+int ContratoInicial = 0;
+QString PasswordSYSDBA;
+
+int DecimalesCantidad = 0;
+int DecimalesPrecio = 0;
+int DecimalesPorcentaje = 0;
+int MonedaBase = 0;
+int AlmacenDefecto = 0;
+int IndiceFiltroExportacion = 0;
+int FiltroOpcionPendienteIPC = 0;
+
+int DistribucionIdRuta = 0;
+QString DistribucionClienteDesde, DistribucionClienteHasta;
+QString DistribucionZonaDesde, DistribucionZonaHasta;
+QString DistribucionTipoDesde, DistribucionTipoHasta;
+QString DistribucionCodPostalDesde, DistribucionCodPostalHasta;
+QString DistribucionProvinciaDesde, DistribucionProvinciaHasta;
+QString DistribucionZonaDirDesde, DistribucionZonaDirHasta;
+QString DistribucionTipoDistribucion;
+bool DistribucionClientesTodos = false, DistribucionZonasTodos = false, DistribucionTiposTodos = false,
+     DistribucionCodPostalesTodos = false, DistribucionProvinciasTodos = false,
+     DistribucionZonasDirTodos = false, DistribucionTiposDistribucionTodos = false;
+int DistribucionIdFormaDistribucion = 0;
+int DistribucionTotalDirecciones = 0;
+QDateTime DistribucionFechaInicio, DistribucionFechaFin;
+
+void ReiniciarSeleccionDistribucion()
+{
+    DistribucionIdRuta = 0;
+    for (QString *s : {&DistribucionClienteDesde, &DistribucionClienteHasta, &DistribucionZonaDesde,
+                       &DistribucionZonaHasta, &DistribucionTipoDesde, &DistribucionTipoHasta,
+                       &DistribucionCodPostalDesde, &DistribucionCodPostalHasta, &DistribucionProvinciaDesde,
+                       &DistribucionProvinciaHasta, &DistribucionZonaDirDesde, &DistribucionZonaDirHasta,
+                       &DistribucionTipoDistribucion})
+        s->clear();
+    for (bool *b : {&DistribucionClientesTodos, &DistribucionZonasTodos, &DistribucionTiposTodos,
+                    &DistribucionCodPostalesTodos, &DistribucionProvinciasTodos, &DistribucionZonasDirTodos,
+                    &DistribucionTiposDistribucionTodos})
+        *b = false;
+    DistribucionIdFormaDistribucion = 0;
+    DistribucionTotalDirecciones = 0;
+    DistribucionFechaInicio = QDateTime();
+    DistribucionFechaFin = QDateTime();
+}
+
+void ReiniciarContexto()
+{
+    EmpresaActiva = GrupoEmpresasActivo = UsuarioActivo = ContratoInicial = 0;
+    RutaBaseDatos.clear();
+    NombreUsuario.clear();
+    Password.clear();
+    PasswordSYSDBA.clear();
+    DecimalesCantidad = DecimalesPrecio = DecimalesPorcentaje = MonedaBase = AlmacenDefecto = 0;
+    IndiceFiltroExportacion = 0;
+    FiltroOpcionPendienteIPC = 0;
+    ReiniciarSeleccionDistribucion();
+}
+
+void CargarDecimalesEmpresa(db::DataSet &qEmpresas)
+{
+    if (!qEmpresas.active())
+        qEmpresas.open();
+    DecimalesCantidad = qEmpresas.fieldByName(QStringLiteral("DECIMALESCANTIDAD")).asInteger();
+    DecimalesPrecio = qEmpresas.fieldByName(QStringLiteral("DECIMALESPRECIO")).asInteger();
+    DecimalesPorcentaje = qEmpresas.fieldByName(QStringLiteral("DECIMALESPORCENTAJE")).asInteger();
+    MonedaBase = qEmpresas.fieldByName(QStringLiteral("MONEDABASE")).asInteger();
+}
+
+void BuscarAlmacenDefecto(fb::Database *Base, fb::Transaction *Transaccion)
+{
+    if (!Base)
+        Base = &DatosSesion->BaseDatosKelvo;
+    if (!Transaccion)
+        Transaccion = &DatosSesion->IBTransaccion;
+    auto q = std::make_unique<TConsultaSesion>();
+    q->setDatabase(Base);
+    q->setTransaction(Transaccion);
+    q->sql().setLines({QStringLiteral("SELECT ALMACENES.CODIGO, ALMACENES.NOMBRE, ALMACENES.IDALMACENES"),
+                       QStringLiteral("FROM ALMACENES"),
+                       QStringLiteral("WHERE ALMACENES.GrupoEmpresas = :GrupoEmpresas"),
+                       QStringLiteral("ORDER BY ALMACENES.CODIGO")});
+    q->paramByName(QStringLiteral("GrupoEmpresas")).setAsInteger(GrupoEmpresasActivo);
+    q->prepare();
+    q->open();
+    const bool hay = !q->isEmpty() && !q->fieldByName(QStringLiteral("IDALMACENES")).isNull();
+    const int id = hay ? q->fieldByName(QStringLiteral("IDALMACENES")).asInteger() : 0;
+    q->close();
+    if (!hay)
+        throw db::Error(QStringLiteral("El grupo de empresas %1 no tiene ningún almacén.").arg(GrupoEmpresasActivo));
+    AlmacenDefecto = id;
+}
+
+void CargarEmpresaDeTrabajo(db::DataSet &qEmpresas, fb::Database *Base, fb::Transaction *Transaccion)
+{
+    std::exception_ptr primero;
+    try {
+        BuscarAlmacenDefecto(Base, Transaccion);
+    } catch (...) {
+        primero = std::current_exception();
+    }
+    try {
+        CargarDecimalesEmpresa(qEmpresas);
+    } catch (...) {
+        if (!primero)
+            primero = std::current_exception();
+    }
+    if (primero)
+        std::rethrow_exception(primero);
+}
+
+void AsignarParametrosEmpresa(db::DataSet *DataSet)
+{
+    auto *q = dynamic_cast<db::SqlDataSet *>(DataSet);
+    if (!q)
+        return;
+    try {
+        if (db::Param *p = q->params().findParam(QStringLiteral("GrupoEmpresas")))
+            p->setAsInteger(GrupoEmpresasActivo);
+    } catch (...) {
+    }
+    try {
+        if (db::Param *p = q->params().findParam(QStringLiteral("Empresa")))
+            p->setAsInteger(EmpresaActiva);
+    } catch (...) {
+    }
+}
+
+void AsignarGrupoEmpresas(db::DataSet *DataSet)
+{
+    if (dynamic_cast<db::EditableDataSet *>(DataSet))
+        DataSet->fieldByName(QStringLiteral("GrupoEmpresas")).setAsInteger(GrupoEmpresasActivo);
+}
+
+void AsignarEmpresa(db::DataSet *DataSet)
+{
+    if (dynamic_cast<db::EditableDataSet *>(DataSet))
+        DataSet->fieldByName(QStringLiteral("EMPRESA")).setAsInteger(EmpresaActiva);
+}

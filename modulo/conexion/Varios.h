@@ -1,0 +1,71 @@
+// The shared unit of both programs: the working context of the run (company,
+// company group, user, the company's decimals, base currency and default
+// warehouse, the distribution selection) with the helpers that stamp it into
+// datasets, and the shared routines of VariosRutinas.h.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace db {
+class DataSet;
+}  // namespace db
+
+namespace fb {
+class Database;
+class Transaction;
+}  // namespace fb
+
+// ---------------------------------------------------------------- working context
+// Process-wide values, set once at start-up and read everywhere.
+
+extern int EmpresaActiva;
+extern int GrupoEmpresasActivo;
+extern QString RutaBaseDatos;
+extern int UsuarioActivo;
+extern QString NombreUsuario;
+extern QString Password;        // never logged, shown or written anywhere
+extern int ContratoInicial;
+extern QString PasswordSYSDBA;  // never logged, shown or written anywhere
+
+extern int DecimalesCantidad;
+extern int DecimalesPrecio;
+extern int DecimalesPorcentaje;
+extern int MonedaBase;
+extern int AlmacenDefecto;
+extern int IndiceFiltroExportacion;
+extern int FiltroOpcionPendienteIPC;
+
+// Distribution selection of the route-ordered address list.
+extern int DistribucionIdRuta;
+extern QString DistribucionClienteDesde, DistribucionClienteHasta;
+extern QString DistribucionZonaDesde, DistribucionZonaHasta;
+extern QString DistribucionTipoDesde, DistribucionTipoHasta;
+extern QString DistribucionCodPostalDesde, DistribucionCodPostalHasta;
+extern QString DistribucionProvinciaDesde, DistribucionProvinciaHasta;
+extern QString DistribucionZonaDirDesde, DistribucionZonaDirHasta;
+extern QString DistribucionTipoDistribucion;
+extern bool DistribucionClientesTodos, DistribucionZonasTodos, DistribucionTiposTodos,
+    DistribucionCodPostalesTodos, DistribucionProvinciasTodos, DistribucionZonasDirTodos,
+    DistribucionTiposDistribucionTodos;
+extern int DistribucionIdFormaDistribucion;
+extern int DistribucionTotalDirecciones;
+extern QDateTime DistribucionFechaInicio, DistribucionFechaFin;
+
+void ReiniciarSeleccionDistribucion();
+void ReiniciarContexto();
+
+// Copies the company's decimals and base currency from qEmpresas (opened when closed).
+void CargarDecimalesEmpresa(db::DataSet &qEmpresas);
+// The company group's first warehouse by code; null arguments take DatosSesion's
+// database and default transaction.
+void BuscarAlmacenDefecto(fb::Database *Base = nullptr, fb::Transaction *Transaccion = nullptr);
+// Both of the above, each one tried even when the other fails; the first error is raised.
+void CargarEmpresaDeTrabajo(db::DataSet &qEmpresas, fb::Database *Base = nullptr,
+                            fb::Transaction *Transaccion = nullptr);
+
+void AsignarParametrosEmpresa(db::DataSet *DataSet);
+void AsignarGrupoEmpresas(db::DataSet *DataSet);
+void AsignarEmpresa(db::DataSet *DataSet);
+
+#include "modulo/conexion/VariosRutinas.h"
