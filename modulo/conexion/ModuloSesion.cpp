@@ -126,6 +126,8 @@ TDatosSesion::~TDatosSesion()
     }
     try {
         qConsultaActualizacionBD.close();
+        qConsultaActualizacionBD.unprepare();
+        IBSQLActualizarBD.unprepare();
     } catch (...) {
     }
     try {
@@ -142,6 +144,7 @@ void TDatosSesion::AbrirBaseDeDatos(const QString &RutaBaseDatos, const QString 
 {
     if (BaseDatosKelvo.isConnected()) {
         qConsultaActualizacionBD.close();
+        qConsultaActualizacionBD.unprepare();
         IBSQLActualizarBD.unprepare();
         BaseDatosKelvo.detach();
     }
@@ -279,6 +282,7 @@ void TDatosSesion::CerrarBasesDeDatos()
     }
     try {
         qConsultaActualizacionBD.close();
+        qConsultaActualizacionBD.unprepare();
         IBSQLActualizarBD.unprepare();
     } catch (...) {
     }
