@@ -22,6 +22,7 @@
 
 #include "plataforma/datos/query.h"
 #include "qvlib/qvListaCampos.h"
+#include "qvlib/qvServicios.h"
 
 #include <QString>
 

@@ -1,0 +1,212 @@
+#include "qvlib/qvFormContainer.h"
+
+#include <QChildEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+TqvAlineacionForm AlineacionDeCodigo(int codigo)
+{
+    switch (codigo) {
+    case afCentro: return afCentro;
+    case afCliente: return afCliente;
+    default: return afDefecto;
+    }
+}
+
+QRect GeometriaEmbebida(TqvAlineacionForm a, const QSize &area, const QRect &propia)
+{
+    switch (a) {
+    case afCliente:
+        return QRect(QPoint(0, 0), area);
+    case afCentro: {
+        // A window larger than the container keeps its top left corner in view.
+        const int x = std::max(0, (area.width() - propia.width()) / 2);
+        const int y = std::max(0, (area.height() - propia.height()) / 2);
+        return QRect(QPoint(x, y), propia.size());
+    }
+    case afDefecto:
+        break;
+    }
+    return QRect(QPoint(0, 0), propia.size());
+}
+
+TqvFormContainer::TqvFormContainer(QWidget *parent) : QWidget(parent)
+{
+    color_ = palette().color(QPalette::Window);
+}
+
+TqvFormContainer::~TqvFormContainer()
+{
+    // The windows go with the container as its children; nothing is to be
+    // reported about them any more.
+    blockSignals(true);
+}
+
+QList<QWidget *> TqvFormContainer::FormsOrder() const { return order_; }
+
+QList<QWidget *> TqvFormContainer::Forms() const
+{
+    QList<QWidget *> out;
+    for (const Held &h : held_) out.append(h.form);
+    return out;
+}
+
+TqvFormContainer::Held *TqvFormContainer::Buscar(QWidget *form)
+{
+    for (Held &h : held_)
+        if (h.form == form) return &h;
+    return nullptr;
+}
+
+const TqvFormContainer::Held *TqvFormContainer::Buscar(QWidget *form) const
+{
+    for (const Held &h : held_)
+        if (h.form == form) return &h;
+    return nullptr;
+}
+
+bool TqvFormContainer::Holds(QWidget *form) const { return form && Buscar(form); }
+
+int TqvFormContainer::IndexOf(QWidget *form) const
+{
+    for (qsizetype i = 0; i < held_.size(); ++i)
+        if (held_[i].form == form) return static_cast<int>(i);
+    throw std::out_of_range("El formulario no está en el contenedor");
+}
+
+QWidget *TqvFormContainer::LastForm() const { return order_.isEmpty() ? nullptr : order_.last(); }
+
+void TqvFormContainer::AdoptForm(QWidget *form)
+{
+    if (!form || Buscar(form)) return;
+    Held h;
+    h.form = form;
+    h.propia = QRect(QPoint(0, 0), form->size());
+    held_.append(h);
+    // A child without frame; it stays hidden until it is shown.
+    form->hide();
+    form->setParent(this, Qt::Widget);
+    form->setWindowFlags(Qt::Widget | Qt::FramelessWindowHint);
+    form->hide();
+}
+
+bool TqvFormContainer::Quitar(QObject *form)
+{
+    bool estaba = false;
+    for (qsizetype i = held_.size() - 1; i >= 0; --i) {
+        if (held_[i].form == form) {
+            held_.removeAt(i);
+            estaba = true;
+        }
+    }
+    if (order_.removeAll(static_cast<QWidget *>(static_cast<void *>(form))) > 0) estaba = true;
+    if (activo_ && static_cast<QObject *>(activo_) == form) activo_ = nullptr;
+    return estaba;
+}
+
+void TqvFormContainer::childEvent(QChildEvent *event)
+{
+    // A window destroyed or taken away by any other means than DestroyForm leaves
+    // no entry behind. The child may be half destroyed: it is only compared.
+    if (event->type() == QEvent::ChildRemoved) {
+        QObject *hijo = event->child();
+        if (Quitar(hijo)) emit formRemoved(hijo);
+    }
+    QWidget::childEvent(event);
+}
+
+void TqvFormContainer::Colocar(Held &h)
+{
+    h.form->setGeometry(GeometriaEmbebida(h.alineacion, size(), h.propia));
+}
+
+void TqvFormContainer::Mostrar(QWidget *AForm, bool DestroyCurrent, int Align, bool enfocar)
+{
+    if (!AForm) return;
+    AdoptForm(AForm);
+    order_.removeAll(AForm);
+    order_.append(AForm);
+
+    QWidget *anterior = activo_;
+    if (anterior && anterior != AForm) {
+        if (DestroyCurrent) DestroyForm(anterior);
+        else anterior->hide();
+    }
+    Held *h = Buscar(AForm);
+    if (!h) return;  // destroyed on the way (by the window that was current)
+    h->alineacion = AlineacionDeCodigo(Align);
+    Colocar(*h);
+    activo_ = AForm;
+    AForm->show();
+    AForm->raise();
+
+    if (!enfocar) return;
+    QWidget *foco = window()->focusWidget();
+    if (foco && (foco == AForm || AForm->isAncestorOf(foco))) return;
+    // The control that had the focus in the window last time, else its first
+    // control in tab order, else the window itself.
+    QWidget *destino = AForm->focusWidget();
+    if (!destino || !destino->isVisible() || !destino->isEnabled()) {
+        destino = nullptr;
+        for (QWidget *w = AForm->nextInFocusChain(); w && w != AForm; w = w->nextInFocusChain()) {
+            if (AForm->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
+                destino = w;
+                break;
+            }
+        }
+    }
+    (destino ? destino : AForm)->setFocus(Qt::OtherFocusReason);
+}
+
+void TqvFormContainer::ShowFormEx(QWidget *AForm, bool DestroyCurrent, const TqvTransicion *,
+                                  const TqvOpcionesFondo *, int Align)
+{
+    Mostrar(AForm, DestroyCurrent, Align, true);
+}
+
+void TqvFormContainer::ShowForm(QWidget *AForm, bool DestroyCurrent)
+{
+    Mostrar(AForm, DestroyCurrent, afDefecto, false);
+}
+
+void TqvFormContainer::DestroyForm(QWidget *F)
+{
+    if (!F) return;
+    Quitar(F);
+    emit formRemoved(F);
+    delete F;
+}
+
+void TqvFormContainer::DestroyAll()
+{
+    while (!order_.isEmpty()) DestroyForm(order_.last());
+    while (!held_.isEmpty()) DestroyForm(held_.last().form);
+}
+
+void TqvFormContainer::SetBackground(const QPixmap &picture)
+{
+    fondo_ = picture;
+    update();
+}
+
+void TqvFormContainer::SetColor(const QColor &c)
+{
+    color_ = c;
+    update();
+}
+
+void TqvFormContainer::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), color_);
+    if (!fondo_.isNull()) p.drawPixmap(rect(), fondo_);
+}
+
+void TqvFormContainer::resizeEvent(QResizeEvent *e)
+{
+    for (Held &h : held_)
+        if (h.form->isVisibleTo(this)) Colocar(h);
+    QWidget::resizeEvent(e);
+}

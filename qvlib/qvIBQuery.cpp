@@ -1,0 +1,95 @@
+#include "qvlib/qvIBQuery.h"
+
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvPaqueteXML.h"
+
+TqvIBQuery::TqvIBQuery()
+{
+    setUnidirectional(false);
+    setBufferChunks(100);
+    db::DataSet::beforeOpen = [this](db::DataSet &) { pasoAntesDeAbrir(); };
+    db::DataSet::afterOpen = [this](db::DataSet &) { pasoDespuesDeAbrir(); };
+    db::DataSet::afterClose = [this](db::DataSet &) { pasoDespuesDeCerrar(); };
+}
+
+TqvIBQuery::~TqvIBQuery() = default;
+
+void TqvIBQuery::pasoAntesDeAbrir()
+{
+    cursor_.poner();
+    try {
+        // An error while the records are built ends the open.
+        campos_.ConstruirSiPrimeraVez(*this);
+    } catch (...) {
+        cursor_.quitar();
+        throw;
+    }
+    try {
+        fb::Transaction *tr = effectiveTransaction();
+        if (tr && tr->isActive()) tr->commitRetaining();
+        PrepararQuery();
+        fire(beforeOpen);
+    } catch (const ui::SilentAbort &) {
+        // The silent abort ends the open without a message.
+        cursor_.quitar();
+        throw;
+    } catch (...) {
+        // Shown and dropped: the open goes on, and fails by itself when the
+        // statement could not be prepared.
+        try {
+            qv::MostrarMensajeSimple(qv::TextoError(std::current_exception()));
+        } catch (...) {
+            cursor_.quitar();
+            throw;
+        }
+    }
+}
+
+void TqvIBQuery::pasoDespuesDeAbrir()
+{
+    cursor_.quitar();
+    qv::RecortarMemoriaProceso();
+    fire(afterOpen);
+}
+
+void TqvIBQuery::pasoDespuesDeCerrar()
+{
+    unprepare();
+    fire(afterClose);
+}
+
+void TqvIBQuery::internalClose()
+{
+    // Also reached when an open fails after its before-open step: the cursor
+    // goes back then as well.
+    cursor_.quitar();
+    db::Query::internalClose();
+}
+
+TqvCampo *TqvIBQuery::GetqvCampo(const db::Field *Campo) const { return campos_.Get(Campo); }
+
+void TqvIBQuery::SetqvCampo(const db::Field *Campo, int Tipo, int AccesoVisualizacion,
+                            const QString &TextoNoAccesoVisualizacion, double CambioMoneda, int Decimales,
+                            bool SeparadorMiles, const QString &TextoFijoAnterior, const QString &TextoFijoPosterior,
+                            bool GetText)
+{
+    campos_.Set(Campo, Tipo, AccesoVisualizacion, TextoNoAccesoVisualizacion, CambioMoneda, Decimales, SeparadorMiles,
+                TextoFijoAnterior, TextoFijoPosterior, GetText);
+}
+
+void TqvIBQuery::PrepararQuery()
+{
+    if (!prepared()) prepare();
+}
+
+bool TqvIBQuery::EsCampoValido(const QString &NombreCampo) const { return findField(NombreCampo) != nullptr; }
+
+bool TqvIBQuery::EsParametroValido(const QString &NombreParametro)
+{
+    return params().findParam(NombreParametro) != nullptr;
+}
+
+void TqvIBQuery::GuardarXML(const QString &NombreFichero)
+{
+    qv::EscribirPaqueteXML(*this, NombreFichero, qv::VarianteXML::Consulta);
+}

@@ -1,0 +1,120 @@
+#include "qvlib/qvServicios.h"
+
+#include "plataforma/datos/dataset.h"
+#include "plataforma/fb/fb.h"
+#include "plataforma/ui/dialogservice.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace qv {
+
+namespace {
+
+QString tituloAplicacion()
+{
+    const QString t = QGuiApplication::applicationDisplayName();
+    return t.isEmpty() ? QCoreApplication::applicationName() : t;
+}
+
+Servicios porDefecto()
+{
+    Servicios s;
+    s.mostrarMensaje = [](const QString &texto) {
+        ui::DialogRequest r;
+        r.kind = ui::DialogKind::Message;
+        r.title = tituloAplicacion();
+        r.text = texto;
+        r.buttons = {ui::Answer::OK};
+        ui::DialogService::instance().show(r);
+    };
+    s.preguntarSiNo = [](const QString &pregunta) {
+        ui::DialogRequest r;
+        r.kind = ui::DialogKind::Confirmation;
+        r.title = tituloAplicacion();
+        r.text = pregunta;
+        r.icon = ui::DialogIcon::Question;
+        r.buttons = {ui::Answer::Yes, ui::Answer::No};
+        r.defaultButton = ui::Answer::Yes;
+        return ui::DialogService::instance().show(r).answer == ui::Answer::Yes;
+    };
+    s.informarErrorBaseDatos = [](std::exception_ptr e) {
+        ui::DialogRequest r;
+        r.kind = ui::DialogKind::Notice;
+        r.title = QStringLiteral("Aviso");
+        r.text = TextoError(e);
+        r.icon = ui::DialogIcon::Warning;
+        r.buttons = {ui::Answer::OK};
+        ui::DialogService::instance().show(r);
+    };
+    return s;
+}
+
+Servicios &actuales()
+{
+    static Servicios s = porDefecto();
+    return s;
+}
+
+}  // namespace
+
+void InstalarServicios(Servicios servicios)
+{
+    const Servicios d = porDefecto();
+    Servicios &a = actuales();
+    a.mostrarMensaje = servicios.mostrarMensaje ? std::move(servicios.mostrarMensaje) : d.mostrarMensaje;
+    a.preguntarSiNo = servicios.preguntarSiNo ? std::move(servicios.preguntarSiNo) : d.preguntarSiNo;
+    a.informarErrorBaseDatos =
+        servicios.informarErrorBaseDatos ? std::move(servicios.informarErrorBaseDatos) : d.informarErrorBaseDatos;
+}
+
+void RestablecerServicios() { actuales() = porDefecto(); }
+
+void MostrarMensajeSimple(const QString &texto) { actuales().mostrarMensaje(texto); }
+
+bool PreguntarSiNo(const QString &pregunta) { return actuales().preguntarSiNo(pregunta); }
+
+void InformarErrorBaseDatos(std::exception_ptr error) { actuales().informarErrorBaseDatos(error); }
+
+QString TextoError(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const fb::Error &e) {
+        return e.message();
+    } catch (const db::Error &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Error desconocido");
+}
+
+CursorEspera::CursorEspera()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        puesto_ = true;
+    }
+}
+
+CursorEspera::~CursorEspera()
+{
+    if (puesto_ && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void RecortarMemoriaProceso()
+{
+#ifdef Q_OS_WIN
+    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+#endif
+}
+
+}  // namespace qv
