@@ -67,8 +67,13 @@ bool TqvIBDataSet::Rollback(bool Aviso)
         tr->rollbackRetaining();
         qv::RecortarMemoriaProceso();
         modificado_ = false;
-        if (estadoAnterior_ == 1) quitarFilaDeshecha();
-        else if (estadoAnterior_ == 2) releerRegistro();
+        if (estadoAnterior_ == 1) {
+            quitarFilaDeshecha();
+            // Taking the row out of the cache changed nothing in the database.
+            modificado_ = false;
+        } else if (estadoAnterior_ == 2) {
+            releerRegistro();
+        }
     } catch (const ui::SilentAbort &) {
         throw;
     } catch (...) {
