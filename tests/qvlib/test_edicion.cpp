@@ -462,3 +462,47 @@ TEST_F(Edicion, AperturaFallidaDevuelveElCursor)
     EXPECT_TRUE(cursorEnApertura);
     EXPECT_FALSE(cursorDeEspera());
 }
+
+TEST_F(Edicion, TextoVacioSegunElPrograma)
+{
+    for (const auto perfil : {qv::PerfilPrograma::Modulo, qv::PerfilPrograma::Analitica}) {
+        qv::EstablecerPerfilPrograma(perfil);
+        TqvIBDataSet ds;
+        prepararArticulos(ds);
+        ds.open();
+        ds.edit();
+        ds.fieldByName("NOMBRE").setValue(QString(""));
+        ds.post();
+        const bool analitica = perfil == qv::PerfilPrograma::Analitica;
+        fb::Statement st(&db(), &tr());
+        st.prepare("SELECT NOMBRE FROM QV_ARTICULOS WHERE ID = 1");
+        st.open();
+        ASSERT_TRUE(st.fetch());
+        EXPECT_EQ(st.isNull(0), analitica);
+        st.close();
+        tr().rollbackRetaining();
+    }
+}
+
+TEST_F(Edicion, RollbackConPregunta)
+{
+    TqvIBDataSet ds;
+    prepararArticulos(ds);
+    ds.ControlTransacciones = true;
+    ds.TextoAvisoRollback = "¿ Deshacer los cambios ?";
+    ds.open();
+    ds.edit();
+    ds.fieldByName("NOMBRE").setValue("Cambiado");
+    ds.post();
+    ui::DialogService::instance().setScript({ui::Answer::No, ui::Answer::Yes});
+    EXPECT_FALSE(ds.Rollback(true));
+    EXPECT_TRUE(ds.GetEstadoModificado());
+    EXPECT_EQ(ds.fieldByName("NOMBRE").asString(), "Cambiado");
+    EXPECT_TRUE(ds.Rollback(true));
+    EXPECT_FALSE(ds.GetEstadoModificado());
+    // The record shows what the database holds again.
+    EXPECT_EQ(ds.fieldByName("NOMBRE").asString(), "Uno");
+    EXPECT_EQ(ui::DialogService::instance().record().size(), 2);
+    ds.close();
+    EXPECT_EQ(nombreConfirmado(1), "Uno");
+}
