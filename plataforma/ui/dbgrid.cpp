@@ -1,0 +1,1017 @@
+#include "plataforma/ui/dbgrid.h"
+
+#include "plataforma/datos/query.h"
+#include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/silentabort.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMetaProperty>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace ui {
+
+// ================================================================ columns
+
+QString GridColumn::line() const
+{
+    QStringList parts{fieldName, QString::number(width), title, readOnly ? QStringLiteral("T") : QStringLiteral("F")};
+    if (!group.isEmpty()) parts.append(group);
+    return parts.join('\t');
+}
+
+GridColumn GridColumn::fromLine(const QString &line)
+{
+    const QStringList p = line.split('\t');
+    GridColumn c;
+    c.fieldName = p.value(0).trimmed();
+    bool ok = false;
+    const int w = p.value(1).trimmed().toInt(&ok);
+    if (ok && w > 0) c.width = w;
+    c.title = p.size() > 2 ? p.at(2) : c.fieldName;
+    c.readOnly = p.value(3).trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+    c.group = p.value(4);
+    return c;
+}
+
+// ================================================================ link
+
+class DBGrid::Link : public db::DataLink {
+public:
+    explicit Link(DBGrid *g) : grid_(g) {}
+
+protected:
+    void activeChanged() override { grid_->dataSetChanged(); }
+    void editingChanged() override { grid_->model_->rowChanged(grid_->currentRow()); grid_->verticalHeader()->viewport()->update(); }
+    void dataSetChanged() override { grid_->dataSetChanged(); }
+    void layoutChanged() override { grid_->model_->columnsChanged(); grid_->dataSetChanged(); }
+    void dataSetScrolled(int) override
+    {
+        grid_->model_->syncRowCount();
+        grid_->syncCurrent();
+        grid_->viewport()->update();
+        grid_->verticalHeader()->viewport()->update();
+    }
+    void recordChanged(db::Field *) override { grid_->model_->rowChanged(grid_->currentRow()); }
+
+private:
+    DBGrid *grid_;
+};
+
+// ================================================================ model
+
+DataSetModel::DataSetModel(DBGrid *grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(grid_->columns_.size());
+}
+
+void DataSetModel::reload()
+{
+    beginResetModel();
+    db::DataSet *ds = grid_->dataSet();
+    rows_ = grid_->dataActive() ? ds->cachedCount() : 0;
+    endResetModel();
+}
+
+void DataSetModel::syncRowCount()
+{
+    db::DataSet *ds = grid_->dataSet();
+    const int n = grid_->dataActive() ? ds->cachedCount() : 0;
+    if (n > rows_) {
+        beginInsertRows({}, rows_, n - 1);
+        rows_ = n;
+        endInsertRows();
+    } else if (n < rows_) {
+        beginRemoveRows({}, n, rows_ - 1);
+        rows_ = n;
+        endRemoveRows();
+    }
+}
+
+void DataSetModel::rowChanged(int row)
+{
+    if (row < 0 || row >= rows_ || columnCount() == 0) return;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, row, row);
+}
+
+void DataSetModel::columnsChanged()
+{
+    beginResetModel();
+    db::DataSet *ds = grid_->dataSet();
+    rows_ = grid_->dataActive() ? ds->cachedCount() : 0;
+    endResetModel();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !grid_->dataActive()) return false;
+    auto *sql = dynamic_cast<db::SqlDataSet *>(grid_->dataSet());
+    return sql && !sql->allRowsFetched();
+}
+
+void DataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent)) return;
+    guard([&] { grid_->dataSet()->readRow(grid_->dataSet()->cachedCount(), [] {}); });
+    syncRowCount();
+}
+
+QString DataSetModel::cellText(int row, int column) const
+{
+    QString out;
+    db::Field *f = grid_->columnField(column);
+    if (!f || row < 0 || row >= rows_) return out;
+    try {
+        grid_->dataSet()->readRow(row, [&] { out = f->asString(); });
+    } catch (...) {
+    }
+    return out;
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !grid_->dataActive()) return {};
+    const int col = index.column();
+    db::Field *f = grid_->columnField(col);
+    if (!f) return {};
+    const GridColumn &gc = grid_->columns_.at(col);
+    QVariant out;
+    try {
+        grid_->dataSet()->readRow(index.row(), [&] {
+            switch (role) {
+            case Qt::DisplayRole:
+                if (!gc.checkBox) out = f->displayText();
+                break;
+            case Qt::EditRole: out = f->text(); break;
+            case Qt::CheckStateRole:
+                if (gc.checkBox) out = f->asString() == gc.checkedValue ? Qt::Checked : Qt::Unchecked;
+                break;
+            case Qt::TextAlignmentRole:
+            case Qt::BackgroundRole:
+            case Qt::ForegroundRole:
+            case Qt::FontRole: {
+                CellStyle st;
+                st.font = grid_->font();
+                if (f->alignment()) st.alignment = Qt::Alignment(f->alignment());
+                else st.alignment = (db::isNumericType(f->dataType()) ? Qt::AlignRight : Qt::AlignLeft);
+                st.alignment |= Qt::AlignVCenter;
+                if (grid_->onCalcCellColors) {
+                    const bool hl = index.row() == grid_->currentRow() ||
+                                    (grid_->selectionModel() && grid_->selectionModel()->isRowSelected(index.row(), {}));
+                    grid_->onCalcCellColors(*grid_, f, index.row(), hl, st);
+                }
+                if (role == Qt::TextAlignmentRole) out = QVariant::fromValue(st.alignment);
+                else if (role == Qt::BackgroundRole && st.background.isValid()) out = st.background;
+                else if (role == Qt::ForegroundRole && st.foreground.isValid()) out = st.foreground;
+                else if (role == Qt::FontRole) out = st.font;
+                break;
+            }
+            default: break;
+            }
+        });
+    } catch (...) {
+        return {};
+    }
+    return out;
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Vertical) {
+        if (role == Qt::DisplayRole && section == grid_->currentRow()) {
+            db::DataSet *ds = grid_->dataSet();
+            if (ds && ds->state() == db::State::Insert) return QStringLiteral("*");
+            if (ds && ds->state() == db::State::Edit) return QStringLiteral("I");
+            return QStringLiteral("▶");
+        }
+        if (role == Qt::DisplayRole) return QString();
+        return {};
+    }
+    if (section < 0 || section >= grid_->columns_.size()) return {};
+    if (role == Qt::DisplayRole) {
+        QString t = grid_->columns_.at(section).title;
+        return t.replace('~', '\n');
+    }
+    return {};
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (grid_->cellEditable(index.column()) && !grid_->columns_.at(index.column()).checkBox) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+// ================================================================ header
+
+class DBGrid::Header : public QHeaderView {
+public:
+    explicit Header(DBGrid *g) : QHeaderView(Qt::Horizontal, g), grid_(g)
+    {
+        setSectionsClickable(true);
+        setSectionsMovable(true);
+        setHighlightSections(false);
+        setDefaultAlignment(Qt::AlignCenter);
+    }
+    bool hasGroups() const
+    {
+        for (const GridColumn &c : grid_->columns_)
+            if (!c.group.isEmpty()) return true;
+        return false;
+    }
+    int lineHeight() const { return QFontMetrics(grid_->titleFont_).height(); }
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        const int lines = grid_->titleLines_ + (hasGroups() ? 1 : 0);
+        s.setHeight(lines * lineHeight() + 6 + (hasGroups() ? 2 : 0));
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter *p, const QRect &rect, int logical) const override
+    {
+        if (logical < 0 || logical >= grid_->columns_.size()) return;
+        const GridColumn &c = grid_->columns_.at(logical);
+        CellStyle st;
+        st.background = grid_->titleColor_.isValid() ? grid_->titleColor_ : palette().color(QPalette::Button);
+        st.foreground = palette().color(QPalette::ButtonText);
+        st.font = grid_->titleFont_;
+        st.alignment = grid_->titleAlignment_;
+        if (grid_->onCalcTitleAttributes) grid_->onCalcTitleAttributes(*grid_, c.fieldName, st);
+        p->save();
+        QRect titleRect = rect;
+        if (hasGroups()) {
+            const int gh = lineHeight() + 4;
+            QRect groupRect(rect.x(), rect.y(), rect.width(), gh);
+            titleRect.setTop(rect.y() + gh);
+            if (!c.group.isEmpty()) {
+                // The group title spans the neighbours of the same group; each
+                // section draws its part of it.
+                int first = visualIndex(logical), last = first;
+                while (first > 0 && grid_->columns_.value(logicalIndex(first - 1)).group == c.group) --first;
+                while (last + 1 < count() && grid_->columns_.value(logicalIndex(last + 1)).group == c.group) ++last;
+                const int x0 = sectionViewportPosition(logicalIndex(first));
+                const int x1 = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+                const QRect span(x0, rect.y(), x1 - x0, gh);
+                p->setClipRect(groupRect);
+                p->fillRect(span, st.background);
+                p->setPen(palette().color(QPalette::Mid));
+                p->drawRect(span.adjusted(0, 0, -1, -1));
+                p->setPen(st.foreground);
+                p->setFont(st.font);
+                p->drawText(span, Qt::AlignCenter, c.group);
+                p->setClipping(false);
+            } else {
+                titleRect.setTop(rect.y());
+            }
+        }
+        p->fillRect(titleRect, st.background);
+        p->setPen(palette().color(QPalette::Mid));
+        p->drawRect(titleRect.adjusted(0, 0, -1, -1));
+        p->setPen(st.foreground);
+        p->setFont(st.font);
+        QString t = c.title;
+        t.replace('~', '\n');
+        p->drawText(titleRect.adjusted(2, 1, -2, -1), int(st.alignment) | Qt::TextWordWrap, t);
+        p->restore();
+    }
+
+private:
+    DBGrid *grid_;
+};
+
+// ================================================================ footer
+
+class DBGrid::Footer : public QWidget {
+public:
+    explicit Footer(DBGrid *g) : QWidget(g), grid_(g) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), grid_->footerColor);
+        QHeaderView *h = grid_->horizontalHeader();
+        const int left = grid_->verticalHeader()->isVisible() ? grid_->verticalHeader()->width() : 0;
+        for (int i = 0; i < grid_->columns_.size(); ++i) {
+            if (h->isSectionHidden(i)) continue;
+            const QRect cell(left + h->sectionViewportPosition(i), 1, h->sectionSize(i), height() - 2);
+            p.fillRect(cell.adjusted(1, 1, -1, -1),
+                       grid_->footerCellColor.isValid() ? grid_->footerCellColor : grid_->footerColor);
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawRect(cell.adjusted(0, 0, -1, -1));
+            const QString text = grid_->footers_.value(grid_->columns_.at(i).fieldName.toUpper());
+            if (text.isEmpty()) continue;
+            db::Field *f = grid_->columnField(i);
+            const Qt::Alignment a = (f && db::isNumericType(f->dataType())) ? Qt::AlignRight : Qt::AlignLeft;
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(cell.adjusted(3, 0, -3, 0), int(a | Qt::AlignVCenter), text);
+        }
+    }
+
+private:
+    DBGrid *grid_;
+};
+
+// ================================================================ delegate
+
+GridDelegate::GridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const GridColumn &c = grid_->columns_.at(index.column());
+    QWidget *w = c.editor ? c.editor(parent) : grid_->createDefaultEditor(parent, c);
+    if (!w) return nullptr;
+    w->setParent(parent);
+    if (auto *dc = dynamic_cast<DataControl *>(w)) {
+        dc->setDataSource(grid_->dataSource());
+        dc->setDataField(c.fieldName);
+    }
+    w->setAutoFillBackground(true);
+    return w;
+}
+
+void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (dynamic_cast<DataControl *>(editor)) return;  // it shows its field itself
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *dc = dynamic_cast<DataControl *>(editor)) {
+        dc->fieldLink().commit();
+        return;
+    }
+    // A plain editor: its text goes into the field.
+    QVariant v = editor->property(editor->metaObject()->userProperty().name());
+    guard([&] {
+        db::Field *f = grid_->columnField(index.column());
+        if (f && grid_->beginEdit()) f->setText(v.toString());
+    });
+    (void)model;
+}
+
+bool GridDelegate::eventFilter(QObject *obj, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(obj);
+    if (editor && event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        switch (ke->key()) {
+        case Qt::Key_Escape:
+            if (auto *dc = dynamic_cast<DataControl *>(editor)) dc->fieldLink().reset();
+            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            // The grid moves; the editor's value is written first and stays
+            // (with the editor) when the field refuses it.
+            if (auto *dc = dynamic_cast<DataControl *>(editor)) {
+                if (!dc->fieldLink().commit()) return true;
+            } else {
+                emit commitData(editor);
+            }
+            QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text());
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            grid_->setFocus();
+            guard([&] { grid_->keyDown(&copy); });
+            return true;
+        }
+        default: break;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(obj, event);
+}
+
+void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const GridColumn &c = grid_->columns_.at(index.column());
+    if (c.checkBox) {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QVariant state = opt.checkState;
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        opt.text.clear();
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        QStyleOptionButton box;
+        box.state = QStyle::State_Enabled | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On
+                                                                                                 : QStyle::State_Off);
+        const QSize sz(style->pixelMetric(QStyle::PM_IndicatorWidth), style->pixelMetric(QStyle::PM_IndicatorHeight));
+        box.rect = QRect(option.rect.center() - QPoint(sz.width() / 2, sz.height() / 2), sz);
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
+    } else {
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    grid_->drawColumnCell(painter, option.rect, grid_->columnField(index.column()), c, option);
+}
+
+// ================================================================ grid
+
+DBGrid::DBGrid(QWidget *parent)
+    : QTableView(parent), link_(std::make_unique<Link>(this)), model_(new DataSetModel(this))
+{
+    header_ = new Header(this);
+    setHorizontalHeader(header_);
+    setModel(model_);
+    setItemDelegate(new GridDelegate(this));
+    setTabKeyNavigation(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+    titleFont_ = font();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setFixedWidth(16);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    setRowHeightPercent(100);
+    footer_ = new Footer(this);
+    footer_->hide();
+    corner_ = new QToolButton(this);
+    corner_->setObjectName(QStringLiteral("cornerButton"));
+    corner_->setFocusPolicy(Qt::NoFocus);
+    connect(corner_, &QToolButton::clicked, this, [this] { guard([&] { emit cornerButtonClick(); }); });
+    connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (titleButtons && logical >= 0 && logical < columns_.size())
+            guard([&] { emit titleButtonClick(columns_.at(logical).fieldName); });
+    });
+    connect(header_, &QHeaderView::sectionResized, this, [this] { footer_->update(); viewport()->update(); });
+    connect(header_, &QHeaderView::sectionMoved, this, [this] { footer_->update(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
+}
+
+DBGrid::~DBGrid()
+{
+    link_->setDataSource(nullptr);
+}
+
+db::DataSource *DBGrid::dataSource() const { return link_->dataSource(); }
+
+void DBGrid::setDataSource(db::DataSource *s)
+{
+    link_->setDataSource(s);
+    dataSetChanged();
+}
+
+db::DataSet *DBGrid::dataSet() const { return link_->dataSet(); }
+
+bool DBGrid::dataActive() const { return link_->active() && dataSet(); }
+
+void DBGrid::dataSetChanged()
+{
+    if (columns_.isEmpty() && dataActive()) {
+        setDefaultColumns();
+        return;
+    }
+    const int keepColumn = currentColumn();
+    model_->reload();
+    applyWidths();
+    if (keepColumn >= 0) lastColumn_ = keepColumn;
+    syncCurrent();
+    updateFooter();
+}
+
+void DBGrid::syncCurrent()
+{
+    if (syncing_) return;
+    syncing_ = true;
+    const int row = currentRow();
+    int col = lastColumn_ >= 0 ? lastColumn_ : 0;
+    if (col >= model_->columnCount()) col = model_->columnCount() - 1;
+    if (row >= 0 && row < model_->rowCount() && col >= 0) {
+        const QModelIndex idx = model_->index(row, col);
+        if (currentIndex() != idx) {
+            if (selectionModel()) {
+                const auto flags = multiSelect_ ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect;
+                selectionModel()->setCurrentIndex(idx, flags);
+            }
+        }
+        scrollTo(idx);
+    }
+    syncing_ = false;
+}
+
+QStringList DBGrid::selected() const
+{
+    QStringList out;
+    // In display order, with the widths the user gave.
+    for (int v = 0; v < header_->count(); ++v) {
+        const int logical = header_->logicalIndex(v);
+        if (logical < 0 || logical >= columns_.size()) continue;
+        out.append(columns_.at(logical).line());
+    }
+    return out;
+}
+
+void DBGrid::setSelected(const QStringList &lines)
+{
+    QList<GridColumn> cols;
+    for (const QString &l : lines) {
+        if (l.trimmed().isEmpty()) continue;
+        GridColumn c = GridColumn::fromLine(l);
+        // Check-box marks and editors belong to the field, not to the line.
+        const int old = columnOf(c.fieldName);
+        if (old >= 0) {
+            c.checkBox = columns_[old].checkBox;
+            c.checkedValue = columns_[old].checkedValue;
+            c.uncheckedValue = columns_[old].uncheckedValue;
+            c.editor = columns_[old].editor;
+        }
+        cols.append(c);
+    }
+    // Entries of ControlType stay with their fields even when the column was not shown.
+    for (const GridColumn &k : columns_) {
+        if (!k.checkBox) continue;
+        for (GridColumn &c : cols)
+            if (c.fieldName.compare(k.fieldName, Qt::CaseInsensitive) == 0) c.checkBox = true;
+    }
+    setColumns(cols);
+}
+
+void DBGrid::setColumns(const QList<GridColumn> &cols)
+{
+    // Undo any moves the user made: the list's order is the display order.
+    for (int v = 0; v < header_->count(); ++v) {
+        const int l = header_->logicalIndex(v);
+        if (l != v) header_->moveSection(header_->visualIndex(v), v);
+    }
+    columns_ = cols;
+    model_->columnsChanged();
+    applyWidths();
+    header_->updateGeometry();
+    updateGeometries();
+    syncCurrent();
+    footer_->update();
+}
+
+void DBGrid::setDefaultColumns()
+{
+    QList<GridColumn> cols;
+    if (db::DataSet *ds = dataSet()) {
+        for (db::Field *f : ds->fields()) {
+            if (!f->visible()) continue;
+            GridColumn c;
+            c.fieldName = f->fieldName();
+            c.width = std::min(f->displayWidth(), 40);
+            c.title = f->displayLabel();
+            c.readOnly = f->readOnly();
+            cols.append(c);
+        }
+    }
+    setColumns(cols);
+}
+
+int DBGrid::columnOf(const QString &fieldName) const
+{
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_.at(i).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+db::Field *DBGrid::columnField(int i) const
+{
+    if (i < 0 || i >= columns_.size() || !dataActive()) return nullptr;
+    return dataSet()->findField(columns_.at(i).fieldName);
+}
+
+void DBGrid::setControlType(const QStringList &entries)
+{
+    for (GridColumn &c : columns_) c.checkBox = false;
+    for (const QString &e : entries) {
+        const QStringList p = e.split(';');
+        if (p.size() < 2 || p.at(1).compare(QLatin1String("CheckBox"), Qt::CaseInsensitive) != 0) continue;
+        int i = columnOf(p.at(0).trimmed());
+        if (i < 0) continue;
+        columns_[i].checkBox = true;
+        columns_[i].checkedValue = p.value(2, QStringLiteral("1"));
+        columns_[i].uncheckedValue = p.value(3, QStringLiteral("0"));
+    }
+    viewport()->update();
+}
+
+QStringList DBGrid::controlType() const
+{
+    QStringList out;
+    for (const GridColumn &c : columns_)
+        if (c.checkBox) out.append(QStringList{c.fieldName, "CheckBox", c.checkedValue, c.uncheckedValue}.join(';'));
+    return out;
+}
+
+void DBGrid::setColumnEditor(const QString &fieldName, std::function<QWidget *(QWidget *)> factory)
+{
+    const int i = columnOf(fieldName);
+    if (i >= 0) columns_[i].editor = std::move(factory);
+}
+
+int DBGrid::charsToPixels(int chars) const
+{
+    return chars * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8;
+}
+
+int DBGrid::pixelsToChars(int px) const
+{
+    const int w = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    return std::max(1, (px - 8 + w / 2) / w);
+}
+
+void DBGrid::applyWidths()
+{
+    for (int i = 0; i < columns_.size(); ++i) header_->resizeSection(i, charsToPixels(columns_.at(i).width));
+}
+
+void DBGrid::takeWidths()
+{
+    for (int i = 0; i < columns_.size(); ++i) {
+        const int chars = pixelsToChars(header_->sectionSize(i));
+        // A width the user did not touch keeps its exact value.
+        if (charsToPixels(columns_[i].width) != header_->sectionSize(i)) columns_[i].width = chars;
+    }
+}
+
+void DBGrid::setTitleLines(int n)
+{
+    titleLines_ = std::max(1, n);
+    header_->updateGeometry();
+    updateGeometries();
+}
+
+void DBGrid::setTitleColor(const QColor &c)
+{
+    titleColor_ = c;
+    header_->viewport()->update();
+}
+
+void DBGrid::setTitleFont(const QFont &f)
+{
+    titleFont_ = f;
+    header_->updateGeometry();
+    updateGeometries();
+}
+
+void DBGrid::setAlternateColor(const QColor &c)
+{
+    if (!c.isValid()) {
+        setAlternatingRowColors(false);
+        return;
+    }
+    QPalette p = palette();
+    p.setColor(QPalette::AlternateBase, c);
+    setPalette(p);
+    setAlternatingRowColors(true);
+}
+
+void DBGrid::setRowHeightPercent(int percent)
+{
+    rowPercent_ = std::max(50, percent);
+    verticalHeader()->setDefaultSectionSize((fontMetrics().height() + 4) * rowPercent_ / 100);
+}
+
+void DBGrid::setShowFooter(bool on)
+{
+    showFooter_ = on;
+    footer_->setVisible(on);
+    updateGeometries();
+}
+
+void DBGrid::setFooterText(const QString &fieldName, const QString &text)
+{
+    footers_.insert(fieldName.toUpper(), text);
+    footer_->update();
+}
+
+QString DBGrid::footerText(const QString &fieldName) const { return footers_.value(fieldName.toUpper()); }
+
+void DBGrid::updateFooter()
+{
+    if (!showFooter_ || !onUpdateFooter) return;
+    guard([&] { onUpdateFooter(*this); });
+    footer_->update();
+}
+
+void DBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    const int fh = showFooter_ ? fontMetrics().height() + 8 : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != fh) setViewportMargins(m.left(), m.top(), m.right(), fh);
+    const QRect vp = viewport()->geometry();
+    if (showFooter_) {
+        footer_->setGeometry(frameWidth(), vp.bottom() + 1, vp.right() - frameWidth() + 1, fh);
+        footer_->raise();
+    }
+    const int cw = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
+    if (cw > 0 && horizontalHeader()->isVisible()) {
+        corner_->setGeometry(frameWidth(), frameWidth(), cw, horizontalHeader()->height());
+        corner_->show();
+        corner_->raise();
+    } else {
+        corner_->hide();
+    }
+}
+
+void DBGrid::resizeEvent(QResizeEvent *e)
+{
+    QTableView::resizeEvent(e);
+    updateGeometries();
+}
+
+void DBGrid::setMultiSelect(bool on)
+{
+    multiSelect_ = on;
+    setSelectionMode(on ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+QList<int> DBGrid::selectedRows() const
+{
+    QList<int> out;
+    if (!selectionModel()) return out;
+    for (const QModelIndex &i : selectionModel()->selectedRows()) out.append(i.row());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int DBGrid::currentColumn() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : lastColumn_;
+}
+
+void DBGrid::setCurrentColumn(int c)
+{
+    if (c < 0 || c >= columns_.size()) return;
+    moveToColumn(c);
+}
+
+int DBGrid::currentRow() const
+{
+    if (!dataActive()) return -1;
+    db::DataSet *ds = dataSet();
+    return ds->isEmpty() && ds->state() != db::State::Insert ? -1 : ds->activeIndex();
+}
+
+QString DBGrid::currentFieldName() const
+{
+    const int c = currentColumn();
+    return c >= 0 && c < columns_.size() ? columns_.at(c).fieldName : QString();
+}
+
+bool DBGrid::cellEditable(int column) const
+{
+    if (gridReadOnly || column < 0 || column >= columns_.size() || columns_.at(column).readOnly) return false;
+    db::Field *f = columnField(column);
+    return f && !f->readOnly() && dataSet()->canModify() && !link_->readOnly();
+}
+
+bool DBGrid::beginEdit()
+{
+    db::DataSet *ds = dataSet();
+    if (!ds || !dataActive()) return false;
+    if (ds->isEditing()) return true;
+    if (ds->isEmpty()) {
+        if (!allowInsert) return false;
+    }
+    bool ok = false;
+    guard([&] { ok = link_->edit(); });
+    return ok;
+}
+
+bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!index.isValid() || !cellEditable(index.column()) || columns_.at(index.column()).checkBox) return false;
+    if (trigger == QAbstractItemView::CurrentChanged || trigger == QAbstractItemView::SelectedClicked) return false;
+    if (!beginEdit()) return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+bool DBGrid::showEditor()
+{
+    const QModelIndex i = currentIndex();
+    if (!i.isValid()) return false;
+    return edit(i, QAbstractItemView::EditKeyPressed, nullptr);
+}
+
+bool DBGrid::editorOpen() const { return state() == QAbstractItemView::EditingState; }
+
+QWidget *DBGrid::currentEditor() const { return indexWidget(currentIndex()) ? indexWidget(currentIndex()) : (editorOpen() ? QApplication::focusWidget() : nullptr); }
+
+QWidget *DBGrid::createDefaultEditor(QWidget *parent, const GridColumn &)
+{
+    auto *e = new DBLineEdit(parent);
+    e->setFrame(false);
+    return e;
+}
+
+void DBGrid::drawColumnCell(QPainter *, const QRect &, db::Field *, const GridColumn &, const QStyleOptionViewItem &) {}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (syncing_ || !current.isValid()) return;
+    if (previous.column() != current.column() || !previous.isValid()) {
+        if (previous.isValid()) colExit(previous.column());
+        lastColumn_ = current.column();
+        colEnter(current.column());
+    }
+    if (dataActive() && current.row() != currentRow()) {
+        // The dataset follows the grid; a row that cannot be left (a refused
+        // post) keeps the grid where the dataset is.
+        guard([&] { dataSet()->moveBy(current.row() - dataSet()->activeIndex()); });
+        syncCurrent();
+    }
+    footer_->update();
+}
+
+void DBGrid::colEnter(int column)
+{
+    if (onColEnter) guard([&] { onColEnter(*this, column); });
+}
+
+void DBGrid::colExit(int column)
+{
+    if (onColExit) guard([&] { onColExit(*this, column); });
+}
+
+void DBGrid::moveToColumn(int c)
+{
+    if (c < 0 || c >= columns_.size()) return;
+    int row = currentRow();
+    if (row < 0) {
+        // No rows: the column is still remembered for when they come.
+        if (lastColumn_ != c) {
+            const int prev = lastColumn_;
+            if (prev >= 0) colExit(prev);
+            lastColumn_ = c;
+            colEnter(c);
+        }
+        return;
+    }
+    selectionModel()->setCurrentIndex(model_->index(row, c), multiSelect_ ? QItemSelectionModel::NoUpdate
+                                                                         : QItemSelectionModel::ClearAndSelect);
+}
+
+void DBGrid::moveRows(int delta)
+{
+    if (!dataActive() || delta == 0) return;
+    dataSet()->moveBy(delta);
+}
+
+int DBGrid::visibleRows() const
+{
+    const int h = verticalHeader()->defaultSectionSize();
+    return std::max(1, viewport()->height() / std::max(1, h));
+}
+
+void DBGrid::fireKeyDown(int &key, Qt::KeyboardModifiers mods)
+{
+    if (onKeyDown) onKeyDown(*this, key, mods);
+}
+
+void DBGrid::keyPress(QChar &c)
+{
+    if (onKeyPress) onKeyPress(*this, c);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *e)
+{
+    guard([&] { keyDown(e); });
+}
+
+void DBGrid::keyDown(QKeyEvent *e) { gridKeyDown(e); }
+
+void DBGrid::gridKeyDown(QKeyEvent *e)
+{
+    int key = e->key();
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    fireKeyDown(key, mods);
+    if (key == 0) return;
+    const int lastCol = static_cast<int>(columns_.size()) - 1;
+    const int col = currentColumn();
+    db::DataSet *ds = dataActive() ? dataSet() : nullptr;
+    const bool shift = mods & Qt::ShiftModifier;
+    bool tabLike = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && enterToTab) tabLike = true;
+    if (tabLike) {
+        const bool back = key == Qt::Key_Backtab || shift;
+        if (!back) {
+            if (col < lastCol) moveToColumn(col + 1);
+            else if (ds && !ds->eof()) {
+                const int before = currentRow();
+                moveRows(1);
+                if (currentRow() != before) moveToColumn(0);
+            }
+        } else {
+            if (col > 0) moveToColumn(col - 1);
+            else if (ds && !ds->bof()) {
+                const int before = currentRow();
+                moveRows(-1);
+                if (currentRow() != before) moveToColumn(lastCol);
+            }
+        }
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Up: if (ds) moveRows(-1); return;
+    case Qt::Key_Down:
+        if (!ds) return;
+        // Past the last row: a new one, when the grid may add rows.
+        if (ds->moveBy(1) == 0 && ds->eof() && allowInsert && !gridReadOnly && ds->canModify() &&
+            !ds->isEditing())
+            ds->append();
+        return;
+    case Qt::Key_PageUp: if (ds) moveRows(-visibleRows()); return;
+    case Qt::Key_PageDown: if (ds) moveRows(visibleRows()); return;
+    case Qt::Key_Home:
+        if (mods & Qt::ControlModifier) { if (ds) ds->first(); }
+        else moveToColumn(0);
+        return;
+    case Qt::Key_End:
+        if (mods & Qt::ControlModifier) { if (ds) ds->last(); }
+        else moveToColumn(lastCol);
+        return;
+    case Qt::Key_Left: if (col > 0) moveToColumn(col - 1); return;
+    case Qt::Key_Right: if (col < lastCol) moveToColumn(col + 1); return;
+    case Qt::Key_Escape:
+        if (ds && ds->isEditing()) ds->cancel();
+        return;
+    case Qt::Key_Insert:
+        if (ds && allowInsert && !gridReadOnly && ds->canModify()) ds->insert();
+        return;
+    case Qt::Key_Delete:
+        if ((mods & Qt::ControlModifier) && ds && allowDelete && !gridReadOnly && ds->canModify() && !ds->isEmpty()) {
+            if (confirmDelete) {
+                DialogRequest r;
+                r.kind = DialogKind::Confirmation;
+                r.text = deleteQuestion;
+                r.buttons = {Answer::Yes, Answer::No};
+                r.defaultButton = Answer::No;
+                r.icon = DialogIcon::Question;
+                if (!accepted(DialogService::instance().show(r))) return;
+            }
+            ds->remove();
+        }
+        return;
+    case Qt::Key_F2: showEditor(); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (ds && ds->isEditing() && !editorOpen()) { ds->post(); return; }
+        showEditor();
+        return;
+    case Qt::Key_Space:
+        if (col >= 0 && col < columns_.size() && columns_.at(col).checkBox) { toggleCheck(currentRow(), col); return; }
+        break;
+    default: break;
+    }
+    const QString t = e->text();
+    if (!t.isEmpty() && t.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+        QChar c = t.at(0);
+        keyPress(c);
+        if (c.isNull()) return;
+        if (col < 0 || !cellEditable(col) || columns_.at(col).checkBox) return;
+        QKeyEvent typed(QEvent::KeyPress, e->key(), mods, QString(c));
+        if (!beginEdit()) return;
+        QTableView::edit(currentIndex(), QAbstractItemView::AnyKeyPressed, &typed);
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void DBGrid::toggleCheck(int row, int column)
+{
+    if (row < 0 || row != currentRow()) return;
+    if (!cellEditable(column) || !beginEdit()) return;
+    db::Field *f = columnField(column);
+    if (!f) return;
+    const GridColumn &c = columns_.at(column);
+    f->setAsString(f->asString() == c.checkedValue ? c.uncheckedValue : c.checkedValue);
+}
+
+void DBGrid::mousePressEvent(QMouseEvent *e)
+{
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    QTableView::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton || !idx.isValid()) return;
+    if (idx.column() < columns_.size() && columns_.at(idx.column()).checkBox && idx.row() == currentRow())
+        guard([&] { toggleCheck(idx.row(), idx.column()); });
+}
+
+}  // namespace ui

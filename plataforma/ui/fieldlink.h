@@ -1,0 +1,64 @@
+// The tie between a control and one field of a data source.
+//
+// The control shows the field's text and follows the dataset (open, close,
+// scroll, state changes, changes of the field by code). Input is allowed only
+// while the dataset is in Edit or Insert, or when AutoEdit of the data source
+// can put it there on the first keystroke; the control's pending value is
+// written when the control is left, on Enter, and before the dataset posts.
+// A control without a data source or field name works as a plain control.
+#pragma once
+
+#include "plataforma/datos/datasource.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+class FieldLink {
+public:
+    FieldLink();
+    FieldLink(const FieldLink &) = delete;
+    FieldLink &operator=(const FieldLink &) = delete;
+
+    db::DataSource *dataSource() const { return link_.dataSource(); }
+    void setDataSource(db::DataSource *s) { link_.setDataSource(s); }
+    const QString &fieldName() const { return link_.fieldName(); }
+    void setFieldName(const QString &name) { link_.setFieldName(name); }
+    db::Field *field() const { return link_.field(); }
+    db::DataSet *dataSet() const { return link_.dataSet(); }
+
+    // A data source and a field name are given (whether or not the dataset is open).
+    bool bound() const { return link_.dataSource() && !link_.fieldName().isEmpty(); }
+    bool active() const { return link_.active() && field(); }
+    bool editing() const { return link_.editing(); }
+    bool readOnly() const { return link_.readOnly(); }
+    void setReadOnly(bool b) { link_.setReadOnly(b); }
+    // The field can be written at all (dataset editable, field and link not read-only).
+    bool canModify() const { return !bound() || link_.canModify(); }
+
+    // Called by the control before it changes its value because of the user.
+    // Bound: the dataset must be editing, or AutoEdit puts it in Edit; false
+    // refuses the input. Unbound: always true.
+    bool beginChange();
+    // The control holds a value that it has not written yet.
+    void setModified() { if (bound()) link_.setModified(); }
+    bool modified() const { return link_.modified(); }
+    // Writes the pending value into the field. A value the field refuses is
+    // reported through the dialog service; the control keeps it and false is returned.
+    bool commit();
+    // Drops the pending value and shows the field again.
+    void reset() { link_.reset(); }
+
+    // Show the field's value (the dataset moved, opened, closed, or the field changed).
+    std::function<void()> onShow;
+    // Write the control's value into field() (may raise db::Error).
+    std::function<void()> onWrite;
+    std::function<void()> onEditingChange;
+
+private:
+    db::FieldDataLink link_;
+};
+
+}  // namespace ui
