@@ -2,7 +2,7 @@
 #include "modulo/conexion/Varios.h"
 
 #include "modulo/conexion/Mensajes.h"
-#include "plataforma/datos/query.h"
+#include "qvlib/qvIBQuery.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -87,12 +87,11 @@ private:
     db::DataSet &ds_;
 };
 
-void reabrir(db::Query &q, const QString &nombreParametro, int valorParametro)
+void reabrir(TqvIBQuery &q, const QString &nombreParametro, int valorParametro)
 {
     if (!nombreParametro.isEmpty())
         q.paramByName(nombreParametro).setAsInteger(valorParametro);
-    if (!q.prepared())
-        q.prepare();
+    q.PrepararQuery();
     q.open();
 }
 
@@ -100,7 +99,7 @@ void reabrir(db::Query &q, const QString &nombreParametro, int valorParametro)
 
 void InicializarFiltro(db::DataSet *DataSet, const QString &NombreParametro, int ValorParametro)
 {
-    auto *q = dynamic_cast<db::Query *>(DataSet);
+    auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
     if (!q)
         return;
     ControlesDesactivados controles(*q);
@@ -122,7 +121,7 @@ void OrdenarConsulta(bool Ascendente, const QString &Campos, db::DataSet *DataSe
         MostrarMensaje(QStringLiteral("Error"), QStringLiteral("Imposible Ordenar por Este Campo"));
         return;
     }
-    auto *q = dynamic_cast<db::Query *>(DataSet);
+    auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
     if (!q)
         return;
     ControlesDesactivados controles(*q);

@@ -7,6 +7,10 @@
 #include "plataforma/sistema/process.h"
 #include "plataforma/sistema/registry.h"
 #include "plataforma/sistema/version.h"
+#include "qvlib/qvCampo.h"
+#include "qvlib/qvIBDataSet.h"
+#include "qvlib/qvIBQuery.h"
+#include "qvlib/qvRxMemoryData.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -208,15 +212,51 @@ void EstablecerBuscadorRegistroCampo(TBuscadorRegistroCampo Buscador)
     buscadorRegistro() = std::move(Buscador);
 }
 
+namespace {
+
+// The display record that the owning qv dataset keeps for the field.
+const TqvCampo *registroQv(const db::Field &f)
+{
+    db::DataSet *ds = f.dataSet();
+    if (auto *q = dynamic_cast<TqvIBQuery *>(ds))
+        return q->GetqvCampo(&f);
+    if (auto *t = dynamic_cast<TqvIBDataSet *>(ds))
+        return t->GetqvCampo(&f);
+    if (auto *m = dynamic_cast<TqvRxMemoryData *>(ds))
+        return m->GetqvCampo(&f);
+    return nullptr;
+}
+
+TRegistroVisualizacion copiaRegistro(const TqvCampo &c)
+{
+    TRegistroVisualizacion r;
+    r.Tipo = c.Tipo();
+    r.AccesoVisualizacion = c.AccesoVisualizacion();
+    r.TextoNoAccesoVisualizacion = c.TextoNoAccesoVisualizacion();
+    r.CambioMoneda = c.CambioMoneda();
+    r.Decimales = c.Decimales();
+    r.TextoFijoAnterior = c.TextoFijoAnterior();
+    r.TextoFijoPosterior = c.TextoFijoPosterior();
+    r.MascaraVisualizacion = c.MascaraVisualizacion();
+    r.GetText = c.GetText();
+    return r;
+}
+
+}  // namespace
+
 void TextoCampo(db::Field &Field, QString &Text, bool DisplayText)
 {
+    if (const TqvCampo *c = registroQv(Field)) {
+        TextoCampo(copiaRegistro(*c), Field, Text, DisplayText);
+        return;
+    }
+    // Other datasets that keep display records (the memory table) answer here.
     const TBuscadorRegistroCampo &b = buscadorRegistro();
     if (!b)
         return;
     const std::optional<TRegistroVisualizacion> r = b(Field);
-    if (!r)
-        return;
-    TextoCampo(*r, Field, Text, DisplayText);
+    if (r)
+        TextoCampo(*r, Field, Text, DisplayText);
 }
 
 void TextoCampo(const TRegistroVisualizacion &Registro, db::Field &Field, QString &Text, bool DisplayText)

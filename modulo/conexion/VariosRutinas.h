@@ -85,8 +85,9 @@ struct TRegistroVisualizacion {
     bool GetText = false;
 };
 
-// Finds the display record of a field in the qv dataset that owns it; nullopt when the
-// dataset keeps none for it.
+// Finds the display record of a field of a dataset other than the qv query, editable
+// dataset and memory dataset (whose records are found directly); nullopt when there
+// is none.
 using TBuscadorRegistroCampo = std::function<std::optional<TRegistroVisualizacion>(const db::Field &)>;
 void EstablecerBuscadorRegistroCampo(TBuscadorRegistroCampo Buscador);
 
@@ -94,7 +95,8 @@ void EstablecerBuscadorRegistroCampo(TBuscadorRegistroCampo Buscador);
 inline constexpr int NivelVisualizacionUsuario = 0;
 
 // The field-text event of the contract data module's fields (the signature of
-// db::Field::onGetText).
+// db::Field::onGetText): formats by the display record that the field's qv dataset
+// keeps; without a record the text is left as it came.
 void TextoCampo(db::Field &Field, QString &Text, bool DisplayText);
 // The same with the display record given.
 void TextoCampo(const TRegistroVisualizacion &Registro, db::Field &Field, QString &Text, bool DisplayText);
@@ -193,7 +195,8 @@ bool CambiarLineaOrden(QStringList &Lineas, const QString &Campos, bool Ascenden
 // Removes every filter line of the list's query and reopens it, setting the master
 // parameter when NombreParametro is given. A query without a WHERE line is reported
 // ("Imposible Inicializar el Filtro") and reopened unchanged. Datasets other than
-// queries are left alone. Errors of the reopen reach the caller.
+// TqvIBQuery are left alone. Errors of the reopen reach the caller, with the
+// dataset's controls enabled again.
 void InicializarFiltro(db::DataSet *DataSet, const QString &NombreParametro, int ValorParametro);
 // Orders the list's query by Campos (comma-separated origins) and reopens it.
 void OrdenarConsulta(bool Ascendente, const QString &Campos, db::DataSet *DataSet, int ValorParametro,

@@ -2,6 +2,7 @@
 #include "modulo/conexion/Varios.h"
 #include "plataforma/datos/memorydataset.h"
 #include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvRxMemoryData.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,27 @@ TEST_F(TextoCampoTest, BuscaElRegistroDelCampoEnSuConjunto)
     // As the field's own get-text event.
     campo("IMPORTE").onGetText = [](db::Field &f, QString &s, bool d) { TextoCampo(f, s, d); };
     EXPECT_EQ(campo("IMPORTE").displayText(), "1.234,50");
+}
+
+TEST(TextoCampoQv, UsaElRegistroQueGuardaElConjuntoQv)
+{
+    TqvRxMemoryData m;
+    db::Field *importe = m.addField("IMPORTE", db::FieldType::Float);
+    db::Field *nombre = m.addField("NOMBRE", db::FieldType::String, db::FieldKind::Data, 20);
+    importe->onGetText = [](db::Field &f, QString &s, bool d) { TextoCampo(f, s, d); };
+    nombre->onGetText = [](db::Field &f, QString &s, bool d) { TextoCampo(f, s, d); };
+    m.open();
+    ASSERT_NE(m.GetqvCampo(importe), nullptr);
+    m.SetqvCampo(importe, 1, -1, "*", 1, 2, true, "", " €", true);
+    m.append();
+    importe->setAsFloat(1234.567);
+    nombre->setAsString("Giralda");
+    // Kind 1 while inserting: shown with its mask and rounded to two decimals.
+    EXPECT_EQ(importe->displayText(), "1.234,57 €");
+    EXPECT_DOUBLE_EQ(importe->asFloat(), 1234.57);
+    m.post();
+    // A record with GetText off shows the plain text.
+    EXPECT_EQ(nombre->displayText(), "Giralda");
 }
 
 }  // namespace

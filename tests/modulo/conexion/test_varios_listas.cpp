@@ -3,6 +3,7 @@
 // query; the invoice series text; the "Todos" boxes.
 #include "modulo/conexion/Varios.h"
 #include "plataforma/datos/query.h"
+#include "qvlib/qvIBQuery.h"
 #include "plataforma/ui/dialogservice.h"
 #include "tests/fixture/fixture.h"
 
@@ -141,7 +142,7 @@ protected:
     }
 
     std::unique_ptr<fb::Transaction> tr_;
-    db::Query q_;
+    TqvIBQuery q_;
 };
 
 TEST_F(ListaConsultaTest, InicializarYOrdenarReabrenConElParametroMaestro)
@@ -190,6 +191,22 @@ TEST_F(ListaConsultaTest, UnErrorAlReabrirLlegaAlLlamadorConLosControlesActivos)
     EXPECT_ANY_THROW(OrdenarConsulta(true, "L.NO_EXISTE", &q_, 1, "GRUPO"));
     EXPECT_FALSE(q_.controlsDisabled());
     EXPECT_FALSE(q_.active());
+}
+
+TEST_F(ListaConsultaTest, OtrasConsultasNoSeTocan)
+{
+    const QStringList texto{"SELECT L.ID", "FROM LISTA_PRUEBA L", "WHERE L.GRUPO = 1", "AND L.ID > 3",
+                            "ORDER BY L.ID;"};
+    db::Query otra;
+    otra.setDatabase(&db());
+    otra.setTransaction(tr_.get());
+    otra.sql().setLines(texto);
+    InicializarFiltro(&otra, "", 0);
+    OrdenarConsulta(false, "L.NOMBRE", &otra, 0, "");
+    EXPECT_EQ(otra.sql().lines(), texto);
+    EXPECT_FALSE(otra.active());
+    InicializarFiltro(nullptr, "", 0);
+    EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
 }
 
 class FacturaDemoTest : public tarvo::test::DatabaseTest {
