@@ -1,0 +1,867 @@
+// The record rules and display texts that do not need a database.
+#include "modulo/datos/ModuloDatosComunes.h"
+
+#include "modulo/conexion/Varios.h"
+#include "plataforma/datos/dataset.h"
+#include "plataforma/sistema/codepage.h"
+
+#include <QDateTime>
+
+TPeriodoContrato CalcularPrimerPeriodo(const QDate &Hoy) {
+    TPeriodoContrato p;
+    p.Anio = Hoy.year();
+    p.FechaInicio = Hoy;
+    p.FechaFin = Hoy.addYears(1).addDays(-1);
+    return p;
+}
+
+TPeriodoContrato CalcularPeriodoSiguiente(int TipoVencimientos, int AnioUltimo, const QDate &FinUltimo) {
+    TPeriodoContrato p;
+    p.FechaInicio = FinUltimo.addDays(1);
+    // QDate::addMonths and addYears take the last day of a shorter month.
+    switch (TipoVencimientos) {
+    case 102:
+        p.Anio = AnioUltimo + 2;
+        p.FechaFin = p.FechaInicio.addYears(2).addDays(-1);
+        break;
+    case 103:
+        p.Anio = AnioUltimo + 3;
+        p.FechaFin = p.FechaInicio.addYears(3).addDays(-1);
+        break;
+    case 106:
+        p.Anio = AnioUltimo + 4;
+        p.FechaFin = p.FechaInicio.addYears(4).addDays(-1);
+        break;
+    case 107:
+        p.Anio = AnioUltimo + 5;
+        p.FechaFin = p.FechaInicio.addYears(5).addDays(-1);
+        break;
+    case 104:
+        p.Anio = AnioUltimo + 1;
+        p.FechaFin = p.FechaInicio.addMonths(18).addDays(-1);
+        break;
+    case 105:
+        p.Anio = AnioUltimo + 1;
+        p.FechaFin = p.FechaInicio.addMonths(8).addDays(-1);
+        break;
+    default:
+        p.Anio = AnioUltimo + 1;
+        p.FechaFin = p.FechaInicio.addYears(1).addDays(-1);
+        break;
+    }
+    return p;
+}
+
+QString NombreMesVencimiento(const QVariant &Fecha) {
+    static const char *const kMeses[] = {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio",
+                                         "Agosto", "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+    if (Fecha.isNull()) return QString();
+    const QDate d = Fecha.toDateTime().date();
+    if (!d.isValid()) return QString();
+    return QString::fromLatin1(kMeses[d.month() - 1]);
+}
+
+QString TextoEstadoAlbaran(const QString &Estado, const QString &TextoFactura, bool Visor) {
+    if (Estado == QLatin1String("A")) return QStringLiteral("Abierto y Pte. Facturar(A)");
+    if (Estado == QLatin1String("C")) return QStringLiteral("Cerrado y Pte. Facturar(C)");
+    if (Estado == QLatin1String("P")) return QStringLiteral("Pte. Facturar (P)");
+    if (Estado == QLatin1String("F"))
+        return (Visor ? QStringLiteral("(F)Facturado: ") : QStringLiteral("Facturado: ")) + TextoFactura;
+    if (Estado == QLatin1String("X")) return QStringLiteral("Cancelado (X)");
+    return QStringLiteral("No Asignado");
+}
+
+QString TextoTipoListado(int TipoListado) {
+    switch (TipoListado) {
+    case 6000: return QStringLiteral("Contratos");
+    case 6010: return QStringLiteral("Contratos-Periodos");
+    case 6020: return QStringLiteral("Envios-Contratos");
+    case 6030: return QStringLiteral("Consulta-Clientes-General");
+    case 6040: return QStringLiteral("Consulta-Clientes-Conceptos");
+    case 6050: return QStringLiteral("Consulta-Clientes-Vencimientos-Periodo");
+    case 6060: return QStringLiteral("Consulta-Clientes-Vencimientos-Anio");
+    case 6070: return QStringLiteral("Consulta-Conceptos");
+    case 6080: return QStringLiteral("Consulta-Vencimientos-General-Fecha");
+    case 6090: return QStringLiteral("Consulta-Vencimientos-General-Periodo");
+    case 6100: return QStringLiteral("Consulta-Vencimientos-Planning");
+    case 6110: return QStringLiteral("Consulta-Direcciones Envio-Normal");
+    case 6111: return QStringLiteral("Consulta-Direcciones Envio-Orden");
+    case 6120: return QStringLiteral("Consulta-Direcciones Envio-Etiquetas");
+    case 6130: return QStringLiteral("Consulta-No Renovados");
+    case 6200: return QStringLiteral("Facturacion-Lista Vencimientos");
+    default: return QStringLiteral("Libre");
+    }
+}
+
+QString TextoTipoFacturacion(const QVariant &DetallarAlbaranSN) {
+    const int v = DetallarAlbaranSN.isNull() ? 0 : DetallarAlbaranSN.toInt();
+    if (v == 1) return QStringLiteral("Detallar Conceptos");
+    if (v == 2) return QStringLiteral("Facturación Oculta (modo mixto)");
+    return QStringLiteral("Agrupar en un Texto Global");
+}
+
+QString TextoNombreTablaActuacion(const QString &NombreQuery) {
+    if (NombreQuery.size() < 2) return QString();
+    return NombreQuery.mid(1);
+}
+
+QString TextoSiNo(const QVariant &Valor) {
+    return (!Valor.isNull() && Valor.toInt() == 1) ? QStringLiteral("Si") : QStringLiteral("No");
+}
+
+bool EnRangoBytes(const QString &Valor, const QString &Desde, const QString &Hasta) {
+    // QByteArray compares as unsigned bytes, as the host's single-byte text is.
+    const QByteArray v = sys::toWindows1252(Valor);
+    return !(v < sys::toWindows1252(Desde)) && !(sys::toWindows1252(Hasta) < v);
+}
+
+bool AceptarOpcionPendienteIPC(int Filtro, const QVariant &OpcionPendiente) {
+    if (Filtro == -1) return true;
+    return !OpcionPendiente.isNull() && OpcionPendiente.toInt() == Filtro;
+}
+
+bool AceptarDireccionDistribucion(db::DataSet &Direcciones) {
+    auto texto = [&](const char *campo) { return Direcciones.fieldByName(QLatin1String(campo)).asString(); };
+    if (!DistribucionTiposDistribucionTodos &&
+        Direcciones.fieldByName(QStringLiteral("IDFORMADISTRIBUCION")).asInteger() != DistribucionIdFormaDistribucion)
+        return false;
+    if (!DistribucionClientesTodos &&
+        !EnRangoBytes(texto("CODIGOCLIENTE"), DistribucionClienteDesde, DistribucionClienteHasta))
+        return false;
+    if (!DistribucionZonasTodos &&
+        !EnRangoBytes(texto("CODIGOZONACLIENTE"), DistribucionZonaDesde, DistribucionZonaHasta))
+        return false;
+    if (!DistribucionTiposTodos &&
+        !EnRangoBytes(texto("CODIGOTIPOCONTRATO"), DistribucionTipoDesde, DistribucionTipoHasta))
+        return false;
+    if (!DistribucionCodPostalesTodos &&
+        !EnRangoBytes(texto("CODPOSTAL"), DistribucionCodPostalDesde, DistribucionCodPostalHasta))
+        return false;
+    if (!DistribucionProvinciasTodos &&
+        !EnRangoBytes(texto("PROVINCIA"), DistribucionProvinciaDesde, DistribucionProvinciaHasta))
+        return false;
+    if (!DistribucionZonasDirTodos &&
+        !EnRangoBytes(texto("CODIGOZONADIRECCION"), DistribucionZonaDirDesde, DistribucionZonaDirHasta))
+        return false;
+    if (DistribucionIdRuta != 0 && Direcciones.fieldByName(QStringLiteral("IDRUTA")).asInteger() != DistribucionIdRuta)
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- the record rules in the events
+
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/ModuloSesion.h"
+#include "plataforma/ui/silentabort.h"
+
+namespace {
+
+QDateTime Ahora() { return QDateTime::currentDateTime(); }
+
+void ActivarAuditoriaDe(TqvIBDataSet &t) {
+    t.ControlAuditoria = true;
+    t.IdUsuarioActivo = UsuarioActivo;
+}
+
+void AltaAuditoria(db::DataSet &d) {
+    d.fieldByName(QStringLiteral("USUARIOALTA")).setValue(UsuarioActivo);
+    d.fieldByName(QStringLiteral("FECHAALTA")).setValue(Ahora());
+}
+
+// The silent refusal: the pending record goes and the action ends without a message.
+[[noreturn]] void Rechazar(db::DataSet &d) {
+    d.cancel();
+    throw ui::SilentAbort();
+}
+
+bool EnEdicion(const db::DataSet &d) { return d.state() == db::State::Edit; }
+bool Editando(const db::DataSet &d) {
+    return d.state() == db::State::Edit || d.state() == db::State::Insert || d.state() == db::State::SetKey;
+}
+
+void SoloFechaDe(db::Field &f) {
+    if (!f.isNull()) f.setValue(QDateTime(f.asDateTime().date(), QTime(0, 0)));
+}
+
+}  // namespace
+
+void TDatosComunes::SellarAuditoria(TqvIBDataSet &t) {
+    if (t.state() == db::State::Insert) {
+        db::Field &alta = t.fieldByName(QStringLiteral("USUARIOALTA"));
+        if (alta.isNull() || alta.asInteger() != UsuarioActivo) alta.setValue(UsuarioActivo);
+    } else if (t.state() == db::State::Edit) {
+        t.fieldByName(QStringLiteral("USUARIOMODIFICACION")).setValue(UsuarioActivo);
+        t.fieldByName(QStringLiteral("FECHAMODIFICACION")).setValue(Ahora());
+    }
+}
+
+bool TDatosComunes::GrabarOCancelar(db::DataSet &d) {
+    if (!Editando(d)) return false;
+    try {
+        d.post();
+        return true;
+    } catch (...) {
+        try {
+            d.cancel();
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+bool TDatosComunes::GrabarPeriodo() {
+    if (!Editando(tContratosFicha)) return true;
+    try {
+        tContratosFicha.post();
+        return true;
+    } catch (const ui::SilentAbort &) {
+        return false;
+    } catch (...) {
+        // The user's changes stay in the record, and the user learns why they
+        // were not stored.
+        try {
+            TratarErrorBaseDatos(std::current_exception());
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+int TDatosComunes::SiguienteNumero(const QString &Sql, int IdPeriodo) {
+    try {
+        fb::Statement s(base_, &DatosSesion->IBTransaccion);
+        DatosSesion->IBTransaccion.ensureStarted();
+        s.prepare(Sql);
+        s.setParam(QStringLiteral("ID"), IdPeriodo);
+        s.open();
+        int n = 1;
+        if (s.fetch() && !s.isNull(0)) n = s.value(0).toInt() + 1;
+        s.close();
+        return n;
+    } catch (...) {
+        return 99;
+    }
+}
+
+void TDatosComunes::ConectarReglasCadena() {
+    // ---- navigation list
+    RxContratosCabecera.afterInsert = [this](db::DataSet &) {
+        if (CargandoContratosSN) return;
+        if (!tContratosCabecera.active()) tContratosCabecera.open();
+        tContratosCabecera.append();
+        try {
+            tContratosFicha.close();
+        } catch (...) {
+            try {
+                tContratosFicha.cancel();
+            } catch (...) {
+            }
+        }
+        qListaAnios.close();
+    };
+    RxContratosCabecera.afterEdit = [this](db::DataSet &) {
+        if (CargandoContratosSN) return;
+        GrabarOCancelar(tContratosCabecera);
+        tContratosCabecera.edit();
+        GrabarOCancelar(tContratosFicha);
+        if (tContratosFicha.active()) tContratosFicha.edit();
+    };
+    RxContratosCabecera.beforePost = [this](db::DataSet &d) {
+        if (CargandoContratosSN) return;
+        d.fieldByName(QStringLiteral("IDCONTRATOSCABECERA"))
+            .setValue(tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
+    };
+    RxContratosCabecera.afterPost = [this](db::DataSet &) {
+        if (CargandoContratosSN) return;
+        GrabarOCancelar(tContratosCabecera);
+    };
+    RxContratosCabecera.beforeCancel = [this](db::DataSet &) {
+        if (CargandoContratosSN) return;
+        if (Editando(tContratosCabecera)) tContratosCabecera.cancel();
+        if (Editando(tContratosFicha)) tContratosFicha.cancel();
+    };
+    RxContratosCabecera.beforeDelete = [this](db::DataSet &) {
+        if (CargandoContratosSN) return;
+        ListaContratosAntesDeBorrar();
+    };
+
+    // ---- header
+    tContratosCabecera.beforeOpen = [this](db::DataSet &) {
+        if (!ContratoFijadoSN && RxContratosCabecera.active() && !RxContratosCabecera.isEmpty())
+            tContratosCabecera.paramByName(QStringLiteral("ParIdContrato"))
+                .setValue(RxContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
+    };
+    tContratosCabecera.afterOpen = [this](db::DataSet &) { CabeceraDespuesDeAbrir(); };
+    tContratosCabecera.onNewRecord = [this](db::DataSet &d) {
+        AltaAuditoria(d);
+        d.fieldByName(QStringLiteral("FECHAFIRMA")).setValue(Ahora());
+        d.fieldByName(QStringLiteral("BORRADO")).setValue(0);
+        d.fieldByName(QStringLiteral("CANCELADO")).setValue(0);
+    };
+    tContratosCabecera.beforePost = [this](db::DataSet &d) {
+        SellarAuditoria(tContratosCabecera);
+        SoloFechaDe(d.fieldByName(QStringLiteral("FECHAFIRMA")));
+        db::Field &cancelacion = d.fieldByName(QStringLiteral("FECHACANCELACION"));
+        if (!cancelacion.isNull() && cancelacion.asDateTime().date() < QDate(1900, 1, 1)) cancelacion.clear();
+        else SoloFechaDe(cancelacion);
+    };
+    tContratosCabecera.afterPost = [this](db::DataSet &) { CabeceraDespuesDeGrabar(); };
+
+    // ---- period list
+    qListaAnios.beforeOpen = [this](db::DataSet &) {
+        if (tContratosCabecera.active())
+            qListaAnios.paramByName(QStringLiteral("PARIDCONTRATOSCABECERA"))
+                .setValue(tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
+    };
+    qListaAnios.afterScroll = [this](db::DataSet &) {
+        if (!CambiandoPeriodoSN) ListaAniosDespuesDeDesplazar();
+    };
+
+    // ---- period
+    tContratosFicha.beforeOpen = [this](db::DataSet &) {
+        QVariant id = 0;
+        if (qListaAnios.active() && !qListaAnios.isEmpty())
+            id = qListaAnios.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
+        tContratosFicha.paramByName(QStringLiteral("PARIDCONTRATOSFICHA")).setValue(id);
+        AplicarFormatosCampos(tContratosFicha);
+    };
+    tContratosFicha.afterOpen = [this](db::DataSet &) {
+        tLineasAlbaran.close();
+        tLineasAlbaran.open();
+    };
+    tContratosFicha.afterClose = [this](db::DataSet &) {
+        // A period insert cannot outlive the close: nothing is left to copy.
+        CopiandoPeriodoSN = false;
+        IdPeriodoAnterior = 0;
+        tLineasAlbaran.close();
+        tVencimientos.close();
+        tEnvios.close();
+    };
+    tContratosFicha.onNewRecord = [this](db::DataSet &) { FichaNuevoRegistro(); };
+    tContratosFicha.beforePost = [this](db::DataSet &d) {
+        SellarAuditoria(tContratosFicha);
+        SoloFechaDe(d.fieldByName(QStringLiteral("FECHAINICIO")));
+        SoloFechaDe(d.fieldByName(QStringLiteral("FECHAFIN")));
+    };
+    tContratosFicha.afterPost = [this](db::DataSet &) { FichaDespuesDeGrabar(); };
+    tContratosFicha.beforeCancel = [this](db::DataSet &d) {
+        // An abandoned new period must not leave the copy mode on: it lets
+        // lines and due dates through without their guards.
+        if (d.state() == db::State::Insert) {
+            CopiandoPeriodoSN = false;
+            IdPeriodoAnterior = 0;
+        }
+    };
+    tContratosFicha.onCalcFields = [this](db::DataSet &d) {
+        const db::Field &banco = d.fieldByName(QStringLiteral("IDBANCO"));
+        if (banco.isNull() || !base_) return;
+        try {
+            fb::Statement s(base_, &DatosSesion->IBTransaccion);
+            DatosSesion->IBTransaccion.ensureStarted();
+            s.prepare(QStringLiteral("SELECT CODIGOBANCO, NOMBRE, CODIGOSUCURSAL, DC, NUMEROCUENTA\n"
+                                     "FROM DOMICILIOSCOBRO WHERE IDDOMICILIOSCOBRO = :ID"));
+            s.setParam(QStringLiteral("ID"), banco.value());
+            s.open();
+            if (s.fetch()) {
+                const QString codigo = s.value(0).toString();
+                d.fieldByName(QStringLiteral("BancoCodigo")).setValue(codigo);
+                d.fieldByName(QStringLiteral("BancoNombre")).setValue(s.value(1).toString());
+                d.fieldByName(QStringLiteral("BancoCuenta"))
+                    .setValue(QStringList{codigo, s.value(2).toString(), s.value(3).toString(), s.value(4).toString()}
+                                  .join(QLatin1Char(' ')));
+            }
+            s.close();
+        } catch (...) {
+            // A bank that cannot be read shows empty columns.
+        }
+    };
+
+    // ---- concept lines
+    tLineasAlbaran.beforeOpen = [this](db::DataSet &) {
+        if (tContratosFicha.active())
+            tLineasAlbaran.paramByName(QStringLiteral("PARIDCONTRATOSFICHA"))
+                .setValue(tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
+        AplicarFormatosCampos(tLineasAlbaran);
+    };
+    auto periodoPrimero = [this](db::DataSet &) {
+        if (tContratosFicha.state() == db::State::Insert) {
+            tContratosFicha.post();
+            tContratosFicha.edit();
+        }
+    };
+    tLineasAlbaran.beforeInsert = periodoPrimero;
+    tLineasAlbaran.onNewRecord = [this](db::DataSet &) { LineasNuevoRegistro(); };
+    tLineasAlbaran.beforePost = [this](db::DataSet &) { LineasAntesDeGrabar(); };
+    tLineasAlbaran.afterPost = [this](db::DataSet &) {
+        if (!CopiandoPeriodoSN) RecalcularTotalPeriodo();
+    };
+    tLineasAlbaran.afterDelete = [this](db::DataSet &) { RecalcularTotalPeriodo(); };
+
+    // ---- due dates
+    tVencimientos.beforeOpen = [this](db::DataSet &) {
+        if (tContratosFicha.active())
+            tVencimientos.paramByName(QStringLiteral("PARIDCONTRATOSFICHA"))
+                .setValue(tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
+        AplicarFormatosCampos(tVencimientos);
+    };
+    tVencimientos.beforeInsert = periodoPrimero;
+    tVencimientos.onNewRecord = [this](db::DataSet &d) {
+        if (!Editando(tContratosFicha)) Rechazar(d);
+        d.fieldByName(QStringLiteral("ANIO")).setValue(tContratosFicha.fieldByName(QStringLiteral("ANIO")).value());
+        d.fieldByName(QStringLiteral("IDCONTRATOSFICHA"))
+            .setValue(tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
+        for (const char *n : {"FACTURADO", "CONFIRMADO", "DEVUELTO"}) d.fieldByName(QLatin1String(n)).setValue(0);
+        AltaAuditoria(d);
+    };
+    tVencimientos.beforePost = [this](db::DataSet &) { VencimientosAntesDeGrabar(); };
+    tVencimientos.beforeDelete = [](db::DataSet &d) {
+        if (d.fieldByName(QStringLiteral("FACTURADO")).asInteger() == 1) {
+            MostrarDialogo(QStringLiteral("Esta Facturado"),
+                           QStringLiteral("No se puede borrar un vencimiento que esta facturado, si desea borrarlo "
+                                          "debe de desfacturarlo primero"),
+                           2, 1);
+            Rechazar(d);
+        }
+    };
+
+    // ---- shipping addresses
+    tEnvios.beforeOpen = [this](db::DataSet &) {
+        if (tContratosFicha.active())
+            tEnvios.paramByName(QStringLiteral("PARIDCONTRATOS"))
+                .setValue(tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
+    };
+    tEnvios.onNewRecord = [this](db::DataSet &) { EnviosNuevoRegistro(); };
+    tEnvios.beforePost = [this](db::DataSet &) { SellarAuditoria(tEnvios); };
+    tEnvio.beforePost = [this](db::DataSet &) { SellarAuditoria(tEnvio); };
+
+    qListaVencimientos.beforeOpen = [this](db::DataSet &) {
+        if (RxContratosCabecera.active() && !RxContratosCabecera.isEmpty())
+            qListaVencimientos.paramByName(QStringLiteral("PARIDCONTRATOSCABECERA"))
+                .setValue(RxContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
+        AplicarFormatosCampos(qListaVencimientos);
+    };
+
+    for (TqvIBDataSet *t : {&tContratosCabecera, &tContratosFicha, &tEnvios, &tEnvio, &tTiposContratos,
+                            &tFormasDistribucion, &tLineasProducto, &tLineasProductoCat, &tCEstadistica1,
+                            &tCEstadistica2})
+        t->ControlAuditoria = true;
+}
+
+void TDatosComunes::CabeceraDespuesDeAbrir() {
+    GrabarOCancelar(tContratosFicha);
+    CambiandoPeriodoSN = true;
+    try {
+        qListaAnios.close();
+        qListaAnios.open();
+        const int anio = QDate::currentDate().year();
+        if (!qListaAnios.locate(QStringLiteral("ANIO"), anio)) qListaAnios.first();
+    } catch (...) {
+        CambiandoPeriodoSN = false;
+        throw;
+    }
+    CambiandoPeriodoSN = false;
+    tContratosFicha.close();
+    tContratosFicha.open();
+}
+
+void TDatosComunes::ListaAniosDespuesDeDesplazar() {
+    // A period that cannot be stored keeps its edit and the list goes back to
+    // it, so that the screen shows what is being edited.
+    if (Editando(tContratosFicha)) {
+        const QVariant editado = tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
+        if (!GrabarPeriodo()) {
+            CambiandoPeriodoSN = true;
+            try {
+                if (!editado.isNull()) qListaAnios.locate(QStringLiteral("IDCONTRATOSFICHA"), editado);
+            } catch (...) {
+            }
+            CambiandoPeriodoSN = false;
+            return;
+        }
+    }
+    tContratosFicha.close();
+    tContratosFicha.open();
+    if (EnEdicion(tContratosCabecera)) {
+        try {
+            tContratosFicha.edit();
+        } catch (...) {
+        }
+    }
+}
+
+void TDatosComunes::CabeceraDespuesDeGrabar() {
+    if (tContratosCabecera.EstadoAnterior() == 1) {
+        if (!tContratosFicha.active()) tContratosFicha.open();
+        tContratosFicha.append();
+    } else if (tContratosCabecera.EstadoAnterior() == 2) {
+        if (Editando(tContratosFicha)) {
+            if (!GrabarOCancelar(tContratosFicha)) return;
+        }
+    }
+}
+
+void TDatosComunes::FichaNuevoRegistro() {
+    db::DataSet &f = tContratosFicha;
+    auto campo = [&](const char *n) -> db::Field & { return f.fieldByName(QLatin1String(n)); };
+    const QVariant idCabecera = tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value();
+    fb::Statement s(base_, &DatosSesion->IBTransaccion);
+    DatosSesion->IBTransaccion.ensureStarted();
+    s.prepare(QStringLiteral("SELECT FIRST 1 * FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID\n"
+                             "ORDER BY ANIO DESC"));
+    s.setParam(QStringLiteral("ID"), idCabecera);
+    s.open();
+    const bool hay = s.fetch();
+    auto ultimo = [&](const char *n) { return s.value(QLatin1String(n)); };
+    auto cero = [&](const char *n) {
+        const QVariant v = ultimo(n);
+        return v.isNull() ? QVariant(0) : v;
+    };
+    if (!hay) {
+        CopiandoPeriodoSN = false;
+        IdPeriodoAnterior = 0;
+        const TPeriodoContrato p = CalcularPrimerPeriodo(QDate::currentDate());
+        campo("ANIO").setValue(p.Anio);
+        campo("FECHAINICIO").setValue(QDateTime(p.FechaInicio, QTime(0, 0)));
+        campo("FECHAFIN").setValue(QDateTime(p.FechaFin, QTime(0, 0)));
+        campo("DETALLARALBARANSN").setValue(0);
+        campo("TOTALPORVENCIMIENTOSN").setValue(1);
+        campo("TIPOVENCIMIENTOS").setValue(12);
+        campo("REFERENCIAALBARAN").setValue(QStringLiteral("CONTRATOS"));
+        campo("TIPOFORMATOFECHA").setValue(1);
+        for (const char *n : {"TIPODEPRORRATEO", "FORMACONTRATO", "HORAS_TIPOCONTRATO", "AVISAR_PORCEN_CONSUMIDO",
+                              "HORAS_COBRARMATERIALES", "CASOS_COBRARMATERIALES"})
+            campo(n).setValue(0);
+        campo("HORAS_BONOEQUIVALE").setValue(1);
+    } else {
+        CopiandoPeriodoSN = true;
+        IdPeriodoAnterior = ultimo("IDCONTRATOSFICHA").toInt();
+        const int tipo = cero("TIPOVENCIMIENTOS").toInt();
+        campo("TIPOVENCIMIENTOS").setValue(tipo);
+        const TPeriodoContrato p =
+            CalcularPeriodoSiguiente(tipo, ultimo("ANIO").toInt(), ultimo("FECHAFIN").toDateTime().date());
+        campo("ANIO").setValue(p.Anio);
+        campo("FECHAINICIO").setValue(QDateTime(p.FechaInicio, QTime(0, 0)));
+        campo("FECHAFIN").setValue(QDateTime(p.FechaFin, QTime(0, 0)));
+        for (const char *n : {"DETALLARALBARANSN", "TOTALPORVENCIMIENTOSN", "TIPOFORMATOFECHA", "TIPODEPRORRATEO",
+                              "FORMACONTRATO", "HORAS_TIPOCONTRATO", "HORAS_COBRARMATERIALES",
+                              "CASOS_COBRARMATERIALES"})
+            campo(n).setValue(cero(n));
+        for (const char *n : {"IDSERIE", "IDFORMAPAGO", "IDBANCO", "IDCARTERA", "IDAGENTESVENTA",
+                              "IDARTICULOPRINCIPAL"})
+            if (!ultimo(n).isNull()) campo(n).setValue(ultimo(n));
+        for (const char *n : {"TEXTOFACTURA", "REFERENCIAALBARAN", "OBSERVACIONES", "NOTASTECNICAS_RTF"})
+            campo(n).setValue(ultimo(n).isNull() ? QVariant() : QVariant(ultimo(n).toString()));
+        for (const char *n : {"LOGOTIPOCONTRATO", "TOTALALBARAN", "HORAS_BONOEQUIVALE"}) campo(n).setValue(ultimo(n));
+        campo("AVISAR_PORCEN_CONSUMIDO").setValue(0);
+    }
+    s.close();
+    campo("IDCONTRATOSCABECERA").setValue(idCabecera);
+    campo("IDALMACENFICHA").setValue(AlmacenDefecto);
+    AltaAuditoria(f);
+    campo("IPC_NOAPLICARLOSN").setValue(0);
+}
+
+void TDatosComunes::FichaDespuesDeGrabar() {
+    if (tContratosFicha.EstadoAnterior() != 1) return;
+    if (CopiandoPeriodoSN) {
+        try {
+            CopiarLineasYEnvios();
+        } catch (...) {
+            CopiandoPeriodoSN = false;
+            throw;
+        }
+        CopiandoPeriodoSN = false;
+    } else {
+        PrimeraDireccionDesdeCliente();
+    }
+}
+
+void TDatosComunes::CopiarLineasYEnvios() {
+    fb::Transaction &tr = DatosSesion->IBTransaccion;
+    tr.ensureStarted();
+    {
+        fb::Statement s(base_, &tr);
+        s.prepare(QStringLiteral("SELECT IDARTICULO, NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO,\n"
+                                 "  IMPORTELINEA, OBSERVACIONES, IDALMACENLINEA\n"
+                                 "FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = :ID ORDER BY NUMEROLINEA"));
+        s.setParam(QStringLiteral("ID"), IdPeriodoAnterior);
+        s.open();
+        std::vector<QVector<QVariant>> lineas;
+        while (s.fetch()) lineas.push_back(s.row());
+        s.close();
+        GrabarOCancelar(tLineasAlbaran);
+        for (const QVector<QVariant> &l : lineas) {
+            if (!tLineasAlbaran.active()) tLineasAlbaran.open();
+            tLineasAlbaran.append();
+            for (int i = 0; i < s.columnCount(); ++i) tLineasAlbaran.fieldByName(s.column(i).alias).setValue(l[i]);
+            tLineasAlbaran.post();
+        }
+    }
+    {
+        fb::Statement s(base_, &tr);
+        s.prepare(QStringLiteral("SELECT * FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = :ID ORDER BY ORDEN"));
+        s.setParam(QStringLiteral("ID"), IdPeriodoAnterior);
+        s.open();
+        std::vector<QVector<QVariant>> envios;
+        while (s.fetch()) envios.push_back(s.row());
+        auto col = [&](const QVector<QVariant> &r, const char *n) { return r[s.columnIndex(QLatin1String(n))]; };
+        GrabarOCancelar(tEnvios);
+        for (const QVector<QVariant> &r : envios) {
+            if (!tEnvios.active()) tEnvios.open();
+            tEnvios.append();
+            for (const char *n : {"IDCLIENTE", "IDFORMADISTRIBUCION"})
+                if (!col(r, n).isNull()) tEnvios.fieldByName(QLatin1String(n)).setValue(col(r, n));
+            tEnvios.fieldByName(QStringLiteral("APLICARVACACIONESSN")).setValue(0);
+            for (const char *n : {"FECHAINICIOVACACIONES", "FECHAFINVACACIONES"}) {
+                const QVariant v = col(r, n);
+                tEnvios.fieldByName(QLatin1String(n))
+                    .setValue(v.isNull() ? QVariant() : QVariant(v.toDateTime().addYears(1)));
+            }
+            for (const char *n :
+                 {"OBSERVACIONES", "LOGOTIPOENVIO", "EMAILNORMAL", "EMAILVACACIONES", "NIFDIRECCION", "ORDEN",
+                  "OBSERVACIONESVACACIONES", "NOMBREDIRECCION", "PERSONACONTACTO", "DIRECCIONNORMAL",
+                  "DIRECCIONVACACIONES", "LOCALIDADNORMAL", "LOCALIDADVACACIONES", "CODIGOPOSTALNORMAL",
+                  "CODIGOPOSTALVACACIONES", "PROVINCIANORMAL", "PROVINCIAVACACIONES", "TELEFONONORMAL",
+                  "TELEFONOVACACIONES", "PAISNORMAL", "PAISVACACIONES"})
+                tEnvios.fieldByName(QLatin1String(n)).setValue(col(r, n));
+            tEnvios.post();
+        }
+        s.close();
+    }
+}
+
+void TDatosComunes::PrimeraDireccionDesdeCliente() {
+    try {
+        if (!tEnvios.active()) tEnvios.open();
+        tEnvios.append();
+        auto e = [&](const char *n) -> db::Field & { return tEnvios.fieldByName(QLatin1String(n)); };
+        auto c = [&](const char *n) { return tContratosCabecera.fieldByName(QLatin1String(n)).value(); };
+        e("IDCONTRATOSFICHA").setValue(tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
+        e("IDCLIENTE").setValue(c("IDCLIENTE"));
+        e("NOMBRECLIENTE").setValue(c("NOMBRECLIENTE"));
+        e("CODIGOCLIENTE").setValue(c("CODIGOCLIENTE"));
+        const QString nombre = c("NOMBRECLIENTE").toString();
+        const QString razon = c("RAZONSOCIALCLIENTE").toString();
+        if (!razon.isEmpty() && razon != nombre) {
+            e("NOMBREDIRECCION").setValue(razon);
+            e("PERSONACONTACTO").setValue(nombre);
+        } else {
+            e("NOMBREDIRECCION").setValue(nombre);
+        }
+        e("NIFDIRECCION").setValue(c("NIFCLIENTES"));
+        QueryDireccionesEnvio.close();
+        QueryDireccionesEnvio.paramByName(QStringLiteral("PARCLIENTE")).setValue(c("IDCLIENTE"));
+        QueryDireccionesEnvio.open();
+        auto q = [&](const char *n) { return QueryDireccionesEnvio.fieldByName(QLatin1String(n)).value(); };
+        if (QueryDireccionesEnvio.fieldByName(QStringLiteral("IDDIRECCIONESENVIO")).isNull()) {
+            e("DIRECCIONNORMAL").setValue(q("DIRECCIONCLIENTE"));
+            e("LOCALIDADNORMAL").setValue(q("LOCALIDADCLIENTE"));
+            e("CODIGOPOSTALNORMAL").setValue(q("CODIGOPOSTALCLIENTE"));
+            e("PROVINCIANORMAL").setValue(q("PROVINCIACLIENTE"));
+            e("PAISNORMAL").setValue(q("PAISCLIENTE"));
+            e("TELEFONONORMAL").setValue(q("TELEFONOCLIENTE"));
+        } else {
+            e("DIRECCIONNORMAL").setValue(q("DIRECCION"));
+            e("LOCALIDADNORMAL").setValue(q("LOCALIDAD"));
+            e("CODIGOPOSTALNORMAL").setValue(q("CODIGOPOSTAL"));
+            e("PROVINCIANORMAL").setValue(q("PROVINCIA"));
+            e("PAISNORMAL").setValue(q("PAIS"));
+            e("TELEFONONORMAL").setValue(q("TELEFONO1"));
+        }
+        tEnvios.post();
+        QueryDireccionesEnvio.close();
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        MostrarMensaje(QString(), qv::TextoError(std::current_exception()));
+        try {
+            if (Editando(tEnvios)) tEnvios.cancel();
+            tEnvios.close();
+            QueryDireccionesEnvio.close();
+        } catch (...) {
+        }
+    }
+}
+
+void TDatosComunes::LineasNuevoRegistro() {
+    db::DataSet &l = tLineasAlbaran;
+    auto f = [&](const char *n) { return tContratosFicha.fieldByName(QLatin1String(n)).value(); };
+    if (CopiandoPeriodoSN) {
+        l.fieldByName(QStringLiteral("ANIO")).setValue(f("ANIO"));
+        l.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).setValue(f("IDCONTRATOSFICHA"));
+        AltaAuditoria(l);
+        return;
+    }
+    if (!EnEdicion(tContratosFicha)) Rechazar(l);
+    l.fieldByName(QStringLiteral("ANIO")).setValue(f("ANIO"));
+    l.fieldByName(QStringLiteral("IDALMACENLINEA")).setValue(f("IDALMACENFICHA"));
+    l.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).setValue(f("IDCONTRATOSFICHA"));
+    AltaAuditoria(l);
+    l.fieldByName(QStringLiteral("CANTIDAD")).setValue(1);
+    l.fieldByName(QStringLiteral("NUMEROLINEA"))
+        .setValue(SiguienteNumero(
+            QStringLiteral("SELECT MAX(NUMEROLINEA) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = :ID"),
+            f("IDCONTRATOSFICHA").toInt()));
+}
+
+void TDatosComunes::LineasAntesDeGrabar() {
+    if (EnEdicion(tContratosFicha)) {
+        SellarAuditoria(tLineasAlbaran);
+        return;
+    }
+    if (!CopiandoPeriodoSN) Rechazar(tLineasAlbaran);
+}
+
+void TDatosComunes::RecalcularTotalPeriodo() {
+    if (!tContratosFicha.active() || tContratosFicha.isEmpty()) return;
+    const QVariant id = tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
+    fb::Statement s(base_, &DatosSesion->IBTransaccion);
+    DatosSesion->IBTransaccion.ensureStarted();
+    s.prepare(QStringLiteral("SELECT SUM(IMPORTELINEA) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = :ID"));
+    s.setParam(QStringLiteral("ID"), id);
+    s.open();
+    double total = 0;
+    if (s.fetch() && !s.isNull(0)) total = s.value(0).toDouble();
+    s.close();
+    if (EnEdicion(tContratosFicha)) {
+        tContratosFicha.fieldByName(QStringLiteral("TOTALALBARAN")).setValue(total);
+        return;
+    }
+    tContratosFicha.edit();
+    tContratosFicha.fieldByName(QStringLiteral("TOTALALBARAN")).setValue(total);
+    tContratosFicha.post();
+}
+
+void TDatosComunes::VencimientosAntesDeGrabar() {
+    db::DataSet &v = tVencimientos;
+    const db::Field &fecha = v.fieldByName(QStringLiteral("FECHAVENCIMIENTO"));
+    const db::Field &importe = v.fieldByName(QStringLiteral("IMPORTE"));
+    const bool aceptado = EnEdicion(tContratosFicha) && !fecha.isNull() && !fecha.asString().isEmpty() &&
+                          !importe.isNull() && importe.asFloat() != 0;
+    if (!aceptado) {
+        if (CopiandoPeriodoSN) return;
+        Rechazar(v);
+    }
+    if (v.fieldByName(QStringLiteral("FACTURADO")).asInteger() != 0) {
+        MostrarDialogo(QStringLiteral("Esta Facturado"),
+                       QStringLiteral("No se puede modificar un vencimiento que esta facturado, si desea modificarlo "
+                                      "debe de desfacturarlo primero"),
+                       2, 1);
+        Rechazar(v);
+    }
+    SellarAuditoria(tVencimientos);
+    SoloFechaDe(v.fieldByName(QStringLiteral("FECHAVENCIMIENTO")));
+}
+
+void TDatosComunes::EnviosNuevoRegistro() {
+    db::DataSet &e = tEnvios;
+    const QVariant periodo = tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
+    e.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).setValue(periodo);
+    e.fieldByName(QStringLiteral("IDCLIENTE")).setValue(tContratosCabecera.fieldByName(QStringLiteral("IDCLIENTE")).value());
+    e.fieldByName(QStringLiteral("APLICARVACACIONESSN")).setValue(0);
+    AltaAuditoria(e);
+    e.fieldByName(QStringLiteral("ENVIARSN")).setValue(1);
+    e.fieldByName(QStringLiteral("ORDEN"))
+        .setValue(SiguienteNumero(QStringLiteral("SELECT MAX(ORDEN) FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = :ID"),
+                                  periodo.toInt()));
+}
+
+void TDatosComunes::ListaContratosAntesDeBorrar() {
+    // The row leaves the navigation list only when the mark was stored: a
+    // contract whose mark failed is still there for the user to check.
+    try {
+        if (!Editando(tContratosCabecera)) tContratosCabecera.edit();
+        tContratosCabecera.fieldByName(QStringLiteral("BORRADO")).setValue(1);
+        tContratosCabecera.post();
+    } catch (...) {
+        try {
+            if (Editando(tContratosCabecera)) tContratosCabecera.cancel();
+        } catch (...) {
+        }
+        MostrarDialogo(QStringLiteral("Error al Borrar"),
+                       QStringLiteral("Se produjo un error al marcar el contrato como borrado vuelva a entrar en "
+                                      "Contratos y compruebe su estado"),
+                       3, 1);
+        throw ui::SilentAbort();
+    }
+}
+
+void TDatosComunes::ConectarReglasTablas() {
+    for (TqvIBDataSet *t : {&tTiposContratos, &tFormasDistribucion, &tLineasProducto, &tLineasProductoCat})
+        t->beforePost = [this, t](db::DataSet &) { SellarAuditoria(*t); };
+    tTiposContratos.onNewRecord = [this](db::DataSet &d) {
+        ActivarAuditoriaDe(tTiposContratos);
+        d.fieldByName(QStringLiteral("FECHAALTA")).setValue(Ahora());
+        d.fieldByName(QStringLiteral("DETALLARALBARANSN")).setValue(1);
+        d.fieldByName(QStringLiteral("TOTALPORVENCIMIENTOSN")).setValue(1);
+        d.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).setValue(12);
+        for (const char *n : {"INTEGRAL_SN", "PORHORAS_SN", "PORCASOS_SN", "PORCOBERTURA_SN", "MIXTO_SN",
+                              "SOLOVALORESPERMITIDOS_SN", "AVISAR_PORCEN_CONSUMIDO"})
+            d.fieldByName(QLatin1String(n)).setValue(0);
+        AsignarEmpresa(&d);
+    };
+    for (TqvIBDataSet *t : {&tFormasDistribucion, &tLineasProducto, &tLineasProductoCat})
+        t->onNewRecord = [t](db::DataSet &d) {
+            ActivarAuditoriaDe(*t);
+            d.fieldByName(QStringLiteral("FECHAALTA")).setValue(Ahora());
+            AsignarEmpresa(&d);
+        };
+    for (TqvIBDataSet *t : {&tCEstadistica1, &tCEstadistica2, &tFormularios})
+        t->onNewRecord = [](db::DataSet &d) { AsignarEmpresa(&d); };
+    tListados.onNewRecord = [](db::DataSet &d) {
+        d.fieldByName(QStringLiteral("PRIVADO")).setValue(0);
+        AsignarGrupoEmpresas(&d);
+    };
+    tFiltrosBusquedas.onNewRecord = [](db::DataSet &d) { d.fieldByName(QStringLiteral("PRIVADO")).setValue(0); };
+
+    // Company and group parameters at every open.
+    for (TqvIBDataSet *t : {&tTiposContratos, &tFormasDistribucion, &tFormularios, &tListados, &tLineasProducto,
+                            &tLineasProductoCat, &tCEstadistica1, &tCEstadistica2})
+        t->beforeOpen = [](db::DataSet &d) { AsignarParametrosEmpresa(&d); };
+    for (TqvIBQuery *q : {&qEmpresas, &qTiposContratos, &qFormasDistribucion, &qListaEnvios})
+        q->beforeOpen = [](db::DataSet &d) { AsignarParametrosEmpresa(&d); };
+    for (TqvIBQuery *q : {&qContratosCabecera, &qContratosAnios, &qConsultasClientes, &qConsultasClientesConceptos,
+                          &qConsultasConceptosClientes, &qVenciPlanningAnual, &qConsultasRenovacion,
+                          &qDIRECCIONENVIOCLIENTE, &qPeriodoCancelado, &qFechaPeriodoProximo,
+                          &qIncongruenciasCancelacion, &qConsultasIncrementoIPC, &qConsultasGeneracionAlbaranesIPC,
+                          &qConsultasVencimientos, &qConsultasDistribucion, &qGenerarAlbaranesLista,
+                          &qConsultasClientesVenci, &qFechaUltFacturado})
+        q->beforeOpen = [this](db::DataSet &d) {
+            AsignarParametrosEmpresa(&d);
+            AplicarFormatosCampos(d);
+        };
+    for (TqvIBDataSet *t : {&tFiltrosBusquedas, &tFormularios, &tListados})
+        t->afterOpen = [t](db::DataSet &) { ActivarAuditoriaDe(*t); };
+    tFiltrosBusquedas.beforeOpen = [this](db::DataSet &) {
+        tFiltrosBusquedas.paramByName(QStringLiteral("Usuario")).setValue(UsuarioActivo);
+    };
+    qFiltrosBusquedas.beforeOpen = [this](db::DataSet &) {
+        qFiltrosBusquedas.paramByName(QStringLiteral("UsuarioActual")).setValue(UsuarioActivo);
+    };
+
+    // The period list's handlers ride on the general-purpose query too.
+    qConsulta.beforeOpen = [this](db::DataSet &) {
+        if (tContratosCabecera.active() && qListaAnios.params().findParam(QStringLiteral("PARIDCONTRATOSCABECERA")))
+            qListaAnios.paramByName(QStringLiteral("PARIDCONTRATOSCABECERA"))
+                .setValue(tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
+    };
+    qConsulta.afterScroll = [this](db::DataSet &) {
+        if (!CambiandoPeriodoSN && qListaAnios.active()) ListaAniosDespuesDeDesplazar();
+    };
+
+    RxConsultasIncrementoIPC.onFilterRecord = [this](db::DataSet &d, bool &a) { RxConsultasIncrementoIPCFilterRecord(d, a); };
+    RxConsultasGeneracionAlbaranesIPC.onFilterRecord = [this](db::DataSet &d, bool &a) {
+        RxConsultasIncrementoIPCFilterRecord(d, a);
+    };
+    RxDireccionesRutaOrden.onFilterRecord = [this](db::DataSet &d, bool &a) { RxDireccionesRutaOrdenFilterRecord(d, a); };
+}
+
+void TDatosComunes::RxConsultasIncrementoIPCFilterRecord(db::DataSet &DataSet, bool &Accept) {
+    const db::Field *f = DataSet.findField(QStringLiteral("OPCIONPENDIENTEIPC"));
+    Accept = AceptarOpcionPendienteIPC(FiltroOpcionPendienteIPC, f ? f->value() : QVariant());
+    if (!f && FiltroOpcionPendienteIPC != -1) Accept = true;  // the owed-CPI list has no option to filter by
+}
+
+void TDatosComunes::RxDireccionesRutaOrdenFilterRecord(db::DataSet &DataSet, bool &Accept) {
+    Accept = AceptarDireccionDistribucion(DataSet);
+}
