@@ -10,6 +10,7 @@
 #include "qvlib/qvCampo.h"
 #include "qvlib/qvIBDataSet.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvPerfil.h"
 #include "qvlib/qvRxMemoryData.h"
 
 #include <QCoreApplication>
@@ -535,15 +536,21 @@ void LeerInfoVersion(const QString &Fichero, const QString &Clave, QString &Valo
     constexpr int kSinRecursoVersion = 1813;
     constexpr int kSinClave = 1814;
     const QString titulo = QCoreApplication::applicationName();
+    // TarvoAnalitica's build says nothing of a file without version information and
+    // names the key that is missing.
+    const bool analitica = qv::EsAnalitica();
     if (!nombraEstePrograma(Fichero)) {
-        MostrarMensaje(titulo, QStringLiteral("Lo siento, no hay VersionInfo disponible en este ejecutable. ") +
-                                   QString::number(kSinRecursoVersion));
+        if (!analitica)
+            MostrarMensaje(titulo, QStringLiteral("Lo siento, no hay VersionInfo disponible en este ejecutable. ") +
+                                       QString::number(kSinRecursoVersion));
         return;
     }
     const std::optional<QString> v = sys::versionValue(Clave);
     if (!v) {
-        MostrarMensaje(titulo, QStringLiteral("No existe esa información en este ejecutable ") +
-                                   QString::number(kSinClave));
+        MostrarMensaje(titulo, analitica ? QStringLiteral("No existe ") + Clave + QStringLiteral(" en este ejecutable ") +
+                                               QString::number(kSinClave)
+                                         : QStringLiteral("No existe esa información en este ejecutable ") +
+                                               QString::number(kSinClave));
         return;
     }
     Valor = v->left(261);

@@ -167,8 +167,8 @@ void LiberarMemoria();
 bool EsWindowsNT();
 
 // Version information compiled into the programs ("FileVersion", "Comments", ...). A
-// file that is not the running program has none: a message says so and Valor is empty;
-// so does a key that does not exist.
+// file that is not the running program has none: a message says so (TarvoAnalitica's
+// build says nothing) and Valor is empty; so does a key that does not exist.
 void LeerInfoVersion(const QString &Fichero, const QString &Clave, QString &Valor);
 
 // The print dialogs make the chosen printer the default with these; both leave the

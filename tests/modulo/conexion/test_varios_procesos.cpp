@@ -5,6 +5,7 @@
 #include "plataforma/sistema/registry.h"
 #include "plataforma/sistema/version.h"
 #include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvPerfil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -268,6 +269,21 @@ TEST_F(InstalacionTest, InformacionDeVersionDelPrograma)
     ASSERT_EQ(rec.size(), 2);
     EXPECT_EQ(rec[0].text, "No existe esa información en este ejecutable 1814");
     EXPECT_EQ(rec[1].text, "Lo siento, no hay VersionInfo disponible en este ejecutable. 1813");
+}
+
+TEST_F(InstalacionTest, InformacionDeVersionEnTarvoAnalitica)
+{
+    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
+    QString v = "x";
+    LeerInfoVersion(base_.filePath("otro.exe"), "FileVersion", v);
+    EXPECT_TRUE(v.isEmpty());
+    EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
+    LeerInfoVersion(QCoreApplication::applicationFilePath(), "NoHay", v);
+    EXPECT_TRUE(v.isEmpty());
+    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
+    const auto &rec = ui::DialogService::instance().record();
+    ASSERT_EQ(rec.size(), 1);
+    EXPECT_EQ(rec[0].text, "No existe NoHay en este ejecutable 1814");
 }
 
 // ---------------------------------------------------------------- end of the run
