@@ -199,7 +199,7 @@ signals:
 protected:
     // Hooks and navigation without the subclass's key rules.
     void gridKeyDown(QKeyEvent *e);
-    void fireKeyDown(int &key, Qt::KeyboardModifiers mods);
+    virtual void fireKeyDown(int &key, Qt::KeyboardModifiers mods);
     virtual void keyPress(QChar &c);
     virtual void colEnter(int column);
     virtual void colExit(int column);

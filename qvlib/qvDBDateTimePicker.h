@@ -1,0 +1,41 @@
+// TqvDBDateTimePicker: the data-aware date picker of the forms. Enter and the
+// Down arrow move the focus on, Up moves it back (with EnterToTab); F3 always
+// opens the calendar. Its labels turn red and bold while it has the focus and
+// lose the bold when it leaves.
+#pragma once
+
+#include "plataforma/ui/dbcontrols.h"
+#include "qvlib/qvEtiquetas.h"
+
+class QLabel;
+
+class TqvDBDateTimePicker : public ui::DBDateTimePicker {
+    Q_OBJECT
+public:
+    explicit TqvDBDateTimePicker(QWidget *parent = nullptr);
+
+    bool EnterToTab = true;
+    QLabel *Etiqueta1() const { return etiquetas_.Etiqueta1(); }
+    QLabel *Etiqueta2() const { return etiquetas_.Etiqueta2(); }
+    void SetEtiqueta1(QLabel *l) { etiquetas_.SetEtiqueta1(l); }
+    void SetEtiqueta2(QLabel *l) { etiquetas_.SetEtiqueta2(l); }
+    bool Etiqueta() const { return etiquetas_.Etiqueta(); }
+    void SetEtiqueta(bool b) { etiquetas_.SetEtiqueta(b); }
+    TqvEventoTecla OnKeyDown;
+
+    // Two-digit years typed below (Epoch mod 100) belong to the century after Epoch's.
+    int Epoch = 2015;
+    // The year pop-up of the calendar: first year and years per column.
+    int AnioInicialPopup;
+    int AniosPorColumna = 10;
+    // The full year of a two-digit one, by Epoch.
+    int AnioCompleto(int dosCifras) const;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    qv::EtiquetasResaltadas etiquetas_{qv::EtiquetasResaltadas::Modo::ColorQuitaNegrita};
+};

@@ -1,0 +1,71 @@
+// TqvDBGrid: the data grid of the forms.
+//
+// Enter and Tab walk through the columns (EnterToTab); with MoveByRow they go
+// on to the next row at the last column (Shift+Tab to the previous row at the
+// first) and the row keys work, without it the row keys are held back. The
+// column layout (order, widths, titles) is kept in "Rejillas.ini" in the
+// installation folder, one section per grid named by its form and its own
+// name: loaded when the grid gets the focus and saved when it loses it.
+// CambioVisor shows a chosen subset of the grid's initial columns.
+#pragma once
+
+#include "plataforma/ui/dbgrid.h"
+#include "qvlib/qvEtiquetas.h"
+
+#include <QSet>
+
+class TqvDBGrid : public ui::DBGrid {
+    Q_OBJECT
+public:
+    explicit TqvDBGrid(QWidget *parent = nullptr);
+
+    bool EnterToTab = true;
+    bool MoveByRow = true;
+    bool GuardarColumnas = true;
+    bool FiltrarRejillas = true;
+    // Fired for each data cell drawn: the cell, the field, the column, the draw state.
+    std::function<void(TqvDBGrid &Sender, const QRect &Rect, db::Field *Field, const ui::GridColumn &Column,
+                       QStyle::State State)>
+        OnDrawColumnCell;
+    TqvEventoTecla OnKeyDown;
+
+    int Visor = 0;
+    const QStringList &ListaInicialColumnas() const { return listaInicial_; }
+
+    // The layout file and this grid's section in it.
+    static QString FicheroRejillas();
+    QString Seccion() const;
+
+    void GuardarListaColumnas();
+    void CargarListaColumnas();
+    void Comprobar_rejillas();
+    void CargarListaInicial();
+    // Shows the columns of the initial list whose positions (0 to 255) are in Columnas.
+    void CambioVisor(int NumeroVisor, const QSet<int> &Columnas);
+    // TarvoAnalitica: a new title for the column of that field.
+    void CambiarDisplayLabel(const QString &Columna, const QString &NuevoDisplayLabel);
+    void DefaultDrawColumnCell(const QRect &, db::Field *, const ui::GridColumn &, QStyle::State) {}
+
+    // Value of a column in the layout file, and back.
+    static QString ValorColumna(const ui::GridColumn &c);
+    static ui::GridColumn ColumnaDeValor(const QString &campo, const QString &valor);
+
+    void keyDown(QKeyEvent *e) override;
+    QWidget *createDefaultEditor(QWidget *parent, const ui::GridColumn &col) override;
+    void drawColumnCell(QPainter *p, const QRect &rect, db::Field *field, const ui::GridColumn &col,
+                        const QStyleOptionViewItem &option) override;
+
+protected:
+    void keyPress(QChar &c) override;
+    void fireKeyDown(int &key, Qt::KeyboardModifiers mods) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    bool datasetAbierto() const;
+    void guardar();
+    QStringList listaInicial_;
+    bool PrimeraVez = true;
+    bool agregarFaltantes_ = false;
+    bool focoEnEditor_ = false;
+};

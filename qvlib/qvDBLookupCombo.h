@@ -1,0 +1,31 @@
+// TqvDBLookupCombo: the data-aware lookup combo of the forms; Enter moves the
+// focus on, and its caption labels light up (red and bold) while it has the focus.
+#pragma once
+
+#include "plataforma/ui/dbcontrols.h"
+#include "qvlib/qvEtiquetas.h"
+
+class QLabel;
+
+class TqvDBLookupCombo : public ui::DBLookupCombo {
+    Q_OBJECT
+public:
+    explicit TqvDBLookupCombo(QWidget *parent = nullptr);
+
+    bool EnterToTab = true;
+    QLabel *Etiqueta1() const { return etiquetas_.Etiqueta1(); }
+    QLabel *Etiqueta2() const { return etiquetas_.Etiqueta2(); }
+    void SetEtiqueta1(QLabel *l) { etiquetas_.SetEtiqueta1(l); }
+    void SetEtiqueta2(QLabel *l) { etiquetas_.SetEtiqueta2(l); }
+    bool Etiqueta() const { return etiquetas_.Etiqueta(); }
+    void SetEtiqueta(bool b) { etiquetas_.SetEtiqueta(b); }
+    TqvEventoTecla OnKeyDown;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    qv::EtiquetasResaltadas etiquetas_{qv::EtiquetasResaltadas::Modo::ColorYEstilo};
+};

@@ -1,0 +1,95 @@
+#include "qvlib/qvEtiquetas.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QWidget>
+
+namespace qv {
+
+void EtiquetasResaltadas::SetEtiqueta1(QLabel *l)
+{
+    e1_ = l;
+    if (l) QObject::connect(l, &QObject::destroyed, [this, l] { olvidar(l); });
+}
+
+void EtiquetasResaltadas::SetEtiqueta2(QLabel *l)
+{
+    e2_ = l;
+    if (l) QObject::connect(l, &QObject::destroyed, [this, l] { olvidar(l); });
+}
+
+void EtiquetasResaltadas::olvidar(QLabel *l)
+{
+    // A label destroyed: its link goes, and with no label left the highlight is off.
+    if (e1_ == l || e1_.isNull()) e1_ = nullptr;
+    if (e2_ == l || e2_.isNull()) e2_ = nullptr;
+    if (!e1_ && !e2_) activa_ = false;
+}
+
+void EtiquetasResaltadas::Entrar()
+{
+    if (!activa_) return;
+    auto uno = [this](QLabel *l, Guardado &g) {
+        if (!l) return;
+        g.color = l->palette().color(QPalette::WindowText);
+        g.font = l->font();
+        g.valido = true;
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        if (modo_ != Modo::SoloNegrita) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, Qt::red);
+            l->setPalette(p);
+        }
+    };
+    uno(e1_, g1_);
+    uno(e2_, g2_);
+}
+
+void EtiquetasResaltadas::Salir()
+{
+    auto uno = [this](QLabel *l, Guardado &g) {
+        if (!l || !g.valido) return;
+        if (modo_ == Modo::ColorYEstilo) {
+            l->setFont(g.font);
+        } else {
+            QFont f = l->font();
+            f.setBold(false);
+            l->setFont(f);
+        }
+        if (modo_ != Modo::SoloNegrita) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, g.color);
+            l->setPalette(p);
+        }
+        g.valido = false;
+    };
+    uno(e1_, g1_);
+    uno(e2_, g2_);
+}
+
+int AlturaTitulo(const QWidget &w) { return w.fontMetrics().height(); }
+
+void PintarMarco(QWidget &w, QPainter &p, const QColor &borde, const QString &titulo)
+{
+    const int h = AlturaTitulo(w);
+    const QColor fondo = w.palette().color(w.backgroundRole());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(borde);
+    p.setBrush(fondo);
+    const int top = h / 2 - 1;
+    p.drawRoundedRect(QRectF(0.5, top + 0.5, w.width() - 1, w.height() - top - 1), 5, 5);
+    if (titulo.isEmpty()) return;
+    QString t = titulo;
+    t.remove('&');
+    const int ancho = w.fontMetrics().horizontalAdvance(t);
+    QRect caja(8, 0, ancho, h);
+    if (w.layoutDirection() == Qt::RightToLeft) caja.moveRight(w.width() - 8);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(caja, fondo);
+    p.setPen(w.palette().color(QPalette::WindowText));
+    p.drawText(caja, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t);
+}
+
+}  // namespace qv

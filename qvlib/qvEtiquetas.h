@@ -1,0 +1,65 @@
+// Shared pieces of the qv controls: the caption labels that light up while
+// their control has the focus, the Enter-as-Tab key event hook and the rounded
+// frame of the radio groups and group box.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QPainter;
+class QWidget;
+
+// Key events of the qv controls: the sender, the key (set it to 0 to stop the
+// inherited handling where the control allows that) and the shift state.
+using TqvEventoTecla = std::function<void(QWidget &Sender, int &Key, Qt::KeyboardModifiers Shift)>;
+
+namespace qv {
+
+// The labels Etiqueta1 and Etiqueta2 of a control and their highlighting.
+class EtiquetasResaltadas {
+public:
+    enum class Modo {
+        ColorYEstilo,      // red and bold; colour and style restored
+        ColorQuitaNegrita, // red and bold; colour restored and bold removed
+        SoloNegrita        // bold added, then removed
+    };
+    explicit EtiquetasResaltadas(Modo m) : modo_(m) {}
+
+    QLabel *Etiqueta1() const { return e1_; }
+    QLabel *Etiqueta2() const { return e2_; }
+    void SetEtiqueta1(QLabel *l);
+    void SetEtiqueta2(QLabel *l);
+    bool Etiqueta() const { return activa_; }
+    void SetEtiqueta(bool b) { activa_ = b; }
+
+    void Entrar();
+    void Salir();
+
+private:
+    void olvidar(QLabel *l);
+    struct Guardado {
+        QColor color;
+        QFont font;
+        bool valido = false;
+    };
+    Modo modo_;
+    QPointer<QLabel> e1_, e2_;
+    Guardado g1_, g2_;
+    bool activa_ = false;
+};
+
+// The rounded frame: border from half the caption height down, the caption 8
+// pixels in (from the right with right-to-left reading) on the control's colour.
+void PintarMarco(QWidget &w, QPainter &p, const QColor &borde, const QString &titulo);
+// Height of the caption ("0" in the control's font).
+int AlturaTitulo(const QWidget &w);
+
+// The tag value that the main window's skin leaves alone.
+inline constexpr int kTagSinSkin = 9999;
+
+}  // namespace qv
