@@ -137,19 +137,24 @@ QString FormatearNumeroAncho(int Ancho, int Decimales, double Valor)
 
 QString FormatearPrecio(const QVariant &Valor)
 {
-    QString texto;
-    if (Valor.isValid() && !Valor.isNull()) {
-        const auto tipo = Valor.typeId();
-        if (tipo == QMetaType::QString || tipo == QMetaType::QByteArray)
-            texto = Valor.toString();
-        else
-            texto = sys::formatFloat(QString(), Valor.toDouble());
+    double numero = 0;
+    const auto tipo = Valor.typeId();
+    if (Valor.isNull() || !Valor.isValid()) {
+        numero = 0;
+    } else if (tipo == QMetaType::QString || tipo == QMetaType::QByteArray) {
+        QString limpio;
+        for (const QChar c : Valor.toString())
+            if (c == u'-' || c == u',' || c.isDigit())
+                limpio += c;
+        numero = sys::parseSpanishNumber(limpio).value_or(0.0);
+    } else {
+        // A number is taken as it is: its text in exponent form would lose the exponent
+        // once the letter is stripped.
+        bool ok = false;
+        numero = Valor.toDouble(&ok);
+        if (!ok || !std::isfinite(numero))
+            numero = 0;
     }
-    QString limpio;
-    for (const QChar c : texto)
-        if (c == u'-' || c == u',' || c.isDigit())
-            limpio += c;
-    const double numero = sys::parseSpanishNumber(limpio).value_or(0.0);
     return sys::formatFloat(mascaraDecimales(QStringLiteral("#,##0"), DecimalesPrecio), numero);
 }
 

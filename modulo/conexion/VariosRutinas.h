@@ -60,8 +60,8 @@ public:
 // Ancho.
 QString FormatearNumeroAncho(int Ancho, int Decimales, double Valor);
 
-// A price with thousands separator and DecimalesPrecio decimals. The value's text is
-// read back keeping only "-", digits and the decimal comma; an unreadable text gives 0.
+// A price with thousands separator and DecimalesPrecio decimals. A text is read keeping
+// only "-", digits and the decimal comma; an unreadable text or a null value gives 0.
 QString FormatearPrecio(const QVariant &Valor);
 
 // The date without its time part.

@@ -155,6 +155,8 @@ TEST_F(FormatearPrecioTest, MascaraPorDecimalesDePrecio)
         {2, QStringLiteral("1-2"), "0,00"},
         {2, QVariant(), "0,00"},
         {4, 1234567.0, "1.234.567,0000"},
+        {2, 1e16, "10.000.000.000.000.000,00"},  // not read back from "1E16"
+        {2, 0.00001, "0,00"},
     };
     for (const Caso &c : casos) {
         DecimalesPrecio = c.decimales;
