@@ -339,7 +339,6 @@ void TqvBoton::AjustarTamano()
 
 void TqvBoton::paintEvent(QPaintEvent *)
 {
-    if (!isVisible()) return;
     QPainter p(this);
     const int W = width(), H = height();
     const int o = (down_ && (style_ == bsNormal || style_ == bsModern)) ? 1 : 0;

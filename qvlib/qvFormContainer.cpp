@@ -1,5 +1,6 @@
 #include "qvlib/qvFormContainer.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QPainter>
 
@@ -34,6 +35,12 @@ QRect GeometriaEmbebida(TqvAlineacionForm a, const QSize &area, const QRect &pro
 TqvFormContainer::TqvFormContainer(QWidget *parent) : QWidget(parent)
 {
     color_ = palette().color(QPalette::Window);
+    // Hiding a window loses its focus, so the control to come back to is kept here.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ahora) {
+        if (!ahora) return;
+        for (Held &h : held_)
+            if (h.form->isAncestorOf(ahora)) h.ultimoFoco = ahora;
+    });
 }
 
 TqvFormContainer::~TqvFormContainer()
@@ -86,8 +93,9 @@ void TqvFormContainer::AdoptForm(QWidget *form)
     held_.append(h);
     // A child without frame; it stays hidden until it is shown.
     form->hide();
-    form->setParent(this, Qt::Widget);
-    form->setWindowFlags(Qt::Widget | Qt::FramelessWindowHint);
+    form->setParent(this, Qt::Widget | Qt::FramelessWindowHint);
+    // As a child it would let the container's picture show through it.
+    form->setAutoFillBackground(true);
     form->hide();
 }
 
@@ -100,7 +108,8 @@ bool TqvFormContainer::Quitar(QObject *form)
             estaba = true;
         }
     }
-    if (order_.removeAll(static_cast<QWidget *>(static_cast<void *>(form))) > 0) estaba = true;
+    // Upcasts only: the pointers are never followed.
+    if (order_.removeIf([form](QWidget *w) { return static_cast<QObject *>(w) == form; }) > 0) estaba = true;
     if (activo_ && static_cast<QObject *>(activo_) == form) activo_ = nullptr;
     return estaba;
 }
@@ -146,8 +155,9 @@ void TqvFormContainer::Mostrar(QWidget *AForm, bool DestroyCurrent, int Align, b
     if (foco && (foco == AForm || AForm->isAncestorOf(foco))) return;
     // The control that had the focus in the window last time, else its first
     // control in tab order, else the window itself.
-    QWidget *destino = AForm->focusWidget();
-    if (!destino || !destino->isVisible() || !destino->isEnabled()) {
+    const Held *actual = Buscar(AForm);  // showing may have run code that changed the list
+    QWidget *destino = actual ? actual->ultimoFoco.data() : nullptr;
+    if (!destino || !AForm->isAncestorOf(destino) || !destino->isVisible() || !destino->isEnabled()) {
         destino = nullptr;
         for (QWidget *w = AForm->nextInFocusChain(); w && w != AForm; w = w->nextInFocusChain()) {
             if (AForm->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&

@@ -96,6 +96,7 @@ private:
         QWidget *form = nullptr;  // compared only: a destroyed window leaves through childEvent
         TqvAlineacionForm alineacion = afDefecto;
         QRect propia;  // geometry the window had when it came in
+        QPointer<QWidget> ultimoFoco;  // the control of the window that had the focus last
     };
     Held *Buscar(QWidget *form);
     const Held *Buscar(QWidget *form) const;
