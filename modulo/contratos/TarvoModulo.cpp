@@ -1,32 +1,70 @@
 // TarvoModulo: the billing program, started by the host ERP with its command line.
+#include "modulo/conexion/ClaveAdministrador.h"
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/MiHint.h"
+#include "modulo/conexion/ModuloSesion.h"
 #include "modulo/contratos/principal.h"
-
+#include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/application.h"
 
 #include <QFile>
 #include <QTimer>
 
+#include <memory>
+
+namespace {
+
+// The windows of the program join the registry here as their units land.
+void RegistrarVentanas() {}
+
+}  // namespace
+
 int main(int argc, char **argv) {
     fb::setupEmbedded();
     ui::Application app(argc, argv);
-    app.setApplicationName(QStringLiteral("TarvoModulo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("TarvoModulo"));
-
-    TFormPrincipalFacturacion principal;
     QStringList parametros = app.arguments();
     parametros.removeFirst();
-    if (!principal.FormCreate(parametros)) return 0;
-    principal.showMaximized();
-    // Driven without a person: TARVO_CAPTURA_VENTANA names a PNG that receives the
-    // main window once shown (its caption beside it, in .txt); then the program ends.
-    const QString captura = QString::fromLocal8Bit(qgetenv("TARVO_CAPTURA_VENTANA"));
-    if (!captura.isEmpty())
-        QTimer::singleShot(700, &principal, [&principal, captura] {
-            principal.grab().save(captura);
-            QFile titulo(captura + QStringLiteral(".txt"));
-            if (titulo.open(QIODevice::WriteOnly)) titulo.write(principal.windowTitle().toUtf8());
-            principal.close();
-        });
-    return app.exec();
+    // The installation's administrator password is set from standard input.
+    const int codigoOpcion = ProcesarOpcionClaveAdministrador(parametros);
+    if (codigoOpcion >= 0) return codigoOpcion;
+
+    QApplication::setApplicationName(QStringLiteral("TarvoModulo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("TarvoModulo"));
+    InstalarMiHint(&app);
+    InstalarDialogos();
+    RegistrarVentanas();
+
+    // Created in this order and freed in the reverse one: the main window first
+    // (with every window in its container), the session last, which commits its
+    // default transaction and closes the databases.
+    auto sesion = std::make_unique<TDatosSesion>();
+    DatosSesion = sesion.get();
+    auto comunes = std::make_unique<TDatosComunes>();
+    DatosComunes = comunes.get();
+    auto principal = std::make_unique<TFormPrincipalFacturacion>();
+
+    int codigo = 0;
+    if (principal->FormCreate(parametros)) {
+        principal->showMaximized();
+        // Driven without a person: TARVO_CAPTURA_VENTANA names a PNG that receives the
+        // main window once shown (its caption beside it, in .txt); then the program ends.
+        const QString captura = QString::fromLocal8Bit(qgetenv("TARVO_CAPTURA_VENTANA"));
+        if (!captura.isEmpty()) {
+            TFormPrincipalFacturacion *p = principal.get();
+            QTimer::singleShot(700, p, [p, captura] {
+                p->grab().save(captura);
+                QFile titulo(captura + QStringLiteral(".txt"));
+                if (titulo.open(QIODevice::WriteOnly)) titulo.write(p->windowTitle().toUtf8());
+                p->close();
+            });
+        }
+        codigo = app.exec();
+    }
+    principal.reset();
+    comunes.reset();
+    DatosComunes = nullptr;
+    sesion.reset();
+    DatosSesion = nullptr;
+    return codigo;
 }

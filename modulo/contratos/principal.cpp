@@ -1,20 +1,46 @@
 #include "modulo/contratos/principal.h"
 
-#include "plataforma/fb/fb.h"
-#include "plataforma/sistema/version.h"
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/datos/query.h"
+#include "plataforma/sistema/paths.h"
+#include "plataforma/sistema/process.h"
+#include "plataforma/sistema/registry.h"
 #include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvBoton.h"
+#include "qvlib/qvFormContainer.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDate>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
-#include <memory>
 #include <stdexcept>
 
+TFormPrincipalFacturacion *FormPrincipalFacturacion = nullptr;
+
 namespace {
+
+const QColor kAzulPanel(44, 150, 200);
 
 int LeerEntero(const QStringList &p, int indice, bool vacioEsCero) {
     const QString texto = p.value(indice).trimmed();
@@ -27,17 +53,131 @@ int LeerEntero(const QStringList &p, int indice, bool vacioEsCero) {
     return v;
 }
 
-void Avisar(const QString &titulo, const QString &texto, ui::DialogIcon icono) {
+QString TextoDe(std::exception_ptr e) { return qv::TextoError(e); }
+
+// The hourglass while it lives.
+class Reloj {
+public:
+    Reloj() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Reloj() { QApplication::restoreOverrideCursor(); }
+    Reloj(const Reloj &) = delete;
+    Reloj &operator=(const Reloj &) = delete;
+};
+
+// The platform's error box: error icon and OK alone.
+void CajaError(const QString &texto) {
     ui::DialogRequest r;
-    r.kind = icono == ui::DialogIcon::Error ? ui::DialogKind::Error : ui::DialogKind::Notice;
-    r.title = titulo;
+    r.kind = ui::DialogKind::Error;
+    r.title = QCoreApplication::applicationName();
     r.text = texto;
-    r.icon = icono;
+    r.icon = ui::DialogIcon::Error;
     ui::DialogService::instance().show(r);
 }
 
-// The connection of this run; the session data module takes it over.
-std::unique_ptr<fb::Database> g_conexion;
+// The list each window reopens every time it is chosen, also when it is on top.
+void Reabrir(const QString &clase) {
+    using Rutina = void (TDatosComunes::*)();
+    static const QHash<QString, Rutina> rutinas{
+        {clases::MantenimientoContratos, &TDatosComunes::ReabrirContratos},
+        {clases::MantenimientoTiposContratos, &TDatosComunes::ReabrirTiposContratos},
+        {clases::MantenimientoFormaDistribucion, &TDatosComunes::ReabrirFormasDistribucion},
+        {clases::CategoriasEstadisticas, &TDatosComunes::ReabrirLineasProducto},
+        {clases::MantenimientoFiltrosBusquedas, &TDatosComunes::ReabrirFiltrosBusquedas},
+        {clases::MantenimientoFormularios, &TDatosComunes::ReabrirFormularios},
+        {clases::MantenimientoListados, &TDatosComunes::ReabrirListados},
+        {clases::IncongruenciasCancelacion, &TDatosComunes::ReabrirIncongruenciasCancelacion},
+    };
+    // A window's own unit may bring its routine with its registration instead.
+    if (auto propia = RegistroVentanas::instancia().Reabrir(clase)) {
+        propia();
+        return;
+    }
+    const Rutina rutina = rutinas.value(clase, nullptr);
+    if (rutina && DatosComunes) (DatosComunes->*rutina)();
+}
+
+IMantenimientoFacturacion *Mantenimiento(QWidget *w) { return dynamic_cast<IMantenimientoFacturacion *>(w); }
+
+int AlineacionPropia(QWidget *w) {
+    IMantenimientoFacturacion *m = Mantenimiento(w);
+    return m ? m->Alineacion() : 3;
+}
+
+// A property of a control of the window, by the control's name.
+void EscribirControl(QWidget *ventana, const QString &control, const char *propiedad, const QVariant &valor) {
+    QObject *c = ventana->findChild<QObject *>(control);
+    if (!c || !c->setProperty(propiedad, valor))
+        throw std::runtime_error(
+            QStringLiteral("La ventana %1 no tiene el control %2.").arg(ventana->objectName(), control).toStdString());
+}
+
+void EscribirPropiedad(QObject *o, const char *propiedad, const QVariant &valor) {
+    if (!o->setProperty(propiedad, valor) && o->metaObject()->indexOfProperty(propiedad) < 0)
+        o->setProperty(propiedad, valor);  // a dynamic property then: read back the same way
+}
+
+void MostrarAyudaPorDefecto(const QString &pagina) {
+    try {
+        sys::Registry reg;
+        int navegador = 0;
+        if (reg.openKey(QStringLiteral("\\Software\\Norvane\\Kelvo SQL"), true)) {
+            const std::optional<int> v = reg.readInteger(QStringLiteral("Navegador"));
+            if (v)
+                navegador = *v;
+            else
+                reg.writeInteger(QStringLiteral("Navegador"), 0);
+        }
+        const QString fichero = sys::installFile(QStringLiteral("Ayuda\\Ayuda Tarvo\\") + pagina);
+        sys::openUrlInBrowser(QUrl::fromLocalFile(fichero),
+                              navegador == 1 ? QStringLiteral("NetScape") : QStringLiteral("IExplore"));
+    } catch (...) {
+        MostrarErrorAviso(QStringLiteral("Error"), QStringLiteral("No es posible visualizar el fichero de Ayuda ..."));
+    }
+}
+
+const char *const kHojaSkin = R"(
+QWidget[skinTarvo="true"] { font-family: "DejaVu Sans"; }
+QDialog[skinTarvo="true"], QFrame[skinTarvo="true"][frameShape="0"] { background-color: #e9f1f7; }
+QPushButton[skinTarvo="true"], QToolButton[skinTarvo="true"] {
+  background-color: #d3e4f0; color: #10334d; border: 1px solid #7aa7c7; border-radius: 3px; padding: 3px 10px; }
+QPushButton[skinTarvo="true"]:hover, QToolButton[skinTarvo="true"]:hover { background-color: #bcd7ea; }
+QPushButton[skinTarvo="true"]:pressed, QToolButton[skinTarvo="true"]:pressed { background-color: #9dc3de; }
+QPushButton[skinTarvo="true"]:disabled, QToolButton[skinTarvo="true"]:disabled { color: #8a9aa6; background-color: #e3e9ee; }
+QLineEdit[skinTarvo="true"], QComboBox[skinTarvo="true"], QSpinBox[skinTarvo="true"],
+QDateEdit[skinTarvo="true"], QTextEdit[skinTarvo="true"], QPlainTextEdit[skinTarvo="true"] {
+  background-color: #ffffff; border: 1px solid #7aa7c7; border-radius: 2px; padding: 1px 3px;
+  selection-background-color: #2c96c8; }
+QLineEdit[skinTarvo="true"]:read-only { background-color: #eef3f7; }
+QLineEdit[skinTarvo="true"]:disabled, QComboBox[skinTarvo="true"]:disabled { background-color: #e3e9ee; color: #6d7c88; }
+QGroupBox[skinTarvo="true"] { border: 1px solid #7aa7c7; border-radius: 4px; margin-top: 8px; }
+QGroupBox[skinTarvo="true"]::title { subcontrol-origin: margin; left: 8px; color: #10334d; }
+QTabWidget[skinTarvo="true"]::pane { border: 1px solid #7aa7c7; }
+QTabBar[skinTarvo="true"]::tab { background: #d3e4f0; border: 1px solid #7aa7c7; padding: 3px 12px; }
+QTabBar[skinTarvo="true"]::tab:selected { background: #ffffff; }
+QHeaderView[skinTarvo="true"]::section { background-color: #2c96c8; color: white; border: 0px; padding: 2px 4px; }
+QTableView[skinTarvo="true"], QTreeView[skinTarvo="true"], QListView[skinTarvo="true"] {
+  gridline-color: #b6cfe1; selection-background-color: #2c96c8; alternate-background-color: #f1f7fb; }
+QMenuBar[skinTarvo="true"] { background-color: #d3e4f0; }
+QMenuBar[skinTarvo="true"]::item:selected { background-color: #2c96c8; color: white; }
+QMenu[skinTarvo="true"] { background-color: #f4f8fb; border: 1px solid #7aa7c7; }
+QMenu[skinTarvo="true"]::item:selected { background-color: #2c96c8; color: white; }
+QStatusBar[skinTarvo="true"] { background-color: #d3e4f0; }
+)";
+
+// The side bar's own look (its controls are tagged and keep it).
+const char *const kHojaPanelLateral = R"(
+QWidget#PanelLateral { background-color: rgb(44, 150, 200); }
+QToolButton[barraLateral="true"] {
+  color: white; font-weight: bold; text-align: left; padding: 6px 8px;
+  background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4fb3e0, stop:1 #1f7aa6);
+  border: 1px solid #16607f; border-radius: 4px; }
+QToolButton[barraLateral="true"]:hover { background-color: #5cc0ea; }
+QToolButton[barraLateral="true"]:disabled { color: #a9cfe2; background-color: #3a8cb4; }
+QPushButton#btnAnaliticaMantenimientos {
+  color: #10334d; font-weight: bold; background-color: #f2c94c; border: 1px solid #9c7d1e;
+  border-radius: 4px; padding: 6px; }
+QLabel#DBImageLogoEmpresa { background-color: white; border: 1px solid #16607f; }
+)";
 
 }  // namespace
 
@@ -55,89 +195,862 @@ ParametrosArranque LeerParametros(const QStringList &p) {
     return a;
 }
 
+QStringList ArgumentosAnalitica(const QString &codigo) {
+    return {QString::number(EmpresaActiva), QString::number(GrupoEmpresasActivo), RutaBaseDatos,
+            QString::number(UsuarioActivo), NombreUsuario,   QString(),
+            codigo};
+}
+
+bool IniciarTarvoAnalitica(const QString &carpeta, const QString &codigo) {
+    const QString programa = QDir(carpeta).absoluteFilePath(QStringLiteral("TarvoAnalitica"));
+    sys::EnvAdditions env;
+    env.insert(QString::fromLatin1(kVariableClaveAnalitica), Password);
+    return sys::startDetached(programa, ArgumentosAnalitica(codigo), QDir(carpeta).absolutePath(), env).started;
+}
+
+QString HojaEstiloSkin() { return QString::fromLatin1(kHojaSkin); }
+
+// ---------------------------------------------------------------------------
+// Creation and layout
+
 TFormPrincipalFacturacion::TFormPrincipalFacturacion(QWidget *parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("FormPrincipalFacturacion"));
     setWindowTitle(QStringLiteral("Tarvo"));
+    resize(1024, 720);
+    if (!FormPrincipalFacturacion) FormPrincipalFacturacion = this;
+    mostrarAyuda = MostrarAyudaPorDefecto;
+    abrirDocumento = [](const QString &f) { sys::startDocument(f); };
+
     auto *central = new QWidget(this);
     auto *fila = new QHBoxLayout(central);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);
-    panelLateral_ = new QWidget(central);
-    panelLateral_->setObjectName(QStringLiteral("PanelLateral"));
-    panelLateral_->setMinimumWidth(180);
-    contenedor_ = new QWidget(central);
-    contenedor_->setObjectName(QStringLiteral("qvFormContainer"));
-    contenedor_->setAutoFillBackground(true);
-    QPalette pal = contenedor_->palette();
-    pal.setColor(QPalette::Window, QColor(44, 150, 200));
-    contenedor_->setPalette(pal);
-    fondo_ = new QLabel(contenedor_);
-    fondo_->setScaledContents(true);
-    fila->addWidget(panelLateral_);
-    fila->addWidget(contenedor_, 1);
+    CrearPanelLateral();
+    Divisor_ = new QToolButton(central);
+    Divisor_->setObjectName(QStringLiteral("Divisor"));
+    Divisor_->setProperty("tag", kTagSinSkin);
+    Divisor_->setToolTip(QStringLiteral("Muestra / Oculta el Menú de  Botones"));
+    Divisor_->setFixedWidth(8);
+    Divisor_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    Divisor_->setAutoRaise(true);
+    Divisor_->setStyleSheet(QStringLiteral("QToolButton { background-color: #1f7aa6; border: 0px; }"
+                                           "QToolButton:hover { background-color: #4fb3e0; }"));
+    connect(Divisor_, &QToolButton::clicked, this, [this] { PanelLateral_->setVisible(!PanelLateral_->isVisible()); });
+    FormContainer_ = new TqvFormContainer(central);
+    FormContainer_->setObjectName(QStringLiteral("FormContainer"));
+    FormContainer_->SetColor(kAzulPanel);
+    fila->addWidget(PanelLateral_);
+    fila->addWidget(Divisor_);
+    fila->addWidget(FormContainer_, 1);
     setCentralWidget(central);
-    statusBar();
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    CrearMenus();
+
+    // Ctrl+F4 works also while the windows menu is closed.
+    AccionCerrarActual_ = new QAction(QStringLiteral("Cerrar la Actual"), this);
+    AccionCerrarActual_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    AccionCerrarActual_->setShortcutContext(Qt::WindowShortcut);
+    connect(AccionCerrarActual_, &QAction::triggered, this, [this] { ui::guard([this] { CerrarVentanaActual(); }); });
+    addAction(AccionCerrarActual_);
+
+    RegistroVentanas::instancia().AlCambiar([this] { ActualizarElementos(); });
+    ActualizarElementos();
+    AplicarSkin(this);
 }
 
 TFormPrincipalFacturacion::~TFormPrincipalFacturacion() {
-    if (g_conexion) {
-        try {
-            g_conexion->detach();
-        } catch (...) {
-        }
-        g_conexion.reset();
+    RegistroVentanas::instancia().AlCambiar({});
+    if (DatosComunes && DatosComunes->EstablecerTitulo) DatosComunes->EstablecerTitulo = {};
+    if (FormPrincipalFacturacion == this) FormPrincipalFacturacion = nullptr;
+}
+
+QToolButton *TFormPrincipalFacturacion::Barra(const QString &texto, const QString &nombre) {
+    auto *b = new QToolButton(PanelLateral_);
+    b->setObjectName(nombre);
+    b->setText(texto);
+    b->setProperty("tag", kTagSinSkin);
+    b->setProperty("barraLateral", true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setMinimumHeight(30);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+void TFormPrincipalFacturacion::CrearPanelLateral() {
+    PanelLateral_ = new QWidget(this);
+    PanelLateral_->setObjectName(QStringLiteral("PanelLateral"));
+    PanelLateral_->setProperty("tag", kTagSinSkin);
+    PanelLateral_->setFixedWidth(189);
+    PanelLateral_->setAttribute(Qt::WA_StyledBackground, true);
+    PanelLateral_->setStyleSheet(QString::fromLatin1(kHojaPanelLateral));
+    auto *col = new QVBoxLayout(PanelLateral_);
+    col->setContentsMargins(7, 7, 7, 7);
+    col->setSpacing(6);
+
+    struct Barras {
+        const char *texto;
+        const char *nombre;
+        QString clase;
+    };
+    const Barras superiores[] = {
+        {"Contratos", "BarraContratos", clases::MantenimientoContratos},
+        {"Facturar", "BarraFacturar", clases::MantenimientoGenerarAlbaranes},
+        {"Renovación e IPC", "BarraRenovacionIPC", clases::VentanaRenovacionEIPC},
+        {"Etiquetas", "BarraEtiquetas", clases::ConsultasDistribucion},
+        {"Vencimientos", "BarraVencimientos", clases::ConsultasVencimientosClientes},
+        {"Distribución", "BarraDistribucion", clases::ConsultasDistribucionOrden},
+    };
+    for (const Barras &b : superiores) {
+        QToolButton *boton = Barra(QString::fromUtf8(b.texto), QString::fromLatin1(b.nombre));
+        col->addWidget(boton);
+        elementos_.append({boton, b.clase});
+    }
+    auto abrir = [this](QToolButton *boton, const QString &clase, int alineacion, bool conMensaje) {
+        connect(boton, &QToolButton::clicked, this, [this, clase, alineacion, conMensaje] {
+            ui::guard([&] { MostrarVentanaHija(clase, alineacion, conMensaje); });
+        });
+    };
+    auto barra = [this](const char *nombre) { return PanelLateral_->findChild<QToolButton *>(QString::fromLatin1(nombre)); };
+    abrir(barra("BarraContratos"), clases::MantenimientoContratos, 3, true);
+    abrir(barra("BarraFacturar"), clases::MantenimientoGenerarAlbaranes, 3, true);
+    abrir(barra("BarraEtiquetas"), clases::ConsultasDistribucion, 3, false);
+    abrir(barra("BarraVencimientos"), clases::ConsultasVencimientosClientes, 3, false);
+    abrir(barra("BarraDistribucion"), clases::ConsultasDistribucionOrden, 3, false);
+    connect(barra("BarraRenovacionIPC"), &QToolButton::clicked, this, [this] { ui::guard([this] { RenovacionEIPC(); }); });
+
+    auto *analitica = new QPushButton(QStringLiteral("Analítica Contratos"), PanelLateral_);
+    analitica->setObjectName(QStringLiteral("btnAnaliticaMantenimientos"));
+    analitica->setProperty("tag", kTagSinSkin);
+    col->addWidget(analitica);
+    PopupMenuAnaliticasContratos_ = new QMenu(this);
+    PopupMenuAnaliticasContratos_->setObjectName(QStringLiteral("PopupMenuAnaliticasContratos"));
+    connect(PopupMenuAnaliticasContratos_->addAction(QStringLiteral("1. Analítica Contratos Conceptos")),
+            &QAction::triggered, this, [this] { IniciarAnalitica(QStringLiteral("6040")); });
+    PopupMenuAnaliticasContratos_->addSeparator();
+    connect(PopupMenuAnaliticasContratos_->addAction(
+                QStringLiteral("2. Analítica Contratos Conceptos Detalle Cobro Meses")),
+            &QAction::triggered, this, [this] { IniciarAnalitica(QStringLiteral("6041")); });
+    connect(analitica, &QPushButton::clicked, this, [this] { PopupMenuAnaliticasContratos_->popup(QCursor::pos()); });
+
+    col->addStretch(1);
+    QToolButton *ventanas = Barra(QStringLiteral("Ventanas"), QStringLiteral("BarraVentanas"));
+    ventanas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ventanas, &QToolButton::clicked, this, [this] { ui::guard([this] { DesplegarMenuVentanas(); }); });
+    connect(ventanas, &QToolButton::customContextMenuRequested, this,
+            [this] { ui::guard([this] { DesplegarMenuVentanas(); }); });
+    col->addWidget(ventanas);
+    QToolButton *salir = Barra(QStringLiteral("Salir"), QStringLiteral("BarraSalir"));
+    connect(salir, &QToolButton::clicked, this, &QWidget::close);
+    col->addWidget(salir);
+
+    auto *pie = new QHBoxLayout;
+    DBImageLogoEmpresa_ = new QLabel(PanelLateral_);
+    DBImageLogoEmpresa_->setObjectName(QStringLiteral("DBImageLogoEmpresa"));
+    DBImageLogoEmpresa_->setProperty("tag", kTagSinSkin);
+    DBImageLogoEmpresa_->setFixedSize(90, 90);
+    DBImageLogoEmpresa_->setScaledContents(true);
+    auto *cambiar = new QToolButton(PanelLateral_);
+    cambiar->setObjectName(QStringLiteral("qvBotonCambiarEmpresa"));
+    cambiar->setProperty("tag", kTagSinSkin);
+    cambiar->setFixedSize(22, 22);
+    cambiar->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    pie->addWidget(DBImageLogoEmpresa_);
+    pie->addWidget(cambiar, 0, Qt::AlignBottom);
+    pie->addStretch(1);
+    col->addLayout(pie);
+}
+
+QAction *TFormPrincipalFacturacion::ElementoVentana(QMenu *menu, const QString &texto, const QString &clase,
+                                                    int alineacion, bool errorConMensaje, const QString &nombre) {
+    QAction *a = menu->addAction(texto);
+    if (!nombre.isEmpty()) a->setObjectName(nombre);
+    connect(a, &QAction::triggered, this, [this, clase, alineacion, errorConMensaje] {
+        ui::guard([&] { MostrarVentanaHija(clase, alineacion, errorConMensaje); });
+    });
+    elementos_.append({a, clase});
+    return a;
+}
+
+void TFormPrincipalFacturacion::CrearMenus() {
+    QMenuBar *barra = menuBar();
+    barra->setObjectName(QStringLiteral("MainMenu1"));
+    barra->addAction(QStringLiteral("  "));  // a blank first entry, no action
+
+    QMenu *contratos = barra->addMenu(QStringLiteral("Contratos"));
+    ElementoVentana(contratos, QStringLiteral("Contratos"), clases::MantenimientoContratos, 3, true,
+                    QStringLiteral("ActionMantenimientoContratos"));
+    ElementoVentana(contratos, QStringLiteral("Tipos Contratos"), clases::MantenimientoTiposContratos, 3, true,
+                    QStringLiteral("ActionMantenimientoTiposContratos"));
+    ElementoVentana(contratos, QStringLiteral("Formas Distribución"), clases::MantenimientoFormaDistribucion, 2, true,
+                    QStringLiteral("ActionMantenimientoFormasDistribucion"));
+    ElementoVentana(contratos, QStringLiteral("Categorías Estadisticas"), clases::CategoriasEstadisticas, 2, true,
+                    QStringLiteral("ActionMantenimientoLineasProducto"));
+
+    QMenu *facturacion = barra->addMenu(QStringLiteral("Facturación"));
+    ElementoVentana(facturacion, QStringLiteral("Facturación"), clases::MantenimientoGenerarAlbaranes, 3, true,
+                    QStringLiteral("ActionFacturacion"));
+    ElementoVentana(facturacion, QStringLiteral("Generar Albaranes Pte. IPC"), clases::ConsultasGeneracionAlbaranesIPC,
+                    3, true);
+
+    QMenu *consultas = barra->addMenu(QStringLiteral("Consultas"));
+    QMenu *clientes = consultas->addMenu(QStringLiteral("Clientes"));
+    ElementoVentana(clientes, QStringLiteral("Clientes General"), clases::ConsultasClientesGeneral, 3, false);
+    ElementoVentana(clientes, QStringLiteral("Clientes y Conceptos"), clases::ConsultasClientesConceptos, 3, false);
+    ElementoVentana(clientes, QStringLiteral("Clientes y Vencimientos"), clases::ConsultasClientesVencimientos, 3,
+                    true);
+    ElementoVentana(consultas, QStringLiteral("Conceptos"), clases::ConsultasConceptosClientes, 3, false);
+    QMenu *vencimientos = consultas->addMenu(QStringLiteral("Vencimientos"));
+    ElementoVentana(vencimientos, QStringLiteral("Vencimientos General"), clases::ConsultasVencimientosClientes, 3,
+                    false, QStringLiteral("ActionConsultaVencimientosGeneral"));
+    ElementoVentana(vencimientos, QStringLiteral("Planning Anual"), clases::ConsultasVencimientosPlanning, 3, false);
+    QAction *noRenovados = consultas->addAction(QStringLiteral("No Renovados"));
+    noRenovados->setObjectName(QStringLiteral("ActionConsultaRenovacion"));
+    connect(noRenovados, &QAction::triggered, this, [this] { ui::guard([this] { AbrirConsultasNoRenovados(); }); });
+    elementos_.append({noRenovados, clases::ConsultasRenovacion});
+    ElementoVentana(consultas, QStringLiteral("Direcciones Envio"), clases::ConsultasDistribucion, 3, false,
+                    QStringLiteral("ActionConsultaDireccionesEnvio"));
+    ElementoVentana(consultas, QStringLiteral("Configurar e Imprimir Distribución"), clases::ConsultasDistribucionOrden,
+                    3, false);
+    QMenu *analiticas = consultas->addMenu(QStringLiteral("Analíticas Mantenimientos"));
+    connect(analiticas->addAction(QStringLiteral("Analítica Contratos de Mantenimiento Clientes")), &QAction::triggered,
+            this, [this] { IniciarAnalitica(QStringLiteral("6040")); });
+
+    QMenu *utilidades = barra->addMenu(QStringLiteral("Utilidades"));
+    ElementoVentana(utilidades, QStringLiteral("Mantenimiento Filtros Busqueda"), clases::MantenimientoFiltrosBusquedas,
+                    3, false);
+    ElementoVentana(utilidades, QStringLiteral("Mantenimiento Formularios"), clases::MantenimientoFormularios, 3, false);
+    ElementoVentana(utilidades, QStringLiteral("Mantenimiento Listados"), clases::MantenimientoListados, 3, false);
+    QAction *borrar = utilidades->addAction(QStringLiteral("Borrar Contratos"));
+    connect(borrar, &QAction::triggered, this, [this] { ui::guard([this] { BorrarContratos(); }); });
+    elementos_.append({borrar, clases::BorrarContratos});
+    QAction *traspaso = utilidades->addAction(QStringLiteral("Traspaso de Contratos"));
+    connect(traspaso, &QAction::triggered, this, [this] { ui::guard([this] { TraspasoContratos(); }); });
+    elementos_.append({traspaso, clases::Traspasos});
+    ElementoVentana(utilidades, QStringLiteral("Detectar incongruencias en la cancelación"),
+                    clases::IncongruenciasCancelacion, 2, true);
+
+    // Reached from the launcher only.
+    QAction *incrementoIPC = new QAction(QStringLiteral("Consultas Incremento IPC"), this);
+    incrementoIPC->setObjectName(QStringLiteral("ActionConsultaIncrementoIPC"));
+    connect(incrementoIPC, &QAction::triggered, this, [this] { ui::guard([this] { AbrirConsultasIncrementoIPC(); }); });
+    elementos_.append({incrementoIPC, clases::ConsultasIncrementoIPC});
+
+    QAction *ventanas = barra->addAction(QStringLiteral("Ventanas"));
+    connect(ventanas, &QAction::triggered, this, [this] { ui::guard([this] { DesplegarMenuVentanas(); }); });
+
+    QMenu *ver = barra->addMenu(QStringLiteral("Ver"));
+    QAction *ayuda = ver->addAction(QStringLiteral("Ayuda"));
+    ayuda->setShortcut(QKeySequence(Qt::Key_F1));
+    ayuda->setShortcutContext(Qt::WindowShortcut);
+    addAction(ayuda);  // F1 works while the menu is closed
+    connect(ayuda, &QAction::triggered, this, [this] { ui::guard([this] { Ayuda(); }); });
+    AccionBarraEstado_ = ver->addAction(QStringLiteral("Ocultar barra de estado"));
+    connect(AccionBarraEstado_, &QAction::triggered, this, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+    connect(ver, &QMenu::aboutToShow, this, [this] {
+        AccionBarraEstado_->setText(statusBar()->isVisible() ? QStringLiteral("Ocultar barra de estado")
+                                                             : QStringLiteral("Ver barra de estado"));
+    });
+    connect(ver->addAction(QStringLiteral("Manual")), &QAction::triggered, this, [this] { ui::guard([this] { Manual(); }); });
+
+    QAction *salir = barra->addAction(QStringLiteral("Salir"));
+    connect(salir, &QAction::triggered, this, &QWidget::close);
+
+    PopupMenuVentanas_ = new QMenu(this);
+    PopupMenuVentanas_->setObjectName(QStringLiteral("PopupMenuVentanas"));
+}
+
+QAction *TFormPrincipalFacturacion::AccionMenu(const QString &ruta) const {
+    const QStringList partes = ruta.split(QLatin1Char('/'));
+    QList<QAction *> nivel = menuBar()->actions();
+    for (int i = 0; i < partes.size(); ++i) {
+        QAction *hallada = nullptr;
+        for (QAction *a : nivel)
+            if (a->text() == partes[i]) hallada = a;
+        if (!hallada) return nullptr;
+        if (i == partes.size() - 1) return hallada;
+        if (!hallada->menu()) return nullptr;
+        nivel = hallada->menu()->actions();
+    }
+    return nullptr;
+}
+
+QAbstractButton *TFormPrincipalFacturacion::BotonLateral(const QString &texto) const {
+    for (QAbstractButton *b : PanelLateral_->findChildren<QAbstractButton *>())
+        if (b->text() == texto) return b;
+    return nullptr;
+}
+
+void TFormPrincipalFacturacion::ActualizarElementos() {
+    const RegistroVentanas &r = RegistroVentanas::instancia();
+    for (auto &e : elementos_) {
+        if (!e.first) continue;
+        const bool hay = r.Registrada(e.second);
+        if (auto *a = qobject_cast<QAction *>(e.first.data()))
+            a->setEnabled(hay);
+        else if (auto *w = qobject_cast<QWidget *>(e.first.data()))
+            w->setEnabled(hay);
     }
 }
 
+QString TFormPrincipalFacturacion::CarpetaPrograma() const {
+    return carpetaPrograma_.isEmpty() ? QCoreApplication::applicationDirPath() : carpetaPrograma_;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void TFormPrincipalFacturacion::MostrarTitulo(const QString &titulo) { setWindowTitle(titulo); }
+
 bool TFormPrincipalFacturacion::FormCreate(const QStringList &parametros) {
     if (parametros.isEmpty()) {
-        Avisar(QStringLiteral("No se puede ejecutar"),
-               QStringLiteral("Esta aplicación sólo puede ejecutarse desde Kelvo SQL."), ui::DialogIcon::Error);
+        MostrarDialogo(QStringLiteral("No se puede ejecutar"),
+                       QStringLiteral("Esta aplicación sólo puede ejecutarse desde Kelvo SQL."), 3, 1);
         return false;
     }
     ParametrosArranque a;
     try {
         a = LeerParametros(parametros);
     } catch (const std::invalid_argument &e) {
-        Avisar(QStringLiteral("No se puede ejecutar"), QString::fromStdString(e.what()), ui::DialogIcon::Error);
+        // An unreadable command line would leave an unconnected window: refuse.
+        MostrarDialogo(QStringLiteral("No se puede ejecutar"), QString::fromUtf8(e.what()), 3, 1);
         return false;
     }
-    try {
-        g_conexion = std::make_unique<fb::Database>();
-        g_conexion->setPath(a.rutaBaseDatos);
-        g_conexion->attach(a.nombreUsuario, a.password);
-        fb::Transaction tr(g_conexion.get());
-        fb::Statement q(g_conexion.get(), &tr);
-        q.prepare(QStringLiteral("SELECT NOMBRE FROM EMPRESAS WHERE IDEMPRESAS = :EMPRESA"));
-        q.setParam(QStringLiteral("EMPRESA"), a.empresaActiva);
-        q.open();
-        if (!q.fetch()) throw fb::Error(QStringLiteral("No existe la empresa %1.").arg(a.empresaActiva));
-        const QString empresa = q.value(0).toString();
-        q.close();
-        tr.commit();
-        const sys::VersionInfo &v = sys::versionInfo();
-        setWindowTitle(QStringLiteral("  Tarvo   ") + empresa + QStringLiteral("    Usuario: ") + a.nombreUsuario +
-                       QStringLiteral("    Versión: ") + v.fileVersion + QStringLiteral(" - ") + v.comments);
-    } catch (const std::exception &e) {
-        const fb::Error *fe = dynamic_cast<const fb::Error *>(&e);
-        Avisar(QStringLiteral("Aviso"),
-               QStringLiteral("Error al Abrir las Tablas y cargar el Almacen por defecto:\r\n") +
-                   (fe ? fe->message() : QString::fromStdString(e.what())),
-               ui::DialogIcon::Warning);
+    if (DatosSesion && DatosSesion->BaseDatosKelvo.isConnected()) {
+        try {
+            DatosSesion->BaseDatosKelvo.detach();
+        } catch (...) {
+            MostrarAviso(QStringLiteral("Error al cerrar la conexión anterior:\r\n") + TextoDe(std::current_exception()));
+        }
     }
+    EmpresaActiva = a.empresaActiva;
+    GrupoEmpresasActivo = a.grupoEmpresasActivo;
+    RutaBaseDatos = a.rutaBaseDatos;
+    NombreUsuario = a.nombreUsuario;
+    UsuarioActivo = a.usuarioActivo;
+    Password = a.password;
+    ContratoInicial = a.contratoInicial;
+    PasswordSYSDBA = a.passwordSYSDBA;
+    try {
+        if (!DatosComunes) throw std::runtime_error("No se ha creado el módulo de datos de contratos.");
+        DatosComunes->EstablecerTitulo = [this](const QString &t) { MostrarTitulo(t); };
+        DatosComunes->AbrirTablasComunes();
+    } catch (const ui::SilentAbort &) {
+        // Already reported by whoever aborted.
+    } catch (...) {
+        MostrarAviso(QStringLiteral("Error al Abrir las Tablas y cargar el Almacen por defecto:\r\n") +
+                     TextoDe(std::current_exception()));
+    }
+    CargarLogotipo();
     return true;
+}
+
+void TFormPrincipalFacturacion::CargarLogotipo() {
+    if (!DatosComunes || !DatosComunes->qEmpresas.active() || DatosComunes->qEmpresas.isEmpty()) return;
+    try {
+        db::Field *f = DatosComunes->qEmpresas.findField(QStringLiteral("LOGOTIPO"));
+        if (!f || f->isNull()) return;
+        QPixmap logo;
+        if (logo.loadFromData(f->value().toByteArray())) DBImageLogoEmpresa_->setPixmap(logo);
+    } catch (...) {
+        // A logo that cannot be read is simply not shown.
+    }
 }
 
 void TFormPrincipalFacturacion::showEvent(QShowEvent *e) {
     QMainWindow::showEvent(e);
     if (mostrada_) return;
     mostrada_ = true;
+    FormShow();
+}
+
+void TFormPrincipalFacturacion::FormShow() {
+    if (ContratoInicial != 0) AbrirContratoInicial();
     CargarFondo();
+}
+
+void TFormPrincipalFacturacion::AbrirContratoInicial() {
+    try {
+        Reloj reloj;
+        struct Consumir {
+            ~Consumir() { ContratoInicial = 0; }
+        } consumir;
+        RegistroVentanas &r = RegistroVentanas::instancia();
+        Reabrir(clases::MantenimientoContratos);
+        QPointer<QWidget> &ranura = r.Ranura(clases::MantenimientoContratos);
+        if (!(ranura && Actual() == ranura)) {
+            if (!(ranura && Contiene(ranura))) {
+                try {
+                    ranura = r.Crear(clases::MantenimientoContratos, FormContainer_);
+                } catch (const ui::SilentAbort &) {
+                    throw;
+                } catch (...) {
+                    CajaError(QStringLiteral("Error") + TextoDe(std::current_exception()));
+                    return;
+                }
+            }
+        }
+        if (DatosComunes && DatosComunes->RxContratosCabecera.active()) {
+            db::DataSet &lista = DatosComunes->RxContratosCabecera;
+            if (!lista.locate(QStringLiteral("IDCONTRATOSCABECERA"), ContratoInicial)) lista.first();
+        }
+        Mostrar(ranura, 3);
+        AplicarSkin(ranura);
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        ContratoInicial = 0;
+        MostrarDialogo(QStringLiteral("Error"),
+                       QStringLiteral("Error al localizar el contrato. Error: ") + TextoDe(std::current_exception()), 3,
+                       1);
+    }
 }
 
 void TFormPrincipalFacturacion::CargarFondo() {
     // An optional picture: nothing is said when it is missing or unreadable.
-    QPixmap imagen(QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvo.jpg"));
-    if (imagen.isNull()) return;
-    fondo_->setPixmap(imagen);
-    fondo_->resize(contenedor_->size());
+    QPixmap imagen;
+    for (const QString &f : {sys::installFile(QStringLiteral("Tarvo.jpg")),
+                             QDir(CarpetaPrograma()).absoluteFilePath(QStringLiteral("Tarvo.jpg"))})
+        if (imagen.load(f)) break;
+    FormContainer_->SetBackground(imagen);
+}
+
+void TFormPrincipalFacturacion::closeEvent(QCloseEvent *e) {
+    // "Salir" asks nothing, unless a record cannot be stored: then the user chooses.
+    bool cerrar = true;
+    ui::guard([&] { cerrar = CerrarVentanas(); });
+    if (cerrar)
+        e->accept();
+    else
+        e->ignore();
+}
+
+// ---------------------------------------------------------------------------
+// The container
+
+QWidget *TFormPrincipalFacturacion::Actual() const { return FormContainer_->ActiveForm(); }
+
+bool TFormPrincipalFacturacion::Contiene(QWidget *w) const { return w && FormContainer_->Holds(w); }
+
+void TFormPrincipalFacturacion::Mostrar(QWidget *w, int alineacion) {
+    if (!FormContainer_->Holds(w)) FormContainer_->AdoptForm(w);
+    FormContainer_->ShowFormEx(w, false, nullptr, nullptr, alineacion);
+}
+
+QWidget *TFormPrincipalFacturacion::MostrarVentanaHija(const QString &clase, int alineacion, bool errorConMensaje,
+                                                       const std::function<void(QWidget *)> &antesDeMostrar) {
+    Reloj reloj;
+    RegistroVentanas &r = RegistroVentanas::instancia();
+    try {
+        Reabrir(clase);
+    } catch (const ui::SilentAbort &) {
+        return nullptr;  // the reopen routine reported its error
+    }
+    QPointer<QWidget> &ranura = r.Ranura(clase);
+    if (ranura && FormContainer_->FormCount() > 0 && Actual() == ranura) return ranura;
+    QWidget *w = Contiene(ranura) ? ranura.data() : nullptr;
+    if (!w) {
+        // A window that the container no longer holds is not reused.
+        if (ranura) ranura->deleteLater();
+        try {
+            w = r.Crear(clase, FormContainer_);
+        } catch (const ui::SilentAbort &) {
+            return nullptr;
+        } catch (...) {
+            CajaError(errorConMensaje ? QStringLiteral("Error") + TextoDe(std::current_exception())
+                                      : QStringLiteral("Error"));
+            return nullptr;
+        }
+        if (w->objectName().isEmpty()) w->setObjectName(clase.mid(1));
+        ranura = w;
+    }
+    if (antesDeMostrar) {
+        try {
+            antesDeMostrar(w);
+        } catch (const ui::SilentAbort &) {
+            return nullptr;
+        } catch (...) {
+            CajaError(errorConMensaje ? QStringLiteral("Error") + TextoDe(std::current_exception())
+                                      : QStringLiteral("Error"));
+            return nullptr;
+        }
+    }
+    Mostrar(w, alineacion);
+    AplicarSkin(w);
+    return w;
+}
+
+bool TFormPrincipalFacturacion::GrabarPendiente(QWidget *w) {
+    IMantenimientoFacturacion *m = Mantenimiento(w);
+    if (!m) return true;
+    QString error;
+    for (;;) {
+        try {
+            m->GrabarRegistro(true);
+            error.clear();
+        } catch (const ui::SilentAbort &) {
+            error = QStringLiteral("El registro no se ha podido grabar.");
+        } catch (...) {
+            error = TextoDe(std::current_exception());
+        }
+        if (!m->RegistroPendiente()) return true;
+        ui::DialogRequest q;
+        q.kind = ui::DialogKind::Confirmation;
+        q.title = QStringLiteral("Cambios sin grabar");
+        q.text = QStringLiteral("No se han podido grabar los cambios de \"%1\".").arg(w->windowTitle()) +
+                 (error.isEmpty() ? QString() : QStringLiteral("\n") + error) +
+                 QStringLiteral("\n¿Desea grabarlos, descartarlos o cancelar el cierre?");
+        q.buttons = {ui::Answer::Yes, ui::Answer::No, ui::Answer::Cancel};
+        q.buttonTexts = {QStringLiteral("Grabar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")};
+        q.defaultButton = ui::Answer::Cancel;
+        q.icon = ui::DialogIcon::Warning;
+        ui::Answer a = ui::Answer::Cancel;
+        try {
+            a = ui::DialogService::instance().show(q).answer;
+        } catch (const ui::DialogFailure &) {
+            a = ui::Answer::Cancel;  // no answer is no consent to lose the edit
+        }
+        if (a == ui::Answer::Yes) continue;
+        if (a == ui::Answer::No) {
+            m->DescartarRegistro();
+            return true;
+        }
+        return false;
+    }
+}
+
+bool TFormPrincipalFacturacion::CerrarVentanas() {
+    const QList<QWidget *> formas = FormContainer_->Forms();
+    if (formas.isEmpty()) return true;
+    // Every pending record is stored (or dropped by choice) before anything is destroyed.
+    for (int i = formas.size() - 1; i >= 0; --i) {
+        IMantenimientoFacturacion *m = Mantenimiento(formas[i]);
+        if (!m || !m->RegistroPendiente()) continue;
+        // The window whose record is at stake comes to the front while it is stored.
+        Mostrar(formas[i], AlineacionPropia(formas[i]));
+        if (!GrabarPendiente(formas[i])) return false;
+    }
+    FormContainer_->DestroyAll();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Windows menu
+
+void TFormPrincipalFacturacion::ConstruirMenuVentanas() {
+    PopupMenuVentanas_->clear();
+    const QList<QWidget *> formas = FormContainer_->FormsOrder();
+    for (int i = 0; i < formas.size(); ++i) {
+        QWidget *w = formas[i];
+        if (w->objectName().isEmpty()) continue;
+        QAction *a = PopupMenuVentanas_->addAction(style()->standardIcon(QStyle::SP_TitleBarNormalButton),
+                                                   QStringLiteral("&%1 %2").arg(i).arg(w->windowTitle()));
+        a->setData(i);
+        connect(a, &QAction::triggered, this, [this, a] { VentanaMenuClick(a); });
+    }
+    QAction *sep = PopupMenuVentanas_->addSeparator();
+    sep->setData(-1);
+    QAction *actual = PopupMenuVentanas_->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
+                                                    QStringLiteral("Cerrar la Actual"));
+    actual->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    actual->setData(-1);
+    connect(actual, &QAction::triggered, this, [this] { ui::guard([this] { CerrarVentanaActual(); }); });
+    QAction *todas = PopupMenuVentanas_->addAction(style()->standardIcon(QStyle::SP_DialogDiscardButton),
+                                                   QStringLiteral("Cerrar Ventanas Abiertas"));
+    todas->setData(-1);
+    connect(todas, &QAction::triggered, this, [this, todas] { VentanaMenuClick(todas); });
+    AplicarSkin(PopupMenuVentanas_);
+}
+
+void TFormPrincipalFacturacion::VentanaMenuClick(QAction *item) {
+    try {
+        const int tag = item->data().toInt();
+        if (tag < 0) {
+            if (FormContainer_->FormCount() > 0) CerrarVentanas();
+            return;
+        }
+        const QList<QWidget *> formas = FormContainer_->FormsOrder();
+        if (tag >= formas.size()) return;
+        QWidget *w = formas[tag];
+        if (w == Actual()) return;
+        Mostrar(w, AlineacionPropia(w));
+        w->update();
+        AplicarSkin(w);
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        MostrarErrorAviso(QStringLiteral("Error con los formularios:"), TextoDe(std::current_exception()));
+    }
+}
+
+void TFormPrincipalFacturacion::CerrarVentanaActual() {
+    if (FormContainer_->FormCount() == 0) return;
+    QWidget *w = Actual();
+    if (!w) return;
+    if (IMantenimientoFacturacion *m = Mantenimiento(w)) {
+        try {
+            m->GrabarRegistro(true);
+        } catch (const ui::SilentAbort &) {
+        } catch (...) {
+            MostrarErrorAviso(QStringLiteral("No se puede grabar el registro"), TextoDe(std::current_exception()));
+        }
+        if (m->RegistroPendiente()) {
+            MostrarMensaje(QStringLiteral("Error"),
+                           QStringLiteral("El formulario no puede cerrarse sin confirmar o rechazar los cambios ..."));
+            return;
+        }
+    }
+    VolverFormularioAnterior(w);
+}
+
+void TFormPrincipalFacturacion::DesplegarMenuVentanas() {
+    ConstruirMenuVentanas();
+    PopupMenuVentanas_->popup(QCursor::pos());
+}
+
+// ---------------------------------------------------------------------------
+// Help, manual, TarvoAnalitica
+
+void TFormPrincipalFacturacion::Ayuda() {
+    QWidget *w = FormContainer_->FormCount() == 0 ? nullptr : Actual();
+    if (!w) {
+        if (mostrarAyuda) mostrarAyuda(QStringLiteral("default.htm"));
+        return;
+    }
+    if (IMantenimientoFacturacion *m = Mantenimiento(w)) {
+        m->AyudaFicha();
+        return;
+    }
+    // From the last component to the first, as the window lists them.
+    const QList<QWidget *> botones = w->findChildren<QWidget *>(QStringLiteral("qvBotonAyuda"));
+    for (int i = botones.size() - 1; i >= 0; --i)
+        if (auto *b = qobject_cast<TqvBoton *>(botones[i])) b->Click();
+}
+
+void TFormPrincipalFacturacion::Manual() {
+    if (abrirDocumento)
+        abrirDocumento(sys::installFile(QStringLiteral("Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf")));
+}
+
+void TFormPrincipalFacturacion::IniciarAnalitica(const QString &codigo) {
+    // A missing program is not reported: the host's users start it from here only.
+    IniciarTarvoAnalitica(CarpetaPrograma(), codigo);
+}
+
+// ---------------------------------------------------------------------------
+// Renewal and CPI
+
+void TFormPrincipalFacturacion::RenovacionEIPC() {
+    QWidget *w = nullptr;
+    try {
+        w = RegistroVentanas::instancia().Crear(clases::VentanaRenovacionEIPC, nullptr);
+    } catch (const ui::SilentAbort &) {
+        return;
+    } catch (...) {
+        CajaError(QStringLiteral("Error") + TextoDe(std::current_exception()));
+        return;
+    }
+    std::unique_ptr<QWidget> lanzador(w);
+    try {
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->exec();
+        else
+            throw std::runtime_error("La ventana de renovación no es un diálogo.");
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        ui::reportException(std::current_exception());
+    }
+    // Read also when showing it failed: Cancelado is true then.
+    const int resultado = w->property("Resultado").toInt();
+    const QVariant cancelado = w->property("Cancelado");
+    const bool cancel = !cancelado.isValid() || cancelado.toBool();
+    if (resultado == 1 && !cancel) {
+        AnioRenovacion = w->property("AnioRenovacion").toInt();
+        lanzador.reset();
+        AbrirConsultasNoRenovados();
+    } else if (resultado == 2 && !cancel) {
+        AnioIPC = w->property("AnioIPC").toInt();
+        TipoIPC = w->property("TipoIPC").toInt();
+        ModoIPC = w->property("ModoIPC").toInt();
+        ValorIPC = w->property("ValorIPC").toString();
+        lanzador.reset();
+        AbrirConsultasIncrementoIPC();
+    }
+}
+
+void TFormPrincipalFacturacion::AbrirConsultasNoRenovados() {
+    if (!RegistroVentanas::instancia().Registrada(clases::ConsultasRenovacion)) return;
+    if (!CerrarVentanas()) return;
+    const int anio = AnioRenovacion != 0 ? AnioRenovacion : QDate::currentDate().year();
+    MostrarVentanaHija(clases::ConsultasRenovacion, 3, false, [anio](QWidget *w) {
+        EscribirControl(w, QStringLiteral("RxSpinAnioActual"), "value", anio);
+    });
+}
+
+void TFormPrincipalFacturacion::AbrirConsultasIncrementoIPC() {
+    if (!RegistroVentanas::instancia().Registrada(clases::ConsultasIncrementoIPC)) return;
+    if (!CerrarVentanas()) return;
+    const int anio = AnioIPC - 1, tipo = TipoIPC, modo = ModoIPC;
+    const QString valor = ValorIPC;
+    MostrarVentanaHija(clases::ConsultasIncrementoIPC, 3, false, [=](QWidget *w) {
+        EscribirControl(w, QStringLiteral("RxSpinAnioActual"), "value", anio);
+        EscribirControl(w, QStringLiteral("ComboBoxTipoIPC"), "currentIndex", tipo);
+        EscribirControl(w, QStringLiteral("qvDBEditIPC"), "text", valor);
+        EscribirPropiedad(w, "ModoIPC", modo);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Administrator-only items
+
+bool TFormPrincipalFacturacion::ComprobarAdministrador() {
+    if (!DatosComunes) throw std::runtime_error("No se ha creado el módulo de datos de contratos.");
+    TqvIBQuery &u = DatosComunes->qUsuarios;
+    if (!u.active()) {
+        DatosComunes->AsignarConexion();
+        u.open();
+    }
+    if (!u.locate(QStringLiteral("IDUSUARIOS"), UsuarioActivo)) {
+        MostrarDialogo(QStringLiteral("El usuario no existe"),
+                       QStringLiteral("No se puede localizar el usuario con el entró al programa, vuelva a entrar de "
+                                      "nuevo"),
+                       2, 1);
+        return false;
+    }
+    const QString usuario = u.fieldByName(QStringLiteral("USUARIO")).asString();
+    // The user of the command line must be SYSDBA, and so must the connection's
+    // own authenticated user: the id alone is only what the host passed.
+    QString conectado;
+    if (usuario == QLatin1String("SYSDBA")) {
+        db::Query q;
+        q.setDatabase(&DatosSesion->BaseDatosKelvo);
+        q.setTransaction(&DatosSesion->IBTransaccion);
+        q.sql().setText(QStringLiteral("SELECT CURRENT_USER AS USUARIO FROM RDB$DATABASE"));
+        q.open();
+        conectado = q.fieldByName(QStringLiteral("USUARIO")).asString().trimmed();
+        q.close();
+    }
+    if (usuario != QLatin1String("SYSDBA") || conectado != usuario) {
+        MostrarDialogo(QStringLiteral("El usuario no tiene acceso"),
+                       QStringLiteral("Para ejecutar esta opción debe de entrar como el usuario \"SYSDBA\""), 2, 1);
+        return false;
+    }
+    return true;
+}
+
+void TFormPrincipalFacturacion::BorrarContratos() {
+    try {
+        if (!ComprobarAdministrador()) return;
+        if (!CerrarVentanas()) return;
+        MostrarVentanaHija(clases::BorrarContratos, 3, false);
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        MostrarDialogo(QStringLiteral("Error al abrir"),
+                       QStringLiteral("Error al abrir la opción, asegurese de que entro como usuario \"SYSDBA\". Error") +
+                           TextoDe(std::current_exception()),
+                       2, 1);
+    }
+}
+
+void TFormPrincipalFacturacion::TraspasoContratos() {
+    try {
+        if (!ComprobarAdministrador()) return;
+        if (!CerrarVentanas()) return;
+        std::unique_ptr<QWidget> w(RegistroVentanas::instancia().Crear(clases::Traspasos, nullptr));
+        if (auto *d = qobject_cast<QDialog *>(w.get()))
+            d->exec();
+        else
+            throw std::runtime_error("La ventana de traspaso no es un diálogo.");
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        MostrarDialogo(QStringLiteral("Error al abrir"),
+                       QStringLiteral("Error al abrir la opción, asegurese de que entro como usuario \"SYSDBA\". Error") +
+                           TextoDe(std::current_exception()),
+                       2, 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Template maintenance pre-positioned from a print dialog
+
+void TFormPrincipalFacturacion::AbrirPlantillas(const QString &clase, const char *propTipo, const char *propId,
+                                                int tipo, int id) {
+    Reloj reloj;
+    RegistroVentanas &r = RegistroVentanas::instancia();
+    QPointer<QWidget> &ranura = r.Ranura(clase);
+    if (ranura && FormContainer_->FormCount() > 0 && Actual() == ranura) return;
+    Reabrir(clase);
+    QWidget *w = Contiene(ranura) ? ranura.data() : nullptr;
+    if (!w) {
+        if (ranura) ranura->deleteLater();
+        try {
+            w = r.Crear(clase, FormContainer_);
+        } catch (const ui::SilentAbort &) {
+            return;
+        } catch (const std::exception &e) {
+            MostrarErrorGeneral(e, nullptr);
+            return;
+        } catch (...) {
+            MostrarErrorGeneral(std::current_exception(), nullptr);
+            return;
+        }
+        if (w->objectName().isEmpty()) w->setObjectName(clase.mid(1));
+        ranura = w;
+        EscribirPropiedad(w, propTipo, tipo);
+        EscribirPropiedad(w, propId, id);
+    }
+    const QVariant alin = w->property("Alineacion");
+    Mostrar(w, alin.isValid() ? alin.toInt() : AlineacionPropia(w));
+    AplicarSkin(w);
+}
+
+void TFormPrincipalFacturacion::AbrirMantenimientoListados(int TipoListado, int IdListado) {
+    AbrirPlantillas(clases::MantenimientoListados, "TipoListadoInicial", "IdListadoInicial", TipoListado, IdListado);
+}
+
+void TFormPrincipalFacturacion::AbrirMantenimientoFormularios(int TipoFormulario, int IdFormulario) {
+    AbrirPlantillas(clases::MantenimientoFormularios, "TipoFormularioInicial", "IdFormularioInicial", TipoFormulario,
+                    IdFormulario);
+}
+
+// ---------------------------------------------------------------------------
+// Skin
+
+void TFormPrincipalFacturacion::AplicarSkin(QWidget *ventana) {
+    if (!ventana) return;
+    QList<QWidget *> todos{ventana};
+    todos += ventana->findChildren<QWidget *>();
+    for (QWidget *w : todos) {
+        if (w->property("tag").toInt() == kTagSinSkin) continue;
+        w->setProperty(kPropiedadSkin, true);
+    }
+    // The sheet of the main window reaches every window inside it; a window of
+    // its own (a pop-up menu) carries it itself.
+    QWidget *raiz = (ventana == this || !isAncestorOf(ventana)) ? ventana : this;
+    if (raiz->styleSheet() != HojaEstiloSkin())
+        raiz->setStyleSheet(HojaEstiloSkin());
+    for (QWidget *w : todos) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Shared window routines
+
+void VolverFormularioAnterior(QWidget *Formulario) {
+    try {
+        if (!FormPrincipalFacturacion) return;
+        TqvFormContainer *c = FormPrincipalFacturacion->FormContainer();
+        c->DestroyForm(Formulario);
+        if (QWidget *ultima = c->LastForm()) {
+            c->ShowFormEx(ultima, false, nullptr, nullptr, AlineacionPropia(ultima));
+        }
+        sys::trimMemory();
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        MostrarMensaje(QStringLiteral("Error en Ir atrás"), qv::TextoError(std::current_exception()));
+    }
+}
+
+void MostrarMenuVentanas() {
+    if (FormPrincipalFacturacion) FormPrincipalFacturacion->DesplegarMenuVentanas();
 }

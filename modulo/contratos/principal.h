@@ -1,19 +1,22 @@
-// Main window of TarvoModulo: its frame (caption, side panel area, form container
-// area, status bar), the command line and the connection at creation.
+// Main window of TarvoModulo: the command line and the connection at creation,
+// the side bar, the menus, the form container with the child windows, the
+// windows menu, help, the manual and the start of TarvoAnalitica.
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 
+class QAbstractButton;
+class QAction;
 class QLabel;
+class QMenu;
 class QStatusBar;
+class QToolButton;
 class QWidget;
-
-namespace fb {
-class Database;
-}
+class TqvFormContainer;
 
 // The parameters of the host's command line, as read by the main window.
 struct ParametrosArranque {
@@ -30,7 +33,42 @@ struct ParametrosArranque {
 // Reads the nine positional parameters (the program name excluded). Parameters
 // 1, 2, 4 and 8 must be integers (an empty eighth reads as 0); raises
 // std::invalid_argument with a Spanish message naming the parameter otherwise.
+// The message never quotes the sixth or ninth parameter (passwords).
 ParametrosArranque LeerParametros(const QStringList &parametros);
+
+// What the main window needs of a maintenance window (the maintenance base form
+// implements it): its placement when shown again, storing its record, and the
+// state of its record dataset.
+class IMantenimientoFacturacion {
+public:
+    virtual ~IMantenimientoFacturacion() = default;
+    // 0 container default, 2 centred, 3 filling the container.
+    virtual int Alineacion() const = 0;
+    // Stores the record: posts it first when Grabar and it is being edited,
+    // then commits. May raise.
+    virtual void GrabarRegistro(bool Grabar) = 0;
+    // The record dataset is being edited, inserted or is in set-key state.
+    virtual bool RegistroPendiente() const = 0;
+    // Drops the pending edit of the record (its dataset's cancel).
+    virtual void DescartarRegistro() = 0;
+    // The record tab's help button (qvBotonAyudaFicha).
+    virtual void AyudaFicha() = 0;
+};
+
+// The command line TarvoAnalitica is started with (program name excluded): the
+// working context in its positions and the analysis code; the sixth position,
+// the password's, stays empty: the password goes in TARVO_CLAVE_CONEXION.
+QStringList ArgumentosAnalitica(const QString &codigo);
+inline constexpr const char *kVariableClaveAnalitica = "TARVO_CLAVE_CONEXION";
+// Starts TarvoAnalitica from `carpeta` (absolute, no shell, not waited for).
+// False when it could not be started; nobody is told (the caller ignores it).
+bool IniciarTarvoAnalitica(const QString &carpeta, const QString &codigo);
+
+// The style sheet of the skin, and the property that marks a skinned control.
+QString HojaEstiloSkin();
+inline constexpr const char *kPropiedadSkin = "skinTarvo";
+// Controls whose dynamic property "tag" is 9999 keep their own look.
+inline constexpr int kTagSinSkin = 9999;
 
 class TFormPrincipalFacturacion : public QMainWindow {
     Q_OBJECT
@@ -41,18 +79,137 @@ public:
     // Creation: reads the command line and connects. Returns false when the
     // program must end (no parameters, or parameters that cannot be read).
     bool FormCreate(const QStringList &parametros);
+    // First show: the start contract and the background picture.
+    void FormShow();
 
-    QWidget *PanelLateral() const { return panelLateral_; }
-    QWidget *Contenedor() const { return contenedor_; }
+    TqvFormContainer *FormContainer() const { return FormContainer_; }
+    QWidget *PanelLateral() const { return PanelLateral_; }
+    QMenu *PopupMenuVentanas() const { return PopupMenuVentanas_; }
+    QMenu *PopupMenuAnaliticasContratos() const { return PopupMenuAnaliticasContratos_; }
+    QLabel *DBImageLogoEmpresa() const { return DBImageLogoEmpresa_; }
+
+    // An item of the main menu by its path ("Consultas/Clientes/Clientes General").
+    QAction *AccionMenu(const QString &ruta) const;
+    // A side-bar item by its caption ("Contratos", "Salir", "Analítica Contratos").
+    QAbstractButton *BotonLateral(const QString &texto) const;
+
+    // Opens the window of `clase` in its slot inside the container: runs the
+    // class's reopen routine, stops when it is already on top, else finds or
+    // creates it, runs `antesDeMostrar`, shows it with `alineacion` and skins
+    // it. Returns the window shown (null when nothing was shown).
+    QWidget *MostrarVentanaHija(const QString &clase, int alineacion, bool errorConMensaje,
+                                const std::function<void(QWidget *)> &antesDeMostrar = {});
+    // Destroys every window of the container, newest first, after storing the
+    // pending records; false when the user chose to cancel (nothing destroyed).
+    bool CerrarVentanas();
+
+    void ConstruirMenuVentanas();
+    void VentanaMenuClick(QAction *item);
+    void CerrarVentanaActual();
+    void DesplegarMenuVentanas();
+
+    void Ayuda();
+    void Manual();
+    void RenovacionEIPC();
+    void AbrirConsultasNoRenovados();
+    void AbrirConsultasIncrementoIPC();
+    void BorrarContratos();
+    void TraspasoContratos();
+    void IniciarAnalitica(const QString &codigo);
+    void AbrirMantenimientoListados(int TipoListado, int IdListado);
+    void AbrirMantenimientoFormularios(int TipoFormulario, int IdFormulario);
+
+    // The administrator check of the administrator-only items: true when the
+    // user of the command line is "SYSDBA" and is the connection's user too.
+    // Shows the refusal itself.
+    bool ComprobarAdministrador();
+
+    // Applies the skin to a window (the main window's own controls included
+    // when it is the main window).
+    void AplicarSkin(QWidget *ventana);
+    // Enables the items whose windows are registered.
+    void ActualizarElementos();
+
+    // Where the program's own files are (TarvoAnalitica, Tarvo.jpg): the folder
+    // of the running program unless set otherwise (tests).
+    QString CarpetaPrograma() const;
+    void EstablecerCarpetaPrograma(const QString &carpeta) { carpetaPrograma_ = carpeta; }
+    // How a help page and a document are opened; tests replace them.
+    std::function<void(const QString &pagina)> mostrarAyuda;
+    std::function<void(const QString &fichero)> abrirDocumento;
+
+    // Chosen in the renewal and CPI launcher, kept for the whole run.
+    int AnioRenovacion = 0;
+    int AnioIPC = 0;
+    int TipoIPC = 0;
+    int ModoIPC = 0;
+    QString ValorIPC;
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
+    void CrearPanelLateral();
+    void CrearMenus();
+    QAction *ElementoVentana(QMenu *menu, const QString &texto, const QString &clase, int alineacion,
+                             bool errorConMensaje, const QString &nombre = {});
+    QToolButton *Barra(const QString &texto, const QString &nombre);
     void CargarFondo();
+    void CargarLogotipo();
+    void AbrirContratoInicial();
+    void MostrarTitulo(const QString &titulo);
+    QWidget *Actual() const;
+    bool Contiene(QWidget *w) const;
+    void Mostrar(QWidget *w, int alineacion);
+    void AbrirPlantillas(const QString &clase, const char *propTipo, const char *propId, int tipo, int id);
+    bool GrabarPendiente(QWidget *w);
 
-    QWidget *panelLateral_ = nullptr;
-    QWidget *contenedor_ = nullptr;
-    QLabel *fondo_ = nullptr;
+    TqvFormContainer *FormContainer_ = nullptr;
+    QWidget *PanelLateral_ = nullptr;
+    QToolButton *Divisor_ = nullptr;
+    QLabel *DBImageLogoEmpresa_ = nullptr;
+    QMenu *PopupMenuVentanas_ = nullptr;
+    QMenu *PopupMenuAnaliticasContratos_ = nullptr;
+    QAction *AccionBarraEstado_ = nullptr;
+    QAction *AccionCerrarActual_ = nullptr;
+    // Items that open a registered window: the action (or side-bar button) and its class.
+    QList<QPair<QPointer<QObject>, QString>> elementos_;
+    QString carpetaPrograma_;
     bool mostrada_ = false;
 };
+
+extern TFormPrincipalFacturacion *FormPrincipalFacturacion;
+
+// The close action of an embedded window: destroys it and shows again the
+// window shown before it.
+void VolverFormularioAnterior(QWidget *Formulario);
+// Pops the main window's windows menu up at the mouse position.
+void MostrarMenuVentanas();
+
+// Class names of the windows the main window reaches.
+namespace clases {
+inline const QString MantenimientoContratos = QStringLiteral("TFormMantenimientoContratos");
+inline const QString MantenimientoTiposContratos = QStringLiteral("TFormMantenimientoTiposContratos");
+inline const QString MantenimientoFormaDistribucion = QStringLiteral("TFormMantenimientoFormaDistribucion");
+inline const QString CategoriasEstadisticas = QStringLiteral("TFormCategoriasEstadisticas");
+inline const QString MantenimientoGenerarAlbaranes = QStringLiteral("TFormMantenimientoGenerarAlbaranes");
+inline const QString ConsultasGeneracionAlbaranesIPC = QStringLiteral("TFormConsultasGeneracionAlbaranesIPC");
+inline const QString ConsultasClientesGeneral = QStringLiteral("TFormConsultasClientesGeneral");
+inline const QString ConsultasClientesConceptos = QStringLiteral("TFormConsultasClientesConceptos");
+inline const QString ConsultasClientesVencimientos = QStringLiteral("TFormConsultasClientesVencimientos");
+inline const QString ConsultasConceptosClientes = QStringLiteral("TFormConsultasConceptosClientes");
+inline const QString ConsultasVencimientosClientes = QStringLiteral("TFormConsultasVencimientosClientes");
+inline const QString ConsultasVencimientosPlanning = QStringLiteral("TFormConsultasVencimientosPlanning");
+inline const QString ConsultasRenovacion = QStringLiteral("TFormConsultasRenovacion");
+inline const QString ConsultasDistribucion = QStringLiteral("TFormConsultasDistribucion");
+inline const QString ConsultasDistribucionOrden = QStringLiteral("TFormConsultasDistribucionOrden");
+inline const QString MantenimientoFiltrosBusquedas = QStringLiteral("TFormMantenimientoFiltrosBusquedas");
+inline const QString MantenimientoFormularios = QStringLiteral("TFormMantenimientoFormularios");
+inline const QString MantenimientoListados = QStringLiteral("TFormMantenimientoListados");
+inline const QString BorrarContratos = QStringLiteral("TFormBorrarContratos");
+inline const QString Traspasos = QStringLiteral("TFormTraspasos");
+inline const QString IncongruenciasCancelacion = QStringLiteral("TFormIncongruenciasCancelacion");
+inline const QString ConsultasIncrementoIPC = QStringLiteral("TFormConsultasIncrementoIPC");
+inline const QString VentanaRenovacionEIPC = QStringLiteral("TFormVentanaRenovacionEIPC");
+}  // namespace clases

@@ -42,7 +42,7 @@ protected:
 TEST_F(ArranqueTest, WithoutParametersRefusesAndTouchesNoDatabase) {
     EXPECT_EQ(run(QStringLiteral(TARVO_MODULO_BIN), {}), 0);
     EXPECT_EQ(readAll(log()),
-              QStringLiteral("error\tNo se puede ejecutar\tEsta aplicación sólo puede ejecutarse desde Kelvo "
+              QStringLiteral("message\tNo se puede ejecutar\tEsta aplicación sólo puede ejecutarse desde Kelvo "
                              "SQL.\tClose\n"));
     EXPECT_FALSE(QFile::exists(capture()));
 }
@@ -73,7 +73,7 @@ TEST_F(ArranqueTest, NonIntegerParameterRefusesToStart) {
                            QStringLiteral("SYSDBA"), QString(), QStringLiteral("0")};
     EXPECT_EQ(run(QStringLiteral(TARVO_MODULO_BIN), args), 0);
     const QString text = readAll(log());
-    EXPECT_TRUE(text.startsWith(QStringLiteral("error\tNo se puede ejecutar\tEl parámetro 1 ('uno')")))
+    EXPECT_TRUE(text.startsWith(QStringLiteral("message\tNo se puede ejecutar\tEl parámetro 1 ('uno')")))
         << text.toStdString();
     EXPECT_FALSE(QFile::exists(capture()));
 }

@@ -1,0 +1,638 @@
+// The main window without a database: child windows, the windows menu,
+// close-all, help, the launcher, the skin and the start of TarvoAnalitica.
+#include "modulo/conexion/Varios.h"
+#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/contratos/principal.h"
+#include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvBoton.h"
+#include "qvlib/qvFormContainer.h"
+#include "tests/fixture/fixture.h"
+#include "tests/modulo/contratos/ventanas_prueba.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using ui::Answer;
+using ui::DialogService;
+
+namespace {
+
+class PrincipalTest : public tarvo::test::TarvoTest {
+protected:
+    void SetUp() override {
+        tarvo::test::TarvoTest::SetUp();
+        ReiniciarContexto();
+        RegistroVentanas::instancia().Vaciar();
+        DialogService::instance().setScript({});
+        DialogService::instance().clearRecord();
+        principal_ = std::make_unique<TFormPrincipalFacturacion>();
+        principal_->mostrarAyuda = [this](const QString &p) { paginas_ << p; };
+        principal_->abrirDocumento = [this](const QString &f) { documentos_ << f; };
+        principal_->resize(1000, 700);
+        principal_->show();
+    }
+    void TearDown() override {
+        principal_.reset();
+        RegistroVentanas::instancia().Vaciar();
+        DialogService::instance().clearScript();
+        ReiniciarContexto();
+        tarvo::test::TarvoTest::TearDown();
+    }
+
+    TFormPrincipalFacturacion &p() { return *principal_; }
+    TqvFormContainer &contenedor() { return *principal_->FormContainer(); }
+    QWidget *actual() { return contenedor().ActiveForm(); }
+
+    // A plain window class; `reabrir` counts the reopen routine's runs.
+    void registrar(const QString &clase, const QString &titulo, bool conReabrir = false) {
+        RegistroVentanas::instancia().Registrar(
+            clase,
+            [this, clase, titulo](QWidget *padre) {
+                ++creadas_[clase];
+                return new VentanaPrueba(titulo, padre);
+            },
+            conReabrir ? RegistroVentanas::Rutina([this, clase] { ++reaperturas_[clase]; }) : RegistroVentanas::Rutina{});
+    }
+    void registrarMantenimiento(const QString &clase, const QString &titulo, int alineacion) {
+        RegistroVentanas::instancia().Registrar(clase, [this, titulo, alineacion](QWidget *padre) {
+            ultimoMantenimiento_ = new MantenimientoPrueba(titulo, alineacion, padre);
+            return ultimoMantenimiento_;
+        });
+    }
+    void elegir(const QString &ruta) {
+        QAction *a = p().AccionMenu(ruta);
+        ASSERT_NE(a, nullptr) << ruta.toStdString();
+        ASSERT_TRUE(a->isEnabled()) << ruta.toStdString();
+        a->trigger();
+    }
+    static QStringList dialogos() {
+        QStringList r;
+        for (const ui::ShownDialog &d : DialogService::instance().record()) r << d.title + QStringLiteral(" | ") + d.text;
+        return r;
+    }
+
+    std::unique_ptr<TFormPrincipalFacturacion> principal_;
+    QMap<QString, int> creadas_, reaperturas_;
+    QStringList paginas_, documentos_;
+    MantenimientoPrueba *ultimoMantenimiento_ = nullptr;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- command line
+
+TEST(ParametrosArranque, TheHostsNineParametersInTheirPositions) {
+    struct Caso {
+        QStringList p;
+        int contrato;
+        QString sysdba;
+    } casos[] = {
+        {{"1", "2", "/d/h.fdb", "4", "PEPE", "x", "libre"}, 0, {}},
+        {{"1", "2", "/d/h.fdb", "4", "PEPE", "x", "", "15"}, 15, {}},
+        {{"1", "2", "/d/h.fdb", "4", "PEPE", "x", "", "15", ""}, 15, {}},
+        {{"1", "2", "/d/h.fdb", "4", "PEPE", "x", "", "", "adm"}, 0, QStringLiteral("adm")},
+        {{"1", "2", "/d/h.fdb", "4", "PEPE", "x", "", " 7 ", "adm"}, 7, QStringLiteral("adm")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.p.join(QLatin1Char(',')).toStdString());
+        const ParametrosArranque a = LeerParametros(c.p);
+        EXPECT_EQ(a.empresaActiva, 1);
+        EXPECT_EQ(a.grupoEmpresasActivo, 2);
+        EXPECT_EQ(a.rutaBaseDatos, QStringLiteral("/d/h.fdb"));
+        EXPECT_EQ(a.usuarioActivo, 4);
+        EXPECT_EQ(a.nombreUsuario, QStringLiteral("PEPE"));
+        EXPECT_EQ(a.password, QStringLiteral("x"));
+        EXPECT_EQ(a.contratoInicial, c.contrato);
+        EXPECT_EQ(a.passwordSYSDBA, c.sysdba);
+    }
+}
+
+TEST(ParametrosArranque, ANonIntegerIsRefusedNamingItsPositionButNeverAPassword) {
+    struct Caso {
+        QStringList p;
+        const char *nombrado;
+    } casos[] = {
+        {{"uno", "2", "/d/h.fdb", "4", "PEPE", "secreta", ""}, "El parámetro 1 ('uno')"},
+        {{"1", "", "/d/h.fdb", "4", "PEPE", "secreta", ""}, "El parámetro 2 ('')"},
+        {{"1", "2", "/d/h.fdb", "4x", "PEPE", "secreta", ""}, "El parámetro 4 ('4x')"},
+        {{"1", "2", "/d/h.fdb", "4", "PEPE", "secreta", "", "8.5", "clave9"}, "El parámetro 8 ('8.5')"},
+    };
+    for (const Caso &c : casos) {
+        try {
+            LeerParametros(c.p);
+            ADD_FAILURE() << c.nombrado;
+        } catch (const std::invalid_argument &e) {
+            const QString texto = QString::fromUtf8(e.what());
+            EXPECT_TRUE(texto.startsWith(QString::fromUtf8(c.nombrado))) << texto.toStdString();
+            EXPECT_FALSE(texto.contains(QStringLiteral("secreta")) || texto.contains(QStringLiteral("clave9")));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- child windows
+
+TEST_F(PrincipalTest, OneInstancePerClassAndTheReopenRunsEvenWhenItIsOnTop) {
+    registrar(clases::MantenimientoContratos, QStringLiteral("Contratos"), true);
+    elegir(QStringLiteral("Contratos/Contratos"));
+    QWidget *primera = actual();
+    ASSERT_NE(primera, nullptr);
+    elegir(QStringLiteral("Contratos/Contratos"));
+    p().BotonLateral(QStringLiteral("Contratos"))->click();
+    EXPECT_EQ(creadas_[clases::MantenimientoContratos], 1);
+    EXPECT_EQ(reaperturas_[clases::MantenimientoContratos], 3);
+    EXPECT_EQ(actual(), primera);
+    EXPECT_EQ(contenedor().FormCount(), 1);
+    EXPECT_EQ(RegistroVentanas::instancia().Ranura(clases::MantenimientoContratos), primera);
+    EXPECT_EQ(primera->geometry(), contenedor().rect());  // alignment 3: it fills the container
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(PrincipalTest, AnotherClassComesToTheFrontAndTheFirstStaysAlive) {
+    registrar(clases::MantenimientoContratos, QStringLiteral("Contratos"));
+    registrar(clases::MantenimientoTiposContratos, QStringLiteral("Tipos"));
+    elegir(QStringLiteral("Contratos/Contratos"));
+    QPointer<QWidget> contratos = actual();
+    elegir(QStringLiteral("Contratos/Tipos Contratos"));
+    QPointer<QWidget> tipos = actual();
+    ASSERT_TRUE(contratos && tipos);
+    EXPECT_NE(contratos, tipos);
+    EXPECT_FALSE(contratos->isVisible());
+    elegir(QStringLiteral("Contratos/Contratos"));
+    EXPECT_EQ(actual(), contratos);
+    EXPECT_EQ(creadas_[clases::MantenimientoContratos], 1);
+    EXPECT_EQ(contenedor().FormsOrder(), (QList<QWidget *>{tipos, contratos}));
+}
+
+TEST_F(PrincipalTest, AStaleSlotLeadsToANewWindow) {
+    registrar(clases::ConsultasConceptosClientes, QStringLiteral("Conceptos"));
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    QPointer<QWidget> primera = actual();
+    delete primera.data();  // destroyed some other way
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    EXPECT_EQ(creadas_[clases::ConsultasConceptosClientes], 2);
+    ASSERT_NE(actual(), nullptr);
+
+    // A slot that still refers to a window the container does not hold.
+    auto *fuera = new VentanaPrueba(QStringLiteral("Fuera"));
+    QPointer<QWidget> vigilada = fuera;
+    QPointer<QWidget> segunda = actual();
+    contenedor().DestroyForm(segunda);
+    RegistroVentanas::instancia().Ranura(clases::ConsultasConceptosClientes) = fuera;
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    EXPECT_EQ(creadas_[clases::ConsultasConceptosClientes], 3);
+    EXPECT_NE(actual(), fuera);
+    EXPECT_TRUE(contenedor().Holds(actual()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(vigilada.isNull());
+}
+
+TEST_F(PrincipalTest, AWindowThatCannotBeCreatedShowsTheItemsErrorTextAndNothingElse) {
+    struct Caso {
+        QString clase, ruta, texto;
+    } casos[] = {
+        {clases::MantenimientoContratos, QStringLiteral("Contratos/Contratos"), QStringLiteral("ErrorSin memoria")},
+        {clases::MantenimientoGenerarAlbaranes, QStringLiteral("Facturación/Facturación"),
+         QStringLiteral("ErrorSin memoria")},
+        {clases::IncongruenciasCancelacion, QStringLiteral("Utilidades/Detectar incongruencias en la cancelación"),
+         QStringLiteral("ErrorSin memoria")},
+        {clases::ConsultasClientesGeneral, QStringLiteral("Consultas/Clientes/Clientes General"), QStringLiteral("Error")},
+        {clases::ConsultasClientesVencimientos, QStringLiteral("Consultas/Clientes/Clientes y Vencimientos"),
+         QStringLiteral("ErrorSin memoria")},
+        {clases::ConsultasVencimientosPlanning, QStringLiteral("Consultas/Vencimientos/Planning Anual"),
+         QStringLiteral("Error")},
+        {clases::MantenimientoListados, QStringLiteral("Utilidades/Mantenimiento Listados"), QStringLiteral("Error")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.ruta.toStdString());
+        RegistroVentanas::instancia().Registrar(c.clase, [](QWidget *) -> QWidget * {
+            throw std::runtime_error("Sin memoria");
+        });
+        DialogService::instance().clearRecord();
+        elegir(c.ruta);
+        ASSERT_EQ(DialogService::instance().record().size(), 1);
+        const ui::ShownDialog &d = DialogService::instance().record().first();
+        EXPECT_EQ(d.kind, ui::DialogKind::Error);
+        EXPECT_EQ(d.text, c.texto);
+        EXPECT_EQ(contenedor().FormCount(), 0);
+        EXPECT_TRUE(RegistroVentanas::instancia().Ranura(c.clase).isNull());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(PrincipalTest, ItemsStayDisabledUntilTheirWindowIsRegistered) {
+    const QString rutas[] = {QStringLiteral("Contratos/Contratos"), QStringLiteral("Consultas/Conceptos"),
+                             QStringLiteral("Consultas/No Renovados"), QStringLiteral("Utilidades/Borrar Contratos")};
+    for (const QString &r : rutas) EXPECT_FALSE(p().AccionMenu(r)->isEnabled()) << r.toStdString();
+    EXPECT_FALSE(p().BotonLateral(QStringLiteral("Contratos"))->isEnabled());
+    EXPECT_FALSE(p().BotonLateral(QStringLiteral("Renovación e IPC"))->isEnabled());
+    registrar(clases::MantenimientoContratos, QStringLiteral("Contratos"));
+    registrar(clases::VentanaRenovacionEIPC, QStringLiteral("Lanzador"));
+    EXPECT_TRUE(p().AccionMenu(QStringLiteral("Contratos/Contratos"))->isEnabled());
+    EXPECT_TRUE(p().BotonLateral(QStringLiteral("Contratos"))->isEnabled());
+    EXPECT_TRUE(p().BotonLateral(QStringLiteral("Renovación e IPC"))->isEnabled());
+    EXPECT_FALSE(p().AccionMenu(QStringLiteral("Consultas/Conceptos"))->isEnabled());
+    // What needs no window of another unit is always there.
+    for (const char *r : {"Ver/Ayuda", "Ver/Manual", "Salir", "Ventanas"})
+        EXPECT_TRUE(p().AccionMenu(QString::fromUtf8(r))->isEnabled()) << r;
+    EXPECT_TRUE(p().BotonLateral(QStringLiteral("Analítica Contratos"))->isEnabled());
+}
+
+// ---------------------------------------------------------------- renewal and CPI launcher
+
+TEST_F(PrincipalTest, TheLauncherOpensWhatItsResultAsksForWithItsYearAndValues) {
+    registrar(clases::MantenimientoContratos, QStringLiteral("Contratos"));
+    QPointer<ConsultaIPCPrueba> consulta;
+    for (const QString &clase : {clases::ConsultasRenovacion, clases::ConsultasIncrementoIPC})
+        RegistroVentanas::instancia().Registrar(clase, [&consulta](QWidget *padre) {
+            consulta = new ConsultaIPCPrueba(padre);
+            return consulta.data();
+        });
+    LanzadorPrueba::Respuesta respuesta;
+    RegistroVentanas::instancia().Registrar(clases::VentanaRenovacionEIPC,
+                                            [&respuesta](QWidget *) { return new LanzadorPrueba(respuesta); });
+    struct Caso {
+        const char *nombre;
+        LanzadorPrueba::Respuesta r;
+        QString abre;  // class expected on top, empty: nothing opens
+        int anio, tipo;
+        QString valor;
+        int modo;
+    } casos[] = {
+        {"renovación", {1, false, 2023, 0, 0, 0, {}, false}, clases::ConsultasRenovacion, 2023, 0, {}, -1},
+        {"renovación cancelada", {1, true, 2023, 0, 0, 0, {}, false}, {}, 0, 0, {}, 0},
+        {"IPC", {2, false, 0, 2025, 1, 1, QStringLiteral("3,5"), false}, clases::ConsultasIncrementoIPC, 2024, 1,
+         QStringLiteral("3,5"), 1},
+        {"IPC cancelado", {2, true, 0, 2025, 1, 1, QStringLiteral("3,5"), false}, {}, 0, 0, {}, 0},
+        {"cerrado sin elegir", {0, false, 0, 0, 0, 0, {}, false}, {}, 0, 0, {}, 0},
+        {"no se pudo mostrar", {1, false, 2023, 0, 0, 0, {}, true}, {}, 0, 0, {}, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        p().CerrarVentanas();
+        elegir(QStringLiteral("Contratos/Contratos"));
+        QPointer<QWidget> previa = actual();
+        respuesta = c.r;
+        DialogService::instance().clearRecord();
+        p().BotonLateral(QStringLiteral("Renovación e IPC"))->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.abre.isEmpty()) {
+            EXPECT_EQ(actual(), previa);
+            EXPECT_TRUE(previa);
+            EXPECT_EQ(contenedor().FormCount(), 1);
+            continue;
+        }
+        // All windows were closed first.
+        EXPECT_TRUE(previa.isNull());
+        ASSERT_TRUE(consulta);
+        EXPECT_EQ(actual(), consulta);
+        EXPECT_EQ(RegistroVentanas::instancia().Ranura(c.abre), consulta);
+        EXPECT_EQ(contenedor().FormCount(), 1);
+        EXPECT_EQ(consulta->Anio(), c.anio);
+        if (c.abre == clases::ConsultasIncrementoIPC) {
+            EXPECT_EQ(consulta->Tipo(), c.tipo);
+            EXPECT_EQ(consulta->Valor(), c.valor);
+            EXPECT_EQ(consulta->ModoIPC, c.modo);
+        }
+    }
+    // The renewal year chosen last is kept for the menu's "No Renovados".
+    p().CerrarVentanas();
+    elegir(QStringLiteral("Consultas/No Renovados"));
+    ASSERT_TRUE(consulta);
+    EXPECT_EQ(consulta->Anio(), 2023);
+}
+
+TEST_F(PrincipalTest, NoRenovadosBeforeAnyLauncherOpensOnTheCurrentYear) {
+    QPointer<ConsultaIPCPrueba> consulta;
+    RegistroVentanas::instancia().Registrar(clases::ConsultasRenovacion, [&consulta](QWidget *padre) {
+        consulta = new ConsultaIPCPrueba(padre);
+        return consulta.data();
+    });
+    elegir(QStringLiteral("Consultas/No Renovados"));
+    ASSERT_TRUE(consulta);
+    EXPECT_EQ(consulta->Anio(), QDate::currentDate().year());
+}
+
+// ---------------------------------------------------------------- closing all windows
+
+TEST_F(PrincipalTest, CloseAllStoresPendingRecordsAndAsksOnlyWhenOneCannotBeStored) {
+    struct Caso {
+        const char *nombre;
+        bool pendiente;
+        int fallos;
+        QList<ui::ScriptedAnswer> respuestas;
+        bool cierra;
+        int preguntas, descartados;
+    } casos[] = {
+        {"nada pendiente", false, 0, {}, true, 0, 0},
+        {"pendiente que se graba", true, 0, {}, true, 0, 0},
+        {"no se graba: cancelar", true, 5, {Answer::Cancel}, false, 1, 0},
+        {"no se graba: sin respuesta", true, 5, {}, false, 1, 0},
+        {"no se graba: descartar", true, 5, {Answer::No}, true, 1, 1},
+        {"se graba al reintentar", true, 1, {Answer::Yes}, true, 1, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        RegistroVentanas::instancia().Vaciar();
+        registrar(clases::ConsultasConceptosClientes, QStringLiteral("Conceptos"));
+        registrarMantenimiento(clases::MantenimientoContratos, QStringLiteral("Contratos"), 2);
+        elegir(QStringLiteral("Contratos/Contratos"));
+        QPointer<MantenimientoPrueba> m = ultimoMantenimiento_;
+        elegir(QStringLiteral("Consultas/Conceptos"));
+        QPointer<QWidget> otra = actual();
+        m->pendiente = c.pendiente;
+        m->fallosAlGrabar = c.fallos;
+        DialogService::instance().setScript(c.respuestas);
+        DialogService::instance().clearRecord();
+        EXPECT_EQ(p().CerrarVentanas(), c.cierra);
+        EXPECT_EQ(DialogService::instance().record().size(), c.preguntas) << dialogos().join('\n').toStdString();
+        if (c.cierra) {
+            EXPECT_TRUE(m.isNull());
+            EXPECT_TRUE(otra.isNull());
+            EXPECT_EQ(contenedor().FormCount(), 0);
+        } else {
+            ASSERT_TRUE(m && otra);
+            EXPECT_TRUE(m->pendiente);
+            EXPECT_EQ(actual(), m);  // the window at stake is in front
+            EXPECT_EQ(contenedor().FormCount(), 2);
+        }
+        if (m) {
+            EXPECT_EQ(m->descartados, c.descartados);
+        }
+        p().CerrarVentanas();
+        if (m) {
+            m->pendiente = false;
+            p().CerrarVentanas();
+        }
+    }
+}
+
+TEST_F(PrincipalTest, SalirAsksNothingAndCancellingAPendingRecordKeepsTheWindowOpen) {
+    registrarMantenimiento(clases::MantenimientoContratos, QStringLiteral("Contratos"), 2);
+    elegir(QStringLiteral("Contratos/Contratos"));
+    ultimoMantenimiento_->pendiente = true;
+    ultimoMantenimiento_->fallosAlGrabar = 9;
+    DialogService::instance().setScript({Answer::Cancel});
+    p().AccionMenu(QStringLiteral("Salir"))->trigger();
+    EXPECT_TRUE(p().isVisible());
+    ultimoMantenimiento_->pendiente = false;
+    DialogService::instance().clearRecord();
+    p().BotonLateral(QStringLiteral("Salir"))->click();
+    EXPECT_FALSE(p().isVisible());
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
+}
+
+// ---------------------------------------------------------------- windows menu
+
+TEST_F(PrincipalTest, TheWindowsMenuListsTheWindowsInTheOrderLastShownWithTheirAccelerators) {
+    registrar(clases::MantenimientoTiposContratos, QStringLiteral("Tipos de Contrato"));
+    registrar(clases::ConsultasConceptosClientes, QStringLiteral("Conceptos"));
+    registrarMantenimiento(clases::MantenimientoContratos, QStringLiteral("Contratos"), 2);
+    elegir(QStringLiteral("Contratos/Contratos"));
+    QWidget *contratos = actual();
+    elegir(QStringLiteral("Contratos/Tipos Contratos"));
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    elegir(QStringLiteral("Contratos/Tipos Contratos"));
+    p().ConstruirMenuVentanas();
+    QStringList textos;
+    for (QAction *a : p().PopupMenuVentanas()->actions())
+        textos << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(textos, (QStringList{"&0 Contratos", "&1 Conceptos", "&2 Tipos de Contrato", "-", "Cerrar la Actual",
+                                   "Cerrar Ventanas Abiertas"}));
+    EXPECT_EQ(p().PopupMenuVentanas()->actions().at(4)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4));
+
+    // Choosing a window brings it back with its own placement: contract
+    // maintenance is centred although the menu item opened it filling.
+    p().PopupMenuVentanas()->actions().at(0)->trigger();
+    EXPECT_EQ(actual(), contratos);
+    EXPECT_EQ(contratos->size(), QSize(320, 180));
+    EXPECT_LE((contratos->geometry().center() - contenedor().rect().center()).manhattanLength(), 2);
+    // The menu is rebuilt from the container every time.
+    p().ConstruirMenuVentanas();
+    EXPECT_EQ(p().PopupMenuVentanas()->actions().at(2)->text(), QStringLiteral("&2 Contratos"));
+    p().PopupMenuVentanas()->actions().at(5)->trigger();  // "Cerrar Ventanas Abiertas"
+    EXPECT_EQ(contenedor().FormCount(), 0);
+    p().ConstruirMenuVentanas();
+    EXPECT_EQ(p().PopupMenuVentanas()->actions().size(), 3);
+}
+
+TEST_F(PrincipalTest, CloseCurrentKeepsAMaintenanceWindowWhoseRecordCannotBePosted) {
+    registrar(clases::ConsultasConceptosClientes, QStringLiteral("Conceptos"));
+    registrarMantenimiento(clases::MantenimientoContratos, QStringLiteral("Contratos"), 2);
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    QPointer<QWidget> conceptos = actual();
+    elegir(QStringLiteral("Contratos/Contratos"));
+    QPointer<MantenimientoPrueba> m = ultimoMantenimiento_;
+    m->pendiente = true;
+    m->fallosAlGrabar = 1;
+    p().CerrarVentanaActual();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(actual(), m);
+    EXPECT_TRUE(dialogos().contains(
+        QStringLiteral("Error | El formulario no puede cerrarse sin confirmar o rechazar los cambios ...")))
+        << dialogos().join('\n').toStdString();
+    // Posted the second time: it closes and the window shown before comes back.
+    DialogService::instance().clearRecord();
+    QTest::keyClick(&p(), Qt::Key_F4, Qt::ControlModifier);
+    if (m) p().CerrarVentanaActual();  // when the offscreen platform gave no focus for the shortcut
+    EXPECT_TRUE(m.isNull());
+    EXPECT_EQ(actual(), conceptos);
+    EXPECT_EQ(conceptos->geometry(), contenedor().rect());
+    p().CerrarVentanaActual();
+    EXPECT_TRUE(conceptos.isNull());
+    EXPECT_EQ(actual(), nullptr);
+    p().CerrarVentanaActual();  // nothing left: nothing happens
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
+}
+
+// ---------------------------------------------------------------- help
+
+TEST_F(PrincipalTest, F1OpensDefaultHelpTheRecordHelpOrTheWindowsHelpButtons) {
+    QAction *ayuda = p().AccionMenu(QStringLiteral("Ver/Ayuda"));
+    EXPECT_EQ(ayuda->shortcut(), QKeySequence(Qt::Key_F1));
+    ayuda->trigger();
+    EXPECT_EQ(paginas_, QStringList{QStringLiteral("default.htm")});
+
+    QList<QSignalSpy *> espias;
+    QPushButton *impostor = nullptr;
+    RegistroVentanas::instancia().Registrar(clases::ConsultasConceptosClientes, [&](QWidget *padre) {
+        auto *w = new VentanaPrueba(QStringLiteral("Conceptos"), padre);
+        for (int i = 0; i < 2; ++i) {
+            auto *b = new TqvBoton(w);
+            b->setObjectName(QStringLiteral("qvBotonAyuda"));
+            espias << new QSignalSpy(b, &TqvBoton::clicked);
+        }
+        auto *otro = new TqvBoton(w);
+        otro->setObjectName(QStringLiteral("qvBotonSalir"));
+        espias << new QSignalSpy(otro, &TqvBoton::clicked);
+        impostor = new QPushButton(w);
+        impostor->setObjectName(QStringLiteral("qvBotonAyuda"));
+        return w;
+    });
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    QSignalSpy impostorPulsado(impostor, &QPushButton::clicked);
+    ayuda->trigger();
+    ASSERT_EQ(espias.size(), 3);
+    EXPECT_EQ(espias[0]->count(), 1);
+    EXPECT_EQ(espias[1]->count(), 1);
+    EXPECT_EQ(espias[2]->count(), 0);
+    EXPECT_EQ(impostorPulsado.count(), 0);
+
+    registrarMantenimiento(clases::MantenimientoContratos, QStringLiteral("Contratos"), 2);
+    elegir(QStringLiteral("Contratos/Contratos"));
+    ayuda->trigger();
+    EXPECT_EQ(ultimoMantenimiento_->ayudas, 1);
+    EXPECT_EQ(espias[0]->count(), 1);
+    EXPECT_EQ(paginas_.size(), 1);
+    qDeleteAll(espias);
+
+    p().AccionMenu(QStringLiteral("Ver/Manual"))->trigger();
+    ASSERT_EQ(documentos_.size(), 1);
+    EXPECT_TRUE(documentos_[0].endsWith(QStringLiteral("/Manuales/M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf")))
+        << documentos_[0].toStdString();
+}
+
+TEST_F(PrincipalTest, TheVerMenuNamesTheStatusBarEntryByItsState) {
+    QAction *entrada = p().AccionMenu(QStringLiteral("Ver/Ocultar barra de estado"));
+    ASSERT_NE(entrada, nullptr);
+    entrada->trigger();
+    EXPECT_FALSE(p().statusBar()->isVisible());
+    emit p().AccionMenu(QStringLiteral("Ver"))->menu()->aboutToShow();
+    EXPECT_EQ(entrada->text(), QStringLiteral("Ver barra de estado"));
+    entrada->trigger();
+    emit p().AccionMenu(QStringLiteral("Ver"))->menu()->aboutToShow();
+    EXPECT_TRUE(p().statusBar()->isVisible());
+    EXPECT_EQ(entrada->text(), QStringLiteral("Ocultar barra de estado"));
+}
+
+// ---------------------------------------------------------------- skin
+
+TEST_F(PrincipalTest, TheSkinReachesEveryShownWindowButLeavesTaggedControlsAlone) {
+    QPushButton *skin = nullptr, *propio = nullptr;
+    RegistroVentanas::instancia().Registrar(clases::ConsultasConceptosClientes, [&](QWidget *padre) {
+        auto *w = new VentanaPrueba(QStringLiteral("Conceptos"), padre);
+        skin = new QPushButton(QStringLiteral("Uno"), w);
+        skin->setGeometry(10, 10, 120, 30);
+        propio = new QPushButton(QStringLiteral("Dos"), w);
+        propio->setGeometry(10, 60, 120, 30);
+        propio->setProperty("tag", kTagSinSkin);
+        return w;
+    });
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    EXPECT_TRUE(skin->property(kPropiedadSkin).toBool());
+    EXPECT_FALSE(propio->property(kPropiedadSkin).toBool());
+    const QColor pintado = skin->grab().toImage().pixelColor(6, 15);
+    const QColor sinSkin = propio->grab().toImage().pixelColor(6, 15);
+    EXPECT_EQ(pintado, QColor(0xd3, 0xe4, 0xf0));
+    EXPECT_NE(sinSkin, pintado);
+    // The side bar keeps its own look.
+    for (QWidget *w : p().PanelLateral()->findChildren<QWidget *>())
+        EXPECT_FALSE(w->property(kPropiedadSkin).toBool()) << w->objectName().toStdString();
+}
+
+// ---------------------------------------------------------------- TarvoAnalitica
+
+namespace {
+
+// A stand-in TarvoAnalitica that writes its argument vector, the environment's
+// password and its working folder to the file TARVO_PRUEBA_SALIDA names.
+QString CrearAnaliticaFalsa(const QString &carpeta) {
+    QDir().mkpath(carpeta);
+    const QString programa = carpeta + QStringLiteral("/TarvoAnalitica");
+    QFile f(programa);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\n"
+            "out=\"$TARVO_PRUEBA_SALIDA\"\n"
+            "{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done;\n"
+            "  printf 'clave=[%s]\\n' \"$TARVO_CLAVE_CONEXION\"; printf 'dir=[%s]\\n' \"$(pwd)\"; } > \"$out.tmp\"\n"
+            "mv \"$out.tmp\" \"$out\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return programa;
+}
+
+QStringList EsperarSalida(const QString &fichero) {
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(fichero) && t.elapsed() < 15000) QTest::qWait(50);
+    QFile f(fichero);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+TEST_F(PrincipalTest, TarvoAnaliticaGetsAnIntactArgumentVectorAndThePasswordOnlyThroughTheEnvironment) {
+    const QString carpeta = home() + QStringLiteral("/programas con blancos");
+    CrearAnaliticaFalsa(carpeta);
+    EmpresaActiva = 3;
+    GrupoEmpresasActivo = 2;
+    RutaBaseDatos = home() + QStringLiteral("/datos de Kelvo/host \"uno\".fdb");
+    UsuarioActivo = 7;
+    NombreUsuario = QStringLiteral("JUAN PÉREZ");
+    Password = QStringLiteral("cla ve; $(rm -rf x)");
+    p().EstablecerCarpetaPrograma(carpeta);
+    struct Caso {
+        QString accion;
+        QString codigo;
+    } casos[] = {
+        {QStringLiteral("menu"), QStringLiteral("6040")},
+        {QStringLiteral("popup2"), QStringLiteral("6041")},
+        {QStringLiteral("popup1"), QStringLiteral("6040")},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.accion.toStdString());
+        const QString salida = home() + QStringLiteral("/salida%1.txt").arg(n++);
+        qputenv("TARVO_PRUEBA_SALIDA", salida.toLocal8Bit());
+        const QList<QAction *> emergente = p().PopupMenuAnaliticasContratos()->actions();
+        if (c.accion == QLatin1String("menu"))
+            p().AccionMenu(QStringLiteral("Consultas/Analíticas Mantenimientos/Analítica Contratos de Mantenimiento "
+                                          "Clientes"))
+                ->trigger();
+        else
+            emergente.at(c.accion == QLatin1String("popup1") ? 0 : 2)->trigger();
+        const QStringList lineas = EsperarSalida(salida);
+        EXPECT_EQ(lineas, (QStringList{QStringLiteral("7"), QStringLiteral("[3]"), QStringLiteral("[2]"),
+                                       QLatin1Char('[') + RutaBaseDatos + QLatin1Char(']'), QStringLiteral("[7]"),
+                                       QStringLiteral("[JUAN PÉREZ]"), QStringLiteral("[]"),
+                                       QLatin1Char('[') + c.codigo + QLatin1Char(']'),
+                                       QStringLiteral("clave=[cla ve; $(rm -rf x)]"),
+                                       QStringLiteral("dir=[") + carpeta + QLatin1Char(']')}));
+    }
+    qunsetenv("TARVO_PRUEBA_SALIDA");
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
+    // A missing program is not reported.
+    p().EstablecerCarpetaPrograma(home() + QStringLiteral("/no existe"));
+    p().IniciarAnalitica(QStringLiteral("6040"));
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
+}
+
+TEST_F(PrincipalTest, TheSidePanelHidesAndShowsWithTheSplitterAndHoldsItsItems) {
+    for (const char *t : {"Contratos", "Facturar", "Renovación e IPC", "Etiquetas", "Vencimientos", "Distribución",
+                          "Analítica Contratos", "Ventanas", "Salir"})
+        EXPECT_NE(p().BotonLateral(QString::fromUtf8(t)), nullptr) << t;
+    EXPECT_EQ(p().PanelLateral()->width(), 189);
+    auto *divisor = p().findChild<QToolButton *>(QStringLiteral("Divisor"));
+    ASSERT_NE(divisor, nullptr);
+    EXPECT_EQ(divisor->toolTip(), QStringLiteral("Muestra / Oculta el Menú de  Botones"));
+    divisor->click();
+    EXPECT_FALSE(p().PanelLateral()->isVisible());
+    divisor->click();
+    EXPECT_TRUE(p().PanelLateral()->isVisible());
+    EXPECT_EQ(p().menuBar()->actions().first()->text(), QStringLiteral("  "));
+}

@@ -1,0 +1,119 @@
+// Stand-in windows registered in place of the real ones: they count what the
+// main window does to them.
+#pragma once
+
+#include "modulo/contratos/principal.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QWidget>
+
+#include <stdexcept>
+
+class VentanaPrueba : public QWidget {
+    Q_OBJECT
+public:
+    explicit VentanaPrueba(const QString &titulo, QWidget *padre = nullptr) : QWidget(padre) {
+        setWindowTitle(titulo);
+        resize(300, 200);
+    }
+};
+
+// A maintenance window whose record can be left pending and whose post can fail.
+class MantenimientoPrueba : public QWidget, public IMantenimientoFacturacion {
+    Q_OBJECT
+public:
+    explicit MantenimientoPrueba(const QString &titulo, int alineacion, QWidget *padre = nullptr)
+        : QWidget(padre), alineacion_(alineacion) {
+        setWindowTitle(titulo);
+        resize(320, 180);
+    }
+    int Alineacion() const override { return alineacion_; }
+    void GrabarRegistro(bool Grabar) override {
+        ++grabados;
+        if (Grabar && pendiente) {
+            if (fallosAlGrabar > 0) {
+                --fallosAlGrabar;
+                throw std::runtime_error("El campo NOMBRE es obligatorio.");
+            }
+            pendiente = false;
+        }
+    }
+    bool RegistroPendiente() const override { return pendiente; }
+    void DescartarRegistro() override {
+        ++descartados;
+        pendiente = false;
+    }
+    void AyudaFicha() override { ++ayudas; }
+
+    bool pendiente = false;
+    int fallosAlGrabar = 0;  // posts that fail before one succeeds
+    int grabados = 0, descartados = 0, ayudas = 0;
+
+private:
+    int alineacion_;
+};
+
+// The not-renewed and CPI queries: the controls the main window writes into.
+class ConsultaIPCPrueba : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int ModoIPC MEMBER ModoIPC)
+public:
+    explicit ConsultaIPCPrueba(QWidget *padre = nullptr) : QWidget(padre) {
+        setWindowTitle(QStringLiteral("Consultas"));
+        auto *spin = new QSpinBox(this);
+        spin->setObjectName(QStringLiteral("RxSpinAnioActual"));
+        spin->setRange(1900, 2999);
+        auto *combo = new QComboBox(this);
+        combo->setObjectName(QStringLiteral("ComboBoxTipoIPC"));
+        combo->addItems({QStringLiteral("PORCENTAJE"), QStringLiteral("IMPORTE")});
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("qvDBEditIPC"));
+    }
+    int Anio() const { return findChild<QSpinBox *>(QStringLiteral("RxSpinAnioActual"))->value(); }
+    int Tipo() const { return findChild<QComboBox *>(QStringLiteral("ComboBoxTipoIPC"))->currentIndex(); }
+    QString Valor() const { return findChild<QLineEdit *>(QStringLiteral("qvDBEditIPC"))->text(); }
+    int ModoIPC = -1;
+};
+
+// The renewal and CPI launcher: answers as told when it is shown.
+class LanzadorPrueba : public QDialog {
+    Q_OBJECT
+    Q_PROPERTY(int Resultado MEMBER Resultado)
+    Q_PROPERTY(bool Cancelado MEMBER Cancelado)
+    Q_PROPERTY(int AnioRenovacion MEMBER AnioRenovacion)
+    Q_PROPERTY(int AnioIPC MEMBER AnioIPC)
+    Q_PROPERTY(int TipoIPC MEMBER TipoIPC)
+    Q_PROPERTY(int ModoIPC MEMBER ModoIPC)
+    Q_PROPERTY(QString ValorIPC MEMBER ValorIPC)
+public:
+    struct Respuesta {
+        int resultado = 0;
+        bool cancelado = true;
+        int anioRenovacion = 0, anioIPC = 0, tipoIPC = 0, modoIPC = 0;
+        QString valorIPC;
+        bool falla = false;  // showing it fails
+    };
+    explicit LanzadorPrueba(const Respuesta &r) : r_(r) {}
+    int exec() override {
+        Cancelado = true;  // as its show does
+        if (r_.falla) throw std::runtime_error("No se puede mostrar la ventana.");
+        Resultado = r_.resultado;
+        Cancelado = r_.cancelado;
+        AnioRenovacion = r_.anioRenovacion;
+        AnioIPC = r_.anioIPC;
+        TipoIPC = r_.tipoIPC;
+        ModoIPC = r_.modoIPC;
+        ValorIPC = r_.valorIPC;
+        return Accepted;
+    }
+    int Resultado = 0;
+    bool Cancelado = true;
+    int AnioRenovacion = 0, AnioIPC = 0, TipoIPC = 0, ModoIPC = 0;
+    QString ValorIPC;
+
+private:
+    Respuesta r_;
+};
