@@ -37,9 +37,13 @@ TqvFormContainer::TqvFormContainer(QWidget *parent) : QWidget(parent)
     color_ = palette().color(QPalette::Window);
     // Hiding a window loses its focus, so the control to come back to is kept here.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ahora) {
-        if (!ahora) return;
-        for (Held &h : held_)
-            if (h.form->isAncestorOf(ahora)) h.ultimoFoco = ahora;
+        // Walks up from the new focus and only compares: a held window may be
+        // in the middle of its destruction when the focus leaves it.
+        for (QWidget *w = ahora ? ahora->parentWidget() : nullptr; w; w = w->parentWidget()) {
+            if (w == this) break;
+            for (Held &h : held_)
+                if (h.form == w) h.ultimoFoco = ahora;
+        }
     });
 }
 
