@@ -10,6 +10,7 @@
 #include "qvlib/qvCampo.h"
 #include "qvlib/qvIBDataSet.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvMemoryTable.h"
 #include "qvlib/qvPerfil.h"
 #include "qvlib/qvRxMemoryData.h"
 
@@ -230,6 +231,8 @@ const TqvCampo *registroQv(const db::Field &f)
         return t->GetqvCampo(&f);
     if (auto *m = dynamic_cast<TqvRxMemoryData *>(ds))
         return m->GetqvCampo(&f);
+    if (auto *m = dynamic_cast<TqvMemoryTable *>(ds))
+        return m->GetqvCampo(&f);
     return nullptr;
 }
 
@@ -256,7 +259,7 @@ void TextoCampo(db::Field &Field, QString &Text, bool DisplayText)
         TextoCampo(copiaRegistro(*c), Field, Text, DisplayText);
         return;
     }
-    // Other datasets that keep display records (the memory table) answer here.
+    // Other datasets that keep display records answer here.
     const TBuscadorRegistroCampo &b = buscadorRegistro();
     if (!b)
         return;

@@ -85,9 +85,9 @@ struct TRegistroVisualizacion {
     bool GetText = false;
 };
 
-// Finds the display record of a field of a dataset other than the qv query, editable
-// dataset and memory dataset (whose records are found directly); nullopt when there
-// is none.
+// Finds the display record of a field of a dataset other than the qv datasets (query,
+// editable dataset, memory dataset, memory table), whose records are found directly;
+// nullopt when there is none.
 using TBuscadorRegistroCampo = std::function<std::optional<TRegistroVisualizacion>(const db::Field &)>;
 void EstablecerBuscadorRegistroCampo(TBuscadorRegistroCampo Buscador);
 

@@ -2,6 +2,7 @@
 #include "modulo/conexion/Varios.h"
 #include "plataforma/datos/memorydataset.h"
 #include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvMemoryTable.h"
 #include "qvlib/qvRxMemoryData.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,16 @@ TEST(TextoCampoQv, UsaElRegistroQueGuardaElConjuntoQv)
     m.post();
     // A record with GetText off shows the plain text.
     EXPECT_EQ(nombre->displayText(), "Giralda");
+
+    TqvMemoryTable tabla;
+    db::Field *fecha = tabla.addField("FECHA", db::FieldType::DateTime);
+    fecha->onGetText = [](db::Field &f, QString &s, bool d) { TextoCampo(f, s, d); };
+    tabla.open();
+    tabla.SetqvCampo(fecha, 6, -1, "*", 1, 0, true, "Alta: ", "", true);
+    tabla.append();
+    fecha->setAsDateTime(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    tabla.post();
+    EXPECT_EQ(fecha->displayText(), "Alta: 05/03/2024");
 }
 
 }  // namespace
