@@ -3,6 +3,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/MiHint.h"
 #include "modulo/conexion/ModuloSesion.h"
+#include "modulo/consultas/ModuloTraspasos.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
@@ -42,6 +43,8 @@ int main(int argc, char **argv) {
     DatosSesion = sesion.get();
     auto comunes = std::make_unique<TDatosComunes>();
     DatosComunes = comunes.get();
+    auto traspasos = std::make_unique<TDatosTraspasos>(sesion.get());
+    DatosTraspasos = traspasos.get();
     auto principal = std::make_unique<TFormPrincipalFacturacion>();
 
     int codigo = 0;
@@ -62,6 +65,8 @@ int main(int argc, char **argv) {
         codigo = app.exec();
     }
     principal.reset();
+    DatosTraspasos = nullptr;
+    traspasos.reset();
     comunes.reset();
     DatosComunes = nullptr;
     sesion.reset();

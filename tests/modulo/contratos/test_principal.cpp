@@ -636,3 +636,74 @@ TEST_F(PrincipalTest, TheSidePanelHidesAndShowsWithTheSplitterAndHoldsItsItems) 
     EXPECT_TRUE(p().PanelLateral()->isVisible());
     EXPECT_EQ(p().menuBar()->actions().first()->text(), QStringLiteral("  "));
 }
+
+// ---------------------------------------------------------------- start contract
+
+TEST_F(PrincipalTest, TheStartContractOpensContractMaintenanceOnceFillingTheContainer) {
+    registrarMantenimiento(clases::MantenimientoContratos, QStringLiteral("Contratos"), 2);
+    TFormPrincipalFacturacion segunda;
+    segunda.resize(900, 600);
+    ContratoInicial = 42;
+    segunda.show();
+    QWidget *m = segunda.FormContainer()->ActiveForm();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m, ultimoMantenimiento_);
+    EXPECT_EQ(m->geometry(), segunda.FormContainer()->rect());
+    EXPECT_EQ(ContratoInicial, 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    segunda.hide();
+    segunda.show();  // consumed: a second show opens nothing more
+    EXPECT_EQ(segunda.FormContainer()->FormCount(), 1);
+}
+
+TEST_F(PrincipalTest, AStartContractWhoseWindowCannotBeCreatedIsReportedAndTheShowGoesOn) {
+    RegistroVentanas::instancia().Registrar(clases::MantenimientoContratos, [](QWidget *) -> QWidget * {
+        throw std::runtime_error(" sin conexión");
+    });
+    TFormPrincipalFacturacion segunda;
+    ContratoInicial = 42;
+    segunda.show();
+    EXPECT_TRUE(segunda.isVisible());
+    EXPECT_EQ(ContratoInicial, 0);
+    EXPECT_EQ(segunda.FormContainer()->FormCount(), 0);
+    ASSERT_EQ(DialogService::instance().record().size(), 1);
+    EXPECT_EQ(DialogService::instance().record().first().text, QStringLiteral("Error sin conexión"));
+}
+
+// ---------------------------------------------------------------- template maintenance from a print dialog
+
+TEST_F(PrincipalTest, TemplateMaintenanceTakesTheStartingTemplateOnlyWhenItIsNew) {
+    int creadas = 0;
+    RegistroVentanas::instancia().Registrar(clases::MantenimientoListados, [&creadas](QWidget *padre) {
+        ++creadas;
+        auto *w = new VentanaPrueba(QStringLiteral("Listados"), padre);
+        w->setProperty("Alineacion", 3);
+        w->setProperty("TipoListadoInicial", 0);
+        w->setProperty("IdListadoInicial", 0);
+        return w;
+    });
+    registrar(clases::ConsultasConceptosClientes, QStringLiteral("Conceptos"));
+    p().AbrirMantenimientoListados(6000, 17);
+    QPointer<QWidget> listados = actual();
+    ASSERT_TRUE(listados);
+    EXPECT_EQ(RegistroVentanas::instancia().Ranura(clases::MantenimientoListados), listados);
+    EXPECT_EQ(listados->property("TipoListadoInicial").toInt(), 6000);
+    EXPECT_EQ(listados->property("IdListadoInicial").toInt(), 17);
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    p().AbrirMantenimientoListados(6010, 99);  // exists: shown unchanged
+    EXPECT_EQ(actual(), listados);
+    EXPECT_EQ(creadas, 1);
+    EXPECT_EQ(listados->property("IdListadoInicial").toInt(), 17);
+    EXPECT_EQ(listados->geometry(), contenedor().rect());
+
+    RegistroVentanas::instancia().Registrar(clases::MantenimientoFormularios, [](QWidget *) -> QWidget * {
+        throw std::runtime_error("Sin plantillas");
+    });
+    DialogService::instance().clearRecord();
+    p().AbrirMantenimientoFormularios(1, 2);
+    EXPECT_EQ(actual(), listados);
+    ASSERT_EQ(DialogService::instance().record().size(), 1);
+    const ui::ShownDialog &d = DialogService::instance().record().first();
+    EXPECT_EQ(d.text, QStringLiteral("Error General"));
+    EXPECT_EQ(d.details, QStringLiteral("Sin plantillas"));
+}

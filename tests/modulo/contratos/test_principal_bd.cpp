@@ -115,9 +115,9 @@ TEST_F(PrincipalBDTest, TheAdministratorGateWantsSysdbaAsTheUserAndAsTheConnecti
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(QStringLiteral("%1 / %2").arg(c.usuario).arg(QLatin1String(c.conexion)).toStdString());
+        // A new start over the same data modules, as a second run would make.
         principal_.reset();
-        comunes_ = std::make_unique<TDatosComunes>();
-        DatosComunes = comunes_.get();
+        comunes_->CerrarTablas();
         principal_ = std::make_unique<TFormPrincipalFacturacion>();
         RegistroVentanas::instancia().Vaciar();
         QPointer<QWidget> borrar;
