@@ -9,12 +9,12 @@ RegistroVentanas &RegistroVentanas::instancia() {
 
 void RegistroVentanas::Registrar(const QString &clase, Fabrica fabrica, Rutina reabrir) {
     entradas_.insert(clase, Entrada{std::move(fabrica), std::move(reabrir)});
-    if (alCambiar_) alCambiar_();
+    Avisar();
 }
 
 void RegistroVentanas::Quitar(const QString &clase) {
     entradas_.remove(clase);
-    if (alCambiar_) alCambiar_();
+    Avisar();
 }
 
 bool RegistroVentanas::Registrada(const QString &clase) const {
@@ -46,5 +46,16 @@ QPointer<QWidget> &RegistroVentanas::Ranura(const QString &clase) { return ranur
 void RegistroVentanas::Vaciar() {
     entradas_.clear();
     ranuras_.clear();
-    if (alCambiar_) alCambiar_();
+    Avisar();
+}
+
+void RegistroVentanas::AlCambiar(const void *dueno, std::function<void()> f) {
+    if (f)
+        alCambiar_.insert(dueno, std::move(f));
+    else
+        alCambiar_.remove(dueno);
+}
+
+void RegistroVentanas::Avisar() const {
+    for (const auto &f : alCambiar_) f();
 }

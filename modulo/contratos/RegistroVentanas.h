@@ -8,6 +8,7 @@
 // windows themselves all go through them, so that one instance exists per class.
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -44,8 +45,9 @@ public:
     // Every registration and slot is forgotten (tests).
     void Vaciar();
 
-    // Called whenever a class is registered or removed, so that menus follow.
-    void AlCambiar(std::function<void()> f) { alCambiar_ = std::move(f); }
+    // Called whenever a class is registered or removed, so that menus follow;
+    // one callback per owner, an empty one removes the owner's.
+    void AlCambiar(const void *dueno, std::function<void()> f);
 
 private:
     RegistroVentanas() = default;
@@ -55,5 +57,6 @@ private:
     };
     QHash<QString, Entrada> entradas_;
     QHash<QString, QPointer<QWidget>> ranuras_;
-    std::function<void()> alCambiar_;
+    void Avisar() const;
+    QHash<const void *, std::function<void()>> alCambiar_;
 };

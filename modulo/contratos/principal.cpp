@@ -12,6 +12,7 @@
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvBoton.h"
+#include "qvlib/qvButton.h"
 #include "qvlib/qvFormContainer.h"
 
 #include <QAbstractButton>
@@ -253,13 +254,13 @@ TFormPrincipalFacturacion::TFormPrincipalFacturacion(QWidget *parent) : QMainWin
     connect(AccionCerrarActual_, &QAction::triggered, this, [this] { ui::guard([this] { CerrarVentanaActual(); }); });
     addAction(AccionCerrarActual_);
 
-    RegistroVentanas::instancia().AlCambiar([this] { ActualizarElementos(); });
+    RegistroVentanas::instancia().AlCambiar(this, [this] { ActualizarElementos(); });
     ActualizarElementos();
     AplicarSkin(this);
 }
 
 TFormPrincipalFacturacion::~TFormPrincipalFacturacion() {
-    RegistroVentanas::instancia().AlCambiar({});
+    RegistroVentanas::instancia().AlCambiar(this, {});
     if (DatosComunes && DatosComunes->EstablecerTitulo) DatosComunes->EstablecerTitulo = {};
     if (FormPrincipalFacturacion == this) FormPrincipalFacturacion = nullptr;
 }
@@ -319,7 +320,7 @@ void TFormPrincipalFacturacion::CrearPanelLateral() {
     abrir(barra("BarraDistribucion"), clases::ConsultasDistribucionOrden, 3, false);
     connect(barra("BarraRenovacionIPC"), &QToolButton::clicked, this, [this] { ui::guard([this] { RenovacionEIPC(); }); });
 
-    auto *analitica = new QPushButton(QStringLiteral("Analítica Contratos"), PanelLateral_);
+    auto *analitica = new TqvButton(QStringLiteral("Analítica Contratos"), PanelLateral_);
     analitica->setObjectName(QStringLiteral("btnAnaliticaMantenimientos"));
     analitica->setProperty("tag", kTagSinSkin);
     col->addWidget(analitica);
