@@ -921,6 +921,7 @@ bool TFormPrincipalFacturacion::ComprobarAdministrador() {
     // own authenticated user: the id alone is only what the host passed.
     QString conectado;
     if (usuario == QLatin1String("SYSDBA")) {
+        if (!DatosSesion) throw std::runtime_error("No hay sesión de base de datos.");
         db::Query q;
         q.setDatabase(&DatosSesion->BaseDatosKelvo);
         q.setTransaction(&DatosSesion->IBTransaccion);
