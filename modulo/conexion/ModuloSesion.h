@@ -4,15 +4,13 @@
 // at every connection.
 #pragma once
 
-#include "plataforma/datos/query.h"
 #include "plataforma/fb/fb.h"
+#include "qvlib/qvIBQuery.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-using TConsultaSesion = db::Query;
 
 // File name of the postal-codes database, always in the folder of the host database.
 inline constexpr const char *kNombreBaseCodigosPostales = "CODIGOS_POSTALES.FDB";
@@ -57,7 +55,7 @@ public:
     // One upgrade statement at a time, sent raw: procedure and trigger bodies
     // keep their ':VARIABLE' references untouched.
     fb::Statement IBSQLActualizarBD;
-    TConsultaSesion qConsultaActualizacionBD;
+    TqvIBQuery qConsultaActualizacionBD;
 
     // Connects the program: closes a previous connection, opens the host
     // database with these credentials, starts the default transaction, opens

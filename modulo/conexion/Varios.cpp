@@ -1,7 +1,8 @@
 #include "modulo/conexion/Varios.h"
 
 #include "modulo/conexion/ModuloSesion.h"
-#include "plataforma/datos/query.h"
+#include "qvlib/qvIBDataSet.h"
+#include "qvlib/qvIBQuery.h"
 
 #include <exception>
 #include <memory>
@@ -86,7 +87,7 @@ void BuscarAlmacenDefecto(fb::Database *Base, fb::Transaction *Transaccion)
         Base = &DatosSesion->BaseDatosKelvo;
     if (!Transaccion)
         Transaccion = &DatosSesion->IBTransaccion;
-    auto q = std::make_unique<TConsultaSesion>();
+    auto q = std::make_unique<TqvIBQuery>();
     q->setDatabase(Base);
     q->setTransaction(Transaccion);
     q->sql().setLines({QStringLiteral("SELECT ALMACENES.CODIGO, ALMACENES.NOMBRE, ALMACENES.IDALMACENES"),
@@ -141,12 +142,20 @@ void AsignarParametrosEmpresa(db::DataSet *DataSet)
 
 void AsignarGrupoEmpresas(db::DataSet *DataSet)
 {
-    if (dynamic_cast<db::EditableDataSet *>(DataSet))
+    if (dynamic_cast<TqvIBDataSet *>(DataSet))
         DataSet->fieldByName(QStringLiteral("GrupoEmpresas")).setAsInteger(GrupoEmpresasActivo);
 }
 
 void AsignarEmpresa(db::DataSet *DataSet)
 {
-    if (dynamic_cast<db::EditableDataSet *>(DataSet))
+    if (dynamic_cast<TqvIBDataSet *>(DataSet))
         DataSet->fieldByName(QStringLiteral("EMPRESA")).setAsInteger(EmpresaActiva);
+}
+
+void ActivarAuditoria(db::DataSet *DataSet)
+{
+    if (auto *d = dynamic_cast<TqvIBDataSet *>(DataSet)) {
+        d->ControlAuditoria = true;
+        d->IdUsuarioActivo = UsuarioActivo;
+    }
 }

@@ -67,5 +67,7 @@ void CargarEmpresaDeTrabajo(db::DataSet &qEmpresas, fb::Database *Base = nullptr
 void AsignarParametrosEmpresa(db::DataSet *DataSet);
 void AsignarGrupoEmpresas(db::DataSet *DataSet);
 void AsignarEmpresa(db::DataSet *DataSet);
+// The dataset stamps the audit columns with the working user.
+void ActivarAuditoria(db::DataSet *DataSet);
 
 #include "modulo/conexion/VariosRutinas.h"

@@ -7,6 +7,8 @@
 #include "plataforma/sistema/codepage.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
+#include "qvlib/qvIBDataSet.h"
+#include "qvlib/qvIBQuery.h"
 #include "tests/fixture/fixture.h"
 
 #include <QDir>
@@ -610,7 +612,7 @@ TEST_F(SesionDemoTest, DecimalsAndCurrencyAreLoadedEvenWithoutADefaultWarehouse)
         AlmacenDefecto = 77;
         GrupoEmpresasActivo = c.grupo;
         EmpresaActiva = c.empresa;
-        db::Query qEmpresas;
+        TqvIBQuery qEmpresas;
         qEmpresas.setDatabase(&sesion().BaseDatosKelvo);
         qEmpresas.sql().setLines({QStringLiteral("SELECT * FROM EMPRESAS WHERE IDEMPRESAS = :Empresa")});
         AsignarParametrosEmpresa(&qEmpresas);
@@ -640,6 +642,13 @@ TEST_F(SesionDemoTest, CompanyParametersAreFilledOnlyWhenTheStatementHasThem)
     EXPECT_EQ(ambos.paramByName(QStringLiteral("Empresa")).asInteger(), 2);
     EXPECT_EQ(ambos.paramByName(QStringLiteral("GrupoEmpresas")).asInteger(), 1);
     EXPECT_TRUE(ninguno.params().isEmpty());
+
+    UsuarioActivo = 4;
+    TqvIBDataSet auditado;
+    ActivarAuditoria(&auditado);
+    ActivarAuditoria(&ninguno);
+    EXPECT_TRUE(auditado.ControlAuditoria);
+    EXPECT_EQ(auditado.IdUsuarioActivo, 4);
 }
 
 }  // namespace
