@@ -8,6 +8,7 @@
 #include "plataforma/sistema/version.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 void DefinirVencimientosFacturar(TqvIBQuery &Lista, TqvRxMemoryData &Rx);
@@ -685,8 +686,31 @@ void TDatosComunes::AsignarConexion() {
             if (col.compare(e.Clave, Qt::CaseInsensitive) != 0 && !e.NoModificar.contains(col, Qt::CaseInsensitive))
                 modificar << col;
         }
+        // A null in a column with a default takes the default, as leaving the
+        // column out of the insert would.
+        std::map<QString, QString> defectos;
+        {
+            fb::Statement q(base, &tr);
+            q.prepare(QStringLiteral(
+                "SELECT TRIM(RF.RDB$FIELD_NAME), CAST(COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) AS VARCHAR(200))\n"
+                "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE\n"
+                "WHERE RF.RDB$RELATION_NAME = :TABLA\n"
+                "  AND (RF.RDB$DEFAULT_SOURCE IS NOT NULL OR F.RDB$DEFAULT_SOURCE IS NOT NULL)"));
+            q.setParam(QStringLiteral("TABLA"), e.Tabla.toUpper());
+            q.open();
+            while (q.fetch()) {
+                QString d = q.value(1).toString().trimmed();
+                if (d.startsWith(QLatin1String("DEFAULT"), Qt::CaseInsensitive)) d = d.mid(7).trimmed();
+                defectos[q.value(0).toString().trimmed().toUpper()] = d;
+            }
+            q.close();
+        }
         QStringList valores, asignaciones;
-        for (const QString &c : insertar) valores << QLatin1Char(':') + c;
+        for (const QString &c : insertar) {
+            const auto it = defectos.find(c.toUpper());
+            valores << (it == defectos.end() ? QLatin1Char(':') + c
+                                             : QStringLiteral("COALESCE(:%1, %2)").arg(c, it->second));
+        }
         for (const QString &c : modificar) asignaciones << c + QStringLiteral(" = :") + c;
         di.DataSet->insertSQL().setText(QStringLiteral("INSERT INTO %1 (%2)\nVALUES (%3)")
                                             .arg(e.Tabla, insertar.join(QStringLiteral(", ")),

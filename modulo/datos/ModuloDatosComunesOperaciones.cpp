@@ -8,6 +8,7 @@
 #include "plataforma/ui/silentabort.h"
 
 #include <map>
+#include <vector>
 
 // ---------------------------------------------------------------- reopeners
 
@@ -145,7 +146,7 @@ int TDatosComunes::BuscarAlmacen(const QString &Codigo) {
 
 namespace {
 
-using TCampos = std::initializer_list<const char *>;
+using TCampos = std::vector<const char *>;
 struct TFormatos {
     TCampos Importes, Cantidades, Porcentajes;
     const char *SufijoPorcentaje = "";
@@ -190,7 +191,7 @@ const std::map<QString, TFormatos> &TablaFormatos() {
 
 template <class T>
 void Registrar(T &d, const TFormatos &f) {
-    auto uno = [&](TCampos campos, int tipo, int decimales, const QString &sufijo) {
+    auto uno = [&](const TCampos &campos, int tipo, int decimales, const QString &sufijo) {
         for (const char *n : campos)
             if (db::Field *c = d.findField(QLatin1String(n)))
                 d.SetqvCampo(c, tipo, -1, QStringLiteral("*"), 1, decimales, true, QString(), sufijo, true);

@@ -410,7 +410,9 @@ void TDatosComunes::ConectarReglasCadena() {
         d.fieldByName(QStringLiteral("ANIO")).setValue(tContratosFicha.fieldByName(QStringLiteral("ANIO")).value());
         d.fieldByName(QStringLiteral("IDCONTRATOSFICHA"))
             .setValue(tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
-        for (const char *n : {"FACTURADO", "CONFIRMADO", "DEVUELTO"}) d.fieldByName(QLatin1String(n)).setValue(0);
+        // FACTURADO is read-only for the user; the new record still starts unbilled.
+        d.fieldByName(QStringLiteral("FACTURADO")).setRawValue(0);
+        for (const char *n : {"CONFIRMADO", "DEVUELTO"}) d.fieldByName(QLatin1String(n)).setValue(0);
         AltaAuditoria(d);
     };
     tVencimientos.beforePost = [this](db::DataSet &) { VencimientosAntesDeGrabar(); };
