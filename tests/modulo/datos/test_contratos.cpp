@@ -486,4 +486,93 @@ TEST_F(DatosComunesTest, TextosDeUsuariosYFiltroIPCSobreLaTablaEnMemoria) {
     }
 }
 
+TEST_F(DatosComunesTest, TablasCodificadasGrabanConSusValoresIniciales) {
+    TDatosComunes &d = *comunes_;
+    struct Caso {
+        TqvIBDataSet *tabla;
+        const char *relacion, *clave, *control;  // control: a column the new record must fill
+        QVariant esperado;
+        std::vector<std::pair<const char *, QVariant>> datos;
+    };
+    const std::vector<Caso> casos = {
+        {&d.tTiposContratos, "CONTRATOSTIPOS", "IDCONTRATOSTIPOS", "TIPOVENCIMIENTOS", 12,
+         {{"CODIGO", "T2"}, {"NOMBRE", "Tipo 2"}, {"IDSERIEALBARAN", 1}, {"IDARTICULOPRINCIPAL", 1},
+          {"IDALMACENFICHA", 1}}},
+        {&d.tFormasDistribucion, "CONTRATOSFORMADISTRIBUCION", "IDCONTRATOSFORMADISTRIBUCION", "EMPRESA", 1,
+         {{"CODIGO", "CORREO"}, {"NOMBRE", "Correo"}}},
+        {&d.tLineasProducto, "CONTRATOSLINEAPRODUCTO", "IDCONTRATOSLINEAPRODUCTO", "EMPRESA", 1,
+         {{"CODIGO", "LP1"}, {"NOMBRE", "Línea 1"}}},
+        {&d.tCEstadistica1, "CONTRATOS_CESTADISTICA1", "IDCESTADISTICA1", "EMPRESA", 1,
+         {{"CODIGO", "E1"}, {"NOMBRE", "Categoría 1"}}},
+        {&d.tFormularios, "FORMULARIOS", "IDFORMULARIOS", "EMPRESA", 1,
+         {{"NOMBRE", "Factura"}, {"TIPOFORMULARIO", 1}}},
+        {&d.tListados, "LISTADOS", "IDLISTADOS", "GRUPOEMPRESAS", 1, {{"NOMBRE", "Lista"}, {"TIPOLISTADO", 6000}}},
+        {&d.tFiltrosBusquedas, "FILTROSBUSQUEDAS", "IDFILTROSBUSQUEDAS", "PRIVADO", 0,
+         {{"NOMBREFILTRO", "Mis contratos"}, {"NOMBREQUERY", "qContratosCabecera"}, {"FILTRODEFECTO", 0}}},
+    };
+    // Saved filters ask before committing: once for the new one, once for its change.
+    ui::DialogService::instance().setScript({ui::Answer::Yes, ui::Answer::Yes});
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.relacion);
+        c.tabla->close();
+        c.tabla->open();
+        c.tabla->append();
+        for (const auto &[campo, v] : c.datos) c.tabla->fieldByName(campo).setValue(v);
+        c.tabla->post();
+        const int id = c.tabla->fieldByName(c.clave).asInteger();
+        EXPECT_GT(id, 0);
+        EXPECT_EQ(valor(QString("SELECT %1 FROM %2 WHERE %3 = %4").arg(c.control, c.relacion, c.clave).arg(id)).toInt(),
+                  c.esperado.toInt());
+        if (c.tabla->findField("USUARIOALTA")) {
+            EXPECT_EQ(valor(QString("SELECT USUARIOALTA FROM %1 WHERE %2 = %3").arg(c.relacion, c.clave).arg(id)).toInt(),
+                      UsuarioActivo);
+        }
+        // A change is stamped with the working user.
+        if (c.tabla->findField("USUARIOMODIFICACION")) {
+            c.tabla->edit();
+            c.tabla->fieldByName(c.datos.front().first).setValue("Z9");
+            c.tabla->post();
+            EXPECT_EQ(valor(QString("SELECT USUARIOMODIFICACION FROM %1 WHERE %2 = %3").arg(c.relacion, c.clave).arg(id))
+                          .toInt(),
+                      UsuarioActivo);
+        }
+    }
+    d.tListados.close();
+    d.tListados.open();
+    EXPECT_EQ(d.tListados.fieldByName("NombreTipoListado").asString(), "Contratos");
+    d.tFormularios.close();
+    d.tFormularios.open();
+    EXPECT_EQ(d.tFormularios.fieldByName("NombreTipoDocumento").asString(), "Libre");
+}
+
+TEST_F(DatosComunesTest, FiltroDeLaListaDeDistribucion) {
+    TDatosComunes &d = *comunes_;
+    db::DataSet &m = d.RxDireccionesRutaOrden;
+    m.open();
+    for (const char *codigo : {"A", "B", "BZ", "C", "c", "CA"}) {
+        m.append();
+        m.fieldByName("CODIGOCLIENTE").setValue(QString::fromLatin1(codigo));
+        m.fieldByName("IDRUTA").setValue(1);
+        m.post();
+    }
+    ReiniciarSeleccionDistribucion();
+    DistribucionClientesTodos = DistribucionZonasTodos = DistribucionTiposTodos = true;
+    DistribucionCodPostalesTodos = DistribucionProvinciasTodos = DistribucionZonasDirTodos = true;
+    DistribucionTiposDistribucionTodos = true;
+    m.setFiltered(true);
+    EXPECT_EQ(m.recordCount(), 6);
+    DistribucionClientesTodos = false;
+    DistribucionClienteDesde = "B";
+    DistribucionClienteHasta = "C";
+    m.setFiltered(false);
+    m.setFiltered(true);
+    QStringList vistos;
+    for (m.first(); !m.eof(); m.next()) vistos << m.fieldByName("CODIGOCLIENTE").asString();
+    EXPECT_EQ(vistos, (QStringList{"B", "BZ", "C"}));
+    DistribucionIdRuta = 2;
+    m.setFiltered(false);
+    m.setFiltered(true);
+    EXPECT_EQ(m.recordCount(), 0);
+}
+
 }  // namespace
