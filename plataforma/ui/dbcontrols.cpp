@@ -105,7 +105,16 @@ bool DBLineEdit::allowChange()
 {
     if (!link_.bound()) return true;
     if (link_.editing()) return true;
+    // Going into Edit shows the field again: what the user had selected stays selected.
+    const QString before = text();
+    const int selStart = selectionStart();
+    const int selLength = selectedText().size();
+    const int cursor = cursorPosition();
     if (!link_.beginChange()) return false;
+    if (text() == before) {
+        if (selStart >= 0) setSelection(selStart, selLength);
+        else setCursorPosition(cursor);
+    }
     return true;
 }
 
@@ -157,7 +166,10 @@ void DBLineEdit::focusInEvent(QFocusEvent *e)
     QLineEdit::focusInEvent(e);
     if (link_.bound() && !link_.modified()) {
         showField();
-        if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason) selectAll();
+        // A grid's cell editor starts with its text selected, so that typing replaces it.
+        if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
+            property("tarvoEditorCelda").toBool())
+            selectAll();
     }
 }
 
@@ -542,7 +554,7 @@ void DBRadioGroup::setItemIndex(int i)
 
 bool DBRadioGroup::allowClick()
 {
-    if (!link_.bound() || link_.editing()) return true;
+    if (showing_ || !link_.bound() || link_.editing()) return true;
     bool ok = false;
     guard([&] { ok = link_.beginChange(); });
     return ok;
@@ -553,6 +565,7 @@ void DBRadioGroup::clicked(int index)
     guard([&] {
         if (showing_) return;
         if (link_.bound()) {
+            if (!link_.editing()) return;  // the click was refused
             link_.setModified();
             link_.commit();
         }

@@ -339,6 +339,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         dc->setDataField(c.fieldName);
     }
     w->setAutoFillBackground(true);
+    w->setProperty("tarvoEditorCelda", true);
     return w;
 }
 
@@ -436,7 +437,8 @@ DBGrid::DBGrid(QWidget *parent)
     setTabKeyNavigation(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
     setCornerButtonEnabled(false);
     setWordWrap(false);
     titleFont_ = font();
@@ -461,6 +463,10 @@ DBGrid::DBGrid(QWidget *parent)
 
 DBGrid::~DBGrid()
 {
+    // The window's handlers go first: they may belong to what is being destroyed.
+    onUpdateFooter = nullptr;
+    onCalcCellColors = nullptr;
+    onCalcTitleAttributes = nullptr;
     link_->setDataSource(nullptr);
 }
 
@@ -702,14 +708,18 @@ QString DBGrid::footerText(const QString &fieldName) const { return footers_.val
 
 void DBGrid::updateFooter()
 {
-    if (!showFooter_ || !onUpdateFooter) return;
+    if (!showFooter_ || !onUpdateFooter || inFooter_ || !dataActive()) return;
+    // The handler walks the dataset, which tells the grid again.
+    inFooter_ = true;
     guard([&] { onUpdateFooter(*this); });
+    inFooter_ = false;
     footer_->update();
 }
 
 void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
+    if (!footer_ || !corner_) return;  // still being built
     const int fh = showFooter_ ? fontMetrics().height() + 8 : 0;
     const QMargins m = viewportMargins();
     if (m.bottom() != fh) setViewportMargins(m.left(), m.top(), m.right(), fh);

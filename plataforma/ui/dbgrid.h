@@ -227,9 +227,9 @@ private:
 
     std::unique_ptr<Link> link_;
     DataSetModel *model_;
-    Header *header_;
-    Footer *footer_;
-    QToolButton *corner_;
+    Header *header_ = nullptr;
+    Footer *footer_ = nullptr;
+    QToolButton *corner_ = nullptr;
     QList<GridColumn> columns_;
     QHash<QString, QString> footers_;
     int titleLines_ = 1;
@@ -239,6 +239,7 @@ private:
     bool showFooter_ = false;
     bool multiSelect_ = false;
     bool syncing_ = false;
+    bool inFooter_ = false;
     int rowPercent_ = 100;
     int lastColumn_ = -1;
 };

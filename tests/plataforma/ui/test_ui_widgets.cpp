@@ -1,0 +1,450 @@
+// The data-aware widget layer over in-memory datasets: what a control lets the
+// user change in each dataset state, what it writes, the grid's check-box
+// column, the tab pages' veto, the folding splitter and the key texts.
+#include "plataforma/datos/memorydataset.h"
+#include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/dbgrid.h"
+#include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/keys.h"
+#include "plataforma/ui/navigator.h"
+#include "plataforma/ui/pages.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QToolButton>
+#include <QHeaderView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Tabla {
+    db::MemoryDataSet ds;
+    db::DataSource src{&ds};
+    Tabla()
+    {
+        ds.addField("ID", db::FieldType::Integer);
+        ds.addField("NOMBRE", db::FieldType::String, db::FieldKind::Data, 20);
+        ds.addField("IMPORTE", db::FieldType::Float);
+        ds.addField("MARCA", db::FieldType::Integer);
+        ds.addField("FECHA", db::FieldType::DateTime);
+        ds.addField("TIPO", db::FieldType::Integer);
+        ds.open();
+        for (int i = 1; i <= 3; ++i) {
+            ds.append();
+            ds.fieldByName("ID").setAsInteger(i);
+            ds.fieldByName("NOMBRE").setAsString(QString("Fila %1").arg(i));
+            ds.fieldByName("IMPORTE").setAsFloat(i * 1.5);
+            ds.fieldByName("MARCA").setAsInteger(0);
+            ds.fieldByName("TIPO").setAsInteger(12);
+            ds.post();
+        }
+        ds.first();
+    }
+};
+
+// A window shown and active, so that focus and key events behave as for a user.
+struct Ventana {
+    QWidget w;
+    QVBoxLayout *lay = new QVBoxLayout(&w);
+    void mostrar()
+    {
+        w.resize(500, 400);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+};
+
+}  // namespace
+
+TEST(CamposEnlazados, LaEdicionSeRechazaEnConsultaYSeAceptaConAutoEdit)
+{
+    struct Caso {
+        bool autoEdit;
+        bool edita;   // the dataset is put into edit before typing
+        bool acepta;
+    };
+    const Caso casos[] = {{false, false, false}, {true, false, true}, {false, true, true}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << "autoEdit " << c.autoEdit << " edita " << c.edita);
+        Tabla t;
+        t.src.setAutoEdit(c.autoEdit);
+        Ventana v;
+        auto *e = new ui::DBLineEdit;
+        auto *otro = new QLineEdit;
+        v.lay->addWidget(e);
+        v.lay->addWidget(otro);
+        e->setDataSource(&t.src);
+        e->setDataField("NOMBRE");
+        v.mostrar();
+        EXPECT_EQ(e->text(), "Fila 1");
+        if (c.edita) t.ds.edit();
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, "Otra");
+        otro->setFocus();
+        if (c.acepta) {
+            EXPECT_EQ(t.ds.state(), db::State::Edit);
+            EXPECT_EQ(t.ds.fieldByName("NOMBRE").asString(), "Otra");
+        } else {
+            EXPECT_EQ(t.ds.state(), db::State::Browse);
+            EXPECT_EQ(e->text(), "Fila 1");
+            EXPECT_EQ(t.ds.fieldByName("NOMBRE").asString(), "Fila 1");
+        }
+    }
+}
+
+TEST(CamposEnlazados, ElControlSigueAlConjuntoYAlCampoCambiadoPorCodigo)
+{
+    Tabla t;
+    ui::DBLineEdit e;
+    e.setDataSource(&t.src);
+    e.setDataField("NOMBRE");
+    t.ds.next();
+    EXPECT_EQ(e.text(), "Fila 2");
+    t.ds.edit();
+    t.ds.fieldByName("NOMBRE").setAsString("Cambiado");
+    EXPECT_EQ(e.text(), "Cambiado");
+    t.ds.cancel();
+    EXPECT_EQ(e.text(), "Fila 2");
+    t.ds.close();
+    EXPECT_EQ(e.text(), "");
+    // Unbound it is a plain edit.
+    ui::DBLineEdit libre;
+    QTest::keyClicks(&libre, "abc");
+    EXPECT_EQ(libre.text(), "abc");
+}
+
+TEST(CamposEnlazados, UnValorQueElCampoRechazaSeInformaYNoSeEscribe)
+{
+    Tabla t;
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    ui::DBLineEdit e;
+    e.setDataSource(&t.src);
+    e.setDataField("FECHA");
+    t.ds.edit();
+    e.setText("99/99/9999x");
+    e.fieldLink().setModified();
+    EXPECT_FALSE(e.commit());
+    EXPECT_TRUE(t.ds.fieldByName("FECHA").isNull());
+    EXPECT_EQ(ui::DialogService::instance().record().size(), 1);
+    ui::DialogService::instance().clearScript();
+}
+
+TEST(CamposEnlazados, CasillaComboGrupoYSelectorEscribenSusCodigos)
+{
+    Tabla t;
+    t.src.setAutoEdit(true);
+    ui::DBCheckBox caja("Marca");
+    caja.setDataSource(&t.src);
+    caja.setDataField("MARCA");
+    EXPECT_FALSE(caja.isChecked());
+    caja.click();
+    EXPECT_EQ(t.ds.fieldByName("MARCA").asInteger(), 1);
+    caja.click();
+    EXPECT_EQ(t.ds.fieldByName("MARCA").asInteger(), 0);
+    t.ds.post();
+
+    ui::DBComboBox combo;
+    combo.setCodedItems({{"Mensual", 12}, {"Bimensual", 6}, {"Anual", 1}});
+    combo.setDataSource(&t.src);
+    combo.setDataField("TIPO");
+    EXPECT_EQ(combo.currentText(), "Mensual");
+    emit combo.activated(2);
+    EXPECT_EQ(t.ds.fieldByName("TIPO").asInteger(), 1);
+    t.ds.post();
+
+    ui::DBRadioGroup grupo("Modo");
+    grupo.setItems({"Agrupar", "Detallar", "Oculta"});
+    grupo.setValues({"0", "1", "2"});
+    grupo.setDataSource(&t.src);
+    grupo.setDataField("MARCA");
+    EXPECT_EQ(grupo.itemIndex(), 0);
+    grupo.button(2)->click();
+    EXPECT_EQ(t.ds.fieldByName("MARCA").asInteger(), 2);
+    t.ds.cancel();
+    EXPECT_EQ(grupo.itemIndex(), 0);
+
+    // Browsing without AutoEdit: clicks change nothing.
+    t.src.setAutoEdit(false);
+    caja.click();
+    grupo.button(1)->click();
+    EXPECT_FALSE(caja.isChecked());
+    EXPECT_EQ(grupo.itemIndex(), 0);
+    EXPECT_EQ(t.ds.state(), db::State::Browse);
+    EXPECT_EQ(t.ds.fieldByName("MARCA").asInteger(), 0);
+}
+
+TEST(CamposEnlazados, ElSelectorDeFechaGuardaLaHoraYAdmiteLaFechaCero)
+{
+    ui::DBDateTimePicker p;
+    p.setValue(QDateTime(QDate(2024, 3, 5), QTime(19, 2, 13)));
+    p.setDate(QDate(2024, 4, 1));
+    EXPECT_EQ(p.value(), QDateTime(QDate(2024, 4, 1), QTime(19, 2, 13)));
+    p.showCalendar();
+    ASSERT_TRUE(p.calendarVisible());
+    emit p.calendar()->clicked(QDate(2023, 12, 31));
+    EXPECT_FALSE(p.calendarVisible());
+    EXPECT_EQ(p.value(), QDateTime(QDate(2023, 12, 31), QTime(19, 2, 13)));
+    p.setValue(ui::DBDateTimePicker::zeroDate());
+    EXPECT_EQ(p.value(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    EXPECT_EQ(p.text(), "30/12/1899");
+    p.setBlank();
+    EXPECT_FALSE(p.value().isValid());
+
+    Tabla t;
+    t.ds.edit();
+    t.ds.fieldByName("FECHA").setAsDateTime(QDateTime(QDate(2020, 2, 29), QTime(8, 30)));
+    p.setDataSource(&t.src);
+    p.setDataField("FECHA");
+    EXPECT_EQ(p.text(), "29/02/2020");
+    p.setDate(QDate(2021, 3, 1));
+    p.fieldLink().commit();
+    EXPECT_EQ(t.ds.fieldByName("FECHA").asDateTime(), QDateTime(QDate(2021, 3, 1), QTime(8, 30)));
+    t.ds.fieldByName("FECHA").clear();
+    EXPECT_TRUE(p.isBlank());
+}
+
+TEST(Rejilla, UnaColumnaDeCasillaSeAlternaConUnClic)
+{
+    Tabla t;
+    Ventana v;
+    auto *g = new ui::DBGrid;
+    v.lay->addWidget(g);
+    g->setDataSource(&t.src);
+    g->setSelected({"ID\t4\tId\tT", "MARCA\t6\tMarca\tF", "NOMBRE\t20\tNombre\tF"});
+    g->setControlType({"MARCA;CheckBox;1;0"});
+    v.mostrar();
+    t.ds.next();
+    const QRect celda = g->visualRect(g->model()->index(1, 1));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celda.center());
+    EXPECT_EQ(t.ds.recNo(), 2);
+    EXPECT_EQ(t.ds.fieldByName("MARCA").asInteger(), 1);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celda.center());
+    EXPECT_EQ(t.ds.fieldByName("MARCA").asInteger(), 0);
+    // A click on another row's box moves there first and toggles it.
+    const QRect otra = g->visualRect(g->model()->index(2, 1));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, otra.center());
+    EXPECT_EQ(t.ds.recNo(), 3);
+    t.ds.first();
+    t.ds.next();
+    EXPECT_EQ(t.ds.fieldByName("MARCA").asInteger(), 0);
+}
+
+TEST(Rejilla, ListaDeColumnasTitulosYPieDeTotales)
+{
+    Tabla t;
+    ui::DBGrid g;
+    g.setDataSource(&t.src);
+    const QStringList lineas{"ID\t4\tCod~Id\tT\tDatos", "NOMBRE\t20\tNombre\tF\tDatos", "IMPORTE\t10\tImporte\tF"};
+    g.setSelected(lineas);
+    EXPECT_EQ(g.selected(), lineas);
+    EXPECT_EQ(g.model()->headerData(0, Qt::Horizontal).toString(), "Cod\nId");
+    EXPECT_EQ(g.model()->data(g.model()->index(2, 2)).toString(), "4,5");
+    EXPECT_TRUE(g.columns().at(0).readOnly);
+    EXPECT_FALSE(g.cellEditable(0));
+    EXPECT_TRUE(g.cellEditable(1));
+    g.setShowFooter(true);
+    int veces = 0;
+    g.onUpdateFooter = [&](ui::DBGrid &grid) {
+        ++veces;
+        double total = 0;
+        grid.dataSet()->disableControls();
+        auto marca = grid.dataSet()->getBookmark();
+        for (grid.dataSet()->first(); !grid.dataSet()->eof(); grid.dataSet()->next())
+            total += grid.dataSet()->fieldByName("IMPORTE").asFloat();
+        grid.dataSet()->gotoBookmark(marca);
+        grid.dataSet()->enableControls();
+        grid.setFooterText("IMPORTE", QString::number(total));
+    };
+    g.updateFooter();
+    EXPECT_EQ(g.footerText("IMPORTE"), "9");
+    EXPECT_GE(veces, 1);
+    // Colours per cell, asked with the row as record.
+    g.onCalcCellColors = [](ui::DBGrid &, db::Field *f, int, bool, ui::CellStyle &st) {
+        if (f->fieldName() == "IMPORTE" && f->asFloat() > 3) st.foreground = Qt::red;
+    };
+    EXPECT_EQ(g.model()->data(g.model()->index(2, 2), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(g.model()->data(g.model()->index(0, 2), Qt::ForegroundRole).isValid());
+}
+
+TEST(Rejilla, LasTeclasPasanPorElGanchoAntesQueLaRejilla)
+{
+    Tabla t;
+    ui::DBGrid g;
+    g.setDataSource(&t.src);
+    QList<int> vistas;
+    g.onKeyDown = [&](ui::DBGrid &, int &key, Qt::KeyboardModifiers) {
+        vistas.append(key);
+        if (key == Qt::Key_Down) key = 0;  // held back
+    };
+    QTest::keyClick(&g, Qt::Key_Down);
+    EXPECT_EQ(t.ds.recNo(), 1);
+    QTest::keyClick(&g, Qt::Key_PageDown);
+    EXPECT_EQ(t.ds.recNo(), 3);
+    EXPECT_EQ(vistas, (QList<int>{Qt::Key_Down, Qt::Key_PageDown}));
+}
+
+TEST(Rejilla, TecleandoSeAbreElEditorDeCeldaYEscribeElCampo)
+{
+    Tabla t;
+    Ventana v;
+    auto *g = new ui::DBGrid;
+    v.lay->addWidget(g);
+    g->setDataSource(&t.src);
+    g->setSelected({"ID\t4\tId\tT", "NOMBRE\t20\tNombre\tF"});
+    v.mostrar();
+    g->setFocus();
+    g->setCurrentColumn(1);
+    QTest::keyClicks(g, "X");
+    ASSERT_TRUE(g->editorOpen());
+    QWidget *ed = QApplication::focusWidget();
+    ASSERT_NE(dynamic_cast<ui::DBLineEdit *>(ed), nullptr);
+    QTest::keyClicks(ed, "yz");
+    QTest::keyClick(ed, Qt::Key_Down);
+    EXPECT_FALSE(g->editorOpen());
+    EXPECT_EQ(t.ds.recNo(), 2);
+    t.ds.first();
+    EXPECT_EQ(t.ds.fieldByName("NOMBRE").asString(), "Xyz");
+    // A read-only column opens no editor.
+    g->setCurrentColumn(0);
+    QTest::keyClicks(g, "5");
+    EXPECT_FALSE(g->editorOpen());
+}
+
+TEST(Paginas, ElGanchoPuedeRehusarYDistingueUsuarioDeCodigo)
+{
+    ui::TabPages p;
+    p.addTab(new QWidget, " &Lista");
+    p.addTab(new QWidget, " &Ficha");
+    p.resize(300, 200);
+    p.show();
+    struct Llamada {
+        int desde, hasta;
+        bool usuario;
+    };
+    QList<Llamada> llamadas;
+    bool permitir = false;
+    p.beforeChange = [&](int desde, int hasta, bool usuario) {
+        llamadas.append({desde, hasta, usuario});
+        return permitir;
+    };
+    QList<bool> cambios;
+    QObject::connect(&p, &ui::TabPages::pageChanged, [&](int, bool usuario) { cambios.append(usuario); });
+    const QPoint pestana = p.tabBar()->tabRect(1).center();
+    QTest::mouseClick(p.tabBar(), Qt::LeftButton, {}, pestana);
+    EXPECT_EQ(p.currentIndex(), 0);
+    permitir = true;
+    QTest::mouseClick(p.tabBar(), Qt::LeftButton, {}, pestana);
+    EXPECT_EQ(p.currentIndex(), 1);
+    EXPECT_TRUE(p.setActivePage(0));
+    ASSERT_EQ(llamadas.size(), 3);
+    EXPECT_TRUE(llamadas[0].usuario);
+    EXPECT_TRUE(llamadas[1].usuario);
+    EXPECT_FALSE(llamadas[2].usuario);
+    EXPECT_EQ(llamadas[2].desde, 1);
+    EXPECT_EQ(llamadas[2].hasta, 0);
+    EXPECT_EQ(cambios, (QList<bool>{true, false}));
+    permitir = false;
+    EXPECT_FALSE(p.setActivePage(1));
+    EXPECT_EQ(p.currentIndex(), 0);
+}
+
+TEST(Separador, UnClicPliegaYOtroDevuelveElPanel)
+{
+    ui::ClickSplitter s(Qt::Horizontal);
+    s.addWidget(new QWidget);
+    s.addWidget(new QWidget);
+    s.resize(400, 200);
+    s.show();
+    s.setSizes({150, 242});
+    const QList<int> antes = s.sizes();
+    QSplitterHandle *h = s.handle(1);
+    QTest::mouseClick(h, Qt::LeftButton, {}, h->rect().center());
+    EXPECT_TRUE(s.isCollapsed());
+    EXPECT_EQ(s.sizes().at(0), 0);
+    QTest::mouseClick(h, Qt::LeftButton, {}, h->rect().center());
+    EXPECT_FALSE(s.isCollapsed());
+    EXPECT_EQ(s.sizes(), antes);
+}
+
+TEST(Teclas, LosTextosDeTeclaSeLeenYLleganAlControl)
+{
+    struct Caso {
+        const char *texto;
+        int tecla;
+        Qt::KeyboardModifiers mods;
+    };
+    const Caso casos[] = {{"{TAB}", Qt::Key_Tab, {}},
+                          {"+{TAB}", Qt::Key_Backtab, Qt::ShiftModifier},
+                          {"{F2}", Qt::Key_F2, {}},
+                          {"{F4}", Qt::Key_F4, {}},
+                          {"{F8}", Qt::Key_F8, {}},
+                          {"{ENTER}", Qt::Key_Return, {}}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        const auto s = ui::parseKeys(c.texto);
+        ASSERT_EQ(s.size(), 1);
+        EXPECT_EQ(s[0].key, c.tecla);
+        EXPECT_EQ(s[0].modifiers, c.mods);
+    }
+    EXPECT_THROW(ui::parseKeys("{NOEXISTE}"), std::invalid_argument);
+
+    // Delivered to that control: an F2 reaches its key handling, a Tab moves the focus on.
+    Ventana v;
+    auto *a = new QLineEdit;
+    auto *b = new QLineEdit;
+    v.lay->addWidget(a);
+    v.lay->addWidget(b);
+    v.mostrar();
+    a->setFocus();
+    ui::sendKeys(a, "{TAB}");
+    EXPECT_TRUE(b->hasFocus());
+    ui::sendKeys(b, "+{TAB}");
+    EXPECT_TRUE(a->hasFocus());
+    struct Espia : QObject {
+        QList<int> teclas;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyPress) teclas.append(static_cast<QKeyEvent *>(e)->key());
+            return false;
+        }
+    } espia;
+    b->installEventFilter(&espia);
+    ui::sendKeys(b, "{F2}{F8}");
+    EXPECT_EQ(espia.teclas, (QList<int>{Qt::Key_F2, Qt::Key_F8}));
+    EXPECT_TRUE(a->hasFocus());  // delivered to b, not to the focused control
+}
+
+TEST(Navegador, LasAccionesSePuedenVetarYAmpliar)
+{
+    Tabla t;
+    ui::DBNavigator n;
+    n.setDataSource(&t.src);
+    EXPECT_FALSE(n.button(ui::DBNavigator::Prior)->isEnabled());
+    EXPECT_TRUE(n.button(ui::DBNavigator::Next)->isEnabled());
+    EXPECT_FALSE(n.button(ui::DBNavigator::Post)->isEnabled());
+    QList<ui::DBNavigator::Button> vistas;
+    n.beforeAction = [&](ui::DBNavigator::Button b, bool &handled) {
+        vistas.append(b);
+        if (b == ui::DBNavigator::Delete) handled = true;  // the window deletes its own way
+    };
+    n.button(ui::DBNavigator::Next)->click();
+    EXPECT_EQ(t.ds.recNo(), 2);
+    n.button(ui::DBNavigator::Delete)->click();
+    EXPECT_EQ(t.ds.recordCount(), 3);
+    n.button(ui::DBNavigator::Edit)->click();
+    EXPECT_EQ(t.ds.state(), db::State::Edit);
+    EXPECT_TRUE(n.button(ui::DBNavigator::Post)->isEnabled());
+    EXPECT_EQ(vistas.size(), 3);
+    int extra = 0;
+    QToolButton *b = n.addCustomButton("Ayuda", "Ayuda", {}, [&] { ++extra; });
+    b->click();
+    EXPECT_EQ(extra, 1);
+}
