@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 QDate D(int d, int m, int y) { return QDate(y, m, d); }
@@ -49,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPeriodo{1, 2021, D(31, 12, 2021), 2022, D(1, 1, 2022), D(31, 12, 2022)},
         CasoPeriodo{0, 2023, D(28, 2, 2024), 2024, D(29, 2, 2024), D(27, 2, 2025)},
         CasoPeriodo{101, 2021, D(14, 3, 2022), 2022, D(15, 3, 2022), D(14, 3, 2023)},
-        CasoPeriodo{108, 2021, D(14, 3, 2022), 2022, D(15, 3, 2022), D(14, 3, 2023)}));
+        CasoPeriodo{108, 2021, D(14, 3, 2022), 2022, D(15, 3, 2022), D(14, 3, 2023)}),
+    [](const ::testing::TestParamInfo<CasoPeriodo> &i) {
+        return "tipo" + std::to_string(i.param.Tipo) + "_" + std::to_string(i.index);
+    });
 
 TEST(PrimerPeriodo, AnioActualYUnAnioMenosUnDia) {
     const TPeriodoContrato p = CalcularPrimerPeriodo(D(15, 6, 2026));
