@@ -707,3 +707,20 @@ TEST_F(PrincipalTest, TemplateMaintenanceTakesTheStartingTemplateOnlyWhenItIsNew
     EXPECT_EQ(d.text, QStringLiteral("Error General"));
     EXPECT_EQ(d.details, QStringLiteral("Sin plantillas"));
 }
+
+TEST_F(PrincipalTest, TheBackgroundPictureIsStretchedOverTheContainerAndAMissingOneIsSilent) {
+    QImage rojo(40, 30, QImage::Format_RGB32);
+    rojo.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(rojo.save(home() + QStringLiteral("/Tarvo.jpg"), "JPG"));
+    TFormPrincipalFacturacion conFondo;
+    conFondo.resize(900, 600);
+    conFondo.show();
+    const QImage conImagen = conFondo.FormContainer()->grab().toImage();
+    const QColor centro = conImagen.pixelColor(conImagen.width() / 2, conImagen.height() / 2);
+    EXPECT_GT(centro.red(), 150);
+    EXPECT_LT(centro.blue(), 80);
+    // Without the picture: the container's own colour, and nothing is said.
+    const QImage sinImagen = p().FormContainer()->grab().toImage();
+    EXPECT_EQ(sinImagen.pixelColor(sinImagen.width() / 2, sinImagen.height() / 2), QColor(44, 150, 200));
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
+}
