@@ -77,8 +77,10 @@ struct TDisenoEditable {
     TEscritura Escritura;
 };
 
-std::vector<TDisenoEditable> &Disenos() {
-    static std::vector<TDisenoEditable> d;
+// The write designs of the editable datasets, by dataset: each module
+// instance finds its own and takes them out when it goes.
+std::map<const db::DataSet *, TDisenoEditable> &Disenos() {
+    static std::map<const db::DataSet *, TDisenoEditable> d;
     return d;
 }
 
@@ -112,7 +114,7 @@ static void Disenar(TqvIBDataSet &t, const QString &nombre, const QString &base,
                     const QString &orden, TEscritura escritura) {
     t.setName(nombre);
     t.selectSQL().setText(Unir(base, donde, orden));
-    Disenos().push_back({&t, base, donde, orden, std::move(escritura)});
+    Disenos()[&t] = TDisenoEditable{&t, base, donde, orden, std::move(escritura)};
 }
 
 static void Disenar(TqvIBQuery &q, const QString &nombre, const QString &texto) {
@@ -580,7 +582,10 @@ TDatosComunes::TDatosComunes() {
     ConectarTextos();
 }
 
-TDatosComunes::~TDatosComunes() { CerrarTablas(); }
+TDatosComunes::~TDatosComunes() {
+    CerrarTablas();
+    for (db::SqlDataSet *d : tablas_) Disenos().erase(d);
+}
 
 void TDatosComunes::CerrarTablas() {
     for (db::DataSet *d : tablas_) {
@@ -674,7 +679,10 @@ void TDatosComunes::AsignarConexion() {
     }
 
     // Write statements of the editable datasets from the columns of their own table.
-    for (const TDisenoEditable &di : Disenos()) {
+    for (db::SqlDataSet *d : tablas_) {
+        const auto encontrado = Disenos().find(d);
+        if (encontrado == Disenos().end()) continue;
+        const TDisenoEditable &di = encontrado->second;
         if (di.DataSet->insertSQL().count() > 0) continue;
         const TEscritura &e = di.Escritura;
         QStringList insertar, modificar;
