@@ -450,18 +450,31 @@ void TDatosComunes::ConectarReglasCadena() {
 }
 
 void TDatosComunes::CabeceraDespuesDeAbrir() {
-    GrabarOCancelar(tContratosFicha);
+    // A period edit that cannot be stored is reported and kept, with the list
+    // on it, as long as the period belongs to the contract now on screen.
+    QVariant editado;
+    bool pendiente = false;
+    if (Editando(tContratosFicha)) {
+        editado = tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
+        pendiente = !GrabarPeriodo();
+    }
     CambiandoPeriodoSN = true;
     try {
         qListaAnios.close();
         qListaAnios.open();
-        const int anio = QDate::currentDate().year();
-        if (!qListaAnios.locate(QStringLiteral("ANIO"), anio)) qListaAnios.first();
+        if (pendiente && !(editado.isValid() && !editado.isNull() &&
+                           qListaAnios.locate(QStringLiteral("IDCONTRATOSFICHA"), editado))) {
+            pendiente = false;
+            if (Editando(tContratosFicha)) tContratosFicha.cancel();
+        }
+        if (!pendiente && !qListaAnios.locate(QStringLiteral("ANIO"), QDate::currentDate().year()))
+            qListaAnios.first();
     } catch (...) {
         CambiandoPeriodoSN = false;
         throw;
     }
     CambiandoPeriodoSN = false;
+    if (pendiente) return;
     tContratosFicha.close();
     tContratosFicha.open();
 }

@@ -575,4 +575,28 @@ TEST_F(DatosComunesTest, FiltroDeLaListaDeDistribucion) {
     EXPECT_EQ(m.recordCount(), 0);
 }
 
+TEST_F(DatosComunesTest, ReabrirLaCabeceraConUnPeriodoQueNoSePuedeGrabarLoConserva) {
+    TDatosComunes &d = *comunes_;
+    const int id = nuevoContrato(2, "C017");
+    ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                     "IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), 1990, '1990-01-01', '1990-12-31', 1)")
+                 .arg(id));
+    d.CargarContratosCabecera();
+    ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", id));
+    d.ReabrirContratos();
+    d.qListaAnios.last();  // the 1990 period
+    const int editado = d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger();
+    d.tContratosFicha.edit();
+    d.tContratosFicha.fieldByName("OBSERVACIONES").setValue("cambio del usuario");
+    d.tContratosFicha.fieldByName("FECHAFIN").clear();
+    ui::DialogService::instance().clearRecord();
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    d.ReabrirContratos();
+    EXPECT_FALSE(ui::DialogService::instance().record().isEmpty());
+    EXPECT_TRUE(d.tContratosFicha.isEditing());
+    EXPECT_EQ(d.tContratosFicha.fieldByName("OBSERVACIONES").asString(), "cambio del usuario");
+    EXPECT_EQ(d.qListaAnios.fieldByName("IDCONTRATOSFICHA").asInteger(), editado);
+    EXPECT_FALSE(d.CambiandoPeriodoSN);
+}
+
 }  // namespace
