@@ -599,4 +599,34 @@ TEST_F(DatosComunesTest, ReabrirLaCabeceraConUnPeriodoQueNoSePuedeGrabarLoConser
     EXPECT_FALSE(d.CambiandoPeriodoSN);
 }
 
+TEST_F(DatosComunesTest, ConsultasDeDireccionesPorFechaDelPeriodo) {
+    TDatosComunes &d = *comunes_;
+    const int id = nuevoContrato(1, "C018");
+    const QDateTime hoy(QDate::currentDate(), QTime(0, 0));
+    auto contiene = [&](TqvIBQuery &q, std::initializer_list<std::pair<const char *, QVariant>> params) {
+        q.close();
+        for (const auto &[n, v] : params) q.paramByName(n).setValue(v);
+        q.open();
+        return q.locate("IDCONTRATOSCABECERA", id);
+    };
+    // One day for both ends: the period must contain it.
+    EXPECT_TRUE(contiene(d.qConsultasDistribucion, {{"PARFECHAHASTA", hoy}}));
+    EXPECT_EQ(d.qConsultasDistribucion.fieldByName("CODIGOPOSTAL").asString(), "#46011");
+    EXPECT_FALSE(contiene(d.qConsultasDistribucion, {{"PARFECHAHASTA", hoy.addDays(-1)}}));
+    EXPECT_TRUE(contiene(d.qDireccionesRutaOrden, {{"FECHAINICIO", hoy}, {"FECHAFIN", hoy.addDays(10)}}));
+    EXPECT_FALSE(contiene(d.qDireccionesRutaOrden, {{"FECHAINICIO", hoy.addDays(-1)}, {"FECHAFIN", hoy}}));
+    EXPECT_FALSE(contiene(d.qDireccionesRutaOrden, {{"FECHAINICIO", hoy}, {"FECHAFIN", hoy.addYears(2)}}));
+    d.qListaEnvios.close();
+    d.qListaEnvios.paramByName("PARFECHADESDE").setValue(hoy.addYears(-1));
+    d.qListaEnvios.paramByName("PARFECHAHASTA").setValue(hoy.addYears(-1).addDays(10));
+    d.qListaEnvios.open();
+    EXPECT_EQ(d.qListaEnvios.recordCount(), 0);
+    d.qListaEnvios.close();
+    d.qListaEnvios.paramByName("PARFECHAHASTA").setValue(hoy);
+    d.qListaEnvios.open();
+    EXPECT_EQ(d.qListaEnvios.fieldByName("CodigoContrato").asString(), "C018");
+    EXPECT_TRUE(contiene(d.qConsultasClientes, {}));
+    EXPECT_TRUE(contiene(d.qVenciPlanningAnual, {}));
+}
+
 }  // namespace
