@@ -1,0 +1,444 @@
+// The qv controls: the grid's keys, the edit's decimal keys, the saved grid
+// layouts of "Rejillas.ini", CambioVisor, the button's keys, the picture menu.
+#include "plataforma/datos/memorydataset.h"
+#include "plataforma/sistema/inifile.h"
+#include "qvlib/qvButton.h"
+#include "qvlib/qvDBDateTimePicker.h"
+#include "qvlib/qvDBEdit.h"
+#include "qvlib/qvDBGrid.h"
+#include "qvlib/qvDBImage.h"
+#include "qvlib/qvDBRadioGroup.h"
+#include "qvlib/qvMemoryTable.h"
+#include "qvlib/qvPerfil.h"
+#include "tests/fixture/fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Tabla {
+    db::MemoryDataSet ds;
+    db::DataSource src{&ds};
+    explicit Tabla(int filas = 3)
+    {
+        ds.addField("A", db::FieldType::Integer);
+        ds.addField("B", db::FieldType::String, db::FieldKind::Data, 20);
+        ds.addField("C", db::FieldType::Float);
+        ds.addField("D", db::FieldType::Integer);
+        ds.open();
+        for (int i = 1; i <= filas; ++i) {
+            ds.append();
+            ds.fieldByName("A").setAsInteger(i);
+            ds.fieldByName("B").setAsString(QString("Fila %1").arg(i));
+            ds.fieldByName("C").setAsFloat(i * 1.25);
+            ds.fieldByName("D").setAsInteger(0);
+            ds.post();
+        }
+        ds.first();
+    }
+};
+
+const QStringList kTresColumnas{"A\t4\tA\tF", "B\t20\tB\tF", "C\t8\tC\tF"};
+const QStringList kCuatroColumnas{"A\t4\tA\tF", "B\t20\tB\tF", "C\t8\tC\tF", "D\t6\tD\tF"};
+
+// A shown, active window named as a form.
+struct Formulario {
+    QWidget w;
+    QVBoxLayout *lay = new QVBoxLayout(&w);
+    explicit Formulario(const QString &nombre = QStringLiteral("FormPrueba")) { w.setObjectName(nombre); }
+    void mostrar()
+    {
+        w.resize(600, 400);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+};
+
+class Controles : public tarvo::test::TarvoTest {
+protected:
+    void SetUp() override
+    {
+        TarvoTest::SetUp();
+        qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
+    }
+};
+
+}  // namespace
+
+TEST_F(Controles, TablaDeTeclasDeLaRejilla)
+{
+    struct Caso {
+        bool enterToTab, moveByRow;
+        int fila, columna;
+        Qt::Key tecla;
+        Qt::KeyboardModifiers mods;
+        int filaFinal, columnaFinal;
+    };
+    const auto S = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers N;
+    const Caso casos[] = {
+        // Enter as Tab, moving by row.
+        {true, true, 0, 0, Qt::Key_Return, N, 0, 1},
+        {true, true, 0, 1, Qt::Key_Tab, N, 0, 2},
+        {true, true, 0, 2, Qt::Key_Return, N, 1, 0},
+        {true, true, 0, 2, Qt::Key_Tab, N, 1, 0},
+        {true, true, 1, 1, Qt::Key_Backtab, S, 1, 0},
+        {true, true, 1, 0, Qt::Key_Backtab, S, 0, 2},
+        {true, true, 0, 1, Qt::Key_Down, N, 1, 1},
+        {true, true, 1, 1, Qt::Key_Up, N, 0, 1},
+        {true, true, 2, 1, Qt::Key_PageUp, N, 0, 1},
+        // Enter as Tab inside the row only: the last (first) column holds, row keys are held back.
+        {true, false, 0, 0, Qt::Key_Return, N, 0, 1},
+        {true, false, 0, 2, Qt::Key_Return, N, 0, 2},
+        {true, false, 0, 2, Qt::Key_Tab, N, 0, 2},
+        {true, false, 1, 0, Qt::Key_Backtab, S, 1, 0},
+        {true, false, 1, 2, Qt::Key_Backtab, S, 1, 1},
+        {true, false, 0, 1, Qt::Key_Down, N, 0, 1},
+        {true, false, 1, 1, Qt::Key_Up, N, 1, 1},
+        {true, false, 2, 1, Qt::Key_PageUp, N, 2, 1},
+        // Without EnterToTab the grid's own handling moves, rows included.
+        {false, false, 0, 2, Qt::Key_Tab, N, 1, 0},
+        {false, false, 0, 2, Qt::Key_Return, N, 1, 0},
+        {false, false, 1, 0, Qt::Key_Backtab, S, 0, 2},
+        {false, false, 0, 1, Qt::Key_Down, N, 1, 1},
+        {false, true, 2, 0, Qt::Key_PageUp, N, 0, 0},
+        {false, true, 1, 0, Qt::Key_Up, N, 0, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << "EnterToTab " << c.enterToTab << " MoveByRow " << c.moveByRow << " desde ("
+                                        << c.fila << "," << c.columna << ") tecla " << std::hex << c.tecla);
+        Tabla t;
+        Formulario f;
+        auto *g = new TqvDBGrid;
+        g->setObjectName("qvDBGridTeclas");
+        g->GuardarColumnas = false;
+        f.lay->addWidget(g);
+        g->setDataSource(&t.src);
+        g->setSelected(kTresColumnas);
+        g->EnterToTab = c.enterToTab;
+        g->MoveByRow = c.moveByRow;
+        f.mostrar();
+        g->setFocus();
+        t.ds.setRecNo(c.fila + 1);
+        g->setCurrentColumn(c.columna);
+        ASSERT_EQ(g->currentColumn(), c.columna);
+        int eventos = 0;
+        g->OnKeyDown = [&](QWidget &, int &k, Qt::KeyboardModifiers) {
+            if (k == c.tecla) ++eventos;  // the test's key presses the Shift key first
+        };
+        QTest::keyClick(g, c.tecla, c.mods);
+        EXPECT_EQ(t.ds.recNo() - 1, c.filaFinal);
+        EXPECT_EQ(g->currentColumn(), c.columnaFinal);
+        EXPECT_EQ(t.ds.state(), db::State::Browse);
+        // A move inside the row is the grid's alone; every other key reaches the event.
+        const bool dentroDeLaFila = c.enterToTab && c.filaFinal == c.fila && c.columnaFinal != c.columna;
+        EXPECT_EQ(eventos, dentroDeLaFila ? 0 : 1);
+    }
+}
+
+TEST_F(Controles, TablaDeTeclasDecimalesDelEdit)
+{
+    struct Caso {
+        const char *campo;
+        const char *antes;
+        char tecla;
+        bool enRejilla;
+        const char *despues;
+    };
+    const Caso casos[] = {
+        {"C", "", '.', false, ","},       {"C", "1", '.', false, "1,"},    {"C", "1", ',', false, "1,"},
+        {"C", "1,5", ',', false, "1,5"},  {"C", "1,5", '.', false, "1,5"}, {"C", "1", 'x', false, "1,"},
+        {"C", "1,5", 'x', false, "1,5"},  {"C", "1", '7', false, "17"},    {"C", "1", 'x', true, "1"},
+        {"C", "1", '.', true, "1,"},      {"A", "1", '.', false, "1"},     {"A", "1", 'x', false, "1"},
+        {"B", "ab", '.', false, "ab."},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.campo << " '" << c.antes << "' + '" << c.tecla << "' rejilla "
+                                        << c.enRejilla);
+        Tabla t;
+        TqvDBGrid rejilla;
+        rejilla.GuardarColumnas = false;
+        TqvDBEdit *e = c.enRejilla ? new TqvDBEdit(rejilla.viewport()) : new TqvDBEdit;
+        std::unique_ptr<TqvDBEdit> propio(c.enRejilla ? nullptr : e);
+        e->setDataSource(&t.src);
+        e->setDataField(c.campo);
+        t.ds.edit();
+        e->setText(c.antes);
+        e->end(false);
+        QTest::keyClick(e, c.tecla);
+        EXPECT_EQ(e->text(), QString(c.despues));
+    }
+}
+
+TEST_F(Controles, RejillasIniPrimeraVezColumnaNuevaYRestauracion)
+{
+    const QString fichero = TqvDBGrid::FicheroRejillas();
+    ASSERT_TRUE(fichero.startsWith(home()));
+    ASSERT_FALSE(QFile::exists(fichero));
+    const QString seccion = "FormPruebaqvDBGridLista";
+    {
+        // First run: the section is written as soon as the grid is entered.
+        Tabla t;
+        Formulario f;
+        auto *otro = new QLineEdit;
+        auto *g = new TqvDBGrid;
+        g->setObjectName("qvDBGridLista");
+        f.lay->addWidget(otro);
+        f.lay->addWidget(g);
+        g->setDataSource(&t.src);
+        g->setSelected({"A\t4\tCódigo\tT", "B\t20\tNombre~Cliente\tF\tDatos", "C\t8\tImporte\tF\tDatos"});
+        EXPECT_EQ(g->Seccion(), seccion);
+        f.mostrar();
+        g->setFocus();
+        sys::IniFile ini(fichero);
+        EXPECT_EQ(ini.readSection(seccion), (QStringList{"A", "B", "C"}));
+        EXPECT_EQ(ini.readString(seccion, "A"), "4;;Código;;T");
+        EXPECT_EQ(ini.readString(seccion, "B"), "20;;Nombre~Cliente;;F;;Datos");
+        // The user widens B and puts C first; leaving the grid saves it.
+        g->horizontalHeader()->resizeSection(1, g->charsToPixels(30));
+        g->horizontalHeader()->moveSection(2, 0);
+        otro->setFocus();
+        ini.reload();
+        EXPECT_EQ(ini.readSection(seccion), (QStringList{"C", "A", "B"}));
+        EXPECT_EQ(ini.readString(seccion, "B"), "30;;Nombre~Cliente;;F;;Datos");
+    }
+    {
+        // Another window with the same grid: entering it brings the layout back.
+        Tabla t;
+        Formulario f;
+        auto *otro = new QLineEdit;
+        auto *g = new TqvDBGrid;
+        g->setObjectName("qvDBGridLista");
+        f.lay->addWidget(otro);
+        f.lay->addWidget(g);
+        g->setDataSource(&t.src);
+        g->setSelected({"A\t4\tCódigo\tT", "B\t20\tNombre~Cliente\tF\tDatos", "C\t8\tImporte\tF\tDatos"});
+        g->setControlType({"A;CheckBox;1;0"});
+        f.mostrar();
+        otro->setFocus();
+        g->setFocus();
+        EXPECT_EQ(g->selected(), (QStringList{"C\t8\tImporte\tF\tDatos", "A\t4\tCódigo\tT",
+                                              "B\t30\tNombre~Cliente\tF\tDatos"}));
+        EXPECT_EQ(g->horizontalHeader()->sectionSize(g->columnOf("B")), g->charsToPixels(30));
+        EXPECT_TRUE(g->columns().at(g->columnOf("A")).checkBox);  // the check box stays with its field
+    }
+    {
+        // A new version adds a column: the stored layout no longer fits and is replaced.
+        Tabla t;
+        Formulario f;
+        auto *g = new TqvDBGrid;
+        g->setObjectName("qvDBGridLista");
+        f.lay->addWidget(g);
+        g->setDataSource(&t.src);
+        g->setSelected(kCuatroColumnas);
+        f.mostrar();
+        g->setFocus();
+        sys::IniFile ini(fichero);
+        EXPECT_EQ(ini.readSection(seccion), (QStringList{"A", "B", "C", "D"}));
+        EXPECT_EQ(g->selected(), kCuatroColumnas);
+    }
+    {
+        // A closed dataset loads and checks nothing.
+        Tabla t;
+        t.ds.close();
+        Formulario f;
+        auto *g = new TqvDBGrid;
+        g->setObjectName("qvDBGridLista");
+        f.lay->addWidget(g);
+        g->setDataSource(&t.src);
+        g->setSelected({"A\t4\tA\tF"});
+        f.mostrar();
+        g->setFocus();
+        EXPECT_EQ(g->selected(), (QStringList{"A\t4\tA\tF"}));
+        sys::IniFile ini(fichero);
+        EXPECT_EQ(ini.readSection(seccion).size(), 4);
+    }
+}
+
+TEST_F(Controles, CambioVisorParteSiempreDeLaListaInicial)
+{
+    Tabla t;
+    TqvDBGrid g;
+    g.GuardarColumnas = false;
+    g.setDataSource(&t.src);
+    g.setSelected(kCuatroColumnas);
+    g.CambioVisor(1, {0, 2});
+    EXPECT_EQ(g.selected(), (QStringList{kCuatroColumnas[0], kCuatroColumnas[2]}));
+    EXPECT_EQ(g.Visor, 1);
+    EXPECT_EQ(g.ListaInicialColumnas(), kCuatroColumnas);
+    g.CambioVisor(2, {3, 1, 0, 2, 300});
+    EXPECT_EQ(g.selected(), kCuatroColumnas);
+    EXPECT_EQ(g.Visor, 2);
+    g.CambioVisor(3, {1});
+    EXPECT_EQ(g.selected(), (QStringList{kCuatroColumnas[1]}));
+    EXPECT_FALSE(t.ds.controlsDisabled());
+    EXPECT_EQ(g.model()->data(g.model()->index(0, 0)).toString(), "Fila 1");
+}
+
+TEST_F(Controles, LaFlechaAbajoPulsaElBotonYEnterNo)
+{
+    Formulario f;
+    auto *antes = new QLineEdit;
+    auto *boton = new TqvButton("Aceptar");
+    auto *despues = new QLineEdit;
+    f.lay->addWidget(antes);
+    f.lay->addWidget(boton);
+    f.lay->addWidget(despues);
+    int pulsado = 0;
+    QObject::connect(boton, &QPushButton::clicked, [&] { ++pulsado; });
+    QList<int> teclas;
+    boton->OnKeyDown = [&](QWidget &, int &k, Qt::KeyboardModifiers) { teclas.append(k); };
+    f.mostrar();
+    boton->setFocus();
+    QTest::keyClick(boton, Qt::Key_Down);
+    EXPECT_EQ(pulsado, 1);
+    EXPECT_TRUE(boton->hasFocus());
+    QTest::keyClick(boton, Qt::Key_Return);
+    EXPECT_EQ(pulsado, 1);
+    EXPECT_TRUE(despues->hasFocus());
+    boton->setFocus();
+    QTest::keyClick(boton, Qt::Key_Up);
+    EXPECT_TRUE(antes->hasFocus());
+    EXPECT_EQ(teclas, (QList<int>{Qt::Key_Down, Qt::Key_Return, Qt::Key_Up}));
+    // Without EnterToTab, Enter and Space click as any push button does.
+    boton->EnterToTab = false;
+    boton->setFocus();
+    QTest::keyClick(boton, Qt::Key_Space);
+    EXPECT_EQ(pulsado, 2);
+}
+
+TEST_F(Controles, ElEditMueveElFocoYResaltaSusEtiquetas)
+{
+    Tabla t;
+    Formulario f;
+    auto *etiqueta = new QLabel("Nombre:");
+    auto *e1 = new TqvDBEdit;
+    auto *fecha = new TqvDBDateTimePicker;
+    auto *e2 = new TqvDBEdit;
+    f.lay->addWidget(etiqueta);
+    f.lay->addWidget(e1);
+    f.lay->addWidget(fecha);
+    f.lay->addWidget(e2);
+    e1->setDataSource(&t.src);
+    e1->setDataField("B");
+    e1->SetEtiqueta1(etiqueta);
+    e1->SetEtiqueta(true);
+    const QColor color = etiqueta->palette().color(QPalette::WindowText);
+    f.mostrar();
+    e1->setFocus();
+    EXPECT_EQ(etiqueta->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(etiqueta->font().bold());
+    QTest::keyClick(e1, Qt::Key_Return);
+    EXPECT_TRUE(fecha->hasFocus());
+    EXPECT_EQ(etiqueta->palette().color(QPalette::WindowText), color);
+    EXPECT_FALSE(etiqueta->font().bold());
+    QTest::keyClick(fecha, Qt::Key_Down);
+    EXPECT_TRUE(e2->hasFocus());
+    QTest::keyClick(e2, Qt::Key_Up);
+    EXPECT_TRUE(fecha->hasFocus());
+    // F3 opens the calendar whatever EnterToTab says.
+    fecha->EnterToTab = false;
+    QTest::keyClick(fecha, Qt::Key_F3);
+    EXPECT_TRUE(fecha->calendarVisible());
+    // A destroyed label leaves the edit without highlighting.
+    delete etiqueta;
+    EXPECT_FALSE(e1->Etiqueta());
+    EXPECT_EQ(e1->Etiqueta1(), nullptr);
+}
+
+TEST_F(Controles, InsertarImagenCargaElFicheroSinTocarElPortapapeles)
+{
+    Tabla t;
+    t.ds.close();
+    t.ds.addField("FOTO", db::FieldType::Blob);
+    t.ds.clearFieldDefs();
+    t.ds.open();
+    t.ds.append();
+    t.ds.fieldByName("A").setAsInteger(1);
+    t.ds.post();
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    const QString fichero = home() + "/foto.png";
+    ASSERT_TRUE(img.save(fichero));
+    QApplication::clipboard()->setText("lo que tenía el usuario");
+
+    TqvDBImage imagen;
+    imagen.setDataSource(&t.src);
+    imagen.setDataField("FOTO");
+    QStringList textos;
+    for (QAction *a : imagen.Menu()->actions()) textos.append(a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(textos, (QStringList{"Insertar Imagen", "Borrar Imagen", "-", "Cortar Imagen", "Copiar Imagen",
+                                   "Pegar Imagen"}));
+    EXPECT_EQ(imagen.Dialogo()->windowTitle(), "Seleccione una Imagen");
+    imagen.ElegirFichero = [&] { return fichero; };
+    imagen.InsertarImagen();
+    EXPECT_EQ(t.ds.state(), db::State::Edit);
+    EXPECT_FALSE(t.ds.fieldByName("FOTO").isNull());
+    EXPECT_EQ(imagen.picture().size(), QSize(40, 30));
+    EXPECT_EQ(QApplication::clipboard()->text(), "lo que tenía el usuario");
+    t.ds.post();
+    // Copying works while browsing and does not edit.
+    imagen.CopiarImagen();
+    EXPECT_EQ(t.ds.state(), db::State::Browse);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(40, 30));
+    imagen.BorrarImagen();
+    EXPECT_EQ(t.ds.state(), db::State::Edit);
+    EXPECT_TRUE(t.ds.fieldByName("FOTO").isNull());
+    // A file that holds no picture changes nothing.
+    QFile basura(home() + "/no.png");
+    ASSERT_TRUE(basura.open(QIODevice::WriteOnly));
+    basura.write("no es una imagen");
+    basura.close();
+    imagen.ElegirFichero = [&] { return basura.fileName(); };
+    imagen.InsertarImagen();
+    EXPECT_TRUE(t.ds.fieldByName("FOTO").isNull());
+}
+
+TEST_F(Controles, TablaEnMemoriaCerosYBorradoSeguro)
+{
+    TqvMemoryTable m;
+    m.addField("PRECIO", db::FieldType::Float);
+    m.addField("UNIDADES", db::FieldType::SmallInt);
+    m.addField("NUMERO", db::FieldType::Integer);
+    int antesDeAbrir = 0;
+    m.beforeOpen = [&](db::DataSet &) {
+        ++antesDeAbrir;
+        EXPECT_NE(m.ListaCampos(), nullptr);
+    };
+    EXPECT_EQ(m.GetqvCampo(m.findField("PRECIO")), nullptr);
+    m.open();
+    EXPECT_EQ(antesDeAbrir, 1);
+    ASSERT_NE(m.GetqvCampo(m.findField("PRECIO")), nullptr);
+    m.SetqvCampo(m.findField("PRECIO"), 1, -1, "*", 1, 2, true, "", " €", true);
+    EXPECT_EQ(m.GetqvCampo(m.findField("PRECIO"))->MascaraVisualizacion(), "#,##0.00");
+    int borrados = 0;
+    m.beforeDelete = [&](db::DataSet &) { ++borrados; };
+    EXPECT_THROW(m.remove(), db::Error);  // empty: the form's event does not run
+    EXPECT_EQ(borrados, 0);
+    m.append();
+    EXPECT_EQ(m.fieldByName("PRECIO").asFloat(), 0.0);
+    EXPECT_FALSE(m.fieldByName("UNIDADES").isNull());
+    EXPECT_TRUE(m.fieldByName("NUMERO").isNull());
+    m.post();
+    m.edit();
+    m.fieldByName("NUMERO").setAsInteger(5);
+    m.remove();  // the pending edit is cancelled first
+    EXPECT_EQ(borrados, 1);
+    EXPECT_EQ(m.recordCount(), 0);
+    const TqvCampo *antes = m.GetqvCampo(m.findField("PRECIO"));
+    m.close();
+    m.open();
+    EXPECT_EQ(m.GetqvCampo(m.findField("PRECIO")), antes);  // built once
+}
