@@ -1,6 +1,10 @@
 // TarvoModulo started as the host starts it, end to end.
 #include "tests/fixture/fixture.h"
 
+#include "anfitrion/Anfitrion.h"
+#include "plataforma/fb/fb.h"
+
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -15,10 +19,11 @@ protected:
     bool withDemo() const override { return true; }
 
     // Runs a program with the dialog log and the window capture set.
-    int run(const QString &program, const QStringList &args) {
+    int run(const QString &program, const QStringList &args, const QStringList &extraEnv = {}) {
         db().detach();
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &kv : extraEnv) env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TARVO_HOME"), home());
         env.insert(QStringLiteral("TARVO_DIALOG_LOG"), log());
@@ -76,4 +81,47 @@ TEST_F(ArranqueTest, NonIntegerParameterRefusesToStart) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("message\tNo se puede ejecutar\tEl parámetro 1 ('uno')")))
         << text.toStdString();
     EXPECT_FALSE(QFile::exists(capture()));
+}
+
+// A host database without the module: the first start asks for the administrator
+// password before each batch and brings the database to all five markers.
+TEST_F(ArranqueTest, FirstStartOnANewHostDatabaseRunsTheFiveBatches) {
+    const QString ruta = home() + QStringLiteral("/nueva/KELVO.FDB");
+    QDir().mkpath(home() + QStringLiteral("/nueva"));
+    anfitrion::crearBaseDatos(ruta, QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    anfitrion::cargarDemo(ruta, QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    const QString script = home() + QStringLiteral("/respuestas.txt");
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 5; ++i) f.write("text:clave de prueba\n");
+    }
+    EXPECT_EQ(run(QStringLiteral(KELVO_BIN), {QStringLiteral("lanzar"), ruta},
+                  {QStringLiteral("TARVO_DIALOG_SCRIPT=") + script,
+                   QStringLiteral("KELVO_CLAVE_ADMINISTRADOR=clave de prueba")}),
+              0);
+    const QString shown = readAll(log());
+    EXPECT_EQ(shown.count(QStringLiteral("Necesaria Clave de Administrador")), 5) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("clave de prueba")));  // the password is never logged
+    EXPECT_FALSE(shown.contains(QStringLiteral("INCOMPLETA")));
+
+    fb::Database db;
+    db.setPath(ruta);
+    db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    fb::Transaction tr(&db);
+    fb::Statement q(&db, &tr);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM BDKL WHERE NAME STARTING WITH 'Tarvo' AND OBJID IS NOT NULL"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0).toInt(), 5);
+    q.close();
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
+                             "('CONTRATOSCABECERA', 'CONTRATOSFICHA', 'CONTRATOSLINEASALBARAN', "
+                             "'CONTRATOSVENCIMIENTOS', 'CONTRATOSENVIOS')"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0).toInt(), 5);
+    q.close();
+    tr.commit();
+    db.detach();
 }
