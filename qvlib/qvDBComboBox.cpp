@@ -1,6 +1,5 @@
 #include "qvlib/qvDBComboBox.h"
 
-#include "plataforma/ui/keys.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QKeyEvent>
@@ -10,17 +9,7 @@ TqvDBComboBox::TqvDBComboBox(QWidget *parent) : ui::DBComboBox(parent) {}
 void TqvDBComboBox::keyPressEvent(QKeyEvent *e)
 {
     ui::guard([&] {
-        int key = e->key();
-        const Qt::KeyboardModifiers mods = e->modifiers();
-        if (EnterToTab && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            if (OnKeyDown) OnKeyDown(*this, key, mods);
-            e->accept();
-            ui::focusNext(this, true);
-            return;
-        }
-        if (OnKeyDown) OnKeyDown(*this, key, mods);
-        if (key == 0) return;
-        ui::DBComboBox::keyPressEvent(e);
+        if (!qv::TeclaEnterComoTab(*this, e, EnterToTab, OnKeyDown)) ui::DBComboBox::keyPressEvent(e);
     });
 }
 

@@ -1,6 +1,5 @@
 #include "qvlib/qvDBLookupCombo.h"
 
-#include "plataforma/ui/keys.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QKeyEvent>
@@ -10,17 +9,7 @@ TqvDBLookupCombo::TqvDBLookupCombo(QWidget *parent) : ui::DBLookupCombo(parent) 
 void TqvDBLookupCombo::keyPressEvent(QKeyEvent *e)
 {
     ui::guard([&] {
-        int key = e->key();
-        const Qt::KeyboardModifiers mods = e->modifiers();
-        if (EnterToTab && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            if (OnKeyDown) OnKeyDown(*this, key, mods);
-            e->accept();
-            ui::focusNext(this, true);
-            return;
-        }
-        if (OnKeyDown) OnKeyDown(*this, key, mods);
-        if (key == 0) return;
-        ui::DBLookupCombo::keyPressEvent(e);
+        if (!qv::TeclaEnterComoTab(*this, e, EnterToTab, OnKeyDown)) ui::DBLookupCombo::keyPressEvent(e);
     });
 }
 

@@ -1,5 +1,9 @@
 #include "qvlib/qvEtiquetas.h"
 
+#include "plataforma/ui/keys.h"
+
+#include <QKeyEvent>
+
 #include <QLabel>
 #include <QPainter>
 #include <QWidget>
@@ -90,6 +94,23 @@ void PintarMarco(QWidget &w, QPainter &p, const QColor &borde, const QString &ti
     p.fillRect(caja, fondo);
     p.setPen(w.palette().color(QPalette::WindowText));
     p.drawText(caja, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t);
+}
+
+}  // namespace qv
+
+namespace qv {
+
+bool TeclaEnterComoTab(QWidget &control, QKeyEvent *e, bool enterToTab, const TqvEventoTecla &onKeyDown) {
+    int key = e->key();
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (onKeyDown) onKeyDown(control, key, mods);
+    if (enterToTab && enter) {
+        e->accept();
+        ui::focusNext(&control, true);
+        return true;
+    }
+    return key == 0;
 }
 
 }  // namespace qv

@@ -13,12 +13,18 @@
 class QLabel;
 class QPainter;
 class QWidget;
+class QKeyEvent;
 
 // Key events of the qv controls: the sender, the key (set it to 0 to stop the
 // inherited handling where the control allows that) and the shift state.
 using TqvEventoTecla = std::function<void(QWidget &Sender, int &Key, Qt::KeyboardModifiers Shift)>;
 
 namespace qv {
+
+// The Enter-as-Tab rule of the combo boxes: OnKeyDown sees every key; with
+// enterToTab, Enter moves the focus on. Returns whether the event was consumed
+// (Enter taken, or the handler cleared the key); otherwise the caller passes it on.
+bool TeclaEnterComoTab(QWidget &control, QKeyEvent *e, bool enterToTab, const TqvEventoTecla &onKeyDown);
 
 // The labels Etiqueta1 and Etiqueta2 of a control and their highlighting.
 class EtiquetasResaltadas {
