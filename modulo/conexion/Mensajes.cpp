@@ -9,6 +9,7 @@
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/faults.h"
 #include "plataforma/ui/silentabort.h"
+#include "qvlib/qvServicios.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -400,4 +401,14 @@ void InstalarDialogos()
         }
         return ui::DialogService::standardPresenter(r);
     });
+    // The qv datasets report database errors through the shared routine; its silent
+    // abort stays here, since the dataset decides itself whether its action ends.
+    qv::Servicios servicios;
+    servicios.informarErrorBaseDatos = [](std::exception_ptr e) {
+        try {
+            TratarErrorBaseDatos(e);
+        } catch (const ui::SilentAbort &) {
+        }
+    };
+    qv::InstalarServicios(std::move(servicios));
 }

@@ -1,4 +1,5 @@
 #include "modulo/conexion/Mensajes.h"
+#include "qvlib/qvServicios.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/faults.h"
@@ -208,3 +209,16 @@ TEST_F(ErroresTest, ErrorGeneralLiberaElObjeto)
 }
 
 }  // namespace
+
+// Once the dialogs are installed, the qv datasets' database errors go through the
+// shared routine, and its silent abort stays inside the hook.
+TEST_F(ErroresTest, LosConjuntosQvInformanPorLaRutinaCompartida)
+{
+    InstalarDialogos();
+    EXPECT_NO_THROW(qv::InformarErrorBaseDatos(
+        std::make_exception_ptr(fb::Error("lock conflict on no wait transaction", {}, {fb::kLockConflict}))));
+    ASSERT_EQ(record().size(), 1);
+    EXPECT_TRUE(record()[0].details.startsWith("Coincidencia en el uso del registro."));
+    qv::RestablecerServicios();
+    ui::DialogService::instance().resetPresenter();
+}
