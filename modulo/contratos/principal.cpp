@@ -117,25 +117,6 @@ void EscribirPropiedad(QObject *o, const char *propiedad, const QVariant &valor)
         o->setProperty(propiedad, valor);  // a dynamic property then: read back the same way
 }
 
-void MostrarAyudaPorDefecto(const QString &pagina) {
-    try {
-        sys::Registry reg;
-        int navegador = 0;
-        if (reg.openKey(QStringLiteral("\\Software\\Norvane\\Kelvo SQL"), true)) {
-            const std::optional<int> v = reg.readInteger(QStringLiteral("Navegador"));
-            if (v)
-                navegador = *v;
-            else
-                reg.writeInteger(QStringLiteral("Navegador"), 0);
-        }
-        const QString fichero = sys::installFile(QStringLiteral("Ayuda\\Ayuda Tarvo\\") + pagina);
-        sys::openUrlInBrowser(QUrl::fromLocalFile(fichero),
-                              navegador == 1 ? QStringLiteral("NetScape") : QStringLiteral("IExplore"));
-    } catch (...) {
-        MostrarErrorAviso(QStringLiteral("Error"), QStringLiteral("No es posible visualizar el fichero de Ayuda ..."));
-    }
-}
-
 const char *const kHojaSkin = R"(
 QWidget[skinTarvo="true"] { font-family: "DejaVu Sans"; }
 QDialog[skinTarvo="true"], QFrame[skinTarvo="true"][frameShape="0"] { background-color: #e9f1f7; }
@@ -219,7 +200,7 @@ TFormPrincipalFacturacion::TFormPrincipalFacturacion(QWidget *parent) : QMainWin
     setWindowTitle(QStringLiteral("Tarvo"));
     resize(1024, 720);
     if (!FormPrincipalFacturacion) FormPrincipalFacturacion = this;
-    mostrarAyuda = MostrarAyudaPorDefecto;
+    mostrarAyuda = [](const QString &pagina) { MostrarAyuda(pagina); };
     abrirDocumento = [](const QString &f) { sys::startDocument(f); };
 
     auto *central = new QWidget(this);
@@ -828,7 +809,7 @@ void TFormPrincipalFacturacion::Ayuda() {
 
 void TFormPrincipalFacturacion::Manual() {
     if (abrirDocumento)
-        abrirDocumento(sys::installFile(QStringLiteral("Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf")));
+        abrirDocumento(sys::installFile(QLatin1String(RutaManualTarvo)));
 }
 
 void TFormPrincipalFacturacion::IniciarAnalitica(const QString &codigo) {
