@@ -8,7 +8,6 @@
 #include "plataforma/datos/query.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/process.h"
-#include "plataforma/sistema/registry.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvBoton.h"
@@ -32,7 +31,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <stdexcept>
