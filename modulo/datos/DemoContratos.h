@@ -1,0 +1,17 @@
+// Sample contracts for the demo database, made through the contract datasets
+// and their record rules as a user would make them in the contract window.
+#pragma once
+
+class TDatosComunes;
+
+// Due dates of a period by its periodicity code: codes 1..12 give that many
+// due dates a year, evenly spaced from the start; the multi-year and
+// eight/eighteen-month codes (102..107) one at the start.
+int VencimientosPorPeriodo(int TipoVencimientos);
+
+// Creates the demo contract types and about eight contracts of the working
+// company on the connected database: header, first period, concept lines,
+// due dates and shipping addresses. Needs AbrirTablasComunes done. Due dates
+// are left unbilled: only the billing run, with a real delivery note, may mark
+// them billed. Returns the number of contracts made. Errors reach the caller.
+int CrearContratosDemo(TDatosComunes &Datos);
