@@ -1,6 +1,7 @@
 #include "qvlib/qvListaCampos.h"
 
 #include "plataforma/datos/dataset.h"
+#include "qvlib/qvServicios.h"
 
 TqvListaCampos::~TqvListaCampos()
 {
@@ -23,6 +24,9 @@ void RegistrosCampos::ConstruirSiPrimeraVez(db::DataSet &ds)
     for (db::Field *f : ds.fields()) {
         TqvCampo *c = lista->Add(std::make_unique<TqvCampo>());
         c->SetField(f);
+        // A field whose text the application gives itself keeps its own event.
+        if (!f->onGetText)
+            f->onGetText = [](db::Field &campo, QString &texto, bool display) { qv::TextoCampo(campo, texto, display); };
         if (accesos) c->SetNivelAcceso(accesos, (ds.name() + f->fieldName()).toUpper());
         if (f->fieldKind() == db::FieldKind::Lookup && f->lookupDataSet && !f->lookupDataSet->active()) {
             f->lookupDataSet->close();

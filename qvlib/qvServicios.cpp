@@ -81,6 +81,26 @@ bool PreguntarSiNo(const QString &pregunta) { return actuales().preguntarSiNo(pr
 
 void InformarErrorBaseDatos(std::exception_ptr error) { actuales().informarErrorBaseDatos(error); }
 
+namespace {
+
+RutinaTextoCampo &rutinaTextoCampo()
+{
+    static RutinaTextoCampo r;
+    return r;
+}
+
+}  // namespace
+
+void InstalarTextoCampo(RutinaTextoCampo rutina) { rutinaTextoCampo() = std::move(rutina); }
+
+void TextoCampo(db::Field &Field, QString &Text, bool DisplayText)
+{
+    if (const RutinaTextoCampo &r = rutinaTextoCampo())
+        r(Field, Text, DisplayText);
+    else
+        Text = Field.defaultText(DisplayText);
+}
+
 QString TextoError(std::exception_ptr error)
 {
     try {

@@ -13,6 +13,10 @@
 #include <functional>
 #include <optional>
 
+namespace db {
+class Field;
+}
+
 namespace qv {
 
 struct Servicios {
@@ -33,6 +37,15 @@ void RestablecerServicios();
 void MostrarMensajeSimple(const QString &texto);
 bool PreguntarSiNo(const QString &pregunta);
 void InformarErrorBaseDatos(std::exception_ptr error);
+
+// The text of every field of a qv dataset: the datasets give their fields this
+// get-text event when they build their display records, so that every control
+// and grid cell shows the text the field's record asks for. The formatting is
+// the shared field-text routine of modulo/conexion, installed at start-up;
+// until then (and after an empty routine) a field shows its plain text.
+using RutinaTextoCampo = std::function<void(db::Field &Field, QString &Text, bool DisplayText)>;
+void InstalarTextoCampo(RutinaTextoCampo rutina);
+void TextoCampo(db::Field &Field, QString &Text, bool DisplayText);
 
 // The text of an exception as the user should read it (fb::Error, db::Error,
 // any std::exception).

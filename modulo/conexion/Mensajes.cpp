@@ -5,6 +5,7 @@
 #include "modulo/conexion/DialogoConfirmarProceso.h"
 #include "modulo/conexion/DialogoPeticionDatos.h"
 #include "modulo/conexion/EntradaDatos.h"
+#include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/faults.h"
@@ -411,4 +412,6 @@ void InstalarDialogos()
         }
     };
     qv::InstalarServicios(std::move(servicios));
+    // The fields of the qv datasets show the text their display records ask for.
+    qv::InstalarTextoCampo([](db::Field &f, QString &t, bool d) { TextoCampo(f, t, d); });
 }

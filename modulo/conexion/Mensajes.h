@@ -60,5 +60,7 @@ struct InformeExcepcion {
 InformeExcepcion ClasificarExcepcion(std::exception_ptr E);
 
 // Makes the shared dialogs the ones the dialog service shows for requests that
-// bring no dialog of their own (the application's last net among them).
+// bring no dialog of their own (the application's last net among them), and
+// installs the shared routines that the qv datasets call (their error reports
+// and the text of their fields by their display records).
 void InstalarDialogos();
