@@ -5,11 +5,17 @@
 #include "anfitrion/Anfitrion.h"
 #include "anfitrion/Lanzador.h"
 
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/datos/DemoContratos.h"
+#include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
+#include "plataforma/ui/dialogservice.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cstdio>
 
@@ -22,6 +28,50 @@ int uso() {
                  "  kelvo demo RUTA                 crea una base de datos con una empresa de demostración\n"
                  "  kelvo lanzar RUTA [IDCONTRATO]  arranca TarvoModulo sobre la base de datos\n");
     return 2;
+}
+
+// Brings the module's schema up with its own upgrade, under a one-off
+// administrator password answered through the dialog script, then makes the
+// sample contracts through the contract data model.
+int contratosDemo(const QString &ruta, const anfitrion::Credenciales &cred) {
+    const QString clave = QString::number(QRandomGenerator::system()->generate64(), 36);
+    auto &dialogos = ui::DialogService::instance();
+    QList<ui::ScriptedAnswer> respuestas;
+    for (int i = 0; i < 5; ++i) respuestas << ui::ScriptedAnswer::typed(clave);
+    dialogos.setScript(respuestas);
+    PasswordSYSDBA = clave;
+    const auto terminar = [] { throw fb::Error(QStringLiteral("La actualización del módulo se ha detenido")); };
+    {
+        TDatosSesion actualizacion;
+        actualizacion.TerminarPrograma = terminar;
+        actualizacion.AbrirBaseDeDatos(ruta, cred.usuario, cred.clave);
+    }
+    dialogos.setScript({});
+    EmpresaActiva = 1;
+    GrupoEmpresasActivo = 1;
+    UsuarioActivo = 2;
+    RutaBaseDatos = ruta;
+    NombreUsuario = cred.usuario;
+    Password = cred.clave;
+    TDatosSesion sesion;
+    sesion.TerminarPrograma = terminar;
+    DatosSesion = &sesion;
+    int hechos = 0;
+    {
+        TDatosComunes comunes;
+        DatosComunes = &comunes;
+        try {
+            comunes.AbrirTablasComunes();
+            hechos = CrearContratosDemo(comunes);
+        } catch (...) {
+            DatosComunes = nullptr;
+            DatosSesion = nullptr;
+            throw;
+        }
+        DatosComunes = nullptr;
+    }
+    DatosSesion = nullptr;
+    return hechos;
 }
 
 }  // namespace
@@ -39,7 +89,10 @@ int main(int argc, char **argv) {
             if (args.size() != 3) return uso();
             if (!ruta.contains(QLatin1Char(':'))) QDir().mkpath(QFileInfo(ruta).absolutePath());
             anfitrion::crearBaseDatos(ruta, cred.usuario, cred.clave);
-            if (orden == QLatin1String("demo")) anfitrion::cargarDemo(ruta, cred.usuario, cred.clave);
+            if (orden == QLatin1String("demo")) {
+                anfitrion::cargarDemo(ruta, cred.usuario, cred.clave);
+                std::printf("Contratos de demostración: %d\n", contratosDemo(ruta, cred));
+            }
             std::printf("Base de datos creada: %s\n", qPrintable(ruta));
             return 0;
         }
