@@ -145,8 +145,7 @@ int CrearContratosDemo(TDatosComunes &d) {
         if (!v.active()) v.open();
         double repartido = 0;
         for (int i = 0; i < n; ++i) {
-            // Whole units per share: the stored amount loses any fraction.
-            const double importe = i + 1 < n ? std::floor(total / n) : total - repartido;
+            const double importe = i + 1 < n ? std::round(total / n * 100) / 100 : total - repartido;
             v.append();
             v.fieldByName(QStringLiteral("FECHAVENCIMIENTO")).setValue(Dia(inicio.addMonths(i * paso)));
             v.fieldByName(QStringLiteral("IMPORTE")).setValue(importe);

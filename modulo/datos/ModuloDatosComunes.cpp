@@ -716,8 +716,12 @@ void TDatosComunes::AsignarConexion() {
         QStringList valores, asignaciones;
         for (const QString &c : insertar) {
             const auto it = defectos.find(c.toUpper());
-            valores << (it == defectos.end() ? QLatin1Char(':') + c
-                                             : QStringLiteral("COALESCE(:%1, %2)").arg(c, it->second));
+            // The parameter takes the column's type: next to a literal default alone
+            // the engine would describe it by the literal (0 makes it an integer and
+            // an amount would lose its cents).
+            valores << (it == defectos.end()
+                            ? QLatin1Char(':') + c
+                            : QStringLiteral("COALESCE(CAST(:%1 AS TYPE OF COLUMN %2.%1), %3)").arg(c, e.Tabla, it->second));
         }
         for (const QString &c : modificar) asignaciones << c + QStringLiteral(" = :") + c;
         di.DataSet->insertSQL().setText(QStringLiteral("INSERT INTO %1 (%2)\nVALUES (%3)")
