@@ -1,6 +1,6 @@
 // kelvo: the host ERP's side of a Tarvo installation on a machine without the host.
 //   kelvo crear RUTA              empty host database at RUTA and CODIGOS_POSTALES.FDB beside it
-//   kelvo demo RUTA               the same, filled with a demo company group
+//   kelvo demo RUTA               the same, filled with a demo company group, the module and sample contracts
 //   kelvo lanzar RUTA [IDCONTRATO] starts TarvoModulo as the host does, with its nine parameters
 #include "anfitrion/Anfitrion.h"
 #include "anfitrion/Lanzador.h"
