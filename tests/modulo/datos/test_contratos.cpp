@@ -6,6 +6,7 @@
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
 #include "tests/fixture/fixture.h"
+#include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <gtest/gtest.h>
 
@@ -18,60 +19,15 @@ namespace {
 
 QDateTime F(int d, int m, int y) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
 
-class DatosComunesTest : public tarvo::test::DatabaseTest {
+class DatosComunesTest : public DatosComunesPrueba {
 protected:
-    bool withDemo() const override { return true; }
-
     void SetUp() override {
-        tarvo::test::DatabaseTest::SetUp();
-        ReiniciarContexto();
-        EmpresaActiva = 1;
-        GrupoEmpresasActivo = 1;
-        UsuarioActivo = 2;
-        RutaBaseDatos = fresh().path();
-        NombreUsuario = QLatin1String(kUser);
-        Password = QLatin1String(kPassword);
-        PasswordSYSDBA = QStringLiteral("clave");
-        ui::DialogService::instance().setScript({});
-        ui::DialogService::instance().clearRecord();
-        sesion_ = std::make_unique<TDatosSesion>();
-        sesion_->TerminarPrograma = [] {};
-        DatosSesion = sesion_.get();
-        comunes_ = std::make_unique<TDatosComunes>();
-        DatosComunes = comunes_.get();
-        comunes_->AbrirTablasComunes();
+        DatosComunesPrueba::SetUp();
         ejecutar("INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, CODIGO, NOMBRE, IDSERIEALBARAN, EMPRESA, "
                  "IDARTICULOPRINCIPAL, IDALMACENFICHA) VALUES (GEN_ID(GENIDCONTRATOSTIPOS, 1), 'MANT', "
                  "'Mantenimiento', 1, 1, (SELECT MIN(IDARTICULOS) FROM ARTICULOS), 1)");
         tipo_ = valor("SELECT IDCONTRATOSTIPOS FROM CONTRATOSTIPOS WHERE CODIGO = 'MANT'").toInt();
     }
-    void TearDown() override {
-        DatosComunes = nullptr;
-        comunes_.reset();
-        DatosSesion = nullptr;
-        sesion_.reset();
-        ui::DialogService::instance().clearScript();
-        ReiniciarContexto();
-        tarvo::test::DatabaseTest::TearDown();
-    }
-
-    // Statements of another user of the database, committed at once.
-    void ejecutar(const QString &sql) { db().executeImmediate(sql); }
-    QVariant valor(const QString &sql) {
-        fb::Transaction t(&db());
-        t.start();
-        QVariant v;
-        {
-            fb::Statement s(&db(), &t);
-            s.prepare(sql);
-            s.open();
-            if (s.fetch()) v = s.value(0);
-            s.close();
-        }
-        t.commit();
-        return v;
-    }
-    int contar(const QString &sql) { return valor(sql).toInt(); }
 
     // A new contract made as the contract window makes it: a navigation row,
     // the header filled from the chosen customer, then its first period.
@@ -99,8 +55,6 @@ protected:
     }
 
     int tipo_ = 0;
-    std::unique_ptr<TDatosSesion> sesion_;
-    std::unique_ptr<TDatosComunes> comunes_;
 };
 
 TEST_F(DatosComunesTest, UnContratoNuevoTienePrimerPeriodoYDireccionDelCliente) {

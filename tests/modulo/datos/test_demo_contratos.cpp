@@ -5,6 +5,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/dialogservice.h"
 #include "tests/fixture/fixture.h"
+#include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <gtest/gtest.h>
 
@@ -15,58 +16,7 @@ using tarvo::test::kUser;
 
 namespace {
 
-class DemoContratosTest : public tarvo::test::DatabaseTest {
-protected:
-    bool withDemo() const override { return true; }
-
-    void SetUp() override {
-        tarvo::test::DatabaseTest::SetUp();
-        ReiniciarContexto();
-        EmpresaActiva = 1;
-        GrupoEmpresasActivo = 1;
-        UsuarioActivo = 2;
-        RutaBaseDatos = fresh().path();
-        NombreUsuario = QLatin1String(kUser);
-        Password = QLatin1String(kPassword);
-        PasswordSYSDBA = QStringLiteral("clave");
-        ui::DialogService::instance().setScript({});
-        ui::DialogService::instance().clearRecord();
-        sesion_ = std::make_unique<TDatosSesion>();
-        sesion_->TerminarPrograma = [] {};
-        DatosSesion = sesion_.get();
-        comunes_ = std::make_unique<TDatosComunes>();
-        DatosComunes = comunes_.get();
-        comunes_->AbrirTablasComunes();
-    }
-    void TearDown() override {
-        DatosComunes = nullptr;
-        comunes_.reset();
-        DatosSesion = nullptr;
-        sesion_.reset();
-        ui::DialogService::instance().clearScript();
-        ReiniciarContexto();
-        tarvo::test::DatabaseTest::TearDown();
-    }
-
-    QVariant valor(const QString &sql) {
-        fb::Transaction t(&db());
-        t.start();
-        QVariant v;
-        {
-            fb::Statement s(&db(), &t);
-            s.prepare(sql);
-            s.open();
-            if (s.fetch()) v = s.value(0);
-            s.close();
-        }
-        t.commit();
-        return v;
-    }
-    int contar(const QString &sql) { return valor(sql).toInt(); }
-
-    std::unique_ptr<TDatosSesion> sesion_;
-    std::unique_ptr<TDatosComunes> comunes_;
-};
+class DemoContratosTest : public DatosComunesPrueba {};
 
 TEST(VencimientosPorPeriodo, PorCodigo) {
     struct Caso { int codigo, esperado; };
