@@ -212,3 +212,16 @@ void ActivarControl(QWidget *Control, bool Desactivar);
 // otherwise) disables the controls when marked; a radio button enables them when marked.
 void MarcarTodos(QWidget *Casilla, QWidget *Control1 = nullptr, QWidget *Control2 = nullptr,
                  QWidget *Control3 = nullptr, QWidget *Control4 = nullptr);
+
+// ---------------------------------------------------------------- Excel export
+
+namespace db {
+class DataSource;
+}  // namespace db
+
+// The column-choosing export window over the data source's dataset, without named
+// column sets; shown modally and freed.
+void ExportarExcel(db::DataSource *Fuente);
+// The same over a dataset, with the named column sets of the INI files that begin with
+// Prefijo (an empty prefix hides them).
+void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo);

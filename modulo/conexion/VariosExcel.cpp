@@ -1,0 +1,37 @@
+// The Excel export of the lists: the export window with the shared text request
+// and the shared way of opening a document and waiting for it.
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/VariosRutinas.h"
+#include "plataforma/datos/datasource.h"
+#include "qvlib/ExportacionExcell.h"
+
+#include <QApplication>
+
+namespace {
+
+void prepararVentana(TFormExportacionExcell &Ventana)
+{
+    Ventana.PedirTexto = [](const QString &Titulo, const QString &Mensaje, QString &Texto) {
+        return PedirTexto(Titulo, Mensaje, Texto);
+    };
+    Ventana.AbrirYEsperar = [](const QString &Fichero) { EjecutarYEsperar(Fichero, {}, true); };
+}
+
+}  // namespace
+
+void ExportarExcel(db::DataSource *Fuente)
+{
+    TFormExportacionExcell Ventana(QApplication::activeWindow());
+    prepararVentana(Ventana);
+    Ventana.Inicializar(Fuente);
+    Ventana.exec();
+}
+
+void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo)
+{
+    TFormExportacionExcell Ventana(QApplication::activeWindow());
+    prepararVentana(Ventana);
+    Ventana.dsGrid.setDataSet(DataSet);
+    Ventana.Inicializar(Prefijo);
+    Ventana.exec();
+}
