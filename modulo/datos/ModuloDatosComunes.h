@@ -74,6 +74,61 @@ bool AceptarOpcionPendienteIPC(int Filtro, const QVariant &OpcionPendiente);
 // selection of the working context; the tests stop at the first that fails.
 bool AceptarDireccionDistribucion(db::DataSet &Direcciones);
 
+// ================================================================ renewal and address labels
+// (ModuloDatosComunesRenovacion.cpp, ModuloDatosComunesEtiquetas.cpp)
+
+// One due date of a renewed period.
+struct TVencimientoRenovacion {
+    QDate Fecha;
+    double Importe = 0;
+};
+// The due dates of a period of TOTALALBARAN Total. Codes up to 100 give that
+// many due dates a year, 12 div code months apart from Inicio, as long as they
+// fall on or before Fin; codes above 100 one due date on Inicio. With
+// TotalPorVencimientoSN 1 (or a code above 100) each bills the whole total;
+// otherwise the due dates that fit share it, rounded half away from zero to
+// Decimales, the last one taking what the rounding leaves, so that they add up
+// to the total. Due dates that would bill 0 are left out. A code of 0 or less
+// gives none with TotalPorVencimientoSN 1 and raises std::domain_error otherwise.
+std::vector<TVencimientoRenovacion> CalcularVencimientosRenovacion(int TipoVencimientos, int TotalPorVencimientoSN,
+                                                                   double Total, const QDate &Inicio,
+                                                                   const QDate &Fin, int Decimales);
+
+// A concept line as the spread of an increment sees it, and what it becomes.
+struct TLineaReparto {
+    double Importe = 0;
+    double Cantidad = 0;
+    double Descuento = 0;  // percent
+};
+struct TLineaRepartida {
+    bool Cambia = false;  // lines without amount keep theirs
+    double Importe = 0;
+    double Precio = 0;
+};
+// Spreads the difference between NuevoTotal and the lines' sum over the lines
+// whose amount is not 0, so that the lines add up to NuevoTotal in whole
+// cents (the last of them takes the cent the rounding leaves). Each changed
+// line's price is its amount over (100 - discount) / 100 (1 for a discount of
+// exactly 100) and over its quantity. Raises std::domain_error, changing
+// nothing, when a line to change has quantity 0.
+std::vector<TLineaRepartida> RepartirImporteLineas(const std::vector<TLineaReparto> &Lineas, double NuevoTotal);
+
+// Remark of the concept line that a renewal adds for its increment.
+QString ObservacionesIncrementoRenovacion(const QDate &Hoy, double Incremento);
+
+// Whether the distribution labels for the days FechaDesde to FechaHasta go to
+// the vacation address: the switch is 1 and the vacation meets the window
+// taken from the day before FechaDesde. A missing date reads as 30/12/1899.
+bool VacacionesEnEtiquetasDistribucion(const QVariant &AplicarVacacionesSN, const QVariant &InicioVacaciones,
+                                       const QVariant &FinVacaciones, const QDate &FechaDesde,
+                                       const QDate &FechaHasta);
+// Whether the route list's labels made on Hoy go to the vacation address: the
+// switch is not 0 and Hoy lies within the vacation, both days included. A
+// missing start sets no lower bound; a missing end never applies.
+bool VacacionesEnEtiquetasRuta(const QVariant &AplicarVacacionesSN, const QVariant &InicioVacaciones,
+                               const QVariant &FinVacaciones, const QDate &Hoy);
+// ================================================================ end of renewal and address labels
+
 // ---------------------------------------------------------------- statements
 
 // A statement without result set whose text callers fill with parameters and
@@ -102,6 +157,9 @@ private:
 };
 
 // ---------------------------------------------------------------- the module
+
+// Opens a text file in the desktop's viewer for its kind, without a shell.
+void AbrirConVisorTexto(const QString &Ruta);
 
 class TDatosComunes {
 public:
@@ -274,6 +332,30 @@ public:
     void RxConsultasIncrementoIPCFilterRecord(db::DataSet &DataSet, bool &Accept);
     void RxDireccionesRutaOrdenFilterRecord(db::DataSet &DataSet, bool &Accept);
 
+    // ================================================================ renewal and address labels
+    // Renews the contract on which RxContratosCabecera stands (IdContrato is
+    // not read): a new period after the latest one through the record rules,
+    // with IdSerie and Referencia when CambiarSerie and CambiarReferencia ask;
+    // when TipoIncremento is not 0 its total grows by ValorIncremento (an
+    // amount for 1, else a percentage), as a new concept line of IdArticulo
+    // and NombreArticulo or spread over the lines with an amount; then its due
+    // dates are made anew from its total. The renewal is stored whole or not
+    // at all: the first step that fails undoes the others and appends its
+    // entry to ErroresRenovacion. Errors while opening the contract reach the
+    // caller. The contract's datasets are closed afterwards.
+    void RenovarContrato(int IdContrato, int IdSerie, const QString &Referencia, bool CambiarSerie,
+                         bool CambiarReferencia, int TipoIncremento, double ValorIncremento,
+                         bool IncrementoComoLinea, int IdArticulo, const QString &NombreArticulo);
+    // Fill RxEtiquetas afresh, Copias rows per address one after the other in
+    // the source's order: from the open (or opened) qConsultasDistribucion,
+    // with the vacation address where it applies for the window and no label
+    // for an address on vacation without one; or from RxDireccionesRutaOrden
+    // as its filter lets it through, only addresses marked to be sent. Errors
+    // reach the caller with the rows made so far.
+    void GenerarEtiquetasDistribucion(int Copias, const QDate &FechaDesde, const QDate &FechaHasta);
+    void GenerarEtiquetasRutaOrden(int Copias);
+    // ================================================================ end of renewal and address labels
+
 private:
     void DisenarCadena();
     void DisenarTablasCodificadas();
@@ -316,7 +398,63 @@ private:
     std::vector<TSentenciaSQL *> sentencias_;
     std::vector<TqvIBStoredProc *> procedimientos_;
     fb::Database *base_ = nullptr;
+
+    // ================================================================ delivery-note engine
+    // (ModuloDatosComunesAlbaranes.cpp, ModuloDatosComunesFacturar.cpp)
+public:
+    // Writes the fixed inputs of sInsertarCabeceraAlbaran (nulls, empty texts,
+    // "C", "P", "A", zeros) and the customer's principal ship-to address.
+    void InicializarParametrosCabeceraAlbaran(int IdCliente);
+    // Header of a sales delivery note through PRINSERTARALBARANVENTA; each
+    // returns the new note's id. The note is dated Fecha when CambiarFecha,
+    // else with the source's due date. The list and contract creators apply the
+    // series' reverse-charge regime (InversionSujetoPasivoSN, TipoIvaFijo); the
+    // owed-CPI one leaves both as they are. Errors reach the caller.
+    int CrearCabeceraAlbaranLista(bool CambiarFecha, const QDate &Fecha);  // RxVencimientosFacturar row
+    int CrearCabeceraAlbaranIPC();                                          // RxConsultasGeneracionAlbaranesIPC row
+    int CrearCabeceraAlbaranContrato(bool CambiarFecha, const QDate &Fecha);  // contract, period, due date on screen
+
+    // Writes the default inputs of sInsertarLineaAlbaran; the others keep the
+    // previous line's values until the caller sets them.
+    void InicializarParametrosLineaAlbaran();
+    // Makes IdAgente the only sales agent of the note (nothing when 0).
+    void AsignarAgenteAlbaran(int IdAlbaran, int IdAgente);
+
+    // Bills the due date on screen into one delivery note: header, collection
+    // address, lines by the period's billing mode, recalculation, due-date link
+    // and, for detailed concepts, the adjustment line. A failure undoes
+    // everything (the note is deleted and the due date left unbilled), is shown
+    // in a notice and gives false. A failure of the deletion itself raises.
+    bool FacturarVencimientoContrato(bool CambiarFecha, const QDate &Fecha);
+
+    // Copies the open qGenerarAlbaranesLista into RxVencimientosFacturar with
+    // each contract's last billed due date and the customer's returned receipts,
+    // every row unmarked. Nothing happens while the query is closed.
+    void CargarVencimientosFacturar();
+
+    // Shows the warnings file; by default the desktop's text viewer, started
+    // with an argument list. Tests and the demo set it empty to show nothing.
+    std::function<void(const QString &Ruta)> AbrirFicheroIncidencias = AbrirConVisorTexto;
+    // Path of the billing warnings file in the installation folder.
+    static QString RutaFicheroIncidencias();
+    // Writes the warnings lines (CRLF, Windows-1252), replacing the file.
+    static void EscribirFicheroIncidencias(const QStringList &Lineas);
+
+private:
+    void AplicarSujetoPasivo(int IdSerie);
+    int EjecutarCabeceraAlbaran(bool SujetoPasivo);
+    // Id of the last note the header procedure made, kept even when a later
+    // step of its creator fails, so that the caller can delete it.
+    int AlbaranCreado_ = 0;
 };
+
+// Divisor of a period's yearly cost by its periodicity code.
+double DivisorPeriodicidad(int TipoVencimientos);
+// Text of the billed period that follows the invoice text of a note's first
+// line, by the period's date-text format (1 to 4); Fin is the last day the
+// due date covers.
+QString TextoPeriodoFacturado(int TipoFormatoFecha, int TipoVencimientos, const QDate &Vencimiento,
+                              const QDate &Fin);
 
 extern TDatosComunes *DatosComunes;
 
