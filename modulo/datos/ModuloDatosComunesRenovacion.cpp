@@ -1,0 +1,308 @@
+// Contract renewal: the next period through the record rules, an optional
+// increment of its total and its due dates made anew.
+#include "modulo/datos/ModuloDatosComunes.h"
+
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "plataforma/datos/dataset.h"
+#include "plataforma/sistema/format.h"
+#include "qvlib/qvServicios.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// Half away from zero, in units of 10^-Decimales.
+long long Unidades(double Valor, double Escala) { return std::llround(Valor * Escala); }
+
+}  // namespace
+
+std::vector<TVencimientoRenovacion> CalcularVencimientosRenovacion(int TipoVencimientos, int TotalPorVencimientoSN,
+                                                                   double Total, const QDate &Inicio,
+                                                                   const QDate &Fin, int Decimales) {
+    std::vector<TVencimientoRenovacion> v;
+    const bool todoElTotal = TotalPorVencimientoSN == 1 || TipoVencimientos > 100;
+    if (TipoVencimientos > 100) {
+        v.push_back({Inicio, Total});
+        return v;
+    }
+    if (TipoVencimientos <= 0) {
+        if (todoElTotal) return v;
+        throw std::domain_error("El periodo no indica cuántos vencimientos tiene al año (tipo de vencimientos " +
+                                std::to_string(TipoVencimientos) + ").");
+    }
+    const int n = TipoVencimientos;
+    for (int i = 0; i < n; ++i) {
+        // Each date from the start, so that a month-end start keeps its day
+        // where the month has it.
+        const QDate fecha = Inicio.addMonths((12 / n) * i);
+        if (fecha > Fin) break;
+        v.push_back({fecha, Total});
+    }
+    if (todoElTotal || v.empty()) return v;
+
+    // The due dates that fit share the whole total; counting in units of the
+    // last decimal keeps the sum exact.
+    const double escala = std::pow(10.0, Decimales);
+    const long long total = Unidades(Total, escala);
+    const long long m = static_cast<long long>(v.size());
+    const long long cada = Unidades(Redondear(Decimales, Total / double(m)), escala);
+    for (size_t i = 0; i + 1 < v.size(); ++i) v[i].Importe = double(cada) / escala;
+    v.back().Importe = double(total - cada * (m - 1)) / escala;
+    std::vector<TVencimientoRenovacion> conImporte;
+    for (const TVencimientoRenovacion &x : v)
+        if (Unidades(x.Importe, escala) != 0) conImporte.push_back(x);
+    return conImporte;
+}
+
+std::vector<TLineaRepartida> RepartirImporteLineas(const std::vector<TLineaReparto> &Lineas, double NuevoTotal) {
+    std::vector<TLineaRepartida> r(Lineas.size());
+    long long suma = 0;
+    std::vector<size_t> conImporte;
+    for (size_t i = 0; i < Lineas.size(); ++i) {
+        r[i].Importe = Lineas[i].Importe;
+        r[i].Precio = 0;
+        suma += Unidades(Lineas[i].Importe, 100);
+        if (Lineas[i].Importe != 0) conImporte.push_back(i);
+    }
+    if (conImporte.empty()) return r;
+    for (size_t i : conImporte)
+        if (Lineas[i].Cantidad == 0)
+            throw std::domain_error("La línea " + std::to_string(i + 1) +
+                                    " del periodo tiene cantidad 0: no se puede calcular su precio.");
+
+    const long long objetivo = Unidades(NuevoTotal, 100);
+    const double parte = double(objetivo - suma) / double(conImporte.size());
+    long long repartido = 0;
+    for (size_t k = 0; k < conImporte.size(); ++k) {
+        const size_t i = conImporte[k];
+        const long long antes = Unidades(Lineas[i].Importe, 100);
+        long long despues;
+        if (k + 1 < conImporte.size()) {
+            despues = std::llround(double(antes) + parte);
+            repartido += despues - antes;
+        } else {
+            despues = antes + (objetivo - suma - repartido);
+        }
+        const double descuento = Lineas[i].Descuento;
+        const double factor = descuento == 100 ? 1.0 : (100 - descuento) / 100;
+        r[i].Cambia = true;
+        r[i].Importe = double(despues) / 100;
+        r[i].Precio = r[i].Importe / factor / Lineas[i].Cantidad;
+    }
+    return r;
+}
+
+QString ObservacionesIncrementoRenovacion(const QDate &Hoy, double Incremento) {
+    return QStringLiteral("Renovación automática del ") + sys::formatDate(Hoy) +
+           QStringLiteral(" con un incremento de ") + sys::formatFloat(QString(), Incremento);
+}
+
+namespace {
+
+// While a contract is renewed its datasets commit nothing on their own: the
+// renewal is stored whole at the end, or undone.
+class TSinConfirmacionesPropias {
+public:
+    explicit TSinConfirmacionesPropias(std::initializer_list<TqvIBDataSet *> Tablas) {
+        for (TqvIBDataSet *t : Tablas) {
+            antes_.emplace_back(t, t->ControlTransacciones);
+            t->ControlTransacciones = false;
+        }
+    }
+    ~TSinConfirmacionesPropias() {
+        for (auto &[t, valor] : antes_) t->ControlTransacciones = valor;
+    }
+    TSinConfirmacionesPropias(const TSinConfirmacionesPropias &) = delete;
+    TSinConfirmacionesPropias &operator=(const TSinConfirmacionesPropias &) = delete;
+
+private:
+    std::vector<std::pair<TqvIBDataSet *, bool>> antes_;
+};
+
+const char *const kPuntoRenovacion = "RENOVACION_CONTRATO";
+
+QDateTime Dia(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
+
+void CerrarSinFallar(db::DataSet &d) {
+    try {
+        d.close();
+    } catch (...) {
+        try {
+            d.cancel();
+            d.close();
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
+
+void TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &Referencia, bool CambiarSerie,
+                                    bool CambiarReferencia, int TipoIncremento, double ValorIncremento,
+                                    bool IncrementoComoLinea, int IdArticulo, const QString &NombreArticulo) {
+    // The caller positions the navigation list; the id only names the contract.
+    (void)IdContrato;
+
+    // 1. The contract afresh, which reopens its periods.
+    try {
+        tContratosCabecera.close();
+    } catch (...) {
+        tContratosCabecera.cancel();
+        tContratosCabecera.close();
+    }
+    tContratosCabecera.open();
+    const QString codigo = tContratosCabecera.fieldByName(QStringLiteral("CODIGO")).asString();
+    const QString nombre = tContratosCabecera.fieldByName(QStringLiteral("NOMBRE")).asString();
+
+    fb::Transaction &tr = DatosSesion->IBTransaccion;
+    TSinConfirmacionesPropias sinConfirmar{&tContratosCabecera, &tContratosFicha, &tLineasAlbaran, &tVencimientos,
+                                           &tEnvios};
+    tr.ensureStarted();
+    base_->executeImmediate(QStringLiteral("SAVEPOINT ") + QLatin1String(kPuntoRenovacion), tr);
+
+    QString fallo;
+    auto paso = [&](const char *texto, const std::function<void()> &hacer) {
+        if (!fallo.isEmpty()) return;
+        try {
+            hacer();
+        } catch (...) {
+            fallo = QString::fromUtf8(texto) + codigo + QStringLiteral(" Nombre: ") + nombre +
+                    QStringLiteral(" Error: ") + qv::TextoError(std::current_exception());
+        }
+    };
+    db::DataSet &ficha = tContratosFicha;
+    auto campo = [&](const char *n) -> db::Field & { return ficha.fieldByName(QLatin1String(n)); };
+
+    // 2. The new period; its rules copy the lines and addresses.
+    paso("Error al renovar el contrato. Codigo: ", [&] {
+        ficha.append();
+        if (CambiarSerie) campo("IDSERIE").setValue(IdSerie);
+        if (CambiarReferencia) campo("REFERENCIAALBARAN").setValue(Referencia);
+        ficha.post();
+        tLineasAlbaran.close();
+        tLineasAlbaran.open();
+    });
+
+    // 3. The increment of its total.
+    paso("Error al incrementar los importes. Codigo: ", [&] {
+        const double total = campo("TOTALALBARAN").asFloat();
+        if (TipoIncremento == 0 || !(total > 0) || ValorIncremento == 0) return;
+        // Amounts are kept in whole cents, so that lines and due dates add up.
+        const double incremento =
+            Redondear(2, TipoIncremento == 1 ? ValorIncremento : total * 0.01 * ValorIncremento);
+        if (incremento == 0) return;
+        ficha.edit();
+        campo("TOTALALBARAN").setValue(Redondear(2, total + incremento));
+        ficha.post();
+        const double nuevoTotal = campo("TOTALALBARAN").asFloat();
+        const QVariant idPeriodo = campo("IDCONTRATOSFICHA").value();
+
+        if (IncrementoComoLinea) {
+            ficha.edit();
+            db::DataSet &l = tLineasAlbaran;
+            if (!l.active()) l.open();
+            l.append();
+            l.fieldByName(QStringLiteral("IDARTICULO")).setValue(IdArticulo);
+            l.fieldByName(QStringLiteral("NOMBREARTICULO")).setValue(NombreArticulo);
+            l.fieldByName(QStringLiteral("PRECIO")).setValue(incremento);
+            l.fieldByName(QStringLiteral("IMPORTELINEA")).setValue(incremento);
+            l.fieldByName(QStringLiteral("DESCUENTO")).setValue(0);
+            l.fieldByName(QStringLiteral("OBSERVACIONES"))
+                .setValue(ObservacionesIncrementoRenovacion(QDate::currentDate(), incremento));
+            // Its post sets the period's total to the sum of its lines.
+            l.post();
+            ficha.post();
+            return;
+        }
+
+        std::vector<QVariant> ids;
+        std::vector<TLineaReparto> lineas;
+        {
+            fb::Statement s(base_, &tr);
+            s.prepare(QStringLiteral("SELECT IDCONTRATOSLINEASALBARAN, IMPORTELINEA, CANTIDAD, DESCUENTO\n"
+                                     "FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = :ID\n"
+                                     "ORDER BY NUMEROLINEA, IDCONTRATOSLINEASALBARAN"));
+            s.setParam(QStringLiteral("ID"), idPeriodo);
+            s.open();
+            while (s.fetch()) {
+                ids.push_back(s.value(0));
+                lineas.push_back({s.value(1).toDouble(), s.value(2).toDouble(), s.value(3).toDouble()});
+            }
+            s.close();
+        }
+        const std::vector<TLineaRepartida> nuevas = RepartirImporteLineas(lineas, nuevoTotal);
+        fb::Statement u(base_, &tr);
+        u.prepare(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET PRECIO = :PRECIO, IMPORTELINEA = :IMPORTE\n"
+                                 "WHERE IDCONTRATOSLINEASALBARAN = :ID"));
+        for (size_t i = 0; i < nuevas.size(); ++i) {
+            if (!nuevas[i].Cambia) continue;
+            u.setParam(QStringLiteral("PRECIO"), nuevas[i].Precio);
+            u.setParam(QStringLiteral("IMPORTE"), nuevas[i].Importe);
+            u.setParam(QStringLiteral("ID"), ids[i]);
+            u.execute();
+        }
+        tLineasAlbaran.close();
+        tLineasAlbaran.open();
+    });
+
+    // 4. Its due dates, made anew from its total.
+    paso("Error crear los vencimientos. Codigo: ", [&] {
+        const double total = campo("TOTALALBARAN").asFloat();
+        if (!(total > 0)) return;
+        ficha.edit();
+        IBSQLVencimientos.ParamByName(QStringLiteral("OLD_ID"), campo("IDCONTRATOSFICHA").value());
+        IBSQLVencimientos.ExecQuery();
+        const std::vector<TVencimientoRenovacion> plan = CalcularVencimientosRenovacion(
+            campo("TIPOVENCIMIENTOS").asInteger(), campo("TOTALPORVENCIMIENTOSN").asInteger(), total,
+            campo("FECHAINICIO").asDate(), campo("FECHAFIN").asDate(), DecimalesPrecio);
+        db::DataSet &v = tVencimientos;
+        v.close();
+        v.open();
+        for (const TVencimientoRenovacion &x : plan) {
+            v.append();
+            v.fieldByName(QStringLiteral("IMPORTE")).setValue(x.Importe);
+            v.fieldByName(QStringLiteral("FECHAVENCIMIENTO")).setValue(Dia(x.Fecha));
+            v.fieldByName(QStringLiteral("ANIO")).setValue(campo("ANIO").value());
+            v.post();
+        }
+        v.close();
+        ficha.post();
+    });
+
+    if (fallo.isEmpty()) {
+        try {
+            base_->executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(kPuntoRenovacion), tr);
+            tr.commitRetaining();
+        } catch (...) {
+            fallo = QStringLiteral("Error al renovar el contrato. Codigo: ") + codigo + QStringLiteral(" Nombre: ") +
+                    nombre + QStringLiteral(" Error: ") + qv::TextoError(std::current_exception());
+            try {
+                tr.rollbackRetaining();
+            } catch (...) {
+            }
+        }
+    } else {
+        // Nothing of a renewal that failed stays: no period without its due
+        // dates, no lines spread halfway.
+        try {
+            base_->executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT ") + QLatin1String(kPuntoRenovacion), tr);
+            base_->executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(kPuntoRenovacion), tr);
+        } catch (...) {
+            try {
+                tr.rollbackRetaining();
+            } catch (...) {
+            }
+        }
+    }
+    if (!fallo.isEmpty()) ErroresRenovacion += fallo;
+
+    // 5. The caller reopens what it shows.
+    CerrarSinFallar(tVencimientos);
+    CerrarSinFallar(tContratosCabecera);
+    CerrarSinFallar(tContratosFicha);
+}
