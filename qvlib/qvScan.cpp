@@ -1,0 +1,1070 @@
+#include "qvlib/qvScan.h"
+
+#include "plataforma/fb/fb.h"
+#include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvPerfil.h"
+#include "qvlib/qvServicios.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+EjecutorVentanaScan &ejecutor()
+{
+    static EjecutorVentanaScan e;
+    return e;
+}
+
+bool contieneMay(const QString &texto, const QString &que) { return texto.toUpper().contains(que); }
+
+// Names of the bound values of the search condition; no designed SELECT uses them.
+const QString kPatron1 = QStringLiteral("QVSCANPATRON1");
+const QString kPatron2 = QStringLiteral("QVSCANPATRON2");
+const QString kPatron3 = QStringLiteral("QVSCANPATRON3");
+const QString kRef1 = QStringLiteral("QVSCANREF1");
+const QString kRef2 = QStringLiteral("QVSCANREF2");
+const QString kRef3 = QStringLiteral("QVSCANREF3");
+const QString kEmpresa = QStringLiteral("QVSCANEMPRESA");
+
+const QColor kColorTitulo(239, 235, 222);
+const QColor kColorFila(0, 128, 192);
+
+}  // namespace
+
+void InstalarEjecutorScan(EjecutorVentanaScan e) { ejecutor() = std::move(e); }
+
+int EjecutarVentanaScan(QDialog &Ventana)
+{
+    if (ejecutor()) return ejecutor()(Ventana);
+    return Ventana.exec();
+}
+
+// ================================================================ SQL pieces
+
+namespace qvsql {
+
+void ExtraerTabla(const QStringList &Sql, QString &Tabla, QString &Abreviatura)
+{
+    Tabla.clear();
+    Abreviatura.clear();
+    for (const QString &l : Sql) {
+        if (!contieneMay(l, QStringLiteral("FROM "))) continue;
+        const QString resto = l.mid(5);
+        const int blanco = resto.indexOf(QLatin1Char(' '));
+        if (blanco < 0) {
+            Tabla = resto;
+            Abreviatura = resto;
+        } else {
+            Tabla = resto.left(blanco);
+            Abreviatura = resto.mid(blanco);
+        }
+        return;
+    }
+}
+
+QString ExtraerCampoCodigo(const QString &PrimeraLinea, bool SaltarFirst)
+{
+    QString s = PrimeraLinea;
+    const int sel = s.toUpper().indexOf(QLatin1String("SELECT "));
+    if (sel >= 0) s = s.mid(sel + 7);
+    if (SaltarFirst) {
+        const QString t = s.trimmed();
+        if (t.toUpper().startsWith(QLatin1String("FIRST "))) {
+            // "FIRST n " and the count.
+            QString r = t.mid(6).trimmed();
+            const int b = r.indexOf(QLatin1Char(' '));
+            s = b >= 0 ? r.mid(b + 1) : QString();
+        }
+    }
+    const int coma = s.indexOf(QLatin1Char(','));
+    if (coma >= 0) s = s.left(coma);
+    const int as = s.toUpper().indexOf(QLatin1String(" AS "));
+    if (as >= 0) s = s.left(as);
+    return s.trimmed();
+}
+
+QString ExtraerCampoNombre(const QString &SegundaLinea)
+{
+    QString s = SegundaLinea;
+    const int as = s.toUpper().indexOf(QLatin1String(" AS "));
+    if (as >= 0) s = s.left(as);
+    QString r;
+    for (QChar c : s) {
+        if (c.isLetter() || c == QLatin1Char('.') || c == QLatin1Char('_')) r.append(c);
+        else if (c == QLatin1Char(' ')) continue;
+        else break;
+    }
+    return r;
+}
+
+QString Cualificar(const QString &Columna, const QString &Abreviatura)
+{
+    const QString alias = Abreviatura.trimmed();
+    if (Columna.contains(QLatin1Char('.')) || alias.isEmpty()) return Columna;
+    return alias + QLatin1Char('.') + Columna;
+}
+
+}  // namespace qvsql
+
+// ================================================================ window
+
+TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Scan por Nombre"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    resize(600, 460);
+
+    qvQueryScan.setName(QStringLiteral("qvQueryScan"));
+    qvQueryScan.setBufferChunks(100);
+    dsqScan.setDataSet(&qvQueryScan);
+    dsqScan.setAutoEdit(false);
+    qvQueryScanCount.setName(QStringLiteral("qvQueryScanCount"));
+    qvQueryScanCount.setUnidirectional(true);
+
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    PanelTitulo = new QWidget(this);
+    PanelTitulo->setObjectName(QStringLiteral("PanelTitulo"));
+    PanelTitulo->setFixedHeight(81);
+    PanelTitulo->setAutoFillBackground(true);
+    {
+        QPalette p = PanelTitulo->palette();
+        p.setColor(QPalette::Window, kColorTitulo);
+        PanelTitulo->setPalette(p);
+    }
+    LabelCadenaBuscar = new QLabel(QStringLiteral("Cadena a Buscar"), PanelTitulo);
+    wwIncrementalSearchScan = new QLineEdit(PanelTitulo);
+    wwIncrementalSearchScan->setObjectName(QStringLiteral("wwIncrementalSearchScan"));
+    wwIncrementalSearchScan->setToolTip(QStringLiteral("Posiciona palabra en la lista de abajo."));
+    {
+        QPalette p = wwIncrementalSearchScan->palette();
+        p.setColor(QPalette::Text, Qt::blue);
+        wwIncrementalSearchScan->setPalette(p);
+    }
+    auto boton = [this](const char *nombre) {
+        auto *b = new QToolButton(PanelTitulo);
+        b->setObjectName(QLatin1String(nombre));
+        b->setAutoRaise(true);
+        b->setFixedSize(49, 35);
+        return b;
+    };
+    SBF2 = boton("SBF2");
+    SBF4 = boton("SBF4");
+    SBF5 = boton("SBF5");
+    auto etiqueta = [this](const QString &t) {
+        auto *l = new QLabel(t, PanelTitulo);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->resize(45, 32);
+        return l;
+    };
+    LabelF2 = etiqueta(QStringLiteral("   F2"));
+    LabelF4 = etiqueta(QStringLiteral("   F4"));
+    LabelF5 = etiqueta(QStringLiteral("   F5\nScan"));
+    CheckBoxDescatalogados = new QCheckBox(QStringLiteral("Ver Descatalogados"), PanelTitulo);
+    CheckBoxDescatalogados->hide();
+    chkDesactivarAutoscan = new QCheckBox(QStringLiteral("Desactivar autoscan"), PanelTitulo);
+    chkDesactivarAutoscan->setToolTip(
+        QStringLiteral("Desactiva la búsqueda automática de la información al teclear para bsucar."));
+    RGTarifaVentas = new QGroupBox(QStringLiteral(" Tarifa Ventas "), PanelTitulo);
+    RGTarifaDefecto = new QRadioButton(QStringLiteral("Defecto"), RGTarifaVentas);
+    RGTarifaCliente = new QRadioButton(QStringLiteral("Cliente"), RGTarifaVentas);
+    {
+        auto *l = new QVBoxLayout(RGTarifaVentas);
+        l->setContentsMargins(4, 2, 4, 2);
+        l->addWidget(RGTarifaDefecto);
+        l->addWidget(RGTarifaCliente);
+    }
+    LabelAlmacenStock = new QLabel(QStringLiteral("Almacén: "), PanelTitulo);
+    BevelOtrasBusquedas = new QFrame(PanelTitulo);
+    BevelOtrasBusquedas->setFrameShape(QFrame::StyledPanel);
+    LabelOtrasBusquedas = new QLabel(QStringLiteral("Otras Búsquedas por Scan"), BevelOtrasBusquedas);
+    ComboBoxOtrasBusquedas = new QComboBox(BevelOtrasBusquedas);
+    ComboBoxOtrasBusquedas->setObjectName(QStringLiteral("ComboBoxOtrasBusquedas"));
+    {
+        auto *l = new QVBoxLayout(BevelOtrasBusquedas);
+        l->setContentsMargins(6, 4, 6, 4);
+        l->addWidget(LabelOtrasBusquedas);
+        l->addWidget(ComboBoxOtrasBusquedas);
+    }
+    raiz->addWidget(PanelTitulo);
+
+    PanelCentral = new QWidget(this);
+    {
+        auto *l = new QVBoxLayout(PanelCentral);
+        l->setContentsMargins(2, 2, 2, 2);
+        qvDBGridScan = new TqvDBGrid(PanelCentral);
+        qvDBGridScan->setObjectName(QStringLiteral("qvDBGridScan"));
+        l->addWidget(qvDBGridScan);
+    }
+    qvDBGridScan->titleButtons = true;
+    qvDBGridScan->setRowHeightPercent(130);
+    qvDBGridScan->setTitleColor(QColor(226, 219, 194));
+    qvDBGridScan->setToolTip(QStringLiteral("Pulse Return o Doble-click\npara seleccionar elemento."));
+    qvDBGridScan->EnterToTab = true;
+    qvDBGridScan->MoveByRow = true;
+    qvDBGridScan->FiltrarRejillas = true;
+    qvDBGridScan->GuardarColumnas = false;
+    qvDBGridScan->gridReadOnly = true;
+    qvDBGridScan->allowInsert = false;
+    qvDBGridScan->allowDelete = false;
+    qvDBGridScan->setDataSource(&dsqScan);
+    qvDBGridScan->onCalcCellColors = [this](ui::DBGrid &, db::Field *f, int row, bool hl, ui::CellStyle &st) {
+        ColoresCelda(f, row, hl, st);
+    };
+    raiz->addWidget(PanelCentral, 1);
+
+    PanelBotones = new QWidget(this);
+    PanelBotones->setFixedHeight(32);
+    {
+        auto *l = new QHBoxLayout(PanelBotones);
+        l->setContentsMargins(4, 2, 4, 2);
+        BotonF6 = new QPushButton(PanelBotones);
+        BotonF6->setFlat(true);
+        {
+            QPalette p = BotonF6->palette();
+            p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+            BotonF6->setPalette(p);
+        }
+        BotonF6->hide();
+        StaticTextNumeroRegistros = new QLabel(QStringLiteral("Nº Reg: "), PanelBotones);
+        StaticTextNumeroRegistros->setObjectName(QStringLiteral("StaticTextNumeroRegistros"));
+        StaticTextNumeroRegistros->setToolTip(QStringLiteral("Total de registros del scan."));
+        LabelComodin = new QLabel(
+            QStringLiteral("El carácter comodín es % (similar a *)\nEjemplo: %Castellana%10%ofic"), PanelBotones);
+        BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
+        BitBtnAceptar->setToolTip(QStringLiteral("Acepta el valor de la lista."));
+        BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
+        BitBtnCancelar->setToolTip(QStringLiteral("Sale del Scan sin efecto."));
+        l->addWidget(BotonF6);
+        l->addWidget(StaticTextNumeroRegistros);
+        l->addWidget(LabelComodin);
+        l->addStretch(1);
+        l->addWidget(BitBtnAceptar);
+        l->addWidget(BitBtnCancelar);
+    }
+    raiz->addWidget(PanelBotones);
+
+    PanelScanBuscar = new QFrame(this);
+    PanelScanBuscar->setFrameShape(QFrame::Box);
+    PanelScanBuscar->setAutoFillBackground(true);
+    PanelScanBuscar->resize(279, 138);
+    {
+        QPalette p = PanelScanBuscar->palette();
+        p.setColor(QPalette::Window, QColor(0, 64, 128));
+        PanelScanBuscar->setPalette(p);
+        LabelBuscarPor = new QLabel(PanelScanBuscar);
+        QPalette pl = LabelBuscarPor->palette();
+        pl.setColor(QPalette::WindowText, Qt::white);
+        LabelBuscarPor->setPalette(pl);
+        auto *cerrar = new QToolButton(PanelScanBuscar);
+        cerrar->setText(QStringLiteral("x"));
+        cerrar->setAutoRaise(true);
+        auto *cadena = new QLabel(QStringLiteral("Cadena a Buscar"), PanelScanBuscar);
+        cadena->setPalette(pl);
+        EditBuscarScan = new QLineEdit(PanelScanBuscar);
+        EditBuscarScan->setObjectName(QStringLiteral("EditBuscarScan"));
+        btnAceptarBuscarScan = new QPushButton(QStringLiteral("Aceptar"), PanelScanBuscar);
+        btnCancelarBuscarScan = new QPushButton(QStringLiteral("Cancelar"), PanelScanBuscar);
+        LabelBuscarPor->setGeometry(10, 8, 230, 20);
+        cerrar->setGeometry(252, 6, 20, 20);
+        cadena->setGeometry(10, 38, 200, 18);
+        EditBuscarScan->setGeometry(10, 58, 259, 24);
+        btnAceptarBuscarScan->setGeometry(60, 98, 95, 28);
+        btnCancelarBuscarScan->setGeometry(165, 98, 95, 28);
+        connect(cerrar, &QToolButton::clicked, PanelScanBuscar, &QWidget::hide);
+    }
+    PanelScanBuscar->hide();
+
+    PopupMenuScan = new QMenu(this);
+    OrdenarelCampoAscendente = PopupMenuScan->addAction(QString());
+    PopupMenuScan->addSeparator();
+    OrdenarelCampoDescendente = PopupMenuScan->addAction(QString());
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        if (ensanchado_) return;
+        ensanchado_ = true;
+        resize(width() + 2, height());
+    });
+
+    connect(BitBtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SBF2, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(0); }); });
+    connect(SBF4, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(1); }); });
+    connect(SBF5, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(2); }); });
+    connect(BotonF6, &QPushButton::clicked, this, [this] { ui::guard([&] { EjecutarF6(); }); });
+    connect(wwIncrementalSearchScan, &QLineEdit::textEdited, this,
+            [this](const QString &t) { ui::guard([&] { TecladoBusqueda(t); }); });
+    connect(chkDesactivarAutoscan, &QCheckBox::clicked, this,
+            [this](bool marcado) { AutoScan = !marcado; });
+    connect(ComboBoxOtrasBusquedas, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { ui::guard([&] { ElegirOtraBusqueda(i); }); });
+    connect(btnAceptarBuscarScan, &QPushButton::clicked, this, [this] { ui::guard([&] { AceptarBuscarScan(); }); });
+    connect(EditBuscarScan, &QLineEdit::returnPressed, this, [this] { ui::guard([&] { AceptarBuscarScan(); }); });
+    connect(btnCancelarBuscarScan, &QPushButton::clicked, this, [this] { CancelarBuscarScan(); });
+    connect(qvDBGridScan, &QAbstractItemView::doubleClicked, this, [this] { BitBtnAceptar->click(); });
+    connect(qvDBGridScan, &ui::DBGrid::titleButtonClick, this,
+            [this](const QString &campo) { ui::guard([&] { TituloPulsado(campo); }); });
+    connect(OrdenarelCampoAscendente, &QAction::triggered, this,
+            [this] { ui::guard([&] { OrdenarConsulta(&qvQueryScan, FieldName, QStringLiteral(" ASC")); }); });
+    connect(OrdenarelCampoDescendente, &QAction::triggered, this,
+            [this] { ui::guard([&] { OrdenarConsulta(&qvQueryScan, FieldName, QStringLiteral(" DESC")); }); });
+    connect(RGTarifaDefecto, &QRadioButton::clicked, this, [this] { ui::guard([&] { ElegirTarifa(); }); });
+    connect(RGTarifaCliente, &QRadioButton::clicked, this, [this] { ui::guard([&] { ElegirTarifa(); }); });
+
+    // Keys are seen by the window first, whichever of its controls has the focus.
+    qApp->installEventFilter(this);
+    ColocarControles();
+}
+
+TqvScan::~TqvScan()
+{
+    qApp->removeEventFilter(this);
+    qvDBGridScan->setDataSource(nullptr);
+    try {
+        qvQueryScan.close();
+        qvQueryScanCount.close();
+    } catch (...) {
+    }
+}
+
+int TqvScan::AnchoPorColumnas(int Long, bool ConTarifas)
+{
+    const int w = 6 * Long;
+    int r;
+    if (w < 753 && ConTarifas) r = 753;
+    else if (w < 450) r = 450;
+    else if (w > 1000) r = 1000;
+    else r = w;
+    // TarvoAnalitica's window is never narrower than 600 pixels.
+    if (qv::EsAnalitica() && r < 600) r = 600;
+    return r;
+}
+
+void TqvScan::Inicializar(bool Compras, bool Articulos, bool Clientes, bool Repetidos, bool UsarEmpresa,
+                          bool UsarGrupoEmpresas, int GrupoEmpresas, int TipoOrdenacion, QStringList &TextoSQL,
+                          const QStringList &FormatoCampos, const QStringList &OrigenFormatoCampos,
+                          const QString &TextoScan, const QString &CaptionVentana, fb::Database *DataBase,
+                          const db::Params &Parametros, bool VerGrande, bool Funcionamiento_Grande,
+                          bool ControlEnRejilla, bool ContarRegistros, bool UsarDatosAuxiliares,
+                          const QString &CodTarifa, const QString &NombTarifa, const QString &CodTarifaCli,
+                          const QString &NombTarifaCli, const QString &CodAlmacen, const QString &NombAlmacen,
+                          int Caract_Ignorar_Codigo)
+{
+    // 1. The search text, with the ignored leading characters as "_" wildcards.
+    FCaptionInicial = CaptionVentana;
+    FTextoScan = TextoScan;
+    FNumero_Caract_Ignorar_Codigo = std::max(0, Caract_Ignorar_Codigo);
+    FCaract_Ignorar_Codigo.clear();
+    if (Caract_Ignorar_Codigo > 0) {
+        FCaract_Ignorar_Codigo = QString(Caract_Ignorar_Codigo, QLatin1Char('_'));
+        FTextoScan = FCaract_Ignorar_Codigo + FTextoScan;
+    }
+    // 2.
+    FCompras = Compras;
+    FArticulos = Articulos;
+    FClientes = Clientes;
+    FRepetidos = Repetidos;
+    FUsarEmpresa = UsarEmpresa;
+    FUsarGrupoEmpresas = UsarGrupoEmpresas;
+    FGrupoEmpresas = GrupoEmpresas;
+    FCaptionVentana = CaptionVentana;
+    FContarRegistros = ContarRegistros;
+    FVerGrande = VerGrande;
+    FFunciona_como_Grande = Funcionamiento_Grande;
+    FControlEnRejilla = ControlEnRejilla;
+    FUsarDatosAuxiliares = UsarDatosAuxiliares;
+    FFormatoCamposOriginal.clear();
+    FFormatoCamposQuery.clear();
+    FOrigenFormatoCamposQuery.clear();
+    ComboBoxOtrasBusquedas->clear();
+    Long_ = 0;
+    // 3. Column formats: field @ width @ title.
+    for (const QString &linea : FormatoCampos) {
+        FFormatoCamposOriginal.append(linea);
+        const QStringList p = linea.split(QLatin1Char('@'));
+        const QString titulo = p.size() > 2 ? p.mid(2).join(QLatin1Char('@')) : QString();
+        bool ok = false;
+        const int ancho = p.value(1).trimmed().toInt(&ok);
+        if (ok) Long_ += ancho < titulo.length() + 1 ? titulo.length() + 6 : ancho;
+        QString q = linea;
+        q.replace(QLatin1Char('@'), QLatin1Char('\t'));
+        FFormatoCamposQuery.append(q);
+        if (linea.contains(QLatin1Char('@'))) ComboBoxOtrasBusquedas->addItem(titulo);
+    }
+    // 4.
+    Usar_OrigenFormatoCampos = !OrigenFormatoCampos.isEmpty();
+    FOrigenFormatoCamposQuery = Usar_OrigenFormatoCampos ? OrigenFormatoCampos : FFormatoCamposQuery;
+    // 5. The designed ORDER and GROUP lines are kept apart.
+    FDataBase = DataBase;
+    qvQueryScan.setDatabase(DataBase);
+    OrderBy.clear();
+    GroupBy.clear();
+    for (int i = int(TextoSQL.size()) - 1; i >= 0; --i)
+        if (contieneMay(TextoSQL[i], QStringLiteral("ORDER "))) {
+            OrderBy = TextoSQL[i];
+            TextoSQL[i].clear();
+            break;
+        }
+    for (int i = int(TextoSQL.size()) - 1; i >= 0; --i)
+        if (contieneMay(TextoSQL[i], QStringLiteral("GROUP "))) {
+            GroupBy = TextoSQL[i];
+            TextoSQL[i].clear();
+            break;
+        }
+    FCampoScan = TextoSQL;
+    qvQueryScan.sql() = TextoSQL;
+    FTextoSQL = TextoSQL;
+    // 6. Own copy of the parameters.
+    FParametrosQuery.clear();
+    for (int i = 0; i < Parametros.count(); ++i) {
+        db::Param &p = FParametrosQuery.add(Parametros[i].name(), Parametros[i].dataType());
+        p.setValue(Parametros[i].value());
+    }
+    qvQueryScanCount.setDatabase(DataBase);
+    FTipoOrdenacion = TipoOrdenacion;
+    // 7.
+    qvsql::ExtraerTabla(FTextoSQL, FTabla, FAbreviaturaTabla);
+    FScanCampoCodigo = qvsql::ExtraerCampoCodigo(FTextoSQL.value(0));
+    FScanCampoNombre = qvsql::ExtraerCampoNombre(FTextoSQL.value(1));
+    // 8.
+    LabelF2->setText(QStringLiteral("   F2\n") + ComboBoxOtrasBusquedas->itemText(0).left(7));
+    LabelF4->setText(QStringLiteral("   F4\n") + ComboBoxOtrasBusquedas->itemText(1).left(7));
+    // 9.
+    AjustarTamano();
+    // 10.
+    setWindowTitle(FCaptionVentana);
+    TextoSQL.append(OrderBy);
+    TextoSQL.append(GroupBy);
+    // 11.
+    if (FControlEnRejilla) qvDBGridScan->setFocus();
+    else wwIncrementalSearchScan->setFocus();
+    // 12. Tariffs and warehouse.
+    if (FUsarDatosAuxiliares) {
+        FCodTarifa = CodTarifa;
+        FCodTarifaCli = CodTarifaCli;
+        LabelAlmacenStock->setText(QStringLiteral("Almacén: ") + CodAlmacen + QLatin1Char(' ') + NombAlmacen);
+        RGTarifaDefecto->setText(QStringLiteral("   Defecto ") + CodTarifa + QLatin1Char(' ') + NombTarifa);
+        RGTarifaCliente->setText(QStringLiteral("   Cliente   ") + CodTarifaCli + QLatin1Char(' ') + NombTarifaCli);
+        RGTarifaDefecto->setChecked(true);
+        LabelAlmacenStock->show();
+        RGTarifaVentas->show();
+    } else {
+        LabelAlmacenStock->hide();
+        RGTarifaVentas->hide();
+    }
+}
+
+void TqvScan::AjustarTamano()
+{
+    BevelOtrasBusquedas->setVisible(FVerGrande);
+    LabelOtrasBusquedas->setVisible(FVerGrande);
+    ComboBoxOtrasBusquedas->setVisible(FVerGrande);
+    LabelComodin->setVisible(FVerGrande);
+    if (FVerGrande) {
+        Auxtecleado.clear();
+    } else if (!FFunciona_como_Grande) {
+        // The small window lists every row first and then positions on the text.
+        Auxtecleado = FTextoScan;
+        FTextoScan.clear();
+    }
+    ColocarControles();
+    wwIncrementalSearchScan->clear();
+}
+
+void TqvScan::ColocarControles()
+{
+    const int x2 = FVerGrande ? 241 : 190, x4 = FVerGrande ? 291 : 240, x5 = FVerGrande ? 341 : 290;
+    const int l2 = FVerGrande ? 249 : 198, l4 = FVerGrande ? 297 : 246, l5 = FVerGrande ? 353 : 302;
+    LabelCadenaBuscar->setGeometry(8, 4, 200, 16);
+    wwIncrementalSearchScan->setGeometry(8, 22, x2 - 16, 24);
+    SBF2->move(x2, 20);
+    SBF4->move(x4, 20);
+    SBF5->move(x5, 20);
+    LabelF2->move(l2, 22);
+    LabelF4->move(l4, 22);
+    LabelF5->move(l5, 22);
+    LabelF2->raise();
+    LabelF4->raise();
+    LabelF5->raise();
+    chkDesactivarAutoscan->setGeometry(8, 56, 160, 20);
+    CheckBoxDescatalogados->setGeometry(170, 56, 150, 20);
+    RGTarifaVentas->setGeometry(400, 2, 200, 56);
+    LabelAlmacenStock->setGeometry(400, 60, 250, 18);
+    const int w = PanelTitulo->width() > 0 ? PanelTitulo->width() : width();
+    BevelOtrasBusquedas->setGeometry(w - 212, 6, 204, 68);
+}
+
+void TqvScan::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    ColocarControles();
+}
+
+void TqvScan::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (mostrado_ || e->spontaneous()) return;
+    mostrado_ = true;
+    ui::guard([&] { FormShow(); });
+}
+
+void TqvScan::FormShow()
+{
+    // 1. Width by the columns.
+    resize(AnchoPorColumnas(Long_, RGTarifaVentas->isVisibleTo(this)), height());
+    // 2. The F6 button by the kind of list.
+    BotonF6->hide();
+    if (FArticulos) {
+        CheckBoxDescatalogados->show();
+        BotonF6->show();
+        BotonF6->setText(FCompras ? QStringLiteral("F6   Alta Rápida") : QStringLiteral("F6   Ver Stocks"));
+        if (!qv::EsAnalitica()) resize(width(), 600);
+    } else if (FClientes) {
+        CheckBoxDescatalogados->hide();
+        BotonF6->show();
+        BotonF6->setText(QStringLiteral("F6   Alta Rápida"));
+    }
+    // 3. The mode.
+    auto campoColumna = [this](int i) {
+        return ui::GridColumn::fromLine(FFormatoCamposQuery.value(i)).fieldName;
+    };
+    switch (FTipoOrdenacion) {
+    case 0:
+        ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Código"));
+        setWindowTitle(FCaptionVentana + QStringLiteral(" Búsqueda por Código de ") + FTabla);
+        FCampoOrdenacion = FScanCampoCodigo;
+        campoBusqueda_ = campoColumna(0);
+        break;
+    case 1:
+        ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Nombre"));
+        setWindowTitle(FCaptionVentana + QStringLiteral(" Búsqueda por Nombre de ") + FTabla);
+        FCampoOrdenacion = FScanCampoNombre;
+        campoBusqueda_ = campoColumna(FFormatoCamposQuery.size() > 1 ? 1 : 0);
+        break;
+    default:
+        ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Scan por Nombre"));
+        setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por Nombre de ") + FTabla);
+        FCampoOrdenacion = FScanCampoNombre;
+        campoBusqueda_ = campoColumna(FFormatoCamposQuery.size() > 1 ? 1 : 0);
+        break;
+    }
+    // 4. The first list.
+    FCargandoSN = true;
+    MostrarDatos();
+    FCargandoSN = false;
+    wwIncrementalSearchScan->setText(FTextoScan);
+    QMetaObject::invokeMethod(this, [this] { SeleccionarTrasIgnorados(); }, Qt::QueuedConnection);
+    // 5. Placement.
+    PanelScanBuscar->move((width() - PanelScanBuscar->width()) / 2,
+                          (height() - PanelScanBuscar->height()) / 2 - 20);
+    if (!qv::EsAnalitica()) {
+        if (QScreen *s = screen()) {
+            const QRect r = s->availableGeometry();
+            int x = r.x() + (r.width() - width()) / 2;
+            int y = r.y() + (r.height() - height()) / 2;
+            if (FCaptionInicial == QLatin1String("TPV")) {
+                resize(width(), height() - 40);
+                y = r.y() + (r.height() - height()) / 2 + 80;
+            }
+            move(x, y);
+        }
+    }
+    // 6.
+    PanelScanBuscar->hide();
+    BitBtnAceptar->setDefault(true);
+    if (!qv::EsAnalitica()) Timer1->start();
+}
+
+void TqvScan::SeleccionarTrasIgnorados()
+{
+    QCoreApplication::processEvents();
+    if (FNumero_Caract_Ignorar_Codigo != 0) {
+        const int n = FNumero_Caract_Ignorar_Codigo;
+        wwIncrementalSearchScan->setSelection(n, int(wwIncrementalSearchScan->text().length()) - n);
+    }
+}
+
+void TqvScan::CopiarParametros(TqvIBQuery &q)
+{
+    for (int i = 0; i < FParametrosQuery.count(); ++i)
+        if (db::Param *p = q.params().findParam(FParametrosQuery[i].name())) p->setValue(FParametrosQuery[i].value());
+    for (int i = 0; i < nombresExtra_.size(); ++i)
+        if (db::Param *p = q.params().findParam(nombresExtra_[i])) p->setValue(valoresExtra_[i]);
+}
+
+void TqvScan::ConstruirConsulta()
+{
+    // 1.
+    qvQueryScan.close();
+    QStringList lineas = FCampoScan;
+    // 2. Distinct codes unless repeated values are asked for.
+    if (!FRepetidos && !lineas.isEmpty() && !contieneMay(lineas[0], QStringLiteral("DISTINCT"))) {
+        const int pos = FScanCampoCodigo.isEmpty() ? -1 : lineas[0].toUpper().indexOf(FScanCampoCodigo);
+        if (pos >= 0) lineas[0].insert(pos, QStringLiteral(" DISTINCT "));
+    }
+    // 3. A designed WHERE clause moves to the condition lines.
+    QString texto = lineas.join(QLatin1Char('\n'));
+    extras_.clear();
+    nombresExtra_.clear();
+    valoresExtra_.clear();
+    QString conector = QStringLiteral("WHERE");
+    const int w = texto.toUpper().indexOf(QLatin1String("WHERE "));
+    if (w >= 0) {
+        extras_.append(texto.mid(w));
+        texto = texto.left(w);
+        conector = QStringLiteral("AND");
+    }
+    auto condicion = [&](const QString &c) {
+        extras_.append(conector + QLatin1Char(' ') + c);
+        conector = QStringLiteral("AND");
+    };
+    auto valor = [&](const QString &nombre, const QVariant &v) {
+        nombresExtra_.append(nombre);
+        valoresExtra_.append(v);
+    };
+    // 4. The search condition; the text goes as bound values only.
+    const QString T = FTextoScan;
+    const QString columna = FTipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
+    const QString antes = FTipoOrdenacion == 2 ? QStringLiteral("%") : QString();
+    const QString cuerpo = QStringLiteral("(%1 LIKE :%2 OR UPPER(%1) LIKE :%3 OR %1 LIKE :%4")
+                               .arg(columna, kPatron1, kPatron2, kPatron3);
+    QString cond = cuerpo;
+    const QString sqlTexto = FCampoScan.join(QLatin1Char('\n'));
+    const bool conReferencia = sqlTexto.contains(QLatin1String("REFERENCIA_PROVEEDOR")) ||
+                               sqlTexto.contains(QLatin1String("REFERENCIAPROVEEDOR"));
+    if (FTipoOrdenacion == 0 && FCompras && conReferencia) {
+        if (qv::EsAnalitica()) {
+            const QString ref = sqlTexto.contains(QLatin1String("REFERENCIA_PROVEEDOR"))
+                                    ? QStringLiteral("AP.REFERENCIA_PROVEEDOR")
+                                    : QStringLiteral("A.REFERENCIAPROVEEDOR");
+            cond += QStringLiteral(" OR %1 LIKE :%2 OR UPPER(%1) LIKE :%3 OR %1 LIKE :%4").arg(ref, kRef1, kRef2, kRef3);
+            valor(kRef1, T + QLatin1Char('%'));
+            valor(kRef2, T.toUpper() + QLatin1Char('%'));
+            valor(kRef3, T.toLower() + QLatin1Char('%'));
+        } else {
+            cond += QStringLiteral(" OR %1 IS NULL").arg(columna);
+        }
+    }
+    cond += QLatin1Char(')');
+    if (!contieneMay(FScanCampoCodigo, QStringLiteral("MIN(")) && !contieneMay(FScanCampoCodigo, QStringLiteral("MAX("))) {
+        condicion(cond);
+        valor(kPatron1, antes + T + QLatin1Char('%'));
+        valor(kPatron2, antes + T.toUpper() + QLatin1Char('%'));
+        valor(kPatron3, antes + T.toLower() + QLatin1Char('%'));
+    }
+    // 5. Company, company group, discontinued articles.
+    const QString alias = FAbreviaturaTabla.trimmed();
+    if (FUsarEmpresa) {
+        condicion(QStringLiteral("(%1.EMPRESA = :%2)").arg(alias, kEmpresa));
+        valor(kEmpresa, FGrupoEmpresas);
+    }
+    if (FUsarGrupoEmpresas) {
+        condicion(QStringLiteral("(%1.GRUPOEMPRESAS = :%2)").arg(alias, kEmpresa));
+        valor(kEmpresa, FGrupoEmpresas);
+    }
+    if (FArticulos && !CheckBoxDescatalogados->isChecked()) condicion(QStringLiteral("(A.DESCATALOGADO = 0)"));
+    // 6. The count.
+    const int desde = texto.toUpper().indexOf(QLatin1String("FROM"));
+    QStringList cuenta{QStringLiteral("Select count(*) as contador ") + (desde >= 0 ? texto.mid(desde) : QString())};
+    cuenta += extras_;
+    qvQueryScanCount.close();
+    qvQueryScanCount.sql() = cuenta;
+    // 7. The list.
+    QStringList lista{texto};
+    lista += extras_;
+    if (!GroupBy.isEmpty()) lista.append(GroupBy);
+    if (!OrderBy.isEmpty()) lista.append(OrderBy);
+    else lista.append(QStringLiteral("ORDER BY ") + (FTipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre));
+    qvQueryScan.sql() = lista;
+    // 8.
+    try {
+        qvDBGridScan->setSelected(FFormatoCamposQuery);
+    } catch (...) {
+        qv::MostrarMensajeSimple(QStringLiteral("Error formateando Campos\n") + qv::TextoError(std::current_exception()));
+    }
+}
+
+void TqvScan::MostrarDatos()
+{
+    try {
+        // 1. A large article or customer list waits for a search.
+        const bool abrir = !(FVerGrande && (FArticulos || FClientes) && FCargandoSN && FTextoScan.isEmpty());
+        // 2.
+        ConstruirConsulta();
+        if (qvQueryScanCount.params().count() > 0) CopiarParametros(qvQueryScanCount);
+        // 3.
+        if (FContarRegistros && abrir) {
+            qvQueryScanCount.open();
+            StaticTextNumeroRegistros->setText(QStringLiteral("Nº Reg: ") +
+                                               qvQueryScanCount.fieldByName(QStringLiteral("CONTADOR")).asString());
+            qvQueryScanCount.close();
+        } else {
+            StaticTextNumeroRegistros->setText(QStringLiteral("Nº Reg: ¿?"));
+        }
+        // 4.
+        try {
+            if (qvDBGridScan->dataSource() != &dsqScan) qvDBGridScan->setDataSource(&dsqScan);
+            if (dsqScan.dataSet() != &qvQueryScan) dsqScan.setDataSet(&qvQueryScan);
+            CopiarParametros(qvQueryScan);
+            if (abrir) qvQueryScan.open();
+            FormatearCampos();
+        } catch (const ui::SilentAbort &) {
+            throw;
+        } catch (...) {
+            AvisarErrorScan(QStringLiteral("Error en SCAN: ") + qv::TextoError(std::current_exception()));
+            return;
+        }
+        // 5. Check boxes for yes/no columns.
+        if (qvQueryScan.active()) {
+            QStringList marcas;
+            for (db::Field *f : qvQueryScan.fields())
+                if (f->dataType() == db::FieldType::Boolean || f->dataType() == db::FieldType::SmallInt)
+                    marcas.append(f->fieldName() + QStringLiteral(";CheckBox;1;0"));
+            qvDBGridScan->setControlType(marcas);
+        }
+        // 6. The small window positions on what was typed.
+        if (!Auxtecleado.isEmpty()) {
+            FTextoScan = Auxtecleado;
+            wwIncrementalSearchScan->setText(Auxtecleado);
+            PosicionarBusqueda();
+        }
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (const fb::Error &e) {
+        AvisarErrorScan(e.message());
+    } catch (...) {
+        AvisarErrorScan(QStringLiteral("Error NO base datos: ") + qv::TextoError(std::current_exception()));
+    }
+}
+
+void TqvScan::AvisarErrorScan(const QString &Texto)
+{
+    ui::DialogRequest r;
+    r.kind = ui::DialogKind::Error;
+    r.title = QStringLiteral("Error");
+    r.text = QStringLiteral("Error en el Scan, detalles:\n") + Texto;
+    r.icon = ui::DialogIcon::Error;
+    r.buttons = {ui::Answer::OK};
+    try {
+        ui::DialogService::instance().show(r);
+    } catch (...) {
+    }
+    try {
+        qvQueryScan.close();
+    } catch (...) {
+    }
+}
+
+void TqvScan::FormatearCampos()
+{
+    try {
+        qvDBGridScan->setSelected(FFormatoCamposQuery);
+    } catch (...) {
+        qv::MostrarMensajeSimple(QStringLiteral("Error formateando Campos\n") + qv::TextoError(std::current_exception()));
+    }
+    if (!qvQueryScan.active()) return;
+    // Each designed column expression gives its field the source column.
+    for (QString linea : FTextoSQL) {
+        linea = linea.trimmed();
+        if (linea.toUpper().startsWith(QLatin1String("SELECT "))) linea = linea.mid(7).trimmed();
+        if (linea.isEmpty()) continue;
+        int fin = 0;
+        while (fin < linea.size() && linea[fin] != QLatin1Char(',') && linea[fin] != QLatin1Char(' ')) ++fin;
+        const QString origen = linea.left(fin);
+        const int punto = origen.indexOf(QLatin1Char('.'));
+        QString salida = punto >= 0 ? origen.mid(punto + 1) : origen;
+        const int as = linea.toUpper().indexOf(QLatin1String(" AS "));
+        if (as >= 0) {
+            const QString tras = linea.mid(as + 4).trimmed();
+            int f = 0;
+            while (f < tras.size() && (tras[f].isLetterOrNumber() || tras[f] == QLatin1Char('_'))) ++f;
+            salida = tras.left(f);
+        }
+        for (const QString &fmt : FFormatoCamposQuery) {
+            if (ui::GridColumn::fromLine(fmt).fieldName.compare(salida, Qt::CaseInsensitive) != 0) continue;
+            if (db::Field *campo = qvQueryScan.findField(salida)) campo->setOrigin(origen);
+            break;
+        }
+    }
+    for (db::Field *f : qvQueryScan.fields()) {
+        if (db::isNumericType(f->dataType()) && f->dataType() != db::FieldType::SmallInt)
+            f->setDisplayFormat(QStringLiteral("#,##0.##"));
+        else if (f->dataType() == db::FieldType::DateTime || f->dataType() == db::FieldType::Date)
+            f->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+    }
+}
+
+void TqvScan::PosicionarBusqueda()
+{
+    const QString t = wwIncrementalSearchScan->text();
+    if (t.isEmpty() || !qvQueryScan.active() || campoBusqueda_.isEmpty()) return;
+    if (!qvQueryScan.findField(campoBusqueda_)) return;
+    db::LocateOptions o;
+    o.caseInsensitive = true;
+    o.partialKey = true;
+    qvQueryScan.locate(campoBusqueda_, t, o);
+}
+
+void TqvScan::TecladoBusqueda(const QString &texto)
+{
+    if (!(FVerGrande && FFunciona_como_Grande)) {
+        Auxtecleado = texto;
+        if (texto.length() > 4 && AutoScan) CambiarTipoOrdenacion(FTipoOrdenacion);
+    }
+    PosicionarBusqueda();
+}
+
+void TqvScan::CambiarTipoOrdenacion(int TipoOrdenacion)
+{
+    try {
+        FTipoOrdenacion = TipoOrdenacion;
+        const QString que = TipoOrdenacion == 0   ? QStringLiteral(" Búsqueda por Código de ")
+                            : TipoOrdenacion == 1 ? QStringLiteral(" Búsqueda por Nombre de ")
+                                                  : QStringLiteral(" Scan por Nombre de ");
+        setWindowTitle(FCaptionVentana + que + FTabla);
+        FCampoOrdenacion = TipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
+        const int col = TipoOrdenacion == 0 ? 0 : (FFormatoCamposQuery.size() > 1 ? 1 : 0);
+        campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(col)).fieldName;
+        FTextoScan = wwIncrementalSearchScan->text();
+        PosicionarBusqueda();
+        MostrarDatos();
+        wwIncrementalSearchScan->setFocus();
+    } catch (...) {
+        // A mode switch never ends the window.
+    }
+}
+
+QString TqvScan::ColumnaOtraBusqueda(int Posicion) const
+{
+    if (Usar_OrigenFormatoCampos && !FOrigenFormatoCamposQuery.value(Posicion).trimmed().isEmpty())
+        return FOrigenFormatoCamposQuery.value(Posicion).trimmed();
+    return ui::GridColumn::fromLine(FFormatoCamposQuery.value(Posicion)).fieldName;
+}
+
+QString TqvScan::TituloFormato(int Posicion) const { return ComboBoxOtrasBusquedas->itemText(Posicion); }
+
+void TqvScan::ElegirOtraBusqueda(int Posicion)
+{
+    if (Posicion < 0) return;
+    const QString columna = ColumnaOtraBusqueda(Posicion);
+    const QString titulo = TituloFormato(Posicion);
+    campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(Posicion)).fieldName;
+    if (Posicion <= 1) {
+        FTipoOrdenacion = Posicion;
+        setWindowTitle(FCaptionVentana + QStringLiteral(" Búsqueda por ") + titulo);
+        FScanCampoNombre = qvsql::Cualificar(columna, FAbreviaturaTabla);
+        FCampoOrdenacion = FScanCampoNombre;
+        if (!FTextoScan.isEmpty()) {
+            MostrarDatos();
+            wwIncrementalSearchScan->setFocus();
+        }
+        return;
+    }
+    FTipoOrdenacion = 2;
+    setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por ") + titulo);
+    if (qv::EsAnalitica()) {
+        // TarvoAnalitica asks for the text in a standard input box.
+        ui::DialogRequest r;
+        r.kind = ui::DialogKind::TextRequest;
+        r.title = QStringLiteral("Scan por ") + titulo.toUpper();
+        r.text = QStringLiteral("Cadena a Buscar");
+        r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
+        const ui::DialogResult res = ui::DialogService::instance().show(r);
+        if (res.answer != ui::Answer::OK) return;
+        EditBuscarScan->setText(res.text);
+        AceptarBuscarScan();
+        return;
+    }
+    MostrarPanelScan(titulo);
+}
+
+void TqvScan::MostrarPanelScan(const QString &Titulo)
+{
+    LabelBuscarPor->setText(QStringLiteral("Scan por ") + Titulo.toUpper());
+    EditBuscarScan->clear();
+    PanelScanBuscar->show();
+    PanelScanBuscar->raise();
+    EditBuscarScan->setFocus();
+    BitBtnAceptar->setDefault(false);
+    btnAceptarBuscarScan->setDefault(true);
+}
+
+void TqvScan::AceptarBuscarScan()
+{
+    const int pos = ComboBoxOtrasBusquedas->currentIndex();
+    const QString columna = ColumnaOtraBusqueda(pos);
+    campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(pos)).fieldName;
+    FTextoScan = EditBuscarScan->text();
+    wwIncrementalSearchScan->setText(FTextoScan);
+    FScanCampoNombre = qvsql::Cualificar(columna, FAbreviaturaTabla);
+    FCampoOrdenacion = FScanCampoNombre;
+    if (!FTextoScan.isEmpty()) MostrarDatos();
+    CancelarBuscarScan();
+}
+
+void TqvScan::CancelarBuscarScan()
+{
+    PanelScanBuscar->hide();
+    btnAceptarBuscarScan->setDefault(false);
+    BitBtnAceptar->setDefault(true);
+}
+
+void TqvScan::ElegirTarifa()
+{
+    if (!FUsarDatosAuxiliares) return;
+    if (db::Param *p = FParametrosQuery.findParam(QStringLiteral("ParCodigoTarifa")))
+        p->setValue(RGTarifaCliente->isChecked() ? FCodTarifaCli : FCodTarifa);
+    MostrarDatos();
+}
+
+void TqvScan::EjecutarF6()
+{
+    if (!FOnF6Click) return;
+    QString codigo;
+    if (qvQueryScan.active() && qvQueryScan.fieldCount() > 0) codigo = qvQueryScan.field(0)->asString();
+    FOnF6Click(wwIncrementalSearchScan, codigo);
+}
+
+void TqvScan::TituloPulsado(const QString &Campo, bool MostrarMenu)
+{
+    const int col = qvDBGridScan->columnOf(Campo);
+    if (col >= 0) qvDBGridScan->setCurrentColumn(col);
+    FieldName = Campo;
+    OrdenarPorCampo = col >= 0 ? qvDBGridScan->columns().at(col).title : Campo;
+    FormatearCampos();
+    OrdenarelCampoAscendente->setText(QStringLiteral("Ordenar Ascendente por el Campo:   ") + OrdenarPorCampo);
+    OrdenarelCampoDescendente->setText(QStringLiteral("Ordenar Descendente por el Campo:   ") + OrdenarPorCampo);
+    if (MostrarMenu) PopupMenuScan->popup(QCursor::pos());
+}
+
+void TqvScan::OrdenarConsulta(db::DataSet *DataSet, const QString &Campo, const QString &Direccion)
+{
+    if (Campo.isEmpty()) {
+        qv::MostrarMensajeSimple(QStringLiteral("Error, Imposible Ordenar por este Campo"));
+        return;
+    }
+    auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
+    if (!q) return;
+    q->disableControls();
+    try {
+        q->close();
+        for (int i = q->sql().count() - 1; i >= 1; --i) {
+            if (!contieneMay(q->sql().at(i), QStringLiteral("ORDER"))) continue;
+            QString campos = Campo;
+            campos.replace(QLatin1Char(','), Direccion + QLatin1Char(','));
+            q->sql().replace(i, QStringLiteral("ORDER BY ") + campos + Direccion + QLatin1Char(';'));
+            break;
+        }
+        if (!q->prepared()) q->prepare();
+        CopiarParametros(*q);
+        q->open();
+    } catch (...) {
+        q->enableControls();
+        throw;
+    }
+    q->enableControls();
+    FormatearCampos();
+}
+
+QVariant TqvScan::PrimeraColumna()
+{
+    if (!qvQueryScan.active() || qvQueryScan.fieldCount() == 0 || qvQueryScan.isEmpty()) return {};
+    return qvQueryScan.field(0)->value();
+}
+
+void TqvScan::ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st)
+{
+    if (!field) return;
+    const QString orden = FCampoOrdenacion.mid(FCampoOrdenacion.lastIndexOf(QLatin1Char('.')) + 1);
+    if (field->fieldName().compare(orden, Qt::CaseInsensitive) == 0)
+        st.foreground = highlight ? QColor(Qt::white) : QColor(0, 0, 128);
+    if (qvDBGridScan->hasFocus() && row == qvDBGridScan->currentRow()) {
+        st.font.setBold(true);
+        st.foreground = Qt::white;
+        st.background = kColorFila;
+    }
+}
+
+bool TqvScan::TeclaVentana(QObject *o, QKeyEvent *k)
+{
+    FTextoScan = wwIncrementalSearchScan->text();
+    const bool panel = PanelScanBuscar->isVisible();
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        ValorResultado = PrimeraColumna();
+        if (panel) return false;
+        BitBtnAceptar->click();
+        return true;
+    case Qt::Key_Escape:
+        if (panel) {
+            CancelarBuscarScan();
+            return true;
+        }
+        reject();
+        return true;
+    case Qt::Key_F2: CambiarTipoOrdenacion(0); return true;
+    case Qt::Key_F4: CambiarTipoOrdenacion(1); return true;
+    case Qt::Key_F5: CambiarTipoOrdenacion(2); return true;
+    case Qt::Key_F6: EjecutarF6(); return true;
+    case Qt::Key_Down:
+        if (o == wwIncrementalSearchScan) {
+            qvDBGridScan->setFocus();
+            return true;
+        }
+        return false;
+    case Qt::Key_Backspace:
+        if (o == wwIncrementalSearchScan) AutoScan = false;
+        return false;
+    default: return false;
+    }
+}
+
+bool TqvScan::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && isVisible()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        // A key the window uses never travels on to a parent, so no key is seen twice.
+        if (w && w->window() == this) {
+            bool usada = false;
+            ui::guard([&] { usada = TeclaVentana(o, static_cast<QKeyEvent *>(e)); });
+            if (usada) return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TqvScan::done(int r)
+{
+    // TarvoAnalitica keeps only what Enter chose.
+    if (!qv::EsAnalitica()) {
+        try {
+            ValorResultado = PrimeraColumna();
+        } catch (...) {
+        }
+    }
+    QDialog::done(r);
+}

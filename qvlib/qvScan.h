@@ -1,0 +1,211 @@
+// TqvScan: the modal search window of the lookup edit. It runs the edit's
+// designed SELECT with a condition on the text searched for (code begins with
+// it, name begins with it, name contains it), lists the rows with the
+// designer's columns, lets the user switch mode or search column, sort by a
+// column title and pick a row. On OK its list query stays on the chosen row
+// and the row's first column is in ValorResultado.
+//
+// The text typed by the user only ever reaches the SQL as bound parameters.
+#pragma once
+
+#include "plataforma/datos/datasource.h"
+#include "plataforma/datos/params.h"
+#include "qvlib/qvDBGrid.h"
+#include "qvlib/qvIBQuery.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QToolButton;
+
+namespace fb {
+class Database;
+}
+
+// The F6 event of the search window: the sender and the code of the current row.
+using TOnF6BotonEventoScan = std::function<void(QObject *Sender, const QString &Codigo)>;
+
+// How the lookup edit runs a search window: modally by default. Tests install a
+// runner of their own, which gets the window (already initialised), drives it
+// and returns its result (QDialog::Accepted for OK). An empty runner restores
+// the modal one.
+using EjecutorVentanaScan = std::function<int(QDialog &Ventana)>;
+void InstalarEjecutorScan(EjecutorVentanaScan ejecutor);
+int EjecutarVentanaScan(QDialog &Ventana);
+
+// The pieces of a designed SELECT that the search relies on.
+namespace qvsql {
+// "FROM TABLE ALIAS": the table and the alias from its blank on (blank
+// included); without a blank, the whole text for both.
+void ExtraerTabla(const QStringList &Sql, QString &Tabla, QString &Abreviatura);
+// The first column: after "SELECT " (and "FIRST n " when SaltarFirst), up to the
+// first comma, cut before " AS ".
+QString ExtraerCampoCodigo(const QString &PrimeraLinea, bool SaltarFirst = true);
+// The second line's leading run of letters, dots, underscores and blanks (blanks
+// dropped), cut before " AS ".
+QString ExtraerCampoNombre(const QString &SegundaLinea);
+// The alias-qualified form of a column that has no qualifier.
+QString Cualificar(const QString &Columna, const QString &Abreviatura);
+}  // namespace qvsql
+
+class TqvScan : public QDialog {
+    Q_OBJECT
+public:
+    explicit TqvScan(QWidget *parent = nullptr);
+    ~TqvScan() override;
+
+    void Inicializar(bool Compras, bool Articulos, bool Clientes, bool Repetidos, bool UsarEmpresa,
+                     bool UsarGrupoEmpresas, int GrupoEmpresas, int TipoOrdenacion, QStringList &TextoSQL,
+                     const QStringList &FormatoCampos, const QStringList &OrigenFormatoCampos,
+                     const QString &TextoScan, const QString &CaptionVentana, fb::Database *DataBase,
+                     const db::Params &Parametros, bool VerGrande, bool Funcionamiento_Grande,
+                     bool ControlEnRejilla, bool ContarRegistros, bool UsarDatosAuxiliares,
+                     const QString &CodTarifa, const QString &NombTarifa, const QString &CodTarifaCli,
+                     const QString &NombTarifaCli, const QString &CodAlmacen, const QString &NombAlmacen,
+                     int Caract_Ignorar_Codigo);
+
+    QVariant ValorResultado;
+    TOnF6BotonEventoScan FOnF6Click;
+
+    // The list and its count.
+    TqvIBQuery qvQueryScan;
+    db::DataSource dsqScan;
+    TqvIBQuery qvQueryScanCount;
+
+    // Controls, top to bottom.
+    QWidget *PanelTitulo;
+    QLabel *LabelCadenaBuscar;
+    QLineEdit *wwIncrementalSearchScan;
+    QToolButton *SBF2, *SBF4, *SBF5;
+    QLabel *LabelF2, *LabelF4, *LabelF5;
+    QCheckBox *CheckBoxDescatalogados;
+    QCheckBox *chkDesactivarAutoscan;
+    QGroupBox *RGTarifaVentas;
+    QRadioButton *RGTarifaDefecto, *RGTarifaCliente;
+    QLabel *LabelAlmacenStock;
+    QFrame *BevelOtrasBusquedas;
+    QLabel *LabelOtrasBusquedas;
+    QComboBox *ComboBoxOtrasBusquedas;
+    QWidget *PanelCentral;
+    TqvDBGrid *qvDBGridScan;
+    QWidget *PanelBotones;
+    QPushButton *BotonF6;
+    QLabel *StaticTextNumeroRegistros;
+    QLabel *LabelComodin;
+    QPushButton *BitBtnAceptar;
+    QPushButton *BitBtnCancelar;
+    QFrame *PanelScanBuscar;
+    QLabel *LabelBuscarPor;
+    QLineEdit *EditBuscarScan;
+    QPushButton *btnAceptarBuscarScan;
+    QPushButton *btnCancelarBuscarScan;
+    QMenu *PopupMenuScan;
+    QAction *OrdenarelCampoAscendente;
+    QAction *OrdenarelCampoDescendente;
+    QTimer *Timer1;
+
+    // Operations.
+    void MostrarDatos();
+    void ConstruirConsulta();
+    void CambiarTipoOrdenacion(int TipoOrdenacion);
+    void AjustarTamano();
+    void OrdenarConsulta(db::DataSet *DataSet, const QString &Campo, const QString &Direccion);
+    void FormatearCampos();
+    void AvisarErrorScan(const QString &Texto);
+    void EjecutarF6();
+    // A choice in ComboBoxOtrasBusquedas, and the floating panel's two buttons.
+    void ElegirOtraBusqueda(int Posicion);
+    void AceptarBuscarScan();
+    void CancelarBuscarScan();
+    // A click on a column title (the menu pops up at the mouse unless told not to).
+    void TituloPulsado(const QString &Campo, bool MostrarMenu = true);
+
+    // State read by the lookup edit and by tests.
+    int TipoOrdenacion() const { return FTipoOrdenacion; }
+    const QString &TextoScan() const { return FTextoScan; }
+    const QString &CampoCodigo() const { return FScanCampoCodigo; }
+    const QString &CampoNombre() const { return FScanCampoNombre; }
+    const QString &CampoOrdenacion() const { return FCampoOrdenacion; }
+    const QString &Tabla() const { return FTabla; }
+    const QString &AbreviaturaTabla() const { return FAbreviaturaTabla; }
+    const QString &CampoBusqueda() const { return campoBusqueda_; }
+    const QStringList &FormatoCamposQuery() const { return FFormatoCamposQuery; }
+    const QString &OrdenDisenado() const { return OrderBy; }
+    const QString &GrupoDisenado() const { return GroupBy; }
+    const QString &TextoTecleado() const { return Auxtecleado; }
+    int Long() const { return Long_; }
+    bool AutoScanActivo() const { return AutoScan; }
+    // The window's width by the column total (the tariff box counts).
+    static int AnchoPorColumnas(int Long, bool ConTarifas);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+public slots:
+    void done(int r) override;
+
+private:
+    void FormShow();
+    void SeleccionarTrasIgnorados();
+    void PosicionarBusqueda();
+    void TecladoBusqueda(const QString &texto);
+    bool TeclaVentana(QObject *o, QKeyEvent *k);
+    void ElegirTarifa();
+    void MostrarPanelScan(const QString &Titulo);
+    QString ColumnaOtraBusqueda(int Posicion) const;
+    QString TituloFormato(int Posicion) const;
+    void ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st);
+    void CopiarParametros(TqvIBQuery &q);
+    void ColocarControles();
+    QVariant PrimeraColumna();
+
+    bool FCompras = false, FArticulos = false, FClientes = false, FRepetidos = false;
+    bool FUsarEmpresa = false, FUsarGrupoEmpresas = false, FUsarDatosAuxiliares = false;
+    int FGrupoEmpresas = 0;
+    bool FVerGrande = true, FFunciona_como_Grande = false, FContarRegistros = true, FControlEnRejilla = false;
+    int FTipoOrdenacion = 0;
+    QString FTextoScan;
+    QString Auxtecleado;
+    int FNumero_Caract_Ignorar_Codigo = 0;
+    QString FCaract_Ignorar_Codigo;
+    QStringList FCampoScan;
+    QStringList FTextoSQL;
+    QString OrderBy, GroupBy;
+    QString FScanCampoCodigo, FScanCampoNombre;
+    QString FCampoOrdenacion;
+    QString FTabla, FAbreviaturaTabla;
+    QStringList FFormatoCamposOriginal;
+    QStringList FFormatoCamposQuery;
+    QStringList FOrigenFormatoCamposQuery;
+    bool Usar_OrigenFormatoCampos = false;
+    int Long_ = 0;
+    QString FCaptionVentana, FCaptionInicial;
+    QString FCodTarifa, FCodTarifaCli;
+    db::Params FParametrosQuery;
+    bool FCargandoSN = false;
+    bool AutoScan = false;
+    QString FieldName, OrdenarPorCampo;
+    QString campoBusqueda_;
+    QStringList extras_;          // the condition lines of the current list
+    QVariantList valoresExtra_;   // their bound values, by marker name below
+    QStringList nombresExtra_;
+    fb::Database *FDataBase = nullptr;
+    bool mostrado_ = false;
+    bool ensanchado_ = false;
+};
