@@ -317,7 +317,7 @@ void TDatosComunes::DisenarDistribucion() {
             "  CL.CODIGO AS CODIGOCLIENTE, CL.NOMBRE AS NOMBRECLIENTE, ZC.IDZONAS AS IDZONACLIENTE,\n"
             "  ZC.CODIGO AS CODIGOZONACLIENTE, ZC.NOMBRE AS NOMBREZONACLIENTE,\n"
             "  FD.CODIGO AS CODIGOFORMADISTRIBUCION, FD.NOMBRE AS NOMBREFORMADISTRIBUCION,\n"
-            "  F.ANIO AS PERIODO, F.FECHAINICIO, F.FECHAFIN, C.IDCONTRATOSCABECERA, C.CODIGO AS CODIGOCONTRATO,\n"
+            "  F.ANIO AS PERIODO, F.ANIO, F.FECHAINICIO, F.FECHAFIN, C.IDCONTRATOSCABECERA, C.CODIGO AS CODIGOCONTRATO,\n"
             "  C.NOMBRE AS NOMBRECONTRATO, C.FECHAFIRMA, C.FECHACANCELACION, T.IDCONTRATOSTIPOS,\n"
             "  T.CODIGO AS CODIGOTIPOCONTRATO, T.NOMBRE AS NOMBRETIPOCONTRATO\n"
             "FROM CONTRATOSENVIOS E\n"
@@ -383,6 +383,13 @@ void TDatosComunes::DisenarListasMemoria() {
         .setDisplayFormat(QStringLiteral("'+' #,##0.00 '€'"));
     RxConsultasIncrementoIPC.fieldByName(QStringLiteral("PORCENTAJEINCIPC"))
         .setDisplayFormat(QStringLiteral("#,##0.00 '%'"));
+    // Those formats are what the proposal shows: their own text event keeps the
+    // shared field formatter (and the display records it reads) off them.
+    for (const char *n : {"TOTALALBARAN", "TOTALALBARANNUEVO", "TOTALINCREMENTOIPC", "TOTALPENDIENTEIPC",
+                          "SUMAIPCVENCIMIENTO", "PORCENTAJEINCIPC"})
+        RxConsultasIncrementoIPC.fieldByName(QLatin1String(n)).onGetText = [](db::Field &f, QString &t, bool d) {
+            t = f.defaultText(d);
+        };
 
     Definir(RxConsultasGeneracionAlbaranesIPC, "RxConsultasGeneracionAlbaranesIPC", ipcComunes);
     Definir(RxConsultasGeneracionAlbaranesIPC, "RxConsultasGeneracionAlbaranesIPC",

@@ -370,6 +370,12 @@ void TDatosComunes::AplicarPresentacion() {
                               {"PRIVADO", "Privado"}, {"FILTRODEFECTO", "Filtro por Defecto"},
                               {"OBSERVACIONES", "Observaciones"}, {"NOMBREUSUARIOALTA", "Usuario Alta"},
                               {"FECHAALTA", "Fecha Alta"}, {"FECHAMODIFICACION", "Fecha Modificacion"}});
+    // The saved-filter list shows its columns in this order, whatever the
+    // table's column order.
+    int posicion = 0;
+    for (const char *n : {"NOMBREFILTRO", "NombreTablaActuacion", "PRIVADO", "FILTRODEFECTO", "OBSERVACIONES",
+                          "NOMBREUSUARIOALTA", "FECHAALTA", "FECHAMODIFICACION"})
+        if (db::Field *f = qFiltrosBusquedas.findField(QLatin1String(n))) f->setIndex(posicion++);
     // Ids and stored filter texts are not list columns.
     for (db::DataSet *d : std::initializer_list<db::DataSet *>{&qContratosCabecera, &qContratosAnios, &qTiposContratos,
                                                                 &qFormasDistribucion, &qFiltrosBusquedas})
@@ -384,6 +390,9 @@ void TDatosComunes::AplicarPresentacion() {
         for (const char *n : {"FECHAFIRMA", "FECHACANCELACION", "FECHAALTA", "FECHAMODIFICACION", "FECHAINICIO",
                               "FECHAFIN", "FECHAALTAPERIODO", "FECHAMODIFICACIONPERIODO"})
             if (db::Field *f = d->findField(QLatin1String(n))) f->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+    for (const auto &[d, n] : {std::pair<db::DataSet *, const char *>{&qConsultasVencimientos, "FECHAVENCIMIENTO"},
+                               std::pair<db::DataSet *, const char *>{&qConsultasRenovacion, "FECHACANCELACION"}})
+        if (db::Field *f = d->findField(QLatin1String(n))) f->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
     for (const char *n : {"FECHAFIRMA", "FECHACANCELACION"})
         if (db::Field *f = tContratosCabecera.findField(QLatin1String(n))) f->setEditMask(QStringLiteral("!99/99/00;1;_"));
     for (const char *n : {"FECHAINICIO", "FECHAFIN"})

@@ -845,6 +845,9 @@ void TDatosComunes::ConectarReglasTablas() {
             AsignarParametrosEmpresa(&d);
             AplicarFormatosCampos(d);
         };
+    // The delivery-note viewer's queries take the company's decimals too.
+    for (TqvIBQuery *q : {&qCabeceraAlbaranVenta, &qLineasAlbaranVenta})
+        q->beforeOpen = [this](db::DataSet &d) { AplicarFormatosCampos(d); };
     for (TqvIBDataSet *t : {&tFiltrosBusquedas, &tFormularios, &tListados})
         t->afterOpen = [t](db::DataSet &) { ActivarAuditoriaDe(*t); };
     tFiltrosBusquedas.beforeOpen = [this](db::DataSet &) {

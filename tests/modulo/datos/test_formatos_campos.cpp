@@ -1,0 +1,265 @@
+// Display records of the data module's amount, quantity and percentage fields,
+// registered on open with the working company's decimals, and the texts the
+// shared field formatter shows through them.
+#include "modulo/conexion/Varios.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "qvlib/qvServicios.h"
+#include "tests/modulo/datos/contratos_sql.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const TqvCampo *Registro(db::DataSet &d, const char *campo) {
+    const db::Field *f = d.findField(QLatin1String(campo));
+    if (!f) return nullptr;
+    if (auto *q = dynamic_cast<TqvIBQuery *>(&d)) return q->GetqvCampo(f);
+    if (auto *t = dynamic_cast<TqvIBDataSet *>(&d)) return t->GetqvCampo(f);
+    if (auto *m = dynamic_cast<TqvRxMemoryData *>(&d)) return m->GetqvCampo(f);
+    return nullptr;
+}
+
+class FormatosCampos : public ContratosSqlPrueba {
+protected:
+    void SetUp() override {
+        ContratosSqlPrueba::SetUp();
+        qv::InstalarTextoCampo([](db::Field &f, QString &t, bool d) { TextoCampo(f, t, d); });
+        contrato_ = contrato(tipo(1, "MANT"), 2, "F001", 0);
+        // Each kind its own number of decimals, so that a field formatted by
+        // the wrong kind shows it.
+        DecimalesPrecio = 3;
+        DecimalesCantidad = 0;
+        DecimalesPorcentaje = 1;
+    }
+    void TearDown() override {
+        qv::InstalarTextoCampo({});
+        ContratosSqlPrueba::TearDown();
+    }
+
+    // Opens the contract chain on the test contract and every query on its rows.
+    void abrirTodo() {
+        TDatosComunes &d = *comunes_;
+        d.CargarContratosCabecera();
+        ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", contrato_));
+        d.ReabrirContratos();
+        ASSERT_EQ(d.tContratosFicha.fieldByName("ANIO").asInteger(), anio());
+        d.tVencimientos.close();
+        d.tVencimientos.open();
+        d.qListaVencimientos.close();
+        d.qListaVencimientos.open();
+        for (TqvIBQuery *q : {&d.qConsultasClientes, &d.qConsultasClientesConceptos, &d.qConsultasConceptosClientes,
+                              &d.qConsultasVencimientos, &d.qConsultasClientesVenci, &d.qGenerarAlbaranesLista,
+                              &d.qCabeceraAlbaranVenta, &d.qLineasAlbaranVenta, &d.qContratosCabecera}) {
+            q->close();
+            q->open();
+        }
+        d.qConsultasRenovacion.close();
+        d.qConsultasRenovacion.paramByName("PARANIOACTUAL").setValue(anio() + 1);
+        d.qConsultasRenovacion.paramByName("PARANIOANTERIOR").setValue(anio());
+        d.qConsultasRenovacion.open();
+        for (TqvRxMemoryData *m : {&d.RxConsultasIncrementoIPC, &d.RxConsultasGeneracionAlbaranesIPC}) {
+            m->close();
+            m->open();
+            m->append();
+            for (const char *n : {"TOTALALBARAN", "TOTALALBARANNUEVO", "TOTALINCREMENTOIPC", "TOTALPENDIENTEIPC",
+                                  "SUMAIPCVENCIMIENTO", "IPC_IMPORTEPENDIENTE"})
+                if (db::Field *f = m->findField(QLatin1String(n))) f->setAsFloat(kImporte);
+            if (db::Field *f = m->findField("PORCENTAJEINCIPC")) f->setAsFloat(kPorcentaje);
+            m->fieldByName("IDCONTRATOSCABECERA").setValue(contrato_);
+            m->post();
+        }
+    }
+
+    int contrato_ = 0;
+};
+
+// Kind 1 amounts take the price decimals, kind 2 quantities the quantity
+// decimals and kind 3 percentages the percentage decimals.
+struct CasoRegistro {
+    const char *conjunto;
+    const char *campo;
+    int tipo;
+    const char *sufijo;
+};
+
+TEST_F(FormatosCampos, CadaConjuntoRegistraSusCamposConLosDecimalesDeLaEmpresa) {
+    abrirTodo();
+    TDatosComunes &d = *comunes_;
+    const std::vector<std::pair<const char *, db::DataSet *>> conjuntos = {
+        {"tLineasAlbaran", &d.tLineasAlbaran},
+        {"tVencimientos", &d.tVencimientos},
+        {"tContratosFicha", &d.tContratosFicha},
+        {"qListaVencimientos", &d.qListaVencimientos},
+        {"qConsultasClientes", &d.qConsultasClientes},
+        {"qConsultasClientesVenci", &d.qConsultasClientesVenci},
+        {"qConsultasVencimientos", &d.qConsultasVencimientos},
+        {"qGenerarAlbaranesLista", &d.qGenerarAlbaranesLista},
+        {"qConsultasClientesConceptos", &d.qConsultasClientesConceptos},
+        {"qConsultasConceptosClientes", &d.qConsultasConceptosClientes},
+        {"qCabeceraAlbaranVenta", &d.qCabeceraAlbaranVenta},
+        {"qLineasAlbaranVenta", &d.qLineasAlbaranVenta},
+        {"RxConsultasIncrementoIPC", &d.RxConsultasIncrementoIPC},
+        {"RxConsultasGeneracionAlbaranesIPC", &d.RxConsultasGeneracionAlbaranesIPC},
+    };
+    const CasoRegistro casos[] = {
+        {"tLineasAlbaran", "PRECIO", 1, ""},
+        {"tLineasAlbaran", "IMPORTELINEA", 1, ""},
+        {"tLineasAlbaran", "DESCUENTO", 3, "%"},
+        {"tVencimientos", "IMPORTE", 1, ""},
+        {"tVencimientos", "IMPORTEALBARAN", 1, ""},
+        {"tContratosFicha", "TOTALALBARAN", 1, ""},
+        {"tContratosFicha", "IPC_IMPORTEAPLICADO", 1, ""},
+        {"tContratosFicha", "IPC_IMPORTEPENDIENTE", 1, ""},
+        {"tContratosFicha", "IPC_IMPORTEPENDIENTECOBRADO", 1, ""},
+        {"tContratosFicha", "IPC_INCREMENTOIMPORTE", 1, ""},
+        {"tContratosFicha", "HORAS_CONTRATADAS", 2, ""},
+        {"tContratosFicha", "HORAS_BONOEQUIVALE", 2, ""},
+        {"tContratosFicha", "HORAS_CONSUMIDAS", 2, ""},
+        {"tContratosFicha", "CASOS_NUMERO", 2, ""},
+        {"tContratosFicha", "CASOS_CONSUMIDOS", 2, ""},
+        {"tContratosFicha", "IPC_INCREMENTOPORCENTAJE", 3, ""},
+        {"qListaVencimientos", "IMPORTE", 1, ""},
+        {"qListaVencimientos", "IMPORTEALBARAN", 1, ""},
+        {"qConsultasClientes", "IMPORTE", 1, ""},
+        {"qConsultasClientesVenci", "IMPORTE", 1, ""},
+        {"qConsultasVencimientos", "IMPORTE", 1, ""},
+        {"qGenerarAlbaranesLista", "IMPORTE", 1, ""},
+        {"qConsultasClientesConceptos", "PRECIO", 1, ""},
+        {"qConsultasClientesConceptos", "IMPORTE", 1, ""},
+        {"qConsultasConceptosClientes", "PRECIO", 1, ""},
+        {"qConsultasConceptosClientes", "IMPORTELINEA", 1, ""},
+        {"qConsultasConceptosClientes", "DESCUENTO", 3, ""},
+        {"qCabeceraAlbaranVenta", "PORTES", 1, ""},
+        {"qCabeceraAlbaranVenta", "BASEIMPONIBLE", 1, ""},
+        {"qCabeceraAlbaranVenta", "IMPORTEALBARAN", 1, ""},
+        {"qCabeceraAlbaranVenta", "ImporteLineas", 1, ""},
+        {"qCabeceraAlbaranVenta", "TotalIVAconRecargo", 1, ""},
+        {"qCabeceraAlbaranVenta", "PORCENTAJECOSTEFINANCIERO", 3, ""},
+        {"qLineasAlbaranVenta", "PRECIO", 1, ""},
+        {"qLineasAlbaranVenta", "IMPORTELINEA", 1, ""},
+        {"qLineasAlbaranVenta", "PRECIOMEDIOCOSTE", 1, ""},
+        {"qLineasAlbaranVenta", "PORCENTAJEIVA", 3, ""},
+        {"qLineasAlbaranVenta", "DESCUENTO1", 3, ""},
+        {"qLineasAlbaranVenta", "PORCENTAJEMINMARGEN", 3, ""},
+        {"RxConsultasIncrementoIPC", "TOTALALBARAN", 1, ""},
+        {"RxConsultasIncrementoIPC", "TOTALINCREMENTOIPC", 1, ""},
+        {"RxConsultasGeneracionAlbaranesIPC", "TOTALALBARAN", 1, ""},
+        {"RxConsultasGeneracionAlbaranesIPC", "IPC_IMPORTEPENDIENTE", 1, ""},
+    };
+    for (const CasoRegistro &c : casos) {
+        SCOPED_TRACE(std::string(c.conjunto) + "." + c.campo);
+        db::DataSet *ds = nullptr;
+        for (const auto &[nombre, conjunto] : conjuntos)
+            if (QLatin1String(nombre) == QLatin1String(c.conjunto)) ds = conjunto;
+        ASSERT_NE(ds, nullptr);
+        ASSERT_TRUE(ds->active());
+        ASSERT_NE(ds->findField(QLatin1String(c.campo)), nullptr) << "falta el campo";
+        const TqvCampo *r = Registro(*ds, c.campo);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->Tipo(), c.tipo);
+        EXPECT_EQ(r->Decimales(), c.tipo == 1 ? 3 : c.tipo == 2 ? 0 : 1);
+        EXPECT_EQ(r->TextoFijoPosterior(), QLatin1String(c.sufijo));
+        EXPECT_TRUE(r->TextoFijoAnterior().isEmpty());
+        EXPECT_TRUE(r->SeparadorMiles());
+        EXPECT_TRUE(r->GetText());
+        EXPECT_DOUBLE_EQ(r->CambioMoneda(), 1);
+        EXPECT_EQ(r->TextoNoAccesoVisualizacion(), "*");
+    }
+    // Fields of other kinds keep no number record.
+    using Par = std::pair<db::DataSet *, const char *>;
+    for (const auto &[conjunto, campo] : {Par{&d.tLineasAlbaran, "NOMBREARTICULO"}, Par{&d.tVencimientos, "OBSERVACIONES"}}) {
+        const TqvCampo *r = Registro(*conjunto, campo);
+        if (r) {
+            EXPECT_FALSE(r->Tipo() >= 1 && r->Tipo() <= 3) << campo;
+        }
+    }
+}
+
+struct CasoTexto {
+    const char *conjunto;
+    const char *campo;
+    QString texto;
+};
+
+TEST_F(FormatosCampos, ElFormateadorMuestraImportesCantidadesPorcentajesYFechas) {
+    abrirTodo();
+    TDatosComunes &d = *comunes_;
+    const QString a = QString::number(anio());
+    const std::vector<std::pair<const char *, db::DataSet *>> conjuntos = {
+        {"tLineasAlbaran", &d.tLineasAlbaran},
+        {"tVencimientos", &d.tVencimientos},
+        {"tContratosFicha", &d.tContratosFicha},
+        {"qListaVencimientos", &d.qListaVencimientos},
+        {"qConsultasClientes", &d.qConsultasClientes},
+        {"qConsultasClientesVenci", &d.qConsultasClientesVenci},
+        {"qConsultasVencimientos", &d.qConsultasVencimientos},
+        {"qConsultasClientesConceptos", &d.qConsultasClientesConceptos},
+        {"qConsultasConceptosClientes", &d.qConsultasConceptosClientes},
+        {"qContratosCabecera", &d.qContratosCabecera},
+        {"qConsultasRenovacion", &d.qConsultasRenovacion},
+        {"RxConsultasIncrementoIPC", &d.RxConsultasIncrementoIPC},
+        {"RxConsultasGeneracionAlbaranesIPC", &d.RxConsultasGeneracionAlbaranesIPC},
+    };
+    const CasoTexto casos[] = {
+        {"tLineasAlbaran", "PRECIO", "12.000,000"},
+        {"tLineasAlbaran", "IMPORTELINEA", "12.000,000"},
+        {"tLineasAlbaran", "DESCUENTO", "12,5%"},
+        {"tVencimientos", "IMPORTE", "12.000,000"},
+        {"tVencimientos", "FECHAVENCIMIENTO", "01/05/" + a},
+        {"tContratosFicha", "TOTALALBARAN", "12.000,000"},
+        {"tContratosFicha", "IPC_IMPORTEPENDIENTE", "12.000,000"},
+        {"tContratosFicha", "HORAS_CONTRATADAS", "12.000"},
+        {"tContratosFicha", "CASOS_CONSUMIDOS", "12.000"},
+        {"tContratosFicha", "IPC_INCREMENTOPORCENTAJE", "12,5"},
+        {"qListaVencimientos", "IMPORTE", "12.000,000"},
+        {"qConsultasClientes", "IMPORTE", "12.000,000"},
+        {"qConsultasClientesVenci", "IMPORTE", "12.000,000"},
+        {"qConsultasVencimientos", "IMPORTE", "12.000,000"},
+        // Ordered by period: last year's due date comes first.
+        {"qConsultasVencimientos", "FECHAVENCIMIENTO", "01/05/" + QString::number(anio() - 1)},
+        {"qConsultasClientesConceptos", "PRECIO", "12.000,000"},
+        {"qConsultasClientesConceptos", "IMPORTE", "12.000,000"},
+        {"qConsultasConceptosClientes", "PRECIO", "12.000,000"},
+        {"qConsultasConceptosClientes", "IMPORTELINEA", "12.000,000"},
+        {"qConsultasConceptosClientes", "DESCUENTO", "12,5"},
+        {"qContratosCabecera", "FECHAFIRMA", "15/01/" + a},
+        {"qConsultasRenovacion", "FECHACANCELACION", "31/12/" + a},
+        // The CPI proposal shows its own fixed formats.
+        {"RxConsultasIncrementoIPC", "TOTALALBARAN", QString::fromUtf8("12.000,00 €")},
+        {"RxConsultasIncrementoIPC", "TOTALINCREMENTOIPC", QString::fromUtf8("+ 12.000,00 €")},
+        {"RxConsultasIncrementoIPC", "PORCENTAJEINCIPC", "12,50 %"},
+        {"RxConsultasGeneracionAlbaranesIPC", "TOTALALBARAN", "12.000,000"},
+        {"RxConsultasGeneracionAlbaranesIPC", "IPC_IMPORTEPENDIENTE", "12.000,000"},
+    };
+    for (const CasoTexto &c : casos) {
+        SCOPED_TRACE(std::string(c.conjunto) + "." + c.campo);
+        db::DataSet *ds = nullptr;
+        for (const auto &[nombre, conjunto] : conjuntos)
+            if (QLatin1String(nombre) == QLatin1String(c.conjunto)) ds = conjunto;
+        ASSERT_NE(ds, nullptr);
+        ASSERT_FALSE(ds->isEmpty());
+        if (ds->findField("IDCONTRATOSCABECERA")) {
+            ASSERT_TRUE(ds->locate("IDCONTRATOSCABECERA", contrato_));
+        }
+        EXPECT_EQ(ds->fieldByName(QLatin1String(c.campo)).displayText(), c.texto);
+    }
+}
+
+TEST_F(FormatosCampos, ReabrirTomaLosDecimalesDelMomento) {
+    abrirTodo();
+    TDatosComunes &d = *comunes_;
+    EXPECT_EQ(d.tVencimientos.fieldByName("IMPORTE").displayText(), "12.000,000");
+    DecimalesPrecio = 1;
+    DecimalesPorcentaje = 0;
+    d.tVencimientos.close();
+    d.tVencimientos.open();
+    d.qConsultasConceptosClientes.close();
+    d.qConsultasConceptosClientes.open();
+    EXPECT_EQ(d.tVencimientos.fieldByName("IMPORTE").displayText(), "12.000,0");
+    EXPECT_EQ(d.qConsultasConceptosClientes.fieldByName("DESCUENTO").displayText(), "13");
+    EXPECT_EQ(Registro(d.qConsultasConceptosClientes, "PRECIO")->Decimales(), 1);
+}
+
+}  // namespace

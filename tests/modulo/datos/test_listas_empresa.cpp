@@ -1,0 +1,159 @@
+// Every list and query of the data module shows the working company's records
+// only, and of the contracts only those not marked deleted.
+#include "modulo/conexion/Varios.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "tests/modulo/datos/contratos_sql.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+class ListasEmpresa : public ContratosSqlPrueba {
+protected:
+    void SetUp() override {
+        ContratosSqlPrueba::SetUp();
+        const int propio = tipo(1, "MANT");
+        propio_ = contrato(propio, 2, "PROPIO", 0);
+        borrado_ = contrato(propio, 3, "BORRADO", 1);
+        otra_ = contrato(tipo(2, "OTRA"), 8, "OTRA", 0);
+    }
+
+    // The values of a column over every row of an open dataset.
+    static std::set<QString> valores(db::DataSet &d, const char *columna) {
+        std::set<QString> r;
+        for (d.first(); !d.eof(); d.next()) r.insert(d.fieldByName(QLatin1String(columna)).asString());
+        return r;
+    }
+
+    int propio_ = 0, borrado_ = 0, otra_ = 0;
+};
+
+struct CasoLista {
+    const char *nombre;
+    db::DataSet *conjunto;
+    const char *columna;  // the contract's id or code
+    std::vector<std::pair<const char *, QVariant>> parametros;
+};
+
+TEST_F(ListasEmpresa, LasConsultasDeContratosSonDeLaEmpresaYSinBorrados) {
+    TDatosComunes &d = *comunes_;
+    const QDateTime hoy(QDate::currentDate(), QTime(0, 0));
+    const std::vector<CasoLista> casos = {
+        {"qContratosCabecera", &d.qContratosCabecera, "IDCONTRATOSCABECERA", {}},
+        {"qContratosAnios", &d.qContratosAnios, "IDCONTRATOSCABECERA", {}},
+        {"qIncongruenciasCancelacion", &d.qIncongruenciasCancelacion, "IDCONTRATOSCABECERA", {}},
+        {"qListaEnvios", &d.qListaEnvios, "CODIGOCONTRATO", {{"PARFECHADESDE", hoy}, {"PARFECHAHASTA", hoy}}},
+        {"qConsultasClientes", &d.qConsultasClientes, "IDCONTRATOSCABECERA", {}},
+        {"qConsultasClientesConceptos", &d.qConsultasClientesConceptos, "IDCONTRATOSCABECERA", {}},
+        {"qConsultasConceptosClientes", &d.qConsultasConceptosClientes, "IDCONTRATOSCABECERA", {}},
+        {"qConsultasVencimientos", &d.qConsultasVencimientos, "IDCONTRATOSCABECERA", {}},
+        {"qConsultasClientesVenci", &d.qConsultasClientesVenci, "IDCONTRATOSCABECERA", {}},
+        {"qVenciPlanningAnual", &d.qVenciPlanningAnual, "IDCONTRATOSCABECERA", {}},
+        {"qConsultasDistribucion", &d.qConsultasDistribucion, "IDCONTRATOSCABECERA", {{"PARFECHAHASTA", hoy}}},
+        {"qConsultasRenovacion", &d.qConsultasRenovacion, "IDCONTRATOSCABECERA",
+         {{"PARANIOACTUAL", anio() + 1}, {"PARANIOANTERIOR", anio()}}},
+        {"qConsultasIncrementoIPC", &d.qConsultasIncrementoIPC, "IDCONTRATOSCABECERA",
+         {{"PARANIOACUTAL", anio()}, {"PARANIOANTERIOR", anio() - 1}}},
+        {"qConsultasGeneracionAlbaranesIPC", &d.qConsultasGeneracionAlbaranesIPC, "IDCONTRATOSCABECERA", {}},
+        {"qGenerarAlbaranesLista", &d.qGenerarAlbaranesLista, "IDCONTRATOSCABECERA", {}},
+        {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "IDCONTRATOSCABECERA",
+         {{"FECHAINICIO", hoy}, {"FECHAFIN", hoy}}},
+    };
+    const auto esperado = [&](const char *columna) {
+        return std::set<QString>{QLatin1String(columna) == QLatin1String("CODIGOCONTRATO") ? QStringLiteral("PROPIO")
+                                                                                              : QString::number(propio_)};
+    };
+    for (const CasoLista &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto *q = dynamic_cast<db::Query *>(c.conjunto);
+        ASSERT_NE(q, nullptr);
+        q->close();
+        for (const auto &[p, v] : c.parametros) q->paramByName(QLatin1String(p)).setValue(v);
+        q->open();
+        EXPECT_EQ(valores(*q, c.columna), esperado(c.columna));
+    }
+    // The navigation list of the contract window, and the period list's contract.
+    d.CargarContratosCabecera();
+    EXPECT_EQ(valores(d.RxContratosCabecera, "IDCONTRATOSCABECERA"), esperado("IDCONTRATOSCABECERA"));
+}
+
+TEST_F(ListasEmpresa, LasTablasCodificadasSonDeLaEmpresaOElGrupo) {
+    TDatosComunes &d = *comunes_;
+    ejecutar("INSERT INTO GRUPOEMPRESAS (IDGRUPOEMPRESAS, CODIGO, NOMBRE) VALUES (2, 'G02', 'Otro grupo')");
+    for (int empresa : {1, 2}) {
+        const QString c = QString("E%1").arg(empresa);
+        ejecutar(QString("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, "
+                         "EMPRESA) VALUES (GEN_ID(GENIDCONTRATOSFORMADISTRIBUCION, 1), '%1', 'Forma %1', %2)")
+                     .arg(c)
+                     .arg(empresa));
+        ejecutar(QString("INSERT INTO CONTRATOSLINEAPRODUCTO (IDCONTRATOSLINEAPRODUCTO, CODIGO, NOMBRE, EMPRESA) "
+                         "VALUES (GEN_ID(GENIDCONTRATOSLINEAPRODUCTO, 1), '%1', 'Línea %1', %2)")
+                     .arg(c)
+                     .arg(empresa));
+        for (int n : {1, 2})
+            ejecutar(QString("INSERT INTO CONTRATOS_CESTADISTICA%3 (IDCESTADISTICA%3, CODIGO, NOMBRE, EMPRESA) "
+                             "VALUES (GEN_ID(GEN_CONTRATOS_CESTADISTICA%3_ID, 1), '%1', 'Categoría %1', %2)")
+                         .arg(c)
+                         .arg(empresa)
+                         .arg(n));
+        ejecutar(QString("INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, EMPRESA) VALUES "
+                         "(GEN_ID(GENIDFORMULARIOS, 1), '%1', %2)").arg(c).arg(empresa));
+        ejecutar(QString("INSERT INTO LISTADOS (IDLISTADOS, NOMBRE, PRIVADO, GRUPOEMPRESAS) VALUES "
+                         "(GEN_ID(GENIDLISTADOS, 1), '%1', 0, %2)").arg(c).arg(empresa));
+    }
+    struct Caso {
+        const char *nombre;
+        db::DataSet *conjunto;
+        const char *columna;
+        std::set<QString> vistos;
+    };
+    const std::vector<Caso> casos = {
+        {"tTiposContratos", &d.tTiposContratos, "CODIGO", {"MANT"}},
+        {"qTiposContratos", &d.qTiposContratos, "CODIGO", {"MANT"}},
+        {"tFormasDistribucion", &d.tFormasDistribucion, "CODIGO", {"E1"}},
+        {"qFormasDistribucion", &d.qFormasDistribucion, "CODIGO", {"E1"}},
+        {"tLineasProducto", &d.tLineasProducto, "CODIGO", {"E1"}},
+        {"tLineasProductoCat", &d.tLineasProductoCat, "CODIGO", {"E1"}},
+        {"tCEstadistica1", &d.tCEstadistica1, "CODIGO", {"E1"}},
+        {"tCEstadistica2", &d.tCEstadistica2, "CODIGO", {"E1"}},
+        {"tFormularios", &d.tFormularios, "NOMBRE", {"E1"}},
+        {"tListados", &d.tListados, "NOMBRE", {"E1"}},
+        {"qEmpresas", &d.qEmpresas, "IDEMPRESAS", {"1"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        c.conjunto->close();
+        c.conjunto->open();
+        EXPECT_EQ(valores(*c.conjunto, c.columna), c.vistos);
+    }
+    // The other company sees its own.
+    EmpresaActiva = 2;
+    GrupoEmpresasActivo = 2;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.nombre) + " de la empresa 2");
+        c.conjunto->close();
+        c.conjunto->open();
+        std::set<QString> otros;
+        for (const QString &v : c.vistos)
+            otros.insert(v == "MANT" ? QStringLiteral("OTRA") : v == "1" ? QStringLiteral("2") : QStringLiteral("E2"));
+        EXPECT_EQ(valores(*c.conjunto, c.columna), otros);
+    }
+}
+
+TEST_F(ListasEmpresa, LaOtraEmpresaVeSoloSuContrato) {
+    TDatosComunes &d = *comunes_;
+    EmpresaActiva = 2;
+    for (TqvIBQuery *q : {&d.qContratosCabecera, &d.qConsultasClientes, &d.qConsultasVencimientos}) {
+        SCOPED_TRACE(q->name().toStdString());
+        q->close();
+        q->open();
+        EXPECT_EQ(valores(*q, "IDCONTRATOSCABECERA"), (std::set<QString>{QString::number(otra_)}));
+    }
+    d.CargarContratosCabecera();
+    EXPECT_EQ(valores(d.RxContratosCabecera, "IDCONTRATOSCABECERA"), (std::set<QString>{QString::number(otra_)}));
+}
+
+}  // namespace
