@@ -1,0 +1,306 @@
+// The workbook writer: what each build puts in the cells, which columns come
+// out and in what order, and that a failed export never leaves a workbook (nor
+// harms the file that was there).
+#include "qvlib/qvExportadorExcel.h"
+#include "qvlib/qvPerfil.h"
+
+#include "tests/fixture/fixture.h"
+#include "tests/qvlib/datos_exportacion.h"
+#include "tests/qvlib/lector_xlsx.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using exportaciontest::Lista;
+using xlsxtest::Libro;
+using xlsxtest::diaExcel;
+
+namespace {
+
+class ExportadorExcel : public tarvo::test::TarvoTest {
+protected:
+    QString ruta(const QString &nombre) const { return carpeta_.filePath(nombre); }
+    QString carpeta() const { return carpeta_.path(); }
+
+    bool exportar(Lista &l, const QStringList &columnas, TReglasCeldasExcel reglas, const QString &fichero)
+    {
+        exportador_.Grid = &l.grid;
+        exportador_.Reglas = reglas;
+        exportador_.FileName = fichero;
+        exportador_.SetColumnasVisualizar(columnas);
+        return exportador_.Exportar();
+    }
+
+    TqvExportadorExcel exportador_;
+    const QStringList todas_{"Notas", "Código", "Importe", "Fecha", "Foto", "Unidades", "Alta"};
+
+private:
+    QTemporaryDir carpeta_;
+};
+
+TEST_F(ExportadorExcel, ModuloEscribeLosTextosConFormatoDeTextoYLoDemasPorSuValor)
+{
+    Lista l;
+    ASSERT_TRUE(exportar(l, todas_, TReglasCeldasExcel::Modulo, ruta("lista.xls"))) << exportador_.UltimoError().toStdString();
+    const Libro x(ruta("lista.xls"));
+    ASSERT_TRUE(x.valido());
+
+    EXPECT_EQ(x.fila(1), (QStringList{"A1", "B1", "C1", "D1", "E1", "F1", "G1"}));
+    for (int c = 0; c < todas_.size(); ++c) {
+        const QString ref = QString(QChar(u'A' + c)) + "1";
+        EXPECT_TRUE(x.esCadena(ref)) << ref.toStdString();
+        EXPECT_EQ(x.texto(ref), todas_[c]);
+    }
+    EXPECT_EQ(x.filas(), 4);
+
+    // Texts: shared strings in the text format, codes kept as written.
+    EXPECT_EQ(x.texto("A2"), QStringLiteral("línea 1\nlínea 2"));
+    EXPECT_TRUE(x.esCadena("B2"));
+    EXPECT_EQ(x.texto("B2"), "00123");
+    EXPECT_EQ(x.texto("B3"), "1/2");
+    for (const char *ref : {"A2", "B2", "B3", "B4"})
+        EXPECT_EQ(x.formato(ref), "@") << ref;
+    // An empty or null text still gets the text format, without a value.
+    EXPECT_TRUE(x.existe("A3"));
+    EXPECT_FALSE(x.tieneValor("A3"));
+    EXPECT_EQ(x.formato("A3"), "@");
+    EXPECT_EQ(x.formato("A4"), "@");
+
+    // Numbers and dates by value; no date rule in this build.
+    EXPECT_FALSE(x.esCadena("C2"));
+    EXPECT_DOUBLE_EQ(x.numero("C2"), 1234.5);
+    EXPECT_DOUBLE_EQ(x.numero("C3"), -0.25);
+    EXPECT_EQ(x.formato("C2"), "General");
+    EXPECT_DOUBLE_EQ(x.numero("F2"), 3);
+    EXPECT_FALSE(x.existe("F3"));  // null
+    EXPECT_DOUBLE_EQ(x.numero("D2"), diaExcel(2024, 3, 5));
+    EXPECT_EQ(x.formato("D2"), "dd/mm/yyyy");
+    EXPECT_DOUBLE_EQ(x.numero("D3"), diaExcel(1949, 12, 31));
+    EXPECT_NEAR(x.numero("G2"), diaExcel(2024, 3, 5) + 10.5 / 24, 1e-9);
+    EXPECT_EQ(x.formato("G2"), "dd/mm/yyyy hh:mm:ss");
+    EXPECT_NEAR(x.numero("G3"), diaExcel(1940, 1, 1) + 8.0 / 24, 1e-9);
+
+    // The BLOB column keeps its title and leaves its cells empty.
+    EXPECT_EQ(x.texto("E1"), "Foto");
+    for (const char *ref : {"E2", "E3", "E4"})
+        EXPECT_FALSE(x.existe(ref)) << ref;
+    // Widths are fitted to the texts.
+    EXPECT_GT(x.ancho(2), 5.0);
+}
+
+TEST_F(ExportadorExcel, AnaliticaEscribeValoresYDejaVaciasLasFechasAnterioresA1950)
+{
+    Lista l;
+    ASSERT_TRUE(exportar(l, todas_, TReglasCeldasExcel::Analitica, ruta("analisis.xls")));
+    const Libro x(ruta("analisis.xls"));
+    ASSERT_TRUE(x.valido());
+    EXPECT_EQ(x.texto("B2"), "00123");
+    EXPECT_EQ(x.formato("B2"), "General");
+    EXPECT_FALSE(x.existe("A3"));  // an empty memo is no value
+    EXPECT_DOUBLE_EQ(x.numero("D2"), diaExcel(2024, 3, 5));
+    EXPECT_FALSE(x.existe("D3"));  // 31/12/1949
+    EXPECT_DOUBLE_EQ(x.numero("D4"), diaExcel(1950, 1, 1));
+    EXPECT_TRUE(x.existe("G2"));
+    EXPECT_FALSE(x.existe("G3"));  // 1/1/1940 08:00
+    EXPECT_DOUBLE_EQ(x.numero("C2"), 1234.5);
+}
+
+struct CasoColumnas {
+    const char *nombre;
+    QStringList listadas;
+    QStringList titulos;   // row 1
+    QStringList fila2;     // row 2, as text
+};
+
+void PrintTo(const CasoColumnas &c, std::ostream *os) { *os << c.nombre; }
+
+class ColumnasExportadas : public ExportadorExcel, public ::testing::WithParamInterface<CasoColumnas> {};
+
+TEST_P(ColumnasExportadas, SiguenLaListaPorTitulo)
+{
+    const CasoColumnas &c = GetParam();
+    Lista l;
+    // Two grid columns share a title: the later one is the one exported.
+    QList<ui::GridColumn> cols = l.grid.columns();
+    ASSERT_GE(cols.size(), 3);
+    cols[0].title = "Doble";  // CODIGO
+    cols[1].title = "Doble";  // NOMBRE
+    l.grid.setColumns(cols);
+    ASSERT_TRUE(exportar(l, c.listadas, TReglasCeldasExcel::Modulo, ruta("c.xls")));
+    const Libro x(ruta("c.xls"));
+    ASSERT_TRUE(x.valido());
+    QStringList titulos, fila2;
+    for (const QString &ref : x.fila(1))
+        titulos << x.texto(ref);
+    for (int i = 0; i < c.titulos.size(); ++i)
+        fila2 << x.texto(QString(QChar(u'A' + i)) + "2");
+    EXPECT_EQ(titulos, c.titulos);
+    EXPECT_EQ(fila2, c.fila2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ColumnasExportadas,
+    ::testing::Values(
+        CasoColumnas{"EnElOrdenDeLaLista", {"Unidades", "Importe", "Doble"}, {"Unidades", "Importe", "Doble"},
+                     {"3", "1234.5", "Ana"}},
+        CasoColumnas{"TituloRepetidoTomaLaUltimaColumnaCadaVez", {"Doble", "Unidades", "Doble"},
+                     {"Doble", "Unidades", "Doble"}, {"Ana", "3", "Ana"}},
+        CasoColumnas{"TituloSinColumnaNoDaColumna", {"Nada", "Importe", "importe"}, {"Importe"}, {"1234.5"}},
+        CasoColumnas{"TituloOcultoNoEsColumna", {"Oculto", "Unidades"}, {"Unidades"}, {"3"}}),
+    [](const ::testing::TestParamInfo<CasoColumnas> &i) { return std::string(i.param.nombre); });
+
+TEST_F(ExportadorExcel, TreintaColumnasLleganHastaAD)
+{
+    db::MemoryDataSet ds;
+    QStringList titulos;
+    for (int i = 1; i <= 30; ++i) {
+        ds.addField(QString("C%1").arg(i), db::FieldType::Integer)->setDisplayLabel(QString("Col %1").arg(i));
+        titulos << QString("Col %1").arg(i);
+    }
+    ds.open();
+    ds.append();
+    for (int i = 1; i <= 30; ++i)
+        ds.fieldByName(QString("C%1").arg(i)).setAsInteger(i);
+    ds.post();
+    db::DataSource src(&ds);
+    ui::DBGrid grid;
+    grid.setDataSource(&src);
+    exportador_.Grid = &grid;
+    exportador_.FileName = ruta("treinta.xls");
+    exportador_.SetColumnasVisualizar(titulos);
+    ASSERT_TRUE(exportador_.Exportar());
+    const Libro x(ruta("treinta.xls"));
+    const QStringList fila1 = x.fila(1);
+    ASSERT_EQ(fila1.size(), 30);
+    EXPECT_EQ(fila1[25], "Z1");
+    EXPECT_EQ(fila1.mid(26), (QStringList{"AA1", "AB1", "AC1", "AD1"}));
+    EXPECT_EQ(x.texto("AD1"), "Col 30");
+    EXPECT_DOUBLE_EQ(x.numero("AD2"), 30);
+    EXPECT_DOUBLE_EQ(x.numero("Z2"), 26);
+}
+
+TEST_F(ExportadorExcel, ListaVaciaOListaSinColumnasDanUnLibroIgualmente)
+{
+    Lista l;
+    ASSERT_TRUE(exportar(l, {}, TReglasCeldasExcel::Modulo, ruta("sin_columnas.xls")));
+    const Libro sin(ruta("sin_columnas.xls"));
+    ASSERT_TRUE(sin.valido());
+    EXPECT_EQ(sin.filas(), 0);
+
+    l.ds.emptyTable();
+    ASSERT_TRUE(exportar(l, {"Código", "Importe"}, TReglasCeldasExcel::Modulo, ruta("sin_filas.xls")));
+    const Libro vacio(ruta("sin_filas.xls"));
+    ASSERT_TRUE(vacio.valido());
+    EXPECT_EQ(vacio.filas(), 1);
+    EXPECT_EQ(vacio.texto("B1"), "Importe");
+}
+
+TEST_F(ExportadorExcel, VuelveAlRegistroDeAntesConLosControlesActivosYAvisaDelProgreso)
+{
+    Lista l;
+    l.ds.first();
+    l.ds.next();
+    QList<int> avisos;
+    bool controlesDesactivados = false;
+    exportador_.OnProgress = [&](int n) {
+        avisos << n;
+        controlesDesactivados = controlesDesactivados || l.ds.controlsDisabled();
+    };
+    ASSERT_TRUE(exportar(l, {"Código"}, TReglasCeldasExcel::Modulo, ruta("p.xls")));
+    EXPECT_EQ(l.ds.recNo(), 2);
+    EXPECT_FALSE(l.ds.controlsDisabled());
+    EXPECT_TRUE(controlesDesactivados);
+    EXPECT_EQ(avisos, (QList<int>{1, 2, 3, 3}));
+}
+
+TEST_F(ExportadorExcel, SinRejillaOSinDatosNoExporta)
+{
+    exportador_.FileName = ruta("x.xls");
+    exportador_.SetColumnasVisualizar({"Código"});
+    EXPECT_FALSE(exportador_.Exportar());
+    EXPECT_EQ(exportador_.UltimoError(), "No grid assigned");
+
+    ui::DBGrid grid;
+    exportador_.Grid = &grid;
+    EXPECT_FALSE(exportador_.Exportar());
+    EXPECT_EQ(exportador_.UltimoError(), "Dataset or DataSource unassigned");
+    EXPECT_FALSE(QFile::exists(ruta("x.xls")));
+}
+
+struct CasoRuta {
+    const char *nombre;
+    QString (*fichero)(const QString &carpeta);
+};
+
+void PrintTo(const CasoRuta &c, std::ostream *os) { *os << c.nombre; }
+
+class RutaNoEscribible : public ExportadorExcel, public ::testing::WithParamInterface<CasoRuta> {};
+
+TEST_P(RutaNoEscribible, FallaSinDejarNada)
+{
+    QFile obstaculo(ruta("fichero"));
+    ASSERT_TRUE(obstaculo.open(QIODevice::WriteOnly));
+    obstaculo.close();
+    QDir(carpeta()).mkdir("subcarpeta");
+    const QStringList antes = exportaciontest::ficheros(carpeta());
+
+    Lista l;
+    const QString destino = GetParam().fichero(carpeta());
+    EXPECT_FALSE(exportar(l, {"Código"}, TReglasCeldasExcel::Modulo, destino));
+    EXPECT_FALSE(exportador_.UltimoError().isEmpty());
+    EXPECT_EQ(exportaciontest::ficheros(carpeta()), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RutaNoEscribible,
+    ::testing::Values(CasoRuta{"CarpetaQueNoExiste", [](const QString &c) { return c + "/no/existe/lista.xls"; }},
+                      CasoRuta{"CarpetaQueEsUnFichero", [](const QString &c) { return c + "/fichero/lista.xls"; }},
+                      CasoRuta{"NombreDeUnaCarpeta", [](const QString &c) { return c + "/subcarpeta"; }},
+                      CasoRuta{"SinNombre", [](const QString &) { return QString(); }}),
+    [](const ::testing::TestParamInfo<CasoRuta> &i) { return std::string(i.param.nombre); });
+
+// A text longer than a cell can hold: the analytics build counts it and fails,
+// keeping the file that was there; the billing build leaves the cell empty.
+TEST_F(ExportadorExcel, UnaCeldaQueNoCabeSeCuentaSoloEnAnalitica)
+{
+    Lista l;
+    l.ds.first();
+    l.ds.edit();
+    l.ds.fieldByName("NOTAS").setAsString(QString(40000, u'x'));
+    l.ds.post();
+
+    QFile viejo(ruta("lista.xls"));
+    ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+    viejo.write("el libro de ayer");
+    viejo.close();
+
+    EXPECT_FALSE(exportar(l, {"Notas", "Código"}, TReglasCeldasExcel::Analitica, ruta("lista.xls")));
+    EXPECT_EQ(exportador_.CeldasFallidas(), 1);
+    ASSERT_TRUE(viejo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(viejo.readAll(), QByteArray("el libro de ayer"));
+    viejo.close();
+    EXPECT_EQ(exportaciontest::ficheros(carpeta()), QStringList{"lista.xls"});
+
+    ASSERT_TRUE(exportar(l, {"Notas", "Código"}, TReglasCeldasExcel::Modulo, ruta("lista.xls")));
+    EXPECT_EQ(exportador_.CeldasFallidas(), 1);
+    const Libro x(ruta("lista.xls"));
+    ASSERT_TRUE(x.valido());
+    EXPECT_FALSE(x.tieneValor("A2"));
+    EXPECT_EQ(x.texto("B2"), "00123");
+    EXPECT_EQ(x.texto("A4"), "");
+    EXPECT_EQ(exportaciontest::ficheros(carpeta()), QStringList{"lista.xls"});
+}
+
+TEST_F(ExportadorExcel, LasReglasSonLasDelPerfilDelPrograma)
+{
+    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
+    const TqvExportadorExcel analitica;
+    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
+    const TqvExportadorExcel modulo;
+    EXPECT_EQ(analitica.Reglas, TReglasCeldasExcel::Analitica);
+    EXPECT_EQ(modulo.Reglas, TReglasCeldasExcel::Modulo);
+}
+
+}  // namespace
