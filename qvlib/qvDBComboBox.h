@@ -20,8 +20,11 @@ public:
     bool Etiqueta() const { return etiquetas_.Etiqueta(); }
     void SetEtiqueta(bool b) { etiquetas_.SetEtiqueta(b); }
     TqvEventoTecla OnKeyDown;
+    // After the list closed (Modified: another item was chosen).
+    std::function<void(TqvDBComboBox &Sender, bool Modified)> OnCloseUp;
 
 protected:
+    void closeUp(bool modified) override { if (OnCloseUp) OnCloseUp(*this, modified); }
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;

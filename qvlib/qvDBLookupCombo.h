@@ -1,5 +1,7 @@
 // TqvDBLookupCombo: the data-aware lookup combo of the forms; Enter moves the
 // focus on, and its caption labels light up (red and bold) while it has the focus.
+// Choosing an item puts the lookup table on its row, so that the form's events
+// read the chosen row's other fields there.
 #pragma once
 
 #include "plataforma/ui/dbcontrols.h"
@@ -20,8 +22,16 @@ public:
     bool Etiqueta() const { return etiquetas_.Etiqueta(); }
     void SetEtiqueta(bool b) { etiquetas_.SetEtiqueta(b); }
     TqvEventoTecla OnKeyDown;
+    // Before the list opens; after it closed (Modified: another item was chosen);
+    // whenever the text shown changes.
+    std::function<void(TqvDBLookupCombo &Sender)> OnDropDown;
+    std::function<void(TqvDBLookupCombo &Sender, bool Modified)> OnCloseUp;
+    std::function<void(TqvDBLookupCombo &Sender)> OnChange;
 
 protected:
+    void dropDown() override { if (OnDropDown) OnDropDown(*this); }
+    void closeUp(bool modified) override { if (OnCloseUp) OnCloseUp(*this, modified); }
+    void changed() override { if (OnChange) OnChange(*this); }
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;

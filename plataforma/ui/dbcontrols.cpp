@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -31,6 +32,15 @@ bool changesText(const QKeyEvent *e)
 }
 
 namespace {
+// Whether input could change the field: unbound, already editing, or editable
+// through AutoEdit (without putting the dataset into Edit yet).
+bool mayChange(const FieldLink &l)
+{
+    if (!l.bound() || l.editing()) return true;
+    db::DataSource *s = l.dataSource();
+    return l.active() && s && s->autoEdit() && l.canModify();
+}
+
 bool isNumber(db::FieldType t)
 {
     return db::isNumericType(t);
@@ -351,8 +361,28 @@ void DBComboBox::wheelEvent(QWheelEvent *e)
 
 void DBComboBox::showPopup()
 {
-    if (link_.bound() && !link_.editing() && !link_.beginChange()) return;
+    // Opening the list only looks: the dataset is put into Edit by a choice.
+    if (!mayChange(link_)) return;
+    dropIndex_ = currentIndex();
+    popupOpen_ = true;
     QComboBox::showPopup();
+}
+
+void DBComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    if (!popupOpen_) return;
+    popupOpen_ = false;
+    // As in the lookup combo: the close-up comes after the picked item is written.
+    QPointer<DBComboBox> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self) return;
+            const bool modified = self->currentIndex() != self->dropIndex_;
+            guard([&] { self->closeUp(modified); });
+        },
+        Qt::QueuedConnection);
 }
 
 void DBComboBox::focusOutEvent(QFocusEvent *e)
@@ -373,25 +403,41 @@ DBLookupCombo::DBLookupCombo(QWidget *parent) : QComboBox(parent)
 void DBLookupCombo::reload()
 {
     const QVariant keep = currentKey();
-    QSignalBlocker b(this);
-    clear();
-    if (!lookup_ || !lookup_->active() || lookupField_.isEmpty()) return;
-    db::Field *key = lookup_->findField(lookupField_);
-    if (!key) return;
-    QList<db::Field *> shown;
-    for (const QString &n : listField_.split(';', Qt::SkipEmptyParts))
-        if (db::Field *f = lookup_->findField(n.trimmed())) shown.append(f);
-    if (shown.isEmpty()) shown.append(key);
-    const int n = lookup_->recordCount();
-    for (int i = 0; i < n; ++i) {
-        lookup_->readRow(i, [&] {
-            QStringList parts;
-            for (db::Field *f : shown) parts.append(f->displayText());
-            addItem(parts.join(QStringLiteral("  ")), key->value());
-        });
+    {
+        QSignalBlocker b(this);
+        clear();
+        if (!lookup_ || !lookup_->active() || lookupField_.isEmpty()) {
+            checkChanged();
+            return;
+        }
+        db::Field *key = lookup_->findField(lookupField_);
+        if (!key) {
+            checkChanged();
+            return;
+        }
+        QList<db::Field *> shown;
+        for (const QString &n : listField_.split(';', Qt::SkipEmptyParts))
+            if (db::Field *f = lookup_->findField(n.trimmed())) shown.append(f);
+        if (shown.isEmpty()) shown.append(key);
+        const int n = lookup_->recordCount();
+        for (int i = 0; i < n; ++i) {
+            lookup_->readRow(i, [&] {
+                QStringList parts;
+                for (db::Field *f : shown) parts.append(f->displayText());
+                addItem(parts.join(QStringLiteral("  ")), key->value());
+            });
+        }
     }
     if (link_.bound()) showField();
-    else setCurrentKey(keep);
+    else {
+        QSignalBlocker b(this);
+        int found = -1;
+        if (keep.isValid() && !keep.isNull())
+            for (int i = 0; i < count(); ++i)
+                if (itemData(i).toString() == keep.toString()) { found = i; break; }
+        setCurrentIndex(found);
+    }
+    checkChanged();
 }
 
 QVariant DBLookupCombo::currentKey() const
@@ -408,22 +454,50 @@ void DBLookupCombo::setCurrentKey(const QVariant &key)
         for (int i = 0; i < count(); ++i)
             if (itemData(i).toString() == s) { found = i; break; }
     }
-    setCurrentIndex(found);
+    {
+        QSignalBlocker b(this);
+        setCurrentIndex(found);
+    }
+    if (found >= 0) positionLookup();
+    checkChanged();
+}
+
+void DBLookupCombo::positionLookup()
+{
+    if (!lookup_ || !lookup_->active() || lookupField_.isEmpty() || currentIndex() < 0) return;
+    const QVariant key = currentKey();
+    if (db::Field *f = lookup_->findField(lookupField_); f && f->value().toString() == key.toString()) return;
+    lookup_->locate(lookupField_, key);
+}
+
+void DBLookupCombo::checkChanged()
+{
+    const QString t = currentText();
+    if (t == lastText_) return;
+    lastText_ = t;
+    guard([&] { changed(); });
 }
 
 void DBLookupCombo::showField()
 {
     if (!link_.bound()) return;
-    showing_ = true;
-    QSignalBlocker b(this);
     db::Field *f = field();
     if (f && count() == 0 && lookup_ && lookup_->active()) {
-        showing_ = false;
         reload();
         return;
     }
-    setCurrentKey(f ? f->value() : QVariant());
+    showing_ = true;
+    {
+        QSignalBlocker b(this);
+        const QVariant v = f ? f->value() : QVariant();
+        int found = -1;
+        if (v.isValid() && !v.isNull())
+            for (int i = 0; i < count(); ++i)
+                if (itemData(i).toString() == v.toString()) { found = i; break; }
+        setCurrentIndex(found);
+    }
     showing_ = false;
+    checkChanged();
 }
 
 void DBLookupCombo::chosen(int index)
@@ -435,9 +509,13 @@ void DBLookupCombo::chosen(int index)
                 QSignalBlocker b(this);
                 setCurrentIndex(index);
             }
+            // On the chosen row before anything reports the change.
+            positionLookup();
             link_.setModified();
             link_.commit();
         }
+        positionLookup();
+        checkChanged();
         emit keyChosen(currentKey());
     });
 }
@@ -449,7 +527,7 @@ void DBLookupCombo::keyPressEvent(QKeyEvent *e)
     if (moves && link_.bound() && !link_.editing() && !link_.beginChange()) { e->accept(); return; }
     const int before = currentIndex();
     QComboBox::keyPressEvent(e);
-    if (currentIndex() != before && !showing_) chosen(currentIndex());
+    if (currentIndex() != before && !showing_ && !popupOpen_) chosen(currentIndex());
 }
 
 void DBLookupCombo::wheelEvent(QWheelEvent *e)
@@ -462,9 +540,33 @@ void DBLookupCombo::wheelEvent(QWheelEvent *e)
 
 void DBLookupCombo::showPopup()
 {
-    if (link_.bound() && !link_.editing() && !link_.beginChange()) return;
-    guard([&] { reload(); });
+    // Opening the list only looks: the dataset is put into Edit by a choice.
+    if (!mayChange(link_)) return;
+    guard([&] {
+        dropDown();
+        reload();
+    });
+    dropIndex_ = currentIndex();
+    popupOpen_ = true;
     QComboBox::showPopup();
+}
+
+void DBLookupCombo::hidePopup()
+{
+    QComboBox::hidePopup();
+    if (!popupOpen_) return;
+    popupOpen_ = false;
+    // The item picked in the list is written when the combo reports it, right
+    // after the list is hidden; the close-up comes once that is done.
+    QPointer<DBLookupCombo> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self) return;
+            const bool modified = self->currentIndex() != self->dropIndex_;
+            guard([&] { self->closeUp(modified); });
+        },
+        Qt::QueuedConnection);
 }
 
 // ================================================================ DBRadioGroup

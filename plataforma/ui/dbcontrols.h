@@ -119,6 +119,9 @@ public:
     QVariant currentCode() const { return codeAt(currentIndex()); }
     // Selects the item of that code (none: no item).
     void setCurrentCode(const QVariant &code);
+    // The list opens only when the field may be edited.
+    void showPopup() override;
+    void hidePopup() override;
 
 signals:
     void codeChosen(const QVariant &code);
@@ -126,13 +129,17 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
-    void showPopup() override;
+    // After the list closed and what was chosen in it has been written; modified:
+    // another item was chosen.
+    virtual void closeUp(bool) {}
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
     void showField();
     void chosen(int index);
     bool showing_ = false;
+    bool popupOpen_ = false;
+    int dropIndex_ = -1;
 };
 
 // ---------------------------------------------------------------- lookup combo
@@ -153,7 +160,11 @@ public:
     // Reads the lookup rows again (done when the popup opens).
     void reload();
     QVariant currentKey() const;
+    // Shows the item of that key and puts the lookup dataset on its row.
     void setCurrentKey(const QVariant &key);
+    // The list opens only when the field may be edited; its rows are read again.
+    void showPopup() override;
+    void hidePopup() override;
 
 signals:
     void keyChosen(const QVariant &key);
@@ -161,14 +172,26 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
-    void showPopup() override;
+    // Before the list opens (its rows are read after it, so the handler may refresh them).
+    virtual void dropDown() {}
+    // After the list closed and what was chosen in it has been written; modified:
+    // another item was chosen.
+    virtual void closeUp(bool) {}
+    // The text shown changed (a choice, the field, the lookup rows or code).
+    virtual void changed() {}
 
 private:
     void showField();
     void chosen(int index);
+    // Puts the lookup dataset on the row of the current item.
+    void positionLookup();
+    void checkChanged();
     db::DataSet *lookup_ = nullptr;
     QString lookupField_, listField_;
+    QString lastText_;
     bool showing_ = false;
+    bool popupOpen_ = false;
+    int dropIndex_ = -1;
 };
 
 // ---------------------------------------------------------------- radio group
