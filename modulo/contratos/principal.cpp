@@ -73,10 +73,10 @@ void CajaError(const QString &texto) {
     ui::DialogService::instance().show(r);
 }
 
-// The list each window reopens every time it is chosen, also when it is on top.
-void Reabrir(const QString &clase) {
-    using Rutina = void (TDatosComunes::*)();
-    static const QHash<QString, Rutina> rutinas{
+}  // namespace
+
+RutinaReabrir ReabrirDeClase(const QString &clase) {
+    static const QHash<QString, RutinaReabrir> rutinas{
         {clases::MantenimientoContratos, &TDatosComunes::ReabrirContratos},
         {clases::MantenimientoTiposContratos, &TDatosComunes::ReabrirTiposContratos},
         {clases::MantenimientoFormaDistribucion, &TDatosComunes::ReabrirFormasDistribucion},
@@ -86,12 +86,19 @@ void Reabrir(const QString &clase) {
         {clases::MantenimientoListados, &TDatosComunes::ReabrirListados},
         {clases::IncongruenciasCancelacion, &TDatosComunes::ReabrirIncongruenciasCancelacion},
     };
+    return rutinas.value(clase, nullptr);
+}
+
+namespace {
+
+// The list each window reopens every time it is chosen, also when it is on top.
+void Reabrir(const QString &clase) {
     // A window's own unit may bring its routine with its registration instead.
     if (auto propia = RegistroVentanas::instancia().Reabrir(clase)) {
         propia();
         return;
     }
-    const Rutina rutina = rutinas.value(clase, nullptr);
+    const RutinaReabrir rutina = ReabrirDeClase(clase);
     if (rutina && DatosComunes) (DatosComunes->*rutina)();
 }
 
@@ -102,17 +109,18 @@ int AlineacionPropia(QWidget *w) {
     return m ? m->Alineacion() : 3;
 }
 
-// A property of a control of the window, by the control's name.
-void EscribirControl(QWidget *ventana, const QString &control, const char *propiedad, const QVariant &valor) {
-    QObject *c = ventana->findChild<QObject *>(control);
-    if (!c || !c->setProperty(propiedad, valor))
-        throw std::runtime_error(
-            QStringLiteral("La ventana %1 no tiene el control %2.").arg(ventana->objectName(), control).toStdString());
+// The interface a window's opening needs; a window without it cannot be opened.
+template <class I>
+I &Interfaz(QWidget *ventana, const char *que) {
+    if (auto *i = dynamic_cast<I *>(ventana)) return *i;
+    throw std::runtime_error(QStringLiteral("La ventana %1 no admite %2.")
+                                 .arg(ventana->objectName(), QString::fromUtf8(que))
+                                 .toStdString());
 }
 
-void EscribirPropiedad(QObject *o, const char *propiedad, const QVariant &valor) {
-    if (!o->setProperty(propiedad, valor) && o->metaObject()->indexOfProperty(propiedad) < 0)
-        o->setProperty(propiedad, valor);  // a dynamic property then: read back the same way
+int AlineacionPlantillas(QWidget *w) {
+    if (auto *p = dynamic_cast<IMantenimientoPlantillas *>(w)) return p->Alineacion();
+    return AlineacionPropia(w);
 }
 
 const char *const kHojaSkin = R"(
@@ -293,11 +301,14 @@ void TFormPrincipalFacturacion::CrearPanelLateral() {
     };
     auto barra = [this](const char *nombre) { return PanelLateral_->findChild<QToolButton *>(QString::fromLatin1(nombre)); };
     abrir(barra("BarraContratos"), clases::MantenimientoContratos, 3, true);
-    abrir(barra("BarraFacturar"), clases::MantenimientoGenerarAlbaranes, 3, true);
-    abrir(barra("BarraEtiquetas"), clases::ConsultasDistribucion, 3, false);
     abrir(barra("BarraVencimientos"), clases::ConsultasVencimientosClientes, 3, false);
-    abrir(barra("BarraDistribucion"), clases::ConsultasDistribucionOrden, 3, false);
-    connect(barra("BarraRenovacionIPC"), &QToolButton::clicked, this, [this] { ui::guard([this] { RenovacionEIPC(); }); });
+    connect(barra("BarraFacturar"), &QToolButton::clicked, this, [this] { ui::guard([this] { AbrirFacturacion(); }); });
+    connect(barra("BarraEtiquetas"), &QToolButton::clicked, this,
+            [this] { ui::guard([this] { AbrirConsultasDireccionesEnvio(); }); });
+    connect(barra("BarraDistribucion"), &QToolButton::clicked, this,
+            [this] { ui::guard([this] { AbrirConsultasDistribucionOrden(); }); });
+    connect(barra("BarraRenovacionIPC"), &QToolButton::clicked, this,
+            [this] { ui::guard([this] { dxWinXPBarProveedoresClick(); }); });
 
     auto *analitica = new TqvButton(QStringLiteral("Analítica Contratos"), PanelLateral_);
     analitica->setObjectName(QStringLiteral("btnAnaliticaMantenimientos"));
@@ -355,6 +366,15 @@ QAction *TFormPrincipalFacturacion::ElementoVentana(QMenu *menu, const QString &
 void TFormPrincipalFacturacion::CrearMenus() {
     QMenuBar *barra = menuBar();
     barra->setObjectName(QStringLiteral("MainMenu1"));
+    // An item acting through a routine of its own; enabled while its window is registered.
+    auto elemento = [this](QMenu *menu, const QString &texto, const QString &clase, const QString &nombre,
+                           void (TFormPrincipalFacturacion::*rutina)()) {
+        QAction *a = menu->addAction(texto);
+        if (!nombre.isEmpty()) a->setObjectName(nombre);
+        connect(a, &QAction::triggered, this, [this, rutina] { ui::guard([this, rutina] { (this->*rutina)(); }); });
+        elementos_.append({a, clase});
+        return a;
+    };
     barra->addAction(QStringLiteral("  "));  // a blank first entry, no action
 
     QMenu *contratos = barra->addMenu(QStringLiteral("Contratos"));
@@ -368,10 +388,10 @@ void TFormPrincipalFacturacion::CrearMenus() {
                     QStringLiteral("ActionMantenimientoLineasProducto"));
 
     QMenu *facturacion = barra->addMenu(QStringLiteral("Facturación"));
-    ElementoVentana(facturacion, QStringLiteral("Facturación"), clases::MantenimientoGenerarAlbaranes, 3, true,
-                    QStringLiteral("ActionFacturacion"));
-    ElementoVentana(facturacion, QStringLiteral("Generar Albaranes Pte. IPC"), clases::ConsultasGeneracionAlbaranesIPC,
-                    3, true);
+    elemento(facturacion, QStringLiteral("Facturación"), clases::MantenimientoGenerarAlbaranes,
+             QStringLiteral("ActionFacturacion"), &TFormPrincipalFacturacion::AbrirFacturacion);
+    elemento(facturacion, QStringLiteral("Generar Albaranes Pte. IPC"), clases::ConsultasGeneracionAlbaranesIPC, {},
+             &TFormPrincipalFacturacion::AbrirGeneracionAlbaranesIPC);
 
     QMenu *consultas = barra->addMenu(QStringLiteral("Consultas"));
     QMenu *clientes = consultas->addMenu(QStringLiteral("Clientes"));
@@ -384,14 +404,12 @@ void TFormPrincipalFacturacion::CrearMenus() {
     ElementoVentana(vencimientos, QStringLiteral("Vencimientos General"), clases::ConsultasVencimientosClientes, 3,
                     false, QStringLiteral("ActionConsultaVencimientosGeneral"));
     ElementoVentana(vencimientos, QStringLiteral("Planning Anual"), clases::ConsultasVencimientosPlanning, 3, false);
-    QAction *noRenovados = consultas->addAction(QStringLiteral("No Renovados"));
-    noRenovados->setObjectName(QStringLiteral("ActionConsultaRenovacion"));
-    connect(noRenovados, &QAction::triggered, this, [this] { ui::guard([this] { AbrirConsultasNoRenovados(); }); });
-    elementos_.append({noRenovados, clases::ConsultasRenovacion});
-    ElementoVentana(consultas, QStringLiteral("Direcciones Envio"), clases::ConsultasDistribucion, 3, false,
-                    QStringLiteral("ActionConsultaDireccionesEnvio"));
-    ElementoVentana(consultas, QStringLiteral("Configurar e Imprimir Distribución"), clases::ConsultasDistribucionOrden,
-                    3, false);
+    elemento(consultas, QStringLiteral("No Renovados"), clases::ConsultasRenovacion,
+             QStringLiteral("ActionConsultaRenovacion"), &TFormPrincipalFacturacion::AbrirConsultasNoRenovados);
+    elemento(consultas, QStringLiteral("Direcciones Envio"), clases::ConsultasDistribucion,
+             QStringLiteral("ActionConsultaDireccionesEnvio"), &TFormPrincipalFacturacion::AbrirConsultasDireccionesEnvio);
+    elemento(consultas, QStringLiteral("Configurar e Imprimir Distribución"), clases::ConsultasDistribucionOrden, {},
+             &TFormPrincipalFacturacion::AbrirConsultasDistribucionOrden);
     QMenu *analiticas = consultas->addMenu(QStringLiteral("Analíticas Mantenimientos"));
     connect(analiticas->addAction(QStringLiteral("Analítica Contratos de Mantenimiento Clientes")), &QAction::triggered,
             this, [this] { IniciarAnalitica(QStringLiteral("6040")); });
@@ -401,12 +419,10 @@ void TFormPrincipalFacturacion::CrearMenus() {
                     3, false);
     ElementoVentana(utilidades, QStringLiteral("Mantenimiento Formularios"), clases::MantenimientoFormularios, 3, false);
     ElementoVentana(utilidades, QStringLiteral("Mantenimiento Listados"), clases::MantenimientoListados, 3, false);
-    QAction *borrar = utilidades->addAction(QStringLiteral("Borrar Contratos"));
-    connect(borrar, &QAction::triggered, this, [this] { ui::guard([this] { BorrarContratos(); }); });
-    elementos_.append({borrar, clases::BorrarContratos});
-    QAction *traspaso = utilidades->addAction(QStringLiteral("Traspaso de Contratos"));
-    connect(traspaso, &QAction::triggered, this, [this] { ui::guard([this] { TraspasoContratos(); }); });
-    elementos_.append({traspaso, clases::Traspasos});
+    elemento(utilidades, QStringLiteral("Borrar Contratos"), clases::BorrarContratos, {},
+             &TFormPrincipalFacturacion::BorrarContratos);
+    elemento(utilidades, QStringLiteral("Traspaso de Contratos"), clases::Traspasos, {},
+             &TFormPrincipalFacturacion::TraspasodeContratosClick);
     ElementoVentana(utilidades, QStringLiteral("Detectar incongruencias en la cancelación"),
                     clases::IncongruenciasCancelacion, 2, true);
 
@@ -414,6 +430,7 @@ void TFormPrincipalFacturacion::CrearMenus() {
     QAction *incrementoIPC = new QAction(QStringLiteral("Consultas Incremento IPC"), this);
     incrementoIPC->setObjectName(QStringLiteral("ActionConsultaIncrementoIPC"));
     connect(incrementoIPC, &QAction::triggered, this, [this] { ui::guard([this] { AbrirConsultasIncrementoIPC(); }); });
+    addAction(incrementoIPC);
     elementos_.append({incrementoIPC, clases::ConsultasIncrementoIPC});
 
     QAction *ventanas = barra->addAction(QStringLiteral("Ventanas"));
@@ -628,6 +645,7 @@ QWidget *TFormPrincipalFacturacion::MostrarVentanaHija(const QString &clase, int
     QPointer<QWidget> &ranura = r.Ranura(clase);
     if (ranura && FormContainer_->FormCount() > 0 && Actual() == ranura) return ranura;
     QWidget *w = Contiene(ranura) ? ranura.data() : nullptr;
+    const bool nueva = !w;
     if (!w) {
         // A window that the container no longer holds is not reused.
         if (ranura) ranura->deleteLater();
@@ -644,17 +662,24 @@ QWidget *TFormPrincipalFacturacion::MostrarVentanaHija(const QString &clase, int
         ranura = w;
     }
     if (antesDeMostrar) {
+        bool fallo = false;
         try {
             antesDeMostrar(w);
         } catch (const ui::SilentAbort &) {
-            return nullptr;
+            fallo = true;
         } catch (...) {
+            fallo = true;
             CajaError(errorConMensaje ? QStringLiteral("Error") + TextoDe(std::current_exception())
                                       : QStringLiteral("Error"));
+        }
+        if (fallo) {
+            // A window just made that did not take its values is not kept half set up.
+            if (nueva) FormContainer_->DestroyForm(w);
             return nullptr;
         }
     }
     Mostrar(w, alineacion);
+    IndiceFormulario = FormContainer_->IndexOf(w);
     AplicarSkin(w);
     return w;
 }
@@ -818,7 +843,7 @@ void TFormPrincipalFacturacion::IniciarAnalitica(const QString &codigo) {
 // ---------------------------------------------------------------------------
 // Renewal and CPI
 
-void TFormPrincipalFacturacion::RenovacionEIPC() {
+void TFormPrincipalFacturacion::dxWinXPBarProveedoresClick() {
     QWidget *w = nullptr;
     try {
         w = RegistroVentanas::instancia().Crear(clases::VentanaRenovacionEIPC, nullptr);
@@ -829,52 +854,61 @@ void TFormPrincipalFacturacion::RenovacionEIPC() {
         return;
     }
     std::unique_ptr<QWidget> lanzador(w);
+    auto *d = qobject_cast<QDialog *>(w);
+    auto *fuente = dynamic_cast<IVentanaRenovacionEIPC *>(w);
     try {
-        if (auto *d = qobject_cast<QDialog *>(w))
-            d->exec();
-        else
-            throw std::runtime_error("La ventana de renovación no es un diálogo.");
+        if (!d || !fuente) throw std::runtime_error("La ventana de renovación no es un diálogo de renovación e IPC.");
+        d->exec();
     } catch (const ui::SilentAbort &) {
     } catch (...) {
         ui::reportException(std::current_exception());
     }
     // Read also when showing it failed: Cancelado is true then.
-    const int resultado = w->property("Resultado").toInt();
-    const QVariant cancelado = w->property("Cancelado");
-    const bool cancel = !cancelado.isValid() || cancelado.toBool();
-    if (resultado == 1 && !cancel) {
-        AnioRenovacion = w->property("AnioRenovacion").toInt();
-        lanzador.reset();
-        AbrirConsultasNoRenovados();
-    } else if (resultado == 2 && !cancel) {
-        AnioIPC = w->property("AnioIPC").toInt();
-        TipoIPC = w->property("TipoIPC").toInt();
-        ModoIPC = w->property("ModoIPC").toInt();
-        ValorIPC = w->property("ValorIPC").toString();
-        lanzador.reset();
-        AbrirConsultasIncrementoIPC();
+    EleccionRenovacionEIPC e;
+    if (fuente) e = fuente->Eleccion();
+    lanzador.reset();
+    if (e.Resultado == 1 && !e.Cancelado) {
+        AnioRenovacion = e.AnioRenovacion;
+        if (QAction *a = findChild<QAction *>(QStringLiteral("ActionConsultaRenovacion"))) a->trigger();
+    } else if (e.Resultado == 2 && !e.Cancelado) {
+        AnioIPC = e.AnioIPC;
+        TipoIPC = e.TipoIPC;
+        ModoIPC = e.ModoIPC;
+        ValorIPC = e.ValorIPC;
+        if (QAction *a = findChild<QAction *>(QStringLiteral("ActionConsultaIncrementoIPC"))) a->trigger();
     }
 }
 
+void TFormPrincipalFacturacion::AbrirFacturacion() {
+    MostrarVentanaHija(clases::MantenimientoGenerarAlbaranes, 3, true);
+}
+
+void TFormPrincipalFacturacion::AbrirGeneracionAlbaranesIPC() {
+    MostrarVentanaHija(clases::ConsultasGeneracionAlbaranesIPC, 3, true);
+}
+
+void TFormPrincipalFacturacion::AbrirConsultasDireccionesEnvio() {
+    MostrarVentanaHija(clases::ConsultasDistribucion, 3, false);
+}
+
+void TFormPrincipalFacturacion::AbrirConsultasDistribucionOrden() {
+    MostrarVentanaHija(clases::ConsultasDistribucionOrden, 3, false);
+}
+
 void TFormPrincipalFacturacion::AbrirConsultasNoRenovados() {
-    if (!RegistroVentanas::instancia().Registrada(clases::ConsultasRenovacion)) return;
     if (!CerrarVentanas()) return;
     const int anio = AnioRenovacion != 0 ? AnioRenovacion : QDate::currentDate().year();
     MostrarVentanaHija(clases::ConsultasRenovacion, 3, false, [anio](QWidget *w) {
-        EscribirControl(w, QStringLiteral("RxSpinAnioActual"), "value", anio);
+        Interfaz<IConsultasRenovacion>(w, "el año de la consulta").EstablecerAnioActual(anio);
     });
 }
 
 void TFormPrincipalFacturacion::AbrirConsultasIncrementoIPC() {
-    if (!RegistroVentanas::instancia().Registrada(clases::ConsultasIncrementoIPC)) return;
     if (!CerrarVentanas()) return;
     const int anio = AnioIPC - 1, tipo = TipoIPC, modo = ModoIPC;
     const QString valor = ValorIPC;
     MostrarVentanaHija(clases::ConsultasIncrementoIPC, 3, false, [=](QWidget *w) {
-        EscribirControl(w, QStringLiteral("RxSpinAnioActual"), "value", anio);
-        EscribirControl(w, QStringLiteral("ComboBoxTipoIPC"), "currentIndex", tipo);
-        EscribirControl(w, QStringLiteral("qvDBEditIPC"), "text", valor);
-        EscribirPropiedad(w, "ModoIPC", modo);
+        Interfaz<IConsultasIncrementoIPC>(w, "los valores del IPC").EstablecerIPC(anio, tipo, valor, modo);
     });
 }
 
@@ -931,7 +965,7 @@ void TFormPrincipalFacturacion::BorrarContratos() {
     }
 }
 
-void TFormPrincipalFacturacion::TraspasoContratos() {
+void TFormPrincipalFacturacion::TraspasodeContratosClick() {
     try {
         if (!ComprobarAdministrador()) return;
         if (!CerrarVentanas()) return;
@@ -952,8 +986,7 @@ void TFormPrincipalFacturacion::TraspasoContratos() {
 // ---------------------------------------------------------------------------
 // Template maintenance pre-positioned from a print dialog
 
-void TFormPrincipalFacturacion::AbrirPlantillas(const QString &clase, const char *propTipo, const char *propId,
-                                                int tipo, int id) {
+void TFormPrincipalFacturacion::AbrirPlantillas(const QString &clase, int tipo, int id) {
     Reloj reloj;
     RegistroVentanas &r = RegistroVentanas::instancia();
     QPointer<QWidget> &ranura = r.Ranura(clase);
@@ -974,22 +1007,25 @@ void TFormPrincipalFacturacion::AbrirPlantillas(const QString &clase, const char
             return;
         }
         if (w->objectName().isEmpty()) w->setObjectName(clase.mid(1));
+        try {
+            Interfaz<IMantenimientoPlantillas>(w, "la plantilla inicial").EstablecerPlantillaInicial(tipo, id);
+        } catch (...) {
+            MostrarErrorGeneral(std::current_exception(), nullptr);
+            delete w;
+            return;
+        }
         ranura = w;
-        EscribirPropiedad(w, propTipo, tipo);
-        EscribirPropiedad(w, propId, id);
     }
-    const QVariant alin = w->property("Alineacion");
-    Mostrar(w, alin.isValid() ? alin.toInt() : AlineacionPropia(w));
+    Mostrar(w, AlineacionPlantillas(w));
     AplicarSkin(w);
 }
 
 void TFormPrincipalFacturacion::AbrirMantenimientoListados(int TipoListado, int IdListado) {
-    AbrirPlantillas(clases::MantenimientoListados, "TipoListadoInicial", "IdListadoInicial", TipoListado, IdListado);
+    AbrirPlantillas(clases::MantenimientoListados, TipoListado, IdListado);
 }
 
 void TFormPrincipalFacturacion::AbrirMantenimientoFormularios(int TipoFormulario, int IdFormulario) {
-    AbrirPlantillas(clases::MantenimientoFormularios, "TipoFormularioInicial", "IdFormularioInicial", TipoFormulario,
-                    IdFormulario);
+    AbrirPlantillas(clases::MantenimientoFormularios, TipoFormulario, IdFormulario);
 }
 
 // ---------------------------------------------------------------------------

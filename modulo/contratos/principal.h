@@ -3,6 +3,8 @@
 // windows menu, help, the manual and the start of TarvoAnalitica.
 #pragma once
 
+#include "modulo/contratos/VentanasHijas.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -17,6 +19,7 @@ class QStatusBar;
 class QToolButton;
 class QWidget;
 class TqvFormContainer;
+class TDatosComunes;
 
 // The parameters of the host's command line, as read by the main window.
 struct ParametrosArranque {
@@ -36,24 +39,10 @@ struct ParametrosArranque {
 // The message never quotes the sixth or ninth parameter (passwords).
 ParametrosArranque LeerParametros(const QStringList &parametros);
 
-// What the main window needs of a maintenance window (the maintenance base form
-// implements it): its placement when shown again, storing its record, and the
-// state of its record dataset.
-class IMantenimientoFacturacion {
-public:
-    virtual ~IMantenimientoFacturacion() = default;
-    // 0 container default, 2 centred, 3 filling the container.
-    virtual int Alineacion() const = 0;
-    // Stores the record: posts it first when Grabar and it is being edited,
-    // then commits. May raise.
-    virtual void GrabarRegistro(bool Grabar) = 0;
-    // The record dataset is being edited, inserted or is in set-key state.
-    virtual bool RegistroPendiente() const = 0;
-    // Drops the pending edit of the record (its dataset's cancel).
-    virtual void DescartarRegistro() = 0;
-    // The record tab's help button (qvBotonAyudaFicha).
-    virtual void AyudaFicha() = 0;
-};
+// The reopen routine of the contract data module that the window of `clase`
+// runs every time it is chosen, also when it is on top; null when it has none.
+using RutinaReabrir = void (TDatosComunes::*)();
+RutinaReabrir ReabrirDeClase(const QString &clase);
 
 // The command line TarvoAnalitica is started with (program name excluded): the
 // working context in its positions and the analysis code; the sixth position,
@@ -110,11 +99,16 @@ public:
 
     void Ayuda();
     void Manual();
-    void RenovacionEIPC();
+    // The side bar's "Renovación e IPC": the launcher, then what it asked for.
+    void dxWinXPBarProveedoresClick();
+    void AbrirFacturacion();
+    void AbrirGeneracionAlbaranesIPC();
     void AbrirConsultasNoRenovados();
     void AbrirConsultasIncrementoIPC();
+    void AbrirConsultasDireccionesEnvio();
+    void AbrirConsultasDistribucionOrden();
     void BorrarContratos();
-    void TraspasoContratos();
+    void TraspasodeContratosClick();
     void IniciarAnalitica(const QString &codigo);
     void AbrirMantenimientoListados(int TipoListado, int IdListado);
     void AbrirMantenimientoFormularios(int TipoFormulario, int IdFormulario);
@@ -137,6 +131,9 @@ public:
     // How a help page and a document are opened; tests replace them.
     std::function<void(const QString &pagina)> mostrarAyuda;
     std::function<void(const QString &fichero)> abrirDocumento;
+
+    // Position in the container of the window shown last by MostrarVentanaHija.
+    int IndiceFormulario = -1;
 
     // Chosen in the renewal and CPI launcher, kept for the whole run.
     int AnioRenovacion = 0;
@@ -162,7 +159,7 @@ private:
     QWidget *Actual() const;
     bool Contiene(QWidget *w) const;
     void Mostrar(QWidget *w, int alineacion);
-    void AbrirPlantillas(const QString &clase, const char *propTipo, const char *propId, int tipo, int id);
+    void AbrirPlantillas(const QString &clase, int tipo, int id);
     bool GrabarPendiente(QWidget *w);
 
     TqvFormContainer *FormContainer_ = nullptr;

@@ -3,6 +3,7 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
+#include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvFormContainer.h"
@@ -674,27 +675,35 @@ TEST_F(PrincipalTest, AStartContractWhoseWindowCannotBeCreatedIsReportedAndTheSh
 
 TEST_F(PrincipalTest, TemplateMaintenanceTakesTheStartingTemplateOnlyWhenItIsNew) {
     int creadas = 0;
-    RegistroVentanas::instancia().Registrar(clases::MantenimientoListados, [&creadas](QWidget *padre) {
+    QPointer<PlantillasPrueba> listados;
+    RegistroVentanas::instancia().Registrar(clases::MantenimientoListados, [&](QWidget *padre) {
         ++creadas;
-        auto *w = new VentanaPrueba(QStringLiteral("Listados"), padre);
-        w->setProperty("Alineacion", 3);
-        w->setProperty("TipoListadoInicial", 0);
-        w->setProperty("IdListadoInicial", 0);
-        return w;
+        listados = new PlantillasPrueba(QStringLiteral("Listados"), padre);
+        return listados.data();
     });
     registrar(clases::ConsultasConceptosClientes, QStringLiteral("Conceptos"));
     p().AbrirMantenimientoListados(6000, 17);
-    QPointer<QWidget> listados = actual();
     ASSERT_TRUE(listados);
+    EXPECT_EQ(actual(), listados);
     EXPECT_EQ(RegistroVentanas::instancia().Ranura(clases::MantenimientoListados), listados);
-    EXPECT_EQ(listados->property("TipoListadoInicial").toInt(), 6000);
-    EXPECT_EQ(listados->property("IdListadoInicial").toInt(), 17);
+    EXPECT_EQ(listados->tipoInicial, 6000);
+    EXPECT_EQ(listados->idInicial, 17);
     elegir(QStringLiteral("Consultas/Conceptos"));
     p().AbrirMantenimientoListados(6010, 99);  // exists: shown unchanged
     EXPECT_EQ(actual(), listados);
     EXPECT_EQ(creadas, 1);
-    EXPECT_EQ(listados->property("IdListadoInicial").toInt(), 17);
+    EXPECT_EQ(listados->inicializaciones, 1);
+    EXPECT_EQ(listados->idInicial, 17);
     EXPECT_EQ(listados->geometry(), contenedor().rect());
+    // Already on top: nothing at all happens, not even the reopen.
+    p().AbrirMantenimientoListados(6020, 5);
+    EXPECT_EQ(listados->inicializaciones, 1);
+    // Shown with its own placement.
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    listados->alineacion = 2;
+    p().AbrirMantenimientoListados(0, 0);
+    EXPECT_EQ(actual(), listados);
+    EXPECT_EQ(listados->size(), QSize(400, 260));
 
     RegistroVentanas::instancia().Registrar(clases::MantenimientoFormularios, [](QWidget *) -> QWidget * {
         throw std::runtime_error("Sin plantillas");
@@ -723,4 +732,110 @@ TEST_F(PrincipalTest, TheBackgroundPictureIsStretchedOverTheContainerAndAMissing
     const QImage sinImagen = p().FormContainer()->grab().toImage();
     EXPECT_EQ(sinImagen.pixelColor(sinImagen.width() / 2, sinImagen.height() / 2), QColor(44, 150, 200));
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
+}
+
+// ---------------------------------------------------------------- reopen routines, order, values
+
+TEST(ReabrirDeClase, EachWindowReopensItsOwnListAndTheOthersNone) {
+    struct Caso {
+        QString clase;
+        RutinaReabrir rutina;
+    } casos[] = {
+        {clases::MantenimientoContratos, &TDatosComunes::ReabrirContratos},
+        {clases::MantenimientoTiposContratos, &TDatosComunes::ReabrirTiposContratos},
+        {clases::MantenimientoFormaDistribucion, &TDatosComunes::ReabrirFormasDistribucion},
+        {clases::CategoriasEstadisticas, &TDatosComunes::ReabrirLineasProducto},
+        {clases::MantenimientoFiltrosBusquedas, &TDatosComunes::ReabrirFiltrosBusquedas},
+        {clases::MantenimientoFormularios, &TDatosComunes::ReabrirFormularios},
+        {clases::MantenimientoListados, &TDatosComunes::ReabrirListados},
+        {clases::IncongruenciasCancelacion, &TDatosComunes::ReabrirIncongruenciasCancelacion},
+        {clases::MantenimientoGenerarAlbaranes, nullptr},
+        {clases::ConsultasGeneracionAlbaranesIPC, nullptr},
+        {clases::ConsultasClientesGeneral, nullptr},
+        {clases::ConsultasVencimientosClientes, nullptr},
+        {clases::ConsultasRenovacion, nullptr},
+        {clases::ConsultasIncrementoIPC, nullptr},
+        {clases::ConsultasDistribucion, nullptr},
+        {clases::ConsultasDistribucionOrden, nullptr},
+        {clases::BorrarContratos, nullptr},
+    };
+    for (const Caso &c : casos) EXPECT_TRUE(ReabrirDeClase(c.clase) == c.rutina) << c.clase.toStdString();
+}
+
+TEST_F(PrincipalTest, ShowingABAOrdersBThenAAndClosingTheCurrentBringsBBack) {
+    registrar(clases::ConsultasConceptosClientes, QStringLiteral("A"));
+    registrar(clases::ConsultasVencimientosPlanning, QStringLiteral("B"));
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    QPointer<QWidget> a = actual();
+    EXPECT_EQ(p().IndiceFormulario, 0);
+    elegir(QStringLiteral("Consultas/Vencimientos/Planning Anual"));
+    QPointer<QWidget> b = actual();
+    EXPECT_EQ(p().IndiceFormulario, 1);
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    EXPECT_EQ(p().IndiceFormulario, 0);  // its place in the container, not in the order
+    EXPECT_EQ(contenedor().FormsOrder(), (QList<QWidget *>{b, a}));
+    EXPECT_EQ(contenedor().LastForm(), a);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(b->isVisible());
+
+    p().CerrarVentanaActual();
+    EXPECT_TRUE(a.isNull());
+    ASSERT_TRUE(b);
+    EXPECT_EQ(actual(), b);
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(b->geometry(), contenedor().rect());
+    EXPECT_EQ(contenedor().FormsOrder(), (QList<QWidget *>{b}));
+    // The class of the destroyed window gets a new one next time.
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    EXPECT_EQ(creadas_[clases::ConsultasConceptosClientes], 2);
+    EXPECT_EQ(contenedor().FormsOrder(), (QList<QWidget *>{b, actual()}));
+}
+
+TEST_F(PrincipalTest, AWindowThatCannotTakeItsValuesIsReportedAndNotKept) {
+    struct Caso {
+        const char *nombre;
+        QString clase;
+        std::function<void(TFormPrincipalFacturacion &)> abrir;
+        QString titulo, texto;
+    } casos[] = {
+        {"No Renovados", clases::ConsultasRenovacion,
+         [](TFormPrincipalFacturacion &f) { f.AccionMenu(QStringLiteral("Consultas/No Renovados"))->trigger(); },
+         {}, QStringLiteral("Error")},
+        {"Incremento IPC", clases::ConsultasIncrementoIPC,
+         [](TFormPrincipalFacturacion &f) { f.AbrirConsultasIncrementoIPC(); }, {}, QStringLiteral("Error")},
+        {"Listados", clases::MantenimientoListados,
+         [](TFormPrincipalFacturacion &f) { f.AbrirMantenimientoListados(6000, 1); }, {},
+         QStringLiteral("Error General")},
+        {"Formularios", clases::MantenimientoFormularios,
+         [](TFormPrincipalFacturacion &f) { f.AbrirMantenimientoFormularios(6000, 1); }, {},
+         QStringLiteral("Error General")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        registrar(c.clase, QStringLiteral("Sin interfaz"));
+        DialogService::instance().clearRecord();
+        c.abrir(p());
+        ASSERT_EQ(DialogService::instance().record().size(), 1) << dialogos().join('\n').toStdString();
+        EXPECT_EQ(DialogService::instance().record().first().text, c.texto);
+        EXPECT_EQ(contenedor().FormCount(), 0);
+        EXPECT_TRUE(RegistroVentanas::instancia().Ranura(c.clase).isNull());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(PrincipalTest, TheLauncherWithoutTheQueryItAsksForGivesTheErrorAfterClosingTheWindows) {
+    registrar(clases::ConsultasConceptosClientes, QStringLiteral("Conceptos"));
+    LanzadorPrueba::Respuesta respuesta{2, false, 0, 2026, 0, 0, QStringLiteral("2,1"), false};
+    RegistroVentanas::instancia().Registrar(clases::VentanaRenovacionEIPC,
+                                            [&respuesta](QWidget *) { return new LanzadorPrueba(respuesta); });
+    RegistroVentanas::instancia().Registrar(clases::ConsultasIncrementoIPC, [](QWidget *) -> QWidget * {
+        throw std::runtime_error("sin datos");
+    });
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    p().BotonLateral(QStringLiteral("Renovación e IPC"))->click();
+    EXPECT_EQ(dialogos(), QStringList{QStringLiteral("%1 | Error").arg(QCoreApplication::applicationName())});
+    EXPECT_EQ(contenedor().FormCount(), 0);
+    // The values are kept for the run all the same.
+    EXPECT_EQ(p().AnioIPC, 2026);
+    EXPECT_EQ(p().ValorIPC, QStringLiteral("2,1"));
 }

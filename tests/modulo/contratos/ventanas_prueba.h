@@ -56,10 +56,10 @@ private:
     int alineacion_;
 };
 
-// The not-renewed and CPI queries: the controls the main window writes into.
-class ConsultaIPCPrueba : public QWidget {
+// The not-renewed and CPI queries: they keep what they are given in their
+// controls, as the real windows do.
+class ConsultaIPCPrueba : public QWidget, public IConsultasRenovacion, public IConsultasIncrementoIPC {
     Q_OBJECT
-    Q_PROPERTY(int ModoIPC MEMBER ModoIPC)
 public:
     explicit ConsultaIPCPrueba(QWidget *padre = nullptr) : QWidget(padre) {
         setWindowTitle(QStringLiteral("Consultas"));
@@ -72,6 +72,15 @@ public:
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("qvDBEditIPC"));
     }
+    void EstablecerAnioActual(int Anio) override {
+        findChild<QSpinBox *>(QStringLiteral("RxSpinAnioActual"))->setValue(Anio);
+    }
+    void EstablecerIPC(int AnioActual, int TipoIPC, const QString &ValorIPC, int Modo) override {
+        EstablecerAnioActual(AnioActual);
+        findChild<QComboBox *>(QStringLiteral("ComboBoxTipoIPC"))->setCurrentIndex(TipoIPC);
+        findChild<QLineEdit *>(QStringLiteral("qvDBEditIPC"))->setText(ValorIPC);
+        ModoIPC = Modo;
+    }
     int Anio() const { return findChild<QSpinBox *>(QStringLiteral("RxSpinAnioActual"))->value(); }
     int Tipo() const { return findChild<QComboBox *>(QStringLiteral("ComboBoxTipoIPC"))->currentIndex(); }
     QString Valor() const { return findChild<QLineEdit *>(QStringLiteral("qvDBEditIPC"))->text(); }
@@ -79,15 +88,8 @@ public:
 };
 
 // The renewal and CPI launcher: answers as told when it is shown.
-class LanzadorPrueba : public QDialog {
+class LanzadorPrueba : public QDialog, public IVentanaRenovacionEIPC {
     Q_OBJECT
-    Q_PROPERTY(int Resultado MEMBER Resultado)
-    Q_PROPERTY(bool Cancelado MEMBER Cancelado)
-    Q_PROPERTY(int AnioRenovacion MEMBER AnioRenovacion)
-    Q_PROPERTY(int AnioIPC MEMBER AnioIPC)
-    Q_PROPERTY(int TipoIPC MEMBER TipoIPC)
-    Q_PROPERTY(int ModoIPC MEMBER ModoIPC)
-    Q_PROPERTY(QString ValorIPC MEMBER ValorIPC)
 public:
     struct Respuesta {
         int resultado = 0;
@@ -97,6 +99,9 @@ public:
         bool falla = false;  // showing it fails
     };
     explicit LanzadorPrueba(const Respuesta &r) : r_(r) {}
+    EleccionRenovacionEIPC Eleccion() const override {
+        return {Resultado, Cancelado, AnioRenovacion, AnioIPC, TipoIPC, ModoIPC, ValorIPC};
+    }
     int exec() override {
         Cancelado = true;  // as its show does
         if (r_.falla) throw std::runtime_error("No se puede mostrar la ventana.");
@@ -116,4 +121,22 @@ public:
 
 private:
     Respuesta r_;
+};
+
+// A template maintenance window: it keeps the starting template it is given.
+class PlantillasPrueba : public QWidget, public IMantenimientoPlantillas {
+    Q_OBJECT
+public:
+    explicit PlantillasPrueba(const QString &titulo, QWidget *padre = nullptr) : QWidget(padre) {
+        setWindowTitle(titulo);
+        resize(400, 260);
+    }
+    int Alineacion() const override { return alineacion; }
+    void EstablecerPlantillaInicial(int Tipo, int Id) override {
+        ++inicializaciones;
+        tipoInicial = Tipo;
+        idInicial = Id;
+    }
+    int alineacion = 3;  // as the window's creation sets it
+    int tipoInicial = 0, idInicial = 0, inicializaciones = 0;
 };
