@@ -454,7 +454,10 @@ TEST_F(RenovacionTest, UnPasoQueFallaDejaElContratoComoEstabaYLaTandaSigue) {
         const int vencimientosAntes = vencimientos(viejo);
         const double totalAntes = dePeriodo(viejo, "TOTALALBARAN").toDouble();
 
+        ui::DialogService::instance().clearRecord();
         renovar(id, c.tipoIncremento, 3, false, c.idSerie);
+        // The run is not stopped by a dialog: the entry is the only report.
+        EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
 
         const QString &e = comunes_->ErroresRenovacion;
         const QString esperado = "Anterior. " + QString::fromUtf8(c.entrada);
