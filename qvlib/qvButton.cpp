@@ -14,10 +14,12 @@ TqvButton::TqvButton(const QString &caption, QWidget *parent) : QPushButton(capt
         auto *dlg = qobject_cast<QDialog *>(window());
         if (!dlg) return;
         dlg->setResult(ModalResult);
-        // After every handler of this click, as a form closes when its modal result is set.
+        // After every handler of this click, as a form closes when its modal
+        // result is set: a handler that puts the result back to 0 (a check
+        // that failed) keeps the dialog open.
         QPointer<QDialog> d(dlg);
-        const int r = ModalResult;
-        QMetaObject::invokeMethod(dlg, [d, r] { if (d && d->isVisible()) d->done(r); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            dlg, [d] { if (d && d->isVisible() && d->result() != 0) d->done(d->result()); }, Qt::QueuedConnection);
     });
 }
 

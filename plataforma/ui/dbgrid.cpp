@@ -422,7 +422,13 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     } else {
         QStyledItemDelegate::paint(painter, option, index);
     }
-    grid_->drawColumnCell(painter, option.rect, grid_->columnField(index.column()), c, option);
+    // The handler reads the drawn row's values through the column's field.
+    db::Field *f = grid_->columnField(index.column());
+    if (f && grid_->dataActive()) {
+        guard([&] { grid_->dataSet()->readRow(index.row(), [&] { grid_->drawColumnCell(painter, option.rect, f, c, option); }); });
+    } else {
+        guard([&] { grid_->drawColumnCell(painter, option.rect, f, c, option); });
+    }
 }
 
 // ================================================================ grid

@@ -185,7 +185,7 @@ public:
 
     // The grid's default editor (a data-aware line edit); subclasses give theirs.
     virtual QWidget *createDefaultEditor(QWidget *parent, const GridColumn &col);
-    // After a data cell is drawn.
+    // After a data cell is drawn, with the drawn row as the dataset's record.
     virtual void drawColumnCell(QPainter *p, const QRect &rect, db::Field *field, const GridColumn &col,
                                 const QStyleOptionViewItem &option);
     // A key as the grid itself handles it (the delegate hands navigation keys

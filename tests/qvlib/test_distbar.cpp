@@ -418,3 +418,29 @@ TEST(DistBarControl, PintaLasBarrasEncendidasYApagadas)
 }
 
 }  // namespace
+
+TEST(DistBarControl, PonerOtraVezElMismoValorNoReiniciaNada)
+{
+    TDistractBar bar;
+    bar.SetProcess(apFillLeft);
+    TDistractBar referencia;
+    referencia.SetProcess(apFillLeft);
+    bar.SetAnimated(true);
+    referencia.SetAnimated(true);
+    for (int k = 0; k < 3; ++k) {
+        bar.Tick();
+        referencia.Tick();
+    }
+    ASSERT_NE(bar.EnableMask(), 0u);
+    bar.SetAnimated(true);  // already on: the pattern goes on where it was
+    bar.SetProcess(apFillLeft);
+    EXPECT_EQ(bar.EnableMask(), referencia.EnableMask());
+    bar.Tick();
+    referencia.Tick();
+    EXPECT_EQ(bar.EnableMask(), referencia.EnableMask());
+    bar.SetAnimated(false);
+    bar.SetAnimated(false);
+    EXPECT_EQ(bar.EnableMask(), 0u);
+    EXPECT_FALSE(bar.Animated());
+    referencia.SetAnimated(false);
+}

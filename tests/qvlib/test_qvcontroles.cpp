@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -441,4 +442,39 @@ TEST_F(Controles, TablaEnMemoriaCerosYBorradoSeguro)
     m.close();
     m.open();
     EXPECT_EQ(m.GetqvCampo(m.findField("PRECIO")), antes);  // built once
+}
+
+TEST_F(Controles, ElBotonDaSuResultadoAlDialogoAntesDeSuClic)
+{
+    QDialog dlg;
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *aceptar = new TqvButton("&Aceptar");
+    aceptar->ModalResult = QDialog::Accepted;
+    auto *otro = new TqvButton("Otro");
+    lay->addWidget(aceptar);
+    lay->addWidget(otro);
+    QList<int> vistos;
+    bool comprobacionFallida = true;
+    QObject::connect(aceptar, &QPushButton::clicked, [&] {
+        vistos.append(dlg.result());
+        // A check that fails keeps the dialog open, as it does with a form's modal result.
+        if (comprobacionFallida) dlg.setResult(0);
+    });
+    int otros = 0;
+    QObject::connect(otro, &QPushButton::clicked, [&] { ++otros; });
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    aceptar->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.isVisible());
+    otro->click();  // no modal result: the dialog stays
+    QApplication::processEvents();
+    EXPECT_EQ(otros, 1);
+    EXPECT_TRUE(dlg.isVisible());
+    comprobacionFallida = false;
+    aceptar->click();
+    QApplication::processEvents();
+    EXPECT_EQ(vistos, (QList<int>{QDialog::Accepted, QDialog::Accepted}));
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }

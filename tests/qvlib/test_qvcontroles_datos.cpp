@@ -1,6 +1,6 @@
 // The qv controls over real tables: the radio groups' Enter, the lookup combo's
-// list, the grid's Insert and Ctrl+Delete keys, its multi-selection, and input
-// refused while the dataset is only browsed.
+// list, the grid's Insert and Ctrl+Delete keys, its multi-selection, its cell,
+// title and corner events, and input refused while the dataset is only browsed.
 #include "entorno.h"
 
 #include "plataforma/ui/silentabort.h"
@@ -15,9 +15,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -586,4 +589,71 @@ TEST_F(ControlesDatos, SinAutoEditLosControlesNoAceptanEntradaEnConsulta)
             EXPECT_EQ(grupo->itemIndex(), 0);
         }
     }
+}
+
+// ---------------------------------------------------------------- grid events
+
+TEST_F(ControlesDatos, EventosDeCeldasTitulosYBotonesDeLaRejilla)
+{
+    TqvIBDataSet articulos;
+    prepararArticulos(articulos);
+    articulos.open();
+    db::DataSource src(&articulos);
+    Ventana v;
+    auto *g = new TqvDBGrid;
+    g->GuardarColumnas = false;
+    v.lay->addWidget(g);
+    g->setDataSource(&src);
+    g->setSelected({"ID\t4\tId\tT", "NOMBRE\t20\tNombre\tF", "PRECIO\t8\tPrecio\tF"});
+    QStringList celdas;
+    g->OnDrawColumnCell = [&](TqvDBGrid &, const QRect &, db::Field *f, const ui::GridColumn &c, QStyle::State) {
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->fieldName(), c.fieldName);
+        if (c.fieldName == "NOMBRE") celdas.append(f->asString());
+    };
+    QStringList titulos;
+    g->onCalcTitleAttributes = [&](ui::DBGrid &, const QString &campo, ui::CellStyle &st) {
+        titulos.append(campo);
+        if (campo == "PRECIO") st.background = QColor(200, 0, 0);
+    };
+    v.mostrar();
+    articulos.last();
+    celdas.clear();
+    titulos.clear();
+    g->viewport()->grab();
+    const QImage cabecera = g->horizontalHeader()->grab().toImage();
+    // Each drawn cell's field reads its own row, not the current one.
+    celdas.removeDuplicates();
+    celdas.sort();
+    EXPECT_EQ(celdas, (QStringList{"Dos", "Tres", "Uno"}));
+    titulos.removeDuplicates();
+    titulos.sort();
+    EXPECT_EQ(titulos, (QStringList{"ID", "NOMBRE", "PRECIO"}));
+    const int x = g->horizontalHeader()->sectionViewportPosition(2) + 3;
+    EXPECT_EQ(cabecera.pixelColor(x, 3), QColor(200, 0, 0));
+    EXPECT_NE(cabecera.pixelColor(g->horizontalHeader()->sectionViewportPosition(1) + 3, 3), QColor(200, 0, 0));
+    EXPECT_EQ(articulos.fieldByName("ID").asInteger(), 3);
+
+    // Title buttons name their field, only when the grid has them.
+    QStringList pulsados;
+    QObject::connect(g, &ui::DBGrid::titleButtonClick, [&](const QString &campo) { pulsados.append(campo); });
+    auto clicTitulo = [&](int columna) {
+        QHeaderView *h = g->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(columna) + h->sectionSize(columna) / 2, h->height() / 2));
+    };
+    clicTitulo(1);
+    EXPECT_TRUE(pulsados.isEmpty());
+    g->titleButtons = true;
+    clicTitulo(1);
+    clicTitulo(2);
+    EXPECT_EQ(pulsados, (QStringList{"NOMBRE", "PRECIO"}));
+    // The corner button is the owner's (the column-order dialog).
+    int esquinas = 0;
+    QObject::connect(g, &ui::DBGrid::cornerButtonClick, [&] { ++esquinas; });
+    auto *esquina = g->findChild<QToolButton *>("cornerButton");
+    ASSERT_NE(esquina, nullptr);
+    EXPECT_TRUE(esquina->isVisible());
+    QTest::mouseClick(esquina, Qt::LeftButton);
+    EXPECT_EQ(esquinas, 1);
 }
