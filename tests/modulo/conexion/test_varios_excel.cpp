@@ -1,0 +1,152 @@
+// ExportarExcel: the export window shown modally over a list and freed, with
+// the shared text request and the shared opening of the written workbook.
+#include "modulo/conexion/Varios.h"
+
+#include "plataforma/datos/datasource.h"
+#include "plataforma/datos/memorydataset.h"
+#include "plataforma/sistema/inifile.h"
+#include "plataforma/ui/dialogservice.h"
+#include "qvlib/ExportacionExcell.h"
+#include "tests/fixture/fixture.h"
+#include "tests/modulo/conexion/ventanamodal.h"
+#include "tests/qvlib/lector_xlsx.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using ui::Answer;
+using ui::DialogKind;
+using ui::DialogService;
+using ui::ScriptedAnswer;
+
+namespace {
+
+class VariosExcel : public tarvo::test::TarvoTest {
+protected:
+    void SetUp() override
+    {
+        TarvoTest::SetUp();
+        ds_.addField("CODIGO", db::FieldType::String, db::FieldKind::Data, 10)->setDisplayLabel("Código");
+        ds_.addField("IMPORTE", db::FieldType::Float)->setDisplayLabel("Importe");
+        ds_.open();
+        for (const auto &[codigo, importe] : {std::pair{"007", 1.25}, std::pair{"A-1", 2.5}}) {
+            ds_.append();
+            ds_.fieldByName("CODIGO").setAsString(codigo);
+            ds_.fieldByName("IMPORTE").setAsFloat(importe);
+            ds_.post();
+        }
+        DialogService::instance().clearRecord();
+    }
+    void TearDown() override
+    {
+        DialogService::instance().setScript({});
+        DialogService::instance().clearRecord();
+        TarvoTest::TearDown();
+    }
+
+    static int ventanasAbiertas()
+    {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFormExportacionExcell *>(w))
+                ++n;
+        return n;
+    }
+
+    db::MemoryDataSet ds_;
+    db::DataSource src_{&ds_};
+    QTemporaryDir salida_;
+};
+
+TEST_F(VariosExcel, SobreUnaFuenteExportaLasColumnasElegidasYAbreElLibroEsperando)
+{
+    // The program the installation sets for .xls files: it notes what it opened.
+    const QString nota = QDir(home()).filePath("abierto.txt");
+    const QString programa = QDir(home()).filePath("abrir.sh");
+    {
+        QFile f(programa);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString("#!/bin/sh\nsleep 0.3\necho \"$1\" > %1\n").arg(nota).toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        sys::IniFile ini(QDir(home()).filePath("Tarvo.ini"));
+        ASSERT_TRUE(ini.writeString("Documentos", "xls", programa));
+    }
+    const QString fichero = QDir(salida_.path()).filePath("lista.xls");
+    QString titulo;
+    bool conjuntosVisibles = true;
+    QStringList disponibles;
+    VentanaModal modal([&](QWidget *w) {
+        auto *v = qobject_cast<TFormExportacionExcell *>(w);
+        if (!v) {
+            w->close();
+            return;
+        }
+        titulo = v->windowTitle();
+        conjuntosVisibles = v->cbbFicherosINI->isVisible() || v->btnGuardar->isVisible();
+        disponibles = v->TitulosDisponibles();
+        DialogService::instance().setScript({ScriptedAnswer::typed(fichero), Answer::Yes});
+        v->ButtonPasaraVisualizarTodas->click();
+        v->btnAceptar->click();
+    });
+    ExportarExcel(&src_);
+
+    ASSERT_TRUE(modal.inspeccionado());
+    EXPECT_EQ(titulo, "   Selección de Columnas");
+    EXPECT_FALSE(conjuntosVisibles);
+    EXPECT_EQ(disponibles, (QStringList{"Código", "Importe"}));
+    EXPECT_EQ(ventanasAbiertas(), 0);
+
+    const xlsxtest::Libro x(fichero);
+    ASSERT_TRUE(x.valido());
+    EXPECT_EQ(x.texto("A1"), "Código");
+    EXPECT_EQ(x.texto("B1"), "Importe");
+    EXPECT_EQ(x.texto("A2"), "007");
+    EXPECT_EQ(x.formato("A2"), "@");
+    EXPECT_DOUBLE_EQ(x.numero("B3"), 2.5);
+
+    // The question was answered Yes: the workbook was opened and waited for.
+    QFile abierto(nota);
+    ASSERT_TRUE(abierto.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(abierto.readAll()).trimmed(), QFileInfo(fichero).absoluteFilePath());
+}
+
+TEST_F(VariosExcel, SobreUnConjuntoConPrefijoGuardaLasColumnasConLaPeticionDeTexto)
+{
+    bool conjuntosVisibles = false;
+    VentanaModal modal([&](QWidget *w) {
+        auto *v = qobject_cast<TFormExportacionExcell *>(w);
+        if (!v) {
+            w->close();
+            return;
+        }
+        conjuntosVisibles = v->cbbFicherosINI->isVisible() && v->btnGuardar->isVisible();
+        DialogService::instance().setScript({ScriptedAnswer::typed("Mensual")});
+        v->ListBoxTotal->setCurrentRow(1);
+        v->ButtonPasaraVisualizar->click();
+        v->btnGuardar->click();
+        v->btnCancelar->click();
+    });
+    ExportarExcel(&ds_, "Analisis_");
+
+    ASSERT_TRUE(modal.inspeccionado());
+    EXPECT_TRUE(conjuntosVisibles);
+    EXPECT_EQ(ventanasAbiertas(), 0);
+    const auto &r = DialogService::instance().record();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].kind, DialogKind::TextRequest);
+    EXPECT_EQ(r[0].title, "Guardar columnas para exportación Excel");
+    const sys::IniFile ini(QDir(home()).filePath("Analisis_Mensual.ini"));
+    EXPECT_EQ(ini.readString("ListBoxSeleccionados", "0"), "Importe");
+    EXPECT_EQ(ini.readString("ListBoxTotal", "0"), "Código");
+    EXPECT_FALSE(ini.valueExists("ListBoxTotal", "1"));
+}
+
+}  // namespace
