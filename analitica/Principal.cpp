@@ -1,9 +1,10 @@
 #include "analitica/Principal.h"
 
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/fb/fb.h"
-#include "plataforma/sistema/version.h"
-#include "plataforma/ui/dialogservice.h"
 
+#include <QCoreApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -13,15 +14,6 @@
 namespace {
 
 std::unique_ptr<fb::Database> g_conexion;
-
-void Mensaje(const QString &titulo, const QString &texto, ui::DialogKind tipo) {
-    ui::DialogRequest r;
-    r.kind = tipo;
-    r.title = titulo;
-    r.text = texto;
-    r.icon = tipo == ui::DialogKind::Error ? ui::DialogIcon::Error : ui::DialogIcon::Information;
-    ui::DialogService::instance().show(r);
-}
 
 int Entero(const QStringList &p, int i) {
     bool ok = false;
@@ -56,8 +48,7 @@ TFormPrincipalTarvoEstadisticas::~TFormPrincipalTarvoEstadisticas() {
 
 bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
     if (p.isEmpty()) {
-        Mensaje(QStringLiteral("TarvoAnalitica"), QStringLiteral("Error, faltan parametros de entrada"),
-                ui::DialogKind::Message);
+        MostrarDialogo(QStringLiteral("TarvoAnalitica"), QStringLiteral("Error, faltan parametros de entrada"), 3, 1);
         return false;
     }
     QString empresa;
@@ -83,13 +74,16 @@ bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
         q.close();
         tr.commit();
     } catch (const fb::Error &e) {
-        Mensaje(QStringLiteral("Error"), e.message(), ui::DialogKind::Error);
+        MostrarDialogo(QStringLiteral("Error"), e.message(), 2, 1);
     } catch (const std::exception &e) {
-        Mensaje(QStringLiteral("Error"), QString::fromStdString(e.what()), ui::DialogKind::Error);
+        MostrarDialogo(QStringLiteral("Error"), QString::fromStdString(e.what()), 2, 1);
     }
-    const sys::VersionInfo &v = sys::versionInfo();
+    QString version, comentarios;
+    const QString programa = QCoreApplication::applicationFilePath();
+    LeerInfoVersion(programa, QStringLiteral("FileVersion"), version);
+    LeerInfoVersion(programa, QStringLiteral("Comments"), comentarios);
     setWindowTitle(QStringLiteral("  Tarvo Estadisticas ") + empresa + QStringLiteral("    Usuario: ") +
-                   ctx_.NombreUsuario + QStringLiteral("    Versión: ") + v.fileVersion + QStringLiteral(" - ") +
-                   v.comments);
+                   ctx_.NombreUsuario + QStringLiteral("    Versión: ") + version + QStringLiteral(" - ") +
+                   comentarios);
     return true;
 }

@@ -1,17 +1,38 @@
 // TarvoAnalitica: the contract-analytics program, started by TarvoModulo.
 #include "analitica/Principal.h"
 
+#include "modulo/conexion/Mensajes.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/application.h"
+#include "qvlib/qvPerfil.h"
+
+#include <QFile>
+#include <QTimer>
 
 int main(int argc, char **argv) {
     fb::setupEmbedded();
+    // Before anything is built: the datasets, dialogs and routines take this program's build.
+    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
     ui::Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TarvoAnalitica"));
+    QApplication::setApplicationDisplayName(QStringLiteral("TarvoAnalitica"));
+    InstalarDialogos();
     TFormPrincipalTarvoEstadisticas principal;
     QStringList parametros = app.arguments();
     parametros.removeFirst();
     principal.FormCreate(parametros);
     // Without parameters the window still opens, empty.
     principal.showMaximized();
+    // Driven without a person: TARVO_CAPTURA_VENTANA names a PNG that receives the
+    // main window once shown (its caption beside it, in .txt); then the program ends.
+    const QString captura = QString::fromLocal8Bit(qgetenv("TARVO_CAPTURA_VENTANA"));
+    if (!captura.isEmpty()) {
+        QTimer::singleShot(700, &principal, [&principal, captura] {
+            principal.grab().save(captura);
+            QFile titulo(captura + QStringLiteral(".txt"));
+            if (titulo.open(QIODevice::WriteOnly)) titulo.write(principal.windowTitle().toUtf8());
+            principal.close();
+        });
+    }
     return app.exec();
 }

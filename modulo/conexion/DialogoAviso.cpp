@@ -18,7 +18,8 @@ constexpr int kAnchoBoton = 90;
 constexpr int kAltoBoton = 28;
 }  // namespace
 
-TFormDialogoAviso::TFormDialogoAviso(QWidget *parent) : TDialogoModal(parent)
+TFormDialogoAviso::TFormDialogoAviso(QWidget *parent, qv::PerfilPrograma perfil)
+    : TDialogoModal(parent), analitica_(perfil == qv::PerfilPrograma::Analitica)
 {
     setObjectName(QStringLiteral("FormDialogoAviso"));
     setFixedSize(kAncho, kAlto);
@@ -42,18 +43,21 @@ TFormDialogoAviso::TFormDialogoAviso(QWidget *parent) : TDialogoModal(parent)
     MemoMensaje->setObjectName(QStringLiteral("MemoMensaje"));
     MemoMensaje->setReadOnly(true);
     MemoMensaje->setFrameShape(QFrame::NoFrame);
-    MemoMensaje->setFocusPolicy(Qt::NoFocus);  // the focus stays on the buttons
-    MemoMensaje->setTextInteractionFlags(Qt::NoTextInteraction);
+    if (!analitica_) {
+        MemoMensaje->setFocusPolicy(Qt::NoFocus);  // the focus stays on the buttons
+        MemoMensaje->setTextInteractionFlags(Qt::NoTextInteraction);
+    }
     MemoMensaje->viewport()->setAutoFillBackground(false);
     MemoMensaje->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     MemoMensaje->setGeometry(dentro.right() + 1 - 476, dentro.top(), 476, PanelBotones->y() - dentro.top());
-    MemoMensaje->viewport()->installEventFilter(this);
+    if (!analitica_)
+        MemoMensaje->viewport()->installEventFilter(this);
 
     const int yBoton = (kAltoBotones - kAltoBoton) / 2;
     BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
     BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
     BotonCancelar->setGeometry(PanelBotones->width() - 12 - kAnchoBoton, yBoton, kAnchoBoton, kAltoBoton);
-    BotonCancelar->hide();
+    BotonCancelar->setVisible(analitica_);
     BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
     BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
     BotonAceptar->setGeometry(BotonCancelar->x() - 10 - kAnchoBoton, yBoton, kAnchoBoton, kAltoBoton);
@@ -63,6 +67,8 @@ TFormDialogoAviso::TFormDialogoAviso(QWidget *parent) : TDialogoModal(parent)
     connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     ImageList1 = ImagenesDialogoAviso();
+    if (analitica_)
+        Imagen->setPixmap(ImageList1.value(0));
 }
 
 void TFormDialogoAviso::SetTexto(const QString &texto)
@@ -72,6 +78,12 @@ void TFormDialogoAviso::SetTexto(const QString &texto)
 
 void TFormDialogoAviso::showEvent(QShowEvent *e)
 {
+    if (analitica_) {
+        // Both buttons where they were designed, the design picture, no focus rule.
+        BotonCancelar->show();
+        TDialogoModal::showEvent(e);
+        return;
+    }
     // Alone, OK takes Cancel's place at the right.
     BotonAceptar->move(BotonCancelar->isHidden() ? BotonCancelar->pos() : posicionAceptar_);
     if (IndiceImagen_ >= 0 && IndiceImagen_ < ImageList1.size())
@@ -90,6 +102,10 @@ void TFormDialogoAviso::DesplazarMemo(int angulo)
 
 void TFormDialogoAviso::wheelEvent(QWheelEvent *e)
 {
+    if (analitica_) {
+        TDialogoModal::wheelEvent(e);
+        return;
+    }
     DesplazarMemo(e->angleDelta().y());
     e->accept();
 }

@@ -1,7 +1,10 @@
 // The message dialog: a picture, the text and OK (Cancel when asked for).
+// TarvoAnalitica's build of it always shows OK and Cancel, keeps its design
+// picture and leaves keys, wheel and focus to the platform.
 #pragma once
 
 #include "modulo/conexion/DialogosBase.h"
+#include "qvlib/qvPerfil.h"
 
 #include <QList>
 #include <QPixmap>
@@ -15,7 +18,7 @@ class QWheelEvent;
 class TFormDialogoAviso : public TDialogoModal {
     Q_OBJECT
 public:
-    explicit TFormDialogoAviso(QWidget *parent = nullptr);
+    explicit TFormDialogoAviso(QWidget *parent = nullptr, qv::PerfilPrograma perfil = qv::PerfilActual());
 
     QFrame *PanelFondo;
     QLabel *Imagen;
@@ -39,6 +42,7 @@ protected:
 private:
     void DesplazarMemo(int angulo);
 
+    const bool analitica_;
     int IndiceImagen_ = 0;
     QPoint posicionAceptar_;
 };

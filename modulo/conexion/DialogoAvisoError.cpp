@@ -3,6 +3,7 @@
 #include "modulo/conexion/DialogosImagenes.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -13,7 +14,8 @@ constexpr int kAltoBotones = 45;
 constexpr int kAltoMemo = 150;
 }  // namespace
 
-TFormDialogoAvisoError::TFormDialogoAvisoError(QWidget *parent) : TDialogoModal(parent)
+TFormDialogoAvisoError::TFormDialogoAvisoError(QWidget *parent, qv::PerfilPrograma perfil)
+    : TDialogoModal(parent), BotonCancelar(nullptr), analitica_(perfil == qv::PerfilPrograma::Analitica)
 {
     setObjectName(QStringLiteral("FormDialogoAvisoError"));
     setFixedSize(kAncho, 463);
@@ -39,7 +41,7 @@ TFormDialogoAvisoError::TFormDialogoAvisoError(QWidget *parent) : TDialogoModal(
     MemoMensajeLargo = new QTextEdit(PanelControles);
     MemoMensajeLargo->setObjectName(QStringLiteral("MemoMensajeLargo"));
     MemoMensajeLargo->setReadOnly(true);
-    MemoMensajeLargo->setGeometry(10, 60, kAncho - 20, kAltoMemo);
+    MemoMensajeLargo->setGeometry(10, 60, kAncho - 20, analitica_ ? kAltoMemoDiseno : kAltoMemo);
     QPalette p = MemoMensajeLargo->palette();
     p.setColor(QPalette::Base, palette().color(QPalette::ToolTipBase));
     p.setColor(QPalette::Text, palette().color(QPalette::ToolTipText));
@@ -56,6 +58,14 @@ TFormDialogoAvisoError::TFormDialogoAvisoError(QWidget *parent) : TDialogoModal(
     BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
     BotonAceptar->setGeometry(kAncho - 10 - 90, 8, 90, 28);
     BotonAceptar->setDefault(true);
+    if (analitica_) {
+        BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
+        BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
+        BotonCancelar->setGeometry(kAncho - 10 - 90, 8, 90, 28);
+        BotonCancelar->setAutoDefault(false);
+        BotonAceptar->move(BotonCancelar->x() - 10 - 90, 8);
+        connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    }
 
     connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
     connect(BotonDetalles, &QPushButton::clicked, this, [this] { BotonDetallesClick(); });
@@ -82,11 +92,12 @@ void TFormDialogoAvisoError::Ajustar()
 {
     if (fDetalles) {
         setFixedSize(kAncho, kAltoExpandido);
-        MemoMensajeLargo->resize(MemoMensajeLargo->width(), kAltoMemo);
+        if (!analitica_)
+            MemoMensajeLargo->resize(MemoMensajeLargo->width(), kAltoMemo);
         MemoMensajeLargo->show();
         BotonDetalles->setText(QStringLiteral("<< D&etalles"));
     } else {
-        setFixedSize(kAncho, kAltoPlegado);
+        setFixedSize(kAncho, analitica_ ? kAltoPlegadoAnalitica : kAltoPlegado);
         MemoMensajeLargo->hide();
         BotonDetalles->setText(QStringLiteral(">> D&etalles"));
     }
@@ -98,4 +109,14 @@ void TFormDialogoAvisoError::resizeEvent(QResizeEvent *e)
     PanelBotones->setGeometry(0, height() - kAltoBotones, width(), kAltoBotones);
     PanelControles->setGeometry(0, 0, width(), height() - kAltoBotones);
     TDialogoModal::resizeEvent(e);
+}
+
+void TFormDialogoAvisoError::keyPressEvent(QKeyEvent *e)
+{
+    // TarvoAnalitica's error dialog ends only by its buttons or the close box.
+    if (analitica_ && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        return;
+    }
+    TDialogoModal::keyPressEvent(e);
 }

@@ -10,6 +10,7 @@
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/faults.h"
 #include "plataforma/ui/silentabort.h"
+#include "qvlib/qvPerfil.h"
 #include "qvlib/qvServicios.h"
 
 #include <QApplication>
@@ -69,19 +70,26 @@ ui::DialogIcon iconoDialogo(int Icono)
 // The memo of the message dialog starts with an empty line for MostrarDialogo.
 DialogResult presentarAviso(const DialogRequest &r, bool lineaEnBlanco)
 {
-    TFormDialogoAviso f(QApplication::activeWindow());
+    const qv::PerfilPrograma perfil = qv::PerfilActual();
+    TFormDialogoAviso f(QApplication::activeWindow(), perfil);
     f.setWindowTitle(r.title);
     f.SetTexto(lineaEnBlanco ? QStringLiteral("\n") + r.text : r.text);
-    f.SetIndiceImagen(indiceImagen(r.icon));
     f.BotonAceptar->setText(textoBoton(r, Answer::OK, kAceptar));
     f.BotonCancelar->setText(textoBoton(r, Answer::Cancel, kCancelar));
-    f.BotonCancelar->setVisible(r.offers(Answer::Cancel));
+    // TarvoAnalitica's dialog keeps its picture and always offers both buttons.
+    if (perfil != qv::PerfilPrograma::Analitica) {
+        f.SetIndiceImagen(indiceImagen(r.icon));
+        f.BotonCancelar->setVisible(r.offers(Answer::Cancel));
+    }
     return {f.Ejecutar(), {}};
 }
 
 DialogResult presentarError(const DialogRequest &r)
 {
-    TFormDialogoAvisoError f(QApplication::activeWindow());
+    const qv::PerfilPrograma perfil = qv::PerfilActual();
+    // TarvoAnalitica's error dialog has no owner.
+    TFormDialogoAvisoError f(perfil == qv::PerfilPrograma::Analitica ? nullptr : QApplication::activeWindow(),
+                             perfil);
     f.setWindowTitle(r.title);
     f.SetMensajeCorto(r.text);
     f.SetMensajeLargo(r.details);
@@ -121,6 +129,8 @@ DialogRequest peticionAviso(DialogKind kind, const QString &Titulo, const QStrin
     r.title = Titulo;
     r.text = Texto;
     r.icon = icono;
+    if (qv::EsAnalitica())
+        conCancelar = true;  // its message dialog always shows both buttons
     r.buttons = conCancelar ? QList<Answer>{Answer::OK, Answer::Cancel} : QList<Answer>{Answer::OK};
     r.buttonTexts = conCancelar ? QStringList{TextoAceptar, TextoCancelar} : QStringList{TextoAceptar};
     r.present = [lineaEnBlanco](const DialogRequest &q) { return presentarAviso(q, lineaEnBlanco); };
@@ -256,6 +266,10 @@ bool MostrarDialogo(const QString &Titulo, const QString &Texto, int Icono, int 
 bool MostrarDialogoBotones(const QString &Titulo, const QString &Texto, int Icono, int Botones,
                            const QString &TextoAceptar, const QString &TextoCancelar)
 {
+    // TarvoAnalitica's message routine takes both arguments and uses neither.
+    if (qv::EsAnalitica())
+        return mostrar(peticionAviso(DialogKind::Message, Titulo, Texto, true, TextoAceptar, TextoCancelar,
+                                     ui::DialogIcon::Pin, true));
     return mostrar(peticionAviso(DialogKind::Message, Titulo, Texto, Botones == 2, TextoAceptar, TextoCancelar,
                                  iconoDialogo(Icono), true));
 }
@@ -273,8 +287,13 @@ bool MostrarError(const QString &Titulo, const QString &TextoCorto, const QStrin
     r.text = TextoCorto;
     r.details = TextoLargo;
     r.icon = ui::DialogIcon::Error;
-    r.buttons = {Answer::OK};
-    r.buttonTexts = {kAceptar};
+    if (qv::EsAnalitica()) {
+        r.buttons = {Answer::OK, Answer::Cancel};
+        r.buttonTexts = {kAceptar, kCancelar};
+    } else {
+        r.buttons = {Answer::OK};
+        r.buttonTexts = {kAceptar};
+    }
     r.present = presentarError;
     const bool ok = mostrar(r);
     pitar();
@@ -405,12 +424,17 @@ void InstalarDialogos()
     // The qv datasets report database errors through the shared routine; its silent
     // abort stays here, since the dataset decides itself whether its action ends.
     qv::Servicios servicios;
-    servicios.informarErrorBaseDatos = [](std::exception_ptr e) {
-        try {
-            TratarErrorBaseDatos(e);
-        } catch (const ui::SilentAbort &) {
-        }
-    };
+    if (qv::EsAnalitica()) {
+        // TarvoAnalitica does not decode errors: the notice holds the bare message.
+        servicios.informarErrorBaseDatos = [](std::exception_ptr e) { MostrarAviso(qv::TextoError(e)); };
+    } else {
+        servicios.informarErrorBaseDatos = [](std::exception_ptr e) {
+            try {
+                TratarErrorBaseDatos(e);
+            } catch (const ui::SilentAbort &) {
+            }
+        };
+    }
     qv::InstalarServicios(std::move(servicios));
     // The fields of the qv datasets show the text their display records ask for.
     qv::InstalarTextoCampo([](db::Field &f, QString &t, bool d) { TextoCampo(f, t, d); });

@@ -1,6 +1,12 @@
 // The shared message, confirmation and error routines of both programs. Every
 // one of them goes through the dialog service (ui::DialogService): the real
 // dialogs are shown when it is interactive, scripted answers otherwise.
+//
+// The program profile (qvlib/qvPerfil.h) selects TarvoAnalitica's build of them:
+// its message dialog always offers OK and Cancel and keeps its design picture
+// (MostrarDialogo takes Icono and Botones and uses neither), its error dialog
+// has OK and Cancel and no owner, and the qv datasets' database errors are shown
+// with their bare message instead of being decoded by TratarExcepcion.
 #pragma once
 
 #include <QString>

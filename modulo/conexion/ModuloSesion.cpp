@@ -4,6 +4,7 @@
 #include "modulo/conexion/Constantes.h"
 #include "modulo/conexion/EntradaDatos.h"
 #include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/sistema/codepage.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/ui/dialogservice.h"
@@ -110,11 +111,14 @@ TDatosSesion::TDatosSesion()
                                              QStringLiteral("FROM BDKL"), QStringLiteral("WHERE NAME= :ParVersion")});
     qConsultaActualizacionBD.addField(QStringLiteral("OBJID"), db::FieldType::Integer);
 
-    TerminarPrograma = [] { std::exit(EXIT_FAILURE); };
+    // A forced end of the run rolls this session's work back and closes its databases.
+    idLimpieza_ = RegistrarLimpiezaTerminacion([this] { CerrarBasesDeDatos(); });
+    TerminarPrograma = [] { TerminarEstePrograma(CodigoSalidaTerminarProceso); };
 }
 
 TDatosSesion::~TDatosSesion()
 {
+    QuitarLimpiezaTerminacion(idLimpieza_);
     try {
         if (IBTransaccion.isActive() && BaseDatosKelvo.isConnected())
             IBTransaccion.commit();
@@ -309,7 +313,9 @@ void TDatosSesion::PedirClaveAdministrador()
         ++intento;
     }
     // Only this program ends: other workstations may be in the middle of their work.
-    CerrarBasesDeDatos();
+    // The cleanups (this session's rollback and close among them) run here, so that
+    // they run once and also when the exit is replaced.
+    EjecutarLimpiezasTerminacion();
     if (TerminarPrograma)
         TerminarPrograma();
     ui::abortSilently();

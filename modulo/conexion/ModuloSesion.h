@@ -80,13 +80,16 @@ public:
     bool NecesitaActualizacion();
     void EjecutarSentenciaActualizacion(const QString &Sentencia, QString &Error);
     // Returns only when the right password was typed; after the third wrong
-    // answer rolls back, closes both databases and ends the program through
+    // answer takes the forced end of the run: the registered cleanups (this
+    // session's rollback and close of both databases among them), then
     // TerminarPrograma (when that returns, the silent abort ends the action).
     void PedirClaveAdministrador();
     void PedirDato(const QString &Titulo, const QString &Etiqueta, QString &Texto, int Modo,
                    const QString &TextoInicial);
 
-    // Ends this program alone (never other instances); tests replace it.
+    // The exit of a forced end, once the cleanups have run: by default
+    // TerminarEstePrograma (this program alone, never other instances, exit
+    // status CodigoSalidaTerminarProceso); tests replace it.
     std::function<void()> TerminarPrograma;
     // Folder of the upgrade logs; empty means the process's current folder.
     // When a log cannot be written there it goes to the installation folder.
@@ -100,6 +103,7 @@ private:
     QString GuardarRegistro(const QString &NombreFichero, const QStringList &Errores) const;
     bool ExisteColumna(const QString &Tabla, const QString &Columna);
 
+    int idLimpieza_ = 0;
     QString VersionComprobada;  // marker name of the batch being tested
     QString usuario_;
     QString clave_;

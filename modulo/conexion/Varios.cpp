@@ -23,6 +23,7 @@ int MonedaBase = 0;
 int AlmacenDefecto = 0;
 int IndiceFiltroExportacion = 0;
 int FiltroOpcionPendienteIPC = 0;
+QString VarianteGeneracionAlbaranes;
 
 int DistribucionIdRuta = 0;
 QString DistribucionClienteDesde, DistribucionClienteHasta;
@@ -68,6 +69,7 @@ void ReiniciarContexto()
     DecimalesCantidad = DecimalesPrecio = DecimalesPorcentaje = MonedaBase = AlmacenDefecto = 0;
     IndiceFiltroExportacion = 0;
     FiltroOpcionPendienteIPC = 0;
+    VarianteGeneracionAlbaranes.clear();
     ReiniciarSeleccionDistribucion();
 }
 

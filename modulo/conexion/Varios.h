@@ -35,6 +35,8 @@ extern int MonedaBase;
 extern int AlmacenDefecto;
 extern int IndiceFiltroExportacion;
 extern int FiltroOpcionPendienteIPC;
+// Which way the billing run makes its delivery notes; cleared at every start.
+extern QString VarianteGeneracionAlbaranes;
 
 // Distribution selection of the route-ordered address list.
 extern int DistribucionIdRuta;

@@ -501,13 +501,12 @@ void EstablecerSalidaTerminacion(std::function<void(int)> Salida)
     terminacion().salida = std::move(Salida);
 }
 
-bool TerminarProceso(const QString &NombreFichero)
+void EjecutarLimpiezasTerminacion()
 {
-    if (!nombraEstePrograma(NombreFichero))
-        return false;
-    Terminacion &t = terminacion();
+    // Taken out first: a cleanup that ends the run again finds nothing left to run.
+    std::map<int, std::function<void()>> limpiezas;
+    limpiezas.swap(terminacion().limpiezas);
     // Last registered first: the session's databases close after what stands on them.
-    const auto limpiezas = t.limpiezas;
     for (auto it = limpiezas.rbegin(); it != limpiezas.rend(); ++it) {
         try {
             if (it->second)
@@ -516,14 +515,33 @@ bool TerminarProceso(const QString &NombreFichero)
             // Ending anyway: a cleanup that fails must not keep the others from running.
         }
     }
+}
+
+void SalirTerminacion(int Codigo)
+{
+    Terminacion &t = terminacion();
     if (t.salida) {
-        t.salida(CodigoSalidaTerminarProceso);
-        return true;
+        t.salida(Codigo);
+        return;
     }
     std::fflush(stdout);
     std::fflush(stderr);
     // Past the cleanups nothing of the normal shut-down may run (it would commit).
-    std::_Exit(CodigoSalidaTerminarProceso);
+    std::_Exit(Codigo);
+}
+
+void TerminarEstePrograma(int Codigo)
+{
+    EjecutarLimpiezasTerminacion();
+    SalirTerminacion(Codigo);
+}
+
+bool TerminarProceso(const QString &NombreFichero)
+{
+    if (!nombraEstePrograma(NombreFichero))
+        return false;
+    TerminarEstePrograma(CodigoSalidaTerminarProceso);
+    return true;
 }
 
 void LiberarMemoria()

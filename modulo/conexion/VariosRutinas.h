@@ -146,20 +146,28 @@ void EjecutarComando(const QString &Programa, const QStringList &Argumentos, con
 inline constexpr int CodigoSalidaTerminarProceso = 3;
 
 // When NombreFichero names the running program (its file name or full path, without
-// regard to case, ".exe" optional): rolls back and closes through the registered
-// cleanups and ends this process, and only this one, with CodigoSalidaTerminarProceso.
-// Other names end nothing and give false. Other instances and other users' processes
-// are never touched.
+// regard to case, ".exe" optional): ends it with TerminarEstePrograma. Other names end
+// nothing and give false. Other instances and other users' processes are never touched.
 bool TerminarProceso(const QString &NombreFichero);
 
-// Cleanups that TerminarProceso runs before ending, last registered first (the session
-// module registers the rollback of its pending work and the close of its databases).
-// A cleanup that raises does not keep the others from running. Returns an id.
+// The one way a run is ended before its time (TerminarProceso, the third wrong
+// administrator password): the registered cleanups, then the exit with Codigo. Nothing
+// of the normal shut-down runs afterwards, so nothing pending is committed.
+void TerminarEstePrograma(int Codigo = CodigoSalidaTerminarProceso);
+
+// Cleanups of a forced end, last registered first (the session module registers the
+// rollback of its pending work and the close of its databases). A cleanup that raises
+// does not keep the others from running. Returns an id.
 int RegistrarLimpiezaTerminacion(std::function<void()> Limpieza);
 void QuitarLimpiezaTerminacion(int Id);
-// How TerminarProceso ends the process (tests replace it); empty: the default, which
-// flushes the standard streams and exits with the status given.
+// Runs the registered cleanups and forgets them, so that each runs once even when the
+// exit that follows is replaced (tests).
+void EjecutarLimpiezasTerminacion();
+// How a forced end leaves the process once the cleanups have run (tests replace it);
+// empty: the default, which flushes the standard streams and exits with the status.
 void EstablecerSalidaTerminacion(std::function<void(int Codigo)> Salida);
+// Only the exit step of a forced end, by the routine above.
+void SalirTerminacion(int Codigo);
 
 // Gives back memory the program no longer uses.
 void LiberarMemoria();

@@ -305,19 +305,23 @@ protected:
 TEST_F(TerminarProcesoTest, DeshaceCierraYTerminaConEstadoDeError)
 {
     QStringList pasos;
-    registrar([&] { pasos << "formularios"; });
-    registrar([&] { throw std::runtime_error("falla"); });
-    registrar([&] { pasos << "deshacer y cerrar la base de datos"; });
     EstablecerSalidaTerminacion([&](int codigo) { pasos << QStringLiteral("salida %1").arg(codigo); });
 
     const QString nombres[] = {propio(), propio().toUpper() + ".EXE", QCoreApplication::applicationFilePath()};
     for (const QString &n : nombres) {
         pasos.clear();
+        registrar([&] { pasos << "formularios"; });
+        registrar([&] { throw std::runtime_error("falla"); });
+        registrar([&] { pasos << "deshacer y cerrar la base de datos"; });
         EXPECT_TRUE(TerminarProceso(n)) << n.toStdString();
         EXPECT_EQ(pasos, QStringList({"deshacer y cerrar la base de datos", "formularios",
                                       QStringLiteral("salida %1").arg(CodigoSalidaTerminarProceso)}));
     }
     EXPECT_NE(CodigoSalidaTerminarProceso, 0);
+    // Each cleanup runs once: a further end finds none left.
+    pasos.clear();
+    EXPECT_TRUE(TerminarProceso(propio()));
+    EXPECT_EQ(pasos, QStringList({QStringLiteral("salida %1").arg(CodigoSalidaTerminarProceso)}));
 }
 
 TEST_F(TerminarProcesoTest, OtroNombreNoTerminaNada)
