@@ -134,7 +134,9 @@ int TDatosComunes::BuscarAlmacen(const QString &Codigo) {
     if (!tr || !b) return 0;
     tr->ensureStarted();
     fb::Statement s(b, tr);
-    s.prepare(QStringLiteral("SELECT IDALMACENES FROM ALMACENES WHERE CODIGO = :CODIGO"));
+    // A wide parameter: a code longer than the column matches nothing instead
+    // of failing on truncation.
+    s.prepare(QStringLiteral("SELECT IDALMACENES FROM ALMACENES WHERE CODIGO = CAST(:CODIGO AS VARCHAR(255))"));
     s.setParam(QStringLiteral("CODIGO"), Codigo);
     s.open();
     const int id = s.fetch() ? s.value(0).toInt() : 0;

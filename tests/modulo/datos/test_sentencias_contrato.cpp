@@ -1,0 +1,210 @@
+// Statements, procedures and small operations of the contract window and of
+// the billing lookups: what each changes or finds on a real database.
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/dialogservice.h"
+#include "tests/modulo/datos/contratos_sql.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SentenciasContrato : public ContratosSqlPrueba {
+protected:
+    void SetUp() override {
+        ContratosSqlPrueba::SetUp();
+        contrato_ = contrato(tipo(1, "MANT"), 2, "S001", 0);
+        periodo_ = periodoActual(contrato_);
+        anterior_ = valor(QString("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 AND "
+                                  "ANIO = %2").arg(contrato_).arg(anio() - 1)).toInt();
+    }
+    int cuenta(const char *tabla, int periodo) {
+        return contar(QString("SELECT COUNT(*) FROM %1 WHERE IDCONTRATOSFICHA = %2").arg(QLatin1String(tabla)).arg(periodo));
+    }
+    int contrato_ = 0, periodo_ = 0, anterior_ = 0;
+};
+
+TEST_F(SentenciasContrato, BorrarVencimientosDeUnPeriodoYMarcarCanceladoYFacturado) {
+    TDatosComunes &d = *comunes_;
+    d.IBSQLVencimientos.ParamByName("OLD_ID", periodo_);
+    d.IBSQLVencimientos.ExecQuery();
+    DatosSesion->ConfirmarCambios(false);
+    EXPECT_EQ(cuenta("CONTRATOSVENCIMIENTOS", periodo_), 0);
+    EXPECT_EQ(cuenta("CONTRATOSVENCIMIENTOS", anterior_), 1);
+
+    d.IBSQLUpdateAnioCancelado.ParamByName("CANCELACION_EN_PERIODO", 1);
+    d.IBSQLUpdateAnioCancelado.ParamByName("FECHA_CANCELACION", QDateTime(QDate(anio(), 6, 30), QTime(0, 0)));
+    d.IBSQLUpdateAnioCancelado.ParamByName("CANCELADO_CAUSA", "Cierre del local");
+    d.IBSQLUpdateAnioCancelado.ParamByName("IDCONTRATOSFICHA", periodo_);
+    d.IBSQLUpdateAnioCancelado.ExecQuery();
+    DatosSesion->ConfirmarCambios(false);
+    const QString f = QString(" FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo_);
+    EXPECT_EQ(valor("SELECT CANCELACION_EN_PERIODO" + f).toInt(), 1);
+    EXPECT_EQ(valor("SELECT FECHA_CANCELACION" + f).toDateTime().date(), QDate(anio(), 6, 30));
+    EXPECT_EQ(valor("SELECT CANCELADO_CAUSA" + f).toString(), "Cierre del local");
+
+    // Both periods are now marked cancelled, in label order.
+    d.qPeriodoCancelado.close();
+    d.qPeriodoCancelado.paramByName("IDCONTRATOSCABECERA").setValue(contrato_);
+    d.qPeriodoCancelado.open();
+    QList<int> anios;
+    for (d.qPeriodoCancelado.first(); !d.qPeriodoCancelado.eof(); d.qPeriodoCancelado.next())
+        anios << d.qPeriodoCancelado.fieldByName("ANIO").asInteger();
+    EXPECT_EQ(anios, (QList<int>{anio() - 1, anio()}));
+
+    const int v = valor(QString("SELECT IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1")
+                            .arg(anterior_)).toInt();
+    d.IBSQLFacturarVenci.ParamByName("PARVALOR", 1);
+    d.IBSQLFacturarVenci.ParamByName("PARIDCONTRATOSVENCIMIENTOS", v);
+    d.IBSQLFacturarVenci.ExecQuery();
+    DatosSesion->ConfirmarCambios(false);
+    EXPECT_EQ(valor(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v))
+                  .toInt(), 1);
+}
+
+TEST_F(SentenciasContrato, FechaDelPeriodoProximoEsElDiaTrasElPeriodoDeHoy) {
+    TDatosComunes &d = *comunes_;
+    d.qFechaPeriodoProximo.close();
+    d.qFechaPeriodoProximo.paramByName("IDCONTRATOSCABECERA").setValue(contrato_);
+    d.qFechaPeriodoProximo.open();
+    ASSERT_EQ(d.qFechaPeriodoProximo.recordCount(), 1);
+    EXPECT_EQ(d.qFechaPeriodoProximo.fieldByName("FechaFinMasUno").asDateTime().date(), QDate(anio() + 1, 1, 1));
+    // A contract with no period holding today has none.
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET FECHAINICIO = '%1-01-01', FECHAFIN = '%2-01-01' "
+                     "WHERE IDCONTRATOSFICHA = %3").arg(anio() - 2).arg(anio() - 1).arg(periodo_));
+    d.qFechaPeriodoProximo.close();
+    d.qFechaPeriodoProximo.open();
+    EXPECT_TRUE(d.qFechaPeriodoProximo.isEmpty());
+}
+
+TEST_F(SentenciasContrato, SubirYBajarConceptosYDirecciones) {
+    TDatosComunes &d = *comunes_;
+    ejecutar(QString("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO, "
+                     "NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, IMPORTELINEA, ANIO) VALUES "
+                     "(GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), %1, (SELECT MIN(IDARTICULOS) FROM ARTICULOS), "
+                     "'Segunda', 2, 1, 1, 1, %2)").arg(periodo_).arg(anio()));
+    ejecutar(QString("INSERT INTO CONTRATOSENVIOS (IDENVIOS, IDCONTRATOSFICHA, IDCLIENTE, ORDEN, ENVIARSN, "
+                     "NOMBREDIRECCION, APLICARVACACIONESSN) VALUES (GEN_ID(GENIDCONTRATOSENVIOS, 1), %1, 2, 2, 1, "
+                     "'Segunda', 0)").arg(periodo_));
+    struct Caso {
+        TqvIBStoredProc *procedimiento;
+        const char *tabla, *clave, *orden;
+        int desde;  // the position of the row moved
+        int hasta;
+    };
+    const Caso casos[] = {
+        {&d.sSubirConcepto, "CONTRATOSLINEASALBARAN", "IDCONTRATOSLINEASALBARAN", "NUMEROLINEA", 2, 1},
+        {&d.sBajarConcepto, "CONTRATOSLINEASALBARAN", "IDCONTRATOSLINEASALBARAN", "NUMEROLINEA", 1, 2},
+        {&d.sSubirEnvio, "CONTRATOSENVIOS", "IDENVIOS", "ORDEN", 2, 1},
+        {&d.sBajarEnvio, "CONTRATOSENVIOS", "IDENVIOS", "ORDEN", 1, 2},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.tabla) + " " + std::to_string(c.desde));
+        const auto en = [&](int posicion) {
+            return valor(QString("SELECT %1 FROM %2 WHERE IDCONTRATOSFICHA = %3 AND %4 = %5")
+                             .arg(QLatin1String(c.clave), QLatin1String(c.tabla))
+                             .arg(periodo_)
+                             .arg(QLatin1String(c.orden))
+                             .arg(posicion)).toInt();
+        };
+        const int movida = en(c.desde), otra = en(c.hasta);
+        ASSERT_GT(movida, 0);
+        c.procedimiento->paramByName("PARIDLINEA").setValue(movida);
+        c.procedimiento->Ejecutar();
+        EXPECT_EQ(en(c.hasta), movida);
+        EXPECT_EQ(en(c.desde), otra);
+    }
+}
+
+TEST_F(SentenciasContrato, PrecioDeVentaDeUnArticuloParaUnCliente) {
+    TDatosComunes &d = *comunes_;
+    const QVariant articulo = valor("SELECT MIN(IDARTICULOS) FROM ARTICULOS");
+    ejecutar(QString("INSERT INTO PRECIOSESPECIALES (IDPRECIOSESPECIALES, CLIENTE, ARTICULO, PRECIO, DESCUENTO) "
+                     "VALUES (9001, 2, %1, 77.5, 5)").arg(articulo.toInt()));
+    d.sBuscarPrecioVenta.paramByName("PARCLIENTE").setValue(2);
+    d.sBuscarPrecioVenta.paramByName("PARARTICULO").setValue(articulo);
+    d.sBuscarPrecioVenta.paramByName("PARCANTIDAD").setValue(1.0);
+    d.sBuscarPrecioVenta.paramByName("PARFECHA").setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    d.sBuscarPrecioVenta.Ejecutar();
+    EXPECT_DOUBLE_EQ(d.sBuscarPrecioVenta.paramByName("PARPRECIOVENTA").value().toDouble(), 77.5);
+    EXPECT_DOUBLE_EQ(d.sBuscarPrecioVenta.paramByName("PARDESCUENTO").value().toDouble(), 5);
+    EXPECT_EQ(d.sBuscarPrecioVenta.paramByName("PARTEXTOAPLICARPRECIO").value().toString(), "PRECIO ESPECIAL DEL CLIENTE");
+}
+
+TEST_F(SentenciasContrato, AlmacenPorCodigo) {
+    TDatosComunes &d = *comunes_;
+    struct Caso {
+        QString codigo;
+        int id;
+    };
+    for (const Caso &c : {Caso{"02", 2}, Caso{"03", 3}, Caso{"", 0}, Caso{"99", 0}, Caso{"02' OR '1' = '1", 0}})
+        EXPECT_EQ(d.BuscarAlmacen(c.codigo), c.id) << c.codigo.toStdString();
+}
+
+TEST_F(SentenciasContrato, BancoDelPeriodoDesdeSuDomicilioDeCobro) {
+    TDatosComunes &d = *comunes_;
+    ejecutar("INSERT INTO DOMICILIOSCOBRO (IDDOMICILIOSCOBRO, CLIENTE, DOMICILIOPRINCIPAL, NOMBRE, CODIGOBANCO, "
+             "CODIGOSUCURSAL, DC, NUMEROCUENTA) VALUES (9001, 2, 1, 'Caja Rural', '3058', '2100', '12', '1234567890')");
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET IDBANCO = 9001 WHERE IDCONTRATOSFICHA = %1").arg(periodo_));
+    d.CargarContratosCabecera();
+    ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", contrato_));
+    d.ReabrirContratos();
+    ASSERT_EQ(d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger(), periodo_);
+    EXPECT_EQ(d.tContratosFicha.fieldByName("BancoCodigo").asString(), "3058");
+    EXPECT_EQ(d.tContratosFicha.fieldByName("BancoNombre").asString(), "Caja Rural");
+    EXPECT_EQ(d.tContratosFicha.fieldByName("BancoCuenta").asString(), "3058 2100 12 1234567890");
+    // Last year's period has no bank.
+    d.qListaAnios.last();
+    EXPECT_EQ(d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger(), anterior_);
+    EXPECT_TRUE(d.tContratosFicha.fieldByName("BancoCodigo").asString().isEmpty());
+    EXPECT_TRUE(d.tContratosFicha.fieldByName("BancoCuenta").asString().isEmpty());
+}
+
+TEST_F(SentenciasContrato, RecibosDevueltosDelClienteDeLasDosClases) {
+    TDatosComunes &d = *comunes_;
+    // Movements: 1 and 2 returns of customer 2, 3 a return of customer 3, 4 a
+    // collection of customer 2.
+    struct Movimiento {
+        int id, cliente;
+        const char *estado;
+    };
+    for (const Movimiento &m : {Movimiento{9001, 2, "D"}, Movimiento{9002, 2, "D"}, Movimiento{9003, 3, "D"},
+                                Movimiento{9004, 2, "C"}})
+        ejecutar(QString("INSERT INTO MOVIMIENTOSCOBRO (IDMOVIMIENTOSCOBRO, FECHAMOVIMIENTO, ESTADO, CLIENTEORIGEN) "
+                         "VALUES (%1, 'TODAY', '%2', %3)").arg(m.id).arg(QLatin1String(m.estado)).arg(m.cliente));
+    // Documents: returned (B) through movement 9001; one through 9004 still
+    // pending (P); one of customer 3 returned.
+    struct Documento {
+        int id, movimiento;
+        const char *estado;
+    };
+    for (const Documento &doc : {Documento{9101, 9001, "B"}, Documento{9102, 9004, "P"}, Documento{9103, 9003, "B"}})
+        ejecutar(QString("INSERT INTO DOCUMENTOSCOBRO (IDDOCUMENTOSCOBRO, NUMERODOCUMENTO, ESTADO, MOVIMIENTODEVOLUCION, "
+                         "DOCUMENTOMANUAL) VALUES (%1, %1, '%2', %3, 0)").arg(doc.id).arg(QLatin1String(doc.estado)).arg(doc.movimiento));
+    struct Caso {
+        int cliente, devueltos;
+    };
+    // Customer 2: document 9101 and the unmatched return 9002; customer 3: document 9103 only.
+    for (const Caso &c : {Caso{2, 2}, Caso{3, 1}, Caso{4, 0}}) {
+        d.qDev.close();
+        d.qDev.paramByName("parcliente").setValue(c.cliente);
+        d.qDev.open();
+        EXPECT_EQ(d.qDev.recordCount(), c.devueltos) << "cliente " << c.cliente;
+    }
+}
+
+TEST_F(SentenciasContrato, LosReabridoresInformanYSoloLasPlantillasLlegan) {
+    TDatosComunes &d = *comunes_;
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK, ui::Answer::OK, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    d.qContratosCabecera.sql().setText("SELECT NADA FROM TABLAQUENOEXISTE");
+    EXPECT_NO_THROW(d.ReabrirListaContratos());
+    EXPECT_FALSE(d.qContratosCabecera.active());
+    EXPECT_FALSE(ui::DialogService::instance().record().isEmpty());
+    d.tFormularios.selectSQL().setText("SELECT NADA FROM TABLAQUENOEXISTE");
+    EXPECT_ANY_THROW(d.ReabrirFormularios());
+    EXPECT_FALSE(d.tFormularios.active());
+}
+
+}  // namespace
