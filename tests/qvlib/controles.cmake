@@ -9,3 +9,4 @@ target_compile_definitions(test_qvlib_controles PRIVATE
   CONTROLES_ARTEFACTOS="${CMAKE_CURRENT_BINARY_DIR}/artefactos")
 tarvo_add_gtest(test_qvlib_controles)
 target_sources(test_qvlib_controles PRIVATE ${CMAKE_CURRENT_LIST_DIR}/test_qvcontroles_datos.cpp)
+target_sources(test_qvlib_controles PRIVATE ${CMAKE_CURRENT_LIST_DIR}/test_qvcontroles_teclas.cpp)
