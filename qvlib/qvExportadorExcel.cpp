@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
@@ -82,6 +83,16 @@ struct Formatos {
     lxw_format *hora = nullptr;
 };
 
+// Excel reads "_xHHHH_" in a cell's text as an escaped character; a text that
+// holds it literally keeps it only with its underscore escaped in turn.
+QByteArray textoCelda(const QString &texto)
+{
+    static const QRegularExpression escape(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    if (!texto.contains(QStringLiteral("_x")))
+        return texto.toUtf8();
+    return QString(texto).replace(escape, QStringLiteral("_x005F_\\1")).toUtf8();
+}
+
 lxw_datetime aFechaExcel(const QDateTime &v, bool conFecha, bool conHora)
 {
     lxw_datetime d{};
@@ -116,7 +127,7 @@ Celda escribirCelda(lxw_worksheet *hoja, lxw_row_t fila, lxw_col_t col, ColumnaS
             return Celda::Fallida;
         c.ancho = std::max(c.ancho, static_cast<int>(texto.size()));
         const lxw_error e = texto.isEmpty() ? worksheet_write_blank(hoja, fila, col, fmt.texto)
-                                            : worksheet_write_string(hoja, fila, col, texto.toUtf8().constData(),
+                                            : worksheet_write_string(hoja, fila, col, textoCelda(texto).constData(),
                                                                      fmt.texto);
         return e == LXW_NO_ERROR ? Celda::Escrita : Celda::Fallida;
     }
@@ -133,7 +144,7 @@ Celda escribirCelda(lxw_worksheet *hoja, lxw_row_t fila, lxw_col_t col, ColumnaS
         if (texto.isEmpty())
             return Celda::Vacia;
         c.ancho = std::max(c.ancho, static_cast<int>(texto.size()));
-        e = worksheet_write_string(hoja, fila, col, texto.toUtf8().constData(), nullptr);
+        e = worksheet_write_string(hoja, fila, col, textoCelda(texto).constData(), nullptr);
         break;
     }
     case db::FieldType::SmallInt:
@@ -294,7 +305,7 @@ bool TqvExportadorExcel::Exportar()
 
         for (size_t c = 0; c < salida.size(); ++c) {
             const lxw_error e = worksheet_write_string(hoja, 0, static_cast<lxw_col_t>(c),
-                                                       salida[c].titulo.toUtf8().constData(), nullptr);
+                                                       textoCelda(salida[c].titulo).constData(), nullptr);
             if (e != LXW_NO_ERROR) {
                 correcto = false;
                 ultimoError_ = textoErrorLibro(e);

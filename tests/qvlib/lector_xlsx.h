@@ -79,6 +79,24 @@ public:
     double ancho(int columna) const { return anchos_.value(columna, -1); }
 
 private:
+    // Excel's reading of "_xHHHH_": the character of that code.
+    static QString decodificar(const QString &t)
+    {
+        QString r;
+        for (int i = 0; i < t.size();) {
+            if (t[i] == u'_' && i + 6 < t.size() && t[i + 1] == u'x' && t[i + 6] == u'_') {
+                bool ok = false;
+                const ushort code = t.mid(i + 2, 4).toUShort(&ok, 16);
+                if (ok) {
+                    r += QChar(code);
+                    i += 7;
+                    continue;
+                }
+            }
+            r += t[i++];
+        }
+        return r;
+    }
     void leerCadenas(const QByteArray &xml)
     {
         QXmlStreamReader r(xml);
@@ -92,7 +110,7 @@ private:
             } else if (r.isStartElement() && r.name() == QLatin1String("t") && dentro) {
                 actual += r.readElementText();
             } else if (r.isEndElement() && r.name() == QLatin1String("si")) {
-                cadenas_ << actual;
+                cadenas_ << decodificar(actual);
                 dentro = false;
             }
         }

@@ -181,6 +181,34 @@ TEST_F(ExportadorExcel, TreintaColumnasLleganHastaAD)
     EXPECT_DOUBLE_EQ(x.numero("Z2"), 26);
 }
 
+TEST_F(ExportadorExcel, LosTextosSeLeenEnExcelTalCualSeEscribieron)
+{
+    const QStringList textos{"_x0041_", "a\x01b", "tab\tdentro", "<&>\"'", "_x00_", "€ñ"};
+    db::MemoryDataSet ds;
+    ds.addField("T", db::FieldType::String, db::FieldKind::Data, 20)->setDisplayLabel("_x0042_");
+    ds.open();
+    for (const QString &t : textos) {
+        ds.append();
+        ds.fieldByName("T").setAsString(t);
+        ds.post();
+    }
+    db::DataSource src(&ds);
+    ui::DBGrid grid;
+    grid.setDataSource(&src);
+    for (TReglasCeldasExcel reglas : {TReglasCeldasExcel::Modulo, TReglasCeldasExcel::Analitica}) {
+        exportador_.Grid = &grid;
+        exportador_.Reglas = reglas;
+        exportador_.FileName = ruta("textos.xls");
+        exportador_.SetColumnasVisualizar({"_x0042_"});
+        ASSERT_TRUE(exportador_.Exportar());
+        const Libro x(ruta("textos.xls"));
+        ASSERT_TRUE(x.valido());
+        EXPECT_EQ(x.texto("A1"), "_x0042_");
+        for (int i = 0; i < textos.size(); ++i)
+            EXPECT_EQ(x.texto(QString("A%1").arg(i + 2)), textos[i]) << i;
+    }
+}
+
 TEST_F(ExportadorExcel, ListaVaciaOListaSinColumnasDanUnLibroIgualmente)
 {
     Lista l;

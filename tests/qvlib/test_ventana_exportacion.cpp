@@ -147,10 +147,19 @@ TEST_F(VentanaExportacion, LosBotonesMuevenYOrdenanLosTitulos)
     v.SpeedButtonArriba->click();
     EXPECT_EQ(v.TitulosSeleccionados(), (QStringList{"Unidades", "Código"}));
 
+    // A double click moves the clicked title either way.
+    v.ListBoxTotal->setCurrentRow(0);
+    emit v.ListBoxTotal->itemDoubleClicked(v.ListBoxTotal->currentItem());
+    EXPECT_EQ(v.TitulosSeleccionados(), (QStringList{"Unidades", "Código", "Nombre"}));
+    v.ListBoxSeleccionados->setCurrentRow(2);
+    emit v.ListBoxSeleccionados->itemDoubleClicked(v.ListBoxSeleccionados->currentItem());
+    EXPECT_EQ(v.TitulosSeleccionados(), (QStringList{"Unidades", "Código"}));
+    EXPECT_EQ(v.TitulosDisponibles().last(), "Nombre");
+
     v.ButtonPasaraVisualizarTodas->click();
     EXPECT_TRUE(v.TitulosDisponibles().isEmpty());
     EXPECT_EQ(v.TitulosSeleccionados(),
-              (QStringList{"Unidades", "Código", "Nombre", "Importe", "Fecha", "Alta", "Notas", "Foto"}));
+              (QStringList{"Unidades", "Código", "Importe", "Fecha", "Alta", "Notas", "Foto", "Nombre"}));
     v.ButtonPasaraDefectoTodas->click();
     EXPECT_TRUE(v.TitulosSeleccionados().isEmpty());
     EXPECT_EQ(v.TitulosDisponibles().size(), kVisibles.size());
