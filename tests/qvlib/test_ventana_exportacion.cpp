@@ -10,7 +10,11 @@
 #include "tests/qvlib/datos_exportacion.h"
 #include "tests/qvlib/lector_xlsx.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -235,6 +239,62 @@ TEST_F(VentanaExportacion, UnFicheroQueNoSePuedeEscribirSeDiceYNoSePreguntaNada)
     EXPECT_FALSE(aviso.contains("correctamente"));
     EXPECT_TRUE(abiertos_.isEmpty());
     EXPECT_FALSE(QFile::exists(imposible));
+}
+
+TEST_F(VentanaExportacion, ElProgresoSeVeMientrasSeExportaYSeQuitaAlAcabar)
+{
+    TFormExportacionExcell &v = abrir();
+    v.ButtonPasaraVisualizarTodas->click();
+    QList<int> valores;
+    bool visibleSiempre = true;
+    lista_.ds.afterScroll = [&](db::DataSet &) {
+        visibleSiempre = visibleSiempre && v.JvProgressComponent1->isVisible();
+        valores << v.JvProgressComponent1->value();
+    };
+    DialogService::instance().setScript({ScriptedAnswer::typed(QDir(salida_.path()).filePath("p.xls")), Answer::No});
+    v.btnAceptar->click();
+    lista_.ds.afterScroll = nullptr;
+    ASSERT_TRUE(v.ExportacionCorrecta());
+    ASSERT_FALSE(valores.isEmpty());
+    EXPECT_TRUE(visibleSiempre);
+    EXPECT_EQ(v.JvProgressComponent1->labelText(), "Exportando a MS Excel...");
+    // One step per record written, up to the record count.
+    EXPECT_EQ(valores.first(), 0);
+    EXPECT_TRUE(valores.contains(2));
+    EXPECT_EQ(v.JvProgressComponent1->value(), 3);
+    EXPECT_FALSE(v.JvProgressComponent1->isVisible());
+}
+
+TEST_F(VentanaExportacion, ElSelectorAbreElDialogoDeGuardarConSuFiltroYSuExtension)
+{
+    TqvSelectorFichero selector;
+    DialogService::instance().clearScript();
+    DialogService::instance().setInteractiveWithoutScreen(true);
+    QString filtros;
+    bool visto = false;
+    QTimer sondeo;
+    sondeo.setInterval(10);
+    QObject::connect(&sondeo, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d || visto)
+            return;
+        visto = true;
+        filtros = d->nameFilters().join("|");
+        d->selectFile(QDir(salida_.path()).filePath("elegido"));
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    sondeo.start();
+    QSignalSpy elegido(&selector, &TqvSelectorFichero::FicheroElegido);
+    const bool ok = selector.Ejecutar();
+    sondeo.stop();
+    DialogService::instance().setInteractiveWithoutScreen(false);
+    ASSERT_TRUE(visto);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(filtros, "Ficheros Excel (*.xls)|All files (*.*)");
+    const QString esperado = QDir(salida_.path()).filePath("elegido.xls");
+    EXPECT_EQ(selector.FileName(), esperado);
+    ASSERT_EQ(elegido.size(), 1);
+    EXPECT_EQ(elegido.first().first().toString(), esperado);
 }
 
 // ---------------------------------------------------------------- column sets
