@@ -185,20 +185,23 @@ db::Param *TCustomQvDBEditLookup::ParamByName(const QString &Valor)
 
 void TCustomQvDBEditLookup::SetEtiqueta1(QLabel *l)
 {
+    if (FEtiqueta1) disconnect(FEtiqueta1, &QObject::destroyed, this, nullptr);
     FEtiqueta1 = l;
-    if (l)
-        connect(l, &QObject::destroyed, this, [this] {
-            if (!FEtiqueta1 && !FEtiqueta2) FEtiqueta = false;
-        });
+    if (l) connect(l, &QObject::destroyed, this, [this, l] { EtiquetaDestruida(l); });
 }
 
 void TCustomQvDBEditLookup::SetEtiqueta2(QLabel *l)
 {
+    if (FEtiqueta2) disconnect(FEtiqueta2, &QObject::destroyed, this, nullptr);
     FEtiqueta2 = l;
-    if (l)
-        connect(l, &QObject::destroyed, this, [this] {
-            if (!FEtiqueta1 && !FEtiqueta2) FEtiqueta = false;
-        });
+    if (l) connect(l, &QObject::destroyed, this, [this, l] { EtiquetaDestruida(l); });
+}
+
+void TCustomQvDBEditLookup::EtiquetaDestruida(QObject *l)
+{
+    if (FEtiqueta1 == l) FEtiqueta1 = nullptr;
+    if (FEtiqueta2 == l) FEtiqueta2 = nullptr;
+    if (!FEtiqueta1 && !FEtiqueta2) FEtiqueta = false;
 }
 
 void TCustomQvDBEditLookup::SetDataSource(db::DataSource *s) { FDataLink->setDataSource(s); }
@@ -353,7 +356,8 @@ void TCustomQvDBEditLookup::CargarDataSetResultadoSinVentana(const QString &Text
         if (!contieneMay(clave, QStringLiteral("MIN(")) && !contieneMay(clave, QStringLiteral("MAX("))) {
             QString c = contieneMay(l.join(QLatin1Char('\n')), QStringLiteral("WHERE")) ? QStringLiteral("AND ")
                                                                                         : QStringLiteral("WHERE ");
-            c += QStringLiteral("(%1 LIKE :%2 OR UPPER(%1) LIKE :%3 OR %1 LIKE :%4").arg(clave, kPatron1, kPatron2, kPatron3);
+            c += QStringLiteral("(%1 LIKE %2 OR UPPER(%1) LIKE %3 OR %1 LIKE %4")
+                     .arg(clave, qvsql::Patron(kPatron1), qvsql::Patron(kPatron2), qvsql::Patron(kPatron3));
             const QString texto = FSQL.join(QLatin1Char('\n'));
             if (!qv::EsAnalitica() && FOpcionesBusqueda.contiene(Es_Compras) &&
                 (texto.contains(QLatin1String("REFERENCIA_PROVEEDOR")) ||
@@ -383,7 +387,9 @@ void TCustomQvDBEditLookup::CargarDataSetResultadoSinVentana(const QString &Text
             if (db::Param *p = FConsulta.params().findParam((*FParametrosSQL)[i].name()))
                 p->setValue((*FParametrosSQL)[i].value());
         for (const auto &v : valores)
-            if (db::Param *p = FConsulta.params().findParam(v.first)) p->setValue(v.second);
+            if (db::Param *p = FConsulta.params().findParam(v.first))
+                p->setValue(v.second.typeId() == QMetaType::QString ? QVariant(v.second.toString().left(qvsql::kLargoPatron))
+                                                                     : v.second);
         // 7.
         FConsulta.open();
         QString buscar = TextoBusqueda;
@@ -610,14 +616,21 @@ void TCustomQvDBEditLookup::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
     // Coming back from another window (a search, a message) is no entry.
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
+    if (fueraDeVentana_) {
+        fueraDeVentana_ = false;
+        return;
+    }
     ui::guard([&] { DoEnter(); });
 }
 
 void TCustomQvDBEditLookup::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
+    // Another window taking the focus is no exit: the edit gets it back on return.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
+        fueraDeVentana_ = true;
+        return;
+    }
     ui::guard([&] { DoExit(); });
 }
 

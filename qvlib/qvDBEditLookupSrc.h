@@ -216,6 +216,7 @@ private:
     void EscribirCampo();
     void ColocarBoton();
     void Resaltar(bool entrar);
+    void EtiquetaDestruida(QObject *l);
     void Mostrar(const QString &texto) const;
 
     QToolButton *FButton = nullptr;
@@ -237,7 +238,8 @@ private:
     QVariant FValorScan;
 
     bool FEtiqueta = false;
-    QPointer<QLabel> FEtiqueta1, FEtiqueta2;
+    QLabel *FEtiqueta1 = nullptr, *FEtiqueta2 = nullptr;
+    bool fueraDeVentana_ = false;
     int FWidthButton = 16;
     bool FFlatButton = false, FTransparentButton = false, FVisibleButton = true;
     bool FImagenPropia = false;

@@ -115,6 +115,11 @@ QString ExtraerCampoNombre(const QString &SegundaLinea)
     return r;
 }
 
+QString Patron(const QString &Parametro)
+{
+    return QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(Parametro).arg(kLargoPatron);
+}
+
 QString Cualificar(const QString &Columna, const QString &Abreviatura)
 {
     const QString alias = Abreviatura.trimmed();
@@ -142,6 +147,8 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
+    // The window's width comes from its columns, not from what its controls would like.
+    raiz->setSizeConstraint(QLayout::SetNoConstraint);
 
     PanelTitulo = new QWidget(this);
     PanelTitulo->setObjectName(QStringLiteral("PanelTitulo"));
@@ -322,7 +329,6 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     connect(ComboBoxOtrasBusquedas, QOverload<int>::of(&QComboBox::activated), this,
             [this](int i) { ui::guard([&] { ElegirOtraBusqueda(i); }); });
     connect(btnAceptarBuscarScan, &QPushButton::clicked, this, [this] { ui::guard([&] { AceptarBuscarScan(); }); });
-    connect(EditBuscarScan, &QLineEdit::returnPressed, this, [this] { ui::guard([&] { AceptarBuscarScan(); }); });
     connect(btnCancelarBuscarScan, &QPushButton::clicked, this, [this] { CancelarBuscarScan(); });
     connect(qvDBGridScan, &QAbstractItemView::doubleClicked, this, [this] { BitBtnAceptar->click(); });
     connect(qvDBGridScan, &ui::DBGrid::titleButtonClick, this,
@@ -643,14 +649,14 @@ void TqvScan::ConstruirConsulta()
     };
     auto valor = [&](const QString &nombre, const QVariant &v) {
         nombresExtra_.append(nombre);
-        valoresExtra_.append(v);
+        valoresExtra_.append(v.typeId() == QMetaType::QString ? QVariant(v.toString().left(qvsql::kLargoPatron)) : v);
     };
     // 4. The search condition; the text goes as bound values only.
     const QString T = FTextoScan;
     const QString columna = FTipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
     const QString antes = FTipoOrdenacion == 2 ? QStringLiteral("%") : QString();
-    const QString cuerpo = QStringLiteral("(%1 LIKE :%2 OR UPPER(%1) LIKE :%3 OR %1 LIKE :%4")
-                               .arg(columna, kPatron1, kPatron2, kPatron3);
+    const QString cuerpo = QStringLiteral("(%1 LIKE %2 OR UPPER(%1) LIKE %3 OR %1 LIKE %4")
+                               .arg(columna, qvsql::Patron(kPatron1), qvsql::Patron(kPatron2), qvsql::Patron(kPatron3));
     QString cond = cuerpo;
     const QString sqlTexto = FCampoScan.join(QLatin1Char('\n'));
     const bool conReferencia = sqlTexto.contains(QLatin1String("REFERENCIA_PROVEEDOR")) ||
@@ -660,7 +666,8 @@ void TqvScan::ConstruirConsulta()
             const QString ref = sqlTexto.contains(QLatin1String("REFERENCIA_PROVEEDOR"))
                                     ? QStringLiteral("AP.REFERENCIA_PROVEEDOR")
                                     : QStringLiteral("A.REFERENCIAPROVEEDOR");
-            cond += QStringLiteral(" OR %1 LIKE :%2 OR UPPER(%1) LIKE :%3 OR %1 LIKE :%4").arg(ref, kRef1, kRef2, kRef3);
+            cond += QStringLiteral(" OR %1 LIKE %2 OR UPPER(%1) LIKE %3 OR %1 LIKE %4")
+                        .arg(ref, qvsql::Patron(kRef1), qvsql::Patron(kRef2), qvsql::Patron(kRef3));
             valor(kRef1, T + QLatin1Char('%'));
             valor(kRef2, T.toUpper() + QLatin1Char('%'));
             valor(kRef3, T.toLower() + QLatin1Char('%'));
@@ -1016,7 +1023,14 @@ bool TqvScan::TeclaVentana(QObject *o, QKeyEvent *k)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         ValorResultado = PrimeraColumna();
-        if (panel) return false;
+        if (panel) {
+            // Enter in the panel's edit is the panel's Aceptar, and goes no further.
+            if (o == EditBuscarScan) {
+                AceptarBuscarScan();
+                return true;
+            }
+            return false;
+        }
         BitBtnAceptar->click();
         return true;
     case Qt::Key_Escape:

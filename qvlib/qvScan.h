@@ -58,6 +58,10 @@ QString ExtraerCampoCodigo(const QString &PrimeraLinea, bool SaltarFirst = true)
 // The second line's leading run of letters, dots, underscores and blanks (blanks
 // dropped), cut before " AS ".
 QString ExtraerCampoNombre(const QString &SegundaLinea);
+// A LIKE pattern as a bound parameter. The server would describe a bare marker
+// as the column itself, and a pattern longer than the column would then fail.
+inline constexpr int kLargoPatron = 1024;
+QString Patron(const QString &Parametro);
 // The alias-qualified form of a column that has no qualifier.
 QString Cualificar(const QString &Columna, const QString &Abreviatura);
 }  // namespace qvsql

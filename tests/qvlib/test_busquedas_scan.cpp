@@ -1,0 +1,408 @@
+// The search window: its columns and size from the designer's formats, the list
+// it builds (distinct codes, designed order, condition), searching while typing,
+// other-column searches, sorting and the error box.
+#include "busquedas_comun.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace busquedas;
+
+namespace {
+
+// Opens a window the way the lookup edit does and lets accion look at it.
+struct Ventana {
+    QStringList sql;
+    QStringList formatos{"CODIGO@4@Código", "NOMBRE@40@Nombre"};
+    QStringList origenes;
+    int modo = 0;
+    QString texto;
+    bool grande = true, funcionamientoGrande = false, contar = true, clientes = false, repetidos = false;
+    int ignorar = 0;
+    db::Params params;
+
+    void abrir(fb::Database *base, TqvScan &s)
+    {
+        QStringList t = sql;
+        s.Inicializar(false, false, clientes, repetidos, false, false, 0, modo, t, formatos, origenes, texto,
+                      "Seleccione", base, params, grande, funcionamientoGrande, false, contar, false, "", "", "", "",
+                      "", "", ignorar);
+        s.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+const QStringList kZonas{"SELECT Z.CODIGO,", "Z.NOMBRE, Z.IDZONAS", "FROM ZONAS Z"};
+const QStringList kClientes{"SELECT C.CODIGO,", "C.NOMBRE, C.LOCALIDAD", "FROM CLIENTES C"};
+
+QStringList codigos(TqvScan &s)
+{
+    QStringList r;
+    if (!s.qvQueryScan.active()) return r;
+    s.qvQueryScan.first();
+    while (!s.qvQueryScan.eof()) {
+        r << s.qvQueryScan.field(0)->asString();
+        s.qvQueryScan.next();
+    }
+    s.qvQueryScan.first();
+    return r;
+}
+
+}  // namespace
+
+TEST(BusquedasPiezas, CamposDeLaConsultaDisenada)
+{
+    struct Caso {
+        const char *linea;
+        const char *codigo;
+    };
+    for (const Caso &c : {Caso{"SELECT C.CODIGO, C.NOMBRE", "C.CODIGO"}, Caso{"select codigo AS COD,", "codigo"},
+                          Caso{"SELECT FIRST 50 A.CODIGO,", "A.CODIGO"}, Caso{"SELECT MAX(V.ANIO) AS A,", "MAX(V.ANIO)"}})
+        EXPECT_EQ(qvsql::ExtraerCampoCodigo(c.linea), c.codigo) << c.linea;
+    // The edit itself does not skip FIRST.
+    EXPECT_EQ(qvsql::ExtraerCampoCodigo("SELECT FIRST 50 A.CODIGO,", false), "FIRST 50 A.CODIGO");
+
+    for (const Caso &c : {Caso{"C.NOMBRE, C.LOCALIDAD", "C.NOMBRE"}, Caso{"NOMBRE AS NOM, X", "NOMBRE"},
+                          Caso{"  A.NOMBRE_LARGO2, B", "A.NOMBRE_LARGO"}, Caso{"SUBSTRING(A.N FROM 1)", "SUBSTRING"}})
+        EXPECT_EQ(qvsql::ExtraerCampoNombre(c.linea), c.codigo) << c.linea;
+
+    struct Tabla {
+        QStringList sql;
+        const char *tabla, *alias;
+    };
+    for (const Tabla &t : {Tabla{{"SELECT A,", "B", "FROM CLIENTES C"}, "CLIENTES", " C"},
+                           Tabla{{"SELECT A,", "B", "FROM ZONAS"}, "ZONAS", "ZONAS"}}) {
+        QString tabla, alias;
+        qvsql::ExtraerTabla(t.sql, tabla, alias);
+        EXPECT_EQ(tabla, t.tabla);
+        EXPECT_EQ(alias, t.alias);
+    }
+    EXPECT_EQ(qvsql::Cualificar("NOMBRE", " C"), "C.NOMBRE");
+    EXPECT_EQ(qvsql::Cualificar("X.NOMBRE", " C"), "X.NOMBRE");
+}
+
+TEST(BusquedasPiezas, AnchoDeLaVentanaPorColumnas)
+{
+    struct Caso {
+        int largo;
+        bool tarifas;
+        int ancho;
+    };
+    for (const Caso &c : {Caso{100, false, 600}, Caso{60, false, 450}, Caso{60, true, 753}, Caso{200, false, 1000},
+                          Caso{200, true, 1000}, Caso{130, true, 780}})
+        EXPECT_EQ(TqvScan::AnchoPorColumnas(c.largo, c.tarifas), c.ancho) << c.largo << " " << c.tarifas;
+}
+
+// The designer's formats become the grid's columns and titles, the other-search
+// choices, the F2 and F4 labels and the total width in characters.
+TEST_F(BusquedasTest, FormatoCamposDaLasColumnasDeLaVentana)
+{
+    Ventana v;
+    v.sql = kClientes;
+    v.formatos = {"CODIGO@4@Código", "NOMBRE@40@Nombre", "LOCALIDAD@20@Localidad"};
+    TqvScan s;
+    v.abrir(&db(), s);
+    const QList<ui::GridColumn> &cols = s.qvDBGridScan->columns();
+    ASSERT_EQ(cols.size(), 3);
+    EXPECT_EQ(cols[0].fieldName, "CODIGO");
+    EXPECT_EQ(cols[0].title, "Código");
+    EXPECT_EQ(cols[0].width, 4);
+    EXPECT_EQ(cols[1].fieldName, "NOMBRE");
+    EXPECT_EQ(cols[1].title, "Nombre");
+    EXPECT_EQ(cols[2].title, "Localidad");
+    ASSERT_EQ(s.ComboBoxOtrasBusquedas->count(), 3);
+    EXPECT_EQ(s.ComboBoxOtrasBusquedas->itemText(2), "Localidad");
+    EXPECT_EQ(s.LabelF2->text(), "   F2\nCódigo");
+    EXPECT_EQ(s.LabelF4->text(), "   F4\nNombre");
+    // "Código" is longer than its width of 4: it counts 6 + 6.
+    EXPECT_EQ(s.Long(), 12 + 40 + 20);
+    EXPECT_EQ(s.width(), 450);
+    EXPECT_EQ(s.FormatoCamposQuery().value(1), "NOMBRE\t40\tNombre");
+    EXPECT_EQ(s.Tabla(), "CLIENTES");
+    EXPECT_EQ(s.CampoCodigo(), "C.CODIGO");
+    EXPECT_EQ(s.CampoNombre(), "C.NOMBRE");
+    // The window widens itself once, shortly after it is shown.
+    QTest::qWait(350);
+    EXPECT_EQ(s.width(), 452);
+}
+
+// The code column written in upper case makes the list distinct unless repeated
+// values are asked for; written in mixed case it does not.
+TEST_F(BusquedasTest, DistinctSegunComoSeEscribeElCodigo)
+{
+    struct Caso {
+        QStringList sql;
+        bool repetidos;
+        bool distinct;
+    };
+    const Caso casos[] = {
+        {kZonas, false, true},
+        {kZonas, true, false},
+        {{"SELECT Z.Codigo,", "Z.NOMBRE", "FROM ZONAS Z"}, false, false},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        v.sql = c.sql;
+        v.repetidos = c.repetidos;
+        TqvScan s;
+        v.abrir(&db(), s);
+        EXPECT_EQ(s.qvQueryScan.sql().at(0).contains("DISTINCT"), c.distinct) << s.qvQueryScan.sql().text().toStdString();
+        EXPECT_EQ(s.qvQueryScan.recordCount(), 7);
+    }
+}
+
+// A designed ORDER BY wins over the mode's order; without one the name search
+// orders by the name column and the code search by the code column.
+TEST_F(BusquedasTest, OrdenDisenadoOPorModo)
+{
+    struct Caso {
+        QStringList sql;
+        int modo;
+        const char *ultimaLinea;
+        const char *primero;
+    };
+    QStringList conOrden = kZonas;
+    conOrden << "ORDER BY Z.IDZONAS DESC";
+    const Caso casos[] = {
+        {kZonas, 0, "ORDER BY Z.CODIGO", "AND"},
+        {kZonas, 1, "ORDER BY Z.NOMBRE", "AND"},
+        {conOrden, 1, "ORDER BY Z.IDZONAS DESC", "NOR"},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        v.sql = c.sql;
+        v.modo = c.modo;
+        TqvScan s;
+        v.abrir(&db(), s);
+        EXPECT_EQ(s.qvQueryScan.sql().lines().last(), c.ultimaLinea);
+        ASSERT_TRUE(s.qvQueryScan.active());
+        EXPECT_EQ(s.qvQueryScan.field(0)->asString(), c.primero);
+    }
+}
+
+// The three modes search the code's beginning, the name's beginning and any part
+// of the name, in any case.
+TEST_F(BusquedasTest, ModosDeBusqueda)
+{
+    struct Caso {
+        int modo;
+        const char *texto;
+        QStringList codigos;
+    };
+    const Caso casos[] = {
+        {0, "v", {"VCEN", "VNOR", "VSUR"}},
+        {1, "valencia", {"VCEN", "VNOR", "VSUR"}},
+        {1, "norte", {}},
+        {2, "norte", {"VNOR"}},
+        {2, "%cor", {"MAD"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        Ventana v;
+        v.sql = kZonas;
+        v.modo = c.modo;
+        v.texto = c.texto;
+        TqvScan s;
+        v.abrir(&db(), s);
+        QStringList r = codigos(s);
+        if (c.modo != 0) r.sort();
+        EXPECT_EQ(r, c.codigos);
+        EXPECT_EQ(s.StaticTextNumeroRegistros->text(), QString("Nº Reg: %1").arg(c.codigos.size()));
+    }
+}
+
+// Searching while typing: the small window lists every row and positions on the
+// text; the large one, with the automatic search on, lists again after more
+// than four characters; F4 lists by name at once.
+TEST_F(BusquedasTest, BusquedaAlTeclear)
+{
+    {
+        Ventana v;
+        v.sql = kZonas;
+        v.grande = false;
+        v.modo = 0;
+        v.texto = "VN";
+        TqvScan s;
+        v.abrir(&db(), s);
+        EXPECT_EQ(s.qvQueryScan.recordCount(), 7);
+        EXPECT_EQ(s.qvQueryScan.field(0)->asString(), "VNOR");
+        EXPECT_EQ(s.wwIncrementalSearchScan->text(), "VN");
+        s.wwIncrementalSearchScan->end(false);
+        QTest::keyClick(s.wwIncrementalSearchScan, Qt::Key_Backspace);
+        QTest::keyClicks(s.wwIncrementalSearchScan, "S");
+        EXPECT_EQ(s.qvQueryScan.field(0)->asString(), "VSUR");
+        EXPECT_EQ(s.TextoTecleado(), "VS");
+    }
+    {
+        Ventana v;
+        v.sql = kZonas;
+        v.modo = 1;
+        TqvScan s;
+        v.abrir(&db(), s);
+        EXPECT_EQ(s.qvQueryScan.recordCount(), 7);
+        EXPECT_FALSE(s.AutoScanActivo());
+        // The box starts unticked; a tick and an untick leave the automatic search on.
+        s.chkDesactivarAutoscan->click();
+        s.chkDesactivarAutoscan->click();
+        EXPECT_TRUE(s.AutoScanActivo());
+        QTest::keyClicks(s.wwIncrementalSearchScan, "Vale");
+        EXPECT_EQ(s.qvQueryScan.recordCount(), 7);
+        QTest::keyClicks(s.wwIncrementalSearchScan, "n");
+        EXPECT_EQ(s.qvQueryScan.recordCount(), 3);
+        EXPECT_EQ(s.StaticTextNumeroRegistros->text(), "Nº Reg: 3");
+        // Backspace switches it off again.
+        QTest::keyClick(s.wwIncrementalSearchScan, Qt::Key_Backspace);
+        EXPECT_FALSE(s.AutoScanActivo());
+        s.wwIncrementalSearchScan->selectAll();
+        QTest::keyClicks(s.wwIncrementalSearchScan, "madrid");
+        EXPECT_EQ(s.qvQueryScan.recordCount(), 3);
+        QTest::keyClick(s.wwIncrementalSearchScan, Qt::Key_F4);
+        EXPECT_EQ(codigos(s), QStringList{"MAD"});
+        EXPECT_EQ(s.windowTitle(), "Seleccione Búsqueda por Nombre de ZONAS");
+        // F5 searches inside the name.
+        s.wwIncrementalSearchScan->selectAll();
+        QTest::keyClicks(s.wwIncrementalSearchScan, "sur");
+        QTest::keyClick(s.wwIncrementalSearchScan, Qt::Key_F5);
+        EXPECT_EQ(codigos(s), QStringList{"VSUR"});
+    }
+}
+
+// Quotes in the searched text are values: no error, no other rows.
+TEST_F(BusquedasTest, TextoConComillasEnLaVentana)
+{
+    for (const char *texto : {"' OR ''='", "x\" OR \"\"=\"", "'; DELETE FROM ZONAS; --"}) {
+        for (int modo : {0, 1, 2}) {
+            Ventana v;
+            v.sql = kZonas;
+            v.modo = modo;
+            v.texto = texto;
+            TqvScan s;
+            v.abrir(&db(), s);
+            EXPECT_TRUE(s.qvQueryScan.active());
+            EXPECT_EQ(s.qvQueryScan.recordCount(), 0);
+        }
+    }
+    EXPECT_TRUE(mensajes().isEmpty()) << mensajes().join("|").toStdString();
+}
+
+// Ignored leading code characters: the box shows that many "_" before the text,
+// with the text selected, and the code search matches any characters there.
+TEST_F(BusquedasTest, CaracteresIgnoradosDelCodigo)
+{
+    Ventana v;
+    v.sql = kClientes;
+    v.texto = "001";
+    v.ignorar = 2;
+    TqvScan s;
+    v.abrir(&db(), s);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.wwIncrementalSearchScan->text(), "__001");
+    EXPECT_EQ(s.wwIncrementalSearchScan->selectedText(), "001");
+    EXPECT_EQ(codigos(s), QStringList{"00001"});
+}
+
+// A large customer list opened without a text waits for a search; the count can
+// be switched off.
+TEST_F(BusquedasTest, ListaGrandeDeClientesEsperaUnaBusqueda)
+{
+    struct Caso {
+        bool clientes, contar;
+        int filas;
+        const char *cuenta;
+    };
+    for (const Caso &c : {Caso{true, true, 0, "Nº Reg: ¿?"}, Caso{false, true, 20, "Nº Reg: 20"},
+                          Caso{false, false, 20, "Nº Reg: ¿?"}}) {
+        Ventana v;
+        v.sql = kClientes;
+        v.clientes = c.clientes;
+        v.contar = c.contar;
+        TqvScan s;
+        v.abrir(&db(), s);
+        EXPECT_EQ(s.qvQueryScan.active() ? s.qvQueryScan.recordCount() : 0, c.filas);
+        EXPECT_EQ(s.StaticTextNumeroRegistros->text(), c.cuenta);
+        EXPECT_EQ(s.BotonF6->isVisibleTo(&s), c.clientes);
+    }
+}
+
+// Sorting by a column title rewrites the list's ORDER line and keeps the search.
+TEST_F(BusquedasTest, OrdenarPorUnaColumna)
+{
+    Ventana v;
+    v.sql = kZonas;
+    v.modo = 0;
+    v.texto = "V";
+    TqvScan s;
+    v.abrir(&db(), s);
+    s.TituloPulsado("NOMBRE", false);
+    EXPECT_EQ(s.OrdenarelCampoDescendente->text(), "Ordenar Descendente por el Campo:   Nombre");
+    s.OrdenarelCampoDescendente->trigger();
+    EXPECT_EQ(s.qvQueryScan.sql().lines().last(), "ORDER BY NOMBRE DESC;");
+    EXPECT_EQ(codigos(s), (QStringList{"VSUR", "VNOR", "VCEN"}));
+    s.OrdenarelCampoAscendente->trigger();
+    EXPECT_EQ(codigos(s), (QStringList{"VCEN", "VNOR", "VSUR"}));
+    EXPECT_TRUE(mensajes().isEmpty()) << mensajes().join("|").toStdString();
+    s.OrdenarConsulta(&s.qvQueryScan, "", " ASC");
+    EXPECT_EQ(mensajes(), QStringList{"Error, Imposible Ordenar por este Campo"});
+}
+
+// Another column from the combo: the floating panel asks for the text, Esc
+// closes only the panel, its Aceptar searches that column.
+TEST_F(BusquedasTest, OtraColumnaConElPanelFlotante)
+{
+    Ventana v;
+    v.sql = kClientes;
+    v.formatos = {"CODIGO@5@Código", "NOMBRE@40@Nombre", "LOCALIDAD@20@Localidad"};
+    TqvScan s;
+    v.abrir(&db(), s);
+    s.ComboBoxOtrasBusquedas->setCurrentIndex(2);
+    s.ElegirOtraBusqueda(2);
+    EXPECT_TRUE(s.PanelScanBuscar->isVisible());
+    EXPECT_EQ(s.LabelBuscarPor->text(), "Scan por LOCALIDAD");
+    QTest::keyClick(s.EditBuscarScan, Qt::Key_Escape);
+    EXPECT_FALSE(s.PanelScanBuscar->isVisible());
+    EXPECT_TRUE(s.isVisible());
+
+    s.ElegirOtraBusqueda(2);
+    QTest::keyClicks(s.EditBuscarScan, "torr");
+    QTest::keyClick(s.EditBuscarScan, Qt::Key_Return);
+    EXPECT_FALSE(s.PanelScanBuscar->isVisible());
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_EQ(s.CampoNombre(), "C.LOCALIDAD");
+    EXPECT_EQ(s.windowTitle(), "Seleccione Scan por Localidad");
+    EXPECT_EQ(codigos(s), QStringList{"00006"});
+}
+
+// A SELECT the server refuses shows the error box and leaves the list closed.
+TEST_F(BusquedasTest, ErrorDeLaConsultaEnLaVentana)
+{
+    Ventana v;
+    v.sql = {"SELECT Z.CODIGO,", "Z.NOMBRE, Z.NOEXISTE", "FROM ZONAS Z"};
+    TqvScan s;
+    v.abrir(&db(), s);
+    EXPECT_FALSE(s.qvQueryScan.active());
+    bool caja = false;
+    for (const ui::ShownDialog &d : ui::DialogService::instance().record())
+        if (d.kind == ui::DialogKind::Error && d.text.startsWith("Error en el Scan, detalles:\n")) caja = true;
+    EXPECT_TRUE(caja) << mensajes().join("|").toStdString();
+    EXPECT_TRUE(s.isVisible());
+}
+
+// Enter and the double click take the current row; the F6 event gets its code.
+TEST_F(BusquedasTest, EnterDobleClicYF6)
+{
+    Ventana v;
+    v.sql = kZonas;
+    TqvScan s;
+    QString f6;
+    s.FOnF6Click = [&](QObject *, const QString &codigo) { f6 = codigo; };
+    v.abrir(&db(), s);
+    s.qvQueryScan.locate("CODIGO", "CAT");
+    QTest::keyClick(s.qvDBGridScan, Qt::Key_F6);
+    EXPECT_EQ(f6, "CAT");
+    QTest::keyClick(s.qvDBGridScan, Qt::Key_Return);
+    EXPECT_EQ(s.result(), QDialog::Accepted);
+    EXPECT_EQ(s.ValorResultado.toString(), "CAT");
+}
