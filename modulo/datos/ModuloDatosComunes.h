@@ -232,8 +232,8 @@ public:
     TSentenciaSQL IBSQLFacturarVenci;
     // General-purpose statement on IBTransBorrarAlbaran whose text callers replace.
     TSentenciaSQL IBSQLTODO;
-    // General-purpose query whose text callers replace; it carries the period
-    // list's open and scroll handlers.
+    // General-purpose query whose text callers replace (reads, and updates
+    // followed by commit-retaining); it has no handlers of its own.
     TqvIBQuery qConsulta;
     // The delivery-note engine's own lookups: a query without handlers, so that
     // a lookup never posts or reopens the period record.

@@ -857,15 +857,9 @@ void TDatosComunes::ConectarReglasTablas() {
         qFiltrosBusquedas.paramByName(QStringLiteral("UsuarioActual")).setValue(UsuarioActivo);
     };
 
-    // The period list's handlers ride on the general-purpose query too.
-    qConsulta.beforeOpen = [this](db::DataSet &) {
-        if (tContratosCabecera.active() && qListaAnios.params().findParam(QStringLiteral("PARIDCONTRATOSCABECERA")))
-            qListaAnios.paramByName(QStringLiteral("PARIDCONTRATOSCABECERA"))
-                .setValue(tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
-    };
-    qConsulta.afterScroll = [this](db::DataSet &) {
-        if (!CambiandoPeriodoSN && qListaAnios.active()) ListaAniosDespuesDeDesplazar();
-    };
+    // qConsulta stays a plain query: the lookups and updates that callers run
+    // through it must never post, drop or reopen the period record, which the
+    // period list's own handlers drive.
 
     RxConsultasIncrementoIPC.onFilterRecord = [this](db::DataSet &d, bool &a) { RxConsultasIncrementoIPCFilterRecord(d, a); };
     RxConsultasGeneracionAlbaranesIPC.onFilterRecord = [this](db::DataSet &d, bool &a) {

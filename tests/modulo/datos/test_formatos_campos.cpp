@@ -262,4 +262,65 @@ TEST_F(FormatosCampos, ReabrirTomaLosDecimalesDelMomento) {
     EXPECT_EQ(Registro(d.qConsultasConceptosClientes, "PRECIO")->Decimales(), 1);
 }
 
+// Codes, users and months shown as words.
+TEST_F(FormatosCampos, TextosDeCodigosUsuariosYMeses) {
+    abrirTodo();
+    TDatosComunes &d = *comunes_;
+    const QDateTime hoy(QDate::currentDate(), QTime(0, 0));
+    d.qContratosAnios.close();
+    d.qContratosAnios.open();
+    d.qListaEnvios.close();
+    d.qListaEnvios.paramByName("PARFECHADESDE").setValue(hoy);
+    d.qListaEnvios.paramByName("PARFECHAHASTA").setValue(hoy);
+    d.qListaEnvios.open();
+    d.qConsultasDistribucion.close();
+    d.qConsultasDistribucion.paramByName("PARFECHAHASTA").setValue(hoy);
+    d.qConsultasDistribucion.open();
+    d.tEnvios.close();
+    d.tEnvios.open();
+    // The contract is cancelled; its period of last year is the cancelled one.
+    ASSERT_TRUE(d.qContratosAnios.locate("ANIO", anio() - 1));
+    EXPECT_EQ(d.qContratosAnios.fieldByName("CANCELACION_EN_PERIODO").displayText(), "Si");
+    EXPECT_EQ(d.qContratosAnios.fieldByName("CANCELADO").displayText(), "Si");
+    ASSERT_TRUE(d.qContratosAnios.locate("ANIO", anio()));
+    EXPECT_EQ(d.qContratosAnios.fieldByName("CANCELACION_EN_PERIODO").displayText(), "No");
+    struct Caso {
+        db::DataSet *conjunto;
+        const char *campo;
+        const char *texto;
+    };
+    const Caso casos[] = {
+        {&d.tContratosCabecera, "CANCELADO", "Cancelado"},
+        {&d.qConsultasVencimientos, "CANCELADO", "Cancelado"},
+        {&d.qContratosCabecera, "CANCELADO", "Si"},
+        {&d.qConsultasVencimientos, "FACTURADO", "No"},
+        {&d.qConsultasVencimientos, "CONFIRMADO", "No"},
+        {&d.qConsultasClientesVenci, "FACTURADO", "No"},
+        {&d.qGenerarAlbaranesLista, "CONFIRMADO", "No"},
+        {&d.qListaEnvios, "APLICARVACACIONESSN", "No"},
+        {&d.qConsultasDistribucion, "APLICARVACACIONESSN", "No"},
+        {&d.qConsultasVencimientos, "MesVencimiento", "Mayo"},
+        {&d.qConsultasClientesVenci, "MesVencimiento", "Mayo"},
+        {&d.qGenerarAlbaranesLista, "MesVencimiento", "Mayo"},
+        {&d.tVencimientos, "MesVencimiento", "Mayo"},
+        {&d.qListaVencimientos, "MesVencimiento", "Mayo"},
+        {&d.tVencimientos, "ESTADOALBARAN", "No Asignado"},
+        {&d.qListaVencimientos, "ESTADOALBARAN", "No Asignado"},
+        {&d.qContratosCabecera, "USUARIOALTA", "MGARCIA"},
+        {&d.qListaVencimientos, "USUARIOALTA", ""},
+        {&d.qConsultasDistribucion, "CODIGOPOSTAL", "#46011"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.conjunto->name().toStdString() + "." + c.campo);
+        ASSERT_FALSE(c.conjunto->isEmpty());
+        EXPECT_EQ(c.conjunto->fieldByName(QLatin1String(c.campo)).displayText(), QString::fromUtf8(c.texto));
+    }
+    // A user id stamped on a concept line shows the user's name.
+    ejecutar(QString("UPDATE CONTRATOSLINEASALBARAN SET USUARIOMODIFICACION = 2 WHERE IDCONTRATOSFICHA = %1")
+                 .arg(periodoActual(contrato_)));
+    d.tLineasAlbaran.close();
+    d.tLineasAlbaran.open();
+    EXPECT_EQ(d.tLineasAlbaran.fieldByName("USUARIOMODIFICACION").displayText(), "MGARCIA");
+}
+
 }  // namespace

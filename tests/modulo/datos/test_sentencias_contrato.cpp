@@ -207,4 +207,26 @@ TEST_F(SentenciasContrato, LosReabridoresInformanYSoloLasPlantillasLlegan) {
     EXPECT_FALSE(d.tFormularios.active());
 }
 
+TEST_F(SentenciasContrato, UnaConsultaGeneralNoTocaElPeriodoEnEdicion) {
+    TDatosComunes &d = *comunes_;
+    d.CargarContratosCabecera();
+    ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", contrato_));
+    d.ReabrirContratos();
+    d.tContratosFicha.edit();
+    d.tContratosFicha.fieldByName("OBSERVACIONES").setValue("a medio escribir");
+    d.qConsulta.close();
+    d.qConsulta.sql().setText("SELECT IDCONTRATOSFICHA, ANIO FROM CONTRATOSFICHA ORDER BY ANIO");
+    d.qConsulta.open();
+    for (d.qConsulta.first(); !d.qConsulta.eof(); d.qConsulta.next()) {
+    }
+    d.qConsulta.close();
+    EXPECT_TRUE(d.tContratosFicha.isEditing());
+    EXPECT_EQ(d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger(), periodo_);
+    EXPECT_EQ(d.tContratosFicha.fieldByName("OBSERVACIONES").asString(), "a medio escribir");
+    EXPECT_EQ(d.qListaAnios.fieldByName("IDCONTRATOSFICHA").asInteger(), periodo_);
+    EXPECT_TRUE(valor(QString("SELECT OBSERVACIONES FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo_))
+                    .isNull());
+    d.tContratosFicha.cancel();
+}
+
 }  // namespace
