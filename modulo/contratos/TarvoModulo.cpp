@@ -3,6 +3,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/MiHint.h"
 #include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ModuloTraspasos.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
@@ -48,6 +49,8 @@ int main(int argc, char **argv) {
     auto principal = std::make_unique<TFormPrincipalFacturacion>();
 
     int codigo = 0;
+    // No delivery-note variant carries over into a run.
+    VarianteGeneracionAlbaranes.clear();
     if (principal->FormCreate(parametros)) {
         principal->showMaximized();
         // Driven without a person: TARVO_CAPTURA_VENTANA names a PNG that receives the
