@@ -114,6 +114,9 @@ public:
     TConjuntoOpciones OpcionesBusqueda() const { return FOpcionesBusqueda; }
     void SetOpcionesBusqueda(TConjuntoOpciones Opciones);
     int ValorGrupoEmpresas = 0;
+    // The form designer's tag: 77 marks the edits whose parameter "Empresa" takes
+    // the active company when the window is shown.
+    int Tag = 0;
     QString Caption_Ventana;
     int Caracteres_Ignorar_Busqueda_F2 = 0;
     bool Ventana_Scan_Grande = true;
