@@ -164,7 +164,8 @@ QToolButton[barraLateral="true"]:disabled { color: #a9cfe2; background-color: #3
 QPushButton#btnAnaliticaMantenimientos {
   color: #10334d; font-weight: bold; background-color: #f2c94c; border: 1px solid #9c7d1e;
   border-radius: 4px; padding: 6px; }
-QLabel#DBImageLogoEmpresa { background-color: white; border: 1px solid #16607f; }
+QLabel#DBImageLogoEmpresa { background-color: transparent; border: 0px; }
+QLabel#DBImageLogoEmpresa[conLogo="true"] { background-color: white; border: 1px solid #16607f; }
 )";
 
 }  // namespace
@@ -548,7 +549,12 @@ void TFormPrincipalFacturacion::CargarLogotipo() {
         db::Field *f = DatosComunes->qEmpresas.findField(QStringLiteral("LOGOTIPO"));
         if (!f || f->isNull()) return;
         QPixmap logo;
-        if (logo.loadFromData(f->value().toByteArray())) DBImageLogoEmpresa_->setPixmap(logo);
+        if (!logo.loadFromData(f->value().toByteArray())) return;
+        DBImageLogoEmpresa_->setPixmap(logo);
+        // Framed only when there is a logo: an empty white box says nothing.
+        DBImageLogoEmpresa_->setProperty("conLogo", true);
+        DBImageLogoEmpresa_->style()->unpolish(DBImageLogoEmpresa_);
+        DBImageLogoEmpresa_->style()->polish(DBImageLogoEmpresa_);
     } catch (...) {
         // A logo that cannot be read is simply not shown.
     }

@@ -4,6 +4,7 @@
 #include "anfitrion/Anfitrion.h"
 #include "plataforma/fb/fb.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -11,6 +12,8 @@
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -52,13 +55,50 @@ TEST_F(ArranqueTest, WithoutParametersRefusesAndTouchesNoDatabase) {
     EXPECT_FALSE(QFile::exists(capture()));
 }
 
-TEST_F(ArranqueTest, KelvoLanzarOpensTheMainWindowWithItsCaption) {
+namespace {
+
+// Pixels of `img` inside `zona` within a small distance of `color`.
+int Contar(const QImage &img, const QRect &zona, const QColor &color) {
+    int n = 0;
+    const QRect r = zona.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) <= 12)
+                ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ArranqueTest, KelvoLanzarOpensTheMainWindowWithItsCaptionSideBarAndMenus) {
     EXPECT_EQ(run(QStringLiteral(KELVO_BIN), {QStringLiteral("lanzar"), fresh().path()}), 0);
     EXPECT_EQ(readAll(log()), QString());  // no notice: the start connected
     const QString caption = readAll(capture() + QStringLiteral(".txt"));
     EXPECT_TRUE(caption.startsWith(QStringLiteral("  Tarvo   "))) << caption.toStdString();
     EXPECT_TRUE(caption.contains(QStringLiteral("    Usuario: SYSDBA    Versión: "))) << caption.toStdString();
-    EXPECT_FALSE(QImage(capture()).isNull());
+    const QImage img(capture());
+    ASSERT_FALSE(img.isNull());
+    // Kept beside the build for whoever wants to look at it.
+    QDir().mkpath(QStringLiteral(TARVO_ARTEFACTOS));
+    const QString copia = QStringLiteral(TARVO_ARTEFACTOS "/principal.png");
+    QFile::remove(copia);
+    EXPECT_TRUE(QFile::copy(capture(), copia));
+
+    // Shown maximised: the whole screen of the platform, not a default size.
+    EXPECT_GE(img.width(), 640);
+    EXPECT_GE(img.height(), 480);
+    // The menu bar along the top, the side bar on the left (its blue, its
+    // yellow analytics button) and the container's blue to the right of it.
+    const int alto = img.height();
+    EXPECT_GT(Contar(img, QRect(0, 0, img.width(), 20), QColor(0xd3, 0xe4, 0xf0)), img.width() * 5);
+    EXPECT_GT(Contar(img, QRect(0, 20, 189, alto - 40), QColor(44, 150, 200)), 189 * alto / 4);
+    EXPECT_GT(Contar(img, QRect(0, 20, 189, alto / 2), QColor(0xf2, 0xc9, 0x4c)), 1000);
+    EXPECT_EQ(Contar(img, QRect(189, 20, img.width(), alto - 40), QColor(0xf2, 0xc9, 0x4c)), 0);
+    EXPECT_GT(Contar(img, QRect(200, 20, img.width() - 200, alto - 40), QColor(44, 150, 200)),
+              (img.width() - 200) * (alto - 40) * 9 / 10);
 }
 
 TEST_F(ArranqueTest, UnreachableDatabaseGivesOneNoticeAndTheWindowStillOpens) {
