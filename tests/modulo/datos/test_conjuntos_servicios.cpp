@@ -347,4 +347,39 @@ TEST_F(ConjuntosServicios, ColumnasVisiblesDeLasListasConSusTitulos) {
     for (const QString &c : tipos.mid(primeras.size())) EXPECT_EQ(c.section('=', 0, 0), c.section('=', 1)) << c.toStdString();
 }
 
+// The delivery-note engine and the remittance procedures each run on the
+// session transaction they are meant for; everything else on the default one.
+TEST_F(ConjuntosServicios, CadaComponenteEnSuTransaccion) {
+    TDatosComunes &d = *comunes_;
+    TDatosSesion &s = *DatosSesion;
+    struct Caso {
+        const char *nombre;
+        fb::Transaction *tiene;
+        fb::Transaction *debe;
+    };
+    const Caso casos[] = {
+        {"sInsertarCabeceraAlbaran", d.sInsertarCabeceraAlbaran.transaction(), &s.IBTransCabecera},
+        {"sInsertarLineaAlbaran", d.sInsertarLineaAlbaran.transaction(), &s.IBTransLinea},
+        {"sRecalcularAlbaran", d.sRecalcularAlbaran.transaction(), &s.IBTransCalculo},
+        {"sBorrarAlbaran", d.sBorrarAlbaran.transaction(), &s.IBTransBorrarAlbaran},
+        {"IBSQLVENCIMIENTOSIDALBARAN", d.IBSQLVENCIMIENTOSIDALBARAN.transaction(), &s.IBTransEnlace},
+        {"IBSQLTODO", d.IBSQLTODO.transaction(), &s.IBTransBorrarAlbaran},
+        {"sInsertarRemesa", d.sInsertarRemesa.transaction(), &s.IBTransCabecera},
+        {"sInsertarDocumentoCobro", d.sInsertarDocumentoCobro.transaction(), &s.IBTransCabecera},
+        {"sObtenerNumeroDocumentoCobro", d.sObtenerNumeroDocumentoCobro.transaction(), &s.IBTransaccion},
+        {"qConsulta", d.qConsulta.transaction(), &s.IBTransaccion},
+        {"qGenerarAlbaranesLista", d.qGenerarAlbaranesLista.transaction(), &s.IBTransaccion},
+        {"IBSQLUpdateDireccionesRutaOrden", d.IBSQLUpdateDireccionesRutaOrden.transaction(), &s.IBTransaccion},
+        {"IBSQLUpdateCliente", d.IBSQLUpdateCliente.transaction(), &s.IBTransaccion},
+        {"IBSQLFacturarVenci", d.IBSQLFacturarVenci.transaction(), &s.IBTransaccion},
+        {"sCancelarContrato", d.sCancelarContrato.transaction(), &s.IBTransaccion},
+        {"tContratosFicha", d.tContratosFicha.transaction(), &s.IBTransaccion},
+    };
+    for (const Caso &c : casos) EXPECT_EQ(c.tiene, c.debe) << c.nombre;
+    // The next collection-document number of the company.
+    d.sObtenerNumeroDocumentoCobro.paramByName("PAREMPRESA").setValue(1);
+    d.sObtenerNumeroDocumentoCobro.Ejecutar();
+    EXPECT_GT(d.sObtenerNumeroDocumentoCobro.paramByName("PARNUMERODOCUMENTO").value().toInt(), 0);
+}
+
 }  // namespace

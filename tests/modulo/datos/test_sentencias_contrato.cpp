@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 namespace {
 
 class SentenciasContrato : public ContratosSqlPrueba {
@@ -227,6 +230,56 @@ TEST_F(SentenciasContrato, UnaConsultaGeneralNoTocaElPeriodoEnEdicion) {
     EXPECT_TRUE(valor(QString("SELECT OBSERVACIONES FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo_))
                     .isNull());
     d.tContratosFicha.cancel();
+}
+
+// Any error other than a database error reopening a list is a notice with the
+// list's own text, and the window goes on.
+TEST_F(SentenciasContrato, LosReabridoresAvisanConElTextoDeSuLista) {
+    TDatosComunes &d = *comunes_;
+    const auto falla = [](db::DataSet &) { throw std::runtime_error("fallo al abrir"); };
+    struct Caso {
+        const char *nombre;
+        std::function<void()> preparar;
+        std::function<void()> reabrir;
+        const char *aviso;
+    };
+    const Caso casos[] = {
+        {"qFiltrosBusquedas", [&] { d.qFiltrosBusquedas.afterOpen = falla; }, [&] { d.ReabrirListaFiltrosBusquedas(); },
+         "Error al abrir FiltrosBusquedas"},
+        {"tFiltrosBusquedas", [&] { d.tFiltrosBusquedas.afterOpen = falla; }, [&] { d.ReabrirFiltrosBusquedas(); },
+         "Error al abrir FiltrosBusquedas"},
+        {"qContratosCabecera", [&] { d.qContratosCabecera.afterOpen = falla; }, [&] { d.ReabrirListaContratos(); },
+         "Error al abrir Query modo Lista"},
+        {"tContratosCabecera", [&] { d.tContratosCabecera.afterOpen = falla; }, [&] { d.ReabrirContratos(); },
+         "Error al abrir Contratos"},
+        {"tTiposContratos", [&] { d.tTiposContratos.afterOpen = falla; }, [&] { d.ReabrirTiposContratos(); },
+         "Error al abrir Tipos de Contratos"},
+        {"qTiposContratos", [&] { d.qTiposContratos.afterOpen = falla; }, [&] { d.ReabrirListaTiposContratos(); },
+         "Error al abrir Query modo Lista"},
+        {"tFormasDistribucion", [&] { d.tFormasDistribucion.afterOpen = falla; },
+         [&] { d.ReabrirFormasDistribucion(); }, "Error al abrir Formas de Distribución"},
+        {"qFormasDistribucion", [&] { d.qFormasDistribucion.afterOpen = falla; },
+         [&] { d.ReabrirListaFormasDistribucion(); }, "Error al abrir Query modo Lista"},
+        {"tLineasProducto", [&] { d.tLineasProducto.afterOpen = falla; }, [&] { d.ReabrirLineasProducto(); },
+         "Error al abrir Formas de Distribución"},
+        {"qIncongruenciasCancelacion", [&] { d.qIncongruenciasCancelacion.afterOpen = falla; },
+         [&] { d.ReabrirIncongruenciasCancelacion(); }, "Error al abrir Query modo Lista"},
+        {"qContratosAnios", [&] { d.qContratosAnios.afterOpen = falla; }, [&] { d.ReabrirListaContratosAnios(); },
+         "Error al abrir Query modo Lista Contratos Años"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        c.preparar();
+        ui::DialogService::instance().setScript({ui::Answer::OK});
+        ui::DialogService::instance().clearRecord();
+        EXPECT_NO_THROW(c.reabrir());
+        const auto &r = ui::DialogService::instance().record();
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_EQ(r[0].text, QString::fromUtf8(c.aviso));
+    }
+    // The template stores let every error reach their caller.
+    d.tListados.afterOpen = falla;
+    EXPECT_THROW(d.ReabrirListados(), std::runtime_error);
 }
 
 }  // namespace
