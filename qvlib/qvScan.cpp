@@ -519,8 +519,10 @@ void TqvScan::ColocarControles()
     CheckBoxDescatalogados->setGeometry(170, 56, 150, 20);
     RGTarifaVentas->setGeometry(400, 2, 200, 56);
     LabelAlmacenStock->setGeometry(400, 60, 250, 18);
+    // Right-aligned, but never over the mode buttons of a narrow window.
     const int w = PanelTitulo->width() > 0 ? PanelTitulo->width() : width();
-    BevelOtrasBusquedas->setGeometry(w - 212, 6, 204, 68);
+    const int x = std::max(w - 212, x5 + 57);
+    BevelOtrasBusquedas->setGeometry(x, 6, std::max(60, std::min(204, w - x - 8)), 68);
 }
 
 void TqvScan::resizeEvent(QResizeEvent *e)

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -126,6 +127,8 @@ TEST_F(BusquedasTest, FormatoCamposDaLasColumnasDeLaVentana)
     // The window widens itself once, shortly after it is shown.
     QTest::qWait(350);
     EXPECT_EQ(s.width(), 452);
+    QDir().mkpath(BUSQUEDAS_ARTEFACTOS);
+    EXPECT_TRUE(s.grab().save(QString(BUSQUEDAS_ARTEFACTOS) + "/ventana_scan.png"));
 }
 
 // The code column written in upper case makes the list distinct unless repeated
