@@ -1,6 +1,7 @@
 #include "modulo/conexion/Varios.h"
 
 #include "modulo/conexion/ModuloSesion.h"
+#include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvIBDataSet.h"
 #include "qvlib/qvIBQuery.h"
 
@@ -159,5 +160,21 @@ void ActivarAuditoria(db::DataSet *DataSet)
     if (auto *d = dynamic_cast<TqvIBDataSet *>(DataSet)) {
         d->ControlAuditoria = true;
         d->IdUsuarioActivo = UsuarioActivo;
+    }
+}
+
+void PrepararBusquedas(QWidget *Form)
+{
+    if (!Form)
+        return;
+    for (TqvDBEditLookup *e : Form->findChildren<TqvDBEditLookup *>()) {
+        if (e->Tag == 77) {
+            // A search without that parameter has already said so; nothing to fill then.
+            if (db::Param *p = e->ParamByName(QStringLiteral("Empresa")))
+                p->setAsInteger(EmpresaActiva);
+        } else {
+            e->ValorGrupoEmpresas = e->OpcionesBusqueda().contiene(Filtrar_por_Grupo_de_Empresas) ? GrupoEmpresasActivo
+                                                                                                   : EmpresaActiva;
+        }
     }
 }

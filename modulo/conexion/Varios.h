@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QWidget;
+
 namespace db {
 class DataSet;
 }  // namespace db
@@ -71,5 +73,10 @@ void AsignarGrupoEmpresas(db::DataSet *DataSet);
 void AsignarEmpresa(db::DataSet *DataSet);
 // The dataset stamps the audit columns with the working user.
 void ActivarAuditoria(db::DataSet *DataSet);
+
+// Readies every lookup edit of Form before use: tag 77 takes the active company in
+// its search parameter "Empresa"; the others filter by the active company group
+// when their options say so, else by the active company.
+void PrepararBusquedas(QWidget *Form);
 
 #include "modulo/conexion/VariosRutinas.h"
