@@ -5,6 +5,7 @@
 
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QRegularExpression>
 
 TqvDBDateTimePicker::TqvDBDateTimePicker(QWidget *parent)
     : ui::DBDateTimePicker(parent), AnioInicialPopup(QDate::currentDate().year() - 10)
@@ -16,6 +17,22 @@ int TqvDBDateTimePicker::AnioCompleto(int dosCifras) const
     const int siglo = Epoch / 100 * 100;
     const int y = siglo + dosCifras;
     return y < Epoch ? y + 100 : y;
+}
+
+namespace {
+const QRegularExpression &fechaDosCifras()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{1,2})\\s*$"));
+    return re;
+}
+}  // namespace
+
+void TqvDBDateTimePicker::completarAnio()
+{
+    const QRegularExpressionMatch m = fechaDosCifras().match(text());
+    if (!m.hasMatch()) return;
+    const QDate d(AnioCompleto(m.captured(3).toInt()), m.captured(2).toInt(), m.captured(1).toInt());
+    if (d.isValid() && d >= minimumDate() && d <= maximumDate()) setDate(d);
 }
 
 void TqvDBDateTimePicker::keyPressEvent(QKeyEvent *e)
@@ -49,6 +66,7 @@ void TqvDBDateTimePicker::focusInEvent(QFocusEvent *e)
 
 void TqvDBDateTimePicker::focusOutEvent(QFocusEvent *e)
 {
+    ui::guard([&] { completarAnio(); });
     etiquetas_.Salir();
     ui::DBDateTimePicker::focusOutEvent(e);
 }

@@ -37,5 +37,9 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    // A date typed with a two-digit year ("5/3/26") takes its century by Epoch
+    // when the picker is left. (The editor takes only the two digits that can
+    // begin a year it holds, 17 to 99.)
+    void completarAnio();
     qv::EtiquetasResaltadas etiquetas_{qv::EtiquetasResaltadas::Modo::ColorQuitaNegrita};
 };

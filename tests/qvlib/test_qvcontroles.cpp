@@ -478,3 +478,33 @@ TEST_F(Controles, ElBotonDaSuResultadoAlDialogoAntesDeSuClic)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
+
+TEST_F(Controles, ElAnioDeDosCifrasTomaSuSigloDeEpoch)
+{
+    struct Caso {
+        int epoch;
+        const char *tecleado;
+        int anio;
+    };
+    const Caso casos[] = {{2015, "26", 2026}, {2015, "17", 2017}, {2015, "99", 2099}, {2150, "49", 2249},
+                          {2150, "50", 2150}, {1950, "49", 2049}, {1950, "50", 1950}, {2015, "2031", 2031},
+                          {2015, "1999", 1999}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << "Epoch " << c.epoch << " '" << c.tecleado << "'");
+        Formulario f;
+        auto *fecha = new TqvDBDateTimePicker;
+        auto *despues = new QLineEdit;
+        f.lay->addWidget(fecha);
+        f.lay->addWidget(despues);
+        EXPECT_EQ(fecha->Epoch, 2015);
+        fecha->Epoch = c.epoch;
+        fecha->setValue(QDateTime(QDate(2024, 3, 5), QTime(19, 2, 13)));
+        f.mostrar();
+        fecha->setFocus();
+        fecha->setSelectedSection(QDateTimeEdit::YearSection);
+        QTest::keyClicks(fecha, c.tecleado);
+        QTest::keyClick(fecha, Qt::Key_Return);
+        EXPECT_TRUE(despues->hasFocus());
+        EXPECT_EQ(fecha->value(), QDateTime(QDate(c.anio, 3, 5), QTime(19, 2, 13)));
+    }
+}
