@@ -204,6 +204,11 @@ void TDatosComunes::InicializarParametrosCabeceraAlbaran(int IdCliente) {
     Fijar(s, "PARAPLICARIVASN", 1);
     Fijar(s, "PARTIPORETENCIONIRPF", QStringLiteral("A"));
 
+    // The lookup's transaction is the link's, which a caller that only makes a
+    // header has not started: then it is started for the read and ended after it.
+    fb::Transaction *enlace = qDIRECCIONENVIOCLIENTE.transaction();
+    const bool propia = enlace && !enlace->isActive();
+    if (propia) enlace->start();
     qDIRECCIONENVIOCLIENTE.close();
     qDIRECCIONENVIOCLIENTE.paramByName(QStringLiteral("PARCLIENTE")).setValue(IdCliente);
     qDIRECCIONENVIOCLIENTE.open();
@@ -211,6 +216,7 @@ void TDatosComunes::InicializarParametrosCabeceraAlbaran(int IdCliente) {
                               ? 0
                               : qDIRECCIONENVIOCLIENTE.fieldByName(QStringLiteral("IDDIRECCIONESENVIO")).asInteger();
     qDIRECCIONENVIOCLIENTE.close();
+    if (propia && enlace->isActive()) enlace->commit();
     if (direccion != 0) Fijar(s, "PARDIRECCIONENVIO", direccion);
     else Nulo(s, "PARDIRECCIONENVIO");
 }
@@ -236,6 +242,7 @@ int TDatosComunes::EjecutarCabeceraAlbaran(bool SujetoPasivo) {
     sInsertarCabeceraAlbaran.Preparar();
     sInsertarCabeceraAlbaran.Ejecutar();
     const int id = sInsertarCabeceraAlbaran.paramByName(QStringLiteral("PARIDALBARANVENTA")).asInteger();
+    AlbaranCreado_ = id;
     if (SujetoPasivo && InversionSujetoPasivoSN > 0) {
         // The host procedure leaves the mark off; the series' regime asks for it.
         TqvIBQuery &q = qConsultaMotor;
@@ -334,9 +341,9 @@ void TDatosComunes::AsignarAgenteAlbaran(int IdAlbaran, int IdAgente) {
     if (IdAgente == 0) return;
     TSentenciaSQL &q = IBSQLTODO;
     const auto ejecutar = [&q](const QString &Sql, std::initializer_list<std::pair<const char *, int>> Valores) {
+        if (!q.transaction()->isActive()) q.transaction()->start();
         q.SetSQL(Sql);
         for (const auto &[nombre, valor] : Valores) q.ParamByName(QLatin1String(nombre), valor);
-        if (!q.transaction()->isActive()) q.transaction()->start();
         q.ExecQuery();
         q.transaction()->commitRetaining();
     };

@@ -268,9 +268,9 @@ bool TDatosComunes::FacturarVencimientoContrato(bool CambiarFecha, const QDate &
         q.close();
     };
     const auto ejecutarTodo = [this](const QString &Sql, std::initializer_list<std::pair<const char *, QVariant>> p) {
+        if (!IBSQLTODO.transaction()->isActive()) IBSQLTODO.transaction()->start();
         IBSQLTODO.SetSQL(Sql);
         for (const auto &[n, v] : p) IBSQLTODO.ParamByName(QLatin1String(n), v);
-        if (!IBSQLTODO.transaction()->isActive()) IBSQLTODO.transaction()->start();
         IBSQLTODO.ExecQuery();
         IBSQLTODO.transaction()->commitRetaining();
     };
