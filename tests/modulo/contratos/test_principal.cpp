@@ -217,6 +217,33 @@ TEST_F(PrincipalTest, AWindowThatCannotBeCreatedShowsTheItemsErrorTextAndNothing
         {clases::ConsultasVencimientosPlanning, QStringLiteral("Consultas/Vencimientos/Planning Anual"),
          QStringLiteral("Error")},
         {clases::MantenimientoListados, QStringLiteral("Utilidades/Mantenimiento Listados"), QStringLiteral("Error")},
+        {clases::MantenimientoTiposContratos, QStringLiteral("Contratos/Tipos Contratos"),
+         QStringLiteral("ErrorSin memoria")},
+        {clases::MantenimientoFormaDistribucion, QStringLiteral("Contratos/Formas Distribución"),
+         QStringLiteral("ErrorSin memoria")},
+        {clases::CategoriasEstadisticas, QStringLiteral("Contratos/Categorías Estadisticas"),
+         QStringLiteral("ErrorSin memoria")},
+        {clases::ConsultasGeneracionAlbaranesIPC, QStringLiteral("Facturación/Generar Albaranes Pte. IPC"),
+         QStringLiteral("ErrorSin memoria")},
+        {clases::ConsultasClientesConceptos, QStringLiteral("Consultas/Clientes/Clientes y Conceptos"),
+         QStringLiteral("Error")},
+        {clases::ConsultasConceptosClientes, QStringLiteral("Consultas/Conceptos"), QStringLiteral("Error")},
+        {clases::ConsultasVencimientosClientes, QStringLiteral("Consultas/Vencimientos/Vencimientos General"),
+         QStringLiteral("Error")},
+        {clases::ConsultasRenovacion, QStringLiteral("Consultas/No Renovados"), QStringLiteral("Error")},
+        {clases::ConsultasDistribucion, QStringLiteral("Consultas/Direcciones Envio"), QStringLiteral("Error")},
+        {clases::ConsultasDistribucionOrden, QStringLiteral("Consultas/Configurar e Imprimir Distribución"),
+         QStringLiteral("Error")},
+        {clases::MantenimientoFiltrosBusquedas, QStringLiteral("Utilidades/Mantenimiento Filtros Busqueda"),
+         QStringLiteral("Error")},
+        {clases::MantenimientoFormularios, QStringLiteral("Utilidades/Mantenimiento Formularios"),
+         QStringLiteral("Error")},
+        // The side bar's items, by their captions.
+        {clases::MantenimientoContratos, QStringLiteral("lateral:Contratos"), QStringLiteral("ErrorSin memoria")},
+        {clases::MantenimientoGenerarAlbaranes, QStringLiteral("lateral:Facturar"), QStringLiteral("ErrorSin memoria")},
+        {clases::ConsultasDistribucion, QStringLiteral("lateral:Etiquetas"), QStringLiteral("Error")},
+        {clases::ConsultasVencimientosClientes, QStringLiteral("lateral:Vencimientos"), QStringLiteral("Error")},
+        {clases::ConsultasDistribucionOrden, QStringLiteral("lateral:Distribución"), QStringLiteral("Error")},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.ruta.toStdString());
@@ -224,7 +251,10 @@ TEST_F(PrincipalTest, AWindowThatCannotBeCreatedShowsTheItemsErrorTextAndNothing
             throw std::runtime_error("Sin memoria");
         });
         DialogService::instance().clearRecord();
-        elegir(c.ruta);
+        if (c.ruta.startsWith(QLatin1String("lateral:")))
+            p().BotonLateral(c.ruta.mid(8))->click();
+        else
+            elegir(c.ruta);
         ASSERT_EQ(DialogService::instance().record().size(), 1);
         const ui::ShownDialog &d = DialogService::instance().record().first();
         EXPECT_EQ(d.kind, ui::DialogKind::Error);
@@ -838,4 +868,92 @@ TEST_F(PrincipalTest, TheLauncherWithoutTheQueryItAsksForGivesTheErrorAfterClosi
     // The values are kept for the run all the same.
     EXPECT_EQ(p().AnioIPC, 2026);
     EXPECT_EQ(p().ValorIPC, QStringLiteral("2,1"));
+}
+
+TEST_F(PrincipalTest, ARecordThatCannotBeStoredAsksGrabarDescartarOrCancelar) {
+    registrarMantenimiento(clases::MantenimientoContratos, QStringLiteral("Contratos"), 2);
+    elegir(QStringLiteral("Contratos/Contratos"));
+    QPointer<MantenimientoPrueba> m = ultimoMantenimiento_;
+    m->pendiente = true;
+    m->fallosAlGrabar = 9;
+    QList<ui::DialogRequest> preguntas;
+    DialogService::instance().clearScript();
+    DialogService::instance().setInteractiveWithoutScreen(true);
+    DialogService::instance().setPresenter([&preguntas](const ui::DialogRequest &r) {
+        preguntas << r;
+        return ui::DialogResult{Answer::No, {}};
+    });
+    p().close();  // "Salir" by the frame
+    DialogService::instance().resetPresenter();
+    DialogService::instance().setInteractiveWithoutScreen(false);
+    DialogService::instance().setScript({});
+    ASSERT_EQ(preguntas.size(), 1);
+    const ui::DialogRequest &q = preguntas.first();
+    EXPECT_EQ(q.buttons, (QList<Answer>{Answer::Yes, Answer::No, Answer::Cancel}));
+    EXPECT_EQ(q.buttonTexts, (QStringList{QStringLiteral("Grabar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")}));
+    EXPECT_EQ(q.defaultButton, Answer::Cancel);
+    EXPECT_TRUE(q.text.contains(QStringLiteral("El campo NOMBRE es obligatorio."))) << q.text.toStdString();
+    EXPECT_TRUE(m.isNull());  // discarded, then the window went
+    EXPECT_FALSE(p().isVisible());
+}
+
+TEST_F(PrincipalTest, F1AndCtrlF4WorkAsKeysOfTheMainWindow) {
+    p().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p()));
+    QTest::keyClick(&p(), Qt::Key_F1);
+    EXPECT_EQ(paginas_, QStringList{QStringLiteral("default.htm")});
+    registrar(clases::ConsultasConceptosClientes, QStringLiteral("Conceptos"));
+    registrar(clases::ConsultasVencimientosPlanning, QStringLiteral("Planning"));
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    QPointer<QWidget> conceptos = actual();
+    elegir(QStringLiteral("Consultas/Vencimientos/Planning Anual"));
+    QPointer<QWidget> planning = actual();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &p(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(planning.isNull());
+    EXPECT_EQ(actual(), conceptos);
+}
+
+TEST_F(PrincipalTest, TheWindowsMenuPopsUpRebuiltFromTheSideBarAndFromTheNavigatorsRoutine) {
+    registrar(clases::ConsultasConceptosClientes, QStringLiteral("Conceptos"));
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    QMenu *menu = p().PopupMenuVentanas();
+    auto textos = [menu] {
+        QStringList t;
+        for (QAction *a : menu->actions()) t << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return t;
+    };
+    const QStringList esperado{QStringLiteral("&0 Conceptos"), QStringLiteral("-"), QStringLiteral("Cerrar la Actual"),
+                               QStringLiteral("Cerrar Ventanas Abiertas")};
+    p().BotonLateral(QStringLiteral("Ventanas"))->click();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(textos(), esperado);
+    menu->hide();
+    menu->clear();
+    MostrarMenuVentanas();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(textos(), esperado);
+    menu->hide();
+    menu->clear();
+    p().AccionMenu(QStringLiteral("Ventanas"))->trigger();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(textos(), esperado);
+    menu->hide();
+}
+
+TEST_F(PrincipalTest, GoingBackToAMaintenanceWindowUsesItsOwnPlacement) {
+    registrarMantenimiento(clases::MantenimientoContratos, QStringLiteral("Contratos"), 2);
+    registrar(clases::ConsultasConceptosClientes, QStringLiteral("Conceptos"));
+    elegir(QStringLiteral("Contratos/Contratos"));
+    QPointer<QWidget> contratos = actual();
+    EXPECT_EQ(contratos->geometry(), contenedor().rect());  // the item fills
+    elegir(QStringLiteral("Consultas/Conceptos"));
+    VolverFormularioAnterior(actual());
+    ASSERT_TRUE(contratos);
+    EXPECT_EQ(actual(), contratos);
+    EXPECT_EQ(contratos->size(), QSize(320, 180));
+    EXPECT_LE((contratos->geometry().center() - contenedor().rect().center()).manhattanLength(), 2);
+    VolverFormularioAnterior(contratos);
+    EXPECT_TRUE(contratos.isNull());
+    EXPECT_EQ(actual(), nullptr);
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
 }
