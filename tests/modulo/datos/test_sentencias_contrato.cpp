@@ -282,4 +282,50 @@ TEST_F(SentenciasContrato, LosReabridoresAvisanConElTextoDeSuLista) {
     EXPECT_THROW(d.ReabrirListados(), std::runtime_error);
 }
 
+// The new period that the period dataset proposes after the latest one, by
+// the latest's periodicity code; every code without a rule of its own is one year.
+TEST_F(SentenciasContrato, PeriodoNuevoPorCodigoDePeriodicidad) {
+    TDatosComunes &d = *comunes_;
+    struct Caso {
+        int codigo, anioUltimo;
+        QDate finUltimo;
+        int anio;
+        QDate inicio, fin;
+    };
+    const Caso casos[] = {
+        {102, 2020, QDate(2022, 2, 28), 2022, QDate(2022, 3, 1), QDate(2024, 2, 29)},
+        {103, 2020, QDate(2020, 12, 31), 2023, QDate(2021, 1, 1), QDate(2023, 12, 31)},
+        {106, 2020, QDate(2020, 12, 31), 2024, QDate(2021, 1, 1), QDate(2024, 12, 31)},
+        {107, 2020, QDate(2020, 12, 31), 2025, QDate(2021, 1, 1), QDate(2025, 12, 31)},
+        {104, 2020, QDate(2020, 12, 31), 2021, QDate(2021, 1, 1), QDate(2022, 6, 30)},
+        {105, 2020, QDate(2021, 1, 31), 2021, QDate(2021, 2, 1), QDate(2021, 9, 30)},
+        {12, 2020, QDate(2020, 12, 31), 2021, QDate(2021, 1, 1), QDate(2021, 12, 31)},
+        {4, 2020, QDate(2021, 2, 28), 2021, QDate(2021, 3, 1), QDate(2022, 2, 28)},
+        {108, 2020, QDate(2020, 12, 31), 2021, QDate(2021, 1, 1), QDate(2021, 12, 31)},
+    };
+    ejecutar(QString("DELETE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(anterior_));
+    d.CargarContratosCabecera();
+    ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", contrato_));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.codigo);
+        ejecutar(QString("UPDATE CONTRATOSFICHA SET TIPOVENCIMIENTOS = %1, ANIO = %2, FECHAINICIO = '%3', "
+                         "FECHAFIN = '%4', IDALMACENFICHA = %6 WHERE IDCONTRATOSFICHA = %5")
+                     .arg(c.codigo)
+                     .arg(c.anioUltimo)
+                     .arg(c.finUltimo.addYears(-1).addDays(1).toString(Qt::ISODate), c.finUltimo.toString(Qt::ISODate))
+                     .arg(periodo_)
+                     .arg(AlmacenDefecto == 3 ? 2 : 3));
+        d.ReabrirContratos();
+        d.tContratosFicha.append();
+        db::DataSet &f = d.tContratosFicha;
+        EXPECT_EQ(f.fieldByName("ANIO").asInteger(), c.anio);
+        EXPECT_EQ(f.fieldByName("FECHAINICIO").asDateTime().date(), c.inicio);
+        EXPECT_EQ(f.fieldByName("FECHAFIN").asDateTime().date(), c.fin);
+        EXPECT_EQ(f.fieldByName("TIPOVENCIMIENTOS").asInteger(), c.codigo);
+        EXPECT_EQ(f.fieldByName("IDALMACENFICHA").asInteger(), AlmacenDefecto);
+        EXPECT_EQ(d.IdPeriodoAnterior, periodo_);
+        f.cancel();
+    }
+}
+
 }  // namespace
