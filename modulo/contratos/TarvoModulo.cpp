@@ -46,6 +46,12 @@ int main(int argc, char **argv) {
     DatosComunes = comunes.get();
     auto traspasos = std::make_unique<TDatosTraspasos>(sesion.get());
     DatosTraspasos = traspasos.get();
+    // A forced end undoes the import's own transaction too, before the session closes
+    // the database (a close would commit it).
+    const int limpiezaTraspasos = RegistrarLimpiezaTerminacion([t = traspasos.get()] {
+        if (t->IBTransaccionTraspasos.isActive())
+            t->IBTransaccionTraspasos.rollback();
+    });
     auto principal = std::make_unique<TFormPrincipalFacturacion>();
 
     int codigo = 0;
@@ -69,6 +75,7 @@ int main(int argc, char **argv) {
     }
     principal.reset();
     DatosTraspasos = nullptr;
+    QuitarLimpiezaTerminacion(limpiezaTraspasos);
     traspasos.reset();
     comunes.reset();
     DatosComunes = nullptr;
