@@ -1,5 +1,6 @@
 // The qv controls: the grid's keys, the edit's decimal keys, the saved grid
-// layouts of "Rejillas.ini", CambioVisor, the button's keys, the picture menu.
+// layouts of "Rejillas.ini", CambioVisor, the button's keys and modal result,
+// the picture menu, two-digit years and the rounded frames.
 #include "plataforma/datos/memorydataset.h"
 #include "plataforma/sistema/inifile.h"
 #include "qvlib/qvButton.h"
@@ -8,11 +9,14 @@
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvDBImage.h"
 #include "qvlib/qvDBRadioGroup.h"
+#include "qvlib/qvGroupBox.h"
+#include "qvlib/qvRadioGroup.h"
 #include "qvlib/qvMemoryTable.h"
 #include "qvlib/qvPerfil.h"
 #include "tests/fixture/fixture.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
@@ -506,5 +510,123 @@ TEST_F(Controles, ElAnioDeDosCifrasTomaSuSigloDeEpoch)
         QTest::keyClick(fecha, Qt::Key_Return);
         EXPECT_TRUE(despues->hasFocus());
         EXPECT_EQ(fecha->value(), QDateTime(QDate(c.anio, 3, 5), QTime(19, 2, 13)));
+    }
+}
+
+TEST_F(Controles, MarcoRedondeadoConYSinTitulo)
+{
+    enum class Clase { Grupo, Opciones, OpcionesDatos };
+    struct Caso {
+        Clase clase;
+        const char *titulo;
+        bool derechaAIzquierda;
+    };
+    const Caso casos[] = {{Clase::Grupo, "", false},         {Clase::Grupo, "Datos del envío", false},
+                          {Clase::Opciones, "", false},      {Clase::Opciones, "Salida", true},
+                          {Clase::OpcionesDatos, "", false}, {Clase::OpcionesDatos, "Estado", false}};
+    const QColor borde(0, 90, 160);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.clase) << " '" << c.titulo << "' rtl "
+                                        << c.derechaAIzquierda);
+        std::unique_ptr<QWidget> w;
+        switch (c.clase) {
+        case Clase::Grupo: {
+            auto *g = new TqvGroupBox(c.titulo);
+            EXPECT_EQ(g->Tag, 9999);
+            g->SetBorderColor(borde);
+            w.reset(g);
+            break;
+        }
+        case Clase::Opciones: {
+            auto *g = new TqvRadioGroup(c.titulo);
+            EXPECT_EQ(g->Tag, 9999);
+            g->SetBorderColor(borde);
+            w.reset(g);
+            break;
+        }
+        case Clase::OpcionesDatos: {
+            auto *g = new TqvDBRadioGroup(c.titulo);
+            g->SetBorderColor(borde);
+            w.reset(g);
+            break;
+        }
+        }
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+        w->setLayoutDirection(c.derechaAIzquierda ? Qt::RightToLeft : Qt::LeftToRight);
+        w->resize(240, 100);
+        const QImage img = w->grab().toImage();
+        const int arriba = w->fontMetrics().height() / 2 - 1;
+        const int ancho = w->fontMetrics().horizontalAdvance(QString(c.titulo));
+        // The border: left edge, bottom edge, the top line away from the caption.
+        EXPECT_EQ(img.pixelColor(0, 60), borde);
+        EXPECT_EQ(img.pixelColor(239, 60), borde);
+        EXPECT_EQ(img.pixelColor(120, 99), borde);
+        EXPECT_EQ(img.pixelColor(120, 60), QColor(Qt::white));
+        const int lejos = c.derechaAIzquierda ? 20 : 220;
+        EXPECT_EQ(img.pixelColor(lejos, arriba), borde);
+        // The caption box, 8 pixels in from its side, covers the line under it.
+        const int bajoTitulo = c.derechaAIzquierda ? 240 - 8 - 2 : 8 + 1;
+        EXPECT_EQ(img.pixelColor(bajoTitulo, arriba) == borde, ancho == 0);
+        if (ancho > 0) {
+            const int pasado = c.derechaAIzquierda ? 240 - 8 - ancho - 4 : 8 + ancho + 4;
+            EXPECT_EQ(img.pixelColor(pasado, arriba), borde);
+        }
+    }
+}
+
+TEST_F(Controles, CortarYPegarImagenEditanAntes)
+{
+    struct Caso {
+        const char *accion;
+        bool autoEdit;
+    };
+    for (const Caso &c : {Caso{"Cortar Imagen", false}, Caso{"Pegar Imagen", false}, Caso{"Cortar Imagen", true},
+                          Caso{"Pegar Imagen", true}}) {
+        SCOPED_TRACE(testing::Message() << c.accion << " AutoEdit " << c.autoEdit);
+        Tabla t;
+        t.src.setAutoEdit(c.autoEdit);
+        t.ds.close();
+        t.ds.addField("FOTO", db::FieldType::Blob);
+        t.ds.clearFieldDefs();
+        t.ds.open();
+        QImage guardada(20, 10, QImage::Format_RGB32);
+        guardada.fill(Qt::red);
+        t.ds.append();
+        t.ds.fieldByName("A").setAsInteger(1);
+        t.ds.post();
+        TqvDBImage imagen;
+        imagen.setDataSource(&t.src);
+        imagen.setDataField("FOTO");
+        t.ds.edit();
+        ASSERT_TRUE(imagen.setPictureData([&] {
+            QByteArray b;
+            QBuffer buf(&b);
+            buf.open(QIODevice::WriteOnly);
+            guardada.save(&buf, "PNG");
+            return b;
+        }()));
+        t.ds.post();
+        ASSERT_EQ(imagen.picture().size(), QSize(20, 10));
+        QImage portapapeles(8, 8, QImage::Format_RGB32);
+        portapapeles.fill(Qt::blue);
+        QApplication::clipboard()->setImage(portapapeles);
+        QAction *a = nullptr;
+        for (QAction *x : imagen.Menu()->actions())
+            if (x->text() == c.accion) a = x;
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        EXPECT_EQ(t.ds.state(), db::State::Edit);
+        if (QString(c.accion) == "Cortar Imagen") {
+            EXPECT_TRUE(t.ds.fieldByName("FOTO").isNull());
+            EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(20, 10));
+        } else {
+            EXPECT_FALSE(t.ds.fieldByName("FOTO").isNull());
+            EXPECT_EQ(imagen.picture().size(), QSize(8, 8));
+        }
+        t.ds.cancel();
+        EXPECT_EQ(imagen.picture().size(), QSize(20, 10));
     }
 }
