@@ -2,6 +2,9 @@
 // registers a factory for its class (and, where its list must be refreshed
 // every time it is chosen, the reopen routine of the contract data module).
 // Until a class is registered its menu and side-bar items stay disabled.
+// What the opener sets on a window before showing it (a year, the CPI values,
+// a starting template) reaches it through the interface of its kind that the
+// window implements (VentanasHijas.h); a factory only has to create the window.
 //
 // The slots are the one shared instance reference per window class: the main
 // window and the windows that open contract maintenance or the template

@@ -478,8 +478,7 @@ TEST_F(PrincipalTest, CloseCurrentKeepsAMaintenanceWindowWhoseRecordCannotBePost
         << dialogos().join('\n').toStdString();
     // Posted the second time: it closes and the window shown before comes back.
     DialogService::instance().clearRecord();
-    QTest::keyClick(&p(), Qt::Key_F4, Qt::ControlModifier);
-    if (m) p().CerrarVentanaActual();  // when the offscreen platform gave no focus for the shortcut
+    p().CerrarVentanaActual();
     EXPECT_TRUE(m.isNull());
     EXPECT_EQ(actual(), conceptos);
     EXPECT_EQ(conceptos->geometry(), contenedor().rect());

@@ -289,6 +289,12 @@ TEST_F(PrincipalBDTest, EveryItemOpensItsWindowInTheContainerAsDescribed) {
     principal_->AccionMenu(QStringLiteral("Utilidades/Traspaso de Contratos"))->trigger();
     EXPECT_EQ(traspasos, 1);
     EXPECT_EQ(principal_->FormContainer()->FormCount(), 0);
+    // A transfer dialog that cannot be made: the administrator items' own error text.
+    r.Registrar(clases::Traspasos, [](QWidget *) -> QWidget * { throw std::runtime_error(" sin módulo"); });
+    principal_->AccionMenu(QStringLiteral("Utilidades/Traspaso de Contratos"))->trigger();
+    EXPECT_EQ(dialogos(), QStringList{QStringLiteral("Error al abrir | Error al abrir la opción, asegurese de que entro "
+                                                     "como usuario \"SYSDBA\". Error sin módulo")});
+    DialogService::instance().clearRecord();
 
     // The side bar's "Renovación e IPC", for each of its two proposals.
     struct Lanzamiento {
