@@ -9,6 +9,8 @@
 #include <QVariant>
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,6 +58,23 @@ const Tipo kTipos[] = {
     {"SEGU", "Seguridad y protección", 6, 1},
     {"LIMP", "Limpieza y jardinería", 9, 4},
 };
+
+// How the demo bills the first due date of some contracts: one global text,
+// the detailed concepts, and the concepts hidden behind a summary line with
+// only the first one shown.
+struct Facturacion {
+    const char *codigo;
+    int modo;               // DETALLARALBARANSN
+    int totalPorVencimiento;
+};
+
+const Facturacion kFacturados[] = {{"DEMO-001", 0, 1}, {"DEMO-003", 1, 1}, {"DEMO-005", 2, 0}};
+
+const Facturacion *FacturacionDe(const char *codigo) {
+    for (const Facturacion &f : kFacturados)
+        if (QString::fromUtf8(f.codigo) == QString::fromUtf8(codigo)) return &f;
+    return nullptr;
+}
 
 const std::vector<Contrato> &Contratos() {
     static const std::vector<Contrato> c = {
@@ -117,6 +136,14 @@ int CrearContratosDemo(TDatosComunes &d) {
         db::DataSet &f = d.tContratosFicha;
         f.fieldByName(QStringLiteral("IDSERIE")).setValue(1);
         f.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).setValue(c.periodicidad);
+        // The period bills with the type's main article and the contract's name.
+        f.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).setValue(kTipos[c.tipo].articulo);
+        f.fieldByName(QStringLiteral("TEXTOFACTURA")).setValue(QString::fromUtf8(c.nombre).toUpper());
+        const Facturacion *facturacion = FacturacionDe(c.codigo);
+        if (facturacion) {
+            f.fieldByName(QStringLiteral("DETALLARALBARANSN")).setValue(facturacion->modo);
+            f.fieldByName(QStringLiteral("TOTALPORVENCIMIENTOSN")).setValue(facturacion->totalPorVencimiento);
+        }
         const QDate inicio = f.fieldByName(QStringLiteral("FECHAINICIO")).asDate();
         const TPeriodoContrato p =
             CalcularPeriodoSiguiente(c.periodicidad, f.fieldByName(QStringLiteral("ANIO")).asInteger() - 1,
@@ -134,6 +161,7 @@ int CrearContratosDemo(TDatosComunes &d) {
             l.fieldByName(QStringLiteral("CANTIDAD")).setValue(x.cantidad);
             l.fieldByName(QStringLiteral("PRECIO")).setValue(precio);
             l.fieldByName(QStringLiteral("IMPORTELINEA")).setValue(std::round(precio * x.cantidad * 100) / 100);
+            l.fieldByName(QStringLiteral("DETALLARENFACTURASN")).setValue(&x == &c.lineas.front() ? 1 : 0);
             l.post();
         }
 
@@ -170,5 +198,30 @@ int CrearContratosDemo(TDatosComunes &d) {
         f.post();
         ++hechos;
     }
+
+    // The first due date of some contracts is billed as the contract window
+    // bills it, so that their delivery notes exist with lines and totals.
+    const auto abrir = d.AbrirFicheroIncidencias;
+    d.AbrirFicheroIncidencias = nullptr;
+    try {
+        for (const Facturacion &x : kFacturados) {
+            const QVariant id =
+                Valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = ?"),
+                      QString::fromUtf8(x.codigo));
+            if (!d.RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id))
+                throw std::runtime_error(std::string("No se encuentra el contrato ") + x.codigo);
+            d.ReabrirContratos();
+            if (!d.tVencimientos.active()) d.tVencimientos.open();
+            d.tVencimientos.first();
+            if (!d.FacturarVencimientoContrato(false, QDate()))
+                throw std::runtime_error(std::string("No se pudo facturar el primer vencimiento de ") + x.codigo);
+            d.tVencimientos.close();
+            d.tVencimientos.open();
+        }
+    } catch (...) {
+        d.AbrirFicheroIncidencias = abrir;
+        throw;
+    }
+    d.AbrirFicheroIncidencias = abrir;
     return hechos;
 }

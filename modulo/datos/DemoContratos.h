@@ -11,7 +11,9 @@ int VencimientosPorPeriodo(int TipoVencimientos);
 
 // Creates the demo contract types and about eight contracts of the working
 // company on the connected database: header, first period, concept lines,
-// due dates and shipping addresses. Needs AbrirTablasComunes done. Due dates
-// are left unbilled: only the billing run, with a real delivery note, may mark
-// them billed. Returns the number of contracts made. Errors reach the caller.
+// due dates and shipping addresses. Needs AbrirTablasComunes done. The first
+// due date of DEMO-001 (one global text), DEMO-003 (detailed concepts) and
+// DEMO-005 (hidden concepts) is billed through FacturarVencimientoContrato, so
+// that their delivery notes exist with lines and totals; the other due dates
+// stay unbilled. Returns the number of contracts made. Errors reach the caller.
 int CrearContratosDemo(TDatosComunes &Datos);

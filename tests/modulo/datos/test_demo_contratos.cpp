@@ -39,8 +39,8 @@ TEST_F(DemoContratosTest, ContratosDeVariosTiposYPeriodicidadesSegunLasReglas) {
     fb::Transaction t(&db());
     t.start();
     fb::Statement s(&db(), &t);
-    s.prepare("SELECT F.IDCONTRATOSFICHA, F.TIPOVENCIMIENTOS, F.TOTALALBARAN, F.FECHAINICIO, F.FECHAFIN, F.ANIO "
-              "FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA");
+    s.prepare("SELECT F.IDCONTRATOSFICHA, F.TIPOVENCIMIENTOS, F.TOTALALBARAN, F.FECHAINICIO, F.FECHAFIN, F.ANIO, "
+              "C.CODIGO FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA");
     s.open();
     int periodos = 0;
     while (s.fetch()) {
@@ -63,7 +63,10 @@ TEST_F(DemoContratosTest, ContratosDeVariosTiposYPeriodicidadesSegunLasReglas) {
         const int esperados = codigo >= 1 && codigo <= 12 ? codigo : 1;
         EXPECT_EQ(contar("SELECT COUNT(*)" + venci), esperados);
         EXPECT_NEAR(valor("SELECT SUM(IMPORTE)" + venci).toDouble(), total, 0.005);
-        EXPECT_EQ(contar("SELECT COUNT(*)" + venci + " AND FACTURADO <> 0"), 0);
+        // Only the first due date of the billed demo contracts is billed.
+        const QString contrato = s.value(6).toString();
+        const bool facturado = contrato == "DEMO-001" || contrato == "DEMO-003" || contrato == "DEMO-005";
+        EXPECT_EQ(contar("SELECT COUNT(*)" + venci + " AND FACTURADO <> 0"), facturado ? 1 : 0);
         EXPECT_EQ(valor("SELECT MIN(FECHAVENCIMIENTO)" + venci).toDateTime().date(), inicio);
         EXPECT_LE(valor("SELECT MAX(FECHAVENCIMIENTO)" + venci).toDateTime().date(), fin);
         const QString envios = QString(" FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = %1").arg(id);
@@ -77,6 +80,32 @@ TEST_F(DemoContratosTest, ContratosDeVariosTiposYPeriodicidadesSegunLasReglas) {
     EXPECT_EQ(periodos, hechos);
     EXPECT_GT(contar("SELECT COUNT(*) FROM (SELECT IDCONTRATOSFICHA FROM CONTRATOSENVIOS GROUP BY IDCONTRATOSFICHA "
                      "HAVING COUNT(*) > 1)"), 0);
+
+    // Each billed due date has its delivery note in the host tables, with its
+    // lines and the totals the host computed from them.
+    struct Facturado { const char *codigo; int lineas; };
+    for (const Facturado &f : {Facturado{"DEMO-001", 1}, Facturado{"DEMO-003", 2}, Facturado{"DEMO-005", 2}}) {
+        SCOPED_TRACE(f.codigo);
+        const QString primero = QString(" FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                                        "V.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
+                                        "F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1' AND V.FACTURADO = 1")
+                                    .arg(f.codigo);
+        const int albaran = contar("SELECT V.IDALBARAN" + primero);
+        ASSERT_GT(albaran, 0);
+        EXPECT_EQ(valor("SELECT V.FECHAVENCIMIENTO" + primero).toDateTime().date(),
+                  valor("SELECT MIN(V.FECHAVENCIMIENTO)" + primero.left(primero.indexOf(" AND V.FACTURADO")))
+                      .toDateTime().date());
+        const QString nota = QString(" FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(albaran);
+        EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(albaran)),
+                  f.lineas);
+        const double base = valor("SELECT BASEIMPONIBLE" + nota).toDouble();
+        EXPECT_NEAR(base, valor("SELECT V.IMPORTE" + primero).toDouble(), 0.005);
+        EXPECT_NEAR(valor(QString("SELECT SUM(BASEIMPONIBLE) FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1")
+                              .arg(albaran)).toDouble(), base, 0.005);
+        EXPECT_GT(valor("SELECT IMPORTEIVA" + nota).toDouble(), 0);
+        EXPECT_NEAR(valor("SELECT IMPORTEALBARAN" + nota).toDouble(),
+                    base + valor("SELECT IMPORTEIVA" + nota).toDouble(), 0.005);
+    }
 
     // The contracts open in the navigation list as the contract window shows them.
     comunes_->CargarContratosCabecera();

@@ -382,8 +382,8 @@ TEST_F(FacturarTest, TextoGlobalUnaLineaConElPeriodoYElImporteDelVencimiento) {
 }
 
 TEST_F(FacturarTest, ElUltimoVencimientoLlegaAlFinDelPeriodo) {
-    ajustarPeriodo("DEMO-003", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 1, TEXTOFACTURA = 'ANUAL', IDARTICULOPRINCIPAL = 6");
-    posicionar("DEMO-003", 1);
+    ajustarPeriodo("DEMO-007", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 1, TEXTOFACTURA = 'ANUAL', IDARTICULOPRINCIPAL = 12");
+    posicionar("DEMO-007", 1);
     const QDate fin = comunes_->tContratosFicha.fieldByName("FECHAFIN").asDate();
     const QDate fecha = fechaVencimiento();
     ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
@@ -439,9 +439,9 @@ TEST_F(FacturarTest, SoloLaPrimeraLineaDeConceptosLlevaElPeriodoYElTotalSeTomaEn
     ASSERT_EQ(cs.size(), 2u);
     long long base = 0;
     for (const TConcepto &k : cs) base += std::llround(k.cantidad * k.precio * 100);
-    posicionar("DEMO-001", 1);
+    posicionar("DEMO-001", 2);
     importeVencimiento(base / 100.0);
-    posicionar("DEMO-001", 1);
+    posicionar("DEMO-001", 2);
     const QDate fecha = fechaVencimiento();
     ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
     const auto l = lineas(ultimoAlbaran());
@@ -460,9 +460,9 @@ TEST_F(FacturarTest, ConceptosOcultosConLineaResumenAlImporteDelVencimiento) {
     const auto cs = conceptos("DEMO-001");
     ASSERT_EQ(cs.size(), 2u);
     const long long detallado = std::llround(cs[0].cantidad * cs[0].precio * 100);
-    posicionar("DEMO-001", 1);
+    posicionar("DEMO-001", 2);
     importeVencimiento(1000.00);
-    posicionar("DEMO-001", 1);
+    posicionar("DEMO-001", 2);
     const int venci = vencimiento();
     ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
     const int id = ultimoAlbaran();
@@ -511,7 +511,7 @@ TEST_F(FacturarTest, LineaDeAjusteCuandoLaBaseNoCoincideEnCentimos) {
     const QVariantMap tipo = fila("SELECT T.TEXTOFACTURA, T.IDARTICULOPRINCIPAL FROM CONTRATOSTIPOS T JOIN "
                                   "CONTRATOSCABECERA C ON C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-001'");
     struct Caso { int vencimiento; long long diferencia; bool ajuste; double cantidad; const char *texto; };
-    const Caso casos[] = {{1, 1, false, 0, ""}, {2, -1, false, 0, ""}, {3, 2, true, 1, "0,02"}, {4, -37, true, -1, "-0,37"}};
+    const Caso casos[] = {{2, 1, false, 0, ""}, {3, -1, false, 0, ""}, {4, 2, true, 1, "0,02"}, {5, -37, true, -1, "-0,37"}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.diferencia);
         QFile::remove(TDatosComunes::RutaFicheroIncidencias());
@@ -584,9 +584,9 @@ TEST_F(FacturarTest, UnFalloTrasElEnlaceDejaElVencimientoSinFacturar) {
     ejecutar("CREATE TRIGGER TRPRUEBAAJUSTE FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
              "IF (NEW.NOMBREARTICULO STARTING WITH 'AJUSTE') THEN EXCEPTION EXCPRUEBAAJUSTE; END");
     ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1");
-    posicionar("DEMO-001", 1);
+    posicionar("DEMO-001", 2);
     importeVencimiento(5000);
-    posicionar("DEMO-001", 1);
+    posicionar("DEMO-001", 2);
     const int venci = vencimiento();
     const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
     EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
@@ -604,7 +604,7 @@ TEST_F(FacturarTest, UnFalloTrasElEnlaceDejaElVencimientoSinFacturar) {
 
 TEST_F(FacturarTest, AgenteUnicoDelAlbaran) {
     ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, TEXTOFACTURA = 'AG'");
-    posicionar("DEMO-001", 1);
+    posicionar("DEMO-001", 2);
     ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
     const int id = ultimoAlbaran();
     comunes_->AsignarAgenteAlbaran(id, 1);
@@ -624,7 +624,7 @@ TEST_F(FacturarTest, ListaDeVencimientosAFacturar) {
     posicionar("DEMO-001", 3);
     const QDate facturada = fechaVencimiento();
     ASSERT_TRUE(d.FacturarVencimientoContrato(false, {}));
-    posicionar("DEMO-001", 1);
+    posicionar("DEMO-001", 2);
     ASSERT_TRUE(d.FacturarVencimientoContrato(false, {}));
 
     // Returned receipts of customer 4: two returned documents and one returned
@@ -673,7 +673,14 @@ TEST_F(FacturarTest, ListaDeVencimientosAFacturar) {
             ++vistos1;
             EXPECT_EQ(r.fieldByName("FechaUltFacturado").asDate(), facturada);
         } else {
-            EXPECT_TRUE(r.fieldByName("FechaUltFacturado").isNull());
+            // The demo billed the first due date of some contracts; the others have none.
+            EXPECT_EQ(r.fieldByName("FechaUltFacturado").value().toDateTime().date(),
+                      valor(QString("SELECT MAX(V.FECHAVENCIMIENTO) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F "
+                                    "ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA WHERE V.FACTURADO = 1 AND "
+                                    "F.IDCONTRATOSCABECERA = %1").arg(c)).toDateTime().date());
+            if (c == idDemo4) {
+                EXPECT_TRUE(r.fieldByName("FechaUltFacturado").isNull());
+            }
         }
         if (c == idDemo4) ++vistos4;
     }
