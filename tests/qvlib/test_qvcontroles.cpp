@@ -3,6 +3,7 @@
 // the picture menu, two-digit years and the rounded frames.
 #include "plataforma/datos/memorydataset.h"
 #include "plataforma/sistema/inifile.h"
+#include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvButton.h"
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEdit.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
@@ -629,4 +631,70 @@ TEST_F(Controles, CortarYPegarImagenEditanAntes)
         t.ds.cancel();
         EXPECT_EQ(imagen.picture().size(), QSize(20, 10));
     }
+}
+
+TEST_F(Controles, UnDisenoQueNoSePuedeGuardarSoloSeAvisaEnAnalitica)
+{
+    // "Rejillas.ini" taken by a folder: every save of the layout fails.
+    ASSERT_TRUE(QDir().mkpath(TqvDBGrid::FicheroRejillas()));
+    for (const auto perfil : {qv::PerfilPrograma::Modulo, qv::PerfilPrograma::Analitica}) {
+        const bool analitica = perfil == qv::PerfilPrograma::Analitica;
+        SCOPED_TRACE(analitica ? "TarvoAnalitica" : "TarvoModulo");
+        qv::EstablecerPerfilPrograma(perfil);
+        ui::DialogService::instance().setScript({});
+        ui::DialogService::instance().clearRecord();
+        Tabla t;
+        Formulario f;
+        auto *otro = new QLineEdit;
+        auto *g = new TqvDBGrid;
+        g->setObjectName("qvDBGridAnalisis");
+        f.lay->addWidget(otro);
+        f.lay->addWidget(g);
+        g->setDataSource(&t.src);
+        g->setSelected(kTresColumnas);
+        f.mostrar();
+        g->setFocus();
+        otro->setFocus();
+        EXPECT_TRUE(otro->hasFocus());  // the focus change itself goes on
+        const auto &mostrados = ui::DialogService::instance().record();
+        if (analitica) {
+            ASSERT_FALSE(mostrados.isEmpty());
+            EXPECT_EQ(mostrados.last().kind, ui::DialogKind::Error);
+        } else {
+            EXPECT_TRUE(mostrados.isEmpty());
+        }
+        // The direct call reaches its caller only in TarvoAnalitica.
+        if (analitica) {
+            EXPECT_ANY_THROW(g->GuardarListaColumnas());
+        } else {
+            EXPECT_NO_THROW(g->GuardarListaColumnas());
+        }
+    }
+    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
+    ui::DialogService::instance().clearScript();
+}
+
+TEST_F(Controles, CambiarDisplayLabelRenombraYGuarda)
+{
+    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
+    Tabla t;
+    TqvDBGrid g;
+    g.setObjectName("qvDBGridAnalisis");
+    g.setDataSource(&t.src);
+    g.setSelected(kTresColumnas);
+    g.CambiarDisplayLabel("B", "Cliente");
+    EXPECT_EQ(g.selected().at(1), "B\t20\tCliente\tF");
+    EXPECT_EQ(g.ListaInicialColumnas(), (QStringList{kTresColumnas[0], "B\t20\tCliente\tF", kTresColumnas[2]}));
+    sys::IniFile ini(TqvDBGrid::FicheroRejillas());
+    EXPECT_EQ(ini.readString(g.Seccion(), "B"), "20;;Cliente;;F");
+    // Without GuardarColumnas the file is left alone.
+    g.GuardarColumnas = false;
+    g.CambiarDisplayLabel("C", "Importe");
+    ini.reload();
+    EXPECT_EQ(ini.readString(g.Seccion(), "C"), "8;;C;;F");
+    EXPECT_EQ(g.selected().at(2), "C\t8\tImporte\tF");
+    // A field the grid does not show changes nothing.
+    g.CambiarDisplayLabel("Z", "Nada");
+    EXPECT_EQ(g.selected().size(), 3);
+    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
 }
