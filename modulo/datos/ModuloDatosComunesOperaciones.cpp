@@ -276,6 +276,24 @@ void TDatosComunes::ConectarTextos() {
                 t = TextoEstadoAlbaran(estado, factura);
             };
 
+    // The delivery-note viewer's state: its invoice is the one of the due date
+    // the viewer was opened on.
+    for (db::DataSet *d : std::initializer_list<db::DataSet *>{&qCabeceraAlbaranVenta, &qLineasAlbaranVenta})
+        if (db::Field *f = d->findField(QStringLiteral("ESTADO")))
+            f->onGetText = [this](db::Field &c, QString &t, bool) {
+                QString factura;
+                const QString estado = c.asString();
+                if (estado == QLatin1String("F") && base_ && tVencimientos.active()) {
+                    const db::Field *idf = tVencimientos.findField(QStringLiteral("FACTURAVENTA"));
+                    if (idf && !idf->isNull())
+                        try {
+                            SerieNumeroFactura(*base_, DatosSesion->IBTransaccion, idf->asInteger(), factura);
+                        } catch (...) {
+                        }
+                }
+                t = TextoEstadoAlbaran(estado, factura, true);
+            };
+
     // Calculated fields.
     auto mes = [](db::DataSet &d) {
         if (db::Field *m = d.findField(QStringLiteral("MesVencimiento")))

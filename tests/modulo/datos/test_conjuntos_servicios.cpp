@@ -261,7 +261,13 @@ TEST_F(ConjuntosServicios, LosContratosDeDemostracionSeAbrenPorLaCadena) {
         d.tVencimientos.open();
         EXPECT_EQ(d.tVencimientos.recordCount(),
                   VencimientosPorPeriodo(d.tContratosFicha.fieldByName("TIPOVENCIMIENTOS").asInteger()));
-        EXPECT_EQ(d.tVencimientos.fieldByName("ESTADOALBARAN").displayText(), "No Asignado");
+        // An unbilled due date has no note; a billed one shows its note and state.
+        for (d.tVencimientos.first(); !d.tVencimientos.eof(); d.tVencimientos.next()) {
+            const bool conAlbaran = !d.tVencimientos.fieldByName("IDALBARAN").isNull();
+            EXPECT_EQ(d.tVencimientos.fieldByName("FACTURADO").asInteger(), conAlbaran ? 1 : 0);
+            EXPECT_EQ(d.tVencimientos.fieldByName("ESTADOALBARAN").displayText() == "No Asignado", !conAlbaran);
+            EXPECT_EQ(d.tVencimientos.fieldByName("ALBARAN").asString().isEmpty(), !conAlbaran);
+        }
         d.tEnvios.close();
         d.tEnvios.open();
         EXPECT_GT(d.tEnvios.recordCount(), 0);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -321,6 +322,61 @@ TEST_F(FormatosCampos, TextosDeCodigosUsuariosYMeses) {
     d.tLineasAlbaran.close();
     d.tLineasAlbaran.open();
     EXPECT_EQ(d.tLineasAlbaran.fieldByName("USUARIOMODIFICACION").displayText(), "MGARCIA");
+}
+
+// A due date billed in a delivery note that has its invoice: the note, the
+// invoice and the state as the contract window and the note viewer show them.
+TEST_F(FormatosCampos, VencimientoFacturadoConSuAlbaranYSuFactura) {
+    TDatosComunes &d = *comunes_;
+    const int periodo = periodoActual(contrato_);
+    ejecutar(QString("INSERT INTO FACTURASVENTA (IDFACTURASVENTA, SERIEFACTURA, NUMERO, FECHAALTAFACTURA, CLIENTE, "
+                     "EMPRESA) VALUES (9001, 1, 57, '%1-06-30', 2, 1)").arg(anio()));
+    ejecutar("INSERT INTO ALBARANESVENTA (IDALBARANESVENTA, NUMERO, FECHAALBARAN, ESTADO, PRECIOSCONIVA, "
+             "APLICARRECARGOSN, APLICARDTOSOBREIVA, APLICARFINCSOBREIVA, ISP_DOC_ACOGIDO_SN, EMPRESA, SERIEDOCUMENTO, "
+             "CLIENTE, REGIMENIVA, FACTURAVENTA, IMPORTEALBARAN, IMPORTEBRUTO, IMPORTEDESCUENTOLINEAS, IMPORTEIVA, "
+             "IMPORTERECARGO) VALUES (9001, 33, 'TODAY', 'F', 0, 0, 0, 0, 0, 1, 1, 2, 1, 9001, 12000, 100, 10, 21, 5.2)");
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IDALBARAN = 9001, FACTURADO = 1 WHERE IDCONTRATOSFICHA = %1")
+                 .arg(periodo));
+    abrirTodo();
+    QString factura;
+    SerieNumeroFactura(db(), *std::make_unique<fb::Transaction>(&db()), 9001, factura);
+    ASSERT_EQ(factura, "A-57-30/06/" + QString::number(anio()));
+    for (db::DataSet *v : std::initializer_list<db::DataSet *>{&d.tVencimientos, &d.qListaVencimientos}) {
+        SCOPED_TRACE(v->name().toStdString());
+        ASSERT_TRUE(v->locate("IDALBARAN", 9001));
+        EXPECT_EQ(v->fieldByName("ESTADOALBARAN").displayText(), "Facturado: " + factura);
+        EXPECT_EQ(v->fieldByName("ALBARAN").asString(), "ALB 33");
+        EXPECT_EQ(v->fieldByName("FACTURA").asString(), "A 57");
+        EXPECT_EQ(v->fieldByName("IMPORTEALBARAN").displayText(), "12.000,000");
+    }
+    // The note viewer, opened on the billed due date of the period.
+    ASSERT_TRUE(d.tVencimientos.locate("IDALBARAN", 9001));
+    d.qCabeceraAlbaranVenta.close();
+    d.qCabeceraAlbaranVenta.paramByName("ParIdAlbaran").setValue(9001);
+    d.qCabeceraAlbaranVenta.open();
+    ASSERT_EQ(d.qCabeceraAlbaranVenta.recordCount(), 1);
+    EXPECT_EQ(d.qCabeceraAlbaranVenta.fieldByName("ESTADO").displayText(), "(F)Facturado: " + factura);
+    EXPECT_EQ(d.qCabeceraAlbaranVenta.fieldByName("ImporteLineas").displayText(), "90,000");
+    EXPECT_EQ(d.qCabeceraAlbaranVenta.fieldByName("TotalIVAconRecargo").displayText(), "26,200");
+    EXPECT_EQ(d.qCabeceraAlbaranVenta.fieldByName("CodigoSerie").asString(), "ALB");
+    // The billing lookups find the note and the contract's last billed date.
+    d.qDatosAlbaranVenta.close();
+    d.qDatosAlbaranVenta.paramByName("PARIDALBARANESVENTA").setValue(9001);
+    d.qDatosAlbaranVenta.open();
+    EXPECT_EQ(d.qDatosAlbaranVenta.fieldByName("ALBARANVENTA").asString(), "ALB/33");
+    EXPECT_EQ(d.qDatosAlbaranVenta.fieldByName("CONTRATO_CODIGO").asString(), "F001");
+    d.qFechaUltFacturado.close();
+    d.qFechaUltFacturado.paramByName("CONTRATO").setValue(contrato_);
+    d.qFechaUltFacturado.open();
+    EXPECT_EQ(d.qFechaUltFacturado.fieldByName("FECHAULTFACTURADO").asDateTime().date(), QDate(anio(), 5, 1));
+    // Other states, as the viewer writes them.
+    for (const auto &[estado, texto] : {std::pair{"A", "Abierto y Pte. Facturar(A)"}, std::pair{"X", "Cancelado (X)"},
+                                        std::pair{"Z", "No Asignado"}}) {
+        ejecutar(QString("UPDATE ALBARANESVENTA SET ESTADO = '%1' WHERE IDALBARANESVENTA = 9001").arg(estado));
+        d.qCabeceraAlbaranVenta.close();
+        d.qCabeceraAlbaranVenta.open();
+        EXPECT_EQ(d.qCabeceraAlbaranVenta.fieldByName("ESTADO").displayText(), QString::fromUtf8(texto)) << estado;
+    }
 }
 
 }  // namespace
