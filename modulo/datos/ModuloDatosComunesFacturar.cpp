@@ -512,6 +512,15 @@ bool TDatosComunes::FacturarVencimientoContrato(bool CambiarFecha, const QDate &
 void TDatosComunes::CargarVencimientosFacturar() {
     TqvRxMemoryData &rx = RxVencimientosFacturar;
     TqvIBQuery &q = qGenerarAlbaranesLista;
+    // The list's own column titles.
+    static const std::pair<const char *, const char *> kEtiquetas[] = {
+        {"CODIGOCONTRATO", "Cod Contra"},        {"NOMBRECONTRATO", "Nombre Contrato"},
+        {"ANIOVENCIMIENTO", "Anio Venci"},       {"FECHAVENCIMIENTO", "Fecha Vencimiento"},
+        {"IMPORTE", "Importe"},                  {"FACTURADO", "Facturado"},
+        {"CONFIRMADO", "Confirmado"},            {"PERIODOCONTRATO", "Periodo"},
+        {"CODIGOCLIENTE", "Cod Cliente"},        {"NOMBRECLIENTE", "Nombre Cliente"}};
+    for (const auto &[campo, etiqueta] : kEtiquetas)
+        if (db::Field *f = rx.findField(QLatin1String(campo))) f->setDisplayLabel(QString::fromUtf8(etiqueta));
     rx.disableControls();
     struct TReactivar {
         db::DataSet &d;

@@ -694,6 +694,8 @@ TEST_F(FacturarTest, ListaDeVencimientosAFacturar) {
     EXPECT_EQ(r.fieldByName("IDCLIENTE").asInteger(), 4);
     EXPECT_EQ(r.fieldByName("TIPOVENCIMIENTOS").asInteger(), 12);
     EXPECT_EQ(r.fieldByName("pendiente").asInteger(), 3);
+    EXPECT_EQ(r.fieldByName("CODIGOCONTRATO").displayLabel(), "Cod Contra");
+    EXPECT_EQ(r.fieldByName("PERIODOCONTRATO").displayLabel(), "Periodo");
 
     // A closed query keeps whatever the list had.
     d.qGenerarAlbaranesLista.close();
