@@ -21,6 +21,7 @@ TqvDBGrid::TqvDBGrid(QWidget *parent) : ui::DBGrid(parent)
     enterToTab = true;
     allowInsert = true;
     allowDelete = false;
+    connect(qApp, &QApplication::focusChanged, this, &TqvDBGrid::salidaDesdeEditor);
     if (!qv::EsAnalitica()) {
         const QColor texto(42, 42, 42);
         setTitleColor(QColor(253, 224, 138));
@@ -236,6 +237,21 @@ void TqvDBGrid::drawColumnCell(QPainter *, const QRect &rect, db::Field *field, 
                                const QStyleOptionViewItem &option)
 {
     if (OnDrawColumnCell) OnDrawColumnCell(*this, rect, field, col, option.state);
+}
+
+void TqvDBGrid::salidaDesdeEditor(QWidget *antes, QWidget *ahora)
+{
+    // In a cell editor the grid has not been left; from there straight to
+    // another control, it has been left now.
+    if (ahora && isAncestorOf(ahora)) {
+        focoEnEditor_ = true;
+        return;
+    }
+    if (!focoEnEditor_ || !antes || !isAncestorOf(antes) || ahora == this) return;
+    focoEnEditor_ = false;
+    ui::guard([&] {
+        if (GuardarColumnas) GuardarListaColumnas();
+    });
 }
 
 void TqvDBGrid::focusInEvent(QFocusEvent *e)

@@ -62,6 +62,7 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    void salidaDesdeEditor(QWidget *antes, QWidget *ahora);
     bool datasetAbierto() const;
     void guardar();
     QStringList listaInicial_;

@@ -698,3 +698,35 @@ TEST_F(Controles, CambiarDisplayLabelRenombraYGuarda)
     EXPECT_EQ(g.selected().size(), 3);
     qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
 }
+
+TEST_F(Controles, SalirDeLaRejillaDesdeSuEditorGuardaElDiseno)
+{
+    const QString seccion = "FormPruebaqvDBGridEditor";
+    Tabla t;
+    Formulario f;
+    auto *otro = new QLineEdit;
+    auto *g = new TqvDBGrid;
+    g->setObjectName("qvDBGridEditor");
+    f.lay->addWidget(otro);
+    f.lay->addWidget(g);
+    g->setDataSource(&t.src);
+    g->setSelected(kTresColumnas);
+    f.mostrar();
+    g->setFocus();
+    g->setCurrentColumn(1);
+    QTest::keyClicks(g, "x");
+    ASSERT_TRUE(g->editorOpen());
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(g->isAncestorOf(editor));
+    g->horizontalHeader()->resizeSection(0, g->charsToPixels(9));
+    // From the cell editor straight to another control: the grid is left.
+    otro->setFocus();
+    ASSERT_TRUE(otro->hasFocus());
+    sys::IniFile ini(TqvDBGrid::FicheroRejillas());
+    EXPECT_EQ(ini.readString(seccion, "A"), "9;;A;;F");
+    // Entered again, it loads what the file holds.
+    ini.writeString(seccion, "A", "12;;Código;;F");
+    ASSERT_TRUE(ini.updateFile());
+    g->setFocus();
+    EXPECT_EQ(g->selected().at(0), "A\t12\tCódigo\tF");
+}
