@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -154,6 +155,87 @@ TEST_F(ListasEmpresa, LaOtraEmpresaVeSoloSuContrato) {
     }
     d.CargarContratosCabecera();
     EXPECT_EQ(valores(d.RxContratosCabecera, "IDCONTRATOSCABECERA"), (std::set<QString>{QString::number(otra_)}));
+}
+
+// The address lists by date window: the periods that overlap it (the address
+// tab, which also takes the day after a period ends), that contain its one day
+// (the address query) or that contain it whole (the route list).
+TEST_F(ListasEmpresa, DireccionesPorVentanaDeFechas) {
+    TDatosComunes &d = *comunes_;
+    const int y = anio();
+    const auto F = [](int a, int m, int dia) { return QDateTime(QDate(a, m, dia), QTime(0, 0)); };
+    struct Caso {
+        const char *nombre;
+        TqvIBQuery *consulta;
+        const char *desde, *hasta;  // parameter names (hasta empty: one parameter)
+        QDateTime d1, d2;
+        std::set<int> anios;  // periods of the contract whose address is listed
+    };
+    const std::vector<Caso> casos = {
+        {"qListaEnvios", &d.qListaEnvios, "PARFECHADESDE", "PARFECHAHASTA", F(y + 1, 1, 1), F(y + 1, 1, 5), {y}},
+        {"qListaEnvios", &d.qListaEnvios, "PARFECHADESDE", "PARFECHAHASTA", F(y + 1, 1, 2), F(y + 1, 1, 5), {}},
+        {"qListaEnvios", &d.qListaEnvios, "PARFECHADESDE", "PARFECHAHASTA", F(y - 1, 6, 1), F(y, 1, 1), {y - 1, y}},
+        {"qListaEnvios", &d.qListaEnvios, "PARFECHADESDE", "PARFECHAHASTA", F(y - 1, 1, 1), F(y - 1, 12, 31), {y - 1}},
+        {"qListaEnvios", &d.qListaEnvios, "PARFECHADESDE", "PARFECHAHASTA", F(y - 2, 1, 1), F(y - 2, 12, 31), {}},
+        {"qConsultasDistribucion", &d.qConsultasDistribucion, "PARFECHAHASTA", "", F(y, 12, 31), {}, {y}},
+        {"qConsultasDistribucion", &d.qConsultasDistribucion, "PARFECHAHASTA", "", F(y - 1, 1, 1), {}, {y - 1}},
+        {"qConsultasDistribucion", &d.qConsultasDistribucion, "PARFECHAHASTA", "", F(y + 1, 1, 1), {}, {}},
+        {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "FECHAINICIO", "FECHAFIN", F(y, 3, 1), F(y, 3, 31), {y}},
+        {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "FECHAINICIO", "FECHAFIN", F(y, 1, 1), F(y, 12, 31), {y}},
+        {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "FECHAINICIO", "FECHAFIN", F(y - 1, 12, 15), F(y, 1, 15), {}},
+    };
+    // The period label of each address of the contract.
+    std::map<int, int> anioDeFicha;
+    {
+        fb::Transaction t(&db());
+        t.start();
+        fb::Statement q(&db(), &t);
+        q.prepare(QString("SELECT IDCONTRATOSFICHA, ANIO FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1").arg(propio_));
+        q.open();
+        while (q.fetch()) anioDeFicha[q.value(0).toInt()] = q.value(1).toInt();
+        q.close();
+        t.commit();
+    }
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.nombre) + " " + c.d1.toString("dd/MM/yyyy").toStdString());
+        c.consulta->close();
+        c.consulta->paramByName(QLatin1String(c.desde)).setValue(c.d1);
+        if (*c.hasta) c.consulta->paramByName(QLatin1String(c.hasta)).setValue(c.d2);
+        c.consulta->open();
+        std::set<int> vistos;
+        for (c.consulta->first(); !c.consulta->eof(); c.consulta->next()) {
+            const auto it = anioDeFicha.find(c.consulta->fieldByName("IDCONTRATOSFICHA").asInteger());
+            if (it != anioDeFicha.end()) vistos.insert(it->second);
+        }
+        EXPECT_EQ(vistos, c.anios);
+    }
+}
+
+// Saved search filters: public ones and the user's own private ones, of the
+// five lists that have them.
+TEST_F(ListasEmpresa, FiltrosGuardadosPublicosYPropios) {
+    TDatosComunes &d = *comunes_;
+    struct Filtro {
+        const char *nombre, *lista;
+        int privado, usuario;
+    };
+    for (const Filtro &f : {Filtro{"Publico", "qContratosCabecera", 0, 1}, Filtro{"PrivadoAjeno", "qContratosAnios", 1, 1},
+                            Filtro{"PrivadoPropio", "qTiposContratos", 1, 2}, Filtro{"OtraLista", "qOtraLista", 0, 2},
+                            Filtro{"Formas", "qFormasDistribucion", 0, 1}, Filtro{"DeFiltros", "qFiltrosBusquedas", 0, 1}})
+        ejecutar(QString("INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, PRIVADO, "
+                         "FILTRODEFECTO, USUARIOALTA) VALUES (GEN_ID(GENIDFILTROSBUSQUEDAS, 1), '%1', '%2', %3, 0, %4)")
+                     .arg(QLatin1String(f.nombre), QLatin1String(f.lista))
+                     .arg(f.privado)
+                     .arg(f.usuario));
+    const std::set<QString> esperados = {"DeFiltros", "Formas", "PrivadoPropio", "Publico"};
+    d.ReabrirListaFiltrosBusquedas();
+    EXPECT_EQ(valores(d.qFiltrosBusquedas, "NOMBREFILTRO"), esperados);
+    d.ReabrirFiltrosBusquedas();
+    EXPECT_EQ(valores(d.tFiltrosBusquedas, "NOMBREFILTRO"), esperados);
+    ASSERT_TRUE(d.qFiltrosBusquedas.locate("NOMBREFILTRO", "Publico"));
+    EXPECT_EQ(d.qFiltrosBusquedas.fieldByName("NombreTablaActuacion").asString(), "ContratosCabecera");
+    EXPECT_EQ(d.qFiltrosBusquedas.fieldByName("NOMBREUSUARIOALTA").asString(),
+              valor("SELECT USUARIO FROM USUARIOS WHERE IDUSUARIOS = 1").toString());
 }
 
 }  // namespace
