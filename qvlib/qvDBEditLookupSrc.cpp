@@ -1,9 +1,11 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 
 #include "plataforma/fb/fb.h"
+#include "plataforma/sistema/inifile.h"
 #include "plataforma/ui/keys.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvPerfil.h"
+#include "qvlib/qvScanArticulos.h"
 #include "qvlib/qvServicios.h"
 
 #include <QCoreApplication>
@@ -506,9 +508,52 @@ void TCustomQvDBEditLookup::ConfirmarCambios()
     }
 }
 
+void TCustomQvDBEditLookup::AbrirScanArticulos(int TipoOrdenacion)
+{
+    sys::IniFile ini(TqvScanArticulo::FicheroIni());
+    const QString seccion = QStringLiteral("qvScanArticulos");
+    const int alto = ini.readInteger(seccion, QStringLiteral("AltoVenta"), 702);
+    const int ancho = ini.readInteger(seccion, QStringLiteral("AnchoVenta"), 1153);
+    TqvScanArticulo dlg;
+    dlg.resize(ancho, alto);
+    QStringList texto = FSQL;
+    const TConjuntoOpciones o = FOpcionesBusqueda;
+    dlg.Inicializar(o.contiene(Es_Compras), o.contiene(Es_Tabla_Articulos), Es_FichaArticulo,
+                    o.contiene(Es_Tabla_Clientes), o.contiene(Incluir_Valores_Repetidos), o.contiene(Filtrar_por_Empresa),
+                    o.contiene(Filtrar_por_Grupo_de_Empresas), ValorGrupoEmpresas, TipoOrdenacion, texto,
+                    FFormatoCampos, FOrigenFormatoCampos, text(), Caption_Ventana, FDataBase, *FParametrosSQL,
+                    Ventana_Scan_Grande, Funcionamiento_Grande, Control_En_Rejilla, Contar_Registros_Seleccion,
+                    o.contiene(Usar_Datos_Auxiliares), FDatosAuxiliares.CodigoTarifaVentas(),
+                    FDatosAuxiliares.NombreTarifaVentas(), FDatosAuxiliares.CodigoTarifaCliente(),
+                    FDatosAuxiliares.NombreTarifaCliente(), FDatosAuxiliares.CodigoAlmacen(),
+                    FDatosAuxiliares.NombreAlmacen(), Caracteres_Ignorar_Busqueda_F2);
+    if (OnBotonF6Click) dlg.FOnF6Click = OnBotonF6Click;
+    const int r = EjecutarVentanaScan(dlg);
+    try {
+        if (r == QDialog::Accepted) {
+            FValorScan = dlg.ValorResultado;
+            if (dlg.qvQueryScan.active() && !dlg.qvQueryScan.isEmpty()) CargarDataSetResultado(dlg.qvQueryScan);
+        }
+    } catch (...) {
+        dlg.qvQueryScan.close();
+        throw;
+    }
+    dlg.qvQueryScan.close();
+    // The window's size is kept for the next search when the user changed it.
+    if (dlg.height() != alto || dlg.width() != ancho) {
+        ini.writeInteger(seccion, QStringLiteral("AltoVenta"), dlg.height());
+        ini.writeInteger(seccion, QStringLiteral("AnchoVenta"), dlg.width());
+    }
+}
+
 void TCustomQvDBEditLookup::AbrirScan(int TipoOrdenacion)
 {
     if (isReadOnly()) return;
+    // TarvoAnalitica has no article mode.
+    if (SuperBusqueda_Articulos && !qv::EsAnalitica()) {
+        AbrirScanArticulos(TipoOrdenacion);
+        return;
+    }
     TqvScan dlg;
     // The window moves the ORDER and GROUP lines of the text it gets: it works on a copy.
     QStringList texto = FSQL;

@@ -182,6 +182,8 @@ public:
     void CargarDataSetResultadoSinVentana(const QString &TextoBusqueda, bool Ejecutar_ConfirmarCambios,
                                           bool Primero, bool Ultimo);
     void AbrirScan(int TipoOrdenacion);
+    // The article mode's window, sized from and back to "KL_BUSQUEDAS_SCAN.ini".
+    void AbrirScanArticulos(int TipoOrdenacion);
     void CargarDataSetResultado(db::DataSet &Consulta);
     void ConfirmarCambios();
     void CompletarAutoScan();

@@ -1,0 +1,1002 @@
+#include "qvlib/qvScanArticulos.h"
+
+#include "plataforma/fb/fb.h"
+#include "plataforma/sistema/inifile.h"
+#include "plataforma/sistema/paths.h"
+#include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvServicios.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSeccion = QStringLiteral("qvScanArticulos");
+const QString kDatosEmpresa = QStringLiteral("DatosEmpresa");
+const QString kOrdenDefecto = QStringLiteral("A.CODIGO ASC;");
+const QColor kColorFila(0, 128, 192);
+
+const QString kP1 = QStringLiteral("QVARTPATRON1");
+const QString kP2 = QStringLiteral("QVARTPATRON2");
+const QString kP3 = QStringLiteral("QVARTPATRON3");
+const QString kNodo = QStringLiteral("QVARTNODO");
+const QString kEmpresa = QStringLiteral("QVARTEMPRESA");
+
+bool contieneMay(const QString &t, const QString &q) { return t.toUpper().contains(q); }
+
+// The choices of "Otras Búsquedas por Scan" and the column each one searches
+// (the first three search by the modes; an empty alias means the articles' own).
+struct OtraBusqueda {
+    const char *titulo;
+    const char *alias;
+    const char *columna;
+};
+const OtraBusqueda kOtras[] = {
+    {"Todo", "", ""},
+    {"Código", "", ""},
+    {"Nombre", "", ""},
+    {"Nombre Largo", "", "NOMBRELARGO"},
+    {"EAN", "", "CODIGOEAN"},
+    {"Observaciones", "", "OBSERVACIONES"},
+    {"Ref. Proveedor", "", "REFERENCIAPROVEEDOR"},
+    {"Part Number", "", "PARTNUMBER"},
+    {"Cód. Familia", "FA", "CODIGO"},
+    {"Familia", "FA", "NOMBRE"},
+    {"Cód. Marca", "MARCA", "CODIGO"},
+    {"Marca", "MARCA", "NOMBRE"},
+    {"Cód. Gama", "GAMA", "CODIGO"},
+    {"Gama", "GAMA", "NOMBRE"},
+    {"Cód. Fabricante", "FABRIC", "CODIGO"},
+    {"Fabricante", "FABRIC", "NOMBRE"},
+    {"Cód. Prov. Habitual", "PVH", "CODIGO"},
+    {"Prov. Habitual", "PVH", "NOMBRE"},
+};
+
+// The part of a "code - name" caption after its first "-", less its first character.
+QString trasGuion(const QString &t)
+{
+    const int g = t.indexOf(QLatin1Char('-'));
+    return g >= 0 ? t.mid(g + 2) : t;
+}
+
+}  // namespace
+
+QString TqvScanArticulo::FicheroIni() { return sys::installFile(QStringLiteral("KL_BUSQUEDAS_SCAN.ini")); }
+
+TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Scan por Nombre"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    resize(1152, 702);
+    qvQueryScan.setName(QStringLiteral("qvQueryScan"));
+    dsqScan.setDataSet(&qvQueryScan);
+    dsqScan.setAutoEdit(false);
+    qvQueryScanCount.setUnidirectional(true);
+
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSizeConstraint(QLayout::SetNoConstraint);
+    JvNetscapeSplitterHorizontal = new QSplitter(Qt::Horizontal, this);
+    raiz->addWidget(JvNetscapeSplitterHorizontal, 1);
+
+    // ---- left pane
+    PanelFondoIzquieda = new QWidget;
+    PanelFondoIzquieda->setAutoFillBackground(true);
+    {
+        QPalette p = PanelFondoIzquieda->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        PanelFondoIzquieda->setPalette(p);
+    }
+    auto *izq = new QVBoxLayout(PanelFondoIzquieda);
+    izq->setContentsMargins(2, 2, 2, 2);
+    JvNetscapeSplitterVertical = new QSplitter(Qt::Vertical, PanelFondoIzquieda);
+    izq->addWidget(JvNetscapeSplitterVertical);
+    PanelFondoActFamilia = new QWidget;
+    {
+        auto *l = new QVBoxLayout(PanelFondoActFamilia);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *fila = new QHBoxLayout;
+        TabControlaActGrp = new QTabBar(PanelFondoActFamilia);
+        TabControlaActGrp->addTab(QStringLiteral("      Actividad      "));
+        TabControlaActGrp->addTab(QStringLiteral("        Grupo         "));
+        ImagePlegar = new QToolButton(PanelFondoActFamilia);
+        ImagePlegar->setText(QStringLiteral("−"));
+        ImageDesplegar = new QToolButton(PanelFondoActFamilia);
+        ImageDesplegar->setText(QStringLiteral("+"));
+        fila->addWidget(ImagePlegar);
+        fila->addWidget(ImageDesplegar);
+        fila->addWidget(TabControlaActGrp, 1);
+        l->addLayout(fila);
+        HTMLTreeListBalance = new QTreeWidget(PanelFondoActFamilia);
+        HTMLTreeListBalance->setHeaderHidden(true);
+        HTMLTreeListBalance->setColumnCount(1);
+        HTMLTreeListBalance->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        QPalette p = HTMLTreeListBalance->palette();
+        p.setColor(QPalette::Highlight, kColorFila);
+        HTMLTreeListBalance->setPalette(p);
+        l->addWidget(HTMLTreeListBalance, 1);
+    }
+    JvNetscapeSplitterVertical->addWidget(PanelFondoActFamilia);
+    auto *abajo = new QWidget;
+    {
+        auto *l = new QVBoxLayout(abajo);
+        l->setContentsMargins(0, 0, 0, 0);
+        PanelFondoAlmacen = new QWidget(abajo);
+        auto *la = new QVBoxLayout(PanelFondoAlmacen);
+        la->addWidget(new QLabel(QStringLiteral("               Almacenes"), PanelFondoAlmacen));
+        ComboBoxAlmacenes = new QComboBox(PanelFondoAlmacen);
+        la->addWidget(ComboBoxAlmacenes);
+        PanelFondoTarifa = new QWidget(abajo);
+        auto *lt = new QVBoxLayout(PanelFondoTarifa);
+        lt->addWidget(new QLabel(QStringLiteral("               Tarifas"), PanelFondoTarifa));
+        ComboBoxTarifas = new QComboBox(PanelFondoTarifa);
+        lt->addWidget(ComboBoxTarifas);
+        CheckBoxTarifaCliente = new QCheckBox(QStringLiteral("Ver Tarifa Cliente"), PanelFondoTarifa);
+        lt->addWidget(CheckBoxTarifaCliente);
+        l->addWidget(PanelFondoAlmacen);
+        l->addWidget(PanelFondoTarifa);
+        l->addStretch(1);
+    }
+    JvNetscapeSplitterVertical->addWidget(abajo);
+    JvNetscapeSplitterHorizontal->addWidget(PanelFondoIzquieda);
+
+    // ---- title area and grid
+    auto *derecha = new QWidget;
+    auto *der = new QVBoxLayout(derecha);
+    der->setContentsMargins(0, 0, 0, 0);
+    auto *titulo = new QWidget(derecha);
+    titulo->setFixedHeight(129);
+    {
+        auto *t = new QLabel(QStringLiteral("Búsqueda de Artículos"), titulo);
+        QFont f = t->font();
+        f.setBold(true);
+        f.setPointSize(f.pointSize() + 3);
+        t->setFont(f);
+        t->move(8, 4);
+        wwIncrementalSearchScan = new QLineEdit(titulo);
+        wwIncrementalSearchScan->setGeometry(8, 34, 300, 26);
+        wwIncrementalSearchScan->setToolTip(QStringLiteral("Anote texto a Buscar y F2-F4-F5 o INTRO"));
+        wwIncrementalSearchScan->setPlaceholderText(QStringLiteral("Texto a Buscar   (F2, F4, F5)"));
+        ComboBoxFamilia = new QComboBox(titulo);
+        ComboBoxFamilia->setGeometry(8, 70, 300, 24);
+        ComboBoxFamilia->setPlaceholderText(QStringLiteral("Familias"));
+        auto boton = [titulo](int x, const QString &hint) {
+            auto *b = new QToolButton(titulo);
+            b->setGeometry(x, 30, 49, 35);
+            b->setAutoRaise(true);
+            b->setToolTip(hint);
+            return b;
+        };
+        SBF2 = boton(320, QStringLiteral("Scan por Código de Artículo"));
+        SBF4 = boton(370, QStringLiteral("Scan por Nombre de Artículo"));
+        SBF5 = boton(420, QStringLiteral("Scan por cualquier Campo ....."));
+        auto etiqueta = [titulo](int x, const QString &t) {
+            auto *l = new QLabel(t, titulo);
+            l->setGeometry(x, 32, 45, 32);
+            l->setAttribute(Qt::WA_TransparentForMouseEvents);
+            return l;
+        };
+        LabelF2 = etiqueta(326, QStringLiteral("   F2\nCódigo"));
+        LabelF4 = etiqueta(376, QStringLiteral("   F4\nNombre"));
+        LabelF5 = etiqueta(426, QStringLiteral("   F5\nTodo"));
+        CheckBoxDescatalogados = new QCheckBox(QStringLiteral("  Ver Descatalogados"), titulo);
+        CheckBoxDescatalogados->setGeometry(320, 72, 170, 22);
+        LabelOtrasBusquedas = new QLabel(QStringLiteral("Otras Búsquedas por Scan"), titulo);
+        LabelOtrasBusquedas->setGeometry(500, 34, 200, 18);
+        ComboBoxOtrasBusquedas = new QComboBox(titulo);
+        ComboBoxOtrasBusquedas->setGeometry(500, 54, 200, 24);
+    }
+    der->addWidget(titulo);
+    qvDBGridScan = new TqvDBGrid(derecha);
+    qvDBGridScan->setObjectName(QStringLiteral("qvDBGridScan2"));
+    qvDBGridScan->titleButtons = true;
+    qvDBGridScan->setRowHeightPercent(140);
+    qvDBGridScan->setTitleColor(QColor(243, 245, 253));
+    qvDBGridScan->gridReadOnly = true;
+    qvDBGridScan->allowInsert = false;
+    qvDBGridScan->allowDelete = false;
+    qvDBGridScan->GuardarColumnas = false;
+    qvDBGridScan->setDataSource(&dsqScan);
+    qvDBGridScan->onCalcCellColors = [this](ui::DBGrid &, db::Field *f, int row, bool hl, ui::CellStyle &st) {
+        ColoresCelda(f, row, hl, st);
+    };
+    qvDBGridScan->onCalcTitleAttributes = [this](ui::DBGrid &, const QString &campo, ui::CellStyle &st) {
+        if (!FieldName.isEmpty() && campo.compare(FieldName, Qt::CaseInsensitive) == 0) st.font.setBold(true);
+    };
+    der->addWidget(qvDBGridScan, 1);
+    JvNetscapeSplitterHorizontal->addWidget(derecha);
+    JvNetscapeSplitterHorizontal->setSizes({301, 851});
+
+    // ---- bottom bar
+    auto *barra = new QWidget(this);
+    barra->setFixedHeight(45);
+    {
+        auto *l = new QHBoxLayout(barra);
+        qvBotonInfoCosteVarios = new QPushButton(QStringLiteral(" Ayuda Búsqueda Avanzada"), barra);
+        StaticTextNumeroRegistros = new QLabel(QStringLiteral("Nº Reg: "), barra);
+        BotonF6 = new QPushButton(barra);
+        BotonF6->hide();
+        BitBtn1 = new QPushButton(QStringLiteral("+ Opciones"), barra);
+        PopupMenuOpciones = new QMenu(this);
+        QAction *restaurar = PopupMenuOpciones->addAction(QStringLiteral("Restaurar altura de las Filas"));
+        connect(restaurar, &QAction::triggered, this, [this] {
+            FAlturaFilas = 140;
+            qvDBGridScan->setRowHeightPercent(140);
+        });
+        BitBtn1->setMenu(PopupMenuOpciones);
+        BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar y Cerrar"), barra);
+        BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), barra);
+        BitBtnCancelar->hide();
+        l->addWidget(qvBotonInfoCosteVarios);
+        l->addWidget(StaticTextNumeroRegistros);
+        l->addWidget(BotonF6);
+        l->addStretch(1);
+        l->addWidget(BitBtn1);
+        l->addWidget(BitBtnAceptar);
+        l->addWidget(BitBtnCancelar);
+    }
+    raiz->addWidget(barra);
+
+    connect(BitBtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SBF2, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(0); }); });
+    connect(SBF4, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(1); }); });
+    connect(SBF5, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(2); }); });
+    connect(BotonF6, &QPushButton::clicked, this, [this] { ui::guard([&] { EjecutarF6(); }); });
+    connect(qvBotonInfoCosteVarios, &QPushButton::clicked, this, [this] { ui::guard([&] { MostrarAyuda(); }); });
+    connect(ComboBoxOtrasBusquedas, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { ui::guard([&] { ElegirOtraBusqueda(i); }); });
+    connect(ComboBoxFamilia, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { ui::guard([&] { ElegirFamilia(i); }); });
+    connect(ComboBoxAlmacenes, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { ui::guard([&] { ElegirAlmacen(i); }); });
+    connect(ComboBoxTarifas, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { ui::guard([&] { ElegirTarifa(i); }); });
+    connect(CheckBoxTarifaCliente, &QCheckBox::clicked, this,
+            [this](bool b) { ui::guard([&] { VerTarifaCliente(b); }); });
+    connect(HTMLTreeListBalance, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *n) { ui::guard([&] { PulsarNodo(n); }); });
+    connect(TabControlaActGrp, &QTabBar::currentChanged, this, [this](int t) {
+        ImagePlegar->move(t == 1 ? 104 : 8, 11);
+        ui::guard([&] { CargarArbol(); });
+    });
+    connect(ImagePlegar, &QToolButton::clicked, this, [this] {
+        HTMLTreeListBalance->collapseAll();
+        ImagePlegar->hide();
+        ImageDesplegar->show();
+    });
+    connect(ImageDesplegar, &QToolButton::clicked, this, [this] {
+        HTMLTreeListBalance->expandAll();
+        ImageDesplegar->hide();
+        ImagePlegar->show();
+    });
+    connect(JvNetscapeSplitterHorizontal, &QSplitter::splitterMoved, this, [this] { FTamanosCambiados = true; });
+    connect(JvNetscapeSplitterVertical, &QSplitter::splitterMoved, this, [this] { FTamanosCambiados = true; });
+    connect(qvDBGridScan, &QAbstractItemView::doubleClicked, this, [this] { BitBtnAceptar->click(); });
+    connect(qvDBGridScan, &ui::DBGrid::titleButtonClick, this, [this](const QString &campo) {
+        ui::guard([&] {
+            FieldName = campo;
+            const int c = qvDBGridScan->columnOf(campo);
+            FTituloPulsado = c >= 0 ? qvDBGridScan->columns().at(c).title : campo;
+            QMenu m;
+            QAction *asc = m.addAction(QStringLiteral("Ordenar Ascendente por el Campo:   ") + FTituloPulsado);
+            m.addSeparator();
+            QAction *desc = m.addAction(QStringLiteral("Ordenar Descendente por el Campo:   ") + FTituloPulsado);
+            QAction *r = m.exec(QCursor::pos());
+            if (r == asc) OrdenarConsulta(campo, QStringLiteral(" ASC"));
+            else if (r == desc) OrdenarConsulta(campo, QStringLiteral(" DESC"));
+        });
+    });
+    qApp->installEventFilter(this);
+}
+
+TqvScanArticulo::~TqvScanArticulo()
+{
+    qApp->removeEventFilter(this);
+    qvDBGridScan->setDataSource(nullptr);
+    try {
+        qvQueryScan.close();
+        qvQueryScanCount.close();
+        qConsultas.close();
+    } catch (...) {
+    }
+}
+
+void TqvScanArticulo::Inicializar(bool Compras, bool Articulos, bool Es_FichaArticulo, bool Clientes, bool Repetidos,
+                                  bool UsarEmpresa, bool UsarGrupoEmpresas, int GrupoEmpresas, int TipoOrdenacion,
+                                  QStringList &TextoSQL, const QStringList &FormatoCampos,
+                                  const QStringList &OrigenFormatoCampos, const QString &TextoScan,
+                                  const QString &CaptionVentana, fb::Database *DataBase, const db::Params &Parametros,
+                                  bool VerGrande, bool, bool, bool ContarRegistros, bool UsarDatosAuxiliares,
+                                  const QString &CodTarifa, const QString &, const QString &CodTarifaCli,
+                                  const QString &, const QString &, const QString &, int Caract_Ignorar_Codigo)
+{
+    (void)OrigenFormatoCampos;
+    FTextoScan = TextoScan;
+    FNumeroIgnorar = std::max(0, Caract_Ignorar_Codigo);
+    if (FNumeroIgnorar > 0) FTextoScan = QString(FNumeroIgnorar, QLatin1Char('_')) + FTextoScan;
+    FCompras = Compras;
+    FArticulos = Articulos;
+    FFicha = Es_FichaArticulo;
+    FClientes = Clientes;
+    FRepetidos = Repetidos;
+    FUsarEmpresa = UsarEmpresa;
+    FUsarGrupoEmpresas = UsarGrupoEmpresas;
+    FGrupoEmpresas = GrupoEmpresas;
+    FCaptionVentana = CaptionVentana;
+    FContarRegistros = ContarRegistros;
+    FVerGrande = VerGrande;
+    FUsarDatosAuxiliares = UsarDatosAuxiliares;
+    FTipoOrdenacion = TipoOrdenacion;
+    FFormatoCamposQuery.clear();
+    for (QString l : FormatoCampos) FFormatoCamposQuery.append(l.replace(QLatin1Char('@'), QLatin1Char('\t')));
+    qvQueryScan.setDatabase(DataBase);
+    qvQueryScanCount.setDatabase(DataBase);
+    qConsultas.setDatabase(DataBase);
+    OrderBy.clear();
+    GroupBy.clear();
+    for (int i = int(TextoSQL.size()) - 1; i >= 0; --i)
+        if (contieneMay(TextoSQL[i], QStringLiteral("ORDER "))) {
+            OrderBy = TextoSQL[i];
+            TextoSQL[i].clear();
+            break;
+        }
+    for (int i = int(TextoSQL.size()) - 1; i >= 0; --i)
+        if (contieneMay(TextoSQL[i], QStringLiteral("GROUP "))) {
+            GroupBy = TextoSQL[i];
+            TextoSQL[i].clear();
+            break;
+        }
+    FCampoScan = TextoSQL;
+    FTextoSQL = TextoSQL;
+    FParametrosQuery.clear();
+    for (int i = 0; i < Parametros.count(); ++i)
+        FParametrosQuery.add(Parametros[i].name(), Parametros[i].dataType()).setValue(Parametros[i].value());
+    qvsql::ExtraerTabla(FTextoSQL, FTabla, FAbreviaturaTabla);
+    FCodigoDisenado = FScanCampoCodigo = qvsql::ExtraerCampoCodigo(FTextoSQL.value(0));
+    FNombreDisenado = FScanCampoNombre = qvsql::ExtraerCampoNombre(FTextoSQL.value(1));
+    // The articles' alias: what follows the table name on its line.
+    FAbreviaturaArticulos.clear();
+    for (const QString &l : FTextoSQL) {
+        const int i = l.toUpper().indexOf(QLatin1String("ARTICULOS"));
+        if (i < 0) continue;
+        FAbreviaturaArticulos = l.mid(i + 9);
+        break;
+    }
+    if (UsarDatosAuxiliares) {
+        FCodTarifa = CodTarifa;
+        FCodTarifaCli = CodTarifaCli;
+    }
+    LabelOtrasBusquedas->setVisible(VerGrande);
+    ComboBoxOtrasBusquedas->setVisible(VerGrande);
+    ComboBoxOtrasBusquedas->clear();
+    for (const OtraBusqueda &o : kOtras) ComboBoxOtrasBusquedas->addItem(QString::fromUtf8(o.titulo));
+    setWindowTitle(CaptionVentana);
+    TextoSQL.append(OrderBy);
+    TextoSQL.append(GroupBy);
+}
+
+void TqvScanArticulo::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (mostrado_ || e->spontaneous()) return;
+    mostrado_ = true;
+    ui::guard([&] { FormShow(); });
+}
+
+void TqvScanArticulo::FormShow()
+{
+    // 1. The purpose names the grid.
+    if (FCompras) {
+        FNombreRejilla = QStringLiteral("qvDBGridScan1");
+        CheckBoxTarifaCliente->hide();
+    } else if (FFicha) {
+        FNombreRejilla = QStringLiteral("qvDBGridScan");
+        CheckBoxTarifaCliente->hide();
+    } else {
+        FNombreRejilla = QStringLiteral("qvDBGridScan2");
+        CheckBoxTarifaCliente->show();
+    }
+    qvDBGridScan->setObjectName(FNombreRejilla);
+    // 2.
+    BotonF6->hide();
+    CheckBoxDescatalogados->setVisible(FArticulos);
+    if (FArticulos) {
+        BotonF6->show();
+        BotonF6->setText(FCompras ? QStringLiteral("F6   Alta Rápida") : QStringLiteral("F6   Ver Stocks"));
+    } else if (FClientes) {
+        BotonF6->show();
+        BotonF6->setText(QStringLiteral("F6   Alta Rápida"));
+    }
+    // 3. The mode.
+    auto campo = [this](int i) { return ui::GridColumn::fromLine(FFormatoCamposQuery.value(i)).fieldName; };
+    const int segunda = FFormatoCamposQuery.size() > 1 ? 1 : 0;
+    if (FTipoOrdenacion == 0) {
+        ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Código"));
+        setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por Código"));
+        FCampoOrdenacion = FScanCampoCodigo;
+        campoBusqueda_ = campo(0);
+    } else {
+        ComboBoxOtrasBusquedas->setCurrentText(FTipoOrdenacion == 1 ? QStringLiteral("Nombre") : QStringLiteral("Todo"));
+        setWindowTitle(FCaptionVentana + (FTipoOrdenacion == 1 ? QStringLiteral(" Scan por Nombre")
+                                                               : QStringLiteral(" Scan por Todo")));
+        FCampoOrdenacion = FScanCampoNombre;
+        campoBusqueda_ = campo(segunda);
+    }
+    // 4. The first list, in code order.
+    FOrden = kOrdenDefecto;
+    MostrarDatos();
+    wwIncrementalSearchScan->setText(FTextoScan);
+    QMetaObject::invokeMethod(this, [this] {
+        if (FNumeroIgnorar > 0)
+            wwIncrementalSearchScan->setSelection(FNumeroIgnorar, int(wwIncrementalSearchScan->text().size()) - FNumeroIgnorar);
+    }, Qt::QueuedConnection);
+    // 5.
+    FConStock = qvQueryScan.sql().text().contains(QLatin1String("ARTICULOSALMACEN"));
+    CargarArbol();
+    // 8. Settings of the installation.
+    sys::IniFile ini(FicheroIni());
+    FIdEmpresa = ini.readInteger(kDatosEmpresa, QStringLiteral("IdEmpresa"), 1);
+    FIdGrupoEmpresa = ini.readInteger(kDatosEmpresa, QStringLiteral("IdGrupoEmpresa"), 1);
+    FIdUsuario = ini.readInteger(kDatosEmpresa, QStringLiteral("IdUsuario"), 1);
+    const int alto = ini.readInteger(kSeccion, QStringLiteral("PanelFondoActFamiliaHeight"), 391);
+    const int ancho = ini.readInteger(kSeccion, QStringLiteral("PanelFondoIzquiedaWidth"), 301);
+    FAlturaFilas = ini.readInteger(kSeccion, QStringLiteral("TablaAlturaRejilla"), 140);
+    FOrden = ini.readString(kSeccion, QStringLiteral("CampoOrdenacionPorDefecto"), kOrdenDefecto);
+    JvNetscapeSplitterVertical->setSizes({alto, std::max(1, height() - alto)});
+    JvNetscapeSplitterHorizontal->setSizes({ancho, std::max(1, width() - ancho)});
+    qvDBGridScan->setRowHeightPercent(FAlturaFilas);
+    FAlturaAlMostrar = FAlturaFilas;
+    FOrdenAlMostrar = FOrden;
+    FTamanosCambiados = false;
+    // 9.
+    wwIncrementalSearchScan->setFocus();
+    ImagePlegar->show();
+    ImageDesplegar->hide();
+}
+
+void TqvScanArticulo::CargarArbol()
+{
+    // 1. and 2. The tree of activities (or groups) and their families.
+    const bool grupos = TabControlaActGrp->currentIndex() == 1;
+    HTMLTreeListBalance->clear();
+    qConsultas.close();
+    qConsultas.sql() = grupos
+        ? QStringList{"SELECT GRF.CODIGO, GRF.NOMBRE, FA.CODIGO AS FCODIGO, FA.NOMBRE AS FNOMBRE",
+                      "FROM GRUPOSFAMILIAS GRF JOIN FAMILIASARTICULOS FA ON FA.GRUPOFAMILIA = GRF.IDGRUPOSFAMILIAS",
+                      "ORDER BY GRF.CODIGO, FA.CODIGO"}
+        : QStringList{"SELECT AC.CODIGO, AC.NOMBRE, FA.CODIGO AS FCODIGO, FA.NOMBRE AS FNOMBRE",
+                      "FROM ACTIVIDADESARTICULOS AC JOIN FAMILIASARTICULOS FA ON FA.ACTIVIDAD = AC.IDACTIVIDADESARTICULOS",
+                      "ORDER BY AC.CODIGO, FA.CODIGO"};
+    qConsultas.open();
+    QTreeWidgetItem *padre = nullptr;
+    QString codigoPadre;
+    while (!qConsultas.eof()) {
+        const QString c = qConsultas.field(0)->asString();
+        if (!padre || c != codigoPadre) {
+            padre = new QTreeWidgetItem(HTMLTreeListBalance,
+                                        {c + QStringLiteral(" - ") + qConsultas.field(1)->asString()});
+            codigoPadre = c;
+        }
+        new QTreeWidgetItem(padre, {QLatin1Char(' ') + qConsultas.fieldByName(QStringLiteral("FNOMBRE")).asString()});
+        qConsultas.next();
+    }
+    qConsultas.close();
+    HTMLTreeListBalance->expandAll();
+    // 3. The family combo.
+    ComboBoxFamilia->clear();
+    ComboBoxFamilia->addItem(QStringLiteral("Todas"));
+    qConsultas.sql() = QStringList{"SELECT CODIGO, NOMBRE FROM FAMILIASARTICULOS ORDER BY CODIGO"};
+    qConsultas.open();
+    while (!qConsultas.eof()) {
+        ComboBoxFamilia->addItem((qConsultas.field(0)->asString() + QStringLiteral(" - ") +
+                                  qConsultas.field(1)->asString()).toUpper());
+        qConsultas.next();
+    }
+    qConsultas.close();
+    ComboBoxFamilia->setCurrentIndex(-1);
+    // 4. Warehouses and tariffs only for a stock list.
+    PanelFondoAlmacen->setVisible(FConStock);
+    PanelFondoTarifa->setVisible(FConStock);
+    if (!FConStock) return;
+    ComboBoxAlmacenes->clear();
+    FIdsAlmacenes.clear();
+    const db::Param *almacen = FParametrosQuery.findParam(QStringLiteral("ParAlmacen"));
+    qConsultas.sql() = QStringList{"SELECT IDALMACENES, NOMBRE FROM ALMACENES ORDER BY NOMBRE"};
+    qConsultas.open();
+    while (!qConsultas.eof()) {
+        FIdsAlmacenes.append(qConsultas.field(0)->asInteger());
+        ComboBoxAlmacenes->addItem(qConsultas.field(1)->asString());
+        if (almacen && almacen->value().toInt() == FIdsAlmacenes.last())
+            ComboBoxAlmacenes->setCurrentIndex(int(FIdsAlmacenes.size()) - 1);
+        qConsultas.next();
+    }
+    qConsultas.close();
+    ComboBoxTarifas->clear();
+    FCodigosTarifas.clear();
+    const db::Param *tarifa = FParametrosQuery.findParam(QStringLiteral("ParCodigoTarifa"));
+    qConsultas.sql() = QStringList{"SELECT CODIGO, NOMBRE FROM TARIFASVENTA ORDER BY CODIGO"};
+    qConsultas.open();
+    while (!qConsultas.eof()) {
+        const QString c = qConsultas.field(0)->asString();
+        FCodigosTarifas.append(c);
+        ComboBoxTarifas->addItem(QStringLiteral("(") + c + QStringLiteral(")  ") + qConsultas.field(1)->asString());
+        qConsultas.next();
+    }
+    qConsultas.close();
+    if (tarifa) {
+        FCodTarifa = tarifa->value().toString();
+        const int i = int(FCodigosTarifas.indexOf(FCodTarifa));
+        ComboBoxTarifas->setCurrentIndex(i >= 0 ? i : 0);
+    }
+}
+
+void TqvScanArticulo::CopiarParametros(TqvIBQuery &q)
+{
+    for (int i = 0; i < FParametrosQuery.count(); ++i)
+        if (db::Param *p = q.params().findParam(FParametrosQuery[i].name())) p->setValue(FParametrosQuery[i].value());
+    for (int i = 0; i < nombresExtra_.size(); ++i)
+        if (db::Param *p = q.params().findParam(nombresExtra_[i])) p->setValue(valoresExtra_[i]);
+}
+
+void TqvScanArticulo::ConstruirConsulta()
+{
+    qvQueryScan.close();
+    QStringList lineas = FCampoScan;
+    if (!FRepetidos && !lineas.isEmpty() && !contieneMay(lineas[0], QStringLiteral("DISTINCT"))) {
+        const int pos = FCodigoDisenado.isEmpty() ? -1 : lineas[0].toUpper().indexOf(FCodigoDisenado);
+        if (pos >= 0) lineas[0].insert(pos, QStringLiteral(" DISTINCT "));
+    }
+    QString texto = lineas.join(QLatin1Char('\n'));
+    QStringList extras;
+    nombresExtra_.clear();
+    valoresExtra_.clear();
+    QString conector = QStringLiteral("WHERE");
+    const int w = texto.toUpper().indexOf(QLatin1String("WHERE "));
+    if (w >= 0) {
+        extras.append(texto.mid(w));
+        texto = texto.left(w);
+        conector = QStringLiteral("AND");
+    }
+    auto condicion = [&](const QString &c) {
+        extras.append(conector + QLatin1Char(' ') + c);
+        conector = QStringLiteral("AND");
+    };
+    auto valor = [&](const QString &n, const QVariant &v) {
+        nombresExtra_.append(n);
+        valoresExtra_.append(v.typeId() == QMetaType::QString ? QVariant(v.toString().left(qvsql::kLargoPatron)) : v);
+    };
+    const QString T = FTextoScan;
+    const QString art = FAbreviaturaArticulos.trimmed();
+    auto contiene = [&](const QString &columna) {
+        return QStringLiteral("(%1 LIKE %2 OR UPPER(%1) LIKE %3 OR %1 LIKE %4")
+            .arg(columna, qvsql::Patron(kP1), qvsql::Patron(kP2), qvsql::Patron(kP3));
+    };
+    switch (FTipoOrdenacion) {
+    case 0:
+    case 1: {
+        const QString columna = FTipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
+        QString c = contiene(columna);
+        const QString sqlTexto = FCampoScan.join(QLatin1Char('\n'));
+        if (FTipoOrdenacion == 0 && FCompras &&
+            (sqlTexto.contains(QLatin1String("REFERENCIA_PROVEEDOR")) ||
+             sqlTexto.contains(QLatin1String("REFERENCIAPROVEEDOR"))))
+            c += QStringLiteral(" OR %1 IS NULL").arg(columna);
+        condicion(c + QLatin1Char(')'));
+        valor(kP1, QLatin1Char('%') + T + QLatin1Char('%'));
+        valor(kP2, QLatin1Char('%') + T.toUpper() + QLatin1Char('%'));
+        valor(kP3, QLatin1Char('%') + T.toLower() + QLatin1Char('%'));
+        break;
+    }
+    case 2: {
+        QStringList partes;
+        for (const char *col : {"CODIGO", "NOMBRE", "NOMBRELARGO", "OBSERVACIONES", "REFERENCIAPROVEEDOR", "PARTNUMBER",
+                                "CODIGOEAN"})
+            partes << QStringLiteral("UPPER(%1) LIKE %2")
+                          .arg(qvsql::Cualificar(QLatin1String(col), art), qvsql::Patron(kP2));
+        condicion(QLatin1Char('(') + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        valor(kP2, QLatin1Char('%') + T.toUpper() + QLatin1Char('%'));
+        break;
+    }
+    case 3:
+        condicion(QStringLiteral("(UPPER(%1.NOMBRE) = UPPER(%2))")
+                      .arg(TabControlaActGrp->currentIndex() == 1 ? QStringLiteral("GRF") : QStringLiteral("AC"),
+                           qvsql::Patron(kNodo)));
+        valor(kNodo, FNodo);
+        break;
+    default:
+        if (FFamilia == QLatin1String("Todas")) {
+            condicion(QStringLiteral("(1 = 1)"));
+        } else {
+            condicion(QStringLiteral("(UPPER(FA.NOMBRE) = UPPER(%1))").arg(qvsql::Patron(kNodo)));
+            valor(kNodo, FFamilia);
+        }
+        break;
+    }
+    const QString alias = FAbreviaturaTabla.trimmed();
+    if (FUsarEmpresa) {
+        condicion(QStringLiteral("(%1 = :%2)").arg(qvsql::Cualificar(QStringLiteral("EMPRESA"), alias), kEmpresa));
+        valor(kEmpresa, FGrupoEmpresas);
+    }
+    if (FUsarGrupoEmpresas) {
+        condicion(QStringLiteral("(%1 = :%2)").arg(qvsql::Cualificar(QStringLiteral("GRUPOEMPRESAS"), alias), kEmpresa));
+        valor(kEmpresa, FGrupoEmpresas);
+    }
+    if (FArticulos && !CheckBoxDescatalogados->isChecked()) condicion(QStringLiteral("(A.DESCATALOGADO = 0)"));
+    const int desde = texto.toUpper().indexOf(QLatin1String("FROM"));
+    QStringList cuenta{QStringLiteral("Select count(*) as contador ") + (desde >= 0 ? texto.mid(desde) : QString())};
+    cuenta += extras;
+    qvQueryScanCount.close();
+    qvQueryScanCount.sql() = cuenta;
+    QStringList lista{texto};
+    lista += extras;
+    if (!GroupBy.isEmpty()) lista.append(GroupBy);
+    // The designed ORDER line is not used: the window keeps its own order.
+    lista.append(QStringLiteral("ORDER BY ") + FOrden);
+    qvQueryScan.sql() = lista;
+}
+
+void TqvScanArticulo::MostrarDatos()
+{
+    try {
+        ConstruirConsulta();
+        CopiarParametros(qvQueryScanCount);
+        if (FContarRegistros) {
+            qvQueryScanCount.open();
+            StaticTextNumeroRegistros->setText(QStringLiteral("Nº Reg: ") +
+                                               qvQueryScanCount.fieldByName(QStringLiteral("CONTADOR")).asString());
+            qvQueryScanCount.close();
+        } else {
+            StaticTextNumeroRegistros->setText(QStringLiteral("Nº Reg: ¿?"));
+        }
+        CopiarParametros(qvQueryScan);
+        qvQueryScan.open();
+        FormatearCampos();
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        ui::DialogRequest r;
+        r.kind = ui::DialogKind::Error;
+        r.title = QStringLiteral("Error");
+        r.text = QStringLiteral("Error en el Scan, detalles:\n") + qv::TextoError(std::current_exception());
+        r.icon = ui::DialogIcon::Error;
+        try {
+            ui::DialogService::instance().show(r);
+        } catch (...) {
+        }
+        try {
+            qvQueryScan.close();
+        } catch (...) {
+        }
+    }
+}
+
+void TqvScanArticulo::FormatearCampos()
+{
+    qvDBGridScan->setSelected(FFormatoCamposQuery);
+    for (db::Field *f : qvQueryScan.fields()) {
+        if (db::isNumericType(f->dataType()) && f->dataType() != db::FieldType::SmallInt)
+            f->setDisplayFormat(QStringLiteral("#,##0.##"));
+        else if (f->dataType() == db::FieldType::DateTime || f->dataType() == db::FieldType::Date)
+            f->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+    }
+}
+
+void TqvScanArticulo::CambiarTipoOrdenacion(int TipoOrdenacion)
+{
+    try {
+        FTipoOrdenacion = TipoOrdenacion;
+        const int segunda = FFormatoCamposQuery.size() > 1 ? 1 : 0;
+        if (TipoOrdenacion == 0) {
+            setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por Código"));
+            FScanCampoCodigo = FCodigoDisenado;
+            FCampoOrdenacion = FScanCampoCodigo;
+            campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(0)).fieldName;
+            ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Código"));
+        } else if (TipoOrdenacion == 1) {
+            setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por Nombre"));
+            FCampoOrdenacion = FScanCampoNombre;
+            campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(segunda)).fieldName;
+            ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Nombre"));
+        } else {
+            setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por Todo"));
+            FCampoOrdenacion = FScanCampoNombre;
+            campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(segunda)).fieldName;
+            ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Todo"));
+        }
+        FTextoScan = wwIncrementalSearchScan->text();
+        MostrarDatos();
+        wwIncrementalSearchScan->setFocus();
+    } catch (...) {
+    }
+}
+
+void TqvScanArticulo::ElegirOtraBusqueda(int Posicion)
+{
+    if (Posicion < 0 || Posicion >= int(std::size(kOtras))) return;
+    const OtraBusqueda &o = kOtras[Posicion];
+    const QString titulo = QString::fromUtf8(o.titulo);
+    if (Posicion == 0) {
+        FTipoOrdenacion = 2;
+    } else if (Posicion == 1) {
+        FTipoOrdenacion = 0;
+        FScanCampoCodigo = FCodigoDisenado;
+    } else if (Posicion == 2) {
+        FTipoOrdenacion = 1;
+        FScanCampoNombre = FNombreDisenado;
+        FCampoOrdenacion = FScanCampoNombre;
+    } else {
+        FTipoOrdenacion = 1;
+        const QString alias = *o.alias ? QString::fromLatin1(o.alias) : FAbreviaturaArticulos.trimmed();
+        FScanCampoNombre = qvsql::Cualificar(QString::fromLatin1(o.columna), alias);
+        FCampoOrdenacion = FScanCampoNombre;
+        campoBusqueda_ = QString::fromLatin1(o.columna);
+    }
+    setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por ") + titulo);
+    FTextoScan = wwIncrementalSearchScan->text();
+    if (!FTextoScan.isEmpty()) {
+        MostrarDatos();
+        wwIncrementalSearchScan->setFocus();
+    }
+}
+
+void TqvScanArticulo::PulsarNodo(QTreeWidgetItem *Nodo)
+{
+    if (!Nodo) return;
+    if (Nodo->parent()) {
+        FFamilia = Nodo->text(0).mid(1);
+        FTipoOrdenacion = 4;
+    } else {
+        FNodo = trasGuion(Nodo->text(0));
+        FTipoOrdenacion = 3;
+    }
+    MostrarDatos();
+}
+
+void TqvScanArticulo::ElegirFamilia(int Posicion)
+{
+    if (Posicion < 0) return;
+    const QString t = ComboBoxFamilia->itemText(Posicion);
+    FFamilia = Posicion == 0 ? QStringLiteral("Todas") : trasGuion(t);
+    FTipoOrdenacion = 4;
+    MostrarDatos();
+    // "Todas" leaves the combo showing "Familias" again.
+    if (Posicion == 0) ComboBoxFamilia->setCurrentIndex(-1);
+}
+
+void TqvScanArticulo::ElegirAlmacen(int Posicion)
+{
+    if (Posicion < 0 || Posicion >= FIdsAlmacenes.size()) return;
+    if (db::Param *p = FParametrosQuery.findParam(QStringLiteral("ParAlmacen"))) p->setValue(FIdsAlmacenes[Posicion]);
+    MostrarDatos();
+}
+
+void TqvScanArticulo::ElegirTarifa(int Posicion)
+{
+    if (Posicion < 0 || Posicion >= FCodigosTarifas.size()) return;
+    FCodTarifa = FCodigosTarifas[Posicion];
+    if (db::Param *p = FParametrosQuery.findParam(QStringLiteral("ParCodigoTarifa"))) p->setValue(FCodTarifa);
+    MostrarDatos();
+}
+
+void TqvScanArticulo::VerTarifaCliente(bool Marcado)
+{
+    const QString codigo = Marcado ? FCodTarifaCli : FCodTarifa;
+    if (db::Param *p = FParametrosQuery.findParam(QStringLiteral("ParCodigoTarifa"))) p->setValue(codigo);
+    const int i = int(FCodigosTarifas.indexOf(codigo));
+    ComboBoxTarifas->setCurrentIndex(i >= 0 ? i : 0);
+    MostrarDatos();
+}
+
+void TqvScanArticulo::OrdenarConsulta(const QString &Campo, const QString &Direccion)
+{
+    if (Campo.isEmpty()) {
+        qv::MostrarMensajeSimple(QStringLiteral("Error, Imposible Ordenar por este Campo"));
+        return;
+    }
+    QString campos = Campo;
+    campos.replace(QLatin1Char(','), Direccion + QLatin1Char(','));
+    // Later listings keep the chosen order.
+    FOrden = campos + Direccion + QLatin1Char(';');
+    qvQueryScan.disableControls();
+    try {
+        qvQueryScan.close();
+        for (int i = qvQueryScan.sql().count() - 1; i >= 1; --i)
+            if (contieneMay(qvQueryScan.sql().at(i), QStringLiteral("ORDER"))) {
+                qvQueryScan.sql().replace(i, QStringLiteral("ORDER BY ") + FOrden);
+                break;
+            }
+        CopiarParametros(qvQueryScan);
+        qvQueryScan.open();
+    } catch (...) {
+        qvQueryScan.enableControls();
+        throw;
+    }
+    qvQueryScan.enableControls();
+}
+
+void TqvScanArticulo::EjecutarF6()
+{
+    if (!FOnF6Click) return;
+    QString codigo;
+    if (qvQueryScan.active() && qvQueryScan.fieldCount() > 0) codigo = qvQueryScan.field(0)->asString();
+    FOnF6Click(wwIncrementalSearchScan, codigo);
+}
+
+QVariant TqvScanArticulo::PrimeraColumna()
+{
+    if (!qvQueryScan.active() || qvQueryScan.fieldCount() == 0 || qvQueryScan.isEmpty()) return {};
+    return qvQueryScan.field(0)->value();
+}
+
+void TqvScanArticulo::ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st)
+{
+    if (!field) return;
+    const QString orden = FCampoOrdenacion.mid(FCampoOrdenacion.lastIndexOf(QLatin1Char('.')) + 1);
+    if (field->fieldName().compare(orden, Qt::CaseInsensitive) == 0)
+        st.foreground = highlight ? QColor(Qt::white) : QColor(0, 0, 128);
+    if (FConStock) {
+        // The grid reads the row being drawn as the record.
+        if (db::Field *s = qvQueryScan.findField(QStringLiteral("STOCKACTUAL1")))
+            if (!s->isNull() && s->asFloat() < 0) st.foreground = Qt::red;
+    }
+    if (qvDBGridScan->hasFocus() && row == qvDBGridScan->currentRow()) {
+        st.font.setBold(true);
+        st.foreground = Qt::white;
+        st.background = kColorFila;
+    }
+}
+
+bool TqvScanArticulo::TeclaVentana(QObject *o, QKeyEvent *k)
+{
+    FTextoScan = wwIncrementalSearchScan->text();
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (o == wwIncrementalSearchScan) {
+            // A new search by the chosen column, then on to the list.
+            ElegirOtraBusqueda(ComboBoxOtrasBusquedas->currentIndex());
+            if (FTextoScan.isEmpty()) MostrarDatos();
+            qvDBGridScan->setFocus();
+            return true;
+        }
+        ValorResultado = PrimeraColumna();
+        BitBtnAceptar->click();
+        return true;
+    case Qt::Key_Escape: BitBtnCancelar->click(); return true;
+    case Qt::Key_F2: CambiarTipoOrdenacion(0); return true;
+    case Qt::Key_F4: CambiarTipoOrdenacion(1); return true;
+    case Qt::Key_F5: CambiarTipoOrdenacion(2); return true;
+    case Qt::Key_F6: EjecutarF6(); return true;
+    case Qt::Key_Down:
+        if (o == wwIncrementalSearchScan) {
+            qvDBGridScan->setFocus();
+            return true;
+        }
+        return false;
+    case Qt::Key_Backspace:
+        if (o == wwIncrementalSearchScan) AutoScan = false;
+        return false;
+    default: return false;
+    }
+}
+
+bool TqvScanArticulo::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && isVisible()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && w->window() == this) {
+            bool usada = false;
+            ui::guard([&] { usada = TeclaVentana(o, static_cast<QKeyEvent *>(e)); });
+            if (usada) return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TqvScanArticulo::done(int r)
+{
+    // Sizes and order are kept only when something changed.
+    ui::guard([&] {
+        if (!mostrado_) return;
+        if (FAlturaFilas != FAlturaAlMostrar || FOrden != FOrdenAlMostrar || FTamanosCambiados) {
+            sys::IniFile ini(FicheroIni());
+            const QList<int> v = JvNetscapeSplitterVertical->sizes();
+            const QList<int> h = JvNetscapeSplitterHorizontal->sizes();
+            ini.writeInteger(kSeccion, QStringLiteral("PanelFondoActFamiliaHeight"), v.value(0, 391));
+            ini.writeInteger(kSeccion, QStringLiteral("PanelFondoIzquiedaWidth"), h.value(0, 301));
+            ini.writeInteger(kSeccion, QStringLiteral("TablaAlturaRejilla"), FAlturaFilas);
+            ini.writeString(kSeccion, QStringLiteral("CampoOrdenacionPorDefecto"), FOrden);
+        }
+    });
+    QDialog::done(r);
+}
+
+QStringList TqvScanArticulo::TextoAyuda()
+{
+    // Headings start with '#'; the window writes them in their own attribute.
+    const QString n1(5, QLatin1Char(' ')), n2(9, QLatin1Char(' ')), n3(4, QLatin1Char(' '));
+    return {
+        QStringLiteral("#Activar Almacenes y Tarifas"),
+        n1 + QStringLiteral("Almacenes y Tarifas se activan según las Preferencias de Usuario / Artículos según muestre:"),
+        n1 + QStringLiteral("Mostrar Stock y Precios en Consultas y Mostrar Precio Última Compra (PUC) y Precio Medio de Costo (PMC)."),
+        QString(),
+        QStringLiteral("#Ver Tarifa del Cliente"),
+        n1 + QStringLiteral("Si está en un Documento de Venta podrá ver los Precios de la Tarifa de ese Cliente"),
+        QString(),
+        QStringLiteral("#Para BUSCAR"),
+        n1 + QStringLiteral("1. Busqueda por Árbol de Actividad y Familia."),
+        n2 + QStringLiteral("Seleccionando la Actividad o la Familia muestra la lista de los Artículos"),
+        QString(),
+        n1 + QStringLiteral("2. Busqueda por F2 = Código."),
+        n2 + QStringLiteral("En la casilla Texto a Buscar anote cualquier dato referente al CÓDIGO y hará una búsqueda por cualquier parte del Código."),
+        QString(),
+        n1 + QStringLiteral("3. Busqueda por F4 = Nombre."),
+        n2 + QStringLiteral("En la casilla Texto a Buscar anote cualquier dato referente al NOMBRE y hará una búsqueda por cualquier parte del Nombre."),
+        QString(),
+        n1 + QStringLiteral("4. Busqueda por F5 = Scan."),
+        n2 + QStringLiteral("En la casilla Texto a Buscar anote cualquier dato referente al CÓDIGO, NOMBRE, NOMBRELARGO,"),
+        n2 + QStringLiteral("OBSERVACIONES, REFERENCIA PROVEEDOR, PART NUMBER, EAN y hará una búsqueda por cualquier parte de los campos indicados."),
+        QString(),
+        n1 + QStringLiteral("5. Otras Búsqueda por Scan."),
+        n2 + QStringLiteral("En la casilla Texto a Buscar anote cualquier dato y seleccione el campo concreto de Búsqueda."),
+        n2 + QStringLiteral("Los anteriormente indicados + FAMILIA, MARCA, GAMA, FABRICANTE, PROVEEDOR HABITUAL tanto por Código como por Nombre."),
+        QString(),
+        QStringLiteral("#Estando en un Presupuesto, Pedido, .... en la casilla del Código."),
+        n1 + QStringLiteral("Anote un Código o un Texto. Si pulsa F2 buscará por el Código - cualquier parte del Código."),
+        n1 + QStringLiteral("  \"     \"    \"      \"    \"     \"    F4     \"      por el Nombre - cualquier parte del Nombre."),
+        n1 + QStringLiteral("  \"     \"    \"      \"    \"     \"    F5     \"      por cualquier campo de los 8 principales."),
+        QString(),
+        QStringLiteral("#Ordenar la Lista:"),
+        n1 + QStringLiteral("Pinchar en el título de la columna. Ordena Ascendente/Descendente."),
+        QString(),
+        QStringLiteral("#Seleccionar columnas a visualizar:"),
+        n3 + QStringLiteral("Elija las columnas a ver. Guardar en Preferencias las dejas fijadas."),
+        QString(),
+        QStringLiteral("#Linea en color Rojo:"),
+        n3 + QStringLiteral("Stock en negativo."),
+        QString(),
+        QStringLiteral("#Ver descatalogado:"),
+        n3 + QStringLiteral("Por defecto los Artículos descatalogados NO se visualizan. Pulse para verlos."),
+        QString(),
+    };
+}
+
+void TqvScanArticulo::MostrarAyuda()
+{
+    QDialog ayuda(this);
+    ayuda.setWindowTitle(QStringLiteral("Ayuda Búsqueda Avanzada de Artículos"));
+    ayuda.resize(750, 570);
+    auto *l = new QVBoxLayout(&ayuda);
+    auto *titulo = new QLabel(QStringLiteral("Ayuda Búsqueda Avanzada de Artículos"), &ayuda);
+    auto *texto = new QTextBrowser(&ayuda);
+    texto->setOpenExternalLinks(true);
+    QString html;
+    for (const QString &linea : TextoAyuda()) {
+        const bool cabecera = linea.startsWith(QLatin1Char('#'));
+        const QString t = (cabecera ? linea.mid(1) : linea).toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+        html += cabecera ? QStringLiteral("<b><font color=\"#000080\">") + t + QStringLiteral("</font></b><br>")
+                         : t + QStringLiteral("<br>");
+    }
+    texto->setHtml(html);
+    l->addWidget(titulo);
+    l->addWidget(texto);
+    EjecutarVentanaScan(ayuda);
+}

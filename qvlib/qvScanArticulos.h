@@ -1,0 +1,161 @@
+// TqvScanArticulo: the article search window of the lookup edit's article mode.
+// Beside the search window's list it browses the activities (or family groups)
+// and their families in a tree, chooses a family, a warehouse and a sales
+// tariff, searches every main article column at once, and remembers its sizes
+// and its order in "KL_BUSQUEDAS_SCAN.ini".
+//
+// The designed SELECT names the articles table ARTICULOS on one line with its
+// alias and joins activities as AC, family groups as GRF, families as FA,
+// ranges as GAMA, brands as MARCA, manufacturers as FABRIC and usual suppliers
+// as PVH; a stock list also reads ARTICULOSALMACEN and takes the parameters
+// ParAlmacen and ParCodigoTarifa. Typed text reaches the SQL as bound values only.
+#pragma once
+
+#include "plataforma/datos/datasource.h"
+#include "plataforma/datos/params.h"
+#include "qvlib/qvDBGrid.h"
+#include "qvlib/qvIBQuery.h"
+#include "qvlib/qvScan.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QVariant>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TqvScanArticulo : public QDialog {
+    Q_OBJECT
+public:
+    explicit TqvScanArticulo(QWidget *parent = nullptr);
+    ~TqvScanArticulo() override;
+
+    // The search window's initialisation, with Es_FichaArticulo after Articulos.
+    void Inicializar(bool Compras, bool Articulos, bool Es_FichaArticulo, bool Clientes, bool Repetidos,
+                     bool UsarEmpresa, bool UsarGrupoEmpresas, int GrupoEmpresas, int TipoOrdenacion,
+                     QStringList &TextoSQL, const QStringList &FormatoCampos, const QStringList &OrigenFormatoCampos,
+                     const QString &TextoScan, const QString &CaptionVentana, fb::Database *DataBase,
+                     const db::Params &Parametros, bool VerGrande, bool Funcionamiento_Grande,
+                     bool ControlEnRejilla, bool ContarRegistros, bool UsarDatosAuxiliares,
+                     const QString &CodTarifa, const QString &NombTarifa, const QString &CodTarifaCli,
+                     const QString &NombTarifaCli, const QString &CodAlmacen, const QString &NombAlmacen,
+                     int Caract_Ignorar_Codigo);
+
+    QVariant ValorResultado;
+    TOnF6BotonEventoScan FOnF6Click;
+
+    TqvIBQuery qvQueryScan;
+    db::DataSource dsqScan;
+    TqvIBQuery qvQueryScanCount;
+    TqvIBQuery qConsultas;
+
+    // Left pane.
+    QSplitter *JvNetscapeSplitterHorizontal;
+    QSplitter *JvNetscapeSplitterVertical;
+    QWidget *PanelFondoIzquieda;
+    QWidget *PanelFondoActFamilia;
+    QTabBar *TabControlaActGrp;
+    QToolButton *ImagePlegar, *ImageDesplegar;
+    QTreeWidget *HTMLTreeListBalance;
+    QWidget *PanelFondoAlmacen;
+    QComboBox *ComboBoxAlmacenes;
+    QWidget *PanelFondoTarifa;
+    QComboBox *ComboBoxTarifas;
+    QCheckBox *CheckBoxTarifaCliente;
+    // Title area, grid and bottom bar.
+    QToolButton *SBF2, *SBF4, *SBF5;
+    QLabel *LabelF2, *LabelF4, *LabelF5;
+    QComboBox *ComboBoxFamilia;
+    QLineEdit *wwIncrementalSearchScan;
+    QCheckBox *CheckBoxDescatalogados;
+    QLabel *LabelOtrasBusquedas;
+    QComboBox *ComboBoxOtrasBusquedas;
+    TqvDBGrid *qvDBGridScan;
+    QPushButton *qvBotonInfoCosteVarios;
+    QLabel *StaticTextNumeroRegistros;
+    QPushButton *BotonF6;
+    QPushButton *BitBtn1;
+    QMenu *PopupMenuOpciones;
+    QPushButton *BitBtnAceptar;
+    QPushButton *BitBtnCancelar;
+
+    // Operations.
+    void CargarArbol();
+    void MostrarDatos();
+    void ConstruirConsulta();
+    void CambiarTipoOrdenacion(int TipoOrdenacion);
+    void OrdenarConsulta(const QString &Campo, const QString &Direccion);
+    void FormatearCampos();
+    void EjecutarF6();
+    void ElegirOtraBusqueda(int Posicion);
+    void PulsarNodo(QTreeWidgetItem *Nodo);
+    void ElegirFamilia(int Posicion);
+    void ElegirAlmacen(int Posicion);
+    void ElegirTarifa(int Posicion);
+    void VerTarifaCliente(bool Marcado);
+    void MostrarAyuda();
+
+    int TipoOrdenacion() const { return FTipoOrdenacion; }
+    const QString &OrdenActual() const { return FOrden; }
+    const QString &AbreviaturaArticulos() const { return FAbreviaturaArticulos; }
+    const QString &NombreRejilla() const { return FNombreRejilla; }
+    bool ConStock() const { return FConStock; }
+    // The help's text, line by line.
+    static QStringList TextoAyuda();
+
+    static QString FicheroIni();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+public slots:
+    void done(int r) override;
+
+private:
+    void FormShow();
+    bool TeclaVentana(QObject *o, QKeyEvent *k);
+    void ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st);
+    void CopiarParametros(TqvIBQuery &q);
+    QVariant PrimeraColumna();
+    void Reordenar(QStringList &Sql);
+
+    bool FCompras = false, FArticulos = false, FFicha = false, FClientes = false, FRepetidos = false;
+    bool FUsarEmpresa = false, FUsarGrupoEmpresas = false, FUsarDatosAuxiliares = false, FContarRegistros = true;
+    bool FVerGrande = true;
+    int FGrupoEmpresas = 0;
+    int FTipoOrdenacion = 0;
+    QString FTextoScan, FCaptionVentana;
+    int FNumeroIgnorar = 0;
+    QStringList FCampoScan, FTextoSQL, FFormatoCamposQuery;
+    QString OrderBy, GroupBy;
+    QString FCodigoDisenado, FNombreDisenado;
+    QString FScanCampoCodigo, FScanCampoNombre, FCampoOrdenacion, campoBusqueda_;
+    QString FTabla, FAbreviaturaTabla, FAbreviaturaArticulos;
+    QString FFamilia = QStringLiteral("Todas"), FNodo;
+    QString FOrden = QStringLiteral("A.CODIGO ASC;"), FOrdenAlMostrar;
+    int FAlturaAlMostrar = 140;
+    QString FNombreRejilla;
+    QList<int> FIdsAlmacenes;
+    QStringList FCodigosTarifas;
+    QString FCodTarifa, FCodTarifaCli;
+    int FIdEmpresa = 1, FIdGrupoEmpresa = 1, FIdUsuario = 1;
+    bool FTamanosCambiados = false;
+    bool FConStock = false;
+    bool AutoScan = false;
+    int FAlturaFilas = 140;
+    QString FieldName, FTituloPulsado;
+    db::Params FParametrosQuery;
+    QStringList nombresExtra_;
+    QVariantList valoresExtra_;
+    bool mostrado_ = false;
+};
