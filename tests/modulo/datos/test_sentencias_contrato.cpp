@@ -328,4 +328,39 @@ TEST_F(SentenciasContrato, PeriodoNuevoPorCodigoDePeriodicidad) {
     }
 }
 
+// What the period's and lines' writes leave alone: the CPI columns that the
+// CPI runs write, the creation stamp and, on lines, the period label.
+TEST_F(SentenciasContrato, LaEscrituraDelPeriodoNoPisaLoQueEscribenOtros) {
+    TDatosComunes &d = *comunes_;
+    d.CargarContratosCabecera();
+    ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", contrato_));
+    d.ReabrirContratos();
+    ASSERT_EQ(d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger(), periodo_);
+    // Meanwhile a CPI run and another user write the period and its line.
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 555, IPC_INCREMENTOPORCENTAJE = 3, "
+                     "IPC_APLICADOSN = 1, USUARIOALTA = 1, FECHAALTA = '2001-01-01' WHERE IDCONTRATOSFICHA = %1")
+                 .arg(periodo_));
+    ejecutar(QString("UPDATE CONTRATOSLINEASALBARAN SET ANIO = 1999 WHERE IDCONTRATOSFICHA = %1").arg(periodo_));
+    d.tContratosFicha.edit();
+    d.tContratosFicha.fieldByName("OBSERVACIONES").setValue("revisado");
+    d.tContratosFicha.fieldByName("IPC_OPCIONCOBROPENDIENTE").setValue(1);
+    d.tLineasAlbaran.first();
+    d.tLineasAlbaran.edit();
+    d.tLineasAlbaran.fieldByName("NOMBREARTICULO").setValue("Revisión anual");
+    d.tLineasAlbaran.post();
+    d.tContratosFicha.post();
+    const QString f = QString(" FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo_);
+    EXPECT_EQ(valor("SELECT OBSERVACIONES" + f).toString(), "revisado");
+    EXPECT_EQ(valor("SELECT IPC_OPCIONCOBROPENDIENTE" + f).toInt(), 1);
+    EXPECT_DOUBLE_EQ(valor("SELECT IPC_IMPORTEPENDIENTE" + f).toDouble(), 555);
+    EXPECT_DOUBLE_EQ(valor("SELECT IPC_INCREMENTOPORCENTAJE" + f).toDouble(), 3);
+    EXPECT_EQ(valor("SELECT IPC_APLICADOSN" + f).toInt(), 1);
+    EXPECT_EQ(valor("SELECT USUARIOALTA" + f).toInt(), 1);
+    EXPECT_EQ(valor("SELECT FECHAALTA" + f).toDateTime().date(), QDate(2001, 1, 1));
+    EXPECT_EQ(valor("SELECT USUARIOMODIFICACION" + f).toInt(), 2);
+    const QString l = QString(" FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(periodo_);
+    EXPECT_EQ(valor("SELECT NOMBREARTICULO" + l).toString(), QString::fromUtf8("Revisión anual"));
+    EXPECT_EQ(valor("SELECT ANIO" + l).toInt(), 1999);
+}
+
 }  // namespace
