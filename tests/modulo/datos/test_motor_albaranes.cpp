@@ -602,6 +602,34 @@ TEST_F(FacturarTest, UnFalloTrasElEnlaceDejaElVencimientoSinFacturar) {
     EXPECT_TRUE(QFile::exists(TDatosComunes::RutaFicheroIncidencias()));
 }
 
+TEST_F(FacturarTest, UnFalloTrasCrearLaCabeceraTambienLaBorra) {
+    // The host refuses the reverse-charge mark of the new note, after the
+    // header procedure made it.
+    ejecutar("CREATE EXCEPTION EXCPRUEBAISP 'Marca rechazada'");
+    ejecutar("CREATE TRIGGER TRPRUEBAISP FOR ALBARANESVENTA BEFORE UPDATE AS BEGIN "
+             "IF (NEW.ISP_DOC_ACOGIDO_SN = 1) THEN EXCEPTION EXCPRUEBAISP; END");
+    ajustarPeriodo("DEMO-001", "IDSERIE = 3, DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, TEXTOFACTURA = 'X'");
+    posicionar("DEMO-001", 2);
+    const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+    EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
+    EXPECT_EQ(contar(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
+                         .arg(vencimiento())), 0);
+    ASSERT_EQ(avisos().size(), 1);
+    EXPECT_TRUE(avisos()[0].startsWith(QString::fromUtf8("Error al insertar la cabecera del albarán asegurese de que "
+                                                         "los datos del contrato sean correctos. Error: ")));
+    EXPECT_TRUE(avisos()[0].contains("Marca rechazada"));
+}
+
+TEST_F(FacturarTest, DomicilioDeCobroQueYaNoExiste) {
+    const int banco = contar("SELECT MIN(IDDOMICILIOSCOBRO) FROM DOMICILIOSCOBRO WHERE CLIENTE = 1");
+    ajustarPeriodo("DEMO-001", QString("DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, IDBANCO = %1").arg(banco));
+    ejecutar(QString("DELETE FROM DOMICILIOSCOBRO WHERE IDDOMICILIOSCOBRO = %1").arg(banco));
+    posicionar("DEMO-001", 2);
+    ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
+    EXPECT_TRUE(nota(ultimoAlbaran())["ID_DOMICILIOSCOBRO"].isNull());
+}
+
 TEST_F(FacturarTest, AgenteUnicoDelAlbaran) {
     ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, TEXTOFACTURA = 'AG'");
     posicionar("DEMO-001", 2);
