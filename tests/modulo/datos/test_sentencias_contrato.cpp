@@ -363,4 +363,51 @@ TEST_F(SentenciasContrato, LaEscrituraDelPeriodoNoPisaLoQueEscribenOtros) {
     EXPECT_EQ(valor("SELECT ANIO" + l).toInt(), 1999);
 }
 
+// Dates without time: the header's signing and cancellation dates (an empty
+// cancellation, read as a date before 1900, stays empty), the period's start
+// and end and the due date.
+TEST_F(SentenciasContrato, LasFechasSeGuardanSinHora) {
+    TDatosComunes &d = *comunes_;
+    d.CargarContratosCabecera();
+    ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", contrato_));
+    d.ReabrirContratos();
+    struct Caso {
+        QVariant cancelacion;
+        QVariant esperada;  // null: stays empty
+    };
+    const QDateTime firma(QDate(anio(), 2, 3), QTime(17, 45, 12));
+    for (const Caso &c : {Caso{QDateTime(QDate(anio(), 9, 30), QTime(8, 15)), QDate(anio(), 9, 30)},
+                          Caso{QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QVariant()},
+                          Caso{QVariant(), QVariant()}}) {
+        SCOPED_TRACE(c.cancelacion.toString().toStdString());
+        d.tContratosCabecera.edit();
+        d.tContratosCabecera.fieldByName("FECHAFIRMA").setValue(firma);
+        d.tContratosCabecera.fieldByName("FECHACANCELACION").setValue(c.cancelacion);
+        d.tContratosCabecera.post();
+        const QString h = QString(" FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(contrato_);
+        EXPECT_EQ(valor("SELECT FECHAFIRMA" + h).toDateTime(), QDateTime(firma.date(), QTime(0, 0)));
+        const QVariant guardada = valor("SELECT FECHACANCELACION" + h);
+        if (c.esperada.isNull()) {
+            EXPECT_TRUE(guardada.isNull());
+        } else {
+            EXPECT_EQ(guardada.toDateTime(), QDateTime(c.esperada.toDate(), QTime(0, 0)));
+        }
+    }
+    d.tContratosFicha.edit();
+    d.tContratosFicha.fieldByName("FECHAINICIO").setValue(QDateTime(QDate(anio(), 1, 1), QTime(9, 0)));
+    d.tContratosFicha.fieldByName("FECHAFIN").setValue(QDateTime(QDate(anio(), 12, 31), QTime(23, 59)));
+    d.tVencimientos.close();
+    d.tVencimientos.open();
+    d.tVencimientos.edit();
+    d.tVencimientos.fieldByName("FECHAVENCIMIENTO").setValue(QDateTime(QDate(anio(), 7, 1), QTime(12, 30)));
+    d.tVencimientos.post();
+    d.tContratosFicha.post();
+    const QString f = QString(" FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo_);
+    EXPECT_EQ(valor("SELECT FECHAINICIO" + f).toDateTime().time(), QTime(0, 0));
+    EXPECT_EQ(valor("SELECT FECHAFIN" + f).toDateTime(), QDateTime(QDate(anio(), 12, 31), QTime(0, 0)));
+    EXPECT_EQ(valor(QString("SELECT FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1")
+                        .arg(periodo_)).toDateTime(),
+              QDateTime(QDate(anio(), 7, 1), QTime(0, 0)));
+}
+
 }  // namespace
