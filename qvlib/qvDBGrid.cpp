@@ -226,6 +226,18 @@ void TqvDBGrid::keyPress(QChar &c)
     ui::DBGrid::keyPress(c);
 }
 
+void TqvDBGrid::colEnter(int column)
+{
+    editCalculated = false;
+    ui::DBGrid::colEnter(column);
+}
+
+void TqvDBGrid::colExit(int column)
+{
+    editCalculated = true;
+    ui::DBGrid::colExit(column);
+}
+
 QWidget *TqvDBGrid::createDefaultEditor(QWidget *parent, const ui::GridColumn &)
 {
     auto *e = new TqvDBEdit(parent);

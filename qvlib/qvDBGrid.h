@@ -57,6 +57,10 @@ public:
 
 protected:
     void keyPress(QChar &c) override;
+    // The current column never edits a calculated field: editing of calculated
+    // fields goes off on entering a column and on again on leaving it.
+    void colEnter(int column) override;
+    void colExit(int column) override;
     void fireKeyDown(int &key, Qt::KeyboardModifiers mods) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;

@@ -795,6 +795,7 @@ bool DBGrid::cellEditable(int column) const
 {
     if (gridReadOnly || column < 0 || column >= columns_.size() || columns_.at(column).readOnly) return false;
     db::Field *f = columnField(column);
+    if (f && f->fieldKind() == db::FieldKind::Calculated && !editCalculated) return false;
     return f && !f->readOnly() && dataSet()->canModify() && !link_->readOnly();
 }
 

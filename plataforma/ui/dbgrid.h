@@ -166,6 +166,7 @@ public:
     bool confirmDelete = true;
     QString deleteQuestion = QStringLiteral("¿Eliminar el registro?");
     bool enterToTab = false;   // Enter works as Tab
+    bool editCalculated = true;  // cells of calculated fields may be edited
     void setMultiSelect(bool on);
     bool multiSelect() const { return multiSelect_; }
     QList<int> selectedRows() const;

@@ -730,3 +730,48 @@ TEST_F(Controles, SalirDeLaRejillaDesdeSuEditorGuardaElDiseno)
     g->setFocus();
     EXPECT_EQ(g->selected().at(0), "A\t12\tCódigo\tF");
 }
+
+TEST_F(Controles, LaRejillaQvNoEditaCamposCalculados)
+{
+    for (const bool qvGrid : {true, false}) {
+        SCOPED_TRACE(qvGrid ? "TqvDBGrid" : "rejilla base");
+        Tabla t;
+        t.ds.close();
+        t.ds.addField("DOBLE", db::FieldType::Integer, db::FieldKind::Calculated);
+        t.ds.clearFieldDefs();
+        t.ds.onCalcFields = [](db::DataSet &d) {
+            d.fieldByName("DOBLE").setAsInteger(d.fieldByName("A").asInteger() * 2);
+        };
+        t.ds.open();
+        t.ds.append();
+        t.ds.fieldByName("A").setAsInteger(4);
+        t.ds.fieldByName("B").setAsString("Cuatro");
+        t.ds.post();
+        Formulario f;
+        ui::DBGrid *g = nullptr;
+        if (qvGrid) {
+            auto *q = new TqvDBGrid;
+            q->GuardarColumnas = false;
+            g = q;
+        } else {
+            g = new ui::DBGrid;
+        }
+        f.lay->addWidget(g);
+        g->setDataSource(&t.src);
+        g->setSelected({"B\t20\tB\tF", "DOBLE\t6\tDoble\tF"});
+        f.mostrar();
+        g->setFocus();
+        g->setCurrentColumn(1);
+        EXPECT_EQ(g->cellEditable(1), !qvGrid);
+        QTest::keyClicks(g, "7");
+        EXPECT_EQ(g->editorOpen(), !qvGrid);
+        if (g->editorOpen()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        t.ds.cancel();
+        // A data column edits as ever.
+        g->setFocus();
+        g->setCurrentColumn(0);
+        EXPECT_TRUE(g->cellEditable(0));
+        QTest::keyClicks(g, "X");
+        EXPECT_TRUE(g->editorOpen());
+    }
+}
