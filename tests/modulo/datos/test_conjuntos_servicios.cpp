@@ -388,4 +388,29 @@ TEST_F(ConjuntosServicios, CadaComponenteEnSuTransaccion) {
     EXPECT_GT(d.sObtenerNumeroDocumentoCobro.paramByName("PARNUMERODOCUMENTO").value().toInt(), 0);
 }
 
+// The start-up's opening for a company: its decimals, and the main window's caption.
+TEST_F(ConjuntosServicios, AbrirLasTablasDeOtraEmpresaTomaSusDecimalesYSuTitulo) {
+    comunes_.reset();
+    DatosComunes = nullptr;
+    sesion_.reset();
+    EmpresaActiva = 2;
+    sesion_ = std::make_unique<TDatosSesion>();
+    sesion_->TerminarPrograma = [] {};
+    DatosSesion = sesion_.get();
+    comunes_ = std::make_unique<TDatosComunes>();
+    DatosComunes = comunes_.get();
+    QString titulo;
+    comunes_->EstablecerTitulo = [&](const QString &t) { titulo = t; };
+    comunes_->AbrirTablasComunes();
+    EXPECT_EQ(DecimalesCantidad, 0);
+    EXPECT_EQ(DecimalesPrecio, 3);
+    EXPECT_EQ(DecimalesPorcentaje, 2);
+    EXPECT_EQ(titulo, TDatosComunes::TituloVentana(QString::fromUtf8("Servicios Técnicos Meseta"), NombreUsuario));
+    EXPECT_TRUE(titulo.startsWith(QString::fromUtf8("  Tarvo   Servicios Técnicos Meseta    Usuario: ") + NombreUsuario +
+                                  QString::fromUtf8("    Versión: ")));
+    EXPECT_TRUE(comunes_->qEmpresas.active());
+    EXPECT_TRUE(comunes_->qUsuarios.active());
+    EXPECT_EQ(comunes_->qEmpresas.fieldByName("IDEMPRESAS").asInteger(), 2);
+}
+
 }  // namespace
