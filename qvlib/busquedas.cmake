@@ -2,4 +2,5 @@
 target_sources(qvlib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/qvScan.h ${CMAKE_CURRENT_LIST_DIR}/qvScan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qvScanArticulos.h ${CMAKE_CURRENT_LIST_DIR}/qvScanArticulos.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrevColsScan.h ${CMAKE_CURRENT_LIST_DIR}/PrevColsScan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qvDBEditLookupSrc.h ${CMAKE_CURRENT_LIST_DIR}/qvDBEditLookupSrc.cpp)

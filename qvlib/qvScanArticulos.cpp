@@ -1,5 +1,7 @@
 #include "qvlib/qvScanArticulos.h"
 
+#include "qvlib/PrevColsScan.h"
+
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/sistema/paths.h"
@@ -67,6 +69,43 @@ const OtraBusqueda kOtras[] = {
     {"Fabricante", "FABRIC", "NOMBRE"},
     {"Cód. Prov. Habitual", "PVH", "CODIGO"},
     {"Prov. Habitual", "PVH", "NOMBRE"},
+};
+
+// The chooser's catalogue: title, field, width and source column.
+struct ColumnaCatalogo {
+    const char *titulo, *campo;
+    int ancho;
+    const char *origen;
+};
+const ColumnaCatalogo kCatalogo[] = {
+    {"Código", "CODIGOARTICULO", 18, "CA.CODIGOARTICULO"},
+    {"Nombre", "NOMBREARTICULO", 40, "CA.NOMBREARTICULO"},
+    {"EAN", "CODIGOEAN", 18, "A.CODIGOEAN"},
+    {"Ref. Proveedor", "REFERENCIAPROVEEDOR", 15, "A.REFERENCIAPROVEEDOR"},
+    {"P.M.C.", "PRECIOMEDIOCOSTE", 10, "A.PRECIOMEDIOCOSTE"},
+    {"P.U.C.", "PRECIOULTIMACOMPRA", 10, "A.PRECIOULTIMACOMPRA"},
+    {"P.V.P.", "IMPORTEVENTA", 10, "ITA.IMPORTEVENTA"},
+    {"P.V.P. (Iva)", "IMPORTEVENTACONIVA", 10, "ITA.IMPORTEVENTACONIVA"},
+    {"% Dto.", "PORCENTAJEDESCUENTO", 8, "ITA.PORCENTAJEDESCUENTO"},
+    {"Stock1", "STOCKACTUAL1", 10, "AA.STOCKACTUAL1"},
+    {"Pte. Recibir1", "PENDIENTERECIBIR1", 10, "AA.PENDIENTERECIBIR1"},
+    {"Pte. Servir1", "PENDIENTESERVIR1", 10, "AA.PENDIENTESERVIR1"},
+    {"Stk. Reservado 1", "STOCKASIGNADO1", 9, "AA.STOCKASIGNADO1"},
+    {"Estantería", "ESTANTERIA", 15, "AA.ESTANTERIA"},
+    {"Stock2", "STOCKACTUAL2", 10, "AA.STOCKACTUAL2"},
+    {"Pte. Recibir2", "PENDIENTERECIBIR2", 10, "AA.PENDIENTERECIBIR2"},
+    {"Pte. Servir2", "PENDIENTESERVIR2", 10, "AA.PENDIENTESERVIR2"},
+    {"Stk. Reservado 2", "STOCKASIGNADO2", 9, "AA.STOCKASIGNADO2"},
+    {"Cód. Familia", "FAMILIA_CODIGO", 4, "A.FAMILIA_CODIGO"},
+    {"Familia", "FAMILIA_NOMBRE", 25, "A.FAMILIA_NOMBRE"},
+    {"Cód. Gama", "CODIGOGAMA", 4, "GAMA.CODIGO"},
+    {"Gama", "NOMBREGAMA", 25, "GAMA.NOMBRE"},
+    {"Cód. Marca", "CODIGOMARCA", 4, "MARCA.CODIGO"},
+    {"Marca", "NOMBREMARCA", 25, "MARCA.NOMBRE"},
+    {"Cód. Fabricante", "CODIGOFABRICANTE", 4, "FABRIC.CODIGO"},
+    {"Fabricante", "NOMBREFABRICANTE", 25, "FABRIC.NOMBRE"},
+    {"Cód. Prov. Hab.", "PROVEEDORHABITUAL_CODIGO", 8, "A.PROVEEDORHABITUAL_CODIGO"},
+    {"Prov. Habitual", "PROVEEDORHABITUAL_NOMBRE", 25, "A.PROVEEDORHABITUAL_NOMBRE"},
 };
 
 // The part of a "code - name" caption after its first "-", less its first character.
@@ -198,6 +237,8 @@ TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
         LabelF5 = etiqueta(426, QStringLiteral("   F5\nTodo"));
         CheckBoxDescatalogados = new QCheckBox(QStringLiteral("  Ver Descatalogados"), titulo);
         CheckBoxDescatalogados->setGeometry(320, 72, 170, 22);
+        qvBoton1 = new QPushButton(QStringLiteral("  Columnas"), titulo);
+        qvBoton1->setGeometry(500, 4, 200, 26);
         LabelOtrasBusquedas = new QLabel(QStringLiteral("Otras Búsquedas por Scan"), titulo);
         LabelOtrasBusquedas->setGeometry(500, 34, 200, 18);
         ComboBoxOtrasBusquedas = new QComboBox(titulo);
@@ -244,6 +285,21 @@ TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
         BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar y Cerrar"), barra);
         BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), barra);
         BitBtnCancelar->hide();
+        QMenu *guardar = PopupMenuOpciones->addMenu(QStringLiteral("Guardar En Preferencias de Usuario"));
+        FichaComprasVentas1 = guardar->addAction(QStringLiteral("Ficha / Compras / Ventas"));
+        FichaCompraVenta1 = guardar->addAction(QStringLiteral("Ventas"));
+        connect(FichaComprasVentas1, &QAction::triggered, this, [this] {
+            ui::guard([&] {
+                FGuardarRejilla = true;
+                GuardarPreferencias(true, FTitulosVisibles);
+            });
+        });
+        connect(FichaCompraVenta1, &QAction::triggered, this, [this] {
+            ui::guard([&] {
+                FGuardarRejilla = true;
+                GuardarPreferencias(false, FTitulosVisibles);
+            });
+        });
         l->addWidget(qvBotonInfoCosteVarios);
         l->addWidget(StaticTextNumeroRegistros);
         l->addWidget(BotonF6);
@@ -260,6 +316,7 @@ TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
     connect(SBF4, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(1); }); });
     connect(SBF5, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(2); }); });
     connect(BotonF6, &QPushButton::clicked, this, [this] { ui::guard([&] { EjecutarF6(); }); });
+    connect(qvBoton1, &QPushButton::clicked, this, [this] { ui::guard([&] { ElegirColumnas(); }); });
     connect(qvBotonInfoCosteVarios, &QPushButton::clicked, this, [this] { ui::guard([&] { MostrarAyuda(); }); });
     connect(ComboBoxOtrasBusquedas, QOverload<int>::of(&QComboBox::activated), this,
             [this](int i) { ui::guard([&] { ElegirOtraBusqueda(i); }); });
@@ -346,7 +403,11 @@ void TqvScanArticulo::Inicializar(bool Compras, bool Articulos, bool Es_FichaArt
     FUsarDatosAuxiliares = UsarDatosAuxiliares;
     FTipoOrdenacion = TipoOrdenacion;
     FFormatoCamposQuery.clear();
-    for (QString l : FormatoCampos) FFormatoCamposQuery.append(l.replace(QLatin1Char('@'), QLatin1Char('\t')));
+    FTitulosVisibles.clear();
+    for (QString l : FormatoCampos) {
+        FTitulosVisibles.append(l.section(QLatin1Char('@'), 2));
+        FFormatoCamposQuery.append(l.replace(QLatin1Char('@'), QLatin1Char('\t')));
+    }
     qvQueryScan.setDatabase(DataBase);
     qvQueryScanCount.setDatabase(DataBase);
     qConsultas.setDatabase(DataBase);
@@ -406,14 +467,19 @@ void TqvScanArticulo::FormShow()
     // 1. The purpose names the grid.
     if (FCompras) {
         FNombreRejilla = QStringLiteral("qvDBGridScan1");
+        FProposito = QStringLiteral("Compras");
         CheckBoxTarifaCliente->hide();
     } else if (FFicha) {
         FNombreRejilla = QStringLiteral("qvDBGridScan");
+        FProposito = QStringLiteral("Ficha");
         CheckBoxTarifaCliente->hide();
     } else {
         FNombreRejilla = QStringLiteral("qvDBGridScan2");
+        FProposito = QStringLiteral("Ventas");
         CheckBoxTarifaCliente->show();
     }
+    FichaCompraVenta1->setText(FProposito);
+    FGuardarRejilla = true;
     qvDBGridScan->setObjectName(FNombreRejilla);
     // 2.
     BotonF6->hide();
@@ -925,6 +991,7 @@ void TqvScanArticulo::done(int r)
             ini.writeInteger(kSeccion, QStringLiteral("TablaAlturaRejilla"), FAlturaFilas);
             ini.writeString(kSeccion, QStringLiteral("CampoOrdenacionPorDefecto"), FOrden);
         }
+        if (FGuardarRejilla) qvDBGridScan->GuardarListaColumnas();
     });
     QDialog::done(r);
 }
@@ -999,4 +1066,116 @@ void TqvScanArticulo::MostrarAyuda()
     l->addWidget(titulo);
     l->addWidget(texto);
     EjecutarVentanaScan(ayuda);
+}
+
+QStringList TqvScanArticulo::TitulosCatalogo()
+{
+    QStringList r;
+    for (const ColumnaCatalogo &c : kCatalogo) r << QString::fromUtf8(c.titulo);
+    return r;
+}
+
+QStringList TqvScanArticulo::FormatosCatalogo()
+{
+    QStringList r;
+    for (const ColumnaCatalogo &c : kCatalogo)
+        r << QStringLiteral("%1@%2@%3").arg(QLatin1String(c.campo)).arg(c.ancho).arg(QString::fromUtf8(c.titulo));
+    return r;
+}
+
+QStringList TqvScanArticulo::OrigenesCatalogo()
+{
+    QStringList r;
+    for (const ColumnaCatalogo &c : kCatalogo) r << QLatin1String(c.origen);
+    return r;
+}
+
+void TqvScanArticulo::ElegirColumnas()
+{
+    FGuardarRejilla = false;
+    const QStringList anterior = FFormatoCamposQuery;
+    QStringList marcados;
+    for (const ui::GridColumn &c : qvDBGridScan->columns()) marcados << c.title;
+    TFormPrevColsScan elegir(TitulosCatalogo(), marcados, FProposito, this);
+    elegir.OnGuardarPreferencias = [this, &elegir](bool todos) { GuardarPreferencias(todos, elegir.Marcados()); };
+    qvDBGridScan->setSelected({});
+    if (EjecutarVentanaScan(elegir) == QDialog::Accepted) {
+        const QStringList titulos = elegir.Marcados();
+        QStringList lista;
+        for (const ColumnaCatalogo &c : kCatalogo)
+            if (titulos.contains(QString::fromUtf8(c.titulo)))
+                lista << QStringLiteral("%1\t%2\t%3\tF").arg(QLatin1String(c.campo)).arg(c.ancho).arg(QString::fromUtf8(c.titulo));
+        FFormatoCamposQuery = lista;
+        FTitulosVisibles = titulos;
+    } else {
+        FFormatoCamposQuery = anterior;
+    }
+    qvDBGridScan->setSelected(FFormatoCamposQuery);
+}
+
+void TqvScanArticulo::GuardarPreferencias(bool TodosLosPropositos, const QStringList &Visibles)
+{
+    sys::IniFile ini(FicheroIni());
+    FIdEmpresa = ini.readInteger(kDatosEmpresa, QStringLiteral("IdEmpresa"), 1);
+    FIdGrupoEmpresa = ini.readInteger(kDatosEmpresa, QStringLiteral("IdGrupoEmpresa"), 1);
+    FIdUsuario = ini.readInteger(kDatosEmpresa, QStringLiteral("IdUsuario"), 1);
+    const QStringList titulos = TitulosCatalogo(), formatos = FormatosCatalogo(), origenes = OrigenesCatalogo();
+    QStringList ocultos, lineas, fuentes;
+    for (int i = 0; i < titulos.size(); ++i) {
+        if (Visibles.contains(titulos[i])) {
+            lineas << formatos[i];
+            fuentes << origenes[i];
+        } else {
+            ocultos << titulos[i];
+        }
+    }
+    // First preference number of each purpose: hidden, visible, formats, sources.
+    QList<int> bases;
+    QString proposito = FProposito;
+    proposito.remove(QLatin1Char('&'));
+    if (TodosLosPropositos) bases = {74, 78, 82};
+    else if (proposito == QLatin1String("Compras")) bases = {74};
+    else if (proposito == QLatin1String("Ventas")) bases = {78};
+    else bases = {82};
+    for (int b : bases) {
+        GuardarPreferencia(b, ocultos);
+        GuardarPreferencia(b + 1, Visibles);
+        GuardarPreferencia(b + 2, lineas);
+        GuardarPreferencia(b + 3, fuentes);
+    }
+}
+
+void TqvScanArticulo::GuardarPreferencia(int Numero, const QStringList &Lista)
+{
+    fb::Database *base = qvQueryScan.database();
+    fb::Transaction *tr = db::defaultTransaction(base);
+    if (!base || !tr) return;
+    tr->ensureStarted();
+    const QString valor = Lista.join(QStringLiteral("\r\n"));
+    fb::Statement q(base, tr);
+    q.prepare(QStringLiteral("SELECT IDPREFERENCIASUSUARIOS FROM PREFERENCIASUSUARIOS "
+                             "WHERE PREFERENCIAS = :PREFERENCIAS AND USUARIO = :USUARIO AND EMPRESA = :EMPRESA"));
+    q.setParam(QStringLiteral("PREFERENCIAS"), Numero);
+    q.setParam(QStringLiteral("USUARIO"), FIdUsuario);
+    q.setParam(QStringLiteral("EMPRESA"), FIdEmpresa);
+    q.open();
+    const bool existe = q.fetch();
+    const QVariant id = existe ? q.value(0) : QVariant();
+    q.close();
+    fb::Statement w(base, tr);
+    if (existe) {
+        w.prepare(QStringLiteral("UPDATE PREFERENCIASUSUARIOS SET VALOR = :VALOR, GRUPOEMPRESAS = :GRUPOEMPRESAS "
+                                 "WHERE IDPREFERENCIASUSUARIOS = :ID"));
+        w.setParam(QStringLiteral("ID"), id);
+    } else {
+        w.prepare(QStringLiteral("INSERT INTO PREFERENCIASUSUARIOS (IDPREFERENCIASUSUARIOS, VALOR, EMPRESA, GRUPOEMPRESAS, "
+                                 "USUARIO, PREFERENCIAS) VALUES (:ID, :VALOR, :EMPRESA, :GRUPOEMPRESAS, :USUARIO, :PREFERENCIAS)"));
+        w.setParam(QStringLiteral("ID"), fb::generatorValue(*base, *tr, QStringLiteral("GENIDPREFERENCIASUSUARIOS")));
+        w.setParam(QStringLiteral("EMPRESA"), FIdEmpresa);
+        w.setParam(QStringLiteral("USUARIO"), FIdUsuario);
+        w.setParam(QStringLiteral("PREFERENCIAS"), Numero);
+    }
+    w.setParam(QStringLiteral("VALOR"), valor);
+    w.setParam(QStringLiteral("GRUPOEMPRESAS"), FIdGrupoEmpresa);
+    w.execute();
 }

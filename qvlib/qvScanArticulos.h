@@ -87,6 +87,8 @@ public:
     QMenu *PopupMenuOpciones;
     QPushButton *BitBtnAceptar;
     QPushButton *BitBtnCancelar;
+    QPushButton *qvBoton1;
+    QAction *FichaComprasVentas1, *FichaCompraVenta1;
 
     // Operations.
     void CargarArbol();
@@ -103,6 +105,17 @@ public:
     void ElegirTarifa(int Posicion);
     void VerTarifaCliente(bool Marcado);
     void MostrarAyuda();
+    // The column chooser ("  Columnas") and the stored preferences.
+    void ElegirColumnas();
+    void GuardarPreferencias(bool TodosLosPropositos, const QStringList &Visibles);
+    void GuardarPreferencia(int Numero, const QStringList &Lista);
+    // The catalogue of the chooser: format lines field@width@title and source columns.
+    static QStringList TitulosCatalogo();
+    static QStringList FormatosCatalogo();
+    static QStringList OrigenesCatalogo();
+    const QString &Proposito() const { return FProposito; }
+    const QStringList &TitulosVisibles() const { return FTitulosVisibles; }
+    bool GuardarRejillaAlCerrar() const { return FGuardarRejilla; }
 
     int TipoOrdenacion() const { return FTipoOrdenacion; }
     const QString &OrdenActual() const { return FOrden; }
@@ -157,5 +170,8 @@ private:
     db::Params FParametrosQuery;
     QStringList nombresExtra_;
     QVariantList valoresExtra_;
+    QString FProposito = QStringLiteral("Ventas");
+    QStringList FTitulosVisibles;
+    bool FGuardarRejilla = false;
     bool mostrado_ = false;
 };

@@ -4,6 +4,7 @@
 #include "busquedas_comun.h"
 
 #include "plataforma/sistema/inifile.h"
+#include "qvlib/PrevColsScan.h"
 #include "qvlib/qvScanArticulos.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QListWidget>
 #include <QTreeWidget>
 
 using namespace busquedas;
@@ -264,4 +266,73 @@ TEST(BusquedasPiezas, AyudaDeLaBusquedaAvanzada)
     EXPECT_TRUE(t.contains("         Seleccionando la Actividad o la Familia muestra la lista de los Artículos"));
     EXPECT_TRUE(t.contains("    Stock en negativo."));
     EXPECT_EQ(t.count(QString()), 12);
+}
+
+// The column chooser ticks the grid's columns; Aceptar gives the grid the ticked
+// catalogue columns in catalogue order, Cancelar gives back the old ones.
+TEST_F(ArticulosTest, ElegirColumnas)
+{
+    TqvScanArticulo s;
+    abrir(s);
+    struct Caso {
+        bool aceptar;
+        QStringList campos;
+    };
+    for (const Caso &c : {Caso{false, {"CODIGO", "NOMBRE"}},
+                          Caso{true, {"CODIGOARTICULO", "NOMBREARTICULO", "CODIGOEAN", "STOCKACTUAL1"}}}) {
+        QStringList alAbrir;
+        InstalarEjecutorScan([&](QDialog &d) {
+            auto &e = dynamic_cast<TFormPrevColsScan &>(d);
+            alAbrir = e.Marcados();
+            e.SeleccionarTodos();
+            EXPECT_EQ(e.Marcados().size(), 28);
+            e.EliminarSeleccion();
+            EXPECT_EQ(e.Marcados(), (QStringList{"Código", "Nombre"}));
+            e.SeleccionarTodos();
+            e.CargarValoresPorDefecto();
+            EXPECT_EQ(e.Marcados(), alAbrir);
+            for (int i = 0; i < e.CheckListBox->count(); ++i)
+                if (e.CheckListBox->item(i)->text() == "Stock1" || e.CheckListBox->item(i)->text() == "EAN")
+                    e.CheckListBox->item(i)->setCheckState(Qt::Checked);
+            return c.aceptar ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        s.ElegirColumnas();
+        QStringList campos;
+        for (const ui::GridColumn &col : s.qvDBGridScan->columns()) campos << col.fieldName;
+        EXPECT_EQ(campos, c.campos);
+        EXPECT_FALSE(s.GuardarRejillaAlCerrar());
+    }
+    EXPECT_EQ(s.TitulosVisibles(), (QStringList{"Código", "Nombre", "EAN", "Stock1"}));
+    EXPECT_EQ(s.qvDBGridScan->columns().at(2).title, "EAN");
+}
+
+// Preferences: all three purposes write twelve rows once and update them after;
+// one purpose writes its own four.
+TEST_F(ArticulosTest, GuardarPreferencias)
+{
+    TqvScanArticulo s;
+    abrir(s);
+    const QString filas = "SELECT COUNT(*) FROM PREFERENCIASUSUARIOS WHERE USUARIO = 1 AND EMPRESA = 1 AND "
+                          "PREFERENCIAS BETWEEN %1 AND %2";
+    s.GuardarPreferencias(false, {"Código", "Nombre"});
+    EXPECT_EQ(contar(filas.arg(74).arg(85)), 4);
+    EXPECT_EQ(contar(filas.arg(78).arg(81)), 4);
+    for (int vez = 0; vez < 2; ++vez) {
+        s.GuardarPreferencias(true, vez == 0 ? QStringList{"Código"} : QStringList{"Código", "Nombre", "Marca"});
+        EXPECT_EQ(contar(filas.arg(74).arg(85)), 12);
+    }
+    fb::Statement st(&db(), &tr());
+    st.prepare("SELECT PREFERENCIAS, VALOR, GRUPOEMPRESAS FROM PREFERENCIASUSUARIOS WHERE USUARIO = 1 AND EMPRESA = 1 "
+               "AND PREFERENCIAS IN (75, 76, 77, 82) ORDER BY PREFERENCIAS");
+    st.open();
+    QStringList valores;
+    while (st.fetch()) {
+        valores << st.value(1).toString();
+        EXPECT_EQ(st.value(2).toInt(), 1);
+    }
+    ASSERT_EQ(valores.size(), 4);
+    EXPECT_EQ(valores[0], "Código\r\nNombre\r\nMarca");
+    EXPECT_EQ(valores[1], "CODIGOARTICULO@18@Código\r\nNOMBREARTICULO@40@Nombre\r\nNOMBREMARCA@25@Marca");
+    EXPECT_EQ(valores[2], "CA.CODIGOARTICULO\r\nCA.NOMBREARTICULO\r\nMARCA.NOMBRE");
+    EXPECT_EQ(valores[3].split("\r\n").size(), 25);
 }
