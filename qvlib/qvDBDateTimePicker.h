@@ -7,7 +7,9 @@
 #include "plataforma/ui/dbcontrols.h"
 #include "qvlib/qvEtiquetas.h"
 
+class QFrame;
 class QLabel;
+class QToolButton;
 
 class TqvDBDateTimePicker : public ui::DBDateTimePicker {
     Q_OBJECT
@@ -30,8 +32,14 @@ public:
     int AniosPorColumna = 10;
     // The full year of a two-digit one, by Epoch.
     int AnioCompleto(int dosCifras) const;
+    // The calendar's year list (shown from its year button): three columns of
+    // AniosPorColumna years from AnioInicialPopup. Null until the calendar is built.
+    QFrame *PopupAnios() const { return popupAnios_; }
+    void MostrarPopupAnios();
 
 protected:
+    void calendarCreated(QCalendarWidget *c) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
@@ -41,5 +49,7 @@ private:
     // when the picker is left. (The editor takes only the two digits that can
     // begin a year it holds, 17 to 99.)
     void completarAnio();
+    QFrame *popupAnios_ = nullptr;
+    QToolButton *botonAnio_ = nullptr;
     qv::EtiquetasResaltadas etiquetas_{qv::EtiquetasResaltadas::Modo::ColorQuitaNegrita};
 };

@@ -829,6 +829,7 @@ void DBDateTimePicker::showCalendar()
         lay->addWidget(calendar_);
         connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) { picked(d); });
         connect(calendar_, &QCalendarWidget::activated, this, [this](QDate d) { picked(d); });
+        calendarCreated(calendar_);
     }
     calendar_->setSelectedDate(isBlank() ? QDate::currentDate() : date());
     popup_->adjustSize();

@@ -256,6 +256,8 @@ signals:
     void valueChanged(const QDateTime &value);
 
 protected:
+    // Once, when the calendar is first built (subclasses add to it).
+    virtual void calendarCreated(QCalendarWidget *) {}
     bool focusNextPrevChild(bool next) override;
     void focusOutEvent(QFocusEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

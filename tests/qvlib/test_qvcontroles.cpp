@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QDir>
 #include <QDialog>
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -774,4 +776,42 @@ TEST_F(Controles, LaRejillaQvNoEditaCamposCalculados)
         QTest::keyClicks(g, "X");
         EXPECT_TRUE(g->editorOpen());
     }
+}
+
+TEST_F(Controles, ElBotonDelAnioDelCalendarioAbreLaListaDeAnios)
+{
+    Formulario f;
+    auto *fecha = new TqvDBDateTimePicker;
+    f.lay->addWidget(fecha);
+    const int actual = QDate::currentDate().year();
+    EXPECT_EQ(fecha->AnioInicialPopup, actual - 10);
+    EXPECT_EQ(fecha->AniosPorColumna, 10);
+    fecha->setValue(QDateTime(QDate(2024, 3, 5), QTime(19, 2, 13)));
+    f.mostrar();
+    fecha->setFocus();
+    QTest::keyClick(fecha, Qt::Key_F3);
+    ASSERT_TRUE(fecha->calendarVisible());
+    auto *boton = fecha->calendar()->findChild<QToolButton *>("qt_calendar_yearbutton");
+    ASSERT_NE(boton, nullptr);
+    QTest::mouseClick(boton, Qt::LeftButton);
+    QFrame *lista = fecha->PopupAnios();
+    ASSERT_NE(lista, nullptr);
+    EXPECT_TRUE(lista->isVisible());
+    // Ten years a column, from ten years back.
+    auto *primero = lista->findChild<QToolButton *>(QString("anio%1").arg(actual - 10));
+    auto *decimo = lista->findChild<QToolButton *>(QString("anio%1").arg(actual - 1));
+    auto *onceavo = lista->findChild<QToolButton *>(QString("anio%1").arg(actual));
+    ASSERT_TRUE(primero && decimo && onceavo);
+    EXPECT_EQ(primero->x(), decimo->x());
+    EXPECT_LT(primero->y(), decimo->y());
+    EXPECT_GT(onceavo->x(), primero->x());
+    EXPECT_EQ(onceavo->y(), primero->y());
+    EXPECT_EQ(lista->findChild<QToolButton *>(QString("anio%1").arg(actual - 11)), nullptr);
+    auto *elegido = lista->findChild<QToolButton *>(QString("anio%1").arg(actual - 3));
+    QTest::mouseClick(elegido, Qt::LeftButton);
+    EXPECT_FALSE(lista->isVisible());
+    EXPECT_EQ(fecha->calendar()->yearShown(), actual - 3);
+    EXPECT_EQ(fecha->calendar()->monthShown(), 3);
+    // Only showing another year: the date is chosen in the calendar as ever.
+    EXPECT_EQ(fecha->value(), QDateTime(QDate(2024, 3, 5), QTime(19, 2, 13)));
 }
