@@ -410,4 +410,41 @@ TEST_F(SentenciasContrato, LasFechasSeGuardanSinHora) {
               QDateTime(QDate(anio(), 7, 1), QTime(0, 0)));
 }
 
+// A new shipping address of a period follows the last one and belongs to the
+// contract's customer; the address card stamps what it stores.
+TEST_F(SentenciasContrato, DireccionNuevaDelPeriodoYFichaDeLaDireccion) {
+    TDatosComunes &d = *comunes_;
+    d.CargarContratosCabecera();
+    ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", contrato_));
+    d.ReabrirContratos();
+    d.tEnvios.close();
+    d.tEnvios.open();
+    ASSERT_EQ(d.tEnvios.recordCount(), 1);
+    d.tEnvios.append();
+    EXPECT_EQ(d.tEnvios.fieldByName("ORDEN").asInteger(), 2);
+    EXPECT_EQ(d.tEnvios.fieldByName("ENVIARSN").asInteger(), 1);
+    EXPECT_EQ(d.tEnvios.fieldByName("APLICARVACACIONESSN").asInteger(), 0);
+    EXPECT_EQ(d.tEnvios.fieldByName("IDCLIENTE").asInteger(), 2);
+    EXPECT_EQ(d.tEnvios.fieldByName("IDCONTRATOSFICHA").asInteger(), periodo_);
+    d.tEnvios.fieldByName("NOMBREDIRECCION").setValue("Almacén");
+    d.tEnvios.post();
+    const int nueva = d.tEnvios.fieldByName("IDENVIOS").asInteger();
+    const QString e = QString(" FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(nueva);
+    EXPECT_EQ(valor("SELECT ORDEN" + e).toInt(), 2);
+    EXPECT_EQ(valor("SELECT USUARIOALTA" + e).toInt(), 2);
+
+    d.tEnvio.close();
+    d.tEnvio.paramByName("PARIDENVIOS").setValue(nueva);
+    d.tEnvio.open();
+    ASSERT_EQ(d.tEnvio.fieldByName("NOMBREDIRECCION").asString(), QString::fromUtf8("Almacén"));
+    d.tEnvio.edit();
+    d.tEnvio.fieldByName("ORDEN").setValue(5);
+    d.tEnvio.fieldByName("ENVIARSN").setValue(0);
+    d.tEnvio.post();
+    EXPECT_EQ(valor("SELECT ORDEN" + e).toInt(), 5);
+    EXPECT_EQ(valor("SELECT ENVIARSN" + e).toInt(), 0);
+    EXPECT_EQ(valor("SELECT USUARIOMODIFICACION" + e).toInt(), 2);
+    EXPECT_FALSE(valor("SELECT FECHAMODIFICACION" + e).isNull());
+}
+
 }  // namespace
