@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -102,6 +103,8 @@ TEST_F(ArticulosTest, ArbolDeActividadesYFamilias)
     ASSERT_GE(t->topLevelItem(1)->childCount(), 1);
     EXPECT_EQ(t->topLevelItem(1)->child(0)->text(0), " Horas y desplazamientos");
     EXPECT_TRUE(t->topLevelItem(1)->isExpanded());
+    QDir().mkpath(BUSQUEDAS_ARTEFACTOS);
+    EXPECT_TRUE(s.grab().save(QString(BUSQUEDAS_ARTEFACTOS) + "/ventana_articulos.png"));
 
     s.PulsarNodo(t->topLevelItem(1));
     EXPECT_EQ(s.TipoOrdenacion(), 3);
@@ -335,4 +338,28 @@ TEST_F(ArticulosTest, GuardarPreferencias)
     EXPECT_EQ(valores[1], "CODIGOARTICULO@18@Código\r\nNOMBREARTICULO@40@Nombre\r\nNOMBREMARCA@25@Marca");
     EXPECT_EQ(valores[2], "CA.CODIGOARTICULO\r\nCA.NOMBREARTICULO\r\nMARCA.NOMBRE");
     EXPECT_EQ(valores[3].split("\r\n").size(), 25);
+}
+
+// A stock list writes the rows of negative stock in red.
+TEST_F(ArticulosTest, StockNegativoEnRojo)
+{
+    db().executeImmediate("UPDATE ARTICULOSALMACEN SET STOCKACTUAL1 = -5 WHERE IDARTICULOSALMACEN = 2", tr());
+    QStringList sql = kArticulos;
+    sql[1] = "A.NOMBRE, A.FAMILIA_NOMBRE, AA.STOCKACTUAL1";
+    sql.last() += " LEFT JOIN ARTICULOSALMACEN AA ON AA.ARTICULO = A.IDARTICULOS AND AA.ALMACEN = :ParAlmacen";
+    db::Params p;
+    p.add("ParAlmacen", db::FieldType::Integer).setValue(2);
+    TqvScanArticulo s;
+    abrir(s, sql, 0, {}, false, false, p);
+    const QStringList c = codigos(s);
+    const int negativo = int(c.indexOf("FILTRO-AA"));
+    ASSERT_GE(negativo, 0);
+    auto color = [&](int fila) {
+        return s.qvDBGridScan->model()->data(s.qvDBGridScan->model()->index(fila, 1), Qt::ForegroundRole).value<QColor>();
+    };
+    EXPECT_EQ(color(negativo), QColor(Qt::red));
+    EXPECT_NE(color(negativo == 0 ? 1 : 0), QColor(Qt::red));
+    // In the other warehouse the stock is positive.
+    s.ElegirAlmacen(int(s.ComboBoxAlmacenes->findText("Almacén central Valencia")));
+    EXPECT_NE(color(int(codigos(s).indexOf("FILTRO-AA"))), QColor(Qt::red));
 }

@@ -409,3 +409,53 @@ TEST_F(BusquedasTest, EnterDobleClicYF6)
     EXPECT_EQ(s.result(), QDialog::Accepted);
     EXPECT_EQ(s.ValorResultado.toString(), "CAT");
 }
+
+// TarvoAnalitica's build: a window at least 600 pixels wide, the other-column
+// search asks for its text in an input box, only Enter gives a result value,
+// and the lookup edit has no article mode.
+TEST_F(BusquedasTest, ProgramaDeAnaliticas)
+{
+    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
+    EXPECT_EQ(TqvScan::AnchoPorColumnas(60, false), 600);
+    EXPECT_EQ(TqvScan::AnchoPorColumnas(150, false), 900);
+    {
+        Ventana v;
+        v.sql = kClientes;
+        v.formatos = {"CODIGO@5@Código", "NOMBRE@40@Nombre", "LOCALIDAD@20@Localidad"};
+        TqvScan s;
+        v.abrir(&db(), s);
+        ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed("torr")});
+        s.ComboBoxOtrasBusquedas->setCurrentIndex(2);
+        s.ElegirOtraBusqueda(2);
+        EXPECT_FALSE(s.PanelScanBuscar->isVisible());
+        const auto &r = ui::DialogService::instance().record();
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_EQ(r[0].kind, ui::DialogKind::TextRequest);
+        EXPECT_EQ(r[0].title, "Scan por LOCALIDAD");
+        EXPECT_EQ(r[0].text, "Cadena a Buscar");
+        EXPECT_EQ(codigos(s), QStringList{"00006"});
+        s.BitBtnAceptar->click();
+        EXPECT_EQ(s.result(), QDialog::Accepted);
+        EXPECT_FALSE(s.ValorResultado.isValid());
+    }
+    edit_->SuperBusqueda_Articulos = true;
+    bool dialogo = false;
+    InstalarEjecutorScan([&](QDialog &d) {
+        dialogo = dynamic_cast<TqvScan *>(&d) != nullptr;
+        return int(QDialog::Rejected);
+    });
+    edit_->AbrirScan(0);
+    EXPECT_TRUE(dialogo);
+}
+
+// TarvoModulo's button OK keeps the current row's code as the result value.
+TEST_F(BusquedasTest, AceptarGuardaElValorEnElModulo)
+{
+    Ventana v;
+    v.sql = kZonas;
+    TqvScan s;
+    v.abrir(&db(), s);
+    s.qvQueryScan.locate("CODIGO", "MAD");
+    s.BitBtnAceptar->click();
+    EXPECT_EQ(s.ValorResultado.toString(), "MAD");
+}
