@@ -4,6 +4,7 @@
 #include "busquedas_comun.h"
 
 #include <QLabel>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -452,4 +453,65 @@ TEST_F(BusquedasTest, AnchoDelBoton)
     EXPECT_EQ(edit_->WidthButton(), 1);
     edit_->SetVisibleButton(true);
     EXPECT_EQ(edit_->WidthButton(), 16);
+}
+
+// Enter moves the focus on as Tab does, and the code is checked on the way out;
+// the character never reaches the text.
+TEST_F(BusquedasTest, EnterPasaAlSiguienteControl)
+{
+    Evento ev;
+    escuchar(edit_, ev);
+    mostrar();
+    edit_->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(edit_, "mad");
+    QTest::keyClick(edit_, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(otro_->hasFocus());
+    EXPECT_EQ(ev.veces, 1);
+    EXPECT_EQ(edit_->text(), "MAD");
+}
+
+// Disabling the edit disables its button and swaps its glyph.
+TEST_F(BusquedasTest, DeshabilitarApagaElBoton)
+{
+    const QImage encendido = edit_->Boton()->icon().pixmap(12, 12).toImage();
+    edit_->SetEnabled(false);
+    EXPECT_FALSE(edit_->Boton()->isEnabled());
+    EXPECT_NE(edit_->Boton()->icon().pixmap(12, 12).toImage(), encendido);
+    EXPECT_EQ(edit_->ContadorAutoScan(), 0);
+    edit_->SetEnabled(true);
+    EXPECT_TRUE(edit_->Boton()->isEnabled());
+    EXPECT_EQ(edit_->Boton()->icon().pixmap(12, 12).toImage(), encendido);
+}
+
+// With Usar_Datos_Auxiliares the window shows the warehouse and both tariffs, is
+// at least 753 pixels wide, and the tariff chosen reaches the list's parameter.
+TEST_F(BusquedasTest, DatosAuxiliaresEnLaVentana)
+{
+    edit_->SetSQL({"SELECT Z.CODIGO,", "Z.NOMBRE", "FROM ZONAS Z", "WHERE (CAST(:ParCodigoTarifa AS VARCHAR(10)) <> 'NADA')"});
+    edit_->ParamByName("ParCodigoTarifa")->setValue("PVP");
+    edit_->SetOpcionesBusqueda({Usar_Datos_Auxiliares});
+    edit_->Datos_Auxiliares().SetCodigoTarifaVentas("PVP");
+    edit_->Datos_Auxiliares().SetNombreTarifaVentas("Tarifa general");
+    edit_->Datos_Auxiliares().SetCodigoTarifaCliente("PREF");
+    edit_->Datos_Auxiliares().SetNombreTarifaCliente("Tarifa clientes preferentes");
+    edit_->Datos_Auxiliares().SetCodigoAlmacen("01");
+    edit_->Datos_Auxiliares().SetNombreAlmacen("Almacén central Valencia");
+    QString almacen, defecto, cliente, parametro;
+    int ancho = 0;
+    conVentana([&](TqvScan &s) {
+        almacen = s.LabelAlmacenStock->text();
+        defecto = s.RGTarifaDefecto->text();
+        cliente = s.RGTarifaCliente->text();
+        ancho = s.width();
+        s.RGTarifaCliente->click();
+        parametro = s.qvQueryScan.params().findParam("PARCODIGOTARIFA")->value().toString();
+    });
+    edit_->AbrirScan(0);
+    EXPECT_EQ(almacen, "Almacén: 01 Almacén central Valencia");
+    EXPECT_EQ(defecto, "   Defecto PVP Tarifa general");
+    EXPECT_EQ(cliente, "   Cliente   PREF Tarifa clientes preferentes");
+    EXPECT_EQ(ancho, 753);
+    EXPECT_EQ(parametro, "PREF");
 }
