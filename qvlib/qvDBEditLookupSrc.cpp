@@ -712,11 +712,21 @@ void TCustomQvDBEditLookup::keyPressEvent(QKeyEvent *e)
             e->accept();
             return;
         }
-        QLineEdit::keyPressEvent(e);
-        if (OnKeyPress && !e->text().isEmpty()) {
+        // A typed character can be changed, or dropped, by OnKeyPress before it is written.
+        if (OnKeyPress && !e->text().isEmpty() && e->text().at(0).isPrint()) {
             QChar c = e->text().at(0);
             OnKeyPress(this, c);
+            if (c.isNull()) {
+                e->accept();
+                return;
+            }
+            if (c != e->text().at(0)) {
+                QKeyEvent cambiado(e->type(), e->key(), e->modifiers(), QString(c));
+                QLineEdit::keyPressEvent(&cambiado);
+                return;
+            }
         }
+        QLineEdit::keyPressEvent(e);
     });
 }
 

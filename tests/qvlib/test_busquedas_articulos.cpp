@@ -363,3 +363,20 @@ TEST_F(ArticulosTest, StockNegativoEnRojo)
     s.ElegirAlmacen(int(s.ComboBoxAlmacenes->findText("Almacén central Valencia")));
     EXPECT_NE(color(int(codigos(s).indexOf("FILTRO-AA"))), QColor(Qt::red));
 }
+
+// Enter in the search box is a new search by the chosen column, then the list.
+TEST_F(ArticulosTest, IntroEnLaCajaBuscaDeNuevo)
+{
+    TqvScanArticulo s;
+    abrir(s);
+    EXPECT_EQ(s.qvQueryScan.recordCount(), 22);
+    s.wwIncrementalSearchScan->setFocus();
+    QTest::keyClicks(s.wwIncrementalSearchScan, "soft");
+    QTest::keyClick(s.wwIncrementalSearchScan, Qt::Key_Return);
+    EXPECT_EQ(codigos(s), (QStringList{"LIC-SOFT", "SOP-SOFT"}));
+    EXPECT_TRUE(s.isVisible());
+    // Enter in the list takes the row.
+    QTest::keyClick(s.qvDBGridScan, Qt::Key_Return);
+    EXPECT_EQ(s.result(), QDialog::Accepted);
+    EXPECT_EQ(s.ValorResultado.toString(), "LIC-SOFT");
+}

@@ -515,3 +515,16 @@ TEST_F(BusquedasTest, DatosAuxiliaresEnLaVentana)
     EXPECT_EQ(ancho, 753);
     EXPECT_EQ(parametro, "PREF");
 }
+
+// OnKeyPress sees each typed character first and may change or drop it.
+TEST_F(BusquedasTest, OnKeyPressCambiaOQuitaCaracteres)
+{
+    edit_->OnKeyPress = [](QObject *, QChar &c) {
+        if (c == QLatin1Char('x')) c = QChar();
+        else c = c.toUpper();
+    };
+    mostrar();
+    edit_->setFocus();
+    QTest::keyClicks(edit_, "vxs");
+    EXPECT_EQ(edit_->text(), "VS");
+}
