@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using qvtest::QvTest;
 
 namespace {
@@ -360,6 +362,8 @@ struct CasoTecla {
     db::State estadoFinal;
     int preguntas;            // confirmations shown
     int idActual;             // key of the current row afterwards (0: a new row, not checked)
+    bool allowInsert = true;
+    bool consulta = false;    // over a read-only query instead of the editable dataset
 };
 
 }  // namespace
@@ -383,13 +387,27 @@ TEST_F(ControlesDatos, InsertarYBorrarConLaRejilla)
         {"Ctrl+Supr en solo lectura", Rejilla::Base, Qt::Key_Delete, C, true, true, true, false, {Answer::Yes}, 3, db::State::Browse, 0, 2},
         // On a row being inserted, the delete drops the new row.
         {"Ctrl+Supr sobre la fila nueva", Rejilla::Base, Qt::Key_Delete, C, true, true, false, true, {Answer::Yes}, 3, db::State::Browse, 1, 2},
+        // Refused: no inserting allowed, or a dataset that cannot be changed.
+        {"Insert sin permiso de insertar", Rejilla::Base, Qt::Key_Insert, N, true, true, false, false, {}, 3, db::State::Browse, 0, 2, false},
+        {"Insert sobre una consulta", Rejilla::Qv, Qt::Key_Insert, N, false, true, false, false, {}, 3, db::State::Browse, 0, 2, true, true},
+        {"Ctrl+Supr sobre una consulta", Rejilla::Base, Qt::Key_Delete, C, true, true, false, false, {Answer::Yes}, 3, db::State::Browse, 0, 2, true, true},
     };
     for (const CasoTecla &c : casos) {
         SCOPED_TRACE(c.nombre);
         ui::DialogService::instance().setScript(c.respuestas);
         ui::DialogService::instance().clearRecord();
-        TqvIBDataSet articulos;
-        prepararArticulos(articulos);
+        std::unique_ptr<db::DataSet> conjunto;
+        if (c.consulta) {
+            auto q = std::make_unique<TqvIBQuery>();
+            q->setDatabase(&db());
+            q->sql().setText("SELECT ID, NOMBRE, PRECIO FROM QV_ARTICULOS ORDER BY ID");
+            conjunto = std::move(q);
+        } else {
+            auto d = std::make_unique<TqvIBDataSet>();
+            prepararArticulos(*d);
+            conjunto = std::move(d);
+        }
+        db::DataSet &articulos = *conjunto;
         articulos.open();
         db::DataSource src(&articulos);
         Ventana v;
@@ -400,6 +418,7 @@ TEST_F(ControlesDatos, InsertarYBorrarConLaRejilla)
             g = qv;
         } else {
             g = new ui::DBGrid;
+            g->allowInsert = c.allowInsert;
             g->allowDelete = c.allowDelete;
             g->confirmDelete = c.confirmDelete;
         }
