@@ -459,3 +459,32 @@ TEST_F(BusquedasTest, AceptarGuardaElValorEnElModulo)
     s.BitBtnAceptar->click();
     EXPECT_EQ(s.ValorResultado.toString(), "MAD");
 }
+
+// Yes/no columns show as check boxes; numbers and dates take the list's formats.
+TEST_F(BusquedasTest, ColumnasSiNoYFormatos)
+{
+    Ventana v;
+    v.sql = {"SELECT S.CODIGO,", "S.NOMBRE, S.ALBARANVENTASN, S.IDSERIESDOCUMENTOS", "FROM SERIESDOCUMENTOS S"};
+    v.formatos = {"CODIGO@4@Código", "NOMBRE@30@Nombre", "ALBARANVENTASN@3@Alb.", "IDSERIESDOCUMENTOS@6@Id"};
+    TqvScan s;
+    v.abrir(&db(), s);
+    const int col = s.qvDBGridScan->columnOf("ALBARANVENTASN");
+    ASSERT_GE(col, 0);
+    EXPECT_TRUE(s.qvDBGridScan->columns().at(col).checkBox);
+    EXPECT_FALSE(s.qvDBGridScan->columns().at(s.qvDBGridScan->columnOf("NOMBRE")).checkBox);
+    EXPECT_EQ(s.qvQueryScan.fieldByName("IDSERIESDOCUMENTOS").displayFormat(), "#,##0.##");
+}
+
+// Up or Esc in the edit hands the focus and the key to its parent.
+TEST_F(BusquedasTest, FlechaArribaDevuelveElFocoAlPadre)
+{
+    mostrar();
+    for (int tecla : {int(Qt::Key_Up), int(Qt::Key_Escape)}) {
+        edit_->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(edit_->hasFocus());
+        QTest::keyClick(edit_, Qt::Key(tecla));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(edit_->hasFocus()) << tecla;
+    }
+}
