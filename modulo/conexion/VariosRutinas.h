@@ -233,3 +233,56 @@ void ExportarExcel(db::DataSource *Fuente);
 // The same over a dataset, with the named column sets of the INI files that begin with
 // Prefijo (an empty prefix hides them).
 void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo);
+
+// ---------------------------------------------------------------- filter dialog and column choice
+// The filter dialog and the column chooser are windows of the contract module; their
+// unit installs them here, so these routines reach them without knowing them.
+
+class TqvDBGrid;
+namespace db {
+class Field;
+}  // namespace db
+
+// What FiltrarRejilla hands the filter dialog and reads back from it.
+struct TDatosFiltro {
+    TqvDBGrid *Rejilla = nullptr;
+    QStringList Titulos, Campos, Origenes;   // offered columns, parallel
+    int Actual = -1;                         // offered column of the grid's current one; -1 none
+    int TipoCampo = -1;                      // db::FieldType of the current column as int; -1 none
+    int Pagina = -1;                         // 0 text, 1 numbers, 2 dates, 3 yes/no; -1 all hidden
+    QString Texto;                           // page 0: the current value
+    QString Desde, Hasta;                    // page 1: the current value
+    QDateTime FechaDesde, FechaHasta;        // page 2: the current value
+    QStringList LineasWhere, LineasFiltro;   // current filter in, new filter out after OK
+    QStringList ColumnasFiltro;              // column lines of a loaded saved filter (out)
+};
+// Shows the dialog modally; true when it ends with OK.
+using TDialogoFiltrarHook = std::function<bool(TDatosFiltro &Datos)>;
+void EstablecerDialogoFiltrar(TDialogoFiltrarHook Dialogo);
+
+enum class TResultadoColumnas { Cancelar, Aceptar, PorDefecto };
+// What the column chooser is filled with and answers.
+struct TDatosColumnas {
+    QString Titulo, Etiqueta;                // caption, label over the chosen list
+    QStringList Titulos, Textos;             // available titles and the text behind each
+    QStringList Elegidas;                    // out: the texts chosen, in order
+    bool ValoresPorDefectoSN = false;        // out
+    TResultadoColumnas Resultado = TResultadoColumnas::Cancelar;
+};
+using TSeleccionColumnasHook = std::function<void(TDatosColumnas &Datos)>;
+void EstablecerSeleccionColumnas(TSeleccionColumnasHook Dialogo);
+
+// The value page that fits the field in that grid (see TDatosFiltro::Pagina).
+int PaginaFiltroCampo(TqvDBGrid *Rejilla, const db::Field *Campo);
+// A user's value as a string literal of the host dialect: delimited by double quotes,
+// an inner double quote doubled, so the value can never end the literal.
+QString LiteralTextoSQL(const QString &Valor);
+
+// The filter action of a list: the dialog over the grid's columns; on OK the query
+// is reopened with the new filter lines and the filter state is returned.
+void FiltrarRejilla(TqvDBGrid *Grid, const QString &NombreParametro, int ValorParametro, QStringList &LineasWhere,
+                    QStringList &LineasFiltro);
+// Lets the user choose and order the grid's columns out of Lista (column lines).
+void SeleccionarColumnas(const QStringList &Lista, TqvDBGrid *Grid);
+// Lets the user choose ordering columns out of Lista; Resultado gets their field names.
+void SeleccionarOrdenColumnas(const QStringList &Lista, QStringList &Resultado, TqvDBGrid *Grid);

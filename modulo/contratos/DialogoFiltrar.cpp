@@ -1,0 +1,820 @@
+#include "modulo/contratos/DialogoFiltrar.h"
+
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/contratos/InsertarFiltroQuery.h"
+#include "modulo/contratos/SeleccionColumnas.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/fb/fb.h"
+#include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvDBGrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QChar q = u'"';
+
+QStringList lineasDe(const QString &texto)
+{
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList l = t.split(u'\n');
+    while (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+QString textoDe(const QStringList &lineas)
+{
+    QString t;
+    for (const QString &l : lineas)
+        t += l + QStringLiteral("\r\n");
+    return t;
+}
+
+bool esNumero(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)$"));
+    return re.match(s).hasMatch();
+}
+
+QString fechaMDA(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year()); }
+
+// A memo of 600 x 400 pixels; the lines back on OK.
+bool editarMemo(QWidget *padre, const QString &titulo, QStringList &lineas)
+{
+    QDialog d(padre);
+    d.setWindowTitle(titulo);
+    d.resize(600, 400);
+    auto *memo = new QPlainTextEdit(&d);
+    memo->setPlainText(lineas.join(u'\n'));
+    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    QObject::connect(botones, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(botones, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    auto *l = new QVBoxLayout(&d);
+    l->addWidget(memo);
+    l->addWidget(botones);
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    lineas = lineasDe(memo->toPlainText());
+    return true;
+}
+
+void cuadro(ui::DialogKind tipo, const QString &texto)
+{
+    ui::DialogRequest r;
+    r.kind = tipo;
+    r.title = QApplication::applicationDisplayName();
+    r.text = texto;
+    r.icon = tipo == ui::DialogKind::Error ? ui::DialogIcon::Error : ui::DialogIcon::Information;
+    ui::DialogService::instance().show(r);
+}
+
+}  // namespace
+
+QString ConvertirComodines(const QString &Texto)
+{
+    QString v = Texto;
+    v.replace(u'*', u'%').replace(u'?', u'_').replace(u'"', u'_');
+    return v;
+}
+
+QString NormalizarNumero(const QString &Texto)
+{
+    QString v = Texto;
+    v.replace(u'%', u' ').remove(u'.').replace(u',', u'.');
+    return v.trimmed();
+}
+
+TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormDialogoFiltrar"));
+    setWindowTitle(QStringLiteral("Filtrar Información"));
+    auto boton = [this](const QString &texto, const QString &consejo) {
+        auto *b = new QPushButton(texto, this);
+        b->setToolTip(consejo);
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    // Title panel.
+    qvDBEditLookupNombreFiltro = new TqvDBEditLookup;
+    qvDBEditLookupNombreFiltro->setObjectName(QStringLiteral("qvDBEditLookupNombreFiltro"));
+    qvDBEditLookupNombreFiltro->SetSQL(
+        {QStringLiteral("SELECT FB.NOMBREFILTRO AS Filtro, FB.NOMBREQUERY, FB.IDFILTROSBUSQUEDAS,"),
+         QStringLiteral("  FB.CAMPOSSELECCIONADOS, FB.CLAUSULAWHERE, FB.COLUMNASGRIDVISUALIZAR, FB.CAMPOSORDENACION,"),
+         QStringLiteral("  FB.PRIVADO, FB.FILTRODEFECTO, FB.OBSERVACIONES, FB.USUARIOALTA"),
+         QStringLiteral("FROM FILTROSBUSQUEDAS FB"),
+         QStringLiteral("WHERE FB.NOMBREQUERY = :ParNombreQuery AND (FB.PRIVADO = 0 OR FB.USUARIOALTA = :ParUsuarioAlta)"),
+         QStringLiteral("ORDER BY FB.NOMBREFILTRO")});
+    qvDBEditLookupNombreFiltro->SetFormatoCampos({QStringLiteral("FILTRO\t35\tFiltro")});
+    qvDBEditLookupNombreFiltro->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupNombreFiltroConfirmarCambios(); };
+    qvDBEditLookupNombreFiltro->OnEnter = [this](QObject *) { qvDBEditLookupNombreFiltroEnter(); };
+    SpeedButtonCargarFiltro = boton(QStringLiteral("Seleccionar &Filtro"), QStringLiteral("Recuperar Filtro Almacenado"));
+    auto *titulo = new QHBoxLayout;
+    titulo->addWidget(new QLabel(QStringLiteral("Filtro Actual: ")));
+    titulo->addWidget(qvDBEditLookupNombreFiltro);
+    titulo->addWidget(SpeedButtonCargarFiltro);
+
+    // Left.
+    ListBoxOrigenCampos = new QListWidget;
+    auto *izquierda = new QVBoxLayout;
+    izquierda->addWidget(new QLabel(QStringLiteral("Campos Disponibles")));
+    izquierda->addWidget(ListBoxOrigenCampos);
+
+    // Centre.
+    EditCampo = new QLineEdit;
+    EditCampo->setReadOnly(true);
+    PageControlInformacion = new QTabWidget;
+    EditInformacion = new QLineEdit;
+    RadioIgual = new QRadioButton(QStringLiteral("Igual"));
+    RadioDistinto = new QRadioButton(QStringLiteral("Distinto"));
+    RadioIgual->setChecked(true);
+    EditDesde = new QLineEdit;
+    EditHasta = new QLineEdit;
+    DateTimePickerDesde = new QDateEdit(QDate::currentDate());
+    DateTimePickerHasta = new QDateEdit(QDate::currentDate());
+    for (QDateEdit *d : {DateTimePickerDesde, DateTimePickerHasta}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    }
+    wwDBComboBoxLogico = new QComboBox;
+    wwDBComboBoxLogico->addItem(QStringLiteral("Verdadero"), 1);
+    wwDBComboBoxLogico->addItem(QStringLiteral("Falso"), 0);
+
+    auto anadir = [this, boton](QGridLayout *g, int fila) {
+        auto *b = boton(QStringLiteral("Añadir al Filtro"), {});
+        b->setVisible(false);
+        connect(b, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick);
+        g->addWidget(b, fila, 0);
+    };
+    auto limpiar = [this, boton](QLineEdit *e, const QString &texto) {
+        auto *b = boton(texto, texto);
+        connect(b, &QPushButton::clicked, this, [e] {
+            e->clear();
+            e->setFocus();
+        });
+        return b;
+    };
+    auto *pTexto = new QWidget;
+    auto *gt = new QGridLayout(pTexto);
+    gt->addWidget(new QLabel(QStringLiteral("Información a Buscar")), 0, 0);
+    gt->addWidget(EditInformacion, 1, 0, 1, 2);
+    gt->addWidget(limpiar(EditInformacion, QStringLiteral("Limpiar Información a Buscar")), 1, 2);
+    gt->addWidget(new QLabel(QStringLiteral("Comodines:  *  Cualquier Letra    ?  Una Letra")), 2, 0, 1, 3);
+    gt->addWidget(RadioIgual, 3, 0);
+    gt->addWidget(RadioDistinto, 3, 1);
+    anadir(gt, 4);
+    auto *pNum = new QWidget;
+    auto *gn = new QGridLayout(pNum);
+    gn->addWidget(new QLabel(QStringLiteral("Desde Valor:")), 0, 0);
+    gn->addWidget(EditDesde, 0, 1);
+    gn->addWidget(limpiar(EditDesde, QStringLiteral("Limpiar Valor Desde")), 0, 2);
+    gn->addWidget(new QLabel(QStringLiteral("Hasta Valor:")), 1, 0);
+    gn->addWidget(EditHasta, 1, 1);
+    gn->addWidget(limpiar(EditHasta, QStringLiteral("Limpiar Valor Hasta")), 1, 2);
+    anadir(gn, 2);
+    auto *pFec = new QWidget;
+    auto *gf = new QGridLayout(pFec);
+    gf->addWidget(new QLabel(QStringLiteral("Desde Fecha:")), 0, 0);
+    gf->addWidget(DateTimePickerDesde, 0, 1);
+    gf->addWidget(new QLabel(QStringLiteral("Hasta Fecha:")), 1, 0);
+    gf->addWidget(DateTimePickerHasta, 1, 1);
+    anadir(gf, 2);
+    auto *pLog = new QWidget;
+    auto *gl = new QGridLayout(pLog);
+    gl->addWidget(new QLabel(QStringLiteral("Seleccione valor:")), 0, 0);
+    gl->addWidget(wwDBComboBoxLogico, 0, 1);
+    anadir(gl, 1);
+    PageControlInformacion->addTab(pTexto, QStringLiteral("Texto"));
+    PageControlInformacion->addTab(pNum, QStringLiteral("Numéricos"));
+    PageControlInformacion->addTab(pFec, QStringLiteral("Fechas"));
+    PageControlInformacion->addTab(pLog, QStringLiteral("Lógico"));
+
+    SpeedButtonIncluirAlFiltro = boton(QStringLiteral(">"), QStringLiteral("Aplicar Campo Seleccionado al Filtro"));
+    auto *borrarLinea = boton(QStringLiteral("Borrar Campo del Filtro Seleccionado"), {});
+    auto *borrarTodo = boton(QStringLiteral("Borrar Todo el Filtro"), {});
+    auto *centro = new QVBoxLayout;
+    centro->addWidget(new QLabel(QStringLiteral("Campo seleccionado")));
+    centro->addWidget(EditCampo);
+    centro->addWidget(PageControlInformacion);
+    centro->addWidget(SpeedButtonIncluirAlFiltro);
+    centro->addWidget(borrarLinea);
+    centro->addWidget(borrarTodo);
+
+    // Right.
+    ListBoxFiltro = new QListWidget;
+    ListBoxFiltro->setToolTip(QStringLiteral("Composición del Filtro Actual"));
+    auto *experto = boton(QStringLiteral("Modo Experto"), QStringLiteral("Modifica la Claúsula Where"));
+    SpeedButtonGuardarFiltro = boton(QStringLiteral("Guardar"), QStringLiteral("Almacena las modificaciones del filtro"));
+    auto *derecha = new QVBoxLayout;
+    derecha->addWidget(new QLabel(QStringLiteral("Líneas del Filtro Actual")));
+    derecha->addWidget(ListBoxFiltro);
+    derecha->addWidget(experto);
+    derecha->addWidget(SpeedButtonGuardarFiltro);
+
+    auto *observaciones = boton(QStringLiteral("Modificar Observaciones"), {});
+    BotonCancelar = boton(QStringLiteral("&Cancelar"), {});
+    BotonAceptar = boton(QStringLiteral("&Aceptar"), {});
+    auto *abajo = new QHBoxLayout;
+    abajo->addWidget(observaciones);
+    abajo->addStretch();
+    abajo->addWidget(BotonCancelar);
+    abajo->addWidget(BotonAceptar);
+
+    auto *medio = new QHBoxLayout;
+    medio->addLayout(izquierda);
+    medio->addLayout(centro);
+    medio->addLayout(derecha);
+    auto *todo = new QVBoxLayout(this);
+    todo->addLayout(titulo);
+    todo->addLayout(medio);
+    todo->addLayout(abajo);
+
+    connect(ListBoxOrigenCampos, &QListWidget::itemClicked, this, [this] { ListBoxOrigenCamposClick(); });
+    connect(SpeedButtonIncluirAlFiltro, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick);
+    connect(borrarLinea, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonBorrarLineaFiltroClick);
+    connect(borrarTodo, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonBorrarFiltroClick);
+    connect(ListBoxFiltro, &QListWidget::itemDoubleClicked, this, [this] { ListBoxFiltroDblClick(); });
+    connect(experto, &QPushButton::clicked, this, &TFormDialogoFiltrar::btnModoExpertoClick);
+    connect(SpeedButtonGuardarFiltro, &QPushButton::clicked, this, [this] {
+        ui::guard([this] { SpeedButtonGuardarFiltroClick(); });
+    });
+    connect(SpeedButtonCargarFiltro, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonCargarFiltroClick);
+    connect(observaciones, &QPushButton::clicked, this, &TFormDialogoFiltrar::qvBotonObservacionesModificarfiltroClick);
+    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    for (QWidget *w : std::initializer_list<QWidget *>{EditInformacion, EditDesde, EditHasta, DateTimePickerDesde,
+                                                       DateTimePickerHasta, wwDBComboBoxLogico,
+                                                       qvDBEditLookupNombreFiltro})
+        w->installEventFilter(this);
+}
+
+TFormDialogoFiltrar::~TFormDialogoFiltrar() = default;
+
+QString TFormDialogoFiltrar::NombreLista() const
+{
+    db::DataSet *ds = Rejilla ? Rejilla->dataSet() : nullptr;
+    return ds ? ds->name() : QString();
+}
+
+QStringList TFormDialogoFiltrar::TitulosColumnas() const
+{
+    QStringList t;
+    for (int i = 0; i < ListBoxOrigenCampos->count(); ++i)
+        t << ListBoxOrigenCampos->item(i)->text();
+    return t;
+}
+
+void TFormDialogoFiltrar::MostrarPaginas(int Pagina)
+{
+    for (int i = 0; i < PageControlInformacion->count(); ++i)
+        PageControlInformacion->setTabVisible(i, Pagina == -2 || i == Pagina);
+    if (Pagina >= 0)
+        PageControlInformacion->setCurrentIndex(Pagina);
+    PageControlInformacion->setVisible(Pagina != -1);
+}
+
+void TFormDialogoFiltrar::Cargar(const TDatosFiltro &Datos)
+{
+    Rejilla = Datos.Rejilla;
+    ListBoxOrigenCampos->clear();
+    ListBoxOrigenCampos->addItems(Datos.Titulos);
+    CamposRejilla = Datos.Campos;
+    OrigenesCampos = Datos.Origenes;
+    ListBoxFiltro->clear();
+    ListBoxFiltro->addItems(Datos.LineasFiltro);
+    LineasWhere = Datos.LineasWhere;
+    TipoCampo = Datos.TipoCampo;
+    if (Datos.Actual >= 0) {
+        ListBoxOrigenCampos->setCurrentRow(Datos.Actual);
+        EditCampo->setText(Datos.Titulos.value(Datos.Actual));
+    }
+    if (Datos.Pagina == -2)
+        return;
+    MostrarPaginas(Datos.Pagina);
+    switch (Datos.Pagina) {
+    case 0: EditInformacion->setText(Datos.Texto); break;
+    case 1: EditDesde->setText(Datos.Desde); EditHasta->setText(Datos.Hasta); break;
+    case 2:
+        DateTimePickerDesde->setDate(Datos.FechaDesde.date());
+        DateTimePickerHasta->setDate(Datos.FechaHasta.date());
+        break;
+    case 3: wwDBComboBoxLogico->setCurrentIndex(0); break;
+    default: break;
+    }
+}
+
+void TFormDialogoFiltrar::Leer(TDatosFiltro &Datos) const
+{
+    Datos.LineasWhere = LineasWhere;
+    Datos.LineasFiltro.clear();
+    for (int i = 0; i < ListBoxFiltro->count(); ++i)
+        Datos.LineasFiltro << ListBoxFiltro->item(i)->text();
+    Datos.ColumnasFiltro = ColumnasFiltro;
+}
+
+void TFormDialogoFiltrar::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!mostrado_) {
+        mostrado_ = true;
+        ui::guard([this] { FormShow(); });
+    }
+}
+
+void TFormDialogoFiltrar::FormShow()
+{
+    if (DatosComunes && !DatosComunes->tFiltrosBusquedas.active())
+        DatosComunes->tFiltrosBusquedas.open();
+    const QString nombre = NombreLista();
+    setWindowTitle(QStringLiteral("Filtrar Información de: ") + (nombre.size() > 2 ? nombre.mid(1, nombre.size() - 2) : QString()) +
+                   QStringLiteral("s."));
+    ColumnasRejilla = Rejilla ? textoDe(Rejilla->selected()) : QString();
+    qvDBEditLookupNombreFiltro->setText(QStringLiteral("Nuevo Filtro"));
+    FiltroNuevo = true;
+    IdFiltroCargado = -1;
+    SpeedButtonGuardarFiltro->setText(QStringLiteral("Guardar"));
+}
+
+void TFormDialogoFiltrar::done(int r)
+{
+    FormClose();
+    QDialog::done(r);
+}
+
+void TFormDialogoFiltrar::FormClose()
+{
+    if (DatosComunes && DatosComunes->tFiltrosBusquedas.isEditing())
+        DatosComunes->tFiltrosBusquedas.cancel();
+}
+
+void TFormDialogoFiltrar::ListBoxOrigenCamposClick()
+{
+    const int i = ListBoxOrigenCampos->currentRow();
+    if (i < 0)
+        return;
+    MostrarPaginas(-2);
+    EditCampo->setEnabled(true);
+    if (OrigenesCampos.value(i).isEmpty()) {
+        MostrarMensaje(QStringLiteral("Campo no Válido"),
+                       QStringLiteral("No se puede Filtrar por el campo: ") + CamposRejilla.value(i));
+        ListBoxOrigenCampos->clearSelection();
+        ListBoxOrigenCampos->setCurrentRow(-1);
+        MostrarPaginas(-1);
+        return;
+    }
+    EditCampo->setText(ListBoxOrigenCampos->item(i)->text());
+    db::Field *campo = nullptr;
+    if (Rejilla) {
+        const int col = Rejilla->columnOf(CamposRejilla.value(i));
+        if (col >= 0) {
+            Rejilla->setCurrentColumn(col);
+            campo = Rejilla->columnField(col);
+        }
+        if (!campo && Rejilla->dataSet())
+            campo = Rejilla->dataSet()->findField(CamposRejilla.value(i));
+    }
+    if (!campo)
+        return;
+    TipoCampo = static_cast<int>(campo->dataType());
+    const int pagina = PaginaFiltroCampo(Rejilla, campo);
+    if (pagina < 0)
+        return;
+    MostrarPaginas(pagina);
+    switch (pagina) {
+    case 0:
+        EditInformacion->setText(campo->isNull() ? QString() : campo->asString());
+        EditInformacion->setFocus();
+        break;
+    case 1:
+        EditDesde->setText(campo->isNull() ? QString() : campo->asString());
+        EditHasta->setText(EditDesde->text());
+        EditDesde->setFocus();
+        break;
+    case 2:
+        DateTimePickerDesde->setDate(campo->asDate());
+        DateTimePickerHasta->setDate(campo->asDate());
+        DateTimePickerDesde->setFocus();
+        break;
+    case 3: wwDBComboBoxLogico->setCurrentIndex(0); break;
+    default: break;
+    }
+}
+
+void TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick()
+{
+    const int i = ListBoxOrigenCampos->currentRow();
+    if (i < 0 || OrigenesCampos.value(i).isEmpty())
+        return;
+    const QString O = OrigenesCampos.at(i);
+    const QString titulo = ListBoxOrigenCampos->item(i)->text();
+    int existente = -1;
+    for (int k = static_cast<int>(LineasWhere.size()) - 1; k >= 0; --k)
+        if (LineasWhere.at(k).contains(O)) {
+            existente = k;
+            break;
+        }
+    QString nueva, union_, mostrar;
+    bool siempreNueva = false;
+    const auto tipo = static_cast<db::FieldType>(TipoCampo);
+    const int pagina = [&] {
+        db::Field *f = Rejilla && Rejilla->dataSet() ? Rejilla->dataSet()->findField(CamposRejilla.value(i)) : nullptr;
+        if (f)
+            return PaginaFiltroCampo(Rejilla, f);
+        switch (tipo) {
+        case db::FieldType::String: case db::FieldType::Memo: return 0;
+        case db::FieldType::Date: case db::FieldType::DateTime: return 2;
+        case db::FieldType::SmallInt: case db::FieldType::Integer: case db::FieldType::LargeInt:
+        case db::FieldType::Float: case db::FieldType::Currency: case db::FieldType::BCD: return 1;
+        default: return -1;
+        }
+    }();
+    const QString vacio = LiteralTextoSQL(QString());
+    if (pagina == 0) {
+        const QString tecleado = EditInformacion->text();
+        if (!tecleado.isEmpty()) {
+            const QString v = ConvertirComodines(tecleado);
+            const QString A = O + QStringLiteral(" like ") + LiteralTextoSQL(v) + QStringLiteral(" ) ") +
+                              QStringLiteral(" OR (") + O + QStringLiteral(" like ") + LiteralTextoSQL(v.toUpper()) +
+                              QStringLiteral(" ) ") + QStringLiteral(" OR (") + O + QStringLiteral(" like ") +
+                              LiteralTextoSQL(v.toLower()) + QStringLiteral(" ) ");
+            if (RadioDistinto->isChecked()) {
+                nueva = QStringLiteral(" AND NOT( (") + A + QStringLiteral(" ) ");
+                union_ = QStringLiteral("OR NOT(") + QStringLiteral(" (") + A + QStringLiteral(" ) ") + QStringLiteral(" ) ");
+                mostrar = QStringLiteral("(no)") + tecleado;
+            } else {
+                nueva = QStringLiteral(" AND ( (") + A + QStringLiteral(" ) ");
+                union_ = QStringLiteral("OR (") + A + QStringLiteral(" ) ");
+                mostrar = tecleado;
+            }
+        } else {
+            nueva = QStringLiteral(" AND ( (") + O + QStringLiteral(" IS NULL) ") + QStringLiteral(" OR (") + O +
+                    QStringLiteral("= ") + vacio + QStringLiteral(") )");
+            union_ = QStringLiteral("OR (") + O + QStringLiteral(" IS NULL) ") + QStringLiteral(" OR (") + O +
+                     QStringLiteral("= ") + vacio + QStringLiteral(") )");
+            mostrar = QStringLiteral("Valor Nulo");
+        }
+    } else if (pagina == 3) {
+        const int c = wwDBComboBoxLogico->currentData().toInt();
+        nueva = QStringLiteral(" AND ( ") + O + QStringLiteral(" = ") + QString::number(c) + QStringLiteral(" ) ");
+        siempreNueva = true;
+        mostrar = c == 0 ? QStringLiteral("Falso") : QStringLiteral("Verdadero");
+    } else if (pagina == 1) {
+        const QString desde = EditDesde->text(), hasta = EditHasta->text();
+        const QString nd = NormalizarNumero(desde), nh = NormalizarNumero(hasta);
+        if ((!desde.isEmpty() && !esNumero(nd)) || (!hasta.isEmpty() && !esNumero(nh)))
+            return;
+        if (!desde.isEmpty() && !hasta.isEmpty()) {
+            const QString r = O + QStringLiteral(" >= ") + nd + QStringLiteral(" ) ") + QStringLiteral(" AND (") + O +
+                              QStringLiteral(" <= ") + nh + QStringLiteral(" ) ") + QStringLiteral(" ) ");
+            nueva = QStringLiteral(" AND ( (") + r;
+            union_ = QStringLiteral("OR (") + r;
+            mostrar = QStringLiteral(">= ") + desde + QStringLiteral(" y <=") + hasta;
+        } else if (!hasta.isEmpty()) {
+            const QString r = O + QStringLiteral(" <= ") + nh + QStringLiteral(" ) ") + QStringLiteral(" ) ");
+            nueva = QStringLiteral(" AND ( (") + r;
+            union_ = QStringLiteral("OR (") + r;
+            mostrar = QStringLiteral("<= ") + hasta;
+        } else if (!desde.isEmpty()) {
+            const QString r = O + QStringLiteral(" >= ") + nd + QStringLiteral(" ) ") + QStringLiteral(" ) ");
+            nueva = QStringLiteral(" AND ( (") + r;
+            union_ = QStringLiteral("OR (") + r;
+            mostrar = QStringLiteral(">= ") + desde;
+        } else {
+            nueva = QStringLiteral(" AND ( (") + O + QStringLiteral(" IS NULL )") + QStringLiteral(" OR (") + O +
+                    QStringLiteral("= ") + vacio + QStringLiteral(") )");
+            union_ = QStringLiteral("OR (") + O + QStringLiteral(" IS NULL )") + QStringLiteral(" OR (") + O +
+                     QStringLiteral("= ") + vacio + QStringLiteral(") )");
+            mostrar = QStringLiteral("Valor Nulo");
+        }
+    } else if (pagina == 2) {
+        const QString D = fechaMDA(DateTimePickerDesde->date()), H = fechaMDA(DateTimePickerHasta->date());
+        const QString r = O + QStringLiteral(" >= ") + LiteralTextoSQL(D + QStringLiteral(" 00:00:00")) +
+                          QStringLiteral(" ) ") + QStringLiteral(" AND (") + O + QStringLiteral(" <= ") +
+                          LiteralTextoSQL(H + QStringLiteral(" 23:59:59")) + QStringLiteral(" ) ") + QStringLiteral(" ) ");
+        nueva = QStringLiteral(" AND ( (") + r;
+        union_ = QStringLiteral("OR (") + r;
+        mostrar = QStringLiteral(">= ") + D + QStringLiteral(" y <=") + H;
+    } else {
+        return;
+    }
+    if (existente >= 0 && !siempreNueva) {
+        // The group's closing parenthesis gives way to the further alternative.
+        QString linea = LineasWhere.at(existente);
+        const auto cierre = linea.lastIndexOf(u')');
+        if (cierre >= 0)
+            linea[cierre] = u' ';
+        LineasWhere[existente] = linea + union_;
+    } else {
+        LineasWhere.append(nueva);
+    }
+    ListBoxFiltro->addItem(titulo + QStringLiteral(" (") + mostrar + QStringLiteral(") "));
+    ListBoxOrigenCampos->clearSelection();
+    ListBoxOrigenCampos->setCurrentRow(-1);
+    MostrarPaginas(-1);
+    EditCampo->clear();
+    EditCampo->setEnabled(false);
+}
+
+void TFormDialogoFiltrar::BorrarLinea(int Fila)
+{
+    if (Fila < 0 || Fila >= ListBoxFiltro->count())
+        return;
+    if (Fila < LineasWhere.size())
+        LineasWhere.removeAt(Fila);
+    delete ListBoxFiltro->takeItem(Fila);
+}
+
+void TFormDialogoFiltrar::SpeedButtonBorrarLineaFiltroClick() { BorrarLinea(ListBoxFiltro->currentRow()); }
+
+void TFormDialogoFiltrar::ListBoxFiltroDblClick()
+{
+    if (ConfirmarProceso(QStringLiteral("Confirmación"), QStringLiteral("\n\r    ¿Desea Borrar este Filtro?")))
+        BorrarLinea(ListBoxFiltro->currentRow());
+}
+
+void TFormDialogoFiltrar::SpeedButtonBorrarFiltroClick()
+{
+    for (int n = ListBoxFiltro->count(); n > 0; --n) {
+        if (!LineasWhere.isEmpty())
+            LineasWhere.removeFirst();
+        delete ListBoxFiltro->takeItem(0);
+    }
+}
+
+void TFormDialogoFiltrar::btnModoExpertoClick()
+{
+    QStringList lineas = LineasWhere;
+    if (editarMemo(this, QStringLiteral("Modifique la Claúsula \"Where\""), lineas))
+        LineasWhere = lineas;
+}
+
+void TFormDialogoFiltrar::qvDBEditLookupNombreFiltroEnter()
+{
+    if (db::Param *p = qvDBEditLookupNombreFiltro->ParamByName(QStringLiteral("ParUsuarioAlta")))
+        p->setValue(UsuarioActivo);
+    if (db::Param *p = qvDBEditLookupNombreFiltro->ParamByName(QStringLiteral("ParNombreQuery")))
+        p->setValue(NombreLista());
+    if (DatosSesion && !qvDBEditLookupNombreFiltro->DataBase())
+        qvDBEditLookupNombreFiltro->SetDataBase(&DatosSesion->BaseDatosKelvo);
+}
+
+void TFormDialogoFiltrar::SpeedButtonCargarFiltroClick()
+{
+    qvDBEditLookupNombreFiltroEnter();
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(qvDBEditLookupNombreFiltro, &f2);
+}
+
+void TFormDialogoFiltrar::qvDBEditLookupNombreFiltroConfirmarCambios()
+{
+    FiltroNuevo = true;
+    TqvRxMemoryData &fila = qvDBEditLookupNombreFiltro->DataSetResultado();
+    if (fila.fieldByName(QStringLiteral("NOMBREQUERY")).asString() != NombreLista()) {
+        cuadro(ui::DialogKind::Message, QStringLiteral("El formato no era el esperado"));
+        SpeedButtonGuardarFiltro->setText(QStringLiteral("Guardar"));
+        return;
+    }
+    ColumnasFiltro = lineasDe(fila.fieldByName(QStringLiteral("COLUMNASGRIDVISUALIZAR")).asString());
+    ListBoxFiltro->clear();
+    ListBoxFiltro->addItems(lineasDe(fila.fieldByName(QStringLiteral("CAMPOSSELECCIONADOS")).asString()));
+    LineasWhere = lineasDe(fila.fieldByName(QStringLiteral("CLAUSULAWHERE")).asString());
+    IdFiltroCargado = fila.fieldByName(QStringLiteral("IDFILTROSBUSQUEDAS")).asInteger();
+    if (!DatosComunes)
+        return;
+    TqvIBDataSet &t = DatosComunes->tFiltrosBusquedas;
+    if (t.isEditing())
+        t.cancel();
+    t.close();
+    t.open();
+    if (t.locate(QStringLiteral("IDFILTROSBUSQUEDAS"), IdFiltroCargado)) {
+        FiltroNuevo = false;
+        SpeedButtonGuardarFiltro->setText(QStringLiteral("Cambiar"));
+    }
+}
+
+void TFormDialogoFiltrar::SpeedButtonGuardarFiltroClick()
+{
+    if (ListBoxFiltro->count() == 0) {
+        cuadro(ui::DialogKind::Message, QStringLiteral("No se puede almacenar el filtro vacio."));
+        return;
+    }
+    if (FiltroNuevo)
+        GuardarFiltroNuevo();
+    else
+        GuardarFiltroModificado();
+}
+
+void TFormDialogoFiltrar::GuardarFiltroNuevo()
+{
+    TFormInsertarFiltro dialogo(this);
+    dialogo.PrepararDialogo(TitulosColumnas().join(u'\n'), ColumnasRejilla, QString(), QString());
+    dialogo.MemoObservaciones->setPlainText(QStringLiteral("Modulo Tarvo"));
+    dialogo.qvDBEditNombre->setText(qvDBEditLookupNombreFiltro->text());
+    dialogo.CheckBoxPrivado->setChecked(false);
+    dialogo.CheckBoxActivo->setChecked(false);
+    dialogo.FiltroNuevo = true;
+    if (dialogo.exec() == QDialog::Accepted)
+        InsertarFiltroBD(dialogo.qvDBEditNombre->text(), dialogo.CamposElegidosOrden, dialogo.CheckBoxPrivado->isChecked(),
+                         dialogo.CheckBoxActivo->isChecked(), dialogo.MemoObservaciones->toPlainText(),
+                         dialogo.ColumnasVisualizarFiltro);
+    else
+        MostrarAviso(QStringLiteral("No se guardó el filtro de busqueda."));
+}
+
+void TFormDialogoFiltrar::GuardarFiltroModificado()
+{
+    if (!DatosComunes)
+        return;
+    TqvIBDataSet &t = DatosComunes->tFiltrosBusquedas;
+    if (!t.active())
+        t.open();
+    if (!t.locate(QStringLiteral("IDFILTROSBUSQUEDAS"), IdFiltroCargado)) {
+        cuadro(ui::DialogKind::Error, QStringLiteral("Error al localizar el filtro."));
+        return;
+    }
+    TFormInsertarFiltro dialogo(this);
+    dialogo.PrepararDialogo(TitulosColumnas().join(u'\n'), ColumnasRejilla,
+                            t.fieldByName(QStringLiteral("CAMPOSORDENACION")).asString(),
+                            t.fieldByName(QStringLiteral("COLUMNASGRIDVISUALIZAR")).asString());
+    // The stored notes as they are: no default text added on each change.
+    dialogo.MemoObservaciones->setPlainText(t.fieldByName(QStringLiteral("OBSERVACIONES")).asString());
+    dialogo.qvDBEditNombre->setText(qvDBEditLookupNombreFiltro->text());
+    dialogo.CheckBoxPrivado->setChecked(t.fieldByName(QStringLiteral("PRIVADO")).asInteger() == 1);
+    dialogo.CheckBoxActivo->setChecked(t.fieldByName(QStringLiteral("FILTRODEFECTO")).asInteger() == 1);
+    dialogo.FiltroNuevo = false;
+    if (t.fieldByName(QStringLiteral("USUARIOALTA")).asInteger() != UsuarioActivo) {
+        dialogo.CheckBoxPrivado->setEnabled(false);
+        dialogo.CheckBoxActivo->setEnabled(false);
+    }
+    if (dialogo.exec() == QDialog::Accepted) {
+        qvDBEditLookupNombreFiltro->setText(dialogo.qvDBEditNombre->text());
+        if (ModificarFiltroBD(dialogo.qvDBEditNombre->text(), dialogo.CamposElegidosOrden,
+                              dialogo.CheckBoxPrivado->isChecked(), dialogo.CheckBoxActivo->isChecked(),
+                              dialogo.MemoObservaciones->toPlainText(), dialogo.ColumnasVisualizarFiltro)) {
+            t.close();
+            t.open();
+        }
+    } else {
+        MostrarAviso(QStringLiteral("No se guardó el filtro de busqueda."));
+    }
+}
+
+bool TFormDialogoFiltrar::InsertarFiltroBD(const QString &Nombre, const QStringList &Orden, bool Privado, bool Activo,
+                                           const QString &Observaciones, const QString &Columnas)
+{
+    return EscribirFiltroBD(true, Nombre, Orden, Privado, Activo, Observaciones, Columnas);
+}
+
+bool TFormDialogoFiltrar::ModificarFiltroBD(const QString &Nombre, const QStringList &Orden, bool Privado, bool Activo,
+                                            const QString &Observaciones, const QString &Columnas)
+{
+    return EscribirFiltroBD(false, Nombre, Orden, Privado, Activo, Observaciones, Columnas);
+}
+
+bool TFormDialogoFiltrar::EscribirFiltroBD(bool Nuevo, const QString &Nombre, const QStringList &Orden, bool Privado,
+                                           bool Activo, const QString &Observaciones, const QString &Columnas)
+{
+    if (!DatosComunes)
+        return false;
+    TqvIBDataSet &t = DatosComunes->tFiltrosBusquedas;
+    try {
+        if (!t.active())
+            t.open();
+        if (!t.isEditing()) {
+            if (Nuevo)
+                t.append();
+            else
+                t.edit();
+        }
+        std::exception_ptr errorCampos;
+        try {
+            auto poner = [&t](const char *campo, const QVariant &v) { t.fieldByName(QLatin1String(campo)).setValue(v); };
+            poner("NOMBREFILTRO", Nombre);
+            poner("NOMBREQUERY", NombreLista());
+            poner("CAMPOSSELECCIONADOS", [this] {
+                QStringList l;
+                for (int i = 0; i < ListBoxFiltro->count(); ++i)
+                    l << ListBoxFiltro->item(i)->text();
+                return textoDe(l);
+            }());
+            poner("CLAUSULAWHERE", textoDe(LineasWhere));
+            poner("CAMPOSORDENACION", textoDe(Orden));
+            poner("PRIVADO", Privado ? 1 : 0);
+            poner("FILTRODEFECTO", Activo ? 1 : 0);
+            poner("OBSERVACIONES", Observaciones);
+            poner("COLUMNASGRIDVISUALIZAR", Columnas);
+            if (Nuevo) {
+                poner("FECHAALTA", QDateTime::currentDateTime());
+                poner("USUARIOALTA", UsuarioActivo);
+            } else {
+                poner("FECHAMODIFICACION", QDateTime::currentDateTime());
+                poner("USUARIOMODIFICACION", UsuarioActivo);
+            }
+        } catch (...) {
+            errorCampos = std::current_exception();
+        }
+        t.post();
+        if (errorCampos)
+            std::rethrow_exception(errorCampos);
+        return true;
+    } catch (const ui::SilentAbort &) {
+        return false;
+    } catch (const fb::Error &e) {
+        try {
+            TratarErrorBaseDatos(e);
+        } catch (const ui::SilentAbort &) {
+        }
+    } catch (...) {
+        MostrarAviso(Nuevo ? QStringLiteral("Error al insertar el Filtro") : QStringLiteral("Error al modificar el Filtro"));
+    }
+    return false;
+}
+
+void TFormDialogoFiltrar::qvBotonObservacionesModificarfiltroClick()
+{
+    if (!DatosComunes)
+        return;
+    TqvIBDataSet &t = DatosComunes->tFiltrosBusquedas;
+    if (!t.active() || t.recordCount() == 0)
+        return;
+    QStringList lineas = lineasDe(t.fieldByName(QStringLiteral("OBSERVACIONES")).asString());
+    if (editarMemo(this, QStringLiteral("Modifique las observaciones"), lineas)) {
+        if (!t.isEditing())
+            t.edit();
+        t.fieldByName(QStringLiteral("OBSERVACIONES")).setValue(lineas.join(QStringLiteral("\r\n")));
+    }
+}
+
+bool TFormDialogoFiltrar::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::FocusIn && o == qvDBEditLookupNombreFiltro)
+        qvDBEditLookupNombreFiltroEnter();
+    if (e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        if (k == Qt::Key_Escape) {
+            BotonCancelar->click();
+            return true;
+        }
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            if (o == EditDesde)
+                EditHasta->setFocus();
+            else if (o == DateTimePickerDesde)
+                DateTimePickerHasta->setFocus();
+            else if (o == EditInformacion || o == EditHasta || o == DateTimePickerHasta)
+                SpeedButtonSeleccionarTxtClick();
+            else
+                return QDialog::eventFilter(o, e);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- the hooks
+
+void InstalarDialogosFiltro()
+{
+    EstablecerDialogoFiltrar([](TDatosFiltro &Datos) {
+        TFormDialogoFiltrar dialogo(QApplication::activeWindow());
+        dialogo.Cargar(Datos);
+        if (dialogo.exec() != QDialog::Accepted)
+            return false;
+        dialogo.Leer(Datos);
+        return true;
+    });
+    EstablecerSeleccionColumnas([](TDatosColumnas &Datos) {
+        TFormSeleccionColumnas dialogo(QApplication::activeWindow());
+        dialogo.setWindowTitle(Datos.Titulo);
+        dialogo.LabelColVisualizar->setText(Datos.Etiqueta);
+        dialogo.ListBoxTotal->addItems(Datos.Titulos);
+        dialogo.ColumnasDisponibles = Datos.Textos;
+        const int r = dialogo.exec();
+        Datos.Elegidas = dialogo.ColumnasElegidas;
+        Datos.ValoresPorDefectoSN = dialogo.ValoresPorDefectoSN;
+        Datos.Resultado = r == QDialog::Accepted                              ? TResultadoColumnas::Aceptar
+                          : r == TFormSeleccionColumnas::ResultadoPorDefecto ? TResultadoColumnas::PorDefecto
+                                                                               : TResultadoColumnas::Cancelar;
+    });
+}

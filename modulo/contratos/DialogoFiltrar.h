@@ -1,0 +1,100 @@
+// TFormDialogoFiltrar: composes a filter over the rows of a list grid, column by column
+// (text with wildcards, numeric range, date range, true/false, empty value), as one WHERE
+// line per column plus a readable line per condition; loads and stores saved filters.
+// FiltrarRejilla fills it, shows it and applies what it returns; the dialog never
+// touches the list query.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class TqvDBGrid;
+class TqvDBEditLookup;
+struct TDatosFiltro;
+
+// "*" -> "%", "?" -> "_", a double quote -> "_".
+QString ConvertirComodines(const QString &Texto);
+// Thousands points dropped, the decimal comma made a point, "%" made a blank.
+QString NormalizarNumero(const QString &Texto);
+
+class TFormDialogoFiltrar : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormDialogoFiltrar(QWidget *parent = nullptr);
+    ~TFormDialogoFiltrar() override;
+
+    // Filled by the caller.
+    TqvDBGrid *Rejilla = nullptr;
+    QStringList CamposRejilla, OrigenesCampos;
+    int TipoCampo = -1;
+    QStringList LineasWhere;
+    // Filled by the dialog.
+    QStringList ColumnasFiltro;
+    QString ColumnasRejilla;
+    int IdFiltroCargado = -1;
+    bool FiltroNuevo = true;
+
+    QListWidget *ListBoxOrigenCampos = nullptr;
+    QListWidget *ListBoxFiltro = nullptr;
+    QLineEdit *EditCampo = nullptr;
+    QTabWidget *PageControlInformacion = nullptr;
+    QLineEdit *EditInformacion = nullptr;
+    QRadioButton *RadioIgual = nullptr, *RadioDistinto = nullptr;
+    QLineEdit *EditDesde = nullptr, *EditHasta = nullptr;
+    QDateEdit *DateTimePickerDesde = nullptr, *DateTimePickerHasta = nullptr;
+    QComboBox *wwDBComboBoxLogico = nullptr;
+    TqvDBEditLookup *qvDBEditLookupNombreFiltro = nullptr;
+    QPushButton *SpeedButtonIncluirAlFiltro = nullptr, *SpeedButtonGuardarFiltro = nullptr,
+                *SpeedButtonCargarFiltro = nullptr, *BotonCancelar = nullptr, *BotonAceptar = nullptr;
+
+    // Fills the dialog from what FiltrarRejilla gathered, and reads the result back.
+    void Cargar(const TDatosFiltro &Datos);
+    void Leer(TDatosFiltro &Datos) const;
+
+    void FormShow();
+    void FormClose();
+    void ListBoxOrigenCamposClick();
+    void SpeedButtonSeleccionarTxtClick();
+    void SpeedButtonBorrarLineaFiltroClick();
+    void ListBoxFiltroDblClick();
+    void SpeedButtonBorrarFiltroClick();
+    void btnModoExpertoClick();
+    void SpeedButtonGuardarFiltroClick();
+    void SpeedButtonCargarFiltroClick();
+    void qvDBEditLookupNombreFiltroEnter();
+    void qvDBEditLookupNombreFiltroConfirmarCambios();
+    void qvBotonObservacionesModificarfiltroClick();
+
+    // The component name of the list dataset ("" without a grid).
+    QString NombreLista() const;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void done(int r) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void MostrarPaginas(int Pagina);  // -1 all hidden, -2 all shown
+    void GuardarFiltroNuevo();
+    void GuardarFiltroModificado();
+    bool InsertarFiltroBD(const QString &Nombre, const QStringList &Orden, bool Privado, bool Activo,
+                          const QString &Observaciones, const QString &Columnas);
+    bool ModificarFiltroBD(const QString &Nombre, const QStringList &Orden, bool Privado, bool Activo,
+                           const QString &Observaciones, const QString &Columnas);
+    bool EscribirFiltroBD(bool Nuevo, const QString &Nombre, const QStringList &Orden, bool Privado, bool Activo,
+                          const QString &Observaciones, const QString &Columnas);
+    void BorrarLinea(int Fila);
+    QStringList TitulosColumnas() const;
+    bool mostrado_ = false;
+};
+
+// Installs the filter dialog and the column chooser for FiltrarRejilla,
+// SeleccionarColumnas and SeleccionarOrdenColumnas.
+void InstalarDialogosFiltro();

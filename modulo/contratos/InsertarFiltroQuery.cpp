@@ -1,0 +1,219 @@
+#include "modulo/contratos/InsertarFiltroQuery.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList lineasDe(const QString &texto)
+{
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList l = t.split(u'\n');
+    while (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+QPushButton *boton(QWidget *padre, const QString &texto, const QString &consejo)
+{
+    auto *b = new QPushButton(texto, padre);
+    b->setToolTip(consejo);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+TFormInsertarFiltro::TFormInsertarFiltro(QWidget *parent)
+    : QDialog(parent), ListBoxTotal(new QListWidget), ListBoxSeleccionados(new QListWidget),
+      ListBoxTotalOrden(new QListWidget), ListBoxSeleccionadosOrden(new QListWidget),
+      ParColumnas(ListBoxTotal, &ColumnasDisponibles, ListBoxSeleccionados, &ColumnasElegidas),
+      ParOrden(ListBoxTotalOrden, &CamposDisponiblesOrden, ListBoxSeleccionadosOrden, &CamposElegidosOrden)
+{
+    setWindowTitle(QStringLiteral("Insertar Filtro Actual"));
+    setObjectName(QStringLiteral("FormInsertarFiltro"));
+    Paginas = new QTabWidget;
+
+    auto *datos = new QWidget;
+    auto *fd = new QGridLayout(datos);
+    qvDBEditNombre = new QLineEdit;
+    qvDBEditNombre->setMaxLength(50);
+    MemoObservaciones = new QPlainTextEdit;
+    CheckBoxPrivado = new QCheckBox(QStringLiteral(" Filtro Privado"));
+    CheckBoxActivo = new QCheckBox(QStringLiteral(" Filtro Activo"));
+    fd->addWidget(new QLabel(QStringLiteral("Nombre")), 0, 0);
+    fd->addWidget(qvDBEditNombre, 0, 1);
+    fd->addWidget(new QLabel(QStringLiteral("Observaciones")), 1, 0);
+    fd->addWidget(MemoObservaciones, 1, 1);
+    fd->addWidget(CheckBoxPrivado, 2, 1);
+    fd->addWidget(CheckBoxActivo, 3, 1);
+    Paginas->addTab(datos, QStringLiteral("&1 Datos Principales"));
+
+    auto paginaListas = [this](QListWidget *izq, QListWidget *der, const QString &tituloDer, TParListas *par,
+                               bool todas) {
+        auto *w = new QWidget;
+        auto *g = new QGridLayout(w);
+        g->addWidget(new QLabel(QStringLiteral("Columnas Disponibles")), 0, 0);
+        g->addWidget(new QLabel(tituloDer), 0, 2);
+        g->addWidget(izq, 1, 0);
+        g->addWidget(der, 1, 2);
+        auto *c = new QVBoxLayout;
+        auto *llevar = boton(this, QStringLiteral(">"), QStringLiteral("Llevar columna a visualizar"));
+        connect(llevar, &QPushButton::clicked, this, [par] { par->Llevar(); });
+        c->addWidget(llevar);
+        if (todas) {
+            auto *b = boton(this, QStringLiteral(">>"), QStringLiteral("Lleva todas las columnas para visualizar"));
+            connect(b, &QPushButton::clicked, this, [par] { par->LlevarTodas(); });
+            c->addWidget(b);
+        }
+        auto *sacar = boton(this, QStringLiteral("<"), QStringLiteral("Sacar columna de la visualización"));
+        connect(sacar, &QPushButton::clicked, this, [par] { par->Sacar(); });
+        c->addWidget(sacar);
+        if (todas) {
+            auto *b = boton(this, QStringLiteral("<<"), QStringLiteral("Sacar todas la columnas de la visualización"));
+            connect(b, &QPushButton::clicked, this, [par] { par->SacarTodas(); });
+            c->addWidget(b);
+        }
+        c->addStretch();
+        g->addLayout(c, 1, 1);
+        auto *d = new QVBoxLayout;
+        auto *subir = boton(this, QStringLiteral("▲"), QStringLiteral("Ordena las columnas"));
+        auto *bajar = boton(this, QStringLiteral("▼"), QStringLiteral("Ordena las columnas"));
+        connect(subir, &QPushButton::clicked, this, [par] { par->Subir(); });
+        connect(bajar, &QPushButton::clicked, this, [par] { par->Bajar(); });
+        d->addWidget(subir);
+        d->addWidget(bajar);
+        d->addStretch();
+        g->addLayout(d, 1, 3);
+        connect(izq, &QListWidget::itemDoubleClicked, this, [par] { par->Llevar(); });
+        connect(der, &QListWidget::itemDoubleClicked, this, [par] { par->Sacar(); });
+        return w;
+    };
+    Paginas->addTab(paginaListas(ListBoxTotal, ListBoxSeleccionados, QStringLiteral("Columnas a Visualizar"),
+                                 &ParColumnas, true),
+                    QStringLiteral("&2 Columnas Filtro"));
+    Paginas->addTab(paginaListas(ListBoxTotalOrden, ListBoxSeleccionadosOrden, QStringLiteral("Orden de Columnas"),
+                                 &ParOrden, false),
+                    QStringLiteral("&3 Orden de Campos"));
+
+    BotonAceptar = boton(this, QStringLiteral("&Aceptar"), {});
+    BotonCancelar = boton(this, QStringLiteral("&Cancelar"), {});
+    auto *abajo = new QHBoxLayout;
+    abajo->addStretch();
+    abajo->addWidget(BotonAceptar);
+    abajo->addWidget(BotonCancelar);
+    auto *todo = new QVBoxLayout(this);
+    todo->addWidget(Paginas);
+    todo->addLayout(abajo);
+    connect(BotonAceptar, &QPushButton::clicked, this, &TFormInsertarFiltro::BotonAceptarClick);
+    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    for (QWidget *w : std::initializer_list<QWidget *>{qvDBEditNombre, MemoObservaciones, CheckBoxPrivado, CheckBoxActivo})
+        w->installEventFilter(this);
+}
+
+void TFormInsertarFiltro::PrepararDialogo(const QString &Titulos, const QString &Definiciones, const QString &Orden,
+                                          const QString &Columnas)
+{
+    TitulosColumnas = Titulos;
+    DefinicionesColumnas = Definiciones;
+    CamposGuardadosOrden = lineasDe(Orden);
+    ColumnasGuardadas = lineasDe(Columnas);
+}
+
+void TFormInsertarFiltro::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    ColumnasDisponibles = lineasDe(DefinicionesColumnas);
+    ColumnasElegidas.clear();
+    CamposElegidosOrden.clear();
+    ListBoxTotal->clear();
+    ListBoxSeleccionados->clear();
+    ListBoxTotalOrden->clear();
+    ListBoxSeleccionadosOrden->clear();
+    const QStringList titulos = lineasDe(TitulosColumnas);
+    ListBoxTotal->addItems(titulos);
+    ListBoxTotalOrden->addItems(titulos);
+    if (!titulos.isEmpty()) {
+        ListBoxTotal->setCurrentRow(0);
+        ListBoxTotalOrden->setCurrentRow(0);
+    }
+    PrepararOrden();
+    if (FiltroNuevo)
+        ParColumnas.LlevarTodas();
+    else
+        RestaurarColumnas();
+}
+
+void TFormInsertarFiltro::PrepararOrden()
+{
+    CamposDisponiblesOrden.clear();
+    QStringList titulos;
+    for (const QString &def : ColumnasDisponibles) {
+        CamposDisponiblesOrden << def.section(u'\t', 0, 0);
+        titulos << def.section(u'\t', 2, 2);
+    }
+    QStringList elegidos;
+    for (const QString &campo : CamposGuardadosOrden)
+        for (int i = 0; i < CamposDisponiblesOrden.size(); ++i)
+            if (CamposDisponiblesOrden.at(i) == campo)
+                elegidos << titulos.value(i);
+    for (const QString &titulo : elegidos) {
+        const auto encontrados = ListBoxTotalOrden->findItems(titulo, Qt::MatchExactly);
+        if (encontrados.isEmpty())
+            continue;
+        ListBoxTotalOrden->setCurrentItem(encontrados.first());
+        ParOrden.Llevar();
+        if (ListBoxTotalOrden->count() > 0)
+            ListBoxTotalOrden->setCurrentRow(0);
+    }
+}
+
+void TFormInsertarFiltro::RestaurarColumnas()
+{
+    for (const QString &def : ColumnasGuardadas) {
+        const QString titulo = def.section(u'\t', 2, 2);
+        const auto encontrados = ListBoxTotal->findItems(titulo, Qt::MatchExactly);
+        if (encontrados.isEmpty())
+            continue;
+        ListBoxTotal->setCurrentItem(encontrados.first());
+        ParColumnas.Llevar();
+        if (ListBoxTotal->count() > 0)
+            ListBoxTotal->setCurrentRow(0);
+    }
+}
+
+void TFormInsertarFiltro::CheckBoxActivoExit()
+{
+    if (CheckBoxActivo->isChecked())
+        CheckBoxPrivado->setChecked(true);
+}
+
+void TFormInsertarFiltro::BotonAceptarClick()
+{
+    ColumnasVisualizarFiltro.clear();
+    for (const QString &l : ColumnasElegidas)
+        ColumnasVisualizarFiltro += l + QStringLiteral("\r\n");
+    accept();
+}
+
+bool TFormInsertarFiltro::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
+        BotonCancelar->click();
+        return true;
+    }
+    if (o == CheckBoxActivo && e->type() == QEvent::FocusOut)
+        CheckBoxActivoExit();
+    return QDialog::eventFilter(o, e);
+}

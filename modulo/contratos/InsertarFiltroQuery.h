@@ -1,0 +1,52 @@
+// TFormInsertarFiltro: names a filter being saved and chooses the columns shown and
+// the ordering applied with it.
+#pragma once
+
+#include "modulo/contratos/SeleccionColumnas.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+class TFormInsertarFiltro : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormInsertarFiltro(QWidget *parent = nullptr);
+
+    void PrepararDialogo(const QString &Titulos, const QString &Definiciones, const QString &Orden,
+                         const QString &Columnas);
+
+    QString TitulosColumnas, DefinicionesColumnas;
+    QStringList ColumnasGuardadas, CamposGuardadosOrden;
+    QStringList ColumnasDisponibles, ColumnasElegidas;
+    QStringList CamposDisponiblesOrden, CamposElegidosOrden;
+    QString ColumnasVisualizarFiltro;
+    bool FiltroNuevo = true;
+
+    QTabWidget *Paginas = nullptr;
+    QLineEdit *qvDBEditNombre = nullptr;
+    QPlainTextEdit *MemoObservaciones = nullptr;
+    QCheckBox *CheckBoxPrivado = nullptr, *CheckBoxActivo = nullptr;
+    QListWidget *ListBoxTotal = nullptr, *ListBoxSeleccionados = nullptr;
+    QListWidget *ListBoxTotalOrden = nullptr, *ListBoxSeleccionadosOrden = nullptr;
+    QPushButton *BotonAceptar = nullptr, *BotonCancelar = nullptr;
+    TParListas ParColumnas, ParOrden;
+
+    // Leaving " Filtro Activo" while ticked ticks " Filtro Privado".
+    void CheckBoxActivoExit();
+    void BotonAceptarClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void PrepararOrden();
+    void RestaurarColumnas();
+};
