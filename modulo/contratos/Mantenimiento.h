@@ -1,0 +1,183 @@
+// TFormMantenimientoFacturacion: the base of the module's maintenance windows.
+//
+// Two tabs: the list (a grid over a list query, with ordering, saved search
+// filters, column choice and a record count) and the record (the fields of one
+// record, edited through a navigator). Both tabs are kept on the same record;
+// the record is stored whenever the user leaves it and deletions are confirmed.
+// A derived window calls the base's creation first, then declares in its own
+// which datasets, fields and controls play which role, and puts its record
+// controls into PanelFicha().
+#pragma once
+
+#include "modulo/contratos/VentanasHijas.h"
+#include "qvlib/qvDBGrid.h"
+#include "qvlib/qvIBQuery.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class TqvBoton;
+class TqvDBLookupCombo;
+
+namespace db {
+class DataSet;
+class DataSource;
+}  // namespace db
+
+namespace ui {
+class DBNavigator;
+class TabPages;
+}  // namespace ui
+
+// The list routines that the base calls for searching and column choice. They
+// live with the list-query routines; until they are installed the buttons are
+// there and do nothing.
+struct TRutinasListasMantenimiento {
+    // The filter dialog over the grid's list query: returns the WHERE lines of
+    // the filter the user accepted, empty when cancelled.
+    std::function<QString(TqvDBGrid *Rejilla, const QString &ParametroMaestro, int ValorMaestro)> FiltrarRejilla;
+    // Column choice of the grid among its initial columns.
+    std::function<void(TqvDBGrid *Rejilla, const QStringList &ListaInicial)> SeleccionarColumnas;
+    // Ordering columns chosen among the grid's initial columns: their field names, in order.
+    std::function<QStringList(TqvDBGrid *Rejilla, const QStringList &ListaInicial)> SeleccionarOrdenColumnas;
+};
+TRutinasListasMantenimiento &RutinasListasMantenimiento();
+
+// State shared by every maintenance window (one value for the whole program).
+extern int IdFiltroActivo;
+extern QString CamposOrden;
+extern QStringList ListaCamposOrden;
+
+class TFormMantenimientoFacturacion : public QWidget, public IMantenimientoFacturacion {
+    Q_OBJECT
+public:
+    explicit TFormMantenimientoFacturacion(QWidget *parent = nullptr);
+    ~TFormMantenimientoFacturacion() override;
+
+    // ---- configuration, set by the derived window's creation
+    QString CampoClave;
+    QString CampoMaestro;
+    QString ParametroMaestro;
+    db::DataSet *DataSetMaestro = nullptr;
+    TqvDBGrid *RejillaLista = nullptr;
+    QWidget *PrimerControl = nullptr;
+    db::DataSource *FuenteLista = nullptr;
+    db::DataSource *FuenteFicha = nullptr;
+    std::function<void()> RefrescarLista;
+    int AlineacionForm = 0;
+    // Help page of the navigator's "Ayuda" button.
+    QString PaginaAyuda = QStringLiteral("ProjectManualHelp-index.htm");
+    // The title help buttons; empty: the navigator's help page.
+    std::function<void()> AyudaTitulos;
+    // The saved-filter box applies the chosen filter on closing its list.
+    bool FiltroAlCerrarCombo = true;
+
+    // ---- per-window state
+    int PaginaActual = 0;
+    bool FormularioMostrado = false;
+    QString FiltroAlEntrar;
+    TqvIBQuery qFiltros;
+
+    // ---- operations
+    virtual void CambioControl(QObject *Sender);
+    void IrALista();
+    void IrAFicha();
+    void ProcedureAplicarFiltro();
+    void AbrirFiltros();
+    void MostrarOrdenacion(db::DataSet *DataSet);
+    void OrdenarLista(bool Ascendente);
+    void ContarRegistros(db::DataSet *DataSet);
+    // The origin that orders the list query by this field: the relation is
+    // written as the query's alias for it when the query gives one.
+    QString OrigenOrden(const db::Field *Campo) const;
+    // The master value, read now.
+    int ValorMaestro() const;
+
+    // ---- IMantenimientoFacturacion
+    int Alineacion() const override { return AlineacionForm; }
+    void GrabarRegistro(bool Grabar) override;
+    bool RegistroPendiente() const override;
+    void DescartarRegistro() override;
+    void AyudaFicha() override;
+
+    // ---- commands (the buttons and menu items call these)
+    void BotonAscClick();
+    void BotonDescClick();
+    void BotonBuscarClick();
+    void BotonFichaClick();
+    void BotonColumnasClick();
+    void BotonInicialClick();
+    void SeleccionColumnasOrdenClick();
+    void TituloRejillaClick(const QString &Campo);
+    void RejillaDobleClick();
+    void EliminarRegistro();
+    void AnadirRegistro();
+    void ModificarRegistro();
+    void Imprimir();
+    void CerrarFormulario();
+    void AyudaNavegador();
+    void ComboFiltroEntrar();
+    void ComboFiltroSalir();
+    void ComboFiltroCerrar();
+
+    // ---- the window's parts
+    ui::TabPages *PageControl = nullptr;
+    QWidget *TabSheetLista = nullptr;
+    QWidget *TabSheetFicha = nullptr;
+    QWidget *PanelFicha = nullptr;  // the derived window's record controls go here
+    ui::DBNavigator *wwDBNavegador = nullptr;
+    QToolButton *BotonImprimir = nullptr;
+    QToolButton *BotonAyuda = nullptr;
+    QToolButton *BotonMenuVentanas = nullptr;
+    QToolButton *BotonCerrar = nullptr;
+    TqvBoton *T1 = nullptr, *T2 = nullptr, *T3 = nullptr, *T4 = nullptr, *T5 = nullptr;
+    QLabel *StaticTextLista = nullptr;
+    QLabel *LabelCampodeOrdenacion = nullptr;
+    QLabel *LabelTituloLista = nullptr;
+    QLabel *LabelTituloFicha = nullptr;
+    QToolButton *qvBotonAyudaLista = nullptr;
+    QToolButton *qvBotonAyudaFicha = nullptr;
+    QPushButton *BotonAsc = nullptr, *BotonDesc = nullptr, *BotonBuscar = nullptr, *BotonFicha = nullptr,
+                *BotonColumnas = nullptr, *BotonInicial = nullptr;
+    TqvDBLookupCombo *qvDBLookupComboFiltro = nullptr;
+    TqvDBGrid *qvDBGridLista = nullptr;
+    QToolButton *qvDBGridListaSeleccionColumnas = nullptr;
+    QMenu *MenuEdicion = nullptr;
+    QAction *AccionAnadir = nullptr, *AccionModificar = nullptr, *AccionEliminar = nullptr,
+            *AccionImprimir = nullptr;
+
+    // Where the print button goes (derived windows bind it).
+    std::function<void()> AlImprimir;
+
+    // The dataset of each source (null when it has none).
+    db::DataSet *DataSetLista() const;
+    db::DataSet *DataSetFicha() const;
+
+protected:
+    // The derived window's show runs this first.
+    virtual void FormShow();
+    void FormClose();
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void FormCreate();
+    void ConstruirVentana();
+    void PageControlChange(int indice);
+    bool PageControlChanging(int desde, int hacia);
+    void DespuesDeInsertar();
+    void PintarCelda(db::DataSet &ds, int fila, bool resaltado, ui::CellStyle &estilo);
+    void AplicarColumnas(const QStringList &Columnas);
+    QString OrigenesCampos(const QStringList &Nombres) const;
+    QVariant ClaveLista() const;
+    void LocalizarLista(const QVariant &clave);
+    bool cerrado_ = true;
+};
