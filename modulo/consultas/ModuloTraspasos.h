@@ -6,6 +6,12 @@
 
 #include "plataforma/fb/fb.h"
 
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
+
 class TDatosSesion;
 
 class TDatosTraspasos {
@@ -17,7 +23,57 @@ public:
     TDatosTraspasos(const TDatosTraspasos &) = delete;
     TDatosTraspasos &operator=(const TDatosTraspasos &) = delete;
 
+    // Imports the contract file, then the due-date file, of RutaEnlace. A
+    // contract file that cannot be read is skipped; a due-date file that cannot
+    // be read raises. The work stays in IBTransaccionTraspasos until the caller
+    // commits it.
+    void TraspasarContratos();
+    void TraspasarVencimientos();
+
+    // Settings of a run.
+    QString RutaEnlace;
+    int IdTipoContado = 0;
+    bool Sobreescribir = false;
+
+    TDatosSesion *Sesion() const { return FSesion; }
+
+    // Runs S on the import transaction: closes it, clears its parameters,
+    // starts the transaction when needed, binds Parametros and executes; a
+    // select is left on its first row.
+    void Ejecutar(fb::Statement &S, std::initializer_list<std::pair<const char *, QVariant>> Parametros = {});
+    // The integer id in column 0 of a select just run; 0 for no row or null.
+    static int IdEncontrado(fb::Statement &S);
+
+    // Every record is stored whole or not at all: a savepoint before it, given
+    // back when it fails, released when it is stored.
+    void IniciarRegistro();
+    void ConfirmarRegistro();
+    void DeshacerRegistro();
+
+    // The file Nombre in the folder Carpeta, with one separator between them.
+    static QString RutaEnCarpeta(const QString &Carpeta, const QString &Nombre);
+
     fb::Transaction IBTransaccionTraspasos;
+
+    fb::Statement IBSQLBUSCARCLIENTE;
+    fb::Statement IBSQLBUSCARARTICULO;
+    fb::Statement IBSQLBUSCARSERIE;
+    fb::Statement IBSQLBUSCARFORMAPAGO;
+    fb::Statement IBSQLFORMADISTRIBUCION;
+    fb::Statement IBSQLBUSCARTIPOCONTRATO;
+    fb::Statement IBSQLBUSCARCABECERA;
+    fb::Statement IBSQLBORRARCONTRATO;
+    fb::Statement IBSQLBUSCARCLAVE;
+    fb::Statement IBSQLBORRARCLAVE;
+    fb::Statement IBSQLBUSCARDATOSCLIENTES;
+    fb::Statement IBSQLINSERTARCABECERA;
+    fb::Statement IBSQLINSERTARFICHA;
+    fb::Statement IBSQLINSERTARCONCEPTO;
+    fb::Statement IBSQLINSERTARENVIO;
+    fb::Statement IBSQLINSERTARVENCIMIENTO;
+
+private:
+    TDatosSesion *FSesion = nullptr;
 };
 
 extern TDatosTraspasos *DatosTraspasos;

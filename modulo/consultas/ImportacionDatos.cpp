@@ -1,0 +1,175 @@
+#include "modulo/consultas/ImportacionDatos.h"
+
+#include "plataforma/sistema/codepage.h"
+
+#include <QCoreApplication>
+
+#include <stdexcept>
+
+namespace {
+constexpr int kTamBloque = 1024;
+
+void DejarPasarMensajes()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+QString MensajeDe(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (...) {
+        return QStringLiteral("Error desconocido");
+    }
+}
+}  // namespace
+
+TImportadorDatos::TImportadorDatos() = default;
+
+TImportadorDatos::~TImportadorDatos()
+{
+    while (!FCampos.empty())
+        FCampos.pop_back();
+}
+
+void TImportadorDatos::AgregarCampo(const QString &Nombre, int Tipo, unsigned char Marca)
+{
+    auto c = std::make_unique<TCampo>();
+    c->Nombre = Nombre;
+    c->Tipo = Tipo;
+    c->Marca = Marca;
+    FCampos.push_back(std::move(c));
+}
+
+void TImportadorDatos::Importar(const QString &Fichero, const QString &Log, const QString &Carpeta)
+{
+    Q_UNUSED(Carpeta);
+    FRutaLog = Log;
+    LeerFichero(Fichero);
+}
+
+void TImportadorDatos::LeerFichero(const QString &Fichero)
+{
+    FBytesLinea.clear();
+    FLineaActual.clear();
+    FNumeroLinea = 1;
+    FRegistrosLeidos = 0;
+    FRegistrosFallidos = 0;
+    FLog.reset();
+    // A log of an earlier run would tell of failures that did not happen now.
+    if (!FRutaLog.isEmpty() && QFile::exists(FRutaLog) && !QFile::remove(FRutaLog))
+        throw std::runtime_error(QStringLiteral("No se puede borrar el fichero de errores %1")
+                                     .arg(FRutaLog).toStdString());
+
+    QFile datos(Fichero);
+    if (!datos.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("No se puede abrir el fichero %1: %2")
+                                     .arg(Fichero, datos.errorString()).toStdString());
+
+    struct Cierre {
+        TImportadorDatos *imp;
+        ~Cierre() {
+            if (imp->FLog) imp->FLog->close();
+            imp->FLog.reset();
+        }
+    } cierre{this};
+
+    char bloque[kTamBloque];
+    bool trasCR = false;  // the previous byte (maybe of the previous block) was a CR
+    for (;;) {
+        DejarPasarMensajes();
+        const qint64 leidos = datos.read(bloque, kTamBloque);
+        if (leidos < 0)
+            throw std::runtime_error(QStringLiteral("Error al leer el fichero %1: %2")
+                                         .arg(Fichero, datos.errorString()).toStdString());
+        if (leidos == 0)
+            break;
+        for (qint64 i = 0; i < leidos; ++i) {
+            const char b = bloque[i];
+            if (b == '\n' && trasCR) {
+                // Second half of a CR LF pair, also when the pair spans two blocks.
+                trasCR = false;
+                continue;
+            }
+            trasCR = false;
+            if (b == '\r' || b == '\n') {
+                FinRegistro();
+                trasCR = (b == '\r');
+                ++FNumeroLinea;
+            } else {
+                FBytesLinea.append(b);
+            }
+        }
+    }
+    // Text after the last line break is an unfinished record and is not imported.
+}
+
+void TImportadorDatos::FinRegistro()
+{
+    FLineaActual = sys::fromWindows1252(FBytesLinea);
+    FBytesLinea.clear();
+    if (SepararCampos() > 0) {
+        ++FRegistrosLeidos;
+        try {
+            ImportarRegistro();
+        } catch (...) {
+            ++FRegistrosFallidos;
+            EscribirLog(QStringLiteral("Línea %1: %2").arg(FNumeroLinea).arg(MensajeDe(std::current_exception())));
+        }
+    }
+    FLineaActual.clear();
+}
+
+void TImportadorDatos::EscribirLog(const QString &Mensaje)
+{
+    if (FRutaLog.isEmpty())
+        return;
+    if (!FLog) {
+        FLog = std::make_unique<QFile>(FRutaLog);
+        // A failure that cannot be written down must not pass for a clean run.
+        if (!FLog->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error(QStringLiteral("No se puede crear el fichero de errores %1: %2")
+                                         .arg(FRutaLog, FLog->errorString()).toStdString());
+    }
+    QString linea = Mensaje;
+    linea.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    FLog->write(sys::toWindows1252(linea + QStringLiteral("\r\n")));
+    FLog->flush();
+}
+
+int TImportadorDatos::SepararCampos()
+{
+    FValores.clear();
+    if (FLineaActual.isEmpty())
+        return 0;
+    const QStringList trozos = FLineaActual.split(QLatin1Char('\t'));
+    // A tab at the very end of the line opens no further value.
+    const int n = FLineaActual.endsWith(QLatin1Char('\t')) ? trozos.size() - 1 : trozos.size();
+    for (int i = 0; i < n; ++i)
+        FValores.append(RecortarCampo(trozos.at(i)));
+    return FValores.size();
+}
+
+QString TImportadorDatos::RecortarCampo(const QString &Texto)
+{
+    int fin = Texto.size();
+    while (fin > 0 && Texto.at(fin - 1) == QLatin1Char(' '))
+        --fin;
+    return Texto.left(fin);
+}
+
+void TImportadorDatos::ImportarRegistro()
+{
+    DejarPasarMensajes();
+}
+
+const QString &TImportadorDatos::Valor(int Posicion) const
+{
+    if (Posicion < 0 || Posicion >= FValores.size())
+        throw std::runtime_error(QStringLiteral("Faltan valores en el registro: se esperaba el valor %1 y hay %2")
+                                     .arg(Posicion + 1).arg(FValores.size()).toStdString());
+    return FValores.at(Posicion);
+}

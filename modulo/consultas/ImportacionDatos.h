@@ -1,0 +1,70 @@
+// Reader of the tab-separated text files that the older MS-DOS product exports:
+// one record a line (CR, LF or CR LF), values separated by TAB, single-byte
+// Windows-1252 text. Each record goes to ImportarRegistro of a subclass; the
+// message of every record that fails goes to an error log, one line each,
+// headed by the record's line number in the file.
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// One field of the file layout: documents the layout; records are read by position.
+struct TCampo {
+    QString Nombre;
+    int Tipo = 3;  // 1 integer, 2 real number, 3 text, 4 date
+    unsigned char Marca = 0;
+};
+
+class TImportadorDatos {
+public:
+    TImportadorDatos();
+    virtual ~TImportadorDatos();
+    TImportadorDatos(const TImportadorDatos &) = delete;
+    TImportadorDatos &operator=(const TImportadorDatos &) = delete;
+
+    void AgregarCampo(const QString &Nombre, int Tipo, unsigned char Marca);
+    const std::vector<std::unique_ptr<TCampo>> &Campos() const { return FCampos; }
+
+    // Remembers the log path and reads the data file. Carpeta is not used further.
+    void Importar(const QString &Fichero, const QString &Log, const QString &Carpeta);
+    // Reads the whole file; a file that cannot be opened raises std::runtime_error.
+    void LeerFichero(const QString &Fichero);
+    // Cuts the current line at its tabs into Valores; returns how many there are.
+    int SepararCampos();
+    // Removes the trailing spaces (only spaces) of Texto.
+    static QString RecortarCampo(const QString &Texto);
+
+    const QStringList &Valores() const { return FValores; }
+    void AsignarLineaActual(const QString &Linea) { FLineaActual = Linea; }
+    // Records handed to ImportarRegistro and records that failed in the last run.
+    int RegistrosLeidos() const { return FRegistrosLeidos; }
+    int RegistrosFallidos() const { return FRegistrosFallidos; }
+
+protected:
+    // Called once per record with Valores filled; the base only lets pending
+    // window messages run. A subclass stores the record and throws an exception
+    // with a readable message when it cannot.
+    virtual void ImportarRegistro();
+    // The value at Posicion; a record too short raises an error that names it.
+    const QString &Valor(int Posicion) const;
+    // Line number (from 1) of the record being imported.
+    int NumeroLinea() const { return FNumeroLinea; }
+
+private:
+    void FinRegistro();
+    void EscribirLog(const QString &Mensaje);
+
+    std::vector<std::unique_ptr<TCampo>> FCampos;
+    QStringList FValores;
+    QString FLineaActual;
+    QByteArray FBytesLinea;
+    QString FRutaLog;
+    std::unique_ptr<QFile> FLog;
+    int FNumeroLinea = 0;
+    int FRegistrosLeidos = 0;
+    int FRegistrosFallidos = 0;
+};

@@ -1,0 +1,395 @@
+#include "modulo/consultas/ImportadoresContratos.h"
+
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/consultas/ModuloTraspasos.h"
+#include "plataforma/sistema/format.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <stdexcept>
+
+namespace {
+void DejarPasarMensajes()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+[[noreturn]] void Fallar(const QString &Mensaje)
+{
+    throw std::runtime_error(Mensaje.toStdString());
+}
+
+QString MensajeDe(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (...) {
+        return QStringLiteral("Error desconocido");
+    }
+}
+
+// Commits the session's default transaction, as leaving either importer does.
+void ConfirmarTransaccionSesion(TDatosTraspasos &D) noexcept
+{
+    try {
+        if (D.Sesion() && D.Sesion()->IBTransaccion.isActive())
+            D.Sesion()->IBTransaccion.commit();
+    } catch (...) {
+        // Nothing of the import lives in that transaction; its commit failing
+        // must not hide how the import went.
+    }
+}
+
+QVariant IdONulo(int Id) { return Id != 0 ? QVariant(Id) : QVariant(); }
+
+// Layout of "XCONTRAT.TXT".
+enum : int {
+    kSerie = 0, kNumero = 1, kAnio = 2, kCodCliente = 3, kNombreCliente = 4, kFechaFirma = 5, kFechaInicio = 6,
+    kFechaFinal = 7, kNumRecibos = 8, kTextoGlobal = 9, kDetalleSN = 10, kPrimeraLinea = 11, kCodBanco = 38,
+    kFechaCancel = 39, kMotivoCancel = 40, kPrecioAnual = 41, kObservaciones = 42, kCodArticuloPrin = 43,
+    kFormaEnvio = 44, kTextoPeriodoMensual = 45, kDiscosCD = 46, kCodFormaPago = 47
+};
+constexpr int kLineas = 9;
+// Layout of "XLCONTRA.TXT".
+enum : int { kVtoSerie = 0, kVtoNumero = 1, kVtoAnio = 2, kFechaVto = 3, kImporteVto = 4, kImporteCobrado = 5 };
+}  // namespace
+
+namespace traspaso {
+int Entero(const QString &Texto)
+{
+    bool ok = false;
+    const int v = Texto.trimmed().toInt(&ok);
+    if (!ok)
+        Fallar(QStringLiteral("'%1' no es un valor entero válido").arg(Texto));
+    return v;
+}
+
+double Real(const QString &Texto)
+{
+    const auto v = sys::parseSpanishNumber(Texto);
+    if (!v)
+        Fallar(QStringLiteral("'%1' no es un valor real válido").arg(Texto));
+    return *v;
+}
+
+QVariant Fecha(const QString &Texto, bool CerosEsNulo)
+{
+    if (CerosEsNulo && Texto.trimmed() == QLatin1String("00/00/0000"))
+        return QVariant();
+    const auto d = sys::parseSpanishDate(Texto.trimmed());
+    if (!d)
+        Fallar(QStringLiteral("'%1' no es una fecha válida").arg(Texto));
+    return QDateTime(*d, QTime(0, 0));
+}
+}  // namespace traspaso
+
+using traspaso::Entero;
+using traspaso::Fecha;
+using traspaso::Real;
+
+// ---------------------------------------------------------------- contracts
+
+TImportadorContratos::TImportadorContratos(TDatosTraspasos &Datos) : D(Datos)
+{
+    const struct { const char *nombre; int tipo; } campos[] = {
+        {"SERIE", 3}, {"NUMERO", 3}, {"ANIO", 1}, {"CODCLIENTE", 3}, {"NOMBRECLIENTE", 3}, {"FECHAFIRMA", 4},
+        {"FECHAINICIO", 4}, {"FECHAFINAL", 4}, {"NUMRECIBOS", 1}, {"TEXTOGLOBAL", 3}, {"DETALLESN", 3}};
+    for (const auto &c : campos)
+        AgregarCampo(QString::fromLatin1(c.nombre), c.tipo, 1);
+    for (int n = 1; n <= kLineas; ++n) {
+        AgregarCampo(QStringLiteral("CODLINEA%1").arg(n), 3, 1);
+        AgregarCampo(QStringLiteral("NOMBRELINEA%1").arg(n), 3, 1);
+        AgregarCampo(QStringLiteral("PRECIOLINEA%1").arg(n), 2, 1);
+    }
+    const struct { const char *nombre; int tipo; } resto[] = {
+        {"CODBANCO", 3}, {"FECHACANCEL", 4}, {"MOTIVOCANCEL", 3}, {"PRECIOANUAL", 2}, {"OBSERVACIONES", 3},
+        {"CODARTICULOPRIN", 3}, {"FORMAENVIO", 3}, {"TEXTOPERIODOMENSUAL", 3}, {"DISCOSCD", 3},
+        {"CODFORMAPAGO", 3}};
+    for (const auto &c : resto)
+        AgregarCampo(QString::fromLatin1(c.nombre), c.tipo, 1);
+}
+
+TImportadorContratos::~TImportadorContratos()
+{
+    ConfirmarTransaccionSesion(D);
+}
+
+void TImportadorContratos::ImportarRegistro()
+{
+    DejarPasarMensajes();
+    DejarPasarMensajes();
+    // The record is stored whole or not at all: whatever it wrote before
+    // failing (an old contract deleted for overwriting, a period key cleared,
+    // a header, a period, some lines) is given back.
+    D.IniciarRegistro();
+    try {
+        ImportarContrato();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        D.DeshacerRegistro();
+        std::rethrow_exception(error);
+    }
+    D.ConfirmarRegistro();
+}
+
+void TImportadorContratos::ImportarContrato()
+{
+    const QString S = Valor(kSerie);
+    const QString N = Valor(kNumero);
+    const QString A = Valor(kAnio);
+    const QString C = Valor(kCodCliente);
+    const QString X = Valor(kNombreCliente);
+    const QString cabeceraMensaje =
+        QStringLiteral("Error en el traspaso de Contratos. Codigo: ") + S + QStringLiteral(" ") + N +
+        QStringLiteral(" / ") + QStringLiteral("Nombre: ") + X;
+    // Every value the record needs, so that a short record fails before anything is written.
+    Valor(kCodFormaPago);
+
+    const QDateTime ahora = QDateTime::currentDateTime();
+    const QVariant usuario = UsuarioActivo;
+
+    // Customer: only the part of the code before its first dot.
+    const QString codigoCliente = C.section(QLatin1Char('.'), 0, 0);
+    D.Ejecutar(D.IBSQLBUSCARCLIENTE, {{"PARCODIGO", codigoCliente}});
+    const int idCliente = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCLIENTE);
+    if (idCliente == 0)
+        Fallar(cabeceraMensaje + QStringLiteral(" El Cliente: ") + C + QStringLiteral(" ") + X +
+               QStringLiteral(" No Existe."));
+    const QVariant formaPagoCliente = D.IBSQLBUSCARCLIENTE.value(QStringLiteral("FORMAPAGO"));
+    const QVariant carteraCliente = D.IBSQLBUSCARCLIENTE.value(QStringLiteral("CARTERA"));
+
+    // Contract code.
+    QString codigo = N;
+    D.Ejecutar(D.IBSQLBUSCARCABECERA, {{"PARCODIGO", N}, {"PARTIPO", D.IdTipoContado}});
+    const int idExistente = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCABECERA);
+    if (idExistente != 0) {
+        if (D.Sobreescribir) {
+            D.Ejecutar(D.IBSQLBORRARCONTRATO, {{"PARID", idExistente}});
+        } else {
+            codigo.clear();
+            for (int i = 0; i < 20 && codigo.isEmpty(); ++i) {
+                const QString candidato = N + QString::number(i);
+                D.Ejecutar(D.IBSQLBUSCARCABECERA, {{"PARCODIGO", candidato}, {"PARTIPO", D.IdTipoContado}});
+                if (TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCABECERA) == 0)
+                    codigo = candidato;
+            }
+            if (codigo.isEmpty())
+                Fallar(cabeceraMensaje + QStringLiteral(" Ya existe muchas veces debería de sobreescribir datos."));
+        }
+    }
+
+    // Header.
+    int idCabecera = 0;
+    try {
+        const QVariant fechaFirma = Fecha(Valor(kFechaFirma), true);
+        const QVariant fechaCancel = Fecha(Valor(kFechaCancel), true);
+        D.Ejecutar(D.IBSQLINSERTARCABECERA,
+                   {{"CODIGO", codigo},
+                    {"IDCONTRATOSTIPOS", D.IdTipoContado},
+                    {"IDCLIENTE", idCliente},
+                    {"NOMBRE", X + QStringLiteral(" / ") + C + QStringLiteral(" / ") + N},
+                    {"FECHAFIRMA", fechaFirma},
+                    {"FECHACANCELACION", fechaCancel},
+                    {"OBSERVACIONES", Valor(kObservaciones)},
+                    {"FECHAALTA", ahora},
+                    {"USUARIOALTA", usuario},
+                    {"CANCELADO", 0},
+                    {"BORRADO", 0},
+                    {"FECHAMODIFICACION", QVariant()},
+                    {"USUARIOMODIFICACION", QVariant()}});
+        D.Ejecutar(D.IBSQLBUSCARCABECERA, {{"PARCODIGO", codigo}, {"PARTIPO", D.IdTipoContado}});
+        idCabecera = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCABECERA);
+        if (idCabecera == 0)
+            Fallar(QStringLiteral("No se encuentra la cabecera insertada"));
+    } catch (...) {
+        Fallar(cabeceraMensaje + QStringLiteral(". Error: ") + MensajeDe(std::current_exception()));
+    }
+
+    // Look-ups of the period.
+    D.Ejecutar(D.IBSQLBUSCARSERIE, {{"PARCODIGO", S}});
+    const int idSerie = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARSERIE);
+    D.Ejecutar(D.IBSQLBUSCARFORMAPAGO, {{"PARCODIGO", Valor(kCodFormaPago)}});
+    const int idFormaPago = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARFORMAPAGO);
+    const QVariant carteraFormaPago =
+        idFormaPago != 0 ? D.IBSQLBUSCARFORMAPAGO.value(QStringLiteral("CARTERA")) : QVariant();
+    D.Ejecutar(D.IBSQLFORMADISTRIBUCION, {{"PARCODIGO", Valor(kFormaEnvio)}});
+    const int idFormaDistribucion = TDatosTraspasos::IdEncontrado(D.IBSQLFORMADISTRIBUCION);
+    D.Ejecutar(D.IBSQLBUSCARARTICULO, {{"PARCODIGO", Valor(kCodArticuloPrin)}});
+    const int idArticuloPrincipal = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARARTICULO);
+    D.Ejecutar(D.IBSQLBUSCARTIPOCONTRATO, {{"PARID", D.IdTipoContado}});
+    fb::Statement &tipo = D.IBSQLBUSCARTIPOCONTRATO;
+    const bool hayTipo = TDatosTraspasos::IdEncontrado(tipo) != 0;
+    auto delTipo = [&](const char *columna) {
+        return hayTipo ? tipo.value(QString::fromLatin1(columna)) : QVariant();
+    };
+    const QVariant tipoSerie = delTipo("IDSERIEALBARAN");
+    const QVariant tipoArticulo = delTipo("IDARTICULOPRINCIPAL");
+    const QVariant tipoAlmacen = delTipo("IDALMACENFICHA");
+    const QVariant tipoReferencia = delTipo("REFERENCIAALBARAN");
+    const QVariant tipoTotalPorVencimientos = delTipo("TOTALPORVENCIMIENTOSN");
+
+    // The key points to the newest period only.
+    const QString clave = S + QStringLiteral(" ") + N + QStringLiteral(" ") + A;
+    D.Ejecutar(D.IBSQLBUSCARCLAVE, {{"PARCLAVE", clave}});
+    const int idClaveAnterior = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCLAVE);
+    if (idClaveAnterior != 0)
+        D.Ejecutar(D.IBSQLBORRARCLAVE, {{"PARID", idClaveAnterior}});
+
+    // Period.
+    int idFicha = 0;
+    try {
+        int recibos = 12;
+        bool esEntero = false;
+        const int r = Valor(kNumRecibos).trimmed().toInt(&esEntero);
+        if (esEntero && (r == 1 || r == 2 || r == 3 || r == 4 || r == 6))
+            recibos = r;
+        const QString detalle = Valor(kDetalleSN);
+        D.Ejecutar(D.IBSQLINSERTARFICHA,
+                   {{"IDCONTRATOSCABECERA", idCabecera},
+                    {"CLAVETRASCOBOL", clave},
+                    {"ANIO", Entero(A)},
+                    {"FECHAINICIO", Fecha(Valor(kFechaInicio), false)},
+                    {"FECHAFIN", Fecha(Valor(kFechaFinal), false)},
+                    {"DETALLARALBARANSN", (detalle == QLatin1String("S") || detalle == QLatin1String("s")) ? 1 : 0},
+                    {"TIPOVENCIMIENTOS", recibos},
+                    {"TOTALALBARAN", Real(Valor(kPrecioAnual))},
+                    {"TEXTOFACTURA", Valor(kTextoGlobal)},
+                    {"OBSERVACIONES", Valor(kObservaciones)},
+                    {"IDSERIE", idSerie != 0 ? QVariant(idSerie) : tipoSerie},
+                    {"IDARTICULOPRINCIPAL", idArticuloPrincipal != 0 ? QVariant(idArticuloPrincipal) : tipoArticulo},
+                    {"IDFORMAPAGO", idFormaPago != 0 ? QVariant(idFormaPago) : formaPagoCliente},
+                    {"IDCARTERA", idFormaPago != 0 ? carteraFormaPago : carteraCliente},
+                    {"IDALMACENFICHA", tipoAlmacen},
+                    {"REFERENCIAALBARAN", tipoReferencia},
+                    {"TOTALPORVENCIMIENTOSN", tipoTotalPorVencimientos},
+                    {"FECHAALTA", ahora},
+                    {"USUARIOALTA", usuario}});
+        D.Ejecutar(D.IBSQLBUSCARCLAVE, {{"PARCLAVE", clave}});
+        idFicha = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCLAVE);
+        if (idFicha == 0)
+            Fallar(QStringLiteral("No se encuentra la ficha insertada"));
+    } catch (...) {
+        Fallar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la ficha") + QStringLiteral(". Error: ") +
+               MensajeDe(std::current_exception()));
+    }
+
+    // Concept lines: a slot with a code makes a line.
+    int numeroLinea = 1;
+    for (int n = 1; n <= kLineas; ++n) {
+        const int base = kPrimeraLinea + 3 * (n - 1);
+        const QString codigoLinea = Valor(base);
+        if (codigoLinea.isEmpty())
+            continue;
+        const int numero = numeroLinea++;
+        try {
+            const QString textoPrecio = Valor(base + 2);
+            const double precio = textoPrecio.isEmpty() ? 0.0 : Real(textoPrecio);
+            D.Ejecutar(D.IBSQLBUSCARARTICULO, {{"PARCODIGO", codigoLinea}});
+            const int idArticulo = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARARTICULO);
+            D.Ejecutar(D.IBSQLINSERTARCONCEPTO,
+                       {{"IDCONTRATOSFICHA", idFicha},
+                        {"ANIO", Entero(A)},
+                        {"NUMEROLINEA", numero},
+                        {"IDARTICULO", idArticulo != 0 ? QVariant(idArticulo) : tipoArticulo},
+                        {"NOMBREARTICULO", Valor(base + 1)},
+                        {"CANTIDAD", 1},
+                        {"PRECIO", precio},
+                        {"IMPORTELINEA", precio},
+                        {"IDALMACENLINEA", tipoAlmacen},
+                        {"FECHAALTA", ahora},
+                        {"USUARIOALTA", usuario}});
+        } catch (...) {
+            Fallar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la línea %1").arg(numero) +
+                   QStringLiteral(". Error: ") + MensajeDe(std::current_exception()));
+        }
+    }
+
+    // Shipping address: the customer's first shipping address by name, else the customer's own.
+    try {
+        D.Ejecutar(D.IBSQLBUSCARDATOSCLIENTES, {{"PARID", idCliente}});
+        fb::Statement &dc = D.IBSQLBUSCARDATOSCLIENTES;
+        if (TDatosTraspasos::IdEncontrado(dc) == 0)
+            Fallar(QStringLiteral("No se encuentran los datos del cliente"));
+        const bool conDireccion = !dc.value(QStringLiteral("IDDIRECCIONESENVIO")).isNull();
+        auto dato = [&](const char *envio, const char *cliente) {
+            return dc.value(QString::fromLatin1(conDireccion ? envio : cliente));
+        };
+        D.Ejecutar(D.IBSQLINSERTARENVIO,
+                   {{"IDCONTRATOSFICHA", idFicha},
+                    {"IDCLIENTE", idCliente},
+                    {"ORDEN", 1},
+                    {"APLICARVACACIONESSN", 0},
+                    {"IDFORMADISTRIBUCION", IdONulo(idFormaDistribucion)},
+                    {"NOMBREDIRECCION", dc.value(QStringLiteral("NOMBRECLIENTE"))},
+                    {"NIFDIRECCION", dc.value(QStringLiteral("NIFCLIENTE"))},
+                    {"DIRECCIONNORMAL", dato("DIRECCION", "DIRECCIONCLIENTE")},
+                    {"LOCALIDADNORMAL", dato("LOCALIDAD", "LOCALIDADCLIENTE")},
+                    {"CODIGOPOSTALNORMAL", dato("CODIGOPOSTAL", "CODIGOPOSTALCLIENTE")},
+                    {"PROVINCIANORMAL", dato("PROVINCIA", "PROVINCIACLIENTE")},
+                    {"PAISNORMAL", dato("PAIS", "PAISCLIENTE")},
+                    {"TELEFONONORMAL", dato("TELEFONO1", "TELEFONOCLIENTE")},
+                    {"OBSERVACIONES", QVariant()},
+                    {"EMAILNORMAL", QVariant()},
+                    {"FECHAALTA", ahora},
+                    {"USUARIOALTA", usuario}});
+    } catch (...) {
+        Fallar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la dirección de envío") +
+               QStringLiteral(". Error: ") + MensajeDe(std::current_exception()));
+    }
+}
+
+// ---------------------------------------------------------------- due dates
+
+TImportadorVencimientos::TImportadorVencimientos(TDatosTraspasos &Datos) : D(Datos)
+{
+    const struct { const char *nombre; int tipo; } campos[] = {
+        {"SERIE", 3}, {"NUMERO", 3}, {"ANIO", 1}, {"FECHAVTO", 4}, {"IMPORTEVTO", 2}, {"IMPORTECOBRADO", 2}};
+    for (const auto &c : campos)
+        AgregarCampo(QString::fromLatin1(c.nombre), c.tipo, 1);
+}
+
+TImportadorVencimientos::~TImportadorVencimientos()
+{
+    ConfirmarTransaccionSesion(D);
+}
+
+void TImportadorVencimientos::ImportarRegistro()
+{
+    DejarPasarMensajes();
+    const QString S = Valor(kVtoSerie);
+    const QString N = Valor(kVtoNumero);
+    const QString A = Valor(kVtoAnio);
+    const QString fecha = Valor(kFechaVto);
+    const QString importe = Valor(kImporteVto);
+    const QString cobrado = Valor(kImporteCobrado);
+    bool guardado = false;
+    try {
+        D.Ejecutar(D.IBSQLBUSCARCLAVE, {{"PARCLAVE", S + QStringLiteral(" ") + N + QStringLiteral(" ") + A}});
+        const int idFicha = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCLAVE);
+        if (idFicha != 0) {
+            const auto importeCobrado = sys::parseSpanishNumber(cobrado);
+            D.Ejecutar(D.IBSQLINSERTARVENCIMIENTO,
+                       {{"IDCONTRATOSFICHA", idFicha},
+                        {"ANIO", Entero(A)},
+                        {"FECHAVENCIMIENTO", Fecha(fecha, false)},
+                        {"IMPORTE", Real(importe)},
+                        {"FACTURADO", (importeCobrado && *importeCobrado != 0.0) ? 1 : 0},
+                        {"CONFIRMADO", 0},
+                        {"OBSERVACIONES", QStringLiteral("Traspasado desde Kelvo")},
+                        {"FECHAALTA", QDateTime::currentDateTime()},
+                        {"USUARIOALTA", UsuarioActivo}});
+            guardado = true;
+        }
+    } catch (...) {
+        guardado = false;
+    }
+    if (!guardado)
+        Fallar(QStringLiteral("Error en el traspaso de Vencimientos. Codigo: ") + S + QStringLiteral(" ") + N +
+               QStringLiteral(" ") + A + QStringLiteral(". Fecha: ") + fecha + QStringLiteral(". Importe: ") +
+               importe + QStringLiteral(". Importe Cobrado: ") + cobrado);
+}

@@ -1,0 +1,41 @@
+// The two importers of the older product's contract export: "XCONTRAT.TXT"
+// (one record per contract period) and "XLCONTRA.TXT" (one per due date).
+// Both store through the statements and the transaction of TDatosTraspasos.
+#pragma once
+
+#include "modulo/consultas/ImportacionDatos.h"
+
+class TDatosTraspasos;
+
+class TImportadorContratos : public TImportadorDatos {
+public:
+    explicit TImportadorContratos(TDatosTraspasos &Datos);
+    // Commits the session's default transaction when it is active.
+    ~TImportadorContratos() override;
+
+protected:
+    void ImportarRegistro() override;
+
+private:
+    void ImportarContrato();
+    TDatosTraspasos &D;
+};
+
+class TImportadorVencimientos : public TImportadorDatos {
+public:
+    explicit TImportadorVencimientos(TDatosTraspasos &Datos);
+    ~TImportadorVencimientos() override;
+
+protected:
+    void ImportarRegistro() override;
+
+private:
+    TDatosTraspasos &D;
+};
+
+// Conversions of the file's texts; each raises with a readable message.
+namespace traspaso {
+int Entero(const QString &Texto);
+double Real(const QString &Texto);
+QVariant Fecha(const QString &Texto, bool CerosEsNulo);
+}  // namespace traspaso

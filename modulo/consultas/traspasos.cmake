@@ -1,0 +1,4 @@
+# The tab-separated importer, the contract import and the transfer dialog.
+target_sources(modulo_consultas PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ImportacionDatos.h ${CMAKE_CURRENT_LIST_DIR}/ImportacionDatos.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImportadoresContratos.h ${CMAKE_CURRENT_LIST_DIR}/ImportadoresContratos.cpp)

@@ -1,0 +1,170 @@
+// The tab-separated reader: records, values, trimming, code page, blocks and the error log.
+#include "modulo/consultas/ImportacionDatos.h"
+#include "plataforma/sistema/codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// Keeps every record it is handed; fails the records whose first value is "FALLA".
+class ImportadorAnotador : public TImportadorDatos {
+public:
+    QList<QStringList> registros;
+    QList<int> lineas;
+
+protected:
+    void ImportarRegistro() override {
+        TImportadorDatos::ImportarRegistro();
+        registros.append(Valores());
+        lineas.append(NumeroLinea());
+        if (Valores().first() == QLatin1String("FALLA"))
+            throw std::runtime_error(("fallo de " + Valor(1)).toStdString());
+        if (Valores().first() == QLatin1String("CORTO"))
+            Valor(5);
+    }
+};
+
+QString escribir(const QTemporaryDir &dir, const QByteArray &bytes, const QString &nombre = QStringLiteral("datos.txt"))
+{
+    const QString ruta = dir.filePath(nombre);
+    QFile f(ruta);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return ruta;
+}
+
+QByteArray leer(const QString &ruta)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+struct CasoLectura {
+    const char *nombre;
+    QByteArray fichero;
+    QList<QStringList> esperado;
+};
+
+class LecturaFichero : public ::testing::TestWithParam<CasoLectura> {};
+
+TEST_P(LecturaFichero, CortaRegistrosYValores)
+{
+    QTemporaryDir dir;
+    ImportadorAnotador imp;
+    imp.Importar(escribir(dir, GetParam().fichero), dir.filePath(QStringLiteral("errores.log")), dir.path());
+    EXPECT_EQ(imp.registros, GetParam().esperado);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("errores.log"))));
+}
+
+QByteArray bytes(const char *s, int n) { return QByteArray(s, n); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LecturaFichero,
+    ::testing::Values(
+        CasoLectura{"tabuladores", "A\tB\tC\n", {{"A", "B", "C"}}},
+        CasoLectura{"campo_vacio_en_medio", "A\t\tB\n", {{"A", "", "B"}}},
+        CasoLectura{"tabulador_final", "A\t\n", {{"A"}}},
+        CasoLectura{"primer_campo_vacio", "\tB\n", {{"", "B"}}},
+        CasoLectura{"solo_blancos", "   \tx\n", {{"", "x"}}},
+        CasoLectura{"blancos_finales_fuera_iniciales_no", " A  \t B C \n", {{" A", " B C"}}},
+        CasoLectura{"tabulador_no_es_blanco", "A \t\t \n", {{"A", "", ""}}},
+        CasoLectura{"comillas_literales", "\"A\tB\"\t'c'\n", {{"\"A", "B\"", "'c'"}}},
+        CasoLectura{"crlf", "A\tB\r\nC\r\n", {{"A", "B"}, {"C"}}},
+        CasoLectura{"solo_cr", "A\rB\r", {{"A"}, {"B"}}},
+        CasoLectura{"lineas_vacias_sin_llamada", "A\r\n\r\n\n\nB\n", {{"A"}, {"B"}}},
+        CasoLectura{"ultima_linea_sin_salto_no_se_importa", "A\nB", {{"A"}}},
+        CasoLectura{"fichero_vacio", "", {}},
+        CasoLectura{"acentos_windows_1252", bytes("Jos\xe9 Mu\xf1oz\t\x80 5\tCAMI\xd3N\n", 22),
+                    {{QStringLiteral("José Muñoz"), QStringLiteral("€ 5"), QStringLiteral("CAMIÓN")}}}),
+    [](const ::testing::TestParamInfo<CasoLectura> &i) { return std::string(i.param.nombre); });
+
+TEST(ImportacionDatos, RegistrosQueCruzanBloques)
+{
+    // A record that spans the 1024-byte blocks, and a CR LF pair cut by the block boundary.
+    QTemporaryDir dir;
+    QByteArray largo(1500, 'x');
+    QByteArray fichero = "A\t" + largo + "\n";
+    const int relleno = 1024 - int(fichero.size() % 1024) - 1;
+    fichero += QByteArray(relleno, 'y') + "\r";  // the CR is the block's last byte
+    ASSERT_EQ(fichero.size() % 1024, 0);
+    fichero += "\nZ\n";
+    ImportadorAnotador imp;
+    imp.Importar(escribir(dir, fichero), dir.filePath(QStringLiteral("e.log")), dir.path());
+    ASSERT_EQ(imp.registros.size(), 3);
+    EXPECT_EQ(imp.registros[0], (QStringList{"A", QString::fromLatin1(largo)}));
+    EXPECT_EQ(imp.registros[1].first().size(), relleno);
+    EXPECT_EQ(imp.registros[2], QStringList{"Z"});
+    EXPECT_EQ(imp.lineas, (QList<int>{1, 2, 3}));
+}
+
+TEST(ImportacionDatos, TodosLosBytesLleganSalvoSaltosYTabuladores)
+{
+    QTemporaryDir dir;
+    QByteArray linea;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n' && b != '\t' && b != ' ')
+            linea.append(char(b));
+    ImportadorAnotador imp;
+    imp.Importar(escribir(dir, linea + "\n"), dir.filePath(QStringLiteral("e.log")), dir.path());
+    ASSERT_EQ(imp.registros.size(), 1);
+    EXPECT_EQ(sys::toWindows1252(imp.registros[0].first()), linea);
+}
+
+TEST(ImportacionDatos, ElLogGuardaCadaFalloConSuLinea)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("Errores.Log"));
+    ImportadorAnotador imp;
+    imp.Importar(escribir(dir, sys::toWindows1252(QStringLiteral("OK\t1\r\nFALLA\tseñal\r\n\r\nOK\t2\r\nCORTO\r\nFALLA\tdos\r\n"))),
+                 log, dir.path());
+    // Every record is read, the failing ones too, and the reading goes on after them.
+    EXPECT_EQ(imp.registros.size(), 5);
+    EXPECT_EQ(imp.RegistrosFallidos(), 3);
+    const QStringList lineas = sys::fromWindows1252(leer(log)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 3);
+    EXPECT_EQ(lineas[0], QStringLiteral("Línea 2: fallo de señal"));
+    EXPECT_TRUE(lineas[1].startsWith(QStringLiteral("Línea 5: Faltan valores"))) << lineas[1].toStdString();
+    EXPECT_EQ(lineas[2], QStringLiteral("Línea 6: fallo de dos"));
+}
+
+TEST(ImportacionDatos, UnaPasadaSinFallosBorraElLogAnterior)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("Errores.Log"));
+    escribir(dir, "de otra vez\r\n", QStringLiteral("Errores.Log"));
+    ImportadorAnotador imp;
+    imp.Importar(escribir(dir, "OK\t1\n"), log, dir.path());
+    EXPECT_EQ(imp.registros.size(), 1);
+    EXPECT_FALSE(QFile::exists(log));
+}
+
+TEST(ImportacionDatos, FicheroQueNoSeAbreLlegaAlQueLlama)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("Errores.Log"));
+    ImportadorAnotador imp;
+    EXPECT_THROW(imp.Importar(dir.filePath(QStringLiteral("no_existe.txt")), log, dir.path()), std::runtime_error);
+    EXPECT_TRUE(imp.registros.isEmpty());
+    EXPECT_FALSE(QFile::exists(log));
+}
+
+TEST(ImportacionDatos, CamposDeclaradosEnOrden)
+{
+    TImportadorDatos imp;
+    imp.AgregarCampo(QStringLiteral("SERIE"), 3, 1);
+    imp.AgregarCampo(QStringLiteral("ANIO"), 1, 1);
+    ASSERT_EQ(imp.Campos().size(), 2u);
+    EXPECT_EQ(imp.Campos()[1]->Nombre, QStringLiteral("ANIO"));
+    EXPECT_EQ(imp.Campos()[1]->Tipo, 1);
+    EXPECT_EQ(imp.Campos()[1]->Marca, 1);
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// The contract import over a fresh demo database: what each record becomes,
+// repeated runs, and records that fail whole.
+#include "traspasos_prueba.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace {
+
+QString texto(const QVariant &v) { return v.toString(); }
+
+class TraspasoContratos : public TraspasoPrueba {};
+
+TEST_F(TraspasoContratos, CreaContratosConFichaLineasDireccionYVencimientos)
+{
+    escribir(QStringLiteral("XCONTRAT.TXT"),
+             {contrato(),
+              contrato({{0, "ZZZ"}, {1, "502"}, {3, "00010"}, {4, "Asesoría Fiscal Centro"}, {8, "5"}, {10, "N"},
+                        {11, ""}, {14, ""}, {20, ""}, {39, "30/06/2025"}, {43, ""}, {44, ""}, {47, "PG90"}})});
+    escribir(QStringLiteral("XLCONTRA.TXT"),
+             {vencimiento("501", "01/03/2025", "375,13", "375,13"), vencimiento("501", "01/06/2025", "375,12", "0"),
+              vencimiento("501", "01/09/2025", "375,12", "   "), vencimiento("ZZZ", "01/01/2025", "10", "1"),
+              QStringList{"ZZZ", "502", "2025", "01/02/2025", "99,9", "abc"}.join('\t')});
+    traspasar();
+
+    EXPECT_FALSE(existe(QStringLiteral("ErrorContratos.Log"))) << log("ErrorContratos.Log").join('\n').toStdString();
+    // The record with series "ZZZ", number "ZZZ" names no period.
+    EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")),
+              QStringList{QStringLiteral("Línea 4: Error en el traspaso de Vencimientos. Codigo: CTR ZZZ 2025. Fecha: "
+                                         "01/01/2025. Importe: 10. Importe Cobrado: 1")});
+
+    const auto cab = consultar(QStringLiteral(
+        "SELECT CODIGO, NOMBRE, IDCLIENTE, FECHAFIRMA, FECHACANCELACION, OBSERVACIONES, USUARIOALTA, CANCELADO, "
+        "BORRADO, FECHAMODIFICACION, IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900 "
+        "ORDER BY CODIGO"));
+    ASSERT_EQ(cab.size(), 2);
+    EXPECT_EQ(texto(cab[0][0]), "501");
+    EXPECT_EQ(texto(cab[0][1]), "Hotel Las Arenas / 00001.1 / 501");
+    EXPECT_EQ(cab[0][2].toInt(), 1);
+    EXPECT_EQ(cab[0][3].toDateTime().date(), QDate(2020, 1, 15));
+    EXPECT_TRUE(cab[0][4].isNull());
+    EXPECT_EQ(texto(cab[0][5]), QStringLiteral("Observación ñ"));
+    EXPECT_EQ(cab[0][6].toInt(), 2);
+    EXPECT_EQ(cab[0][7].toInt(), 0);
+    EXPECT_EQ(cab[0][8].toInt(), 0);
+    EXPECT_TRUE(cab[0][9].isNull());
+    EXPECT_EQ(texto(cab[1][1]), QStringLiteral("Asesoría Fiscal Centro / 00010 / 502"));
+    EXPECT_EQ(cab[1][2].toInt(), 10);
+    EXPECT_EQ(cab[1][4].toDateTime().date(), QDate(2025, 6, 30));
+
+    const auto fichas = consultar(QStringLiteral(
+        "SELECT F.CLAVETRASCOBOL, F.ANIO, F.FECHAINICIO, F.FECHAFIN, F.DETALLARALBARANSN, F.TIPOVENCIMIENTOS, "
+        "F.TOTALALBARAN, F.IDSERIE, F.IDARTICULOPRINCIPAL, F.IDFORMAPAGO, F.IDCARTERA, F.IDALMACENFICHA, "
+        "F.REFERENCIAALBARAN, F.TOTALPORVENCIMIENTOSN, F.TEXTOFACTURA, F.OBSERVACIONES, F.IDCONTRATOSFICHA "
+        "FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+        "WHERE C.IDCONTRATOSTIPOS = 900 ORDER BY C.CODIGO"));
+    ASSERT_EQ(fichas.size(), 2);
+    const auto &f1 = fichas[0];
+    EXPECT_EQ(texto(f1[0]), "CTR 501 2025");
+    EXPECT_EQ(f1[1].toInt(), 2025);
+    EXPECT_EQ(f1[2].toDateTime().date(), QDate(2025, 1, 1));
+    EXPECT_EQ(f1[3].toDateTime().date(), QDate(2025, 12, 31));
+    EXPECT_EQ(f1[4].toInt(), 1);
+    EXPECT_EQ(f1[5].toInt(), 4);
+    EXPECT_DOUBLE_EQ(f1[6].toDouble(), 1500.5);
+    EXPECT_EQ(f1[7].toInt(), 2);   // series "CTR"
+    EXPECT_EQ(f1[8].toInt(), 3);   // article "MANT-CAL"
+    EXPECT_EQ(f1[9].toInt(), 5);   // payment form "T30"
+    EXPECT_EQ(f1[10].toInt(), 2);  // and its portfolio
+    EXPECT_EQ(f1[11].toInt(), 2);  // the type's warehouse
+    EXPECT_EQ(texto(f1[12]), "REF-KV");
+    EXPECT_EQ(f1[13].toInt(), 1);
+    EXPECT_EQ(texto(f1[14]), "Mantenimiento anual");
+    EXPECT_EQ(texto(f1[15]), QStringLiteral("Observación ñ"));
+    // Nothing found: the type's series and article, the customer's payment form and portfolio.
+    const auto &f2 = fichas[1];
+    EXPECT_EQ(texto(f2[0]), "ZZZ 502 2025");
+    EXPECT_EQ(f2[4].toInt(), 0);
+    EXPECT_EQ(f2[5].toInt(), 12);
+    EXPECT_EQ(f2[7].toInt(), 1);
+    EXPECT_EQ(f2[8].toInt(), 1);
+    EXPECT_EQ(f2[9].toInt(), 1);
+    EXPECT_EQ(f2[10].toInt(), 3);
+
+    const auto lineas = consultar(QStringLiteral(
+        "SELECT NUMEROLINEA, IDARTICULO, NOMBREARTICULO, CANTIDAD, PRECIO, IMPORTELINEA, IDALMACENLINEA, ANIO "
+        "FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1 ORDER BY NUMEROLINEA").arg(f1[16].toInt()));
+    ASSERT_EQ(lineas.size(), 3);
+    const struct { int numero, articulo; const char *nombre; double precio; } esperadas[] = {
+        {1, 2, "Revisión ascensor", 1200.5}, {2, 1, "Visita extra", 0.0}, {3, 4, "Climatización", 300.0}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lineas[i][0].toInt(), esperadas[i].numero);
+        EXPECT_EQ(lineas[i][1].toInt(), esperadas[i].articulo);
+        EXPECT_EQ(texto(lineas[i][2]), QString::fromUtf8(esperadas[i].nombre));
+        EXPECT_DOUBLE_EQ(lineas[i][3].toDouble(), 1.0);
+        EXPECT_DOUBLE_EQ(lineas[i][4].toDouble(), esperadas[i].precio);
+        EXPECT_DOUBLE_EQ(lineas[i][5].toDouble(), esperadas[i].precio);
+        EXPECT_EQ(lineas[i][6].toInt(), 2);
+        EXPECT_EQ(lineas[i][7].toInt(), 2025);
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1")
+                         .arg(f2[16].toInt())), 0);
+
+    const QString sqlEnvio = QStringLiteral(
+        "SELECT NOMBREDIRECCION, NIFDIRECCION, DIRECCIONNORMAL, LOCALIDADNORMAL, CODIGOPOSTALNORMAL, "
+        "PROVINCIANORMAL, PAISNORMAL, TELEFONONORMAL, IDFORMADISTRIBUCION, ORDEN, APLICARVACACIONESSN, IDCLIENTE, "
+        "EMAILNORMAL FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = %1");
+    const auto e1 = consultar(sqlEnvio.arg(f1[16].toInt()));
+    ASSERT_EQ(e1.size(), 1);
+    // The first shipping address of the customer by name.
+    EXPECT_EQ(texto(e1[0][0]), "Hotel Las Arenas");
+    EXPECT_EQ(texto(e1[0][1]), "A46102349");
+    EXPECT_EQ(texto(e1[0][2]), QStringLiteral("C/ Eugenia Viñes, 22"));
+    EXPECT_EQ(texto(e1[0][7]), "963 120 450");
+    EXPECT_EQ(e1[0][8].toInt(), 900);
+    EXPECT_EQ(e1[0][9].toInt(), 1);
+    EXPECT_EQ(e1[0][10].toInt(), 0);
+    EXPECT_EQ(e1[0][11].toInt(), 1);
+    EXPECT_TRUE(e1[0][12].isNull());
+    // A customer without shipping addresses: its own address.
+    const auto e2 = consultar(sqlEnvio.arg(f2[16].toInt()));
+    ASSERT_EQ(e2.size(), 1);
+    EXPECT_EQ(texto(e2[0][0]), QStringLiteral("Asesoría Fiscal Centro"));
+    EXPECT_EQ(texto(e2[0][2]), QStringLiteral("C/ Mayor, 12, 2º A"));
+    EXPECT_EQ(texto(e2[0][3]), "MADRID");
+    EXPECT_EQ(texto(e2[0][4]), "28013");
+    EXPECT_TRUE(e2[0][8].isNull());
+
+    const auto vtos = consultar(QStringLiteral(
+        "SELECT IDCONTRATOSFICHA, FECHAVENCIMIENTO, IMPORTE, FACTURADO, CONFIRMADO, OBSERVACIONES, ANIO, USUARIOALTA "
+        "FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA IN (%1, %2) ORDER BY FECHAVENCIMIENTO")
+                                     .arg(f1[16].toInt()).arg(f2[16].toInt()));
+    ASSERT_EQ(vtos.size(), 4);
+    const struct { int ficha; QDate fecha; double importe; int facturado; } ev[] = {
+        {f2[16].toInt(), QDate(2025, 2, 1), 99.9, 0},
+        {f1[16].toInt(), QDate(2025, 3, 1), 375.13, 1},
+        {f1[16].toInt(), QDate(2025, 6, 1), 375.12, 0},
+        {f1[16].toInt(), QDate(2025, 9, 1), 375.12, 0}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(vtos[i][0].toInt(), ev[i].ficha);
+        EXPECT_EQ(vtos[i][1].toDateTime().date(), ev[i].fecha);
+        EXPECT_NEAR(vtos[i][2].toDouble(), ev[i].importe, 0.001);
+        EXPECT_EQ(vtos[i][3].toInt(), ev[i].facturado);
+        EXPECT_EQ(vtos[i][4].toInt(), 0);
+        EXPECT_EQ(texto(vtos[i][5]), "Traspasado desde Kelvo");
+        EXPECT_EQ(vtos[i][6].toInt(), 2025);
+        EXPECT_EQ(vtos[i][7].toInt(), 2);
+    }
+}
+
+struct CasoFallido {
+    const char *nombre;
+    std::map<int, QString> cambios;
+    const char *mensaje;  // the log line of the failed record (line 2)
+};
+
+class RegistroFallido : public TraspasoPrueba, public ::testing::WithParamInterface<CasoFallido> {};
+
+TEST_P(RegistroFallido, SeAnotaConSuLineaYNoDejaNadaDelContrato)
+{
+    std::map<int, QString> cambios = GetParam().cambios;
+    cambios[1] = "502";
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), contrato(cambios), contrato({{1, "503"}})});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("502", "01/03/2025", "10", "0"),
+                                             vencimiento("503", "01/03/2025", "10", "0")});
+    traspasar();
+
+    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")), QStringList{QString::fromUtf8(GetParam().mensaje)});
+    EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")),
+              QStringList{QStringLiteral("Línea 1: Error en el traspaso de Vencimientos. Codigo: CTR 502 2025. Fecha: "
+                                         "01/03/2025. Importe: 10. Importe Cobrado: 0")});
+    // The records around it are stored; of the failed one nothing at all.
+    EXPECT_EQ(consultar(QStringLiteral("SELECT CODIGO FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900 ORDER BY 1")),
+              (QList<QVector<QVariant>>{{QVariant("501")}, {QVariant("503")}}));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL = 'CTR 502 2025'")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                                    "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900")), 2);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON "
+                                    "F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON "
+                                    "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900")), 6);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
+                                    "'Traspasado desde Kelvo'")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RegistroFallido,
+    ::testing::Values(
+        CasoFallido{"cliente_inexistente", {{3, "99999.2"}, {4, "Nadie"}},
+                    "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Nadie El Cliente: 99999.2 "
+                    "Nadie No Existe."},
+        CasoFallido{"fecha_firma_vacia", {{5, ""}},
+                    "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Error: '' "
+                    "no es una fecha válida"},
+        CasoFallido{"fecha_inicio_mala", {{6, "31/02/2025"}},
+                    "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Fallo al "
+                    "insertar la ficha. Error: '31/02/2025' no es una fecha válida"},
+        CasoFallido{"precio_de_linea_malo", {{16, "abc"}},
+                    "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Fallo al "
+                    "insertar la línea 2. Error: 'abc' no es un valor real válido"},
+        CasoFallido{"registro_corto", {{47, ""}},
+                    "Línea 2: Faltan valores en el registro: se esperaba el valor 48 y hay 47"}),
+    [](const ::testing::TestParamInfo<CasoFallido> &i) { return std::string(i.param.nombre); });
+
+TEST_F(TraspasoContratos, RepetirSinSobreescribirDaOtroCodigoYLlevaLosVencimientosALaFichaNueva)
+{
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
+    traspasar();
+    traspasar();
+    traspasar();
+    EXPECT_FALSE(existe(QStringLiteral("ErrorContratos.Log")));
+    EXPECT_EQ(consultar(QStringLiteral("SELECT CODIGO FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900 ORDER BY 1")),
+              (QList<QVector<QVariant>>{{QVariant("501")}, {QVariant("5010")}, {QVariant("5011")}}));
+    // Only the newest period keeps the key, and it received the due dates of the last run.
+    const auto claves = consultar(QStringLiteral(
+        "SELECT C.CODIGO, F.CLAVETRASCOBOL, (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE "
+        "V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+        "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900 ORDER BY C.CODIGO"));
+    ASSERT_EQ(claves.size(), 3);
+    EXPECT_EQ(texto(claves[0][1]), "");
+    EXPECT_EQ(texto(claves[1][1]), "");
+    EXPECT_EQ(texto(claves[2][1]), "CTR 501 2025");
+    EXPECT_EQ(claves[0][2].toInt(), 1);
+    EXPECT_EQ(claves[1][2].toInt(), 1);
+    EXPECT_EQ(claves[2][2].toInt(), 1);
+}
+
+TEST_F(TraspasoContratos, SinCodigoLibreFallaConSuMensaje)
+{
+    for (int i = -1; i < 20; ++i)
+        ejecutar(QStringLiteral("INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, "
+                                "CODIGO, NOMBRE) VALUES (%1, 900, 1, '%2', 'previo')")
+                     .arg(90000 + i + 1).arg(i < 0 ? QStringLiteral("501") : QStringLiteral("501%1").arg(i)));
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {});
+    traspasar();
+    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")),
+              QStringList{QStringLiteral("Línea 1: Error en el traspaso de Contratos. Codigo: CTR 501 / Nombre: Hotel "
+                                         "Las Arenas Ya existe muchas veces debería de sobreescribir datos.")});
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900")), 21);
+}
+
+TEST_F(TraspasoContratos, SobreescribirBorraElContratoAnteriorConSusVencimientos)
+{
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0"),
+                                             vencimiento("501", "01/06/2025", "10", "0")});
+    traspasar(true);
+    const int primera = valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE "
+                                             "IDCONTRATOSTIPOS = 900")).toInt();
+    traspasar(true);
+    const auto cab = consultar(QStringLiteral("SELECT IDCONTRATOSCABECERA, CODIGO FROM CONTRATOSCABECERA WHERE "
+                                              "IDCONTRATOSTIPOS = 900"));
+    ASSERT_EQ(cab.size(), 1);
+    EXPECT_NE(cab[0][0].toInt(), primera);
+    EXPECT_EQ(texto(cab[0][1]), "501");
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
+                                    "'Traspasado desde Kelvo'")), 2);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA IN "
+                                    "(SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA)")),
+              contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN")));
+
+    // A new record that fails keeps the contract it would have replaced.
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato({{6, "mal"}})});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {});
+    traspasar(true);
+    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")).size(), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900"))
+                  .toInt(), cab[0][0].toInt());
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL = 'CTR 501 2025'")), 1);
+}
+
+TEST_F(TraspasoContratos, SinTipoCadaRegistroFalla)
+{
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), contrato({{1, "502"}})});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
+    traspasar(false, 0);
+    const QStringList errores = log(QStringLiteral("ErrorContratos.Log"));
+    ASSERT_EQ(errores.size(), 2);
+    EXPECT_TRUE(errores[0].startsWith(QStringLiteral("Línea 1: Error en el traspaso de Contratos. Codigo: CTR 501 / "
+                                                     "Nombre: Hotel Las Arenas. Error: ")));
+    EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")).size(), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL <> ''")), 0);
+}
+
+TEST_F(TraspasoContratos, SinFicheroDeContratosSeTraspasanLosVencimientosYSinElDeVencimientosSeAvisa)
+{
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
+    traspasar();
+    QFile::remove(carpeta_.filePath(QStringLiteral("XCONTRAT.TXT")));
+    traspasar();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
+                                    "'Traspasado desde Kelvo'")), 2);
+    QFile::remove(carpeta_.filePath(QStringLiteral("XLCONTRA.TXT")));
+    traspasos_->RutaEnlace = carpeta_.path();
+    EXPECT_THROW(traspasos_->TraspasarContratos(), std::runtime_error);
+}
+
+}  // namespace
