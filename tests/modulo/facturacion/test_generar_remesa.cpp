@@ -1,0 +1,228 @@
+// The remittance generator on a fresh demo database: the rows it leaves in
+// the host tables, the file it writes, and the failures that leave nothing.
+#include "modulo/datos/DemoContratos.h"
+#include "modulo/facturacion/GenerarRemesa.h"
+#include "tests/modulo/datos/datoscomunes_prueba.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GeneradorRemesa : public DatosComunesPrueba {
+protected:
+    void SetUp() override {
+        DatosComunesPrueba::SetUp();
+        comunes_->AbrirFicheroIncidencias = [](const QString &) {};
+        ASSERT_GE(CrearContratosDemo(*comunes_), 3);
+        DatosSesion->IBTransaccion.commitRetaining();
+        comunes_->qGenerarAlbaranesLista.close();
+        comunes_->qGenerarAlbaranesLista.open();
+        comunes_->CargarVencimientosFacturar();
+        ASSERT_GE(comunes_->RxVencimientosFacturar.recordCount(), 4);
+        datos_.IdBancoSeleccionado = 1;
+        datos_.IdCarteraSeleccionada = 1;
+        datos_.IdIvaSeleccionado = 1;
+        datos_.PorcentajeIva = 21;
+        datos_.Formato = 0;
+        datos_.TipoFormato = 0;
+        datos_.FechaSoporte = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+        datos_.FechaCargo = QDateTime(QDate(2026, 12, 20), QTime(10, 0));
+        datos_.CodigoIne = QStringLiteral("462500000");
+        datos_.Sufijo = QStringLiteral("000");
+        datos_.Fichero = QDir(home()).filePath(QStringLiteral("RECIBO00.DSK"));
+        documentosAntes_ = contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOSCOBRO"));
+        ui::DialogService::instance().clearRecord();
+    }
+    void TearDown() override {
+        PedirDatosRemesa = nullptr;
+        DatosComunesPrueba::TearDown();
+    }
+
+    // Marks the first three due dates, each of 100.00; returns their ids.
+    QList<int> marcarTres() {
+        QList<int> ids;
+        db::DataSet &rx = comunes_->RxVencimientosFacturar;
+        rx.first();
+        for (int i = 0; i < 3; ++i, rx.next()) {
+            rx.edit();
+            rx.fieldByName(QStringLiteral("SELECCIONADO")).setValue(1);
+            rx.fieldByName(QStringLiteral("IMPORTE")).setValue(100.0);
+            rx.post();
+            ids << rx.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger();
+        }
+        return ids;
+    }
+    int idSinMarcar() {
+        db::DataSet &rx = comunes_->RxVencimientosFacturar;
+        rx.setRecNo(4);
+        return rx.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger();
+    }
+    QString nota(int id) {
+        return valor(QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
+                         .arg(id))
+            .toString();
+    }
+    bool dialogoCon(const QString &titulo, const QString &trozo) {
+        for (const auto &d : ui::DialogService::instance().record())
+            if (d.title == titulo && d.text.contains(trozo)) return true;
+        return false;
+    }
+    QStringList lineasFichero() {
+        QFile f(datos_.Fichero);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList out;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (!l.isEmpty()) out << QString::fromLatin1(l.chopped(1));
+        return out;
+    }
+    // Nothing of a remittance in the host tables, no note and no file.
+    void nadaEscrito(const QList<int> &ids) {
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM REMESAS")), 0);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOSCOBRO")), documentosAntes_);
+        for (int id : ids) EXPECT_FALSE(nota(id).contains(QLatin1String("REMESA"))) << id;
+        EXPECT_FALSE(QFile::exists(datos_.Fichero));
+        EXPECT_FALSE(DatosSesion->IBTransCabecera.isActive());
+    }
+
+    TDatosPresentadorRemesa datos_;
+    int documentosAntes_ = 0;
+};
+
+TEST_F(GeneradorRemesa, TresVencimientosConIvaDejanRemesaDocumentosNotasYFichero) {
+    const QList<int> ids = marcarTres();
+    const int sinMarcar = idSinMarcar();
+    const QString notaSinMarcar = nota(sinMarcar);
+    ASSERT_TRUE(GenerarRemesaConDatos(datos_));
+
+    ASSERT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM REMESAS")), 1);
+    const int idRemesa = contar(QStringLiteral("SELECT IDREMESAS FROM REMESAS"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT ROUND(TOTALREMESA * 100) FROM REMESAS")), 36300);
+    EXPECT_EQ(valor(QStringLiteral("SELECT TIPOREMESA || '/' || BANCOREMESA || '/' || CARTERAREMESA || '/' || EMPRESA "
+                                   "|| '/' || USUARIOALTA FROM REMESAS"))
+                  .toString(),
+              QLatin1String("D/1/1/1/2"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBRERESPONSABLE FROM REMESAS")).toString(),
+              QStringLiteral("Vicente Ferrer Llorens"));
+
+    const QString deLaRemesa = QStringLiteral(" FROM DOCUMENTOSCOBRO WHERE REMESA = %1").arg(idRemesa);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*)") + deLaRemesa), 3);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*)") + deLaRemesa +
+                     QStringLiteral(" AND ROUND(IMPORTEDOCUMENTO * 100) = 12100 AND ESTADO = 'R' AND "
+                                    "DOCUMENTOMANUAL = 1 AND BANCOREMESA = 1 AND CARTERADOCUMENTO = 1 AND "
+                                    "EMPRESA = 1 AND USUARIOALTA = 2 AND SERIEFACTURA IS NOT NULL")),
+              3);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(DISTINCT NUMERODOCUMENTO)") + deLaRemesa), 3);
+    // Each document belongs to its due date's customer and carries its due date.
+    for (int id : ids) {
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V "
+                                        "JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
+                                        "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+                                        "JOIN DOCUMENTOSCOBRO D ON "
+                                        "D.CLIENTEORIGEN = C.IDCLIENTE AND D.FECHAVTOREAL = V.FECHAVENCIMIENTO "
+                                        "WHERE D.REMESA = %1 AND V.IDCONTRATOSVENCIMIENTOS = %2")
+                             .arg(idRemesa)
+                             .arg(id)),
+                  1)
+            << id;
+        const QString n = nota(id);
+        EXPECT_TRUE(n.startsWith(QStringLiteral("REMESA : Nº 1  Banco Santander  FECHA : "))) << n.toStdString();
+    }
+    EXPECT_EQ(nota(sinMarcar), notaSinMarcar);
+
+    const QStringList l = lineasFichero();
+    ASSERT_GE(l.size(), 2 + 3 * 2 + 2);
+    for (const QString &x : l) EXPECT_EQ(x.size(), 162);
+    EXPECT_EQ(l.first().left(4), QLatin1String("5170"));
+    EXPECT_EQ(l.first().mid(4, 12), QLatin1String("B46123451000"));
+    EXPECT_EQ(l.first().mid(28, 40).trimmed(), QLatin1String("MANTENIMIENTOS LEVANTE, S.L."));
+    EXPECT_EQ(l[1].mid(68, 20), QLatin1String("00491500052810203456"));
+    EXPECT_EQ(l.filter(QRegularExpression(QStringLiteral("^5670"))).size(), 3);
+    for (const QString &x : l.filter(QRegularExpression(QStringLiteral("^5670"))))
+        EXPECT_EQ(x.mid(88, 10), QLatin1String("0000012100"));
+    const QString total58 = l[l.size() - 2];
+    EXPECT_EQ(total58.left(4), QLatin1String("5870"));
+    EXPECT_EQ(total58.mid(88, 10), QLatin1String("0000036300"));
+    EXPECT_EQ(total58.mid(104, 10), QLatin1String("0000000003"));
+    EXPECT_EQ(total58.mid(114, 10), QStringLiteral("%1").arg(l.size() - 2, 10, 10, QLatin1Char('0')));
+    EXPECT_EQ(l.last().mid(114, 10), QStringLiteral("%1").arg(l.size(), 10, 10, QLatin1Char('0')));
+
+    EXPECT_TRUE(dialogoCon(QStringLiteral("Aviso"), QStringLiteral("La Remesa es correcta          ")));
+    EXPECT_TRUE(dialogoCon(QStringLiteral("  Terminado"), QStringLiteral("¡¡ Proceso Terminado !!")));
+}
+
+TEST_F(GeneradorRemesa, ReciboFijoIgualParaTodosYNorma19) {
+    marcarTres();
+    datos_.AplicarImporteFijo = true;
+    datos_.ImporteFijo = 10.5;
+    datos_.Formato = 1;
+    datos_.TipoFormato = 1;  // the type is ignored for CSB 19
+    ASSERT_TRUE(GenerarRemesaConDatos(datos_));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOSCOBRO WHERE REMESA IS NOT NULL AND "
+                                    "ROUND(IMPORTEDOCUMENTO * 100) = 1050")),
+              3);
+    EXPECT_EQ(contar(QStringLiteral("SELECT ROUND(TOTALREMESA * 100) FROM REMESAS")), 3150);
+    const QStringList l = lineasFichero();
+    ASSERT_FALSE(l.isEmpty());
+    EXPECT_EQ(l.first().left(4), QLatin1String("5180"));
+    EXPECT_EQ(l[1].mid(96, 2), QLatin1String("01"));
+    EXPECT_EQ(l.filter(QRegularExpression(QStringLiteral("^5681"))).size(), 3);
+    EXPECT_EQ(l[l.size() - 2].mid(88, 10), QLatin1String("0000003150"));
+}
+
+TEST_F(GeneradorRemesa, ImporteQueNoCabeNoDejaNada) {
+    const QList<int> ids = marcarTres();
+    datos_.AplicarImporteFijo = true;
+    datos_.ImporteFijo = 123456789.0;
+    EXPECT_FALSE(GenerarRemesaConDatos(datos_));
+    nadaEscrito(ids);
+    EXPECT_TRUE(dialogoCon(QStringLiteral("Error al generar la remesa"), QStringLiteral("no cabe en las 10 posiciones")));
+    EXPECT_FALSE(dialogoCon(QStringLiteral("  Terminado"), QString()));
+}
+
+TEST_F(GeneradorRemesa, DocumentoQueFallaDeshaceTodaLaRemesa) {
+    const QList<int> ids = marcarTres();
+    db::DataSet &rx = comunes_->RxVencimientosFacturar;
+    rx.setRecNo(3);
+    rx.edit();
+    rx.fieldByName(QStringLiteral("IDCLIENTE")).setValue(987654);  // no such customer
+    rx.post();
+    EXPECT_FALSE(GenerarRemesaConDatos(datos_));
+    nadaEscrito(ids);
+    EXPECT_TRUE(dialogoCon(QStringLiteral("  Error al Generar los Documentos Cobro"),
+                           QStringLiteral("Se borrarán todos los Doc.Cobro generados. Error: ")));
+}
+
+TEST_F(GeneradorRemesa, RemesaQueNoSeInsertaNoDejaNada) {
+    const QList<int> ids = marcarTres();
+    datos_.IdCarteraSeleccionada = 999;  // no such portfolio
+    EXPECT_FALSE(GenerarRemesaConDatos(datos_));
+    nadaEscrito(ids);
+    EXPECT_TRUE(dialogoCon(QStringLiteral("Error al insertar la remesa"), QStringLiteral("Error : ")));
+}
+
+TEST_F(GeneradorRemesa, DialogoCanceladoNoGeneraNada) {
+    const QList<int> ids = marcarTres();
+    int llamadas = 0;
+    PedirDatosRemesa = [&](TDatosPresentadorRemesa &) {
+        ++llamadas;
+        return false;
+    };
+    EXPECT_FALSE(GenerarRemesa());
+    EXPECT_EQ(llamadas, 1);
+    nadaEscrito(ids);
+    EXPECT_TRUE(dialogoCon(QStringLiteral("Aviso"), QStringLiteral("La Remesa no fue generada.")));
+}
+
+TEST_F(GeneradorRemesa, FicheroQueNoSePuedeCrearNoDejaNada) {
+    const QList<int> ids = marcarTres();
+    datos_.Fichero = QDir(home()).filePath(QStringLiteral("no/existe/RECIBO00.DSK"));
+    EXPECT_FALSE(GenerarRemesaConDatos(datos_));
+    nadaEscrito(ids);
+    EXPECT_TRUE(dialogoCon(QStringLiteral("Error al generar la remesa"), QStringLiteral("No se puede crear")));
+}
+
+}  // namespace
