@@ -9,6 +9,8 @@
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 TDialogoFiltrarHook &dialogoFiltrar()
@@ -62,6 +64,27 @@ void informarError(std::exception_ptr e)
     } catch (...) {
         MostrarMensaje(QStringLiteral("Error"), QStringLiteral("Error desconocido"));
     }
+}
+
+// A field's origin names its table; a list that gives the table an alias must be
+// filtered through the alias, or the condition names an unknown column.
+QString origenEnConsulta(const QString &origen, const QString &texto)
+{
+    const QString tabla = origen.section(u'.', 0, 0);
+    const QString columna = origen.section(u'.', 1);
+    if (tabla.isEmpty() || columna.isEmpty())
+        return origen;
+    static const QStringList reservadas{QStringLiteral("WHERE"), QStringLiteral("INNER"), QStringLiteral("LEFT"),
+                                        QStringLiteral("RIGHT"), QStringLiteral("JOIN"), QStringLiteral("ON"),
+                                        QStringLiteral("ORDER"), QStringLiteral("GROUP"), QStringLiteral("FULL"),
+                                        QStringLiteral("CROSS"), QStringLiteral("OUTER")};
+    const QRegularExpression re(QStringLiteral("\\b(?:FROM|JOIN)\\s+") + QRegularExpression::escape(tabla) +
+                                    QStringLiteral("(?:\\s+AS)?\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(texto);
+    if (!m.hasMatch() || reservadas.contains(m.captured(1).toUpper()))
+        return origen;
+    return m.captured(1) + u'.' + columna;
 }
 
 }  // namespace
@@ -126,7 +149,7 @@ void FiltrarRejilla(TqvDBGrid *Grid, const QString &NombreParametro, int ValorPa
         datos.Titulos << tituloDefinicion(def);
         datos.Campos << nombre;
         const db::Field *f = q->findField(nombre);
-        datos.Origenes << (f ? f->origin() : QString());
+        datos.Origenes << (f && !f->origin().isEmpty() ? origenEnConsulta(f->origin(), q->sql().text()) : QString());
     }
     if (!campo->displayLabel().isEmpty()) {
         datos.Actual = static_cast<int>(datos.Campos.indexOf(campo->fieldName()));

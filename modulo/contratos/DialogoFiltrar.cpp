@@ -502,10 +502,9 @@ void TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick()
             union_ = QStringLiteral("OR (") + r;
             mostrar = QStringLiteral(">= ") + desde;
         } else {
-            nueva = QStringLiteral(" AND ( (") + O + QStringLiteral(" IS NULL )") + QStringLiteral(" OR (") + O +
-                    QStringLiteral("= ") + vacio + QStringLiteral(") )");
-            union_ = QStringLiteral("OR (") + O + QStringLiteral(" IS NULL )") + QStringLiteral(" OR (") + O +
-                     QStringLiteral("= ") + vacio + QStringLiteral(") )");
+            // A number is never an empty text: comparing it with one would fail the whole list.
+            nueva = QStringLiteral(" AND ( (") + O + QStringLiteral(" IS NULL ) ) ");
+            union_ = QStringLiteral("OR (") + O + QStringLiteral(" IS NULL ) ) ");
             mostrar = QStringLiteral("Valor Nulo");
         }
     } else if (pagina == 2) {
