@@ -5,6 +5,7 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/facturacion/DialogoDatosPresentadorRemesa.h"
 #include "modulo/facturacion/qvRemesas.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/format.h"
@@ -74,7 +75,7 @@ double redondeoTotal(double v) { return sys::formatFloat(QStringLiteral("0.00"),
 
 }  // namespace
 
-std::function<bool(TDatosPresentadorRemesa &Datos)> PedirDatosRemesa;
+std::function<bool(TDatosPresentadorRemesa &Datos)> PedirDatosRemesa = PedirDatosRemesaDialogo;
 
 int NormaRemesaDe(const TDatosPresentadorRemesa &Datos) {
     if (Datos.Formato == 1) return 2;

@@ -2,4 +2,5 @@
 target_sources(modulo_facturacion PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DefinicionRemesaDisco.h ${CMAKE_CURRENT_LIST_DIR}/DefinicionRemesaDisco.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qvRemesas.h ${CMAKE_CURRENT_LIST_DIR}/qvRemesas.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GenerarRemesa.h ${CMAKE_CURRENT_LIST_DIR}/GenerarRemesa.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/GenerarRemesa.h ${CMAKE_CURRENT_LIST_DIR}/GenerarRemesa.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DialogoDatosPresentadorRemesa.h ${CMAKE_CURRENT_LIST_DIR}/DialogoDatosPresentadorRemesa.cpp)

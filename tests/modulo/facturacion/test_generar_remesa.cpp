@@ -1,6 +1,7 @@
 // The remittance generator on a fresh demo database: the rows it leaves in
 // the host tables, the file it writes, and the failures that leave nothing.
 #include "modulo/datos/DemoContratos.h"
+#include "modulo/facturacion/DialogoDatosPresentadorRemesa.h"
 #include "modulo/facturacion/GenerarRemesa.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
@@ -38,7 +39,7 @@ protected:
         ui::DialogService::instance().clearRecord();
     }
     void TearDown() override {
-        PedirDatosRemesa = nullptr;
+        PedirDatosRemesa = PedirDatosRemesaDialogo;
         DatosComunesPrueba::TearDown();
     }
 

@@ -1,0 +1,71 @@
+// The parameters dialog of the remittance generator: format, receiving bank,
+// portfolio, VAT, dates, presenter codes, fixed receipt and file name. Its
+// public fields are read by the generator after it closes with "Crear Remesa".
+#pragma once
+
+#include "modulo/facturacion/GenerarRemesa.h"
+
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TqvDBDateTimePicker;
+class TqvDBEditLookup;
+
+class TFormDialogoDatosPresentadorRemesa : public QDialog {
+public:
+    explicit TFormDialogoDatosPresentadorRemesa(QWidget *parent = nullptr);
+
+    int IdBancoSeleccionado = 0;
+    int IdCarteraSeleccionada = 0;
+    int IdIvaSeleccionado = 0;
+    double PorcentajeIva = 0;
+    bool AplicarImporteFijo = false;
+    double ImporteFijo = 0;
+
+    // The dialog's answers as the generator takes them.
+    TDatosPresentadorRemesa Datos() const;
+
+    // Controls.
+    QGroupBox *RadioGroupFormato = nullptr;
+    QRadioButton *RadioDescuento = nullptr, *RadioIngreso = nullptr;
+    QGroupBox *RadioGroupTipoFormato = nullptr;
+    QRadioButton *RadioEstandar = nullptr, *RadioBBV = nullptr;
+    TqvDBEditLookup *qvDBEditLookupBancoDestino = nullptr;
+    QLineEdit *EditNombreBanco = nullptr, *EditCuentaBanco = nullptr;
+    TqvDBEditLookup *qvDBEditLookupCartera = nullptr;
+    QLineEdit *EditNombreCartera = nullptr;
+    TqvDBEditLookup *qvDBEditLookupIva = nullptr;
+    QLineEdit *EditIva = nullptr;
+    TqvDBDateTimePicker *qvDBDateTimePickerFechaSoporte = nullptr, *qvDBDateTimePickerFechaCargo = nullptr;
+    QLineEdit *MaskEditCodigoIne = nullptr, *MaskEditSufijo = nullptr;
+    QCheckBox *CheckBoxAplicarImporteFijo = nullptr;
+    QLineEdit *EditImporteFijo = nullptr;
+    QPushButton *BotonAyudaAnios = nullptr;
+    QLineEdit *FilenameEditRuta = nullptr;
+    QPushButton *BotonAceptar = nullptr, *BitBtnCancelar = nullptr;
+
+    // Handlers.
+    void FormShow();
+    void BotonAceptarClick();
+    void BotonAyudaAniosClick();
+    void RadioGroupFormatoClick();
+    void RadioGroupFormatoExit() { RadioGroupFormatoClick(); }
+    void qvDBEditLookupBancoDestinoConfirmarCambios();
+    void qvDBEditLookupCarteraConfirmarCambios();
+    void qvDBEditLookupIvaConfirmarCambios();
+    // The save dialog of the file name (the button beside it and F2).
+    void ElegirFichero();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+};
+
+// Shows the dialog modally and copies its answers; true on "Crear Remesa".
+bool PedirDatosRemesaDialogo(TDatosPresentadorRemesa &Datos);
