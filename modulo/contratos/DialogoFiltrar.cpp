@@ -4,6 +4,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/InsertarFiltroQuery.h"
+#include "modulo/contratos/Mantenimiento.h"
 #include "modulo/contratos/SeleccionColumnas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
@@ -816,4 +817,23 @@ void InstalarDialogosFiltro()
                           : r == TFormSeleccionColumnas::ResultadoPorDefecto ? TResultadoColumnas::PorDefecto
                                                                                : TResultadoColumnas::Cancelar;
     });
+
+    // The maintenance windows reach the same routines through their base form.
+    TRutinasListasMantenimiento &rutinas = RutinasListasMantenimiento();
+    rutinas.FiltrarRejilla = [](TqvDBGrid *Rejilla, const QString &ParametroMaestro, int ValorMaestro) {
+        QStringList where, lineas;
+        FiltrarRejilla(Rejilla, ParametroMaestro, ValorMaestro, where, lineas);
+        QString texto;
+        for (const QString &l : where)
+            texto += l + QStringLiteral("\r\n");
+        return texto;
+    };
+    rutinas.SeleccionarColumnas = [](TqvDBGrid *Rejilla, const QStringList &ListaInicial) {
+        SeleccionarColumnas(ListaInicial, Rejilla);
+    };
+    rutinas.SeleccionarOrdenColumnas = [](TqvDBGrid *Rejilla, const QStringList &ListaInicial) {
+        QStringList resultado;
+        SeleccionarOrdenColumnas(ListaInicial, resultado, Rejilla);
+        return resultado;
+    };
 }
