@@ -1,0 +1,611 @@
+#include "analitica/ModuloSesion.h"
+
+#include "modulo/conexion/Mensajes.h"
+#include "plataforma/sistema/codepage.h"
+#include "plataforma/ui/dialogservice.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace analitica {
+
+TDatosSesion *DatosSesion = nullptr;
+
+namespace {
+
+fb::TransactionParams parametrosLectura() {
+    fb::TransactionParams p;
+    p.isolation = fb::Isolation::ReadCommitted;
+    p.recVersion = true;
+    p.wait = false;
+    return p;
+}
+
+void prepararTransaccion(fb::Transaction &t, fb::Database *db) {
+    t.setDatabase(db);
+    t.setParams(parametrosLectura());
+    t.setAllowAutoStart(true);
+    t.setDefaultAction(fb::EndAction::CommitRetaining);
+    t.setAutoStopAction(fb::EndAction::CommitRetaining);
+}
+
+QString textoError(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const fb::Error &err) {
+        return err.message();
+    } catch (const std::exception &err) {
+        return QString::fromStdString(err.what());
+    } catch (...) {
+        return QStringLiteral("Error desconocido");
+    }
+}
+
+// The progress window of the upgrade: a label and a busy bar, no border icons.
+class TFormProgreso : public QDialog {
+public:
+    TFormProgreso() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+        setWindowTitle(QStringLiteral("  Estado del Progreso"));
+        setObjectName(QStringLiteral("FormProgreso"));
+        auto *capa = new QVBoxLayout(this);
+        LabelMensaje = new QLabel(this);
+        LabelMensaje->setObjectName(QStringLiteral("LabelMensaje"));
+        LabelMensaje->setAlignment(Qt::AlignCenter);
+        DistractBar1 = new QProgressBar(this);
+        DistractBar1->setObjectName(QStringLiteral("DistractBar1"));
+        DistractBar1->setTextVisible(false);
+        capa->addWidget(LabelMensaje);
+        capa->addWidget(DistractBar1);
+        setFixedSize(360, 120);
+    }
+    void Comenzar() { DistractBar1->setRange(0, 0); }
+    void Parar() { DistractBar1->setRange(0, 1); }
+    QLabel *LabelMensaje;
+    QProgressBar *DistractBar1;
+};
+
+const char *kProcedimientoCarga = R"SQL(CREATE OR ALTER PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS (
+  ANIODESDE SMALLINT,
+  ANIOHASTA SMALLINT)
+AS
+DECLARE VARIABLE VIDFICHA INTEGER;
+DECLARE VARIABLE VANIOPERIODO SMALLINT;
+DECLARE VARIABLE VANIOVTO SMALLINT;
+DECLARE VARIABLE VFORMA INTEGER;
+DECLARE VARIABLE VHORASTIPO INTEGER;
+DECLARE VARIABLE VTOTAL DOUBLE PRECISION;
+DECLARE VARIABLE VTOTALPORVTOS SMALLINT;
+DECLARE VARIABLE VDETALLAR SMALLINT;
+DECLARE VARIABLE VDETALLARLINEA SMALLINT;
+DECLARE VARIABLE VIDARTPRINCIPAL INTEGER;
+DECLARE VARIABLE VIDARTICULO INTEGER;
+DECLARE VARIABLE VIDARTFACTURA INTEGER;
+DECLARE VARIABLE VCANCELADO SMALLINT;
+DECLARE VARIABLE VIDSERIE INTEGER;
+DECLARE VARIABLE VIDEMPRESA INTEGER;
+DECLARE VARIABLE VREGIMEN INTEGER;
+DECLARE VARIABLE VIMPORTELINEA DOUBLE PRECISION;
+DECLARE VARIABLE VCANTIDAD DOUBLE PRECISION;
+DECLARE VARIABLE VPAIS VARCHAR(25);
+DECLARE VARIABLE VPROVINCIA VARCHAR(128);
+DECLARE VARIABLE VCOMUNIDAD VARCHAR(128);
+DECLARE VARIABLE VCODPOSTAL VARCHAR(10);
+DECLARE VARIABLE VZONACOD VARCHAR(4);
+DECLARE VARIABLE VZONANOM VARCHAR(35);
+DECLARE VARIABLE VTIPOCOD VARCHAR(10);
+DECLARE VARIABLE VTIPONOM VARCHAR(35);
+DECLARE VARIABLE VCONTRATOCOD VARCHAR(10);
+DECLARE VARIABLE VCONTRATONOM VARCHAR(128);
+DECLARE VARIABLE VFORMATEXTO VARCHAR(25);
+DECLARE VARIABLE VLINPRODCOD VARCHAR(10);
+DECLARE VARIABLE VLINPRODNOM VARCHAR(35);
+DECLARE VARIABLE VCANCELADOTEXTO VARCHAR(25);
+DECLARE VARIABLE VRESPCOD VARCHAR(4);
+DECLARE VARIABLE VRESPNOM VARCHAR(35);
+DECLARE VARIABLE VAGENTECOD VARCHAR(4);
+DECLARE VARIABLE VAGENTENOM VARCHAR(35);
+DECLARE VARIABLE VFPAGOCOD VARCHAR(4);
+DECLARE VARIABLE VFPAGONOM VARCHAR(35);
+DECLARE VARIABLE VALMACENCOD VARCHAR(4);
+DECLARE VARIABLE VALMACENNOM VARCHAR(35);
+DECLARE VARIABLE VCONCEPTOCOD VARCHAR(18);
+DECLARE VARIABLE VCONCEPTONOM VARCHAR(50);
+DECLARE VARIABLE VACTCOD VARCHAR(4);
+DECLARE VARIABLE VACTNOM VARCHAR(35);
+DECLARE VARIABLE VFAMCOD VARCHAR(4);
+DECLARE VARIABLE VFAMNOM VARCHAR(35);
+DECLARE VARIABLE VGRUPOCOD VARCHAR(4);
+DECLARE VARIABLE VGRUPONOM VARCHAR(35);
+DECLARE VARIABLE VMARCACOD VARCHAR(4);
+DECLARE VARIABLE VMARCANOM VARCHAR(35);
+DECLARE VARIABLE VGAMACOD VARCHAR(4);
+DECLARE VARIABLE VGAMANOM VARCHAR(35);
+DECLARE VARIABLE VCLICOD VARCHAR(7);
+DECLARE VARIABLE VCLINOM VARCHAR(50);
+DECLARE VARIABLE VCLIRESPCOD VARCHAR(4);
+DECLARE VARIABLE VCLIRESPNOM VARCHAR(35);
+DECLARE VARIABLE VCLIAGENTECOD VARCHAR(4);
+DECLARE VARIABLE VCLIAGENTENOM VARCHAR(35);
+DECLARE VARIABLE VCLIGRUPOCOD VARCHAR(4);
+DECLARE VARIABLE VCLIGRUPONOM VARCHAR(35);
+DECLARE VARIABLE VCLISUBCOD VARCHAR(4);
+DECLARE VARIABLE VCLISUBNOM VARCHAR(35);
+DECLARE VARIABLE VCLITIPOCOD VARCHAR(4);
+DECLARE VARIABLE VCLITIPONOM VARCHAR(35);
+DECLARE VARIABLE VCTACLIENTE VARCHAR(12);
+DECLARE VARIABLE VCTAREGIMEN VARCHAR(12);
+DECLARE VARIABLE VCTAARTICULO VARCHAR(12);
+DECLARE VARIABLE VCTAFAMILIA VARCHAR(12);
+DECLARE VARIABLE VCTAACTIVIDAD VARCHAR(12);
+DECLARE VARIABLE VCTAEMPRESA VARCHAR(12);
+DECLARE VARIABLE VCUENTA VARCHAR(12);
+DECLARE VARIABLE VCODFACTURACION VARCHAR(18);
+DECLARE VARIABLE VFAMFACTURA INTEGER;
+DECLARE VARIABLE VACTFACTURA INTEGER;
+DECLARE VARIABLE VCONTRATOACTUAL VARCHAR(10);
+DECLARE VARIABLE VANIOACTUAL SMALLINT;
+DECLARE VARIABLE VCONTADOR INTEGER;
+DECLARE VARIABLE VN INTEGER;
+DECLARE VARIABLE VY INTEGER;
+DECLARE VARIABLE VT DOUBLE PRECISION;
+DECLARE VARIABLE VBASE DOUBLE PRECISION;
+DECLARE VARIABLE VMES INTEGER;
+DECLARE VARIABLE VIMPVTO DOUBLE PRECISION;
+DECLARE VARIABLE VDIF DOUBLE PRECISION;
+DECLARE VARIABLE VPORC DOUBLE PRECISION;
+DECLARE VARIABLE VPARTE DOUBLE PRECISION;
+DECLARE VARIABLE M1 DOUBLE PRECISION;
+DECLARE VARIABLE M2 DOUBLE PRECISION;
+DECLARE VARIABLE M3 DOUBLE PRECISION;
+DECLARE VARIABLE M4 DOUBLE PRECISION;
+DECLARE VARIABLE M5 DOUBLE PRECISION;
+DECLARE VARIABLE M6 DOUBLE PRECISION;
+DECLARE VARIABLE M7 DOUBLE PRECISION;
+DECLARE VARIABLE M8 DOUBLE PRECISION;
+DECLARE VARIABLE M9 DOUBLE PRECISION;
+DECLARE VARIABLE M10 DOUBLE PRECISION;
+DECLARE VARIABLE M11 DOUBLE PRECISION;
+DECLARE VARIABLE M12 DOUBLE PRECISION;
+BEGIN
+  VANIOPERIODO = 1980;
+  VANIOVTO = 1980;
+  VCONTRATOACTUAL = '';
+  VANIOACTUAL = 0;
+  VCONTADOR = 0;
+  VFORMATEXTO = '';
+
+  DELETE FROM OLAP_CONTRATOS_CONCEPTOS
+  WHERE TIEMPO_PERIODO_ANIO BETWEEN :ANIODESDE AND :ANIOHASTA;
+
+  FOR SELECT F.IDCONTRATOSFICHA, F.ANIO, F.FORMACONTRATO, F.HORAS_TIPOCONTRATO, F.TOTALALBARAN,
+        F.TOTALPORVENCIMIENTOSN, F.DETALLARALBARANSN, F.IDARTICULOPRINCIPAL,
+        COALESCE(F.CANCELACION_EN_PERIODO, 0), F.IDSERIE, T.EMPRESA,
+        C.CODIGO, C.NOMBRE, T.CODIGO, T.NOMBRE,
+        L.IDARTICULO, L.IMPORTELINEA, L.CANTIDAD, COALESCE(L.DETALLARENFACTURASN, 0),
+        SUBSTRING(CL.PAIS FROM 1 FOR 25), CL.PROVINCIA, CL.CODIGOPOSTAL,
+        CL.CODIGO, SUBSTRING(CL.NOMBRE FROM 1 FOR 50), CL.CTA_ESPECIFICA_VTAS_CUENTA, CL.REGIMENIVA,
+        Z.CODIGO, Z.NOMBRE, LP.CODIGO, LP.NOMBRE,
+        AR.CODIGO, AR.NOMBRE, AV.CODIGO, AV.NOMBRE, FP.CODIGO, FP.NOMBRE, AL.CODIGO, AL.NOMBRE,
+        A.CODIGO, A.NOMBRE, FA.CODIGO, FA.NOMBRE, AC.CODIGO, AC.NOMBRE, GF.CODIGO, GF.NOMBRE,
+        MA.CODIGO, MA.NOMBRE, GA.CODIGO, GA.NOMBRE,
+        CR.CODIGO, CR.NOMBRE, CA.CODIGO, CA.NOMBRE, GC.CODIGO, GC.NOMBRE, SG.CODIGO, SG.NOMBRE,
+        TC.CODIGO, TC.NOMBRE
+      FROM CONTRATOSLINEASALBARAN L
+      INNER JOIN CONTRATOSFICHA F ON (F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA)
+      INNER JOIN CONTRATOSCABECERA C ON (C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA)
+      INNER JOIN CONTRATOSTIPOS T ON (T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS)
+      INNER JOIN CLIENTES CL ON (CL.IDCLIENTES = C.IDCLIENTE)
+      INNER JOIN ARTICULOS A ON (A.IDARTICULOS = L.IDARTICULO)
+      LEFT JOIN CONTRATOSLINEAPRODUCTO LP ON (LP.IDCONTRATOSLINEAPRODUCTO = C.IDCONTRATOSLINEAPRODUCTO)
+      LEFT JOIN ZONAS Z ON (Z.IDZONAS = CL.ZONA)
+      LEFT JOIN AGENTESVENTA AR ON (AR.IDAGENTESVENTA = F.IDAGENTESVENTARESPONSABLECNT)
+      LEFT JOIN AGENTESVENTA AV ON (AV.IDAGENTESVENTA = F.IDAGENTESVENTA)
+      LEFT JOIN FORMASPAGO FP ON (FP.IDFORMASPAGO = F.IDFORMAPAGO)
+      LEFT JOIN ALMACENES AL ON (AL.IDALMACENES = F.IDALMACENFICHA)
+      LEFT JOIN FAMILIASARTICULOS FA ON (FA.IDFAMILIASARTICULOS = A.FAMILIA)
+      LEFT JOIN ACTIVIDADESARTICULOS AC ON (AC.IDACTIVIDADESARTICULOS = FA.ACTIVIDAD)
+      LEFT JOIN GRUPOSFAMILIAS GF ON (GF.IDGRUPOSFAMILIAS = FA.GRUPOFAMILIA)
+      LEFT JOIN MARCAS MA ON (MA.IDMARCAS = A.MARCA)
+      LEFT JOIN GAMAS GA ON (GA.IDGAMAS = A.GAMA)
+      LEFT JOIN AGENTESVENTA CR ON (CR.IDAGENTESVENTA = CL.AGENTE_RESPONSABLECTA)
+      LEFT JOIN AGENTESVENTA CA ON (CA.IDAGENTESVENTA = CL.AGENTEVENTA)
+      LEFT JOIN GRUPOSCLIENTES GC ON (GC.IDGRUPOSCLIENTES = CL.GRUPOCLIENTES)
+      LEFT JOIN SUBGRUPOSCLIENTES SG ON (SG.IDSUBGRUPOSCLIENTES = CL.SUBGRUPOCLIENTES)
+      LEFT JOIN TIPOSCLIENTES TC ON (TC.IDTIPOSCLIENTES = CL.TIPOCLIENTE)
+      WHERE F.ANIO BETWEEN :ANIODESDE AND :ANIOHASTA
+      ORDER BY C.CODIGO, F.ANIO
+      INTO :VIDFICHA, :VANIOPERIODO, :VFORMA, :VHORASTIPO, :VTOTAL,
+        :VTOTALPORVTOS, :VDETALLAR, :VIDARTPRINCIPAL,
+        :VCANCELADO, :VIDSERIE, :VIDEMPRESA,
+        :VCONTRATOCOD, :VCONTRATONOM, :VTIPOCOD, :VTIPONOM,
+        :VIDARTICULO, :VIMPORTELINEA, :VCANTIDAD, :VDETALLARLINEA,
+        :VPAIS, :VPROVINCIA, :VCODPOSTAL,
+        :VCLICOD, :VCLINOM, :VCTACLIENTE, :VREGIMEN,
+        :VZONACOD, :VZONANOM, :VLINPRODCOD, :VLINPRODNOM,
+        :VRESPCOD, :VRESPNOM, :VAGENTECOD, :VAGENTENOM, :VFPAGOCOD, :VFPAGONOM, :VALMACENCOD, :VALMACENNOM,
+        :VCONCEPTOCOD, :VCONCEPTONOM, :VFAMCOD, :VFAMNOM, :VACTCOD, :VACTNOM, :VGRUPOCOD, :VGRUPONOM,
+        :VMARCACOD, :VMARCANOM, :VGAMACOD, :VGAMANOM,
+        :VCLIRESPCOD, :VCLIRESPNOM, :VCLIAGENTECOD, :VCLIAGENTENOM, :VCLIGRUPOCOD, :VCLIGRUPONOM,
+        :VCLISUBCOD, :VCLISUBNOM, :VCLITIPOCOD, :VCLITIPONOM
+  DO
+  BEGIN
+    /* Contador: 1 en la primera linea de cada contrato y año de periodo. */
+    IF (VCONTRATOCOD <> VCONTRATOACTUAL) THEN
+    BEGIN
+      VCONTRATOACTUAL = VCONTRATOCOD;
+      VANIOACTUAL = VANIOPERIODO;
+      VCONTADOR = 1;
+    END
+    ELSE IF (VANIOPERIODO <> VANIOACTUAL) THEN
+    BEGIN
+      VANIOACTUAL = VANIOPERIODO;
+      VCONTADOR = 1;
+    END
+    ELSE
+      VCONTADOR = 0;
+
+    VFORMATEXTO = '';
+    IF (VFORMA = 0) THEN VFORMATEXTO = 'INTEGRAL';
+    ELSE IF (VFORMA = 1) THEN
+    BEGIN
+      IF (VHORASTIPO = 0) THEN VFORMATEXTO = 'POR HORAS';
+      ELSE VFORMATEXTO = 'POR BONOS/PUNTOS';
+    END
+    ELSE IF (VFORMA = 2) THEN VFORMATEXTO = 'POR CASOS';
+    ELSE IF (VFORMA = 3) THEN VFORMATEXTO = 'COBERTURA';
+    ELSE IF (VFORMA = 4) THEN VFORMATEXTO = 'MIXTO';
+
+    VCOMUNIDAD = F_BUSCARCOMUNIDAD(VPROVINCIA);
+
+    IF (VCANCELADO = 0) THEN VCANCELADOTEXTO = 'NO CANCELADO';
+    ELSE VCANCELADOTEXTO = 'SI CANCELADO';
+
+    VN = 0;
+    VY = 0;
+    SELECT COUNT(*), COUNT(DISTINCT EXTRACT(YEAR FROM FECHAVENCIMIENTO))
+      FROM CONTRATOSVENCIMIENTOS
+      WHERE IDCONTRATOSFICHA = :VIDFICHA AND DEVUELTO = 0
+      INTO :VN, :VY;
+    IF (VN = 0 OR VTOTALPORVTOS = 1) THEN VN = 1;
+    VT = COALESCE(VTOTAL, 0);
+
+    /* Articulo de facturacion y su cuenta de ventas. */
+    VIDARTFACTURA = VIDARTICULO;
+    IF (VDETALLAR = 0 OR (VDETALLAR = 2 AND VDETALLARLINEA = 0)) THEN VIDARTFACTURA = VIDARTPRINCIPAL;
+    VCODFACTURACION = NULL;
+    VCTAARTICULO = NULL;
+    VFAMFACTURA = NULL;
+    VACTFACTURA = NULL;
+    SELECT A.CODIGO, A.CUENTACONTABLE, A.FAMILIA, FA.ACTIVIDAD
+      FROM ARTICULOS A LEFT JOIN FAMILIASARTICULOS FA ON (FA.IDFAMILIASARTICULOS = A.FAMILIA)
+      WHERE A.IDARTICULOS = :VIDARTFACTURA
+      INTO :VCODFACTURACION, :VCTAARTICULO, :VFAMFACTURA, :VACTFACTURA;
+    VCTAREGIMEN = NULL;
+    SELECT CTA_ESPECIFICA_VTAS_CUENTA FROM REGIMENESIVA WHERE IDREGIMENESIVA = :VREGIMEN INTO :VCTAREGIMEN;
+
+    IF (COALESCE(VCTACLIENTE, '') <> '') THEN VCUENTA = VCTACLIENTE;
+    ELSE IF (COALESCE(VCTAREGIMEN, '') <> '') THEN VCUENTA = VCTAREGIMEN;
+    ELSE IF (COALESCE(VCTAARTICULO, '') <> '') THEN VCUENTA = VCTAARTICULO;
+    ELSE
+    BEGIN
+      VCTAFAMILIA = NULL;
+      VCTAACTIVIDAD = NULL;
+      SELECT FIRST 1 CUENTAVENTAS FROM ACTIVIDADSERIE
+        WHERE ACTIVIDAD = :VACTFACTURA AND SERIE = :VIDSERIE AND FAMILIA = :VFAMFACTURA
+        INTO :VCTAFAMILIA;
+      SELECT FIRST 1 CUENTAVENTAS FROM ACTIVIDADSERIE
+        WHERE ACTIVIDAD = :VACTFACTURA AND SERIE = :VIDSERIE AND FAMILIA IS NULL
+        INTO :VCTAACTIVIDAD;
+      IF (COALESCE(VCTAFAMILIA, '') = '' AND COALESCE(VCTAACTIVIDAD, '') = '') THEN
+      BEGIN
+        SELECT CUENTAVENTAS FROM FAMILIASARTICULOS WHERE IDFAMILIASARTICULOS = :VFAMFACTURA INTO :VCTAFAMILIA;
+        SELECT CUENTAVENTAS FROM ACTIVIDADESARTICULOS WHERE IDACTIVIDADESARTICULOS = :VACTFACTURA
+          INTO :VCTAACTIVIDAD;
+      END
+      IF (COALESCE(VCTAFAMILIA, '') = '' AND COALESCE(VCTAACTIVIDAD, '') = '') THEN
+      BEGIN
+        VCTAEMPRESA = NULL;
+        SELECT CUENTAVENTAS FROM EMPRESAS WHERE IDEMPRESAS = :VIDEMPRESA INTO :VCTAEMPRESA;
+        IF (COALESCE(VCTAEMPRESA, '') = '') THEN VCUENTA = '7000000000';
+        ELSE VCUENTA = VCTAEMPRESA;
+      END
+      ELSE IF (COALESCE(VCTAFAMILIA, '') <> '') THEN VCUENTA = VCTAFAMILIA;
+      ELSE VCUENTA = VCTAACTIVIDAD;
+    END
+
+    FOR SELECT DISTINCT EXTRACT(YEAR FROM FECHAVENCIMIENTO)
+        FROM CONTRATOSVENCIMIENTOS
+        WHERE IDCONTRATOSFICHA = :VIDFICHA AND DEVUELTO = 0
+        INTO :VANIOVTO
+    DO
+    BEGIN
+      VBASE = COALESCE(VIMPORTELINEA, 0) / VN;
+      M1 = 0; M2 = 0; M3 = 0; M4 = 0; M5 = 0; M6 = 0;
+      M7 = 0; M8 = 0; M9 = 0; M10 = 0; M11 = 0; M12 = 0;
+      FOR SELECT EXTRACT(MONTH FROM FECHAVENCIMIENTO), COALESCE(IMPORTE, 0)
+          FROM CONTRATOSVENCIMIENTOS
+          WHERE IDCONTRATOSFICHA = :VIDFICHA AND DEVUELTO = 0
+            AND EXTRACT(YEAR FROM FECHAVENCIMIENTO) = :VANIOVTO
+          INTO :VMES, :VIMPVTO
+      DO
+      BEGIN
+        /* Cada vencimiento se reparte entre las lineas segun su importe. */
+        VDIF = VIMPVTO - VT / VN;
+        IF (VT = 0) THEN VT = 1;
+        VPORC = VDIF / (VT / VN) * 100;
+        VPARTE = VBASE + VBASE * VPORC / 100;
+        IF (VMES = 1) THEN M1 = M1 + VPARTE;
+        ELSE IF (VMES = 2) THEN M2 = M2 + VPARTE;
+        ELSE IF (VMES = 3) THEN M3 = M3 + VPARTE;
+        ELSE IF (VMES = 4) THEN M4 = M4 + VPARTE;
+        ELSE IF (VMES = 5) THEN M5 = M5 + VPARTE;
+        ELSE IF (VMES = 6) THEN M6 = M6 + VPARTE;
+        ELSE IF (VMES = 7) THEN M7 = M7 + VPARTE;
+        ELSE IF (VMES = 8) THEN M8 = M8 + VPARTE;
+        ELSE IF (VMES = 9) THEN M9 = M9 + VPARTE;
+        ELSE IF (VMES = 10) THEN M10 = M10 + VPARTE;
+        ELSE IF (VMES = 11) THEN M11 = M11 + VPARTE;
+        ELSE M12 = M12 + VPARTE;
+      END
+
+      INSERT INTO OLAP_CONTRATOS_CONCEPTOS (
+        TIEMPO_PERIODO_ANIO, TIEMPO_VTO_ANIO, GEOGRAFIA_PAIS, GEOGRAFIA_COMUNIDAD, GEOGRAFIA_PROVINCIA,
+        GEOGRAFIA_CODPOSTAL, GEOGRAFIA_ZONA_COD, GEOGRAFIA_ZONA_NOM, CONTRATO_TIPO_COD, CONTRATO_TIPO_NOM,
+        CONTRATO_CODIGO, CONTRATO_NOMBRE, CONTRATO_FORMA, CONTRATO_LINPRODUCTO_COD, CONTRATO_LINPRODUCTO_NOM,
+        CONTRATO_CANCELADO, CONTRATO_CANCELADO_TEXTO, CONTRATO_RESPONSABLE_COD, CONTRATO_RESPONSABLE_NOM,
+        CONTRATO_AGENTEVENTA_COD, CONTRATO_AGENTEVENTA_NOM, CONTRATO_FORMAPAGO_COD, CONTRATO_FORMAPAGO_NOM,
+        CONTRATO_ALMACEN_COD, CONTRATO_ALMACEN_NOM, CONTRATO_IDEMPRESA, CONCEPTO_CODIGO, CONCEPTO_NOMBRE,
+        CONCEPTO_ACTIVIDAD_COD, CONCEPTO_ACTIVIDAD_NOM, CONCEPTO_FAMILIA_COD, CONCEPTO_FAMILIA_NOM,
+        CONCEPTO_GRUPO_COD, CONCEPTO_GRUPO_NOM, CONCEPTO_MARCA_COD, CONCEPTO_MARCA_NOM, CONCEPTO_GAMA_COD,
+        CONCEPTO_GAMA_NOM, CLIENTE_CODIGO, CLIENTE_NOMBRE, CLIENTE_RESPONSABLE_COD, CLIENTE_RESPONSABLE_NOM,
+        CLIENTE_AGENTEVENTA_COD, CLIENTE_AGENTEVENTA_NOM, CLIENTE_GRUPO_COD, CLIENTE_GRUPO_NOM,
+        CLIENTE_SUBGRUPO_COD, CLIENTE_SUBGRUPO_NOM, CLIENTE_TIPO_COD, CLIENTE_TIPO_NOM,
+        CONTABLE_CODFACTURACION, CONTABLE_CUENTAMAYOR3, CONTABLE_CUENTAMAYOR5, CONTABLE_CUENTA,
+        HECHO_IMPCONCEPTO, HECHO_NUMLICENCIAS,
+        HECHO_MES01, HECHO_MES02, HECHO_MES03, HECHO_MES04, HECHO_MES05, HECHO_MES06,
+        HECHO_MES07, HECHO_MES08, HECHO_MES09, HECHO_MES10, HECHO_MES11, HECHO_MES12,
+        HECHO_SEMESTRE1, HECHO_SEMESTRE2,
+        HECHO_TRIMESTRE1, HECHO_TRIMESTRE2, HECHO_TRIMESTRE3, HECHO_TRIMESTRE4, HECHO_CONTADOR)
+      VALUES (
+        :VANIOPERIODO, :VANIOVTO, :VPAIS, :VCOMUNIDAD, SUBSTRING(:VPROVINCIA FROM 1 FOR 25),
+        :VCODPOSTAL, :VZONACOD, :VZONANOM, :VTIPOCOD, :VTIPONOM,
+        :VCONTRATOCOD, :VCONTRATONOM, :VFORMATEXTO, :VLINPRODCOD, :VLINPRODNOM,
+        :VCANCELADO, :VCANCELADOTEXTO, :VRESPCOD, :VRESPNOM,
+        :VAGENTECOD, :VAGENTENOM, :VFPAGOCOD, :VFPAGONOM,
+        :VALMACENCOD, :VALMACENNOM, :VIDEMPRESA, :VCONCEPTOCOD, :VCONCEPTONOM,
+        :VACTCOD, :VACTNOM, :VFAMCOD, :VFAMNOM,
+        :VGRUPOCOD, :VGRUPONOM, :VMARCACOD, :VMARCANOM, :VGAMACOD,
+        :VGAMANOM, :VCLICOD, :VCLINOM, :VCLIRESPCOD, :VCLIRESPNOM,
+        :VCLIAGENTECOD, :VCLIAGENTENOM, :VCLIGRUPOCOD, :VCLIGRUPONOM,
+        :VCLISUBCOD, :VCLISUBNOM, :VCLITIPOCOD, :VCLITIPONOM,
+        :VCODFACTURACION, SUBSTRING(:VCUENTA FROM 1 FOR 3), SUBSTRING(:VCUENTA FROM 1 FOR 5), :VCUENTA,
+        :M1 + :M2 + :M3 + :M4 + :M5 + :M6 + :M7 + :M8 + :M9 + :M10 + :M11 + :M12,
+        COALESCE(:VCANTIDAD, 0) / :VY,
+        :M1, :M2, :M3, :M4, :M5, :M6, :M7, :M8, :M9, :M10, :M11, :M12,
+        :M1 + :M2 + :M3 + :M4 + :M5 + :M6, :M7 + :M8 + :M9 + :M10 + :M11 + :M12,
+        :M1 + :M2 + :M3, :M4 + :M5 + :M6, :M7 + :M8 + :M9, :M10 + :M11 + :M12, :VCONTADOR);
+    END
+  END
+END)SQL";
+
+}  // namespace
+
+const std::vector<std::pair<QString, QString>> &ColumnasTablaHechos() {
+    static const std::vector<std::pair<QString, QString>> columnas = [] {
+        std::vector<std::pair<QString, QString>> c;
+        auto add = [&c](const char *n, const char *d) { c.emplace_back(QLatin1String(n), QLatin1String(d)); };
+        add("TIEMPO_PERIODO_ANIO", "TQVANIO");
+        add("TIEMPO_VTO_ANIO", "TQVANIO");
+        add("GEOGRAFIA_PAIS", "TQVPAIS");
+        add("GEOGRAFIA_COMUNIDAD", "TQVDIRECCIONELECTRONICA");
+        add("GEOGRAFIA_PROVINCIA", "TQVPROVINCIA");
+        add("GEOGRAFIA_CODPOSTAL", "TQVCODIGOPOSTAL");
+        add("GEOGRAFIA_ZONA_COD", "TQVCODIGO4");
+        add("GEOGRAFIA_ZONA_NOM", "TQVNOMBRE");
+        add("CONTRATO_TIPO_COD", "TQVCODIGOCUENTA");
+        add("CONTRATO_TIPO_NOM", "TQVNOMBRE");
+        add("CONTRATO_CODIGO", "TQVCODIGOCUENTA");
+        add("CONTRATO_NOMBRE", "TQVDIRECCIONCORTA");
+        add("CONTRATO_FORMA", "TQVPROVINCIA");
+        add("CONTRATO_LINPRODUCTO_COD", "TQVCODIGOPOSTAL");
+        add("CONTRATO_LINPRODUCTO_NOM", "TQVNOMBRE");
+        add("CONTRATO_CANCELADO", "TQVLOGICO");
+        add("CONTRATO_CANCELADO_TEXTO", "TQVREFERENCIA");
+        for (const char *p : {"CONTRATO_RESPONSABLE", "CONTRATO_AGENTEVENTA", "CONTRATO_FORMAPAGO", "CONTRATO_ALMACEN"}) {
+            c.emplace_back(QLatin1String(p) + QStringLiteral("_COD"), QStringLiteral("TQVCODIGO4"));
+            c.emplace_back(QLatin1String(p) + QStringLiteral("_NOM"), QStringLiteral("TQVNOMBRE"));
+        }
+        add("CONTRATO_IDEMPRESA", "TQVID");
+        add("CONCEPTO_CODIGO", "TQVCODIGOARTICULO");
+        add("CONCEPTO_NOMBRE", "TQVNOMBREARTICULO");
+        for (const char *p : {"ACTIVIDAD", "FAMILIA", "GRUPO", "MARCA", "GAMA"}) {
+            c.emplace_back(QStringLiteral("CONCEPTO_") + QLatin1String(p) + QStringLiteral("_COD"), QStringLiteral("TQVCODIGO4"));
+            c.emplace_back(QStringLiteral("CONCEPTO_") + QLatin1String(p) + QStringLiteral("_NOM"), QStringLiteral("TQVNOMBRE"));
+        }
+        add("CLIENTE_CODIGO", "TQVCODIGOCLIENTEPROVEEDOR");
+        add("CLIENTE_NOMBRE", "TQVNOMBRECLIENTE");
+        for (const char *p : {"RESPONSABLE", "AGENTEVENTA", "GRUPO", "SUBGRUPO", "TIPO"}) {
+            c.emplace_back(QStringLiteral("CLIENTE_") + QLatin1String(p) + QStringLiteral("_COD"), QStringLiteral("TQVCODIGO4"));
+            c.emplace_back(QStringLiteral("CLIENTE_") + QLatin1String(p) + QStringLiteral("_NOM"), QStringLiteral("TQVNOMBRE"));
+        }
+        add("CONTABLE_CODFACTURACION", "TQVCODIGOARTICULO");
+        add("CONTABLE_CUENTAMAYOR3", "TQVCODIGOPAIS3");
+        add("CONTABLE_CUENTAMAYOR5", "TQVCODIGO5");
+        add("CONTABLE_CUENTA", "TQVNIF");
+        add("HECHO_IMPCONCEPTO", "TQVIMPORTE");
+        add("HECHO_NUMLICENCIAS", "TQVCANTIDAD");
+        for (int m = 1; m <= 12; ++m)
+            c.emplace_back(QStringLiteral("HECHO_MES%1").arg(m, 2, 10, QLatin1Char('0')), QStringLiteral("TQVIMPORTE"));
+        for (int s = 1; s <= 2; ++s) c.emplace_back(QStringLiteral("HECHO_SEMESTRE%1").arg(s), QStringLiteral("TQVIMPORTE"));
+        for (int t = 1; t <= 4; ++t) c.emplace_back(QStringLiteral("HECHO_TRIMESTRE%1").arg(t), QStringLiteral("TQVIMPORTE"));
+        add("HECHO_CONTADOR", "TQVNUMERO");
+        return c;
+    }();
+    return columnas;
+}
+
+QStringList SentenciasEsquemaAnalitica() {
+    QStringList columnas;
+    for (const auto &[nombre, dominio] : ColumnasTablaHechos()) columnas << QStringLiteral("  ") + nombre + QLatin1Char(' ') + dominio;
+    const QString tabla =
+        QStringLiteral("CREATE TABLE OLAP_CONTRATOS_CONCEPTOS (\n") + columnas.join(QStringLiteral(",\n")) + QStringLiteral(");");
+    return {tabla, QStringLiteral("GRANT ALL ON OLAP_CONTRATOS_CONCEPTOS TO PUBLIC;"),
+            QString::fromUtf8(kProcedimientoCarga),
+            QStringLiteral("GRANT EXECUTE ON PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS TO PUBLIC;"),
+            QStringLiteral("INSERT INTO BDKL (VERSION, NAME, LASTUPDATE) VALUES (%1, '%2', 'NOW');")
+                .arg(kVersionEsquemaAnalitica)
+                .arg(QLatin1String(kMarcaEsquemaAnalitica))};
+}
+
+TDatosSesion::TDatosSesion() {
+    prepararTransaccion(IBTransaction, &BaseDeDatos);
+    prepararTransaccion(IBTransaction1, &BaseDeDatosCodigosPostales);
+    db::setDefaultTransaction(&BaseDeDatos, &IBTransaction);
+    IBSQLActualizarBD.setDatabase(&BaseDeDatos);
+    IBSQLActualizarBD.setTransaction(&IBTransaction);
+    for (TqvIBQuery *q : {&qConsultaActualizacionBD, &qConsulta}) {
+        q->setDatabase(&BaseDeDatos);
+        q->setTransaction(&IBTransaction);
+    }
+    qConsultaActualizacionBD.setName(QStringLiteral("qConsultaActualizacionBD"));
+    qConsultaActualizacionBD.sql().setLines({QStringLiteral("SELECT COALESCE(OBJID, 0) as OBJID"),
+                                             QStringLiteral("FROM BDKL"),
+                                             QStringLiteral("WHERE (NAME LIKE :NombreVersion)")});
+    qConsultaActualizacionBD.addField(QStringLiteral("OBJID"), db::FieldType::Integer);
+    qConsulta.setName(QStringLiteral("qConsulta"));
+    Modo = 0;
+}
+
+TDatosSesion::~TDatosSesion() {
+    try {
+        qConsultaActualizacionBD.close();
+        qConsulta.close();
+        qConsultaActualizacionBD.unprepare();
+        qConsulta.unprepare();
+        IBSQLActualizarBD.unprepare();
+    } catch (...) {
+    }
+    try {
+        if (IBTransaction.isActive() && BaseDeDatos.isConnected()) IBTransaction.commit();
+    } catch (...) {
+    }
+    try {
+        if (BaseDeDatos.isConnected()) BaseDeDatos.detach();
+    } catch (...) {
+    }
+    db::setDefaultTransaction(&BaseDeDatos, nullptr);
+    if (DatosSesion == this) DatosSesion = nullptr;
+}
+
+bool TDatosSesion::AbrirBaseDeDatos(const QString &RutaBaseDatos, const QString &Usuario, bool AvisarSN,
+                                    const QString &Clave) {
+    try {
+        if (BaseDeDatos.isConnected()) {
+            qConsultaActualizacionBD.close();
+            qConsulta.close();
+            qConsultaActualizacionBD.unprepare();
+            qConsulta.unprepare();
+            IBSQLActualizarBD.unprepare();
+            BaseDeDatos.detach();
+        }
+        BaseDeDatos.setPath(RutaBaseDatos);
+        BaseDeDatos.setCharset(QStringLiteral("ISO8859_1"));
+        BaseDeDatos.attach(Usuario, Clave);
+        IBTransaction.setDatabase(&BaseDeDatos);
+        if (!IBTransaction.isActive()) IBTransaction.start();
+        return true;
+    } catch (...) {
+        if (AvisarSN) {
+            try {
+                MostrarMensaje(QCoreApplication::applicationName(),
+                               QStringLiteral("Error al Abrir la Base de Datos: ") + RutaBaseDatos);
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+}
+
+bool TDatosSesion::NecesitaActualizacion(const QString &NombreVersion) {
+    qConsultaActualizacionBD.close();
+    qConsultaActualizacionBD.paramByName(QStringLiteral("NombreVersion")).setAsString(NombreVersion);
+    try {
+        qConsultaActualizacionBD.open();
+        int objid = 0;
+        if (!qConsultaActualizacionBD.isEmpty())
+            objid = qConsultaActualizacionBD.fieldByName(QStringLiteral("OBJID")).asInteger();
+        qConsultaActualizacionBD.close();
+        return objid == 0;
+    } catch (...) {
+        qConsultaActualizacionBD.close();
+        throw;
+    }
+}
+
+void TDatosSesion::EjecutarSentenciaActualizacion(const QString &Sentencia, QString &Error) {
+    Error.clear();
+    if (!BaseDeDatos.isConnected()) return;
+    try {
+        IBSQLActualizarBD.unprepare();
+        if (!IBTransaction.isActive()) IBTransaction.start();
+        // Sent raw: the procedure body keeps its ':VARIABLE' references.
+        IBSQLActualizarBD.prepare(Sentencia, true);
+        IBSQLActualizarBD.execute();
+        IBSQLActualizarBD.unprepare();
+        if (IBTransaction.isActive()) IBTransaction.commit();
+        if (!BaseDeDatos.isConnected()) BaseDeDatos.attach(NombreUsuario, Password);
+    } catch (...) {
+        Error = textoError(std::current_exception()) + QStringLiteral("\r\n") + Sentencia;
+        try {
+            IBSQLActualizarBD.unprepare();
+        } catch (...) {
+        }
+        try {
+            if (IBTransaction.isActive()) IBTransaction.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void TDatosSesion::GuardarRegistro(const QStringList &Errores) const {
+    QByteArray contenido;
+    for (const QString &e : Errores) contenido += sys::toWindows1252(e) + "\r\n";
+    const QString carpeta = CarpetaRegistros.isEmpty() ? QDir::currentPath() : CarpetaRegistros;
+    QFile f(QDir(carpeta).filePath(QLatin1String(kRegistroActualizacion)));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(contenido);
+}
+
+bool TDatosSesion::ActualizarBD() {
+    errores_.clear();
+    if (!NecesitaActualizacion(QLatin1String(kMarcaEsquemaAnalitica))) return false;
+    std::unique_ptr<TFormProgreso> progreso;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        progreso = std::make_unique<TFormProgreso>();
+        progreso->LabelMensaje->setText(QStringLiteral("Actualizando Base de Datos.\n\nEspere por favor."));
+        progreso->show();
+        progreso->repaint();
+        QCoreApplication::processEvents();
+        progreso->Comenzar();
+    }
+    try {
+        for (const QString &s : SentenciasEsquemaAnalitica()) {
+            QString error;
+            EjecutarSentenciaActualizacion(s, error);
+            if (!error.trimmed().isEmpty()) errores_ << error;
+        }
+        if (!errores_.isEmpty()) GuardarRegistro(errores_);
+    } catch (...) {
+    }
+    MostrarMensaje(QCoreApplication::applicationName(), QStringLiteral("La base de datos ha sido actualizada correctamente."));
+    if (progreso) progreso->Parar();
+    return true;
+}
+
+}  // namespace analitica

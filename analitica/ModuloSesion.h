@@ -1,0 +1,75 @@
+// TarvoAnalitica's own connection module: the host database with its default
+// transaction, and the analytics schema (fact table and its load procedure)
+// that it brings up to date once per start.
+#pragma once
+
+#include "plataforma/fb/fb.h"
+#include "qvlib/qvIBQuery.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace analitica {
+
+// Marker row of the analytics schema in BDKL.
+inline constexpr const char *kMarcaEsquemaAnalitica = "Mod. Tarvo_Anal. V18.6.3.3";
+inline constexpr int kVersionEsquemaAnalitica = 180633;
+// Log of the failed schema statements, in the current folder.
+inline constexpr const char *kRegistroActualizacion = "Actualizacion_KL_Estadis_Fact_2018.log";
+
+// Columns of OLAP_CONTRATOS_CONCEPTOS in creation order, with their host domains.
+const std::vector<std::pair<QString, QString>> &ColumnasTablaHechos();
+
+// The five schema statements, in the order they run.
+QStringList SentenciasEsquemaAnalitica();
+
+class TDatosSesion {
+public:
+    TDatosSesion();
+    ~TDatosSesion();
+    TDatosSesion(const TDatosSesion &) = delete;
+    TDatosSesion &operator=(const TDatosSesion &) = delete;
+
+    // Declared first so that they outlive every transaction and statement on them.
+    fb::Database BaseDeDatos;
+    fb::Database BaseDeDatosCodigosPostales;  // never connected by this program
+    fb::Transaction IBTransaction;
+    fb::Transaction IBTransaction1;
+
+    fb::Statement IBSQLActualizarBD;
+    TqvIBQuery qConsultaActualizacionBD;
+    TqvIBQuery qConsulta;
+
+    QString RutaBaseDatos_0;
+    int UsuarioActivo = 0;
+    QString NombreUsuario;
+    QString Password;
+    int Modo = 0;
+
+    // Folder of the upgrade log; empty means the current folder.
+    QString CarpetaRegistros;
+
+    // Connects the host database; false on any failure (with the message
+    // only when AvisarSN). Never raises.
+    bool AbrirBaseDeDatos(const QString &RutaBaseDatos, const QString &NombreUsuario, bool AvisarSN,
+                          const QString &Password);
+    // Brings the analytics schema up to date when its marker is missing; false
+    // when nothing had to be done. A failure of the marker query raises.
+    bool ActualizarBD();
+    bool NecesitaActualizacion(const QString &NombreVersion);
+    void EjecutarSentenciaActualizacion(const QString &Sentencia, QString &Error);
+
+    // The errors the last ActualizarBD collected (as written to the log).
+    const QStringList &ErroresActualizacion() const { return errores_; }
+
+private:
+    void GuardarRegistro(const QStringList &Errores) const;
+    QStringList errores_;
+};
+
+extern TDatosSesion *DatosSesion;
+
+}  // namespace analitica

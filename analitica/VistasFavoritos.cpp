@@ -1,0 +1,290 @@
+#include "analitica/VistasFavoritos.h"
+
+#include "analitica/ModuloDatos.h"
+#include "modulo/conexion/Mensajes.h"
+#include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvDBEdit.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace analitica {
+
+namespace {
+
+const char *kPropiedadPredeterminado = "Predeterminado";
+
+QString SinAmpersand(QString s) { return s.remove(QLatin1Char('&')); }
+
+void Confirmar(TDatos &d) {
+    fb::Transaction *t = d.qConsulta.transaction();
+    if (t && t->isActive()) t->commitRetaining();
+}
+
+}  // namespace
+
+TFormGuardarVistaEnFavoritos::TFormGuardarVistaEnFavoritos(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FormGuardarVistaEnFavoritos"));
+    setWindowTitle(QStringLiteral("  Guardar Vista Actual en Mis Favoritos"));
+    auto *capa = new QVBoxLayout(this);
+    auto *cabecera = new QLabel(QStringLiteral("Guardar Vista Actual en Mis Favoritos"), this);
+    capa->addWidget(cabecera);
+    capa->addWidget(new QLabel(QStringLiteral("Nombre Vista"), this));
+    qvDBEditNombreVista = new TqvDBEdit(this);
+    qvDBEditNombreVista->setObjectName(QStringLiteral("qvDBEditNombreVista"));
+    qvDBEditNombreVista->setMaxLength(100);
+    capa->addWidget(qvDBEditNombreVista);
+    labelNombreActual = new QLabel(QStringLiteral("."), this);
+    labelNombreActual->setObjectName(QStringLiteral("labelNombreActual"));
+    labelNombreActual->setAlignment(Qt::AlignCenter);
+    capa->addWidget(labelNombreActual);
+    auto *nota = new QLabel(QStringLiteral("La vista actual del informe se guardará en \"Informes Predefinidos / Mis "
+                                           "Favoritos\" para recuperarla cuando se desee."),
+                            this);
+    nota->setWordWrap(true);
+    capa->addWidget(nota);
+    auto *botones = new QHBoxLayout;
+    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
+    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    botones->addStretch();
+    botones->addWidget(BotonAceptar);
+    botones->addWidget(BotonCancelar);
+    capa->addLayout(botones);
+    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    qvDBEditNombreVista->setFocus();
+}
+
+QList<TVistaFavorita> LeerVistasFavoritos(TDatos &Datos, int TipoListado, int Favorito) {
+    TqvIBQuery &q = Datos.qConsulta;
+    q.close();
+    QString texto = QStringLiteral(
+        "SELECT DISTINCT NOMBREMENU, POSICION, LONGITUD\nFROM ESTADISTICACLIENTEMESVISTAFAV\n"
+        "WHERE (TIPOLISTADO = :TIPOLISTADO)");
+    if (Favorito > 0) texto += QStringLiteral(" AND (POSICION = :POSICION)");
+    texto += QStringLiteral("\nORDER BY POSICION");
+    q.sql().setText(texto);
+    q.paramByName(QStringLiteral("TIPOLISTADO")).setAsInteger(TipoListado);
+    if (Favorito > 0) q.paramByName(QStringLiteral("POSICION")).setAsInteger(Favorito);
+    QList<TVistaFavorita> vistas;
+    try {
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            vistas.append({q.fieldByName(QStringLiteral("NOMBREMENU")).asString(),
+                           q.fieldByName(QStringLiteral("POSICION")).asInteger(),
+                           q.fieldByName(QStringLiteral("LONGITUD")).asInteger()});
+        q.close();
+    } catch (...) {
+        q.close();
+        throw;
+    }
+    return vistas;
+}
+
+QList<TFilaVista> LeerFilasVista(TDatos &Datos, int Posicion, int TipoListado) {
+    TqvIBQuery &q = Datos.qConsulta;
+    q.close();
+    q.sql().setText(QStringLiteral(
+        "SELECT NOMBREMENU, AREA, AREAINDEX, VISIBLE, CAMPOFILTRO, LONGITUD\nFROM ESTADISTICACLIENTEMESVISTAFAV\n"
+        "WHERE (POSICION = :POSICION) AND (TIPOLISTADO = :TIPOLISTADO)\nORDER BY IDESTADCLIMES"));
+    q.paramByName(QStringLiteral("POSICION")).setAsInteger(Posicion);
+    q.paramByName(QStringLiteral("TIPOLISTADO")).setAsInteger(TipoListado);
+    QList<TFilaVista> filas;
+    try {
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            TFilaVista f;
+            f.NombreMenu = q.fieldByName(QStringLiteral("NOMBREMENU")).asString();
+            f.Area = q.fieldByName(QStringLiteral("AREA")).asInteger();
+            f.AreaIndex = q.fieldByName(QStringLiteral("AREAINDEX")).asInteger();
+            f.Visible = q.fieldByName(QStringLiteral("VISIBLE")).asInteger();
+            f.CampoFiltro = q.fieldByName(QStringLiteral("CAMPOFILTRO")).asString();
+            f.Longitud = q.fieldByName(QStringLiteral("LONGITUD")).asInteger();
+            filas.append(f);
+        }
+        q.close();
+    } catch (...) {
+        q.close();
+        throw;
+    }
+    return filas;
+}
+
+TVistasFavoritos::TVistasFavoritos(TDatos &Datos, int TipoListado, IVistaPivote &Pivote)
+    : datos_(Datos), tipoListado_(TipoListado), pivote_(Pivote) {
+    PedirTitulo = [](QString &Titulo, const QString &Actual) {
+        TFormGuardarVistaEnFavoritos dialogo;
+        dialogo.qvDBEditNombreVista->setText(SinAmpersand(Actual));
+        dialogo.labelNombreActual->setText(Actual);
+        if (dialogo.exec() != QDialog::Accepted) return false;
+        Titulo = dialogo.qvDBEditNombreVista->text();
+        return true;
+    };
+}
+
+bool TVistasFavoritos::EsPredeterminado(const QAction *Entrada) {
+    return Entrada && Entrada->property(kPropiedadPredeterminado).toBool();
+}
+
+void TVistasFavoritos::CargarMenusFavoritos(int Favorito) {
+    const QList<TVistaFavorita> vistas = LeerVistasFavoritos(datos_, tipoListado_, Favorito);
+    if (vistas.isEmpty() || vistas.first().NombreMenu.isEmpty()) return;
+    for (const TVistaFavorita &v : vistas) {
+        try {
+            const int n = siguienteEntrada_++;
+            if (MisFavoritos1) {
+                QAction *a = MisFavoritos1->addAction(v.NombreMenu);
+                a->setObjectName(QStringLiteral("ListadoFavorito_%1").arg(n));
+                a->setData(v.Posicion);
+                const int pos = v.Posicion;
+                QObject::connect(a, &QAction::triggered, a, [this, pos, a] { CargarVista(pos, a->text()); });
+            }
+            if (MisFavoritos2) {
+                QAction *b = MisFavoritos2->addAction(v.NombreMenu);
+                b->setObjectName(QStringLiteral("ListadoFavoritoPredeterminado_%1").arg(n));
+                b->setData(v.Posicion);
+                b->setCheckable(true);
+                const bool marcado = QString::number(v.Posicion) == MenuFavorito;
+                b->setChecked(marcado);
+                b->setProperty(kPropiedadPredeterminado, marcado);
+                QObject::connect(b, &QAction::triggered, b, [this, b] { ElegirPredeterminado(b); });
+            }
+        } catch (...) {
+            // A row whose entries cannot be built is skipped.
+        }
+    }
+}
+
+int TVistasFavoritos::GuardarVistaActualEnFavoritos(const QString &NombreMenu) {
+    if (NombreMenu.trimmed().isEmpty()) return 0;
+    // NOMBREMENU holds 35 characters: a longer title is cut rather than refused by the database.
+    const QString titulo = NombreMenu.left(kLongitudNombreVista);
+    TqvIBDataSet &t = datos_.tVistaFavoritos;
+    t.close();
+    t.open();
+    t.last();
+    const int p = t.isEmpty() ? 0 : t.fieldByName(QStringLiteral("POSICION")).asInteger();
+    const int ancho = pivote_.AnchoTotalFilas();
+    for (const TCampoVista &c : pivote_.CamposVista()) {
+        t.append();
+        t.fieldByName(QStringLiteral("NOMBREMENU")).setAsString(titulo);
+        t.fieldByName(QStringLiteral("CAMPOFILTRO")).setAsString(c.Nombre);
+        t.fieldByName(QStringLiteral("AREA")).setAsInteger(c.Area);
+        t.fieldByName(QStringLiteral("AREAINDEX")).setAsInteger(c.AreaIndex);
+        t.fieldByName(QStringLiteral("VISIBLE")).setAsInteger(c.Visible ? 1 : 0);
+        t.fieldByName(QStringLiteral("POSICION")).setAsInteger(p + 1);
+        t.fieldByName(QStringLiteral("LONGITUD")).setAsInteger(ancho);
+        t.fieldByName(QStringLiteral("TIPOLISTADO")).setAsInteger(tipoListado_);
+        t.post();
+        if (t.transaction() && t.transaction()->isActive()) t.transaction()->commitRetaining();
+    }
+    t.close();
+    CargarMenusFavoritos(p + 1);
+    return p + 1;
+}
+
+void TVistasFavoritos::AplicarFilas(const QList<TFilaVista> &Filas, bool OcultarDatos) {
+    for (const TFilaVista &f : Filas) {
+        const int area = f.Area >= AreaColumna && f.Area <= AreaFila ? f.Area : 0;
+        pivote_.AplicarCampo(f.CampoFiltro, area, f.AreaIndex, f.Visible == 1, OcultarDatos);
+    }
+    pivote_.EstablecerAnchoTotalFilas(Filas.last().Longitud);
+}
+
+void TVistasFavoritos::CargarVista(int Posicion, const QString &Caption) {
+    const QList<TFilaVista> filas = LeerFilasVista(datos_, Posicion, tipoListado_);
+    if (!filas.isEmpty() && !filas.first().NombreMenu.isEmpty()) AplicarFilas(filas, true);
+    PosicionListadoActual = Posicion;
+    NombreListadoActual = Caption;
+    pivote_.MostrarTitulo(QStringLiteral("   ") + SinAmpersand(Caption));
+}
+
+void TVistasFavoritos::CargarMenuFavorito(int Favorito, int TipoListado) {
+    const QList<TFilaVista> filas = LeerFilasVista(datos_, Favorito, TipoListado);
+    if (filas.isEmpty() || filas.first().NombreMenu.isEmpty()) return;
+    const QString titulo = filas.first().NombreMenu;
+    for (QMenu *m : {InformePredeterminado1, MisFavoritos2}) {
+        if (!m) continue;
+        for (QAction *a : m->actions())
+            if (!a->menu() && a->text() == titulo) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+    }
+    AplicarFilas(filas, false);
+    pivote_.MostrarTitulo(QStringLiteral("   ") + SinAmpersand(titulo));
+}
+
+void TVistasFavoritos::ElegirPredeterminado(QAction *Entrada) {
+    if (!Entrada) return;
+    for (QMenu *m : {InformePredeterminado1, MisFavoritos2}) {
+        if (!m) continue;
+        for (QAction *a : m->actions())
+            if (!a->menu() && a != Entrada) a->setChecked(false);
+    }
+    const bool marca = !EsPredeterminado(Entrada);
+    Entrada->setProperty(kPropiedadPredeterminado, marca);
+    Entrada->setChecked(marca);
+    MenuFavorito = QString::number(Entrada->data().toInt());
+}
+
+void TVistasFavoritos::ModificarTituloFavoritos() {
+    QString nuevo;
+    if (!PedirTitulo || !PedirTitulo(nuevo, NombreListadoActual)) return;
+    if (nuevo.trimmed().isEmpty()) return;
+    nuevo = nuevo.left(kLongitudNombreVista);
+    TqvIBQuery &q = datos_.qConsulta;
+    q.close();
+    q.sql().setText(QStringLiteral(
+        "UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = :NOMBREMENU\n"
+        "WHERE (POSICION = :POSICION) AND (TIPOLISTADO = :TIPOLISTADO)"));
+    q.paramByName(QStringLiteral("NOMBREMENU")).setAsString(nuevo);
+    q.paramByName(QStringLiteral("POSICION")).setAsInteger(PosicionListadoActual);
+    q.paramByName(QStringLiteral("TIPOLISTADO")).setAsInteger(tipoListado_);
+    q.execSQL();
+    Confirmar(datos_);
+    if (!MisFavoritos1) return;
+    const QString viejo = SinAmpersand(NombreListadoActual);
+    // Without a view loaded there is no old title to match.
+    if (viejo.isEmpty()) return;
+    for (QAction *a : MisFavoritos1->actions())
+        if (SinAmpersand(a->text()) == viejo) a->setText(nuevo);
+}
+
+void TVistasFavoritos::EliminarDeFavoritos() {
+    if (NombreListadoActual.isEmpty()) {
+        MostrarErrorAviso(QStringLiteral("Aviso"),
+                          QStringLiteral("Tienes que indicar primero que Listado de Favoritos quieres eliminar."));
+        return;
+    }
+    ui::DialogRequest r;
+    r.kind = ui::DialogKind::Confirmation;
+    r.title = QCoreApplication::applicationName();
+    r.text = QStringLiteral("¿ Eliminar ") + NombreListadoActual + QStringLiteral(" de Favoritos ?");
+    r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
+    r.defaultButton = ui::Answer::OK;
+    r.icon = ui::DialogIcon::Question;
+    if (ui::DialogService::instance().show(r).answer != ui::Answer::OK) return;
+    TqvIBQuery &q = datos_.qConsulta;
+    q.close();
+    q.sql().setText(QStringLiteral(
+        "DELETE FROM ESTADISTICACLIENTEMESVISTAFAV\nWHERE (POSICION = :POSICION) AND (TIPOLISTADO = :TIPOLISTADO)"));
+    q.paramByName(QStringLiteral("POSICION")).setAsInteger(PosicionListadoActual);
+    q.paramByName(QStringLiteral("TIPOLISTADO")).setAsInteger(tipoListado_);
+    q.execSQL();
+    Confirmar(datos_);
+    if (!MisFavoritos1) return;
+    const QString titulo = SinAmpersand(NombreListadoActual);
+    for (QAction *a : MisFavoritos1->actions())
+        if (SinAmpersand(a->text()) == titulo) {
+            MisFavoritos1->removeAction(a);
+            a->deleteLater();
+        }
+}
+
+}  // namespace analitica

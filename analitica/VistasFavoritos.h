@@ -1,0 +1,124 @@
+// Saved analysis views ("Mis Favoritos"): the arrangement of an analysis pivot
+// grid stored per analysis code in ESTADISTICACLIENTEMESVISTAFAV, one row per
+// pivot field, and the menu entries that load it or mark it as the default.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class TqvDBEdit;
+
+namespace analitica {
+
+class TDatos;
+
+// Area codes of the stored rows.
+enum AreaCampoVista { AreaColumna = 1, AreaDatos = 2, AreaFiltro = 3, AreaFila = 4 };
+
+// A pivot field as a saved view stores it.
+struct TCampoVista {
+    QString Nombre;     // component name inside its analysis window
+    int Area = AreaFila;
+    int AreaIndex = 0;
+    bool Visible = true;
+};
+
+// One stored row of a view as it is read back.
+struct TFilaVista {
+    QString NombreMenu;
+    int Area = 0;
+    int AreaIndex = 0;
+    int Visible = 0;
+    QString CampoFiltro;
+    int Longitud = 0;
+};
+
+struct TVistaFavorita {
+    QString NombreMenu;
+    int Posicion = 0;
+    int Longitud = 0;
+};
+
+// What an analysis window's pivot grid offers the saved views.
+class IVistaPivote {
+public:
+    virtual ~IVistaPivote() = default;
+    // Its pivot fields in the window's component order.
+    virtual QList<TCampoVista> CamposVista() const = 0;
+    // Applies one stored row to the field named Nombre: Area is 0 when the
+    // stored code names no area (the area stays), OcultarDatos tells whether a
+    // data field is also hidden or shown on its own. False when there is no
+    // such field.
+    virtual bool AplicarCampo(const QString &Nombre, int Area, int AreaIndex, bool Visible, bool OcultarDatos) = 0;
+    virtual int AnchoTotalFilas() const = 0;
+    virtual void EstablecerAnchoTotalFilas(int Ancho) = 0;
+    virtual void MostrarTitulo(const QString &Titulo) = 0;
+};
+
+// Longest title a view keeps (the width of NOMBREMENU).
+inline constexpr int kLongitudNombreVista = 35;
+
+// The title dialog of a view.
+class TFormGuardarVistaEnFavoritos : public QDialog {
+public:
+    explicit TFormGuardarVistaEnFavoritos(QWidget *parent = nullptr);
+    TqvDBEdit *qvDBEditNombreVista;
+    QLabel *labelNombreActual;
+    QPushButton *BotonAceptar;
+    QPushButton *BotonCancelar;
+};
+
+// Views of one analysis code: their rows in the table.
+QList<TVistaFavorita> LeerVistasFavoritos(TDatos &Datos, int TipoListado, int Favorito = 0);
+QList<TFilaVista> LeerFilasVista(TDatos &Datos, int Posicion, int TipoListado);
+
+// The saved-view operations of one analysis window.
+class TVistasFavoritos {
+public:
+    TVistasFavoritos(TDatos &Datos, int TipoListado, IVistaPivote &Pivote);
+
+    // The menus the window hands over: "Mis Favoritos" and, under "Informe
+    // Predeterminado", its own "Mis Favoritos".
+    QMenu *MisFavoritos1 = nullptr;
+    QMenu *InformePredeterminado1 = nullptr;
+    QMenu *MisFavoritos2 = nullptr;
+
+    QString NombreListadoActual;
+    int PosicionListadoActual = 0;
+    QString MenuFavorito;
+
+    // The title question of a rename: fills Titulo and returns true when
+    // confirmed. By default the title dialog, shown modally.
+    std::function<bool(QString &Titulo, const QString &Actual)> PedirTitulo;
+
+    void CargarMenusFavoritos(int Favorito);
+    // Stores the current arrangement as a new view; its position, or 0 when
+    // the title is empty and nothing was stored.
+    int GuardarVistaActualEnFavoritos(const QString &NombreMenu);
+    // A "Mis Favoritos" entry's click.
+    void CargarVista(int Posicion, const QString &Caption);
+    void CargarMenuFavorito(int Favorito, int TipoListado);
+    // A click on an entry under "Informe Predeterminado".
+    void ElegirPredeterminado(QAction *Entrada);
+    void ModificarTituloFavoritos();
+    void EliminarDeFavoritos();
+
+    int TipoListado() const { return tipoListado_; }
+    static bool EsPredeterminado(const QAction *Entrada);
+
+private:
+    void AplicarFilas(const QList<TFilaVista> &Filas, bool OcultarDatos);
+    TDatos &datos_;
+    int tipoListado_;
+    IVistaPivote &pivote_;
+    int siguienteEntrada_ = 1;
+};
+
+}  // namespace analitica

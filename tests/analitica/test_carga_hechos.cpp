@@ -1,0 +1,259 @@
+// The fact table's load procedure over the demo contracts, and the data
+// module's datasets over the loaded facts.
+#include "tests/analitica/analitica_prueba.h"
+
+#include <QDate>
+#include <cmath>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CargaHechosTest : public AnaliticaPrueba {
+protected:
+    int anio() const { return QDate::currentDate().year(); }
+    void cargar() { datos_->PrepararDatosTablaEstadistica(anio() - 1, anio() + 1); }
+
+    QMap<QString, double> suma(const QString &sql) {
+        QMap<QString, double> m;
+        for (const auto &f : filas(sql)) m[f[0].toString().trimmed()] += f[1].toDouble();
+        return m;
+    }
+    void compararTablas(const QMap<QString, double> &obtenido, const QMap<QString, double> &esperado) {
+        EXPECT_EQ(obtenido.keys(), esperado.keys());
+        for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
+            EXPECT_NEAR(obtenido.value(it.key()), it.value(), 0.005) << it.key().toStdString();
+    }
+    // Line amounts of the periods that have due dates not returned.
+    QString lineasConVencimientos(const QString &clave) const {
+        return QStringLiteral(
+                   "SELECT %1, L.IMPORTELINEA FROM CONTRATOSLINEASALBARAN L "
+                   "JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA "
+                   "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+                   "JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO "
+                   "WHERE EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA "
+                   "AND V.DEVUELTO = 0)")
+            .arg(clave);
+    }
+    // A demo period with at least Minimo due dates.
+    int periodoConVencimientos(int Minimo, int Distinto = 0) {
+        return valor(QStringLiteral("SELECT FIRST 1 IDCONTRATOSFICHA FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA <> %2 "
+                                    "GROUP BY IDCONTRATOSFICHA HAVING COUNT(*) >= %1 ORDER BY IDCONTRATOSFICHA")
+                         .arg(Minimo)
+                         .arg(Distinto))
+            .toInt();
+    }
+};
+
+TEST_F(CargaHechosTest, SumasPorClienteYPorConceptoDeLosContratosDemo) {
+    ASSERT_GE(contratos_, 8);
+    cargar();
+    const QString hechos = QStringLiteral("SELECT %1, HECHO_IMPCONCEPTO FROM OLAP_CONTRATOS_CONCEPTOS");
+    // Each due date is shared among its period's lines by amount: a line's facts add up to its amount.
+    const auto porCliente = suma(hechos.arg(QStringLiteral("CLIENTE_CODIGO")));
+    ASSERT_GE(porCliente.size(), 2);
+    compararTablas(porCliente, suma(lineasConVencimientos(QStringLiteral("CL.CODIGO"))));
+    compararTablas(suma(hechos.arg(QStringLiteral("CONCEPTO_CODIGO"))),
+                   suma(lineasConVencimientos(QStringLiteral("A.CODIGO"))));
+    compararTablas(suma(hechos.arg(QStringLiteral("CONTRATO_CODIGO"))),
+                   suma(lineasConVencimientos(QStringLiteral("C.CODIGO"))));
+
+    // Month by month: each due date gives each line its amount times due / period total.
+    QMap<QString, double> porMes;
+    for (int m = 1; m <= 12; ++m)
+        porMes[QString::number(m)] =
+            valor(QStringLiteral("SELECT COALESCE(SUM(HECHO_MES%1), 0) FROM OLAP_CONTRATOS_CONCEPTOS")
+                      .arg(m, 2, 10, QLatin1Char('0')))
+                .toDouble();
+    QMap<QString, double> esperadoMes;
+    for (int m = 1; m <= 12; ++m) esperadoMes[QString::number(m)] = 0;
+    for (const auto &f : filas(QStringLiteral(
+             "SELECT EXTRACT(MONTH FROM V.FECHAVENCIMIENTO), L.IMPORTELINEA, V.IMPORTE, F.TOTALALBARAN "
+             "FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA "
+             "JOIN CONTRATOSVENCIMIENTOS V ON V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.DEVUELTO = 0")))
+        esperadoMes[QString::number(f[0].toInt())] += f[1].toDouble() * f[2].toDouble() / f[3].toDouble();
+    compararTablas(porMes, esperadoMes);
+
+    // Semesters, quarters and the concept total follow the months in every row.
+    EXPECT_EQ(contar(QStringLiteral(
+                  "SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE "
+                  "ABS(HECHO_SEMESTRE1 - (HECHO_MES01+HECHO_MES02+HECHO_MES03+HECHO_MES04+HECHO_MES05+HECHO_MES06)) > 0.001 "
+                  "OR ABS(HECHO_TRIMESTRE4 - (HECHO_MES10+HECHO_MES11+HECHO_MES12)) > 0.001 "
+                  "OR ABS(HECHO_IMPCONCEPTO - HECHO_SEMESTRE1 - HECHO_SEMESTRE2) > 0.001 "
+                  "OR ABS(HECHO_SEMESTRE2 - HECHO_TRIMESTRE3 - HECHO_TRIMESTRE4) > 0.001")),
+              0);
+    // Descriptive columns come from the contract, its customer and the community function.
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS O WHERE O.CONTRATO_CANCELADO_TEXTO "
+                                    "<> 'NO CANCELADO' OR O.CONTRATO_FORMA = '' OR O.CONTABLE_CUENTA IS NULL")),
+              0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTABLE_CUENTAMAYOR3 <> "
+                                    "SUBSTRING(CONTABLE_CUENTA FROM 1 FOR 3)")),
+              0);
+}
+
+TEST_F(CargaHechosTest, CasosDeVencimientos) {
+    const int devueltos = periodoConVencimientos(1);
+    const int dosAnios = periodoConVencimientos(2, devueltos);
+    ASSERT_GT(devueltos, 0);
+    ASSERT_GT(dosAnios, 0);
+    // All due dates of one period returned: its lines give no facts.
+    ejecutar(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET DEVUELTO = 1 WHERE IDCONTRATOSFICHA = %1").arg(devueltos));
+    // The last due date of another moves two years on, a year of its own; its period also bills by due dates.
+    const int ultimo = valor(QStringLiteral("SELECT MAX(IDCONTRATOSVENCIMIENTOS) FROM CONTRATOSVENCIMIENTOS WHERE "
+                                            "IDCONTRATOSFICHA = %1").arg(dosAnios)).toInt();
+    ejecutar(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = '%1' WHERE IDCONTRATOSVENCIMIENTOS = %2")
+                 .arg(QDate(anio() + 2, 2, 10).toString(QStringLiteral("yyyy-MM-dd")))
+                 .arg(ultimo));
+    ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET TOTALPORVENCIMIENTOSN = 1 WHERE IDCONTRATOSFICHA = %1").arg(dosAnios));
+    cargar();
+
+    const QString delPeriodo = QStringLiteral(
+        " FROM OLAP_CONTRATOS_CONCEPTOS O WHERE O.CONTRATO_CODIGO = (SELECT C.CODIGO FROM CONTRATOSCABECERA C JOIN "
+        "CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE F.IDCONTRATOSFICHA = %1)");
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*)") + delPeriodo.arg(devueltos)), 0);
+
+    const auto lineas = filas(QStringLiteral("SELECT A.CODIGO, L.IMPORTELINEA, L.CANTIDAD FROM CONTRATOSLINEASALBARAN L "
+                                             "JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO WHERE L.IDCONTRATOSFICHA = %1")
+                                  .arg(dosAnios));
+    ASSERT_FALSE(lineas.isEmpty());
+    const double total = valor(QStringLiteral("SELECT TOTALALBARAN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(dosAnios)).toDouble();
+    const double movido = valor(QStringLiteral("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(ultimo)).toDouble();
+    const auto hechos = filas(QStringLiteral("SELECT O.CONCEPTO_CODIGO, O.TIEMPO_VTO_ANIO, O.HECHO_IMPCONCEPTO, "
+                                             "O.HECHO_NUMLICENCIAS, O.HECHO_MES02, O.TIEMPO_PERIODO_ANIO") + delPeriodo.arg(dosAnios));
+    // One row per line and due-date year, each with its share of the quantity.
+    const int anios = contar(QStringLiteral("SELECT COUNT(DISTINCT EXTRACT(YEAR FROM FECHAVENCIMIENTO)) FROM "
+                                            "CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(dosAnios));
+    ASSERT_GE(anios, 2);
+    ASSERT_EQ(hechos.size(), anios * lineas.size());
+    // By concept code (a code may stand on several lines of the period).
+    QMap<QString, double> importes, cantidades;
+    QMap<QString, int> numLineas;
+    for (const auto &l : lineas) {
+        importes[l[0].toString()] += l[1].toDouble();
+        cantidades[l[0].toString()] += l[2].toDouble();
+        ++numLineas[l[0].toString()];
+    }
+    for (auto it = importes.cbegin(); it != importes.cend(); ++it) {
+        const QString codigo = it.key();
+        double enSiguiente = 0, sumaCodigo = 0, licencias = 0;
+        int filasCodigo = 0;
+        for (const auto &h : hechos) {
+            if (h[0].toString() != codigo) continue;
+            ++filasCodigo;
+            sumaCodigo += h[2].toDouble();
+            licencias += h[3].toDouble();
+            EXPECT_EQ(h[5].toInt(), anio());
+            bool cuadra = false;  // the quantity of one of the code's lines, over the years
+            for (const auto &l : lineas)
+                if (l[0].toString() == codigo && std::abs(l[2].toDouble() - h[3].toDouble() * anios) < 1e-6) cuadra = true;
+            EXPECT_TRUE(cuadra);
+            if (h[1].toInt() == anio() + 2) {
+                enSiguiente += h[2].toDouble();
+                EXPECT_NEAR(h[4].toDouble(), h[2].toDouble(), 1e-6);  // all of it in February
+            }
+        }
+        SCOPED_TRACE(codigo.toStdString());
+        EXPECT_EQ(filasCodigo, anios * numLineas[codigo]);
+        EXPECT_NEAR(licencias, cantidades[codigo], 1e-6);
+        // Billing by due dates (n = 1) still shares each due date by the line's share of the total.
+        EXPECT_NEAR(enSiguiente, it.value() * movido / total, 0.005);
+        EXPECT_NEAR(sumaCodigo, it.value(), 0.005);
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*)") + delPeriodo.arg(dosAnios) +
+                     QStringLiteral(" AND O.TIEMPO_VTO_ANIO = %1").arg(anio() + 2)),
+              lineas.size());
+}
+
+TEST_F(CargaHechosTest, ContadorEnLaPrimeraLineaDeCadaPeriodo) {
+    cargar();
+    const auto grupos = filas(QStringLiteral(
+        "SELECT CONTRATO_CODIGO, TIEMPO_PERIODO_ANIO, COUNT(DISTINCT CONCEPTO_CODIGO || '|' || HECHO_CONTADOR), "
+        "SUM(HECHO_CONTADOR), COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE HECHO_CONTADOR = 1 "
+        "GROUP BY CONTRATO_CODIGO, TIEMPO_PERIODO_ANIO"));
+    const int periodos = contar(QStringLiteral("SELECT COUNT(DISTINCT CONTRATO_CODIGO || '|' || TIEMPO_PERIODO_ANIO) "
+                                               "FROM OLAP_CONTRATOS_CONCEPTOS"));
+    ASSERT_GT(periodos, 0);
+    EXPECT_EQ(grupos.size(), periodos);
+    for (const auto &g : grupos) EXPECT_EQ(g[2].toInt(), 1) << g[0].toString().toStdString();
+    // Lines after the first carry 0.
+    EXPECT_GT(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE HECHO_CONTADOR = 0")), 0);
+}
+
+TEST_F(CargaHechosTest, RecargaBorraSoloLosAniosPedidos) {
+    cargar();
+    const int actuales = contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS"));
+    ASSERT_GT(actuales, 0);
+    for (int a : {2018, 2019})
+        ejecutar(QStringLiteral("INSERT INTO OLAP_CONTRATOS_CONCEPTOS (TIEMPO_PERIODO_ANIO, CONTRATO_IDEMPRESA, "
+                                "CONTRATO_CODIGO) VALUES (%1, 99, 'VIEJO')").arg(a));
+    datos_->PrepararDatosTablaEstadistica(2019, 2019);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE TIEMPO_PERIODO_ANIO = 2019")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE TIEMPO_PERIODO_ANIO = 2018")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS")), actuales + 1);
+    // Reloading the current years again rebuilds them, without doubling.
+    cargar();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS")), actuales + 1);
+}
+
+TEST_F(CargaHechosTest, CuentaDeVentasDelClienteYDeLaEmpresa) {
+    const QString cliente = valor(QStringLiteral("SELECT FIRST 1 CL.CODIGO FROM CLIENTES CL JOIN CONTRATOSCABECERA C ON "
+                                                 "C.IDCLIENTE = CL.IDCLIENTES ORDER BY CL.CODIGO")).toString();
+    ejecutar(QStringLiteral("UPDATE CLIENTES SET CTA_ESPECIFICA_VTAS_CUENTA = '7051234567' WHERE CODIGO = '%1'").arg(cliente));
+    cargar();
+    const auto cuentas = filas(QStringLiteral("SELECT DISTINCT CONTABLE_CUENTA, CONTABLE_CUENTAMAYOR3, CONTABLE_CUENTAMAYOR5 "
+                                              "FROM OLAP_CONTRATOS_CONCEPTOS WHERE CLIENTE_CODIGO = '%1'").arg(cliente));
+    ASSERT_EQ(cuentas.size(), 1);
+    EXPECT_EQ(cuentas[0][0].toString().trimmed(), QStringLiteral("7051234567"));
+    EXPECT_EQ(cuentas[0][1].toString().trimmed(), QStringLiteral("705"));
+    EXPECT_EQ(cuentas[0][2].toString().trimmed(), QStringLiteral("70512"));
+    // The other customers do not inherit it.
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CLIENTE_CODIGO <> '%1' AND "
+                                    "CONTABLE_CUENTA = '7051234567'").arg(cliente)),
+              0);
+}
+
+TEST_F(CargaHechosTest, ConsultasDelModuloDeDatos) {
+    cargar();
+    analitica::TDatos &d = *datos_;
+    d.qAnaliticaContratos_Conceptos.paramByName(QStringLiteral("CONTRATO_IDEMPRESA")).setAsInteger(1);
+    d.qAnaliticaContratos_Conceptos.open();
+    EXPECT_EQ(d.qAnaliticaContratos_Conceptos.recordCount(),
+              contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1")));
+    EXPECT_EQ(d.qAnaliticaContratos_Conceptos.findField(QStringLiteral("CONTRATO_IDEMPRESA")), nullptr);
+    EXPECT_EQ(d.qAnaliticaContratos_Conceptos.fieldByName(QStringLiteral("HECHO_CONTADOR")).dataType(), db::FieldType::Integer);
+    d.qAnaliticaContratos_Conceptos.close();
+
+    ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET CANCELACION_EN_PERIODO = 1, FECHA_CANCELACION = '%1-03-15' WHERE "
+                            "IDCONTRATOSFICHA = (SELECT MIN(IDCONTRATOSFICHA) FROM CONTRATOSFICHA)").arg(anio()));
+    d.qAnaliticaContratos.paramByName(QStringLiteral("EMPRESA")).setAsInteger(1);
+    d.qAnaliticaContratos.open();
+    EXPECT_EQ(d.qAnaliticaContratos.recordCount(),
+              contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON "
+                                    "F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON "
+                                    "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T ON "
+                                    "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0")));
+    int cancelados = 0;
+    for (d.qAnaliticaContratos.first(); !d.qAnaliticaContratos.eof(); d.qAnaliticaContratos.next()) {
+        const QString estado = d.qAnaliticaContratos.fieldByName(QStringLiteral("PERIODO_CANCELADO")).asString().trimmed();
+        const QString mes = d.qAnaliticaContratos.fieldByName(QStringLiteral("MESCANCELACION")).asString().trimmed();
+        if (estado == QLatin1String("CANCELADO")) {
+            ++cancelados;
+            EXPECT_EQ(mes, QStringLiteral("MARZO"));
+        } else {
+            EXPECT_EQ(estado, QStringLiteral("NO CANCELADO"));
+            EXPECT_TRUE(mes.isEmpty());
+        }
+        EXPECT_EQ(d.qAnaliticaContratos.fieldByName(QStringLiteral("CONTADOR")).asInteger(), 1);
+    }
+    EXPECT_GT(cancelados, 0);
+    d.qAnaliticaContratos.close();
+
+    d.qEmpresas.paramByName(QStringLiteral("Empresa")).setAsInteger(1);
+    d.qEmpresas.open();
+    EXPECT_EQ(d.qEmpresas.fieldByName(QStringLiteral("NOMBRE")).asString(),
+              valor(QStringLiteral("SELECT NOMBRE FROM EMPRESAS WHERE IDEMPRESAS = 1")).toString());
+    d.qEmpresas.close();
+}
+
+}  // namespace

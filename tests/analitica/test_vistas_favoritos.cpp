@@ -1,0 +1,232 @@
+// Saved analysis views: stored per analysis code, read back into a pivot
+// arrangement, default view, rename and delete, with their menu entries.
+#include "analitica/VistasFavoritos.h"
+#include "tests/analitica/analitica_prueba.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using analitica::TCampoVista;
+
+// A pivot arrangement standing in for an analysis window's grid.
+class PivotePrueba : public analitica::IVistaPivote {
+public:
+    QList<TCampoVista> campos;
+    QMap<QString, bool> datosOcultos;
+    int ancho = 120;
+    QString titulo;
+
+    QList<TCampoVista> CamposVista() const override { return campos; }
+    bool AplicarCampo(const QString &Nombre, int Area, int AreaIndex, bool Visible, bool OcultarDatos) override {
+        for (TCampoVista &c : campos) {
+            if (c.Nombre != Nombre) continue;
+            if (Area) c.Area = Area;
+            c.AreaIndex = AreaIndex;
+            c.Visible = Visible;
+            if (c.Area == analitica::AreaDatos && OcultarDatos) datosOcultos[Nombre] = !Visible;
+            return true;
+        }
+        return false;
+    }
+    int AnchoTotalFilas() const override { return ancho; }
+    void EstablecerAnchoTotalFilas(int Ancho) override { ancho = Ancho; }
+    void MostrarTitulo(const QString &Titulo) override { titulo = Titulo; }
+};
+
+QList<TCampoVista> disenoInicial() {
+    return {{QStringLiteral("pivCliente"), analitica::AreaFila, 0, true},
+            {QStringLiteral("pivConcepto"), analitica::AreaFila, 1, true},
+            {QStringLiteral("pivAnio"), analitica::AreaColumna, 0, true},
+            {QStringLiteral("pivImporte"), analitica::AreaDatos, 0, true},
+            {QStringLiteral("pivZona"), analitica::AreaFiltro, 0, false}};
+}
+
+class VistasFavoritosTest : public AnaliticaPrueba {
+protected:
+    bool conEsquema() const override { return false; }
+    void SetUp() override {
+        AnaliticaPrueba::SetUp();
+        pivote_.campos = disenoInicial();
+        vistas_ = std::make_unique<analitica::TVistasFavoritos>(*datos_, 6041, pivote_);
+        vistas_->MisFavoritos1 = &mis1_;
+        vistas_->InformePredeterminado1 = &informe_;
+        vistas_->MisFavoritos2 = &mis2_;
+    }
+    void TearDown() override {
+        vistas_.reset();
+        AnaliticaPrueba::TearDown();
+    }
+    QStringList textos(const QMenu &m) const {
+        QStringList t;
+        for (QAction *a : m.actions()) t << a->text();
+        return t;
+    }
+
+    PivotePrueba pivote_;
+    QMenu mis1_, informe_, mis2_;
+    std::unique_ptr<analitica::TVistasFavoritos> vistas_;
+};
+
+TEST_F(VistasFavoritosTest, GuardarEscribeUnaFilaPorCampoYLaPosicionCuentaAmbosAnalisis) {
+    EXPECT_EQ(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Por cliente")), 1);
+    const auto filasVista = filas(QStringLiteral(
+        "SELECT NOMBREMENU, CAMPOFILTRO, AREA, AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO "
+        "FROM ESTADISTICACLIENTEMESVISTAFAV ORDER BY IDESTADCLIMES"));
+    ASSERT_EQ(filasVista.size(), 5);
+    const auto diseno = disenoInicial();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(filasVista[i][0].toString(), QStringLiteral("Por cliente"));
+        EXPECT_EQ(filasVista[i][1].toString(), diseno[i].Nombre);
+        EXPECT_EQ(filasVista[i][2].toInt(), diseno[i].Area);
+        EXPECT_EQ(filasVista[i][3].toInt(), diseno[i].AreaIndex);
+        EXPECT_EQ(filasVista[i][4].toInt(), diseno[i].Visible ? 1 : 0);
+        EXPECT_EQ(filasVista[i][5].toInt(), 1);
+        EXPECT_EQ(filasVista[i][6].toInt(), 120);
+        EXPECT_EQ(filasVista[i][7].toInt(), 6041);
+    }
+    EXPECT_EQ(textos(mis1_), QStringList{QStringLiteral("Por cliente")});
+    EXPECT_EQ(textos(mis2_), QStringList{QStringLiteral("Por cliente")});
+
+    // The other analysis takes the next position, and sees only its own view.
+    PivotePrueba otroPivote;
+    otroPivote.campos = {{QStringLiteral("pivMes"), analitica::AreaColumna, 0, true}};
+    analitica::TVistasFavoritos clientes(*datos_, 6040, otroPivote);
+    EXPECT_EQ(clientes.GuardarVistaActualEnFavoritos(QStringLiteral("Meses")), 2);
+    EXPECT_EQ(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Otra")), 3);
+    const auto de6041 = analitica::LeerVistasFavoritos(*datos_, 6041);
+    ASSERT_EQ(de6041.size(), 2);
+    EXPECT_EQ(de6041[0].Posicion, 1);
+    EXPECT_EQ(de6041[1].Posicion, 3);
+    const auto de6040 = analitica::LeerVistasFavoritos(*datos_, 6040);
+    ASSERT_EQ(de6040.size(), 1);
+    EXPECT_EQ(de6040[0].NombreMenu, QStringLiteral("Meses"));
+
+    // An empty title stores nothing; a long one is cut to the column's width.
+    EXPECT_EQ(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("  ")), 0);
+    EXPECT_EQ(vistas_->GuardarVistaActualEnFavoritos(QString(60, QLatin1Char('x'))), 4);
+    EXPECT_EQ(valor(QStringLiteral("SELECT MAX(CHAR_LENGTH(NOMBREMENU)) FROM ESTADISTICACLIENTEMESVISTAFAV")).toInt(), 35);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5 + 1 + 5 + 5);
+}
+
+TEST_F(VistasFavoritosTest, CargarVistaRestauraLaDisposicion) {
+    pivote_.campos[3].Visible = false;   // the data field stored hidden
+    pivote_.campos[0].Area = analitica::AreaColumna;
+    pivote_.ancho = 77;
+    ASSERT_EQ(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("&Guardada")), 1);
+    // A row naming no field of the window is skipped.
+    ejecutar(QStringLiteral("INSERT INTO ESTADISTICACLIENTEMESVISTAFAV (IDESTADCLIMES, NOMBREMENU, CAMPOFILTRO, AREA, "
+                            "AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO) VALUES (GEN_ID(GENIDESTADISCLIMESVF, 1), "
+                            "'&Guardada', 'pivQuitado', 4, 9, 1, 1, 77, 6041)"));
+
+    pivote_.campos = disenoInicial();
+    pivote_.ancho = 10;
+    mis1_.actions().first()->trigger();
+    EXPECT_EQ(pivote_.campos[0].Area, analitica::AreaColumna);
+    EXPECT_FALSE(pivote_.campos[3].Visible);
+    EXPECT_TRUE(pivote_.datosOcultos.value(QStringLiteral("pivImporte")));
+    EXPECT_EQ(pivote_.ancho, 77);
+    EXPECT_EQ(pivote_.titulo, QStringLiteral("   Guardada"));
+    EXPECT_EQ(vistas_->PosicionListadoActual, 1);
+    EXPECT_EQ(vistas_->NombreListadoActual, QStringLiteral("&Guardada"));
+
+    // As the default view, data fields are not hidden on their own, and the current view stays.
+    analitica::TVistasFavoritos otra(*datos_, 6041, pivote_);
+    pivote_.campos = disenoInicial();
+    pivote_.datosOcultos.clear();
+    otra.CargarMenuFavorito(1, 6041);
+    EXPECT_FALSE(pivote_.campos[3].Visible);
+    EXPECT_TRUE(pivote_.datosOcultos.isEmpty());
+    EXPECT_EQ(otra.PosicionListadoActual, 0);
+    EXPECT_TRUE(otra.NombreListadoActual.isEmpty());
+    // A default position that names no view changes nothing.
+    pivote_.campos = disenoInicial();
+    otra.CargarMenuFavorito(42, 6041);
+    EXPECT_EQ(pivote_.campos[3].Visible, true);
+    // Nor does the other analysis code.
+    otra.CargarMenuFavorito(1, 6040);
+    EXPECT_EQ(pivote_.campos[0].Area, analitica::AreaFila);
+}
+
+TEST_F(VistasFavoritosTest, PredeterminadoSeMarcaYSeDesmarca) {
+    vistas_->MenuFavorito = QStringLiteral("2");
+    vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Uno"));
+    vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Dos"));
+    ASSERT_EQ(mis2_.actions().size(), 2);
+    EXPECT_FALSE(mis2_.actions()[0]->isChecked());
+    EXPECT_TRUE(mis2_.actions()[1]->isChecked());
+
+    mis2_.actions()[0]->trigger();
+    EXPECT_TRUE(mis2_.actions()[0]->isChecked());
+    EXPECT_FALSE(mis2_.actions()[1]->isChecked());
+    EXPECT_EQ(vistas_->MenuFavorito, QStringLiteral("1"));
+    // Clicking the ticked entry again removes its tick and mark; the position stays.
+    mis2_.actions()[0]->trigger();
+    EXPECT_FALSE(mis2_.actions()[0]->isChecked());
+    EXPECT_FALSE(analitica::TVistasFavoritos::EsPredeterminado(mis2_.actions()[0]));
+    EXPECT_EQ(vistas_->MenuFavorito, QStringLiteral("1"));
+
+    // Rebuilt from the table, only this analysis's views appear.
+    QMenu otro1, otro2;
+    analitica::TVistasFavoritos nuevas(*datos_, 6041, pivote_);
+    nuevas.MisFavoritos1 = &otro1;
+    nuevas.MisFavoritos2 = &otro2;
+    nuevas.MenuFavorito = QStringLiteral("1");
+    nuevas.CargarMenusFavoritos(0);
+    EXPECT_EQ(textos(otro1), (QStringList{QStringLiteral("Uno"), QStringLiteral("Dos")}));
+    EXPECT_TRUE(otro2.actions()[0]->isChecked());
+    EXPECT_EQ(otro1.actions()[1]->data().toInt(), 2);
+    EXPECT_NE(otro1.actions()[0]->objectName(), otro1.actions()[1]->objectName());
+}
+
+TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
+    vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Primera"));
+    vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Segunda"));
+    QString preguntado;
+    vistas_->PedirTitulo = [&preguntado](QString &Titulo, const QString &Actual) {
+        preguntado = Actual;
+        Titulo = QStringLiteral("Renombrada");
+        return true;
+    };
+    // Without a view loaded no row and no entry changes.
+    vistas_->ModificarTituloFavoritos();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Renombrada'")), 0);
+    EXPECT_EQ(textos(mis1_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Segunda")}));
+
+    // Deleting with no view loaded: the notice, and nothing deleted.
+    ui::DialogService::instance().clearRecord();
+    vistas_->EliminarDeFavoritos();
+    ASSERT_EQ(ui::DialogService::instance().record().size(), 1);
+    const ui::ShownDialog aviso = ui::DialogService::instance().record().first();
+    EXPECT_EQ(aviso.title + aviso.text + aviso.details,
+              QStringLiteral("AvisoAvisoTienes que indicar primero que Listado de Favoritos quieres eliminar."));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 10);
+
+    mis1_.actions()[1]->trigger();
+    vistas_->ModificarTituloFavoritos();
+    EXPECT_EQ(preguntado, QStringLiteral("Segunda"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Renombrada' "
+                                    "AND POSICION = 2")), 5);
+    EXPECT_EQ(textos(mis1_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Renombrada")}));
+    EXPECT_EQ(textos(mis2_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Segunda")}));
+    EXPECT_EQ(vistas_->NombreListadoActual, QStringLiteral("Segunda"));
+
+    // A cancelled confirmation deletes nothing; OK deletes the view's rows only.
+    ui::DialogService::instance().setScript({ui::Answer::Cancel, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    mis1_.actions()[0]->trigger();
+    vistas_->EliminarDeFavoritos();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 10);
+    vistas_->EliminarDeFavoritos();
+    ASSERT_EQ(ui::DialogService::instance().record().size(), 2);
+    EXPECT_EQ(ui::DialogService::instance().record()[1].text, QStringLiteral("¿ Eliminar Primera de Favoritos ?"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 1")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5);
+    EXPECT_EQ(textos(mis1_), QStringList{QStringLiteral("Renombrada")});
+    EXPECT_EQ(mis2_.actions().size(), 2);
+}
+
+}  // namespace
