@@ -227,3 +227,84 @@ TEST_F(GeneradorRemesa, FicheroQueNoSePuedeCrearNoDejaNada) {
 }
 
 }  // namespace
+
+namespace {
+
+class PerfilSuscripcion : public GeneradorRemesa {
+protected:
+    void TearDown() override {
+        NifPerfilSuscripcion.clear();
+        ProcedimientoPerfilSuscripcion = QStringLiteral("PRDATOSCONTRATOSVAZ");
+        GeneradorRemesa::TearDown();
+    }
+};
+
+TEST_F(PerfilSuscripcion, TextoDeLaRevistaYNifDelTexto) {
+    marcarTres();
+    NifPerfilSuscripcion = QStringLiteral("B46123451");  // the demo company's
+    // The first due date of DEMO-001 is billed: a later one of that contract starts after its issues.
+    const int facturados = contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 1"));
+    ASSERT_GE(facturados, 1);
+    ASSERT_TRUE(GenerarRemesaConDatos(datos_));
+
+    fb::Transaction t(&db());
+    t.start();
+    fb::Statement s(&db(), &t);
+    s.prepare(QStringLiteral("SELECT D.OBSERVACIONES, C.NIF FROM DOCUMENTOSCOBRO D JOIN CLIENTES C ON "
+                             "C.IDCLIENTES = D.CLIENTEORIGEN WHERE D.REMESA IS NOT NULL"));
+    s.open();
+    const QRegularExpression forma(
+        QStringLiteral("^(\\S+)   RENOVACION REVISTA VELA AZUL TRIENAL EDICIONES (\\d+)-(\\d+)$"));
+    QStringList textos;
+    int filas = 0;
+    while (s.fetch()) {
+        ++filas;
+        const QString texto = s.value(0).toString();
+        const auto m = forma.match(texto);
+        ASSERT_TRUE(m.hasMatch()) << texto.toStdString();
+        EXPECT_EQ(m.captured(3).toInt(), m.captured(2).toInt() + 17);  // 121.00 buys three years
+        EXPECT_EQ((m.captured(2).toInt() - 1) % 6, 0);
+        textos << texto.left(12).leftJustified(12);
+    }
+    s.close();
+    t.commit();
+    EXPECT_EQ(filas, 3);
+    // The 56 records carry the first 12 characters of the text as the debtor's tax id.
+    QStringList nifs;
+    for (const QString &l : lineasFichero().filter(QRegularExpression(QStringLiteral("^5670")))) nifs << l.mid(16, 12);
+    textos.sort();
+    nifs.sort();
+    EXPECT_EQ(nifs, textos);
+}
+
+TEST_F(PerfilSuscripcion, NombreDeProcedimientoQueNoEsUnNombreNoLlegaAlSql) {
+    const QList<int> ids = marcarTres();
+    NifPerfilSuscripcion = QStringLiteral("B46123451");
+    ProcedimientoPerfilSuscripcion = QStringLiteral("PRDATOSCONTRATOSVAZ(1); DELETE FROM REMESAS");
+    ASSERT_TRUE(GenerarRemesaConDatos(datos_));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM REMESAS")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOSCOBRO WHERE REMESA IS NOT NULL AND "
+                                    "OBSERVACIONES CONTAINING 'VELA AZUL'")),
+              0);
+}
+
+TEST_F(PerfilSuscripcion, LaRevistaEmpiezaTrasLosNumerosYaFacturados) {
+    // DEMO-001's second due date follows one billed due date of its contract.
+    const QVariant id = valor(QStringLiteral(
+        "SELECT FIRST 1 V.IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS V "
+        "JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
+        "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+        "WHERE C.CODIGO = 'DEMO-001' AND V.FACTURADO = 0 ORDER BY V.FECHAVENCIMIENTO"));
+    ASSERT_TRUE(id.isValid());
+    const double facturado = valor(QStringLiteral(
+        "SELECT SUM(A.IMPORTE) FROM CONTRATOSVENCIMIENTOS A JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+        "A.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+        "WHERE C.CODIGO = 'DEMO-001' AND A.FACTURADO = 1")).toDouble();
+    ASSERT_GT(facturado, 0);
+    const int previsto = 1 + (facturado > 100 ? 18 : facturado > 65 ? 12 : 6);
+    EXPECT_EQ(valor(QStringLiteral("SELECT PAREDICIONINICIOPROXIMO FROM PRDATOSCONTRATOSVAZ(%1)").arg(id.toInt()))
+                  .toInt(),
+              previsto);
+}
+
+}  // namespace
