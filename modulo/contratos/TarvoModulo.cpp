@@ -5,6 +5,8 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ModuloTraspasos.h"
+#include "modulo/contratos/BorrarContratos.h"
+#include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
@@ -18,7 +20,10 @@
 namespace {
 
 // The windows of the program join the registry here as their units land.
-void RegistrarVentanas() {}
+void RegistrarVentanas() {
+    RegistrarBorrarContratos();
+    RegistrarIncongruenciasCancelacion();
+}
 
 }  // namespace
 

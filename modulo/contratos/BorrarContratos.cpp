@@ -1,0 +1,249 @@
+#include "modulo/contratos/BorrarContratos.h"
+
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/conexion/VariosRutinas.h"
+#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/contratos/principal.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvDBGrid.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+QString TextoError(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const db::Error &x) {
+        return x.message();
+    } catch (const std::exception &x) {
+        return QString::fromLocal8Bit(x.what());
+    } catch (...) {
+        return {};
+    }
+}
+
+QLabel *Titulo(const QString &texto, int puntos, QWidget *padre) {
+    auto *l = new QLabel(texto, padre);
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPointSize(puntos);
+    l->setFont(f);
+    return l;
+}
+
+}  // namespace
+
+TFormBorrarContratos::TFormBorrarContratos(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FormBorrarContratos"));
+    setWindowTitle(QStringLiteral("Borrar Contratos"));
+
+    qListaBorrados.setName(QStringLiteral("qListaBorrados"));
+    qListaBorrados.sql().setText(QStringLiteral(
+        "SELECT C.CODIGO, C.NOMBRE, C.CANCELADO, CL.CODIGO AS CODIGOCLIENTE, CL.NOMBRE AS NOMBRECLIENTE,\n"
+        "  CL.NIF AS NIFCLIENTE, C.FECHAFIRMA, C.FECHACANCELACION, C.FECHAALTA, C.FECHAMODIFICACION,\n"
+        "  C.USUARIOALTA, C.USUARIOMODIFICACION, C.OBSERVACIONES, T.CODIGO AS TIPOCODIGO,\n"
+        "  T.NOMBRE AS TIPONOMBRE, C.IDCONTRATOSCABECERA\n"
+        "FROM CONTRATOSCABECERA C\n"
+        "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+        "  LEFT JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
+        "WHERE C.BORRADO = 1 AND T.EMPRESA = :EMPRESA\n"
+        "ORDER BY T.CODIGO, C.CODIGO"));
+    Restaurar.setName(QStringLiteral("Restaurar"));
+    Restaurar.sql().setText(
+        QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 0 WHERE IDCONTRATOSCABECERA = :ID"));
+    // Periods go with the header, and with each period its lines, due dates and
+    // addresses, through the cascading keys: one statement, so either the whole
+    // contract goes or, on any error, nothing of it.
+    Borrar.setName(QStringLiteral("Borrar"));
+    Borrar.sql().setText(QStringLiteral("DELETE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID"));
+    for (TqvIBQuery *q : {&qListaBorrados, &Restaurar, &Borrar}) {
+        q->setDatabase(&DatosSesion->BaseDatosKelvo);
+        q->setTransaction(&DatosSesion->IBTransaccion);
+    }
+    qListaBorrados.beforeOpen = [](db::DataSet &d) { AsignarParametrosEmpresa(&d); };
+    qListaBorrados.afterOpen = [this](db::DataSet &d) {
+        if (db::Field *f = d.findField(QStringLiteral("CANCELADO")))
+            f->onGetText = [](db::Field &c, QString &texto, bool) {
+                texto = (!c.isNull() && c.asInteger() == 1) ? QStringLiteral("Si") : QStringLiteral("No");
+            };
+        for (const char *nombre : {"USUARIOALTA", "USUARIOMODIFICACION"})
+            if (db::Field *f = d.findField(QLatin1String(nombre)))
+                f->onGetText = [this](db::Field &c, QString &texto, bool) {
+                    texto = c.isNull() ? QString() : usuarios_.value(c.asInteger());
+                };
+    };
+    dsListaBorrados.setDataSet(&qListaBorrados);
+
+    auto *raiz = new QVBoxLayout(this);
+    auto *cabecera = new QHBoxLayout;
+    cabecera->addWidget(Titulo(QStringLiteral("Borrar Contratos Definitivamente"), 14, this));
+    cabecera->addStretch();
+    auto *ayuda = new QPushButton(QStringLiteral("?"), this);
+    ayuda->setObjectName(QStringLiteral("BotonAyuda"));
+    cabecera->addWidget(ayuda);
+    raiz->addLayout(cabecera);
+    raiz->addWidget(Titulo(QStringLiteral("Lista de Contratos marcados como borrados"), 10, this));
+
+    auto *cuerpo = new QHBoxLayout;
+    qvDBGridBorrados = new TqvDBGrid(this);
+    qvDBGridBorrados->setObjectName(QStringLiteral("qvDBGridBorrados"));
+    qvDBGridBorrados->gridReadOnly = true;
+    qvDBGridBorrados->setDataSource(&dsListaBorrados);
+    auto col = [](const char *campo, const char *titulo, int ancho) {
+        ui::GridColumn c;
+        c.fieldName = QLatin1String(campo);
+        c.title = QString::fromUtf8(titulo);
+        c.width = ancho;
+        c.readOnly = true;
+        return c;
+    };
+    qvDBGridBorrados->setColumns({col("TIPOCODIGO", "Cod Tipo", 3), col("TIPONOMBRE", "Tipo", 25),
+                                  col("CODIGO", "Cod Contra", 5), col("NOMBRE", "Nombre Contrato", 35),
+                                  col("CANCELADO", "Cancelado", 6), col("CODIGOCLIENTE", "Cod Cliente", 5),
+                                  col("NOMBRECLIENTE", "Cliente", 35), col("NIFCLIENTE", "NIF", 10),
+                                  col("FECHAFIRMA", "Fecha Firma", 10),
+                                  col("FECHACANCELACION", "Fecha Cancelación", 10),
+                                  col("OBSERVACIONES", "Observaciones", 50), col("FECHAALTA", "Fecha Alta", 10),
+                                  col("FECHAMODIFICACION", "Fecha Modificación", 10),
+                                  col("USUARIOALTA", "Usuario Alta", 10),
+                                  col("USUARIOMODIFICACION", "Usuario Modificación", 10)});
+    cuerpo->addWidget(qvDBGridBorrados, 1);
+    auto *lado = new QVBoxLayout;
+    BotonEliminar = new QPushButton(QStringLiteral("   Eliminar Contratos   "), this);
+    BotonEliminar->setObjectName(QStringLiteral("BotonEliminar"));
+    BotonRestaurar = new QPushButton(QStringLiteral("  Restaurar Contrato  "), this);
+    BotonRestaurar->setObjectName(QStringLiteral("BotonRestaurar"));
+    CheckBoxPreguntar = new QCheckBox(QStringLiteral("Preguntar antes de eliminar"), this);
+    CheckBoxPreguntar->setObjectName(QStringLiteral("CheckBoxPreguntar"));
+    CheckBoxPreguntar->setChecked(true);
+    lado->addWidget(BotonEliminar);
+    lado->addWidget(BotonRestaurar);
+    lado->addWidget(CheckBoxPreguntar);
+    lado->addStretch();
+    cuerpo->addLayout(lado);
+    raiz->addLayout(cuerpo, 1);
+
+    auto *pie = new QHBoxLayout;
+    auto *aviso = Titulo(QStringLiteral("Los contratos que se eliminen ya no se podrán recuperar"), 10, this);
+    aviso->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    pie->addWidget(aviso);
+    pie->addStretch();
+    BotonCerrar = new QPushButton(QStringLiteral("Cerrar"), this);
+    BotonCerrar->setObjectName(QStringLiteral("BotonCerrar"));
+    pie->addWidget(BotonCerrar);
+    raiz->addLayout(pie);
+
+    // Slots are the outermost frame: nothing may leave them but through the reports.
+    auto guardado = [](auto f) {
+        return [f] {
+            try {
+                f();
+            } catch (const ui::SilentAbort &) {
+            } catch (...) {
+                MostrarErrorGeneral(std::current_exception(), nullptr);
+            }
+        };
+    };
+    connect(BotonEliminar, &QPushButton::clicked, this, guardado([this] { BotonEliminarClick(); }));
+    connect(BotonRestaurar, &QPushButton::clicked, this, guardado([this] { BotonRestaurarClick(); }));
+    connect(BotonCerrar, &QPushButton::clicked, this, guardado([this] { BotonCerrarClick(); }));
+    connect(ayuda, &QPushButton::clicked, this, guardado([this] { BotonAyudaClick(); }));
+}
+
+TFormBorrarContratos::~TFormBorrarContratos() {
+    qvDBGridBorrados->setDataSource(nullptr);
+    qListaBorrados.close();
+}
+
+void TFormBorrarContratos::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    try {
+        FormShow();
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        MostrarErrorGeneral(std::current_exception(), nullptr);
+    }
+}
+
+void TFormBorrarContratos::FormShow() {
+    db::DataSet &u = DatosComunes->qUsuarios;
+    if (!u.active()) u.open();
+    // The names of the audit users, read once per show without moving the
+    // shared users' list away from its row.
+    usuarios_.clear();
+    const int fila = u.recNo();
+    u.first();
+    while (!u.eof()) {
+        usuarios_.insert(u.fieldByName(QStringLiteral("IDUSUARIOS")).asInteger(),
+                         u.fieldByName(QStringLiteral("USUARIO")).asString());
+        u.next();
+    }
+    if (fila > 0) u.setRecNo(fila);
+    Recargar();
+}
+
+void TFormBorrarContratos::Recargar() {
+    if (qListaBorrados.active()) qListaBorrados.close();
+    qListaBorrados.open();
+}
+
+int TFormBorrarContratos::IdActual() const {
+    if (!qListaBorrados.active() || qListaBorrados.isEmpty()) return 0;
+    const db::Field &f = qListaBorrados.fieldByName(QStringLiteral("IDCONTRATOSCABECERA"));
+    return f.isNull() ? 0 : f.asInteger();
+}
+
+void TFormBorrarContratos::BotonRestaurarClick() {
+    try {
+        Restaurar.paramByName(QStringLiteral("ID")).setValue(IdActual());
+        Restaurar.execSQL();
+    } catch (...) {
+        MostrarDialogo(QStringLiteral("Error al restaurar"),
+                       QStringLiteral("Ocurrió un error al restaurar el contrato, vuelva a entrar y compruebe el "
+                                      "estado del contrato. Error: ") +
+                           TextoError(std::current_exception()),
+                       3, 1);
+    }
+    Recargar();
+}
+
+void TFormBorrarContratos::BotonEliminarClick() {
+    const int id = IdActual();
+    if (id == 0) return;
+    if (CheckBoxPreguntar->isChecked() &&
+        !MostrarDialogo(QStringLiteral("¿Eliminar?"), QStringLiteral("¿Desea eliminar el contrato para siempre?"), 2,
+                        2))
+        return;
+    try {
+        Borrar.paramByName(QStringLiteral("ID")).setValue(id);
+        Borrar.execSQL();
+    } catch (...) {
+        MostrarDialogo(QStringLiteral("Error al Borrar"),
+                       QStringLiteral("Ocurrió un error al borrar el contrato, vuelva a entrar y compruebe el "
+                                      "estado del contrato. Error: ") +
+                           TextoError(std::current_exception()),
+                       3, 1);
+    }
+    Recargar();
+}
+
+void TFormBorrarContratos::BotonCerrarClick() { VolverFormularioAnterior(this); }
+
+void TFormBorrarContratos::BotonAyudaClick() {
+    AbrirManualPDF(QStringLiteral("BorrarContratos"), QStringLiteral("Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"));
+}
+
+void RegistrarBorrarContratos() {
+    RegistroVentanas::instancia().Registrar(clases::BorrarContratos, [](QWidget *padre) { return new TFormBorrarContratos(padre); });
+}

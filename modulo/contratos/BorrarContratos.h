@@ -1,0 +1,48 @@
+// The contracts marked as deleted in the active company, to remove them from the
+// database for good or to restore them. Only the administrator reaches it.
+#pragma once
+
+#include "plataforma/datos/datasource.h"
+#include "qvlib/qvIBQuery.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QCheckBox;
+class QPushButton;
+class TqvDBGrid;
+
+class TFormBorrarContratos : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormBorrarContratos(QWidget *parent = nullptr);
+    ~TFormBorrarContratos() override;
+
+    // Opens the users' list when closed and reloads the marked contracts.
+    void FormShow();
+    void BotonRestaurarClick();
+    void BotonEliminarClick();
+    void BotonCerrarClick();
+    void BotonAyudaClick();
+
+    TqvIBQuery qListaBorrados;
+    TqvIBQuery Restaurar;
+    TqvIBQuery Borrar;
+    db::DataSource dsListaBorrados;
+    TqvDBGrid *qvDBGridBorrados = nullptr;
+    QPushButton *BotonEliminar = nullptr;
+    QPushButton *BotonRestaurar = nullptr;
+    QPushButton *BotonCerrar = nullptr;
+    QCheckBox *CheckBoxPreguntar = nullptr;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void Recargar();
+    int IdActual() const;
+    QHash<int, QString> usuarios_;
+};
+
+// Registers the window under its class name, so that the main window's item opens it.
+void RegistrarBorrarContratos();

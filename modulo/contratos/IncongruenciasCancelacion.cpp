@@ -1,0 +1,170 @@
+#include "modulo/contratos/IncongruenciasCancelacion.h"
+
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/contratos/principal.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvDBGrid.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The query's columns under either of the names they are known by.
+db::Field &Campo(db::DataSet &d, const char *nombre, const char *otro) {
+    if (db::Field *f = d.findField(QLatin1String(nombre))) return *f;
+    return d.fieldByName(QLatin1String(otro));
+}
+
+void Cortado(db::Field &destino, const db::Field &origen) {
+    if (origen.isNull()) {
+        destino.clear();
+        return;
+    }
+    const QString texto = origen.asString();
+    destino.setAsString(destino.size() > 0 ? texto.left(destino.size()) : texto);
+}
+
+}  // namespace
+
+TFormIncongruenciasCancelacion::TFormIncongruenciasCancelacion(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FormIncongruenciasCancelacion"));
+    setWindowTitle(QStringLiteral("Incongruencias Cancelación"));
+
+    db::MemoryDataSet &rx = rxIncongruenciasCancelacion;
+    rx.setName(QStringLiteral("rxIncongruenciasCancelacion"));
+    struct Def {
+        const char *nombre;
+        db::FieldType tipo;
+        int tamano;
+    };
+    for (const Def &d : {Def{"CodContrato", db::FieldType::String, 30}, Def{"NombreContrato", db::FieldType::String, 35},
+                         Def{"Cliente", db::FieldType::String, 35},
+                         Def{"FechaCancelacion", db::FieldType::DateTime, 0},
+                         Def{"PeriodoCancelacion", db::FieldType::Integer, 0},
+                         Def{"PeriodoMaximoGenerado", db::FieldType::Integer, 0}}) {
+        rx.addFieldDef(QLatin1String(d.nombre), d.tipo, d.tamano);
+        rx.addField(QLatin1String(d.nombre), d.tipo, db::FieldKind::Data, d.tamano);
+    }
+    rx.fieldByName(QStringLiteral("FechaCancelacion")).setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+    for (const char *centrado : {"CodContrato", "FechaCancelacion", "PeriodoCancelacion", "PeriodoMaximoGenerado"})
+        rx.fieldByName(QLatin1String(centrado)).setAlignment(Qt::AlignCenter);
+    dsIncongruenciasCancelacion.setDataSet(&rxIncongruenciasCancelacion);
+
+    auto *raiz = new QVBoxLayout(this);
+    auto *cabecera = new QHBoxLayout;
+    auto *titulo = new QLabel(QStringLiteral(" Incongruencias Cancelación"), this);
+    QFont f = titulo->font();
+    f.setBold(true);
+    f.setPointSize(14);
+    titulo->setFont(f);
+    cabecera->addWidget(titulo);
+    cabecera->addStretch();
+    BotonSalir = new QPushButton(QStringLiteral("Salir"), this);
+    BotonSalir->setObjectName(QStringLiteral("BotonSalir"));
+    BotonSalir->setToolTip(QStringLiteral("Cerrar Consulta"));
+    cabecera->addWidget(BotonSalir);
+    raiz->addLayout(cabecera);
+
+    MemoExplicacion = new QPlainTextEdit(this);
+    MemoExplicacion->setObjectName(QStringLiteral("MemoExplicacion"));
+    MemoExplicacion->setReadOnly(true);
+    MemoExplicacion->setPlainText(
+        QStringList{QStringLiteral("La búsqueda de incongruencias en la cancelación te permite encontrar contratos "
+                                   "que están "),
+                    QStringLiteral("cancelados pero que tienen periodos posteriores ya generados."), QString(),
+                    QStringLiteral("* Esta búsqueda es simplemente visual, si se determina que hay que eliminar "
+                                   "dicho periodo "),
+                    QStringLiteral("habría que hacerlo desde el Mantenimiento de Contratos.")}
+            .join('\n'));
+    MemoExplicacion->setMaximumHeight(110);
+    raiz->addWidget(MemoExplicacion);
+
+    qvDBGridIncongruencias = new TqvDBGrid(this);
+    qvDBGridIncongruencias->setObjectName(QStringLiteral("qvDBGridIncongruencias"));
+    qvDBGridIncongruencias->gridReadOnly = true;
+    qvDBGridIncongruencias->setDataSource(&dsIncongruenciasCancelacion);
+    auto col = [](const char *campo, const char *titulo, int ancho) {
+        ui::GridColumn c;
+        c.fieldName = QLatin1String(campo);
+        c.title = QString::fromUtf8(titulo);
+        c.width = ancho;
+        c.readOnly = true;
+        return c;
+    };
+    qvDBGridIncongruencias->setColumns({col("CodContrato", "CODIGO", 12), col("NombreContrato", "CONTRATO", 35),
+                                        col("Cliente", "CLIENTE", 35), col("FechaCancelacion", "CANCELACION", 18),
+                                        col("PeriodoCancelacion", "AÑO CANCELACION", 19),
+                                        col("PeriodoMaximoGenerado", "AÑO MAXIMO GENERADO", 23)});
+    qvDBGridIncongruencias->onCalcCellColors = [](ui::DBGrid &, db::Field *campo, int, bool, ui::CellStyle &estilo) {
+        if (!campo) return;
+        const QString &n = campo->fieldName();
+        if (n == QLatin1String("PeriodoCancelacion") || n == QLatin1String("PeriodoMaximoGenerado"))
+            estilo.font.setBold(true);
+        if (n == QLatin1String("PeriodoMaximoGenerado")) estilo.foreground = QColor(255, 0, 0);
+    };
+    raiz->addWidget(qvDBGridIncongruencias, 1);
+
+    connect(BotonSalir, &QPushButton::clicked, this, [this] {
+        try {
+            BotonSalirClick();
+        } catch (const ui::SilentAbort &) {
+        } catch (...) {
+            MostrarErrorGeneral(std::current_exception(), nullptr);
+        }
+    });
+}
+
+TFormIncongruenciasCancelacion::~TFormIncongruenciasCancelacion() {
+    qvDBGridIncongruencias->setDataSource(nullptr);
+}
+
+void TFormIncongruenciasCancelacion::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    try {
+        FormShow();
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        MostrarErrorGeneral(std::current_exception(), nullptr);
+    }
+}
+
+void TFormIncongruenciasCancelacion::FormShow() {
+    db::DataSet &rx = rxIncongruenciasCancelacion;
+    rx.close();
+    rx.open();
+    db::DataSet &q = DatosComunes->qIncongruenciasCancelacion;
+    if (!q.active()) q.open();
+    TqvIBQuery &consulta = DatosComunes->qConsulta;
+    while (!q.eof()) {
+        rx.append();
+        Cortado(rx.fieldByName(QStringLiteral("CodContrato")), Campo(q, "CODIGOCONTRATO", "CODIGO"));
+        Cortado(rx.fieldByName(QStringLiteral("NombreContrato")), Campo(q, "NOMBRECONTRATO", "NOMBRE"));
+        Cortado(rx.fieldByName(QStringLiteral("Cliente")), q.fieldByName(QStringLiteral("NOMBRECLIENTE")));
+        rx.fieldByName(QStringLiteral("FechaCancelacion")).setValue(q.fieldByName(QStringLiteral("FECHACANCELACION")).value());
+        rx.fieldByName(QStringLiteral("PeriodoCancelacion")).setValue(q.fieldByName(QStringLiteral("ANIOCANCELACION")).value());
+        consulta.close();
+        consulta.sql().setText(QStringLiteral(
+            "SELECT MAX(F.ANIO) AS MAXIMO FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSCABECERA = :IDCONTRATOSCABECERA"));
+        consulta.paramByName(QStringLiteral("IDCONTRATOSCABECERA"))
+            .setValue(q.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
+        consulta.open();
+        rx.fieldByName(QStringLiteral("PeriodoMaximoGenerado")).setValue(consulta.fieldByName(QStringLiteral("MAXIMO")).value());
+        consulta.close();
+        rx.post();
+        q.next();
+    }
+    rx.first();
+}
+
+void TFormIncongruenciasCancelacion::BotonSalirClick() { VolverFormularioAnterior(this); }
+
+void RegistrarIncongruenciasCancelacion() {
+    RegistroVentanas::instancia().Registrar(clases::IncongruenciasCancelacion, [](QWidget *padre) { return new TFormIncongruenciasCancelacion(padre); });
+}

@@ -1,0 +1,35 @@
+// The cancelled contracts that still have periods after the one in which they
+// were cancelled. Only a list: the periods are removed in contract maintenance.
+#pragma once
+
+#include "plataforma/datos/datasource.h"
+#include "qvlib/qvRxMemoryData.h"
+
+#include <QWidget>
+
+class QPushButton;
+class QPlainTextEdit;
+class TqvDBGrid;
+
+class TFormIncongruenciasCancelacion : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormIncongruenciasCancelacion(QWidget *parent = nullptr);
+    ~TFormIncongruenciasCancelacion() override;
+
+    // Rebuilds the list from qIncongruenciasCancelacion, from its current row on.
+    void FormShow();
+    void BotonSalirClick();
+
+    TqvRxMemoryData rxIncongruenciasCancelacion;
+    db::DataSource dsIncongruenciasCancelacion;
+    TqvDBGrid *qvDBGridIncongruencias = nullptr;
+    QPushButton *BotonSalir = nullptr;
+    QPlainTextEdit *MemoExplicacion = nullptr;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+};
+
+// Registers the window under its class name, so that the main window's item opens it.
+void RegistrarIncongruenciasCancelacion();

@@ -1,0 +1,316 @@
+// The administrator's purge and restore of deleted contracts and the list of
+// cancelled contracts with later periods, opened through the main window's items
+// over a fresh demo database with its demo contracts.
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/contratos/BorrarContratos.h"
+#include "modulo/contratos/IncongruenciasCancelacion.h"
+#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/contratos/principal.h"
+#include "modulo/datos/DemoContratos.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvDBGrid.h"
+#include "qvlib/qvFormContainer.h"
+#include "tests/fixture/fixture.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using ui::Answer;
+using ui::DialogService;
+
+namespace {
+
+class DepuracionTest : public tarvo::test::DatabaseTest {
+protected:
+    bool withDemo() const override { return true; }
+    void SetUp() override {
+        tarvo::test::DatabaseTest::SetUp();
+        ReiniciarContexto();
+        RegistroVentanas::instancia().Vaciar();
+        DialogService::instance().setScript({});
+        DialogService::instance().clearRecord();
+        sesion_ = std::make_unique<TDatosSesion>();
+        sesion_->TerminarPrograma = [] {};
+        DatosSesion = sesion_.get();
+        comunes_ = std::make_unique<TDatosComunes>();
+        DatosComunes = comunes_.get();
+        RegistrarBorrarContratos();
+        RegistrarIncongruenciasCancelacion();
+        principal_ = std::make_unique<TFormPrincipalFacturacion>();
+        principal_->resize(1100, 700);
+        ASSERT_TRUE(principal_->FormCreate({QStringLiteral("1"), QStringLiteral("1"), fresh().path(),
+                                            QStringLiteral("1"), QStringLiteral("SYSDBA"),
+                                            QLatin1String(tarvo::test::kPassword), QString(), QString(), QString()}));
+        principal_->show();
+        ASSERT_GE(CrearContratosDemo(*comunes_), 3);
+        DatosSesion->IBTransaccion.commitRetaining();
+        DialogService::instance().clearRecord();
+    }
+    void TearDown() override {
+        principal_.reset();
+        DatosComunes = nullptr;
+        comunes_.reset();
+        DatosSesion = nullptr;
+        sesion_.reset();
+        RegistroVentanas::instancia().Vaciar();
+        DialogService::instance().clearScript();
+        ReiniciarContexto();
+        tarvo::test::DatabaseTest::TearDown();
+    }
+
+    // What another user of the database sees (committed work only).
+    QVariant valor(const QString &sql) {
+        fb::Transaction t(&db());
+        t.start();
+        QVariant v;
+        {
+            fb::Statement s(&db(), &t);
+            s.prepare(sql);
+            s.open();
+            if (s.fetch()) v = s.value(0);
+            s.close();
+        }
+        t.commit();
+        return v;
+    }
+    int contar(const QString &sql) { return valor(sql).toInt(); }
+    QList<int> contratos() {
+        QList<int> r;
+        fb::Transaction t(&db());
+        t.start();
+        {
+            fb::Statement s(&db(), &t);
+            s.prepare(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA ORDER BY 1"));
+            s.open();
+            while (s.fetch()) r << s.value(0).toInt();
+            s.close();
+        }
+        t.commit();
+        return r;
+    }
+    // Rows of a contract's periods and of what hangs from them.
+    struct Cuenta {
+        int cabeceras, periodos, lineas, vencimientos, envios;
+        bool operator==(const Cuenta &) const = default;
+    };
+    Cuenta cuenta(const QString &contratos) {
+        const QString fichas = QStringLiteral(" WHERE IDCONTRATOSFICHA IN (SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA "
+                                              "WHERE IDCONTRATOSCABECERA %1)").arg(contratos);
+        return {contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA ") + contratos),
+                contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA ") + contratos),
+                contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN") + fichas),
+                contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS") + fichas),
+                contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSENVIOS") + fichas)};
+    }
+    void anadirEnvio(int contrato, int id) {
+        db().executeImmediate(QStringLiteral(
+            "INSERT INTO CONTRATOSENVIOS (IDENVIOS, IDCONTRATOSFICHA, IDCLIENTE) SELECT FIRST 1 %1, F.IDCONTRATOSFICHA, "
+            "C.IDCLIENTE FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
+            "F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSCABECERA = %2").arg(id).arg(contrato));
+    }
+    TFormBorrarContratos *abrirBorrar() {
+        principal_->AccionMenu(QStringLiteral("Utilidades/Borrar Contratos"))->trigger();
+        return qobject_cast<TFormBorrarContratos *>(principal_->FormContainer()->ActiveForm());
+    }
+    static QStringList codigos(db::DataSet &d, const QString &campo) {
+        QStringList r;
+        d.first();
+        while (!d.eof()) {
+            r << d.fieldByName(campo).displayText();
+            d.next();
+        }
+        d.first();
+        return r;
+    }
+    static QStringList dialogos() {
+        QStringList r;
+        for (const ui::ShownDialog &d : DialogService::instance().record()) r << d.title + QStringLiteral(" | ") + d.text;
+        return r;
+    }
+
+    std::unique_ptr<TDatosSesion> sesion_;
+    std::unique_ptr<TDatosComunes> comunes_;
+    std::unique_ptr<TFormPrincipalFacturacion> principal_;
+};
+
+TEST_F(DepuracionTest, TheListShowsOnlyTheMarkedContractsOfTheCompanyWithTheirTexts) {
+    const QList<int> ids = contratos();
+    ASSERT_GE(ids.size(), 3);
+    db().executeImmediate(QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 1, CANCELADO = 1, USUARIOALTA = 2, "
+                                         "USUARIOMODIFICACION = 777 WHERE IDCONTRATOSCABECERA = %1").arg(ids[0]));
+    TFormBorrarContratos *w = abrirBorrar();
+    ASSERT_NE(w, nullptr) << dialogos().join('\n').toStdString();
+    db::DataSet &q = w->qListaBorrados;
+    ASSERT_TRUE(q.active());
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger(), ids[0]);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("CANCELADO")).displayText(), QStringLiteral("Si"));
+    const QString usuario2 = valor(QStringLiteral("SELECT USUARIO FROM USUARIOS WHERE IDUSUARIOS = 2")).toString();
+    ASSERT_FALSE(usuario2.isEmpty());
+    EXPECT_EQ(q.fieldByName(QStringLiteral("USUARIOALTA")).displayText(), usuario2);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("USUARIOMODIFICACION")).displayText(), QString());  // no such user
+    EXPECT_TRUE(w->CheckBoxPreguntar->isChecked());
+
+    // Moved to a type of another company, the contract leaves the list.
+    db().executeImmediate(QStringLiteral("UPDATE CONTRATOSTIPOS SET EMPRESA = 2 WHERE IDCONTRATOSTIPOS = "
+                                         "(SELECT IDCONTRATOSTIPOS FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1)")
+                              .arg(ids[0]));
+    w->FormShow();
+    EXPECT_EQ(q.recordCount(), 0);
+    // With nothing listed both buttons change nothing and ask nothing.
+    const Cuenta todo = cuenta(QStringLiteral("IS NOT NULL"));
+    w->BotonEliminar->click();
+    w->BotonRestaurar->click();
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
+    EXPECT_EQ(cuenta(QStringLiteral("IS NOT NULL")), todo);
+    EXPECT_EQ(contar(QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(ids[0])), 1);
+}
+
+TEST_F(DepuracionTest, DeletingRemovesTheWholeContractAndKeepsTheRest) {
+    const QList<int> ids = contratos();
+    ASSERT_GE(ids.size(), 3);
+    const int victima = ids[1];
+    anadirEnvio(victima, 900001);
+    anadirEnvio(ids[0], 900002);
+    db().executeImmediate(
+        QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 1 WHERE IDCONTRATOSCABECERA = %1").arg(victima));
+    const QString deVictima = QStringLiteral("= %1").arg(victima);
+    const QString delResto = QStringLiteral("<> %1").arg(victima);
+    const Cuenta antes = cuenta(deVictima);
+    ASSERT_EQ(antes.cabeceras, 1);
+    ASSERT_GT(antes.periodos, 0);
+    ASSERT_GT(antes.lineas, 0);
+    ASSERT_GT(antes.vencimientos, 0);
+    ASSERT_GT(antes.envios, 0);
+    const Cuenta resto = cuenta(delResto);
+
+    TFormBorrarContratos *w = abrirBorrar();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->qListaBorrados.recordCount(), 1);
+
+    // Asked first: Cancel keeps it, OK deletes it.
+    DialogService::instance().setScript({Answer::Cancel});
+    w->BotonEliminar->click();
+    EXPECT_EQ(cuenta(deVictima), antes);
+    EXPECT_EQ(dialogos(), QStringList{QStringLiteral("¿Eliminar? | ¿Desea eliminar el contrato para siempre?")});
+    DialogService::instance().setScript({Answer::OK});
+    w->BotonEliminar->click();
+    // Committed for everyone by the reload of the list.
+    EXPECT_EQ(cuenta(deVictima), (Cuenta{0, 0, 0, 0, 0}));
+    EXPECT_EQ(cuenta(delResto), resto);
+    EXPECT_EQ(w->qListaBorrados.recordCount(), 0);
+}
+
+TEST_F(DepuracionTest, WithoutTheQuestionAClickDeletesAtOnceAndAFailureIsReportedAndUndone) {
+    const QList<int> ids = contratos();
+    ASSERT_GE(ids.size(), 3);
+    db().executeImmediate(QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 1 WHERE IDCONTRATOSCABECERA IN (%1, %2)")
+                              .arg(ids[0])
+                              .arg(ids[2]));
+    // Another user holds a due date of the second one (an edit not yet
+    // committed), so its deletion fails as a whole.
+    fb::Transaction otro(&db());
+    otro.start();
+    fb::Statement bloqueo(&db(), &otro);
+    bloqueo.prepare(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE WHERE IDCONTRATOSFICHA IN "
+                                   "(SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1)")
+                        .arg(ids[2]));
+    bloqueo.execute();
+    const Cuenta retenido = cuenta(QStringLiteral("= %1").arg(ids[2]));
+    TFormBorrarContratos *w = abrirBorrar();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->qListaBorrados.recordCount(), 2);
+    w->CheckBoxPreguntar->setChecked(false);
+    ASSERT_TRUE(w->qListaBorrados.locate(QStringLiteral("IDCONTRATOSCABECERA"), ids[0]));
+    w->BotonEliminar->click();
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
+    EXPECT_EQ(cuenta(QStringLiteral("= %1").arg(ids[0])).cabeceras, 0);
+    ASSERT_EQ(w->qListaBorrados.recordCount(), 1);
+
+    DialogService::instance().setScript({Answer::OK});
+    w->BotonEliminar->click();
+    const QStringList vistos = dialogos();
+    ASSERT_EQ(vistos.size(), 1);
+    EXPECT_TRUE(vistos[0].startsWith(QStringLiteral("Error al Borrar | Ocurrió un error al borrar el contrato, vuelva a "
+                                                     "entrar y compruebe el estado del contrato. Error: ")))
+        << vistos[0].toStdString();
+    // Nothing of it went: header, periods, lines and due dates all stay.
+    DatosSesion->IBTransaccion.commitRetaining();
+    EXPECT_EQ(cuenta(QStringLiteral("= %1").arg(ids[2])), retenido);
+    EXPECT_EQ(w->qListaBorrados.recordCount(), 1);
+    otro.rollback();
+}
+
+TEST_F(DepuracionTest, RestoringPutsTheContractBackInTheLists) {
+    const QList<int> ids = contratos();
+    ASSERT_GE(ids.size(), 2);
+    db().executeImmediate(
+        QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 1 WHERE IDCONTRATOSCABECERA = %1").arg(ids[1]));
+    const Cuenta antes = cuenta(QStringLiteral("= %1").arg(ids[1]));
+    TFormBorrarContratos *w = abrirBorrar();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->qListaBorrados.recordCount(), 1);
+    w->BotonRestaurar->click();
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(ids[1])), 0);
+    EXPECT_EQ(cuenta(QStringLiteral("= %1").arg(ids[1])), antes);
+    EXPECT_EQ(w->qListaBorrados.recordCount(), 0);
+    w->BotonCerrar->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(qobject_cast<TFormBorrarContratos *>(principal_->FormContainer()->ActiveForm()), nullptr);
+}
+
+TEST_F(DepuracionTest, TheIncongruenceListShowsCancelledContractsWithLaterPeriods) {
+    const QList<int> ids = contratos();
+    ASSERT_GE(ids.size(), 3);
+    const int anio = QDate::currentDate().year();
+    // Contract A: cancelled in its first period, with two later ones; a name
+    // longer than its column. Contract B: cancelled in its last period. Contract
+    // C: cancelled without a marked period.
+    auto periodoMas = [&](int contrato, int idNuevo, int anioNuevo) {
+        db().executeImmediate(QStringLiteral(
+            "INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, IDSERIE) "
+            "SELECT FIRST 1 IDCONTRATOSCABECERA, %1, %2, FECHAINICIO, FECHAFIN, IDSERIE FROM CONTRATOSFICHA "
+            "WHERE IDCONTRATOSCABECERA = %3").arg(idNuevo).arg(anioNuevo).arg(contrato));
+    };
+    periodoMas(ids[0], 800001, anio + 1);
+    periodoMas(ids[0], 800002, anio + 2);
+    periodoMas(ids[1], 800003, anio - 1);
+    const QString largo = QStringLiteral("Contrato de nombre muy largo que no cabe en su columna");
+    db().executeImmediate(QStringLiteral("UPDATE CONTRATOSCABECERA SET CANCELADO = 1, FECHACANCELACION = '2024-03-15', "
+                                         "NOMBRE = '%1' WHERE IDCONTRATOSCABECERA = %2").arg(largo).arg(ids[0]));
+    db().executeImmediate(QStringLiteral("UPDATE CONTRATOSCABECERA SET CANCELADO = 1 WHERE IDCONTRATOSCABECERA IN (%1, %2)")
+                              .arg(ids[1])
+                              .arg(ids[2]));
+    db().executeImmediate(QStringLiteral("UPDATE CONTRATOSFICHA SET CANCELACION_EN_PERIODO = 1 WHERE "
+                                         "(IDCONTRATOSCABECERA = %1 AND ANIO IN (%2, %3)) OR "
+                                         "(IDCONTRATOSCABECERA = %4 AND ANIO = %2)")
+                              .arg(ids[0]).arg(anio).arg(anio + 1).arg(ids[1]));
+
+    principal_->AccionMenu(QStringLiteral("Utilidades/Detectar incongruencias en la cancelación"))->trigger();
+    auto *w = qobject_cast<TFormIncongruenciasCancelacion *>(principal_->FormContainer()->ActiveForm());
+    ASSERT_NE(w, nullptr) << dialogos().join('\n').toStdString();
+    db::DataSet &rx = w->rxIncongruenciasCancelacion;
+    ASSERT_EQ(rx.recordCount(), 2);
+    const QString codigo = valor(QStringLiteral("SELECT CODIGO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1")
+                                     .arg(ids[0])).toString().trimmed();
+    EXPECT_EQ(codigos(rx, QStringLiteral("CodContrato")), (QStringList{codigo, codigo}));
+    EXPECT_EQ(codigos(rx, QStringLiteral("NombreContrato")), (QStringList{largo.left(35), largo.left(35)}));
+    QStringList periodos = codigos(rx, QStringLiteral("PeriodoCancelacion"));
+    periodos.sort();
+    EXPECT_EQ(periodos, (QStringList{QString::number(anio), QString::number(anio + 1)}));
+    EXPECT_EQ(codigos(rx, QStringLiteral("PeriodoMaximoGenerado")),
+              (QStringList{QString::number(anio + 2), QString::number(anio + 2)}));
+    EXPECT_EQ(codigos(rx, QStringLiteral("FechaCancelacion")).value(0), QStringLiteral("15/03/2024"));
+    EXPECT_EQ(rx.recNo(), 1);
+}
+
+}  // namespace
