@@ -485,6 +485,8 @@ void TFormMantenimientoFacturacion::IrALista() {
         wwDBNavegador->setDataSource(FuenteLista);
         if (IdFiltroActivo != 0) {
             ProcedureAplicarFiltro();
+            // A filter that could not be applied leaves the list as it was: never closed.
+            if (db::DataSet *l = DataSetLista(); l && !l->active() && RefrescarLista) RefrescarLista();
         } else {
             AbrirFiltros();
             bool aplicado = false;

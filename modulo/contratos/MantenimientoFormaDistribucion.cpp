@@ -17,12 +17,14 @@ TFormMantenimientoFormaDistribucion::TFormMantenimientoFormaDistribucion(QWidget
     setWindowTitle(QStringLiteral("Formas de Distribución"));
     try {
         auto *forma = new QFormLayout(PanelFicha);
+        // The caption labels first: an edit forgets its label when the label goes,
+        // so the labels must go before the edits.
+        auto *etCodigo = new QLabel(QStringLiteral("Código:"), PanelFicha);
+        auto *etNombre = new QLabel(QStringLiteral("Nombre:"), PanelFicha);
         qvDBEditCodigo = new TqvDBEdit(PanelFicha);
         qvDBEditCodigo->setObjectName(QStringLiteral("qvDBEditCodigo"));
         qvDBEditNombre = new TqvDBEdit(PanelFicha);
         qvDBEditNombre->setObjectName(QStringLiteral("qvDBEditNombre"));
-        auto *etCodigo = new QLabel(QStringLiteral("Código:"), PanelFicha);
-        auto *etNombre = new QLabel(QStringLiteral("Nombre:"), PanelFicha);
         qvDBEditCodigo->SetEtiqueta1(etCodigo);
         qvDBEditNombre->SetEtiqueta1(etNombre);
         forma->addRow(etCodigo, qvDBEditCodigo);

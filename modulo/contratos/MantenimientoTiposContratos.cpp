@@ -48,11 +48,13 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
     try {
         auto *rejilla = new QGridLayout(PanelFicha);
         int fila = 0;
+        // Each caption label is made before its edit: the edit forgets its label
+        // when the label goes, so the label must go first.
         auto edit = [&](TqvDBEdit *&e, const char *nombre, const char *etiqueta, int columna = 0, int ancho = 1) {
+            QLabel *l = etiqueta ? new QLabel(QString::fromUtf8(etiqueta), PanelFicha) : nullptr;
             e = new TqvDBEdit(PanelFicha);
             e->setObjectName(QLatin1String(nombre));
-            if (etiqueta) {
-                auto *l = new QLabel(QString::fromUtf8(etiqueta), PanelFicha);
+            if (l) {
                 e->SetEtiqueta1(l);
                 rejilla->addWidget(l, fila, columna);
             }
@@ -128,11 +130,11 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
             if (tag >= 1 && tag <= 4) c->installEventFilter(this);
         };
         auto valores = [&](TqvDBEdit *&e, const char *nombre, const char *etiqueta, int f, int col) {
+            QLabel *l = etiqueta ? new QLabel(QString::fromUtf8(etiqueta), forma) : nullptr;
             e = new TqvDBEdit(forma);
             e->setObjectName(QLatin1String(nombre));
             e->setMaxLength(200);
-            if (etiqueta) {
-                auto *l = new QLabel(QString::fromUtf8(etiqueta), forma);
+            if (l) {
                 e->SetEtiqueta1(l);
                 g->addWidget(l, f, col);
             }

@@ -1,0 +1,289 @@
+// The maintenance base form over the contract-type and distribution-form
+// windows: both tabs on one record, storing on leaving the record, confirmed
+// deletion, the record count, ordering, saved default filters and closing.
+#include "modulo/contratos/MantenimientoFormaDistribucion.h"
+#include "modulo/contratos/MantenimientoTiposContratos.h"
+#include "plataforma/ui/navigator.h"
+#include "plataforma/ui/pages.h"
+#include "qvlib/qvDBComboBox.h"
+#include "qvlib/qvDBEdit.h"
+#include "qvlib/qvDBRadioGroup.h"
+#include "qvlib/qvDBLookupCombo.h"
+#include "tests/modulo/contratos/mantenimiento_prueba.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using ui::Answer;
+using ui::DialogService;
+
+namespace {
+
+class BaseMantenimientoTest : public MantenimientoBDTest {
+protected:
+    TFormMantenimientoTiposContratos *w = nullptr;
+    void SetUp() override {
+        MantenimientoBDTest::SetUp();
+        w = abrir<TFormMantenimientoTiposContratos>();
+    }
+    void aLista() { ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista)); }
+    void aFicha() { ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha)); }
+    int tiposEnBase() { return contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE EMPRESA = 1")); }
+};
+
+TEST_F(BaseMantenimientoTest, StartsOnTheRecordTabAndTheListShowsTheBareRecordCount) {
+    EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+    EXPECT_TRUE(w->FormularioMostrado);
+    EXPECT_TRUE(w->StaticTextLista->isHidden());
+    aLista();
+    EXPECT_EQ(w->PaginaActual, 1);
+    EXPECT_FALSE(w->StaticTextLista->isHidden());
+    EXPECT_EQ(w->StaticTextLista->text(), QString::number(tiposEnBase()));
+    EXPECT_EQ(w->wwDBNavegador->dataSource(), &comunes_->dsTiposContratosQuery);
+    aFicha();
+    EXPECT_EQ(w->PaginaActual, 2);
+    EXPECT_TRUE(w->StaticTextLista->isHidden());
+    EXPECT_EQ(w->wwDBNavegador->dataSource(), &comunes_->dsTiposContratos);
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
+}
+
+TEST_F(BaseMantenimientoTest, BothTabsStayOnTheSameRecord) {
+    // The record last shown is the row the list shows.
+    ASSERT_TRUE(comunes_->tTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("CCC")));
+    aLista();
+    EXPECT_EQ(codigoLista(), QStringLiteral("CCC"));
+    // The row chosen in the list is the record shown.
+    ASSERT_TRUE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
+    aFicha();
+    EXPECT_EQ(codigoFicha(), QStringLiteral("BBB"));
+    EXPECT_EQ(w->qvDBEditCodigo->text(), QStringLiteral("BBB"));
+    // Double-clicking a row opens the record tab on it.
+    aLista();
+    ASSERT_TRUE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("AAA")));
+    w->RejillaDobleClick();
+    EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+    EXPECT_EQ(codigoFicha(), QStringLiteral("AAA"));
+}
+
+TEST_F(BaseMantenimientoTest, LeavingTheRecordStoresANewAndAnEditedRecord) {
+    const int antes = tiposEnBase();
+    w->AnadirRegistro();
+    ASSERT_EQ(comunes_->tTiposContratos.state(), db::State::Insert);
+    db::DataSet &t = comunes_->tTiposContratos;
+    t.fieldByName(QStringLiteral("CODIGO")).setValue(QStringLiteral("NUEVO"));
+    t.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Tipo nuevo"));
+    t.fieldByName(QStringLiteral("IDSERIEALBARAN")).setValue(1);
+    t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).setValue(3);
+    t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(AlmacenDefecto);
+    aLista();
+    EXPECT_EQ(t.state(), db::State::Browse);
+    // Committed: another user of the database sees it.
+    EXPECT_EQ(tiposEnBase(), antes + 1);
+    EXPECT_EQ(codigoLista(), QStringLiteral("NUEVO"));
+    EXPECT_EQ(w->StaticTextLista->text(), QString::number(antes + 1));
+
+    aFicha();
+    w->ModificarRegistro();
+    ASSERT_EQ(t.state(), db::State::Edit);
+    t.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Cambiado"));
+    aLista();
+    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSTIPOS WHERE CODIGO = 'NUEVO'")).toString(),
+              QStringLiteral("Cambiado"));
+}
+
+TEST_F(BaseMantenimientoTest, ANewTypeStartsWithItsDefaults) {
+    w->AnadirRegistro();
+    QApplication::processEvents();
+    EXPECT_EQ(w->qvDBComboBoxPeriodicidad->currentText(), QStringLiteral("Mensual"));
+    EXPECT_TRUE(w->qvDBCheckBoxPrecioRecibo->isChecked());
+    EXPECT_EQ(w->qvDBRadioGroupDetallar->itemIndex(), 1);
+    for (QCheckBox *c : {static_cast<QCheckBox *>(w->CheckIntegral), static_cast<QCheckBox *>(w->CheckPorHoras),
+                         static_cast<QCheckBox *>(w->CheckPorCasos), static_cast<QCheckBox *>(w->CheckPorCobertura),
+                         static_cast<QCheckBox *>(w->CheckMixto), static_cast<QCheckBox *>(w->CheckSoloPermitidos)})
+        EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
+    for (int grupo = 1; grupo <= 4; ++grupo)
+        for (TqvDBEdit *e : w->EditsDeGrupo(grupo)) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+    w->DescartarRegistro();
+}
+
+struct CasoBorrado {
+    const char *nombre;
+    Answer respuesta;
+    bool borrado;
+};
+
+class BorradoTest : public BaseMantenimientoTest, public ::testing::WithParamInterface<CasoBorrado> {};
+
+TEST_P(BorradoTest, DeletingAsksFirstAndTheNavigatorNeverDeletesByItself) {
+    const CasoBorrado &c = GetParam();
+    ASSERT_TRUE(comunes_->tTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
+    const int antes = tiposEnBase();
+    DialogService::instance().setScript({c.respuesta});
+    w->wwDBNavegador->click(ui::DBNavigator::Delete);
+    ASSERT_EQ(DialogService::instance().record().size(), 1) << dialogos().join('\n').toStdString();
+    const ui::ShownDialog &d = DialogService::instance().record().first();
+    EXPECT_EQ(d.title, QStringLiteral("  Aviso"));
+    EXPECT_EQ(d.text, QString(18, QLatin1Char(' ')) + QStringLiteral("¿Desea Eliminar el registro?"));
+    EXPECT_EQ(tiposEnBase(), c.borrado ? antes - 1 : antes);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE CODIGO = 'BBB'")), c.borrado ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Respuestas, BorradoTest,
+                         ::testing::Values(CasoBorrado{"Aceptar", Answer::OK, true},
+                                           CasoBorrado{"Cancelar", Answer::Cancel, false}),
+                         [](const auto &i) { return std::string(i.param.nombre); });
+
+TEST_F(BaseMantenimientoTest, DeletingOnTheListTabDeletesTheRowShownThere) {
+    ASSERT_TRUE(comunes_->tTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
+    aLista();
+    ASSERT_TRUE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("CCC")));
+    const int antes = tiposEnBase();
+    DialogService::instance().setScript({Answer::OK});
+    w->EliminarRegistro();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE CODIGO = 'CCC'")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE CODIGO = 'BBB'")), 1);
+    EXPECT_EQ(w->StaticTextLista->text(), QString::number(antes - 1));
+    EXPECT_FALSE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("CCC")));
+}
+
+TEST_F(BaseMantenimientoTest, ARefusedDeleteShowsItsNoticeAndKeepsTheRecord) {
+    ejecutar(QStringLiteral("CREATE EXCEPTION E_PRUEBA_TIPO 'Tipo en uso'"));
+    ejecutar(QStringLiteral("CREATE TRIGGER T_PRUEBA_TIPO FOR CONTRATOSTIPOS BEFORE DELETE AS BEGIN "
+                            "IF (OLD.CODIGO = 'AAA') THEN EXCEPTION E_PRUEBA_TIPO; END"));
+    ASSERT_TRUE(comunes_->tTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("AAA")));
+    DialogService::instance().setScript({Answer::OK, Answer::OK});
+    w->EliminarRegistro();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE CODIGO = 'AAA'")), 1);
+    ASSERT_GE(DialogService::instance().record().size(), 2) << dialogos().join('\n').toStdString();
+    const ui::ShownDialog &d = DialogService::instance().record().at(1);
+    EXPECT_EQ(d.text, QStringLiteral("No se puede borrar el registro"));
+    EXPECT_TRUE(d.details.startsWith(QStringLiteral("Error al borrar el registro, probablemente tenga documentos "
+                                                    "enlazados borre primero estos. Error:")))
+        << d.details.toStdString();
+    EXPECT_TRUE(d.details.contains(QStringLiteral("Tipo en uso"))) << d.details.toStdString();
+}
+
+TEST_F(BaseMantenimientoTest, OrderingByAColumnShowsItInTheLabel) {
+    aLista();
+    // The design order has two columns: no single field to name.
+    EXPECT_EQ(w->LabelCampodeOrdenacion->text(), QString());
+    w->qvDBGridLista->setCurrentColumn(w->qvDBGridLista->columnOf(QStringLiteral("NOMBRE")));
+    w->BotonAscClick();
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
+    EXPECT_EQ(w->LabelCampodeOrdenacion->text(), QStringLiteral("Nombre Ascendente"));
+    comunes_->qTiposContratos.first();
+    EXPECT_EQ(comunes_->qTiposContratos.fieldByName(QStringLiteral("NOMBRE")).asString(), QStringLiteral("Alfa"));
+    w->BotonDescClick();
+    EXPECT_EQ(w->LabelCampodeOrdenacion->text(), QStringLiteral("Nombre Descendente"));
+    comunes_->qTiposContratos.first();
+    EXPECT_EQ(comunes_->qTiposContratos.fieldByName(QStringLiteral("NOMBRE")).asString(), QStringLiteral("Zeta"));
+    // A title click orders ascending by that column and keeps the current row.
+    ASSERT_TRUE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
+    w->TituloRejillaClick(QStringLiteral("CODIGO"));
+    EXPECT_EQ(w->LabelCampodeOrdenacion->text(), QStringLiteral("Código Ascendente"));
+    EXPECT_EQ(codigoLista(), QStringLiteral("BBB"));
+}
+
+TEST_F(BaseMantenimientoTest, TheUsersDefaultSavedFilterIsAppliedOnEnteringTheList) {
+    const QString alta = QStringLiteral(
+        "INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, CLAUSULAWHERE, PRIVADO, "
+        "FILTRODEFECTO, USUARIOALTA) VALUES (%1, '%2', 'qTiposContratos', '%3', %4, 1, %5)");
+    // Another user's default, a later one of ours by name, and ours.
+    ejecutar(alta.arg(9001).arg(QStringLiteral("Ajeno")).arg(QStringLiteral("AND T.CODIGO = ''CCC''")).arg(0).arg(7));
+    ejecutar(alta.arg(9002).arg(QStringLiteral("Zsegundo")).arg(QStringLiteral("AND T.CODIGO = ''AAA''")).arg(1).arg(2));
+    ejecutar(alta.arg(9003).arg(QStringLiteral("Mio")).arg(QStringLiteral("AND T.CODIGO = ''BBB''")).arg(1).arg(2));
+    aLista();
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
+    EXPECT_EQ(IdFiltroActivo, 9003);
+    EXPECT_EQ(w->qvDBLookupComboFiltro->currentText(), QStringLiteral("Mio"));
+    EXPECT_EQ(comunes_->qTiposContratos.recordCount(), 1);
+    EXPECT_EQ(codigoLista(), QStringLiteral("BBB"));
+    EXPECT_EQ(w->StaticTextLista->text(), QStringLiteral("1"));
+
+    // "Inicial" shows every row again but keeps the active filter for the next entry.
+    w->BotonInicialClick();
+    EXPECT_EQ(comunes_->qTiposContratos.recordCount(), tiposEnBase());
+    EXPECT_EQ(IdFiltroActivo, 9003);
+    aFicha();
+    aLista();
+    EXPECT_EQ(comunes_->qTiposContratos.recordCount(), 1);
+}
+
+TEST_F(BaseMantenimientoTest, AnActiveFilterOfAnotherListIsNotApplied) {
+    IdFiltroActivo = 4242;  // from another maintenance window; this list has no saved filter
+    aLista();
+    EXPECT_TRUE(dialogos().join('\n').contains(QStringLiteral("El formato no era el esperado")))
+        << dialogos().join('\n').toStdString();
+    EXPECT_EQ(IdFiltroActivo, 0);
+    EXPECT_EQ(comunes_->qTiposContratos.recordCount(), tiposEnBase());
+}
+
+TEST_F(BaseMantenimientoTest, ClosingIsRefusedWhileTheRecordCannotBeStored) {
+    w->AnadirRegistro();
+    comunes_->tTiposContratos.fieldByName(QStringLiteral("CODIGO")).setValue(QStringLiteral("SINSERIE"));
+    DialogService::instance().setScript({Answer::OK, Answer::OK, Answer::OK});
+    w->CerrarFormulario();
+    QApplication::processEvents();
+    EXPECT_TRUE(w->RegistroPendiente());
+    ASSERT_FALSE(DialogService::instance().record().isEmpty());
+    const ui::ShownDialog &d = DialogService::instance().record().last();
+    EXPECT_EQ(d.title, QStringLiteral("Aviso"));
+    EXPECT_EQ(d.text, QStringLiteral("El formulario no puede cerrarse sin confirmar o rechazar los cambios ..."));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE CODIGO = 'SINSERIE'")), 0);
+    w->DescartarRegistro();
+}
+
+TEST_F(BaseMantenimientoTest, OnlyAnOverriddenCambioControlCanBeCalled) {
+    EXPECT_THROW(w->CambioControl(w->PageControl), std::logic_error);
+    // Entering the list calls it and ignores the failure.
+    aLista();
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
+}
+
+TEST_F(BaseMantenimientoTest, AllowedValueEditsFollowTheirContractForm) {
+    ASSERT_TRUE(comunes_->tTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
+    w->ModificarRegistro();
+    comunes_->tTiposContratos.fieldByName(QStringLiteral("PORCOBERTURA_SN")).setValue(1);
+    w->ActivarValoresPermitidos();
+    for (TqvDBEdit *e : w->EditsDeGrupo(3)) EXPECT_TRUE(e->isEnabled()) << e->objectName().toStdString();
+    EXPECT_FALSE(w->EditPorHoras->isEnabled());
+    w->ActivarGrupo(3, false);
+    for (TqvDBEdit *e : w->EditsDeGrupo(3)) EXPECT_FALSE(e->isEnabled());
+    w->DescartarRegistro();
+}
+
+TEST_F(BaseMantenimientoTest, TheHelpNotesShowTheirTexts) {
+    DialogService::instance().setScript({Answer::OK, Answer::OK});
+    w->NotaPrecioRecibo();
+    w->NotaAlFacturar();
+    ASSERT_EQ(DialogService::instance().record().size(), 2);
+    EXPECT_EQ(DialogService::instance().record().at(0).title, QStringLiteral("Nota"));
+    EXPECT_TRUE(DialogService::instance().record().at(0).text.startsWith(
+        QStringLiteral("Si esta marcado \"Precio por Recibo\" a cada vencimiento")));
+    EXPECT_TRUE(DialogService::instance().record().at(1).text.startsWith(
+        QStringLiteral("Si no se detalla el albarán aparecerá una linea")));
+}
+
+class FormaDistribucionTest : public MantenimientoBDTest {};
+
+TEST_F(FormaDistribucionTest, ListsTheCompanysFormsOrderedByCode) {
+    auto *f = abrir<TFormMantenimientoFormaDistribucion>();
+    ASSERT_TRUE(f->PageControl->setActivePage(f->TabSheetLista));
+    // Ordered by one column: its field's title, without a direction.
+    EXPECT_EQ(f->LabelCampodeOrdenacion->text(),
+              comunes_->qFormasDistribucion.fieldByName(QStringLiteral("CODIGO")).displayLabel());
+    EXPECT_FALSE(f->LabelCampodeOrdenacion->text().isEmpty());
+    EXPECT_EQ(f->StaticTextLista->text(),
+              QString::number(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFORMADISTRIBUCION WHERE EMPRESA = 1"))));
+    ASSERT_TRUE(f->PageControl->setActivePage(f->TabSheetFicha));
+    f->AnadirRegistro();
+    comunes_->tFormasDistribucion.fieldByName(QStringLiteral("CODIGO")).setValue(QStringLiteral("ZZ"));
+    comunes_->tFormasDistribucion.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Mensajero"));
+    ASSERT_TRUE(f->PageControl->setActivePage(f->TabSheetLista));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFORMADISTRIBUCION WHERE CODIGO = 'ZZ' AND EMPRESA = 1")),
+              1);
+    EXPECT_EQ(comunes_->qFormasDistribucion.fieldByName(QStringLiteral("CODIGO")).asString(), QStringLiteral("ZZ"));
+}
+
+}  // namespace
