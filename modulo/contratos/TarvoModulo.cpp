@@ -5,8 +5,8 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ModuloTraspasos.h"
-#include "modulo/contratos/BorrarContratos.h"
-#include "modulo/contratos/IncongruenciasCancelacion.h"
+#include "modulo/contratos/DialogoFiltrar.h"
+#include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
@@ -21,8 +21,7 @@ namespace {
 
 // The windows of the program join the registry here as their units land.
 void RegistrarVentanas() {
-    RegistrarBorrarContratos();
-    RegistrarIncongruenciasCancelacion();
+    RegistrarMantenimientoFiltrosBusquedas();
 }
 
 }  // namespace
@@ -40,6 +39,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("TarvoModulo"));
     InstalarMiHint(&app);
     InstalarDialogos();
+    InstalarDialogosFiltro();
     RegistrarVentanas();
 
     // Created in this order and freed in the reverse one: the main window first
