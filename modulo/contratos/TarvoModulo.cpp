@@ -5,6 +5,8 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ModuloTraspasos.h"
+#include "modulo/contratos/BorrarContratos.h"
+#include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "modulo/contratos/DialogoFiltrar.h"
 #include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
 #include "modulo/contratos/principal.h"
@@ -22,6 +24,8 @@ namespace {
 // The windows of the program join the registry here as their units land.
 void RegistrarVentanas() {
     RegistrarMantenimientoFiltrosBusquedas();
+    RegistrarBorrarContratos();
+    RegistrarIncongruenciasCancelacion();
 }
 
 }  // namespace
