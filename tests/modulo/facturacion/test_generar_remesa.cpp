@@ -308,3 +308,38 @@ TEST_F(PerfilSuscripcion, LaRevistaEmpiezaTrasLosNumerosYaFacturados) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host adds a cent to every document it stores: the sum of the lines and
+// the remittance total differ, and the user chooses which one the file carries.
+struct CasoDiferencia {
+    const char *nombre;
+    ui::Answer respuesta;
+    const char *total58;
+};
+
+class DiferenciaTotales : public GeneradorRemesa, public ::testing::WithParamInterface<CasoDiferencia> {};
+
+TEST_P(DiferenciaTotales, ReajustarONoTocar) {
+    marcarTres();
+    ejecutar(QStringLiteral("CREATE TRIGGER PRUEBA_CENTIMO FOR DOCUMENTOSCOBRO BEFORE INSERT AS BEGIN "
+                            "NEW.IMPORTEDOCUMENTO = NEW.IMPORTEDOCUMENTO + 0.01; END"));
+    ui::DialogService::instance().setScript({GetParam().respuesta, ui::Answer::OK});
+    ASSERT_TRUE(GenerarRemesaConDatos(datos_));
+    ASSERT_TRUE(dialogoCon(QStringLiteral("Aviso"), QStringLiteral("Hay diferencia, ¿Reajusto el total?")));
+    EXPECT_TRUE(dialogoCon(QStringLiteral("Aviso"), QStringLiteral("El total sumatorio de las lineas es ..363,03\r\n")));
+    EXPECT_TRUE(dialogoCon(QStringLiteral("Aviso"), QStringLiteral("El total Remesa es de ................  363,00")));
+    EXPECT_TRUE(dialogoCon(QStringLiteral("Aviso"), QStringLiteral("La diferencia es .............  0,03")));
+    const QStringList l = lineasFichero();
+    ASSERT_GE(l.size(), 2);
+    EXPECT_EQ(l[l.size() - 2].mid(88, 10), QLatin1String(GetParam().total58));
+    EXPECT_EQ(l.last().mid(88, 10), QLatin1String(GetParam().total58));
+}
+
+INSTANTIATE_TEST_SUITE_P(Respuestas, DiferenciaTotales,
+                         ::testing::Values(CasoDiferencia{"Reajustar", ui::Answer::OK, "0000036303"},
+                                           CasoDiferencia{"NoTocar", ui::Answer::Cancel, "0000036300"}),
+                         [](const auto &i) { return std::string(i.param.nombre); });
+
+}  // namespace
