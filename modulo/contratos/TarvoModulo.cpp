@@ -5,6 +5,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ModuloTraspasos.h"
+#include "modulo/consultas/Traspasos.h"
 #include "modulo/contratos/BorrarContratos.h"
 #include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "modulo/contratos/DialogoFiltrar.h"
@@ -26,6 +27,7 @@ void RegistrarVentanas() {
     RegistrarMantenimientoFiltrosBusquedas();
     RegistrarBorrarContratos();
     RegistrarIncongruenciasCancelacion();
+    RegistrarTraspasos();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ add_executable(test_traspasos
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/traspasos_prueba.h
   ${CMAKE_CURRENT_LIST_DIR}/test_importacion_datos.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_traspaso_contratos.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/test_traspaso_contratos.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_dialogo_traspasos.cpp)
 target_link_libraries(test_traspasos PRIVATE modulo_consultas tarvo_fixture GTest::gtest Qt6::Test)
 tarvo_add_gtest(test_traspasos)

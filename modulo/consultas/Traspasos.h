@@ -1,0 +1,63 @@
+// The dialog that imports the contracts of the older MS-DOS product: the folder
+// of its export files, the contract type that receives them and what to do with
+// numbers that already exist; it runs the import of DatosTraspasos, tells how
+// it ended and offers to open the error logs.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class QWidget;
+class TDistractBar;
+class TqvBoton;
+class TqvDBEditLookup;
+class TqvGroupBox;
+
+class TFormTraspasos : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormTraspasos(QWidget *parent = nullptr);
+    ~TFormTraspasos() override;
+
+    TqvBoton *qvBotonAyuda = nullptr;
+    TqvDBEditLookup *qvDBEditLookupTipoContado = nullptr;
+    QLabel *LabelNombreTipoContado = nullptr;
+    QLineEdit *DirectoryEditEnlace = nullptr;
+    QToolButton *BotonDirectorio = nullptr;
+    TqvGroupBox *GroupBoxExiste = nullptr;
+    QRadioButton *RadioButtonInsertarFinal = nullptr;
+    QRadioButton *RadioButtonSobreescribir = nullptr;
+    QPlainTextEdit *MemoImportante = nullptr;
+    QPushButton *BitBtnCancelar = nullptr;
+    TqvBoton *BitBtnAceptar = nullptr;
+    QWidget *PanelTraspasando = nullptr;
+    QLabel *LabelTablaTraspaso = nullptr;
+    QWidget *PanelBarra = nullptr;
+    TDistractBar *BarraDeProgreso = nullptr;
+
+    // Id of the contract type last confirmed in the lookup; 0 until one is.
+    int IdTipoContado = 0;
+
+    void BitBtnAceptarClick();
+    void qvDBEditLookupTipoContadoConfirmarCambios();
+    void qvBotonAyudaClick();
+    void BotonDirectorioClick();
+
+    // Opens a log with the desktop's program for it; false when nothing could.
+    // Tests replace it.
+    static std::function<bool(const QString &)> AbrirDocumento;
+
+private:
+    void AbrirLogs(const QString &Carpeta);
+};
+
+// Makes "Traspaso de Contratos" of the main window open this dialog.
+void RegistrarTraspasos();

@@ -1,0 +1,213 @@
+// The transfer dialog driven offscreen with scripted answers over a fresh demo database.
+#include "modulo/consultas/Traspasos.h"
+#include "qvlib/qvBoton.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "traspasos_prueba.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+using ui::Answer;
+using ui::DialogService;
+
+class DialogoTraspasos : public TraspasoPrueba {
+protected:
+    void SetUp() override {
+        TraspasoPrueba::SetUp();
+        abiertos_.clear();
+        TFormTraspasos::AbrirDocumento = [this](const QString &ruta) {
+            abiertos_.append(ruta);
+            return !ruta.endsWith(QLatin1String("ErrorContratos.Log")) || abrirContratos_;
+        };
+        dialogo_ = std::make_unique<TFormTraspasos>();
+        dialogo_->show();
+    }
+    void TearDown() override {
+        dialogo_.reset();
+        TFormTraspasos::AbrirDocumento = nullptr;
+        TraspasoPrueba::TearDown();
+    }
+    void elegirTipo(const QString &codigo) {
+        dialogo_->qvDBEditLookupTipoContado->CargarDataSetResultadoSinVentana(codigo, true, true, false);
+    }
+    void ficherosBuenos() {
+        escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), contrato({{1, "502"}})});
+        escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
+    }
+    QList<ui::ShownDialog> dialogos() const { return DialogService::instance().record(); }
+    int contratos() { return contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900")); }
+
+    std::unique_ptr<TFormTraspasos> dialogo_;
+    QStringList abiertos_;
+    bool abrirContratos_ = true;
+};
+
+TEST_F(DialogoTraspasos, EstadoInicial)
+{
+    EXPECT_EQ(dialogo_->windowTitle(), QStringLiteral("Traspos de Contratos desde Kelvo MS-DOS"));
+    EXPECT_TRUE(dialogo_->RadioButtonInsertarFinal->isChecked());
+    EXPECT_FALSE(dialogo_->PanelTraspasando->isVisible());
+    EXPECT_EQ(dialogo_->LabelNombreTipoContado->text(), QStringLiteral("Nombre Tipo"));
+    EXPECT_EQ(dialogo_->IdTipoContado, 0);
+}
+
+TEST_F(DialogoTraspasos, ElTipoConfirmadoSeRecuerda)
+{
+    elegirTipo(QStringLiteral("KV"));
+    EXPECT_EQ(dialogo_->IdTipoContado, kTipo);
+    EXPECT_EQ(dialogo_->LabelNombreTipoContado->text(), QStringLiteral("Contado Kelvo"));
+    EXPECT_EQ(dialogo_->qvDBEditLookupTipoContado->text(), QStringLiteral("KV"));
+}
+
+struct CasoComprobacion {
+    const char *nombre;
+    bool carpeta, contratos, vencimientos, tipo;
+    const char *titulo;
+    const char *texto;
+    const char *foco;
+};
+
+class ComprobacionesDialogo : public DialogoTraspasos, public ::testing::WithParamInterface<CasoComprobacion> {};
+
+TEST_P(ComprobacionesDialogo, AvisaYNoTraspasaNada)
+{
+    const CasoComprobacion &c = GetParam();
+    if (c.contratos) escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
+    if (c.vencimientos) escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
+    if (c.carpeta) dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    if (c.tipo) elegirTipo(QStringLiteral("KV"));
+    DialogService::instance().setScript({Answer::OK});
+    dialogo_->BitBtnAceptar->Click();
+
+    ASSERT_EQ(dialogos().size(), 1);
+    EXPECT_EQ(dialogos()[0].title, QString::fromUtf8(c.titulo));
+    EXPECT_EQ(dialogos()[0].text, QString::fromUtf8(c.texto));
+    EXPECT_EQ(dialogo_->result(), 0);
+    EXPECT_TRUE(dialogo_->isVisible());
+    EXPECT_FALSE(dialogo_->PanelTraspasando->isVisible());
+    ASSERT_TRUE(dialogo_->focusWidget());
+    EXPECT_EQ(dialogo_->focusWidget()->objectName(), QString::fromLatin1(c.foco));
+    EXPECT_EQ(contratos(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ComprobacionesDialogo,
+    ::testing::Values(
+        CasoComprobacion{"sin_carpeta", false, true, true, true, "Seleccione un directorio",
+                         "Debe de seleccionar un directorio", "DirectoryEditEnlace"},
+        CasoComprobacion{"sin_contratos", true, false, true, true, "Seleccione un directorio correcto",
+                         "En el directorio seleccionado no existe el fichero \"XCONTRAT.TXT\", seleccione un "
+                         "directorio correcto", "DirectoryEditEnlace"},
+        CasoComprobacion{"sin_vencimientos", true, true, false, true, "Seleccione un directorio correcto",
+                         "En el directorio seleccionado no existe el fichero \"XLCONTRA.TXT\", seleccione un "
+                         "directorio correcto", "DirectoryEditEnlace"},
+        CasoComprobacion{"sin_tipo", true, true, true, false, "Seleccione un tipo correcto",
+                         "Seleccione un Tipo de Contrato para los contratos de tipo \"Contado\"",
+                         "qvDBEditLookupTipoContado"}),
+    [](const ::testing::TestParamInfo<CasoComprobacion> &i) { return std::string(i.param.nombre); });
+
+TEST_F(DialogoTraspasos, TraspasoCorrectoQuedaConfirmadoYSeAnuncia)
+{
+    ficherosBuenos();
+    // A final separator still finds both files.
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path() + QLatin1Char('/'));
+    elegirTipo(QStringLiteral("KV"));
+    DialogService::instance().setScript({Answer::Cancel});
+    dialogo_->BitBtnAceptar->Click();
+
+    ASSERT_EQ(dialogos().size(), 1);
+    EXPECT_EQ(dialogos()[0].title, QStringLiteral("Terminado"));
+    EXPECT_EQ(dialogos()[0].text, QStringLiteral("El Traspaso a Terminado Correctamente"));
+    EXPECT_EQ(dialogo_->result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialogo_->LabelTablaTraspaso->text(), QStringLiteral("¡ TRASPASO COMPLETADO !"));
+    EXPECT_FALSE(dialogo_->PanelBarra->isVisibleTo(dialogo_.get()));
+    EXPECT_FALSE(traspasos_->IBTransaccionTraspasos.isActive());
+    // Seen from another attachment: committed.
+    EXPECT_EQ(contratos(), 2);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
+                                    "'Traspasado desde Kelvo'")), 1);
+    EXPECT_TRUE(abiertos_.isEmpty());
+}
+
+TEST_F(DialogoTraspasos, SobreescribirSeleccionadoRepiteElTraspaso)
+{
+    ficherosBuenos();
+    traspasar();
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    elegirTipo(QStringLiteral("KV"));
+    dialogo_->RadioButtonSobreescribir->setChecked(true);
+    DialogService::instance().setScript({Answer::OK});
+    dialogo_->BitBtnAceptar->Click();
+    EXPECT_TRUE(traspasos_->Sobreescribir);
+    EXPECT_EQ(contratos(), 2);
+}
+
+TEST_F(DialogoTraspasos, ConErroresOfreceAbrirLosLogsEnOrden)
+{
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), contrato({{1, "502"}, {3, "99999"}})});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("777", "01/03/2025", "10", "0")});
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    elegirTipo(QStringLiteral("KV"));
+    abrirContratos_ = false;
+    DialogService::instance().setScript({Answer::OK, Answer::OK});
+    dialogo_->BitBtnAceptar->Click();
+
+    ASSERT_EQ(dialogos().size(), 2);
+    EXPECT_EQ(dialogos()[0].title, QStringLiteral("Visualizar errores"));
+    EXPECT_EQ(dialogos()[0].text, QStringLiteral("Se produjeros errrores durante el traspaso de contratos ¿Desea ver el "
+                                                 "fichero \".txt\" de errores?"));
+    const QString logContratos = carpeta_.filePath(QStringLiteral("ErrorContratos.Log"));
+    EXPECT_EQ(abiertos_, (QStringList{carpeta_.filePath(QStringLiteral("ErrorVtos.Log")), logContratos}));
+    // The log the desktop could not open is reported with its path.
+    EXPECT_EQ(dialogos()[1].text, QStringLiteral("Error al abrir el archivo"));
+    EXPECT_TRUE(dialogos()[1].details.startsWith(QStringLiteral("No se pudo abrir el archivo: ") + logContratos + "\r\n"))
+        << dialogos()[1].details.toStdString();
+    EXPECT_EQ(contratos(), 1);
+    EXPECT_EQ(dialogo_->result(), int(QDialog::Accepted));
+}
+
+TEST_F(DialogoTraspasos, SoloElLogDeVencimientosTambienSePregunta)
+{
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("777", "01/03/2025", "10", "0")});
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    elegirTipo(QStringLiteral("KV"));
+    DialogService::instance().setScript({Answer::OK});
+    dialogo_->BitBtnAceptar->Click();
+    ASSERT_EQ(dialogos().size(), 1);
+    EXPECT_EQ(dialogos()[0].title, QStringLiteral("Visualizar errores"));
+    EXPECT_EQ(abiertos_, QStringList{carpeta_.filePath(QStringLiteral("ErrorVtos.Log"))});
+}
+
+TEST_F(DialogoTraspasos, TipoEscritoSinConfirmarNoTraspasaContratos)
+{
+    ficherosBuenos();
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    dialogo_->qvDBEditLookupTipoContado->setText(QStringLiteral("KV"));
+    DialogService::instance().setScript({Answer::Cancel});
+    dialogo_->BitBtnAceptar->Click();
+    ASSERT_EQ(dialogos().size(), 1);
+    EXPECT_EQ(dialogos()[0].title, QStringLiteral("Visualizar errores"));
+    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")).size(), 2);
+    EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")).size(), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE NOMBRE LIKE 'Hotel Las Arenas / %'")), 0);
+    EXPECT_TRUE(abiertos_.isEmpty());
+}
+
+TEST_F(DialogoTraspasos, CancelarCierraSinTraspasar)
+{
+    ficherosBuenos();
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    elegirTipo(QStringLiteral("KV"));
+    dialogo_->BitBtnCancelar->click();
+    EXPECT_EQ(dialogo_->result(), int(QDialog::Rejected));
+    EXPECT_FALSE(dialogo_->isVisible());
+    EXPECT_TRUE(dialogos().isEmpty());
+    EXPECT_EQ(contratos(), 0);
+}
+
+}  // namespace
