@@ -343,3 +343,17 @@ INSTANTIATE_TEST_SUITE_P(Respuestas, DiferenciaTotales,
                          [](const auto &i) { return std::string(i.param.nombre); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(GeneradorRemesa, BancoSinDigitosDeControlLlevaAsteriscos) {
+    marcarTres();
+    ejecutar(QStringLiteral("UPDATE BANCOS SET DC = NULL WHERE IDBANCOS = 1"));
+    ASSERT_TRUE(GenerarRemesaConDatos(datos_));
+    const QStringList l = lineasFichero();
+    ASSERT_GE(l.size(), 2);
+    EXPECT_EQ(l[1].mid(68, 20), QLatin1String("00491500**2810203456"));
+    EXPECT_EQ(l[0].mid(88, 8), QLatin1String("00491500"));
+}
+
+}  // namespace
