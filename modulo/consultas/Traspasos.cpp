@@ -253,11 +253,13 @@ void TFormTraspasos::BitBtnAceptarClick()
     BarraDeProgreso->SetAnimated(true);
     BitBtnAceptar->setEnabled(false);
     BitBtnCancelar->setEnabled(false);
+    FTraspasando = true;
     try {
         datos->TraspasarContratos();
     } catch (...) {
         // A due-date file that cannot be read: what was imported is kept and committed.
     }
+    FTraspasando = false;
     LabelTablaTraspaso->setText(QStringLiteral("¡ TRASPASO COMPLETADO !"));
     BarraDeProgreso->SetAnimated(false);
     PanelBarra->setVisible(false);
@@ -294,6 +296,12 @@ void TFormTraspasos::BitBtnAceptarClick()
         }
     }
     accept();
+}
+
+void TFormTraspasos::reject()
+{
+    if (!FTraspasando)
+        QDialog::reject();
 }
 
 void TFormTraspasos::AbrirLogs(const QString &Carpeta)

@@ -55,7 +55,12 @@ public:
     // Tests replace it.
     static std::function<bool(const QString &)> AbrirDocumento;
 
+    // No closing while the import runs: it pumps events, and a dialog freed
+    // under it would be used again when it returns.
+    void reject() override;
+
 private:
+    bool FTraspasando = false;
     void AbrirLogs(const QString &Carpeta);
 };
 

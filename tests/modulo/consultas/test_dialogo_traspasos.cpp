@@ -211,3 +211,26 @@ TEST_F(DialogoTraspasos, CancelarCierraSinTraspasar)
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the dialog while the import runs (Escape, the title bar) is refused.
+class ImportadorQueCierra : public DialogoTraspasos {};
+
+TEST_F(ImportadorQueCierra, NoSeCierraMientrasTraspasa)
+{
+    ficherosBuenos();
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    elegirTipo(QStringLiteral("KV"));
+    bool rechazado = false;
+    QObject::connect(dialogo_.get(), &QDialog::rejected, [&] { rechazado = true; });
+    // The import pumps events: a queued close arrives in the middle of it.
+    QMetaObject::invokeMethod(dialogo_.get(), [this] { dialogo_->reject(); }, Qt::QueuedConnection);
+    DialogService::instance().setScript({Answer::OK});
+    dialogo_->BitBtnAceptar->Click();
+    EXPECT_FALSE(rechazado);
+    EXPECT_EQ(dialogo_->result(), int(QDialog::Accepted));
+    EXPECT_EQ(contratos(), 2);
+}
+
+}  // namespace
