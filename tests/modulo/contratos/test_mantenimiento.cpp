@@ -3,15 +3,20 @@
 // deletion, the record count, ordering, saved default filters and closing.
 #include "modulo/contratos/MantenimientoFormaDistribucion.h"
 #include "modulo/contratos/MantenimientoTiposContratos.h"
+#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/contratos/principal.h"
 #include "plataforma/ui/navigator.h"
 #include "plataforma/ui/pages.h"
 #include "qvlib/qvDBComboBox.h"
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvDBRadioGroup.h"
+#include "qvlib/qvFormContainer.h"
 #include "qvlib/qvDBLookupCombo.h"
 #include "tests/modulo/contratos/mantenimiento_prueba.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +289,91 @@ TEST_F(FormaDistribucionTest, ListsTheCompanysFormsOrderedByCode) {
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFORMADISTRIBUCION WHERE CODIGO = 'ZZ' AND EMPRESA = 1")),
               1);
     EXPECT_EQ(comunes_->qFormasDistribucion.fieldByName(QStringLiteral("CODIGO")).asString(), QStringLiteral("ZZ"));
+}
+
+// The windows opened from the main window's menu, inside its container.
+class VentanasPrincipalTest : public tarvo::test::DatabaseTest {
+protected:
+    bool withDemo() const override { return true; }
+    void SetUp() override {
+        tarvo::test::DatabaseTest::SetUp();
+        ReiniciarContexto();
+        IdFiltroActivo = 0;
+        RegistroVentanas::instancia().Vaciar();
+        DialogService::instance().setScript({});
+        DialogService::instance().clearRecord();
+        sesion_ = std::make_unique<TDatosSesion>();
+        sesion_->TerminarPrograma = [] {};
+        DatosSesion = sesion_.get();
+        comunes_ = std::make_unique<TDatosComunes>();
+        DatosComunes = comunes_.get();
+        principal_ = std::make_unique<TFormPrincipalFacturacion>();
+        principal_->resize(1100, 800);
+    }
+    void TearDown() override {
+        principal_.reset();
+        QApplication::processEvents();
+        DatosComunes = nullptr;
+        comunes_.reset();
+        DatosSesion = nullptr;
+        sesion_.reset();
+        RegistroVentanas::instancia().Vaciar();
+        DialogService::instance().clearScript();
+        ReiniciarContexto();
+        tarvo::test::DatabaseTest::TearDown();
+    }
+    bool arrancar() {
+        return principal_->FormCreate({QStringLiteral("1"), QStringLiteral("1"), fresh().path(), QStringLiteral("2"),
+                                       QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword),
+                                       QString(), QString(), QString()});
+    }
+    QAction *accion(const char *nombre) const { return principal_->findChild<QAction *>(QLatin1String(nombre)); }
+
+    std::unique_ptr<TDatosSesion> sesion_;
+    std::unique_ptr<TDatosComunes> comunes_;
+    std::unique_ptr<TFormPrincipalFacturacion> principal_;
+};
+
+TEST_F(VentanasPrincipalTest, TheContractTypeItemOpensItsWindowInsideTheContainer) {
+    ASSERT_TRUE(arrancar());
+    principal_->show();
+    QAction *tipos = accion("ActionMantenimientoTiposContratos");
+    ASSERT_TRUE(tipos);
+    EXPECT_FALSE(tipos->isEnabled());  // nothing registered yet
+    RegistrarMantenimientoTiposContratos();
+    RegistrarMantenimientoFormaDistribucion();
+    EXPECT_TRUE(tipos->isEnabled());
+    tipos->trigger();
+    QApplication::processEvents();
+    auto *w = qobject_cast<TFormMantenimientoTiposContratos *>(principal_->FormContainer()->ActiveForm());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(RegistroVentanas::instancia().Ranura(clases::MantenimientoTiposContratos), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Alineacion(), 0);
+    EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+    EXPECT_TRUE(comunes_->tTiposContratos.active());  // reopened by the opening
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << DialogService::instance().record().size();
+
+    // A new type from the window shows its defaults.
+    w->AnadirRegistro();
+    QApplication::processEvents();
+    EXPECT_EQ(w->qvDBComboBoxPeriodicidad->currentText(), QStringLiteral("Mensual"));
+    EXPECT_EQ(comunes_->tTiposContratos.fieldByName(QStringLiteral("EMPRESA")).asInteger(), 1);
+    w->DescartarRegistro();
+
+    // "Cerrar Formulario" takes it out of the container.
+    QPointer<QWidget> cerrada(w);
+    w->CerrarFormulario();
+    QApplication::processEvents();
+    EXPECT_TRUE(cerrada.isNull());
+
+    // The distribution-form item opens its own window.
+    QAction *formas = accion("ActionMantenimientoFormasDistribucion");
+    ASSERT_TRUE(formas);
+    EXPECT_TRUE(formas->isEnabled());
+    formas->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(qobject_cast<TFormMantenimientoFormaDistribucion *>(principal_->FormContainer()->ActiveForm()));
 }
 
 }  // namespace
