@@ -5,11 +5,10 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ModuloTraspasos.h"
-#include "modulo/consultas/Traspasos.h"
-#include "modulo/contratos/BorrarContratos.h"
-#include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "modulo/contratos/DialogoFiltrar.h"
 #include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
+#include "modulo/contratos/MantenimientoFormaDistribucion.h"
+#include "modulo/contratos/MantenimientoTiposContratos.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
@@ -25,9 +24,8 @@ namespace {
 // The windows of the program join the registry here as their units land.
 void RegistrarVentanas() {
     RegistrarMantenimientoFiltrosBusquedas();
-    RegistrarBorrarContratos();
-    RegistrarIncongruenciasCancelacion();
-    RegistrarTraspasos();
+    RegistrarMantenimientoTiposContratos();
+    RegistrarMantenimientoFormaDistribucion();
 }
 
 }  // namespace
