@@ -518,6 +518,8 @@ bool TDatosSesion::AbrirBaseDeDatos(const QString &RutaBaseDatos, const QString 
         BaseDeDatos.setPath(RutaBaseDatos);
         BaseDeDatos.setCharset(QStringLiteral("ISO8859_1"));
         BaseDeDatos.attach(Usuario, Clave);
+        usuario_ = Usuario;
+        clave_ = Clave;
         IBTransaction.setDatabase(&BaseDeDatos);
         if (!IBTransaction.isActive()) IBTransaction.start();
         return true;
@@ -560,7 +562,7 @@ void TDatosSesion::EjecutarSentenciaActualizacion(const QString &Sentencia, QStr
         IBSQLActualizarBD.execute();
         IBSQLActualizarBD.unprepare();
         if (IBTransaction.isActive()) IBTransaction.commit();
-        if (!BaseDeDatos.isConnected()) BaseDeDatos.attach(NombreUsuario, Password);
+        if (!BaseDeDatos.isConnected()) BaseDeDatos.attach(usuario_, clave_);
     } catch (...) {
         Error = textoError(std::current_exception()) + QStringLiteral("\r\n") + Sentencia;
         try {

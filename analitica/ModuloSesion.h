@@ -68,6 +68,9 @@ public:
 private:
     void GuardarRegistro(const QStringList &Errores) const;
     QStringList errores_;
+    // Credentials of the open connection, for reconnecting after a schema statement.
+    QString usuario_;
+    QString clave_;
 };
 
 extern TDatosSesion *DatosSesion;
