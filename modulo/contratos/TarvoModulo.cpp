@@ -5,6 +5,9 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ModuloTraspasos.h"
+#include "modulo/consultas/Traspasos.h"
+#include "modulo/contratos/BorrarContratos.h"
+#include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "modulo/contratos/DialogoFiltrar.h"
 #include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
 #include "modulo/contratos/MantenimientoFormaDistribucion.h"
@@ -24,8 +27,11 @@ namespace {
 // The windows of the program join the registry here as their units land.
 void RegistrarVentanas() {
     RegistrarMantenimientoFiltrosBusquedas();
+    RegistrarBorrarContratos();
+    RegistrarIncongruenciasCancelacion();
     RegistrarMantenimientoTiposContratos();
     RegistrarMantenimientoFormaDistribucion();
+    RegistrarTraspasos();
 }
 
 }  // namespace
