@@ -257,3 +257,42 @@ TEST_F(CargaHechosTest, ConsultasDelModuloDeDatos) {
 }
 
 }  // namespace
+
+namespace {
+
+class FormaContratoTest : public CargaHechosTest {};
+
+TEST_F(FormaContratoTest, TextoDeLaFormaYDeLaCancelacionPorPeriodo) {
+    struct Caso { int forma, horas, cancelacion; const char *texto, *cancelado; };
+    const Caso casos[] = {{0, 0, 0, "INTEGRAL", "NO CANCELADO"},   {1, 0, 0, "POR HORAS", "NO CANCELADO"},
+                          {1, 1, 1, "POR BONOS/PUNTOS", "SI CANCELADO"}, {2, 0, 0, "POR CASOS", "NO CANCELADO"},
+                          {3, 0, 1, "COBERTURA", "SI CANCELADO"},    {4, 0, 0, "MIXTO", "NO CANCELADO"}};
+    const int periodo = periodoConVencimientos(1);
+    ASSERT_GT(periodo, 0);
+    const QString codigo = valor(QStringLiteral("SELECT C.CODIGO FROM CONTRATOSCABECERA C JOIN CONTRATOSFICHA F ON "
+                                                "F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE F.IDCONTRATOSFICHA = %1")
+                                     .arg(periodo)).toString();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET FORMACONTRATO = %1, HORAS_TIPOCONTRATO = %2, "
+                                "CANCELACION_EN_PERIODO = %3 WHERE IDCONTRATOSFICHA = %4")
+                     .arg(c.forma).arg(c.horas).arg(c.cancelacion).arg(periodo));
+        cargar();
+        const auto r = filas(QStringLiteral("SELECT DISTINCT CONTRATO_FORMA, CONTRATO_CANCELADO, CONTRATO_CANCELADO_TEXTO "
+                                            "FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_CODIGO = '%1'").arg(codigo));
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_EQ(r[0][0].toString(), QLatin1String(c.texto));
+        EXPECT_EQ(r[0][1].toInt(), c.cancelacion);
+        EXPECT_EQ(r[0][2].toString(), QLatin1String(c.cancelado));
+    }
+    // The community comes from the customer's province through the host function.
+    const auto comunidades = filas(QStringLiteral(
+        "SELECT O.GEOGRAFIA_PROVINCIA, O.GEOGRAFIA_COMUNIDAD FROM OLAP_CONTRATOS_CONCEPTOS O WHERE O.GEOGRAFIA_PROVINCIA <> ''"));
+    ASSERT_FALSE(comunidades.isEmpty());
+    for (const auto &f : comunidades)
+        EXPECT_EQ(f[1].toString(), valor(QStringLiteral("SELECT F_BUSCARCOMUNIDAD('%1') FROM RDB$DATABASE")
+                                             .arg(f[0].toString().replace(QLatin1Char('\''), QStringLiteral("''"))))
+                                       .toString());
+}
+
+}  // namespace
