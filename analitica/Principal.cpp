@@ -1,5 +1,8 @@
 #include "analitica/Principal.h"
 
+#include "analitica/ModuloDatos.h"
+#include "analitica/ModuloSesion.h"
+
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/fb/fb.h"
@@ -13,7 +16,9 @@
 
 namespace {
 
-std::unique_ptr<fb::Database> g_conexion;
+// The modules main() creates; a window made without them (tests) makes its own.
+std::unique_ptr<analitica::TDatosSesion> g_sesionPropia;
+std::unique_ptr<analitica::TDatos> g_datosPropios;
 
 int Entero(const QStringList &p, int i) {
     bool ok = false;
@@ -37,13 +42,8 @@ TFormPrincipalTarvoEstadisticas::TFormPrincipalTarvoEstadisticas(QWidget *parent
 }
 
 TFormPrincipalTarvoEstadisticas::~TFormPrincipalTarvoEstadisticas() {
-    if (g_conexion) {
-        try {
-            g_conexion->detach();
-        } catch (...) {
-        }
-        g_conexion.reset();
-    }
+    g_datosPropios.reset();
+    g_sesionPropia.reset();
 }
 
 bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
@@ -61,22 +61,41 @@ bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
         // TarvoModulo hands the password over in the environment, never on the command line.
         ctx_.Password = p.size() > 5 && !p.value(5).isEmpty() ? p.value(5)
                                                               : QString::fromLocal8Bit(qgetenv("TARVO_CLAVE_CONEXION"));
-        g_conexion = std::make_unique<fb::Database>();
-        g_conexion->setPath(ctx_.RutaBaseDatos);
-        g_conexion->attach(ctx_.NombreUsuario, ctx_.Password);
+        if (!analitica::DatosSesion) {
+            g_sesionPropia = std::make_unique<analitica::TDatosSesion>();
+            analitica::DatosSesion = g_sesionPropia.get();
+        }
+        if (!analitica::Datos) {
+            g_datosPropios = std::make_unique<analitica::TDatos>(*analitica::DatosSesion);
+            analitica::Datos = g_datosPropios.get();
+        }
+        analitica::TDatosSesion &sesion = *analitica::DatosSesion;
+        sesion.RutaBaseDatos_0 = ctx_.RutaBaseDatos;
+        sesion.UsuarioActivo = ctx_.UsuarioActivo;
+        sesion.NombreUsuario = ctx_.NombreUsuario;
+        sesion.Password = ctx_.Password;
+        const bool conectada = sesion.AbrirBaseDeDatos(ctx_.RutaBaseDatos, ctx_.NombreUsuario, false, ctx_.Password);
         ctx_.OpcionAnalitica = Entero(p, 6);
-        fb::Transaction tr(g_conexion.get());
-        fb::Statement q(g_conexion.get(), &tr);
-        q.prepare(QStringLiteral("SELECT NOMBRE FROM EMPRESAS WHERE IDEMPRESAS = :EMPRESA"));
-        q.setParam(QStringLiteral("EMPRESA"), ctx_.EmpresaActiva);
-        q.open();
-        if (q.fetch()) empresa = q.value(0).toString();
-        q.close();
-        tr.commit();
+        if (!conectada)
+            throw std::runtime_error(
+                (QStringLiteral("Error al Abrir la Base de Datos: ") + ctx_.RutaBaseDatos).toStdString());
+        sesion.ActualizarBD();
     } catch (const fb::Error &e) {
         MostrarDialogo(QStringLiteral("Error"), e.message(), 2, 1);
     } catch (const std::exception &e) {
         MostrarDialogo(QStringLiteral("Error"), QString::fromStdString(e.what()), 2, 1);
+    }
+    if (analitica::Datos && analitica::DatosSesion && analitica::DatosSesion->BaseDeDatos.isConnected()) {
+        TqvIBQuery &q = analitica::Datos->qEmpresas;
+        try {
+            q.close();
+            q.paramByName(QStringLiteral("Empresa")).setAsInteger(ctx_.EmpresaActiva);
+            q.open();
+            if (!q.isEmpty()) empresa = q.fieldByName(QStringLiteral("NOMBRE")).asString();
+            q.close();
+        } catch (...) {
+            empresa.clear();
+        }
     }
     QString version, comentarios;
     const QString programa = QCoreApplication::applicationFilePath();

@@ -1,4 +1,6 @@
 // TarvoAnalitica: the contract-analytics program, started by TarvoModulo.
+#include "analitica/ModuloDatos.h"
+#include "analitica/ModuloSesion.h"
 #include "analitica/Principal.h"
 
 #include "modulo/conexion/Mensajes.h"
@@ -17,6 +19,12 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("TarvoAnalitica"));
     QApplication::setApplicationDisplayName(QStringLiteral("TarvoAnalitica"));
     InstalarDialogos();
+    // The connection module first, then the data module, then the main window;
+    // the window goes first at the end, the modules after it.
+    analitica::TDatosSesion sesion;
+    analitica::DatosSesion = &sesion;
+    analitica::TDatos datos(sesion);
+    analitica::Datos = &datos;
     TFormPrincipalTarvoEstadisticas principal;
     QStringList parametros = app.arguments();
     parametros.removeFirst();

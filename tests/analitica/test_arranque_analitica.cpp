@@ -75,7 +75,12 @@ TEST_F(ArranqueAnaliticaTest, ConnectedItShowsItsCaptionWithItsOwnVersionInforma
     ASSERT_FALSE(nombre.isEmpty());
     db().detach();
     EXPECT_EQ(run(parametros(fresh().path())), 0);
-    EXPECT_EQ(readAll(log()), QString());  // no message: connected, and the version keys exist
+    // Connected, the analytics schema brought up to date once, and the version keys exist.
+    EXPECT_EQ(readAll(log()),
+              QStringLiteral("message\tTarvoAnalitica\tLa base de datos ha sido actualizada correctamente.\tClose\n"));
+    QFile::remove(log());
+    EXPECT_EQ(run(parametros(fresh().path())), 0);
+    EXPECT_EQ(readAll(log()), QString());  // the next start finds the schema in place: no message
     const sys::VersionInfo &v = sys::versionInfo();
     EXPECT_EQ(readAll(capture() + QStringLiteral(".txt")),
               QStringLiteral("  Tarvo Estadisticas ") + nombre + QStringLiteral("    Usuario: SYSDBA    Versión: ") +
@@ -88,7 +93,9 @@ TEST_F(ArranqueAnaliticaTest, AnUnreachableDatabaseIsToldOnceAndTheScriptAnswers
     EXPECT_EQ(run(parametros(home() + QStringLiteral("/no/existe.fdb")), "Cancel\n"), 0);
     const QStringList lines = readAll(log()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("message\tError\t"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("message\tError\tError al Abrir la Base de Datos: ") + home() +
+                                    QStringLiteral("/no/existe.fdb\t")))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tCancel"))) << lines[0].toStdString();
     EXPECT_TRUE(QFile::exists(capture()));
 }
