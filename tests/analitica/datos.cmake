@@ -1,7 +1,4 @@
 # TarvoAnalitica's connection, analytics schema, data module and saved views, on fresh demo databases.
-if(TARGET test_analitica_datos)
-  return()
-endif()
 add_executable(test_analitica_datos ${CMAKE_CURRENT_LIST_DIR}/main_datos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analitica_prueba.h
   ${CMAKE_CURRENT_LIST_DIR}/test_esquema_analitica.cpp
