@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,53 @@ TEST_F(BaseMantenimientoTest, TheHelpNotesShowTheirTexts) {
         QStringLiteral("Si esta marcado \"Precio por Recibo\" a cada vencimiento")));
     EXPECT_TRUE(DialogService::instance().record().at(1).text.startsWith(
         QStringLiteral("Si no se detalla el albarán aparecerá una linea")));
+}
+
+TEST_F(BaseMantenimientoTest, AllowedValueEditsTakeOnlyDigitsCommasAndBars) {
+    ASSERT_TRUE(comunes_->tTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
+    w->ModificarRegistro();
+    comunes_->tTiposContratos.fieldByName(QStringLiteral("PORHORAS_SN")).setValue(1);
+    w->ActivarValoresPermitidos();
+    ASSERT_TRUE(w->EditPorHoras->isEnabled());
+    w->EditPorHoras->setFocus();
+    QTest::keyClicks(w->EditPorHoras, QStringLiteral("1a0. |2x,5"));
+    EXPECT_EQ(w->EditPorHoras->text(), QStringLiteral("10|2,5"));
+    QTest::keyClick(w->EditPorHoras, Qt::Key_Backspace);
+    EXPECT_EQ(w->EditPorHoras->text(), QStringLiteral("10|2,"));
+    w->DescartarRegistro();
+}
+
+TEST_F(BaseMantenimientoTest, TheSavedFilterBoxAppliesNothingInTheTypeWindow) {
+    ejecutar(QStringLiteral("INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, "
+                            "CLAUSULAWHERE, PRIVADO, FILTRODEFECTO, USUARIOALTA) VALUES (9101, 'Solo B', "
+                            "'qTiposContratos', 'AND T.CODIGO = ''BBB''', 0, 0, 2)"));
+    aLista();
+    const QStringList antes = comunes_->qTiposContratos.sql().lines();
+    w->ComboFiltroEntrar();
+    w->qvDBLookupComboFiltro->setCurrentKey(9101);
+    ASSERT_EQ(w->qvDBLookupComboFiltro->currentText(), QStringLiteral("Solo B"));
+    w->qvDBLookupComboFiltro->OnCloseUp(*w->qvDBLookupComboFiltro, true);
+    EXPECT_EQ(comunes_->qTiposContratos.sql().lines(), antes);
+    EXPECT_EQ(IdFiltroActivo, 0);
+    EXPECT_EQ(comunes_->qTiposContratos.recordCount(), tiposEnBase());
+}
+
+TEST_F(BaseMantenimientoTest, SearchingShowsTheSavedFilterWithTheAcceptedConditions) {
+    ejecutar(QStringLiteral("INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, "
+                            "CLAUSULAWHERE, PRIVADO, FILTRODEFECTO, USUARIOALTA) VALUES (9201, 'Guardado', "
+                            "'qTiposContratos', 'AND T.CODIGO = ''CCC''', 0, 0, 2)"));
+    aLista();
+    int llamadas = 0;
+    RutinasListasMantenimiento().FiltrarRejilla = [&](TqvDBGrid *g, const QString &parametro, int) {
+        ++llamadas;
+        EXPECT_EQ(g, w->qvDBGridLista);
+        EXPECT_TRUE(parametro.isEmpty());
+        return QStringLiteral("AND T.CODIGO = 'CCC'");
+    };
+    w->BotonBuscarClick();
+    RutinasListasMantenimiento() = {};
+    EXPECT_EQ(llamadas, 1);
+    EXPECT_EQ(w->qvDBLookupComboFiltro->currentText(), QStringLiteral("Guardado"));
 }
 
 class FormaDistribucionTest : public MantenimientoBDTest {};
