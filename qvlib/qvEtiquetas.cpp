@@ -13,13 +13,13 @@ namespace qv {
 void EtiquetasResaltadas::SetEtiqueta1(QLabel *l)
 {
     e1_ = l;
-    if (l) QObject::connect(l, &QObject::destroyed, [this, l] { olvidar(l); });
+    if (l) QObject::connect(l, &QObject::destroyed, &contexto_, [this, l] { olvidar(l); });
 }
 
 void EtiquetasResaltadas::SetEtiqueta2(QLabel *l)
 {
     e2_ = l;
-    if (l) QObject::connect(l, &QObject::destroyed, [this, l] { olvidar(l); });
+    if (l) QObject::connect(l, &QObject::destroyed, &contexto_, [this, l] { olvidar(l); });
 }
 
 void EtiquetasResaltadas::olvidar(QLabel *l)

@@ -57,6 +57,9 @@ private:
     QPointer<QLabel> e1_, e2_;
     Guardado g1_, g2_;
     bool activa_ = false;
+    // Context of the labels' destroyed connections: they die with this object, so a
+    // label outliving its edit never calls back into freed memory.
+    QObject contexto_;
 };
 
 // The rounded frame: border from half the caption height down, the caption 8

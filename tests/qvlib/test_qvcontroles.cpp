@@ -815,3 +815,24 @@ TEST_F(Controles, ElBotonDelAnioDelCalendarioAbreLaListaDeAnios)
     // Only showing another year: the date is chosen in the calendar as ever.
     EXPECT_EQ(fecha->value(), QDateTime(QDate(2024, 3, 5), QTime(19, 2, 13)));
 }
+
+// A label that outlives its edit must not keep a link back into the destroyed edit.
+namespace {
+class EtiquetaContada : public QLabel {
+public:
+    int enlaces() const { return receivers(SIGNAL(destroyed(QObject*))); }
+};
+}  // namespace
+
+TEST(QvEtiquetas, UnaEtiquetaQueSobreviveASuEditNoLlamaAlEditDestruido)
+{
+    EtiquetaContada etiqueta;
+    const int antes = etiqueta.enlaces();
+    {
+        TqvDBEdit edit;
+        edit.SetEtiqueta1(&etiqueta);
+        edit.SetEtiqueta2(&etiqueta);
+        EXPECT_GT(etiqueta.enlaces(), antes);
+    }
+    EXPECT_EQ(etiqueta.enlaces(), antes);
+}
