@@ -72,17 +72,6 @@ QStringList titulos(const QListWidget *lista)
     return t;
 }
 
-// Every exit path gives the dataset's controls back.
-class ControlesDesactivados {
-public:
-    explicit ControlesDesactivados(db::DataSet &ds) : ds_(ds) { ds_.disableControls(); }
-    ~ControlesDesactivados() { ds_.enableControls(); }
-    ControlesDesactivados(const ControlesDesactivados &) = delete;
-    ControlesDesactivados &operator=(const ControlesDesactivados &) = delete;
-
-private:
-    db::DataSet &ds_;
-};
 
 bool pedirTextoPorDefecto(const QString &Titulo, const QString &Mensaje, QString &Texto)
 {
@@ -338,7 +327,7 @@ void TFormExportacionExcell::traerTodasLasFilas()
     int filas = 0;
     if (ds && ds->active()) {
         {
-            ControlesDesactivados controles(*ds);
+            db::ControlsDisabled controles(*ds);
             ds->last();
             ds->first();
         }

@@ -36,17 +36,6 @@ struct ColumnaSalida {
 
 enum class Celda { Escrita, Vacia, Fallida };
 
-// The dataset's controls come back enabled whatever happens in between.
-class ControlesDesactivados {
-public:
-    explicit ControlesDesactivados(db::DataSet &ds) : ds_(ds) { ds_.disableControls(); }
-    ~ControlesDesactivados() { ds_.enableControls(); }
-    ControlesDesactivados(const ControlesDesactivados &) = delete;
-    ControlesDesactivados &operator=(const ControlesDesactivados &) = delete;
-
-private:
-    db::DataSet &ds_;
-};
 
 class Libro {
 public:
@@ -314,7 +303,7 @@ bool TqvExportadorExcel::Exportar()
 
         int hechos = 0;
         try {
-            ControlesDesactivados controles(*ds);
+            db::ControlsDisabled controles(*ds);
             const db::Bookmark marca = ds->getBookmark();
             ds->first();
             lxw_row_t fila = 1;

@@ -75,18 +75,6 @@ bool CambiarLineaOrden(QStringList &Lineas, const QString &Campos, bool Ascenden
 
 namespace {
 
-// Controls come back on every way out, an error of the reopen included.
-class ControlesDesactivados {
-public:
-    explicit ControlesDesactivados(db::DataSet &ds) : ds_(ds) { ds_.disableControls(); }
-    ~ControlesDesactivados() { ds_.enableControls(); }
-    ControlesDesactivados(const ControlesDesactivados &) = delete;
-    ControlesDesactivados &operator=(const ControlesDesactivados &) = delete;
-
-private:
-    db::DataSet &ds_;
-};
-
 void reabrir(TqvIBQuery &q, const QString &nombreParametro, int valorParametro)
 {
     if (!nombreParametro.isEmpty())
@@ -102,7 +90,7 @@ void InicializarFiltro(db::DataSet *DataSet, const QString &NombreParametro, int
     auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
     if (!q)
         return;
-    ControlesDesactivados controles(*q);
+    db::ControlsDisabled controles(*q);
     q->close();
     QStringList lineas = q->sql().lines();
     if (QuitarLineasFiltro(lineas)) {
@@ -124,7 +112,7 @@ void OrdenarConsulta(bool Ascendente, const QString &Campos, db::DataSet *DataSe
     auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
     if (!q)
         return;
-    ControlesDesactivados controles(*q);
+    db::ControlsDisabled controles(*q);
     q->close();
     QStringList lineas = q->sql().lines();
     if (CambiarLineaOrden(lineas, Campos, Ascendente))

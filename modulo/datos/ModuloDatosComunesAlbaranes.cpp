@@ -179,6 +179,17 @@ void FijarComunes(TqvIBStoredProc &s) {
     Fijar(s, "PARMONEDAEMPRESA", MonedaBase);
 }
 
+// The document data of a header: series, payment, warehouse and portfolio come
+// from the period's source, customer and VAT regime from the customer's.
+void FijarDocumento(TqvIBStoredProc &s, const db::DataSet &periodo, const db::DataSet &cliente) {
+    Fijar(s, "PARSERIEDOCUMENTO", Campo(periodo, "IDSERIE"));
+    Fijar(s, "PARFORMAPAGO", Campo(periodo, "IDFORMAPAGO"));
+    Fijar(s, "PARALMACEN", Campo(periodo, "IDALMACENFICHA"));
+    Fijar(s, "PARCLIENTE", Campo(cliente, "IDCLIENTE"));
+    Fijar(s, "PARREGIMENIVA", Campo(cliente, "REGIMENIVA"));
+    Fijar(s, "PARCARTERA", Campo(periodo, "IDCARTERA"));
+}
+
 }  // namespace
 
 void TDatosComunes::InicializarParametrosCabeceraAlbaran(int IdCliente) {
@@ -267,12 +278,7 @@ int TDatosComunes::CrearCabeceraAlbaranLista(bool CambiarFecha, const QDate &Fec
           SoloDia(CambiarFecha ? Fecha : r.fieldByName(QStringLiteral("FECHAVENCIMIENTO")).asDate()));
     FijarCliente(s, r, {"NOMBRECLIENTE", "RAZONSOCIAL", "DIRECCION", "LOCALIDAD", "PROVINCIA", "CODIGOPOSTAL", "NIF"});
     FijarComunes(s);
-    Fijar(s, "PARSERIEDOCUMENTO", Campo(r, "IDSERIE"));
-    Fijar(s, "PARFORMAPAGO", Campo(r, "IDFORMAPAGO"));
-    Fijar(s, "PARALMACEN", Campo(r, "IDALMACENFICHA"));
-    Fijar(s, "PARCLIENTE", Campo(r, "IDCLIENTE"));
-    Fijar(s, "PARREGIMENIVA", Campo(r, "REGIMENIVA"));
-    Fijar(s, "PARCARTERA", Campo(r, "IDCARTERA"));
+    FijarDocumento(s, r, r);
     AplicarSujetoPasivo(r.fieldByName(QStringLiteral("IDSERIE")).asInteger());
     return EjecutarCabeceraAlbaran(true);
 }
@@ -288,12 +294,7 @@ int TDatosComunes::CrearCabeceraAlbaranIPC() {
                  {"NOMBRECLIENTE", "RAZONSOCIALCLIENTE", "DIRECCIONCLIENTE", "LOCALIDADCLIENTE", "PROVINCIACLIENTE",
                   "CODIGOPOSTALCLIENTE", "NIFCLIENTES"});
     FijarComunes(s);
-    Fijar(s, "PARSERIEDOCUMENTO", Campo(r, "IDSERIE"));
-    Fijar(s, "PARFORMAPAGO", Campo(r, "IDFORMAPAGO"));
-    Fijar(s, "PARALMACEN", Campo(r, "IDALMACENFICHA"));
-    Fijar(s, "PARCLIENTE", Campo(r, "IDCLIENTE"));
-    Fijar(s, "PARREGIMENIVA", Campo(r, "REGIMENIVA"));
-    Fijar(s, "PARCARTERA", Campo(r, "IDCARTERA"));
+    FijarDocumento(s, r, r);
     return EjecutarCabeceraAlbaran(false);
 }
 
@@ -309,12 +310,7 @@ int TDatosComunes::CrearCabeceraAlbaranContrato(bool CambiarFecha, const QDate &
                  {"NOMBRECLIENTE", "RAZONSOCIALCLIENTE", "DIRECCIONCLIENTE", "LOCALIDADCLIENTE", "PROVINCIACLIENTE",
                   "CODIGOPOSTALCLIENTE", "NIFCLIENTES"});
     FijarComunes(s);
-    Fijar(s, "PARSERIEDOCUMENTO", Campo(f, "IDSERIE"));
-    Fijar(s, "PARFORMAPAGO", Campo(f, "IDFORMAPAGO"));
-    Fijar(s, "PARALMACEN", Campo(f, "IDALMACENFICHA"));
-    Fijar(s, "PARCLIENTE", Campo(c, "IDCLIENTE"));
-    Fijar(s, "PARREGIMENIVA", Campo(c, "REGIMENIVA"));
-    Fijar(s, "PARCARTERA", Campo(f, "IDCARTERA"));
+    FijarDocumento(s, f, c);
     AplicarSujetoPasivo(f.fieldByName(QStringLiteral("IDSERIE")).asInteger());
     return EjecutarCabeceraAlbaran(true);
 }

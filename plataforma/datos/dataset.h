@@ -455,4 +455,16 @@ private:
     quint64 lastRowId_ = 0;
 };
 
+// Disables a dataset's controls for a scope; they come back on every way out.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(DataSet &ds) : ds_(ds) { ds_.disableControls(); }
+    ~ControlsDisabled() { ds_.enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    DataSet &ds_;
+};
+
 }  // namespace db
