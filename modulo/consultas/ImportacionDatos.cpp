@@ -1,6 +1,7 @@
 #include "modulo/consultas/ImportacionDatos.h"
 
 #include "plataforma/sistema/codepage.h"
+#include "plataforma/ui/silentabort.h"
 
 #include <QCoreApplication>
 
@@ -15,16 +16,6 @@ void DejarPasarMensajes()
         QCoreApplication::processEvents();
 }
 
-QString MensajeDe(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("Error desconocido");
-    }
-}
 }  // namespace
 
 TImportadorDatos::TImportadorDatos() = default;
@@ -117,7 +108,7 @@ void TImportadorDatos::FinRegistro()
             ImportarRegistro();
         } catch (...) {
             ++FRegistrosFallidos;
-            EscribirLog(QStringLiteral("Línea %1: %2").arg(FNumeroLinea).arg(MensajeDe(std::current_exception())));
+            EscribirLog(QStringLiteral("Línea %1: %2").arg(FNumeroLinea).arg(ui::exceptionText(std::current_exception())));
         }
     }
     FLineaActual.clear();

@@ -4,6 +4,7 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ModuloTraspasos.h"
 #include "plataforma/sistema/format.h"
+#include "plataforma/ui/silentabort.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,17 +21,6 @@ void DejarPasarMensajes()
 [[noreturn]] void Fallar(const QString &Mensaje)
 {
     throw std::runtime_error(Mensaje.toStdString());
-}
-
-QString MensajeDe(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("Error desconocido");
-    }
 }
 
 // Commits the session's default transaction, as leaving either importer does.
@@ -207,7 +197,7 @@ void TImportadorContratos::ImportarContrato()
         if (idCabecera == 0)
             Fallar(QStringLiteral("No se encuentra la cabecera insertada"));
     } catch (...) {
-        Fallar(cabeceraMensaje + QStringLiteral(". Error: ") + MensajeDe(std::current_exception()));
+        Fallar(cabeceraMensaje + QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
     }
 
     // Look-ups of the period.
@@ -275,7 +265,7 @@ void TImportadorContratos::ImportarContrato()
             Fallar(QStringLiteral("No se encuentra la ficha insertada"));
     } catch (...) {
         Fallar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la ficha") + QStringLiteral(". Error: ") +
-               MensajeDe(std::current_exception()));
+               ui::exceptionText(std::current_exception()));
     }
 
     // Concept lines: a slot with a code makes a line.
@@ -305,7 +295,7 @@ void TImportadorContratos::ImportarContrato()
                         {"USUARIOALTA", usuario}});
         } catch (...) {
             Fallar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la línea %1").arg(numero) +
-                   QStringLiteral(". Error: ") + MensajeDe(std::current_exception()));
+                   QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
         }
     }
 
@@ -339,7 +329,7 @@ void TImportadorContratos::ImportarContrato()
                     {"USUARIOALTA", usuario}});
     } catch (...) {
         Fallar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la dirección de envío") +
-               QStringLiteral(". Error: ") + MensajeDe(std::current_exception()));
+               QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
     }
 }
 

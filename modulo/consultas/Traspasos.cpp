@@ -5,11 +5,11 @@
 #include "modulo/conexion/VariosRutinas.h"
 #include "modulo/consultas/ModuloTraspasos.h"
 #include "plataforma/sistema/process.h"
+#include "plataforma/ui/silentabort.h"
 #include "qvlib/DistBar.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvGroupBox.h"
-#include "plataforma/ui/silentabort.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,19 +27,6 @@
 std::function<bool(const QString &)> TFormTraspasos::AbrirDocumento = [](const QString &Ruta) {
     return sys::startDocument(Ruta);
 };
-
-namespace {
-QString TextoDe(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("Error desconocido");
-    }
-}
-}  // namespace
 
 TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
 {
@@ -272,7 +259,7 @@ void TFormTraspasos::BitBtnAceptarClick()
             datos->IBTransaccionTraspasos.commit();
     } catch (...) {
         confirmado = false;
-        const QString error = TextoDe(std::current_exception());
+        const QString error = ui::exceptionText(std::current_exception());
         try {
             if (datos->IBTransaccionTraspasos.isActive())
                 datos->IBTransaccionTraspasos.rollback();
