@@ -157,17 +157,7 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     TabSheetLista = new QWidget;
     TabSheetLista->setObjectName(QStringLiteral("TabSheetLista"));
     auto *lista = new QVBoxLayout(TabSheetLista);
-    auto *tituloLista = new QHBoxLayout;
-    qvBotonAyudaLista = new QToolButton(TabSheetLista);
-    qvBotonAyudaLista->setObjectName(QStringLiteral("qvBotonAyudaLista"));
-    qvBotonAyudaLista->setText(QStringLiteral("?"));
-    qvBotonAyudaLista->setToolTip(QStringLiteral("Ayuda"));
-    connect(qvBotonAyudaLista, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaFicha(); }); });
-    LabelTituloLista = new QLabel(TabSheetLista);
-    LabelTituloLista->setObjectName(QStringLiteral("LabelTituloLista"));
-    tituloLista->addWidget(qvBotonAyudaLista);
-    tituloLista->addWidget(LabelTituloLista, 1);
-    lista->addLayout(tituloLista);
+    TituloPestana(TabSheetLista, lista, qvBotonAyudaLista, LabelTituloLista, QStringLiteral("Lista"));
 
     auto *orden = new QHBoxLayout;
     orden->addWidget(new QLabel(QStringLiteral("Ordenado Por:"), TabSheetLista));
@@ -238,17 +228,7 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     TabSheetFicha = new QWidget;
     TabSheetFicha->setObjectName(QStringLiteral("TabSheetFicha"));
     auto *ficha = new QVBoxLayout(TabSheetFicha);
-    auto *tituloFicha = new QHBoxLayout;
-    qvBotonAyudaFicha = new QToolButton(TabSheetFicha);
-    qvBotonAyudaFicha->setObjectName(QStringLiteral("qvBotonAyudaFicha"));
-    qvBotonAyudaFicha->setText(QStringLiteral("?"));
-    qvBotonAyudaFicha->setToolTip(QStringLiteral("Ayuda"));
-    connect(qvBotonAyudaFicha, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaFicha(); }); });
-    LabelTituloFicha = new QLabel(TabSheetFicha);
-    LabelTituloFicha->setObjectName(QStringLiteral("LabelTituloFicha"));
-    tituloFicha->addWidget(qvBotonAyudaFicha);
-    tituloFicha->addWidget(LabelTituloFicha, 1);
-    ficha->addLayout(tituloFicha);
+    TituloPestana(TabSheetFicha, ficha, qvBotonAyudaFicha, LabelTituloFicha, QStringLiteral("Ficha"));
     PanelFicha = new QWidget(TabSheetFicha);
     PanelFicha->setObjectName(QStringLiteral("PanelFicha"));
     ficha->addWidget(PanelFicha, 1);
@@ -941,4 +921,21 @@ void TFormMantenimientoFacturacion::ProcedureAplicarFiltro() {
         qvDBLookupComboFiltro->setCurrentIndex(-1);
         IdFiltroActivo = 0;
     }
+}
+
+// The title row of a tab: its help button and its title label.
+void TFormMantenimientoFacturacion::TituloPestana(QWidget *Pestana, QBoxLayout *Capa, QToolButton *&Boton,
+                                                  QLabel *&Titulo, const QString &Nombre)
+{
+    auto *fila = new QHBoxLayout;
+    Boton = new QToolButton(Pestana);
+    Boton->setObjectName(QStringLiteral("qvBotonAyuda") + Nombre);
+    Boton->setText(QStringLiteral("?"));
+    Boton->setToolTip(QStringLiteral("Ayuda"));
+    connect(Boton, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaFicha(); }); });
+    Titulo = new QLabel(Pestana);
+    Titulo->setObjectName(QStringLiteral("LabelTitulo") + Nombre);
+    fila->addWidget(Boton);
+    fila->addWidget(Titulo, 1);
+    Capa->addLayout(fila);
 }

@@ -13,6 +13,7 @@
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
 
+#include <QBoxLayout>
 #include <QStringList>
 #include <QWidget>
 
@@ -144,6 +145,8 @@ public:
     QLabel *LabelTituloFicha = nullptr;
     QToolButton *qvBotonAyudaLista = nullptr;
     QToolButton *qvBotonAyudaFicha = nullptr;
+    void TituloPestana(QWidget *Pestana, QBoxLayout *Capa, QToolButton *&Boton, QLabel *&Titulo,
+                       const QString &Nombre);
     QPushButton *BotonAsc = nullptr, *BotonDesc = nullptr, *BotonBuscar = nullptr, *BotonFicha = nullptr,
                 *BotonColumnas = nullptr, *BotonInicial = nullptr;
     TqvDBLookupCombo *qvDBLookupComboFiltro = nullptr;
