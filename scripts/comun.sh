@@ -7,7 +7,7 @@ PAQUETES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-5compat-dev qt6-svg-dev libqt6svg6
   firebird3.0-server-core libfbclient2 firebird-dev firebird3.0-utils
   libxlsxwriter-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core)
+  xvfb xauth fonts-dejavu-core libqt6opengl6-dev xdg-utils poppler-utils ccache)
 
 instalar() {
   local faltan=()
@@ -24,6 +24,14 @@ instalar() {
 }
 
 compilar() {
-  cmake -S "$RAIZ" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" -j"$(nproc)"
+  # A compiler cache keeps rebuilds of a fresh clone short; paths are taken relative to
+  # the parent folder so that several clones share it.
+  local lanzador=()
+  if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$RAIZ")}"
+    export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+    lanzador=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$RAIZ" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lanzador[@]}" >/dev/null
+  cmake --build "$BUILD" -j"${TARVO_JOBS:-$(nproc)}"
 }

@@ -5,4 +5,4 @@ instalar
 compilar
 cd "$BUILD"
 export QT_QPA_PLATFORM=offscreen
-ctest -j"$(nproc)" --output-on-failure --timeout 600
+ctest -j"${TARVO_JOBS:-$(nproc)}" --output-on-failure --timeout 600
