@@ -4,6 +4,7 @@
 #include "plataforma/ui/silentabort.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -49,6 +50,7 @@ void TImportadorDatos::LeerFichero(const QString &Fichero)
     FNumeroLinea = 1;
     FRegistrosLeidos = 0;
     FRegistrosFallidos = 0;
+    FUtf8 = false;
     FLog.reset();
     // A log of an earlier run would tell of failures that did not happen now.
     if (!FRutaLog.isEmpty() && QFile::exists(FRutaLog) && !QFile::remove(FRutaLog))
@@ -67,6 +69,17 @@ void TImportadorDatos::LeerFichero(const QString &Fichero)
             imp->FLog.reset();
         }
     } cierre{this};
+
+    // The code page of the whole file is decided before its first record, so
+    // that every record is read the same way.
+    bool conMarca = false;
+    FUtf8 = EsUtf8(datos, conMarca);
+    if (!datos.seek(conMarca ? 3 : 0))
+        throw std::runtime_error(QStringLiteral("Error al leer el fichero %1: %2")
+                                     .arg(Fichero, datos.errorString()).toStdString());
+    if (FUtf8)
+        EscribirLog(QStringLiteral("Aviso: el fichero %1 está en UTF-8 y se ha leído como UTF-8.")
+                        .arg(QFileInfo(Fichero).fileName()));
 
     char bloque[kTamBloque];
     bool trasCR = false;  // the previous byte (maybe of the previous block) was a CR
@@ -95,12 +108,62 @@ void TImportadorDatos::LeerFichero(const QString &Fichero)
             }
         }
     }
-    // Text after the last line break is an unfinished record and is not imported.
+    // A last line without its line break is a record all the same: dropping it
+    // would lose a contract without a word.
+    if (!FBytesLinea.isEmpty())
+        FinRegistro();
+}
+
+bool TImportadorDatos::EsUtf8(QFile &Datos, bool &ConMarca)
+{
+    ConMarca = false;
+    bool noAscii = false;
+    bool primerBloque = true;
+    int faltan = 0;  // continuation bytes still owed by the current sequence
+    char32_t codigo = 0, minimo = 0;
+    char bloque[16 * kTamBloque];
+    for (;;) {
+        const qint64 leidos = Datos.read(bloque, sizeof bloque);
+        if (leidos < 0)
+            throw std::runtime_error(QStringLiteral("Error al leer el fichero %1: %2")
+                                         .arg(Datos.fileName(), Datos.errorString()).toStdString());
+        if (leidos == 0)
+            break;
+        if (primerBloque && leidos >= 3 && uchar(bloque[0]) == 0xEF && uchar(bloque[1]) == 0xBB &&
+            uchar(bloque[2]) == 0xBF)
+            ConMarca = true;
+        primerBloque = false;
+        for (qint64 i = 0; i < leidos; ++i) {
+            const uchar b = uchar(bloque[i]);
+            if (faltan > 0) {
+                if ((b & 0xC0) != 0x80)
+                    return false;
+                codigo = (codigo << 6) | (b & 0x3F);
+                // Overlong forms, surrogates and values past U+10FFFF are no UTF-8.
+                if (--faltan == 0 && (codigo < minimo || codigo > 0x10FFFF || (codigo >= 0xD800 && codigo <= 0xDFFF)))
+                    return false;
+                continue;
+            }
+            if (b < 0x80)
+                continue;
+            noAscii = true;
+            if ((b & 0xE0) == 0xC0) {
+                faltan = 1, codigo = b & 0x1F, minimo = 0x80;
+            } else if ((b & 0xF0) == 0xE0) {
+                faltan = 2, codigo = b & 0x0F, minimo = 0x800;
+            } else if ((b & 0xF8) == 0xF0) {
+                faltan = 3, codigo = b & 0x07, minimo = 0x10000;
+            } else {
+                return false;
+            }
+        }
+    }
+    return noAscii && faltan == 0;
 }
 
 void TImportadorDatos::FinRegistro()
 {
-    FLineaActual = sys::fromWindows1252(FBytesLinea);
+    FLineaActual = FUtf8 ? QString::fromUtf8(FBytesLinea) : sys::fromWindows1252(FBytesLinea);
     FBytesLinea.clear();
     if (SepararCampos() > 0) {
         ++FRegistrosLeidos;
@@ -112,6 +175,11 @@ void TImportadorDatos::FinRegistro()
         }
     }
     FLineaActual.clear();
+}
+
+void TImportadorDatos::Anotar(const QString &Mensaje)
+{
+    EscribirLog(QStringLiteral("Línea %1: %2").arg(FNumeroLinea).arg(Mensaje));
 }
 
 void TImportadorDatos::EscribirLog(const QString &Mensaje)

@@ -3,6 +3,10 @@
 // Windows-1252 text. Each record goes to ImportarRegistro of a subclass; the
 // message of every record that fails goes to an error log, one line each,
 // headed by the record's line number in the file.
+//
+// A file that is valid UTF-8 and holds non-ASCII text (or starts with the UTF-8
+// mark) was saved by another program: it is read as UTF-8, and the log says so.
+// The last line is a record also without a final line break.
 #pragma once
 
 #include <QFile>
@@ -43,6 +47,8 @@ public:
     // Records handed to ImportarRegistro and records that failed in the last run.
     int RegistrosLeidos() const { return FRegistrosLeidos; }
     int RegistrosFallidos() const { return FRegistrosFallidos; }
+    // Whether the last file read was taken as UTF-8.
+    bool LeidoComoUtf8() const { return FUtf8; }
 
 protected:
     // Called once per record with Valores filled; the base only lets pending
@@ -53,10 +59,15 @@ protected:
     const QString &Valor(int Posicion) const;
     // Line number (from 1) of the record being imported.
     int NumeroLinea() const { return FNumeroLinea; }
+    // Writes a log line about the current record without failing it: a part of
+    // the record that was left out, and why.
+    void Anotar(const QString &Mensaje);
 
 private:
     void FinRegistro();
     void EscribirLog(const QString &Mensaje);
+    // True when the file is valid UTF-8 and not plain ASCII.
+    static bool EsUtf8(QFile &Datos, bool &ConMarca);
 
     std::vector<std::unique_ptr<TCampo>> FCampos;
     QStringList FValores;
@@ -67,4 +78,5 @@ private:
     int FNumeroLinea = 0;
     int FRegistrosLeidos = 0;
     int FRegistrosFallidos = 0;
+    bool FUtf8 = false;
 };

@@ -8,6 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
 
 #include <stdexcept>
 
@@ -59,11 +62,30 @@ int Entero(const QString &Texto)
     return v;
 }
 
+std::optional<double> LeerReal(const QString &Texto)
+{
+    // The older product writes its amounts with the decimal comma and no
+    // thousands separator: a dot there is no decimal point and no thousands
+    // mark the file could be trusted with ("12.500" may mean either).
+    static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:,(\\d*))?$"));
+    const auto m = re.match(Texto.trimmed());
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return std::nullopt;
+    bool ok = false;
+    const double v = (m.captured(1) + (m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2)) +
+                      QLatin1Char('.') + (m.captured(3).isEmpty() ? QStringLiteral("0") : m.captured(3)))
+                         .toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
 double Real(const QString &Texto)
 {
-    const auto v = sys::parseSpanishNumber(Texto);
+    const auto v = LeerReal(Texto);
     if (!v)
-        Fallar(QStringLiteral("'%1' no es un valor real válido").arg(Texto));
+        Fallar(QStringLiteral("'%1' no es un valor real válido (se escribe con coma decimal y sin separador de "
+                              "miles)").arg(Texto));
     return *v;
 }
 
@@ -294,7 +316,9 @@ void TImportadorContratos::ImportarContrato()
                         {"FECHAALTA", ahora},
                         {"USUARIOALTA", usuario}});
         } catch (...) {
-            Fallar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la línea %1").arg(numero) +
+            // The line is left out and the contract stays: the log tells which and why.
+            Anotar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la línea %1 (%2), que no se traspasa")
+                                         .arg(numero).arg(codigoLinea) +
                    QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
         }
     }
@@ -328,7 +352,8 @@ void TImportadorContratos::ImportarContrato()
                     {"FECHAALTA", ahora},
                     {"USUARIOALTA", usuario}});
     } catch (...) {
-        Fallar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la dirección de envío") +
+        // The contract stays without its address: the log tells why.
+        Anotar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la dirección de envío, que no se traspasa") +
                QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
     }
 }
@@ -357,29 +382,28 @@ void TImportadorVencimientos::ImportarRegistro()
     const QString fecha = Valor(kFechaVto);
     const QString importe = Valor(kImporteVto);
     const QString cobrado = Valor(kImporteCobrado);
-    bool guardado = false;
     try {
-        D.Ejecutar(D.IBSQLBUSCARCLAVE, {{"PARCLAVE", S + QStringLiteral(" ") + N + QStringLiteral(" ") + A}});
+        const QString clave = S + QStringLiteral(" ") + N + QStringLiteral(" ") + A;
+        D.Ejecutar(D.IBSQLBUSCARCLAVE, {{"PARCLAVE", clave}});
         const int idFicha = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCLAVE);
-        if (idFicha != 0) {
-            const auto importeCobrado = sys::parseSpanishNumber(cobrado);
-            D.Ejecutar(D.IBSQLINSERTARVENCIMIENTO,
-                       {{"IDCONTRATOSFICHA", idFicha},
-                        {"ANIO", Entero(A)},
-                        {"FECHAVENCIMIENTO", Fecha(fecha, false)},
-                        {"IMPORTE", Real(importe)},
-                        {"FACTURADO", (importeCobrado && *importeCobrado != 0.0) ? 1 : 0},
-                        {"CONFIRMADO", 0},
-                        {"OBSERVACIONES", QStringLiteral("Traspasado desde Kelvo")},
-                        {"FECHAALTA", QDateTime::currentDateTime()},
-                        {"USUARIOALTA", UsuarioActivo}});
-            guardado = true;
-        }
+        if (idFicha == 0)
+            Fallar(QStringLiteral("Ningún periodo traspasado tiene la clave '%1'").arg(clave));
+        const auto importeCobrado = traspaso::LeerReal(cobrado);
+        D.Ejecutar(D.IBSQLINSERTARVENCIMIENTO,
+                   {{"IDCONTRATOSFICHA", idFicha},
+                    {"ANIO", Entero(A)},
+                    {"FECHAVENCIMIENTO", Fecha(fecha, false)},
+                    {"IMPORTE", Real(importe)},
+                    {"FACTURADO", (importeCobrado && *importeCobrado != 0.0) ? 1 : 0},
+                    {"CONFIRMADO", 0},
+                    {"OBSERVACIONES", QStringLiteral("Traspasado desde Kelvo")},
+                    {"FECHAALTA", QDateTime::currentDateTime()},
+                    {"USUARIOALTA", UsuarioActivo}});
     } catch (...) {
-        guardado = false;
-    }
-    if (!guardado)
+        // The message names the record and, last, why it was not stored.
         Fallar(QStringLiteral("Error en el traspaso de Vencimientos. Codigo: ") + S + QStringLiteral(" ") + N +
                QStringLiteral(" ") + A + QStringLiteral(". Fecha: ") + fecha + QStringLiteral(". Importe: ") +
-               importe + QStringLiteral(". Importe Cobrado: ") + cobrado);
+               importe + QStringLiteral(". Importe Cobrado: ") + cobrado + QStringLiteral(". Error: ") +
+               ui::exceptionText(std::current_exception()));
+    }
 }

@@ -5,6 +5,10 @@
 
 #include "modulo/consultas/ImportacionDatos.h"
 
+#include <QVariant>
+
+#include <optional>
+
 class TDatosTraspasos;
 
 class TImportadorContratos : public TImportadorDatos {
@@ -36,6 +40,8 @@ private:
 // Conversions of the file's texts; each raises with a readable message.
 namespace traspaso {
 int Entero(const QString &Texto);
+// A real number of the files: decimal comma, no thousands separator.
+std::optional<double> LeerReal(const QString &Texto);
 double Real(const QString &Texto);
 QVariant Fecha(const QString &Texto, bool CerosEsNulo);
 }  // namespace traspaso

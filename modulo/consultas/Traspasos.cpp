@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -158,26 +159,45 @@ TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
     botones->addStretch(1);
     BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"));
     BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-    BitBtnCancelar->setAutoDefault(false);
+    // Focused, it takes Enter for itself; otherwise Enter is "Iniciar Traspaso".
+    BitBtnCancelar->setAutoDefault(true);
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     botones->addWidget(BitBtnCancelar);
     BitBtnAceptar = new TqvBoton(this);
     BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
     BitBtnAceptar->SetCaption(QStringLiteral("Iniciar Traspaso"));
     BitBtnAceptar->setMinimumSize(120, 28);
-    connect(BitBtnAceptar, &TqvBoton::clicked, this, [this] {
-        try {
-            BitBtnAceptarClick();
-        } catch (const ui::SilentAbort &) {
-        } catch (...) {
-            MostrarErrorGeneral(std::current_exception(), nullptr);
-        }
-    });
+    connect(BitBtnAceptar, &TqvBoton::clicked, this, [this] { IniciarTraspaso(); });
     botones->addWidget(BitBtnAceptar);
     raiz->addLayout(botones);
 }
 
 TFormTraspasos::~TFormTraspasos() = default;
+
+void TFormTraspasos::IniciarTraspaso()
+{
+    try {
+        BitBtnAceptarClick();
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        MostrarErrorGeneral(std::current_exception(), nullptr);
+    }
+}
+
+void TFormTraspasos::keyPressEvent(QKeyEvent *e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const bool sinModificadores = e->modifiers() == Qt::NoModifier ||
+                                  (e->modifiers() == Qt::KeypadModifier && e->key() == Qt::Key_Enter);
+    if (enter && sinModificadores && !(BitBtnCancelar->hasFocus() && BitBtnCancelar->isEnabled())) {
+        // The drawn button is no push button, so the dialog would not find it as its default.
+        e->accept();
+        if (BitBtnAceptar->isVisible() && BitBtnAceptar->isEnabled() && !FTraspasando)
+            BitBtnAceptar->Click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
 
 void TFormTraspasos::qvDBEditLookupTipoContadoConfirmarCambios()
 {

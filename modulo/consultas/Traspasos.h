@@ -59,7 +59,14 @@ public:
     // under it would be used again when it returns.
     void reject() override;
 
+protected:
+    // Enter starts the transfer, as the dialog's default button; on the focused
+    // "Cancelar" it presses that button.
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
+    // "Iniciar Traspaso" with its errors shown.
+    void IniciarTraspaso();
     bool FTraspasando = false;
     void AbrirLogs(const QString &Carpeta);
 };

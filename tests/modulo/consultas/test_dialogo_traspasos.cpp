@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -196,6 +197,33 @@ TEST_F(DialogoTraspasos, TipoEscritoSinConfirmarNoTraspasaContratos)
     EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")).size(), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE NOMBRE LIKE 'Hotel Las Arenas / %'")), 0);
     EXPECT_TRUE(abiertos_.isEmpty());
+}
+
+TEST_F(DialogoTraspasos, IntroEsIniciarTraspasoSalvoSobreCancelar)
+{
+    ficherosBuenos();
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    elegirTipo(QStringLiteral("KV"));
+    DialogService::instance().setScript({Answer::OK});
+    // Enter typed in the folder edit: the default button.
+    QTest::keyClick(dialogo_->DirectoryEditEnlace, Qt::Key_Return);
+    ASSERT_EQ(dialogos().size(), 1);
+    EXPECT_EQ(dialogos()[0].title, QStringLiteral("Terminado"));
+    EXPECT_EQ(dialogo_->result(), int(QDialog::Accepted));
+    EXPECT_EQ(contratos(), 2);
+
+    // A new dialog: Enter on the keypad too, and Enter on "Cancelar" cancels.
+    dialogo_ = std::make_unique<TFormTraspasos>();
+    dialogo_->show();
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    DialogService::instance().clearRecord();
+    DialogService::instance().setScript({Answer::OK});
+    QTest::keyClick(dialogo_->RadioButtonSobreescribir, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(dialogos().size(), 1);
+    EXPECT_EQ(dialogos()[0].title, QStringLiteral("Seleccione un tipo correcto"));
+    QTest::keyClick(dialogo_->BitBtnCancelar, Qt::Key_Return);
+    EXPECT_EQ(dialogo_->result(), int(QDialog::Rejected));
+    EXPECT_EQ(dialogos().size(), 1);
 }
 
 TEST_F(DialogoTraspasos, CancelarCierraSinTraspasar)

@@ -80,11 +80,67 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLectura{"crlf", "A\tB\r\nC\r\n", {{"A", "B"}, {"C"}}},
         CasoLectura{"solo_cr", "A\rB\r", {{"A"}, {"B"}}},
         CasoLectura{"lineas_vacias_sin_llamada", "A\r\n\r\n\n\nB\n", {{"A"}, {"B"}}},
-        CasoLectura{"ultima_linea_sin_salto_no_se_importa", "A\nB", {{"A"}}},
+        CasoLectura{"ultima_linea_sin_salto_tambien_se_importa", "A\nB", {{"A"}, {"B"}}},
+        CasoLectura{"ultima_linea_sin_salto_tras_cr", "A\r\nB\tC", {{"A"}, {"B", "C"}}},
         CasoLectura{"fichero_vacio", "", {}},
         CasoLectura{"acentos_windows_1252", bytes("Jos\xe9 Mu\xf1oz\t\x80 5\tCAMI\xd3N\n", 22),
                     {{QStringLiteral("José Muñoz"), QStringLiteral("€ 5"), QStringLiteral("CAMIÓN")}}}),
     [](const ::testing::TestParamInfo<CasoLectura> &i) { return std::string(i.param.nombre); });
+
+struct CasoCodigo {
+    const char *nombre;
+    QByteArray fichero;
+    QString valor;   // the first value of the first record
+    bool utf8;       // read as UTF-8, and the log says so
+};
+
+class CodigoFichero : public ::testing::TestWithParam<CasoCodigo> {};
+
+TEST_P(CodigoFichero, Utf8SeLeeComoUtf8YSeAvisaEnElLog)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("e.log"));
+    ImportadorAnotador imp;
+    imp.Importar(escribir(dir, GetParam().fichero, QStringLiteral("XCONTRAT.TXT")), log, dir.path());
+    ASSERT_EQ(imp.registros.size(), 2);
+    EXPECT_EQ(imp.registros[0].first(), GetParam().valor);
+    EXPECT_EQ(imp.registros[1], (QStringList{"OK", "2"}));
+    EXPECT_EQ(imp.LeidoComoUtf8(), GetParam().utf8);
+    EXPECT_EQ(imp.RegistrosFallidos(), 0);
+    if (GetParam().utf8) {
+        EXPECT_EQ(sys::fromWindows1252(leer(log)),
+                  QStringLiteral("Aviso: el fichero XCONTRAT.TXT está en UTF-8 y se ha leído como UTF-8.\r\n"));
+    } else {
+        EXPECT_FALSE(QFile::exists(log));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CodigoFichero,
+    ::testing::Values(
+        CasoCodigo{"utf8", "Pe\xc3\xb1" "a \xe2\x82\xac\tx\nOK\t2\n", QStringLiteral("Peña €"), true},
+        CasoCodigo{"utf8_con_marca", "\xef\xbb\xbfPe\xc3\xb1" "a\nOK\t2\n", QStringLiteral("Peña"), true},
+        CasoCodigo{"marca_sin_mas", "\xef\xbb\xbf" "A\nOK\t2\n", QStringLiteral("A"), true},
+        // A sequence cut by the line break, an overlong form or a surrogate is no UTF-8.
+        CasoCodigo{"windows_1252", "Pe\xf1" "a\nOK\t2\n", QStringLiteral("Peña"), false},
+        CasoCodigo{"secuencia_cortada", "Pe\xc3\nOK\t2\n", QStringLiteral("PeÃ"), false},
+        CasoCodigo{"forma_larga", "\xc0\xafx\nOK\t2\n", QStringLiteral("À¯x"), false},
+        CasoCodigo{"suplente", "\xed\xa0\x80\nOK\t2\n", QStringLiteral("í\u00a0€"), false},
+        CasoCodigo{"solo_ascii", "Pena\nOK\t2\n", QStringLiteral("Pena"), false}),
+    [](const ::testing::TestParamInfo<CasoCodigo> &i) { return std::string(i.param.nombre); });
+
+TEST(ImportacionDatos, Utf8QueCruzaBloques)
+{
+    // A two-byte character cut by the 1024-byte block boundary still reads whole.
+    QTemporaryDir dir;
+    QByteArray fichero(1023, 'x');
+    fichero += "\xc3\xb1\nOK\t2";
+    ImportadorAnotador imp;
+    imp.Importar(escribir(dir, fichero), dir.filePath(QStringLiteral("e.log")), dir.path());
+    ASSERT_EQ(imp.registros.size(), 2);
+    EXPECT_EQ(imp.registros[0].first(), QString(1023, u'x') + QStringLiteral("ñ"));
+    EXPECT_TRUE(imp.LeidoComoUtf8());
+}
 
 TEST(ImportacionDatos, RegistrosQueCruzanBloques)
 {

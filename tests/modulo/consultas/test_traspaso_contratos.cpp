@@ -1,5 +1,6 @@
 // The contract import over a fresh demo database: what each record becomes,
 // repeated runs, and records that fail whole.
+#include "modulo/consultas/ImportadoresContratos.h"
 #include "traspasos_prueba.h"
 
 #include <QDate>
@@ -27,7 +28,8 @@ TEST_F(TraspasoContratos, CreaContratosConFichaLineasDireccionYVencimientos)
     // The record with series "ZZZ", number "ZZZ" names no period.
     EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")),
               QStringList{QStringLiteral("Línea 4: Error en el traspaso de Vencimientos. Codigo: CTR ZZZ 2025. Fecha: "
-                                         "01/01/2025. Importe: 10. Importe Cobrado: 1")});
+                                         "01/01/2025. Importe: 10. Importe Cobrado: 1. Error: Ningún periodo "
+                                         "traspasado tiene la clave 'CTR ZZZ 2025'")});
 
     const auto cab = consultar(QStringLiteral(
         "SELECT CODIGO, NOMBRE, IDCLIENTE, FECHAFIRMA, FECHACANCELACION, OBSERVACIONES, USUARIOALTA, CANCELADO, "
@@ -170,7 +172,8 @@ TEST_P(RegistroFallido, SeAnotaConSuLineaYNoDejaNadaDelContrato)
     EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")), QStringList{QString::fromUtf8(GetParam().mensaje)});
     EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")),
               QStringList{QStringLiteral("Línea 1: Error en el traspaso de Vencimientos. Codigo: CTR 502 2025. Fecha: "
-                                         "01/03/2025. Importe: 10. Importe Cobrado: 0")});
+                                         "01/03/2025. Importe: 10. Importe Cobrado: 0. Error: Ningún periodo "
+                                         "traspasado tiene la clave 'CTR 502 2025'")});
     // The records around it are stored; of the failed one nothing at all.
     EXPECT_EQ(consultar(QStringLiteral("SELECT CODIGO FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900 ORDER BY 1")),
               (QList<QVector<QVariant>>{{QVariant("501")}, {QVariant("503")}}));
@@ -196,12 +199,142 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFallido{"fecha_inicio_mala", {{6, "31/02/2025"}},
                     "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Fallo al "
                     "insertar la ficha. Error: '31/02/2025' no es una fecha válida"},
-        CasoFallido{"precio_de_linea_malo", {{16, "abc"}},
+        CasoFallido{"total_con_punto", {{41, "1.500,50"}},
                     "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Fallo al "
-                    "insertar la línea 2. Error: 'abc' no es un valor real válido"},
+                    "insertar la ficha. Error: '1.500,50' no es un valor real válido (se escribe con coma decimal y "
+                    "sin separador de miles)"},
+        CasoFallido{"total_con_punto_decimal", {{41, "12.5"}},
+                    "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Fallo al "
+                    "insertar la ficha. Error: '12.5' no es un valor real válido (se escribe con coma decimal y "
+                    "sin separador de miles)"},
+        CasoFallido{"total_vacio", {{41, ""}},
+                    "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Fallo al "
+                    "insertar la ficha. Error: '' no es un valor real válido (se escribe con coma decimal y "
+                    "sin separador de miles)"},
         CasoFallido{"registro_corto", {{47, ""}},
                     "Línea 2: Faltan valores en el registro: se esperaba el valor 48 y hay 47"}),
     [](const ::testing::TestParamInfo<CasoFallido> &i) { return std::string(i.param.nombre); });
+
+TEST_F(TraspasoContratos, LineaODireccionQueFallaSeSaltaYElContratoQuedaConSusVencimientos)
+{
+    // The customer 10's addresses are refused by the database.
+    ejecutar(QStringLiteral("ALTER TABLE CONTRATOSENVIOS ADD CONSTRAINT CHK_PRUEBA_ENVIO CHECK (IDCLIENTE <> 10)"));
+    escribir(QStringLiteral("XCONTRAT.TXT"),
+             {contrato({{13, "12.500"}, {16, "7,5"}}), contrato({{1, "502"}, {3, "00010"}, {4, "Asesoría"}})});
+    escribir(QStringLiteral("XLCONTRA.TXT"),
+             {vencimiento("501", "01/03/2025", "10", "0"), vencimiento("502", "01/03/2025", "20", "0")});
+    traspasar();
+
+    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")).size(), 2) << log("ErrorContratos.Log").join('\n').toStdString();
+    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")).value(0),
+              QStringLiteral("Línea 1: Error en el traspaso de Contratos. Codigo: CTR 501 / Nombre: Hotel Las Arenas. "
+                             "Fallo al insertar la línea 1 (MANT-ASC), que no se traspasa. Error: '12.500' no es un "
+                             "valor real válido (se escribe con coma decimal y sin separador de miles)"));
+    EXPECT_TRUE(log(QStringLiteral("ErrorContratos.Log")).value(1).startsWith(QStringLiteral(
+        "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Asesoría. Fallo al insertar la "
+        "dirección de envío, que no se traspasa. Error: ")))
+        << log("ErrorContratos.Log").value(1).toStdString();
+    EXPECT_FALSE(existe(QStringLiteral("ErrorVtos.Log"))) << log("ErrorVtos.Log").join('\n').toStdString();
+
+    // Both contracts stay, with their periods and due dates.
+    const auto fichas = consultar(QStringLiteral(
+        "SELECT C.CODIGO, F.IDCONTRATOSFICHA, (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = "
+        "F.IDCONTRATOSFICHA), (SELECT COUNT(*) FROM CONTRATOSENVIOS E WHERE E.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA) "
+        "FROM CONTRATOSCABECERA C JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA "
+        "WHERE C.IDCONTRATOSTIPOS = 900 ORDER BY C.CODIGO"));
+    ASSERT_EQ(fichas.size(), 2);
+    EXPECT_EQ(fichas[0][2].toInt(), 1);
+    EXPECT_EQ(fichas[0][3].toInt(), 1);
+    EXPECT_EQ(fichas[1][2].toInt(), 1);
+    EXPECT_EQ(fichas[1][3].toInt(), 0);
+    // The skipped line keeps its number: the others are 2 and 3, as they would have been.
+    const auto lineas = consultar(QStringLiteral("SELECT NUMEROLINEA, PRECIO FROM CONTRATOSLINEASALBARAN WHERE "
+                                                 "IDCONTRATOSFICHA = %1 ORDER BY NUMEROLINEA").arg(fichas[0][1].toInt()));
+    ASSERT_EQ(lineas.size(), 2);
+    EXPECT_EQ(lineas[0][0].toInt(), 2);
+    EXPECT_DOUBLE_EQ(lineas[0][1].toDouble(), 7.5);
+    EXPECT_EQ(lineas[1][0].toInt(), 3);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1")
+                         .arg(fichas[1][1].toInt())), 3);
+}
+
+TEST(TraspasoImportes, ComaDecimalSinSeparadorDeMiles)
+{
+    const struct { const char *texto; bool valido; double valor; } casos[] = {
+        {"12,5", true, 12.5},     {"1200", true, 1200},     {"-3,25", true, -3.25}, {"+4", true, 4},
+        {",5", true, 0.5},        {"7,", true, 7},          {"  375,125", true, 375.125},
+        {"12.500", false, 0},     {"375.125", false, 0},    {"1.200,50", false, 0}, {"12.5", false, 0},
+        {"", false, 0},           {",", false, 0},          {"-", false, 0},        {"1,2,3", false, 0},
+        {"1 200", false, 0},      {"1e3", false, 0},        {"abc", false, 0},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto);
+        const auto v = traspaso::LeerReal(QString::fromLatin1(c.texto));
+        ASSERT_EQ(v.has_value(), c.valido);
+        if (c.valido) {
+            EXPECT_DOUBLE_EQ(*v, c.valor);
+        } else {
+            EXPECT_THROW(traspaso::Real(QString::fromLatin1(c.texto)), std::runtime_error);
+        }
+    }
+}
+
+struct CasoVencimiento {
+    const char *nombre;
+    const char *fecha, *importe, *cobrado;
+    const char *error;  // the reason at the end of the log line
+};
+
+class VencimientoFallido : public TraspasoPrueba, public ::testing::WithParamInterface<CasoVencimiento> {};
+
+TEST_P(VencimientoFallido, SeAnotaConSuMotivo)
+{
+    const CasoVencimiento &c = GetParam();
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
+    escribir(QStringLiteral("XLCONTRA.TXT"),
+             {vencimiento("501", QString::fromLatin1(c.fecha), QString::fromLatin1(c.importe),
+                          QString::fromLatin1(c.cobrado)),
+              vencimiento("501", "01/06/2025", "10", "0")});
+    traspasar();
+    EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")),
+              QStringList{QStringLiteral("Línea 1: Error en el traspaso de Vencimientos. Codigo: CTR 501 2025. Fecha: "
+                                         "%1. Importe: %2. Importe Cobrado: %3. Error: %4")
+                              .arg(QString::fromLatin1(c.fecha), QString::fromLatin1(c.importe),
+                                   QString::fromLatin1(c.cobrado), QString::fromUtf8(c.error))});
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
+                                    "'Traspasado desde Kelvo'")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, VencimientoFallido,
+    ::testing::Values(
+        CasoVencimiento{"importe_con_punto", "01/03/2025", "12.500", "0",
+                        "'12.500' no es un valor real válido (se escribe con coma decimal y sin separador de miles)"},
+        CasoVencimiento{"fecha_imposible", "31/02/2025", "10", "0", "'31/02/2025' no es una fecha válida"},
+        CasoVencimiento{"fecha_vacia", "", "10", "0", "'' no es una fecha válida"}),
+    [](const ::testing::TestParamInfo<CasoVencimiento> &i) { return std::string(i.param.nombre); });
+
+TEST_F(TraspasoContratos, FicheroUtf8SinSaltoFinalSeTraspasaEnteroYSeAvisa)
+{
+    // Saved by another program: UTF-8, LF breaks, no break after the last record.
+    QFile f(carpeta_.filePath(QStringLiteral("XCONTRAT.TXT")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contrato({{4, QStringLiteral("Peña Ibáñez")}}).toUtf8() + "\n" +
+            contrato({{1, "502"}, {4, QStringLiteral("Último")}}).toUtf8());
+    f.close();
+    escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("502", "01/03/2025", "10", "0")});
+    traspasar();
+
+    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")),
+              QStringList{QStringLiteral("Aviso: el fichero XCONTRAT.TXT está en UTF-8 y se ha leído como UTF-8.")});
+    EXPECT_FALSE(existe(QStringLiteral("ErrorVtos.Log")));
+    EXPECT_EQ(consultar(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900 ORDER BY "
+                                       "CODIGO")),
+              (QList<QVector<QVariant>>{{QVariant(QStringLiteral("Peña Ibáñez / 00001.1 / 501"))},
+                                        {QVariant(QStringLiteral("Último / 00001.1 / 502"))}}));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
+                                    "'Traspasado desde Kelvo'")), 1);
+}
 
 TEST_F(TraspasoContratos, RepetirSinSobreescribirDaOtroCodigoYLlevaLosVencimientosALaFichaNueva)
 {
