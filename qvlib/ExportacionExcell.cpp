@@ -94,8 +94,10 @@ void abrirPorDefecto(const QString &Fichero)
 
 // ---------------------------------------------------------------- file picker
 
-QString PedirFicheroGuardar(QWidget *Padre, const QString &Titulo, const QString &Filtro,
-                            const QString &ExtensionDefecto, const QString &Inicial)
+namespace {
+
+QString pedirFichero(QWidget *Padre, const QString &Titulo, const QString &Filtro,
+                     const QString &ExtensionDefecto, const QString &Inicial, bool Abrir)
 {
     ui::DialogRequest r;
     r.kind = ui::DialogKind::TextRequest;
@@ -103,9 +105,11 @@ QString PedirFicheroGuardar(QWidget *Padre, const QString &Titulo, const QString
     r.text = Filtro;
     r.initialText = Inicial;
     r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
-    r.present = [Padre, ExtensionDefecto](const ui::DialogRequest &q) {
+    r.present = [Padre, ExtensionDefecto, Abrir](const ui::DialogRequest &q) {
         QFileDialog dlg(Padre, q.title, q.initialText);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setAcceptMode(Abrir ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        if (Abrir)
+            dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setNameFilter(filtroQt(q.text));
         dlg.setDefaultSuffix(ExtensionDefecto);
         ui::DialogResult res;
@@ -126,6 +130,20 @@ QString PedirFicheroGuardar(QWidget *Padre, const QString &Titulo, const QString
     if (!ExtensionDefecto.isEmpty() && QFileInfo(nombre).suffix().isEmpty())
         nombre += u'.' + ExtensionDefecto;
     return nombre;
+}
+
+}  // namespace
+
+QString PedirFicheroGuardar(QWidget *Padre, const QString &Titulo, const QString &Filtro,
+                            const QString &ExtensionDefecto, const QString &Inicial)
+{
+    return pedirFichero(Padre, Titulo, Filtro, ExtensionDefecto, Inicial, false);
+}
+
+QString PedirFicheroAbrir(QWidget *Padre, const QString &Titulo, const QString &Filtro,
+                          const QString &ExtensionDefecto, const QString &Inicial)
+{
+    return pedirFichero(Padre, Titulo, Filtro, ExtensionDefecto, Inicial, true);
 }
 
 TqvSelectorFichero::TqvSelectorFichero(QWidget *parent)

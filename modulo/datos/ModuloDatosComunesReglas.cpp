@@ -1,5 +1,6 @@
 // The record rules and display texts that do not need a database.
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/datos/TiposListado.h"
 
 #include "modulo/conexion/Varios.h"
 #include "plataforma/datos/dataset.h"
@@ -71,27 +72,7 @@ QString TextoEstadoAlbaran(const QString &Estado, const QString &TextoFactura, b
     return QStringLiteral("No Asignado");
 }
 
-QString TextoTipoListado(int TipoListado) {
-    switch (TipoListado) {
-    case 6000: return QStringLiteral("Contratos");
-    case 6010: return QStringLiteral("Contratos-Periodos");
-    case 6020: return QStringLiteral("Envios-Contratos");
-    case 6030: return QStringLiteral("Consulta-Clientes-General");
-    case 6040: return QStringLiteral("Consulta-Clientes-Conceptos");
-    case 6050: return QStringLiteral("Consulta-Clientes-Vencimientos-Periodo");
-    case 6060: return QStringLiteral("Consulta-Clientes-Vencimientos-Anio");
-    case 6070: return QStringLiteral("Consulta-Conceptos");
-    case 6080: return QStringLiteral("Consulta-Vencimientos-General-Fecha");
-    case 6090: return QStringLiteral("Consulta-Vencimientos-General-Periodo");
-    case 6100: return QStringLiteral("Consulta-Vencimientos-Planning");
-    case 6110: return QStringLiteral("Consulta-Direcciones Envio-Normal");
-    case 6111: return QStringLiteral("Consulta-Direcciones Envio-Orden");
-    case 6120: return QStringLiteral("Consulta-Direcciones Envio-Etiquetas");
-    case 6130: return QStringLiteral("Consulta-No Renovados");
-    case 6200: return QStringLiteral("Facturacion-Lista Vencimientos");
-    default: return QStringLiteral("Libre");
-    }
-}
+QString TextoTipoListado(int TipoListado) { return TipoListadoOLibre(TipoListado).NombreRegistro; }
 
 QString TextoTipoFacturacion(const QVariant &DetallarAlbaranSN) {
     const int v = DetallarAlbaranSN.isNull() ? 0 : DetallarAlbaranSN.toInt();

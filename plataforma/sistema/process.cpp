@@ -128,6 +128,30 @@ QString findProgram(const QString &name)
     return QStandardPaths::findExecutable(name);
 }
 
+MailCommand mailProgramCommand(const QString &subject, const QString &attachment, const QString &hostFolder)
+{
+    MailCommand c;
+    const QString configured = setting(QStringLiteral("Correo"), QStringLiteral("Programa")).trimmed();
+    if (!configured.isEmpty()) {
+        c.arguments = commandFromSetting(configured, {{u's', subject}, {u'a', attachment}}, u'a');
+        return c;
+    }
+    if (!hostFolder.isEmpty()) {
+        for (const char *name : {"Kelvo_GestorEmails", "Kelvo_GestorEmails.exe"}) {
+            const QFileInfo fi(QDir(hostFolder).filePath(QLatin1String(name)));
+            if (fi.isFile() && fi.isExecutable()) {
+                c.arguments = {fi.absoluteFilePath()};
+                c.workingDir = fi.absolutePath();
+                return c;
+            }
+        }
+    }
+    const QString xdg = findProgram(QStringLiteral("xdg-email"));
+    if (!xdg.isEmpty())
+        c.arguments = {xdg, QStringLiteral("--subject"), subject, QStringLiteral("--attach"), attachment};
+    return c;
+}
+
 StartResult startDetached(const QString &program, const QStringList &args, const QString &workingDir,
                           const EnvAdditions &env)
 {

@@ -87,6 +87,19 @@ QStringList pdfViewerCommand(const QString &pdfPath, const QString &destination)
 // Likewise for openUrlInBrowser.
 QStringList browserCommand(const QUrl &url, const QString &browserKind);
 
+// The mail program that sends a file, as an argument list (program first) and the
+// folder it starts in. The setting [Correo] Programa of Tarvo.ini is a program with
+// its arguments, %s standing for the subject and %a for the attachment (appended when
+// absent); without it, the host's own mail program in hostFolder ("Kelvo_GestorEmails",
+// which reads the attachment from its settings file) is started there without
+// arguments when it exists; else "xdg-email --subject SUBJECT --attach FILE". Empty
+// when none of them is there.
+struct MailCommand {
+    QStringList arguments;
+    QString workingDir;
+};
+MailCommand mailProgramCommand(const QString &subject, const QString &attachment, const QString &hostFolder);
+
 // A program's path when it is found on PATH (or is a path to an executable), else empty.
 QString findProgram(const QString &name);
 

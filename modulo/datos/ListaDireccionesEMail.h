@@ -1,0 +1,56 @@
+// The settings of the report preview and of sending a report by e-mail:
+// "ListaDireccionesEMail.ini" in the installation folder, section
+// [Configuracion]. The print dialogs write the file to attach; the keys that
+// grant rights and modes are kept outside the system, which only reads them.
+//
+// One reading everywhere: every key that is absent, also when the file itself
+// is missing, takes its default (the rights granted, no document management,
+// no fitting, the progress shown).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct TPreferenciasPrevisualizacion {
+    int IndiceFiltroQRDefecto = 1;
+    QString NombreArchivo;
+    bool PuedeImprimir = true;
+    bool PuedeGuardar = true;
+    int GestionDocumental = 0;
+    int AjustarPantalla = 0;
+    int MostrarImprimir = 1;
+};
+
+QString RutaListaDireccionesEMail();
+TPreferenciasPrevisualizacion LeerPreferenciasPrevisualizacion();
+
+// The extension that belongs to an export index (".QRP" for 0, ".pdf" for an
+// index the table does not hold).
+QString ExtensionIndiceExportacion(int Indice);
+
+// Output "Pantalla" of a print dialog: IndiceFiltroQRDefecto := Indice.
+void EscribirSalidaPantalla(int Indice);
+// Output "E-Mail": NombreArchivo, an empty AsuntoEMail and IndiceFiltroQRDefecto.
+void EscribirSalidaEMail(const QString &NombreArchivo, int Indice);
+
+// The file a print dialog's e-mail output attaches: the installation folder,
+// the document's name made a plain file name, and ".pdf" (an attachment is
+// always a PDF, whatever the export index says).
+QString FicheroAdjuntoEMail(const QString &NombreDocumento);
+
+// Sends a report by e-mail: the attachment named by the settings (NombreArchivo
+// with ".pdf" for any other extension; without a name, Elegir is asked for one
+// and an empty answer stops) is removed when it exists, written by
+// EscribirPdf, checked to be there and not empty, recorded as RutaAdjunto, and
+// only then the mail program is started with it (sys::mailProgramCommand).
+// Raises std::runtime_error with a Spanish message when the rights refuse it,
+// the file cannot be written or the program cannot be started; nothing is
+// started then. Returns the attachment written.
+QString EnviarInformePorEMail(const std::function<void(const QString &Ruta)> &EscribirPdf,
+                              const std::function<QString()> &Elegir = {});
+
+// The messages of the two rights.
+QString TextoSinPermisoImprimir();
+QString TextoSinPermisoGuardar();

@@ -1,0 +1,121 @@
+// The preview's settings file and the e-mail of a report: defaults whether the
+// file exists or not, and the mail program started only after the PDF is there.
+#include "modulo/datos/ListaDireccionesEMail.h"
+#include "plataforma/sistema/inifile.h"
+#include "plataforma/sistema/paths.h"
+#include "plataforma/sistema/process.h"
+#include "tests/fixture/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+class ListaEMail : public tarvo::test::TarvoTest {
+protected:
+    QString enCasa(const QString &n) const { return QDir(home()).filePath(n); }
+    void escribir(const QString &ruta, const QByteArray &b) {
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+    }
+    // The mail program copies its attachment where the test can see it.
+    void programaQueCopia() {
+        sys::IniFile ini(sys::installFile("Tarvo.ini"));
+        ini.writeString("Correo", "Programa", QStringLiteral("cp %a \"%1\"").arg(enCasa("enviado.pdf")));
+    }
+};
+
+TEST_F(ListaEMail, ValoresPorDefectoConYSinFichero) {
+    ASSERT_FALSE(QFile::exists(RutaListaDireccionesEMail()));
+    TPreferenciasPrevisualizacion p = LeerPreferenciasPrevisualizacion();
+    EXPECT_TRUE(p.PuedeImprimir);
+    EXPECT_TRUE(p.PuedeGuardar);
+    EXPECT_EQ(p.IndiceFiltroQRDefecto, 1);
+    EXPECT_EQ(p.MostrarImprimir, 1);
+    EXPECT_EQ(p.GestionDocumental, 0);
+    // The same rule when the file exists without the keys.
+    escribir(RutaListaDireccionesEMail(), "[Configuracion]\r\nAjustarPantalla=1\r\n");
+    p = LeerPreferenciasPrevisualizacion();
+    EXPECT_TRUE(p.PuedeImprimir);
+    EXPECT_TRUE(p.PuedeGuardar);
+    EXPECT_EQ(p.AjustarPantalla, 1);
+    escribir(RutaListaDireccionesEMail(), "[Configuracion]\r\nPuedeImprimir=0\r\nOtra=x\r\n");
+    EXPECT_FALSE(LeerPreferenciasPrevisualizacion().PuedeImprimir);
+
+    // The print dialogs write their keys one by one; other keys stay.
+    EscribirSalidaEMail("/tmp/x.pdf", 0);
+    EscribirSalidaPantalla(0);
+    const sys::IniFile ini(RutaListaDireccionesEMail());
+    EXPECT_EQ(ini.readString("Configuracion", "NombreArchivo"), "/tmp/x.pdf");
+    EXPECT_EQ(ini.readString("Configuracion", "IndiceFiltroQRDefecto"), "0");
+    EXPECT_TRUE(ini.valueExists("Configuracion", "AsuntoEMail"));
+    EXPECT_EQ(ini.readString("Configuracion", "Otra"), "x");
+}
+
+TEST_F(ListaEMail, ExtensionesYAdjunto) {
+    EXPECT_EQ(ExtensionIndiceExportacion(0), ".QRP");
+    EXPECT_EQ(ExtensionIndiceExportacion(2), ".pdf");
+    EXPECT_EQ(ExtensionIndiceExportacion(10), ".wmf");
+    EXPECT_EQ(ExtensionIndiceExportacion(11), ".pdf");
+    EXPECT_EQ(ExtensionIndiceExportacion(-1), ".pdf");
+    EXPECT_EQ(FicheroAdjuntoEMail("Contratos/2025"), QDir(sys::installFolder()).filePath("Contratos-2025.pdf"));
+    EXPECT_EQ(FicheroAdjuntoEMail(""), QDir(sys::installFolder()).filePath("Plantilla.pdf"));
+}
+
+TEST_F(ListaEMail, SinPdfEscritoNoSeIniciaElCorreo) {
+    programaQueCopia();
+    // The dialog named the file with the kit's extension, and an old PDF of that name is there.
+    EscribirSalidaEMail(enCasa("Listado.QRP"), 0);
+    escribir(enCasa("Listado.pdf"), "informe viejo");
+    // The export fails: nothing is started, and the old file is not left to be sent.
+    EXPECT_THROW(EnviarInformePorEMail([](const QString &) { throw std::runtime_error("sin impresora"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(QFile::exists(enCasa("Listado.pdf")));
+    // An export that writes nothing is no attachment either.
+    EXPECT_THROW(EnviarInformePorEMail([](const QString &) {}), std::runtime_error);
+    // Without the right to save, nothing is written.
+    sys::IniFile(RutaListaDireccionesEMail()).writeBool("Configuracion", "PuedeGuardar", false);
+    bool escrito = false;
+    EXPECT_THROW(EnviarInformePorEMail([&](const QString &) { escrito = true; }), std::runtime_error);
+    EXPECT_FALSE(escrito);
+    EXPECT_FALSE(QFile::exists(enCasa("enviado.pdf")));
+}
+
+TEST_F(ListaEMail, ConPdfEscritoSeEnviaYSeAnota) {
+    programaQueCopia();
+    EscribirSalidaEMail(enCasa("Listado.QRP"), 0);
+    const QString adjunto = EnviarInformePorEMail([this](const QString &ruta) { escribir(ruta, "%PDF-1.4 nuevo"); });
+    EXPECT_EQ(adjunto, enCasa("Listado.pdf"));
+    EXPECT_EQ(sys::IniFile(RutaListaDireccionesEMail()).readString("Configuracion", "RutaAdjunto"), adjunto);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(enCasa("enviado.pdf")); }, 10000));
+    QFile f(enCasa("enviado.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(f).size() > 0; }, 10000));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "%PDF-1.4 nuevo");
+}
+
+TEST_F(ListaEMail, ProgramaDeCorreo) {
+    // The setting, with its markers.
+    sys::IniFile ini(sys::installFile("Tarvo.ini"));
+    ini.writeString("Correo", "Programa", "correo --asunto %s");
+    sys::MailCommand c = sys::mailProgramCommand("Asunto con blancos", "/tmp/a b.pdf", home());
+    EXPECT_EQ(c.arguments, (QStringList{"correo", "--asunto", "Asunto con blancos", "/tmp/a b.pdf"}));
+    // Without it, the host's program in its folder, started there without arguments.
+    ini.deleteKey("Correo", "Programa");
+    escribir(enCasa("Kelvo_GestorEmails"), "#!/bin/true\n");
+    QFile::setPermissions(enCasa("Kelvo_GestorEmails"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    c = sys::mailProgramCommand("S", "/tmp/a.pdf", home());
+    EXPECT_EQ(c.arguments, QStringList{QFileInfo(enCasa("Kelvo_GestorEmails")).absoluteFilePath()});
+    EXPECT_EQ(c.workingDir, QFileInfo(home()).absoluteFilePath());
+    // Else the desktop's mail client.
+    QFile::remove(enCasa("Kelvo_GestorEmails"));
+    c = sys::mailProgramCommand("S", "/tmp/a.pdf", home());
+    if (!sys::findProgram("xdg-email").isEmpty())
+        EXPECT_EQ(c.arguments.mid(1), (QStringList{"--subject", "S", "--attach", "/tmp/a.pdf"}));
+}
+
+}  // namespace
