@@ -1,6 +1,7 @@
 #include "analitica/ModuloSesion.h"
 
 #include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/sistema/codepage.h"
 #include "plataforma/ui/dialogservice.h"
 
@@ -481,9 +482,35 @@ TDatosSesion::TDatosSesion() {
     qConsultaActualizacionBD.addField(QStringLiteral("OBJID"), db::FieldType::Integer);
     qConsulta.setName(QStringLiteral("qConsulta"));
     Modo = 0;
+    // A forced end (a failed script step, a signal) leaves nothing committed.
+    idLimpieza_ = RegistrarLimpiezaTerminacion([this] { CerrarSinConfirmar(); });
+}
+
+void TDatosSesion::CerrarSinConfirmar() {
+    for (fb::Transaction *t : {&IBTransaction, &IBTransaction1}) {
+        try {
+            if (t->isActive()) t->rollback();
+        } catch (...) {
+        }
+    }
+    try {
+        qConsultaActualizacionBD.close();
+        qConsulta.close();
+        qConsultaActualizacionBD.unprepare();
+        qConsulta.unprepare();
+        IBSQLActualizarBD.unprepare();
+    } catch (...) {
+    }
+    for (fb::Database *d : {&BaseDeDatos, &BaseDeDatosCodigosPostales}) {
+        try {
+            if (d->isConnected()) d->detach();
+        } catch (...) {
+        }
+    }
 }
 
 TDatosSesion::~TDatosSesion() {
+    QuitarLimpiezaTerminacion(idLimpieza_);
     try {
         qConsultaActualizacionBD.close();
         qConsulta.close();

@@ -67,6 +67,9 @@ public:
 
 private:
     void GuardarRegistro(const QStringList &Errores) const;
+    // The forced end's cleanup: pending work rolled back, the databases closed.
+    void CerrarSinConfirmar();
+    int idLimpieza_ = 0;
     QStringList errores_;
     // Credentials of the open connection, for reconnecting after a schema statement.
     QString usuario_;

@@ -4,8 +4,10 @@
 #include "analitica/Principal.h"
 
 #include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/application.h"
+#include "plataforma/ui/uiscript.h"
 #include "qvlib/qvPerfil.h"
 
 #include <QFile>
@@ -42,5 +44,10 @@ int main(int argc, char **argv) {
             principal.close();
         });
     }
+    // Driven end to end: TARVO_UI_SCRIPT names the steps; a failed one ends the run
+    // as a forced end does (pending work rolled back, the database closed).
+    ui::UiScriptHooks guion;
+    guion.fail = [](int estado) { TerminarEstePrograma(estado); };
+    ui::startUiScriptFromEnvironment(&principal, guion);
     return app.exec();
 }

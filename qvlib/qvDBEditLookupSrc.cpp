@@ -4,6 +4,7 @@
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/ui/keys.h"
 #include "plataforma/ui/silentabort.h"
+#include "plataforma/ui/uiscript.h"
 #include "qvlib/qvPerfil.h"
 #include "qvlib/qvScanArticulos.h"
 #include "qvlib/qvServicios.h"
@@ -50,6 +51,8 @@ public:
 TCustomQvDBEditLookup::TCustomQvDBEditLookup(QWidget *parent)
     : QLineEdit(parent), FDataLink(std::make_unique<Enlace>()), FParametrosSQL(std::make_unique<db::Params>())
 {
+    // A script types the code and leaves the edit, so that the code is checked as a user's is.
+    setProperty(ui::kUiScriptLeaveAfterTyping, true);
     try {
         FButton = new QToolButton(this);
         FButton->setObjectName(QStringLiteral("FButton"));

@@ -4,6 +4,7 @@
 #include "modulo/conexion/MiHint.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
+#include "modulo/conexion/VariosRutinas.h"
 #include "modulo/consultas/ModuloTraspasos.h"
 #include "modulo/consultas/Traspasos.h"
 #include "modulo/contratos/BorrarContratos.h"
@@ -16,6 +17,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/application.h"
+#include "plataforma/ui/uiscript.h"
 
 #include <QFile>
 #include <QTimer>
@@ -86,6 +88,12 @@ int main(int argc, char **argv) {
                 p->close();
             });
         }
+        // Driven end to end: TARVO_UI_SCRIPT names the steps; a failed one ends the run
+        // as a forced end does (pending work rolled back, databases closed).
+        ui::UiScriptHooks guion;
+        guion.sideBarButton = [p = principal.get()](const QString &texto) { return p->BotonLateral(texto); };
+        guion.fail = [](int estado) { TerminarEstePrograma(estado); };
+        ui::startUiScriptFromEnvironment(principal.get(), guion);
         codigo = app.exec();
     }
     principal.reset();

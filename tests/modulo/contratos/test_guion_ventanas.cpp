@@ -1,0 +1,117 @@
+// TarvoModulo on a demo database made by `kelvo demo`, started by `kelvo lanzar`
+// and driven by a window script: an edit that `salir` posts, and a failed step
+// that ends the run without committing anything.
+#include "tests/fixture/fixture.h"
+
+#include "plataforma/fb/fb.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GuionVentanasTest : public tarvo::test::TarvoTest {
+protected:
+    struct Resultado {
+        int estado = -1;
+        QString salida, errores;
+    };
+
+    QString bd() const { return home() + QStringLiteral("/demo/KELVO.FDB"); }
+
+    QProcessEnvironment entorno() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TARVO_HOME"), home());
+        env.insert(QStringLiteral("KELVO_CLAVE"), QLatin1String(tarvo::test::kPassword));
+        env.insert(QStringLiteral("TARVO_DIALOG_LOG"), home() + QStringLiteral("/dialogos.log"));
+        env.remove(QStringLiteral("TARVO_CAPTURA_VENTANA"));
+        return env;
+    }
+
+    Resultado kelvo(const QStringList &args, const QStringList &guion = {}) {
+        QProcessEnvironment env = entorno();
+        if (!guion.isEmpty()) {
+            const QString fichero = home() + QStringLiteral("/guion.txt");
+            QFile f(fichero);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write((guion.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+            f.close();
+            env.insert(QStringLiteral("TARVO_UI_SCRIPT"), fichero);
+        }
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KELVO_BIN), args);
+        Resultado r;
+        if (!p.waitForFinished(90000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "kelvo " << args.join(u' ').toStdString() << " no termina";
+            return r;
+        }
+        r.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.salida = QString::fromUtf8(p.readAllStandardOutput());
+        r.errores = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QString nombreTipo(const QString &codigo) {
+        fb::Database db;
+        db.setPath(bd());
+        db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+        fb::Transaction tr(&db);
+        fb::Statement q(&db, &tr);
+        q.prepare(QStringLiteral("SELECT NOMBRE FROM CONTRATOSTIPOS WHERE CODIGO = :C"));
+        q.setParam(QStringLiteral("C"), codigo);
+        q.open();
+        const QString nombre = q.fetch() ? q.value(0).toString().trimmed() : QString();
+        q.close();
+        tr.commit();
+        db.detach();
+        return nombre;
+    }
+
+    // Opens the contract types, goes to the second row's record and edits its name.
+    static QStringList editarSegundoTipo(const QString &nombre) {
+        return {QStringLiteral("# tipos de contrato, segunda fila"),
+                QStringLiteral("menu Contratos/Tipos Contratos"),
+                QStringLiteral("espera FormMantenimientoTiposContratos"),
+                QStringLiteral("pulsa TabSheetLista"),
+                QStringLiteral("fila qvDBGridLista 2"),
+                QStringLiteral("pulsa TabSheetFicha"),
+                QStringLiteral("valor qvDBEditCodigo"),
+                QStringLiteral("pulsa wwDBNavegador/Edit"),
+                QStringLiteral("escribe qvDBEditNombre ") + nombre,
+                QStringLiteral("valor FormMantenimientoTiposContratos/qvDBEditNombre")};
+    }
+};
+
+}  // namespace
+
+TEST_F(GuionVentanasTest, AnEditMadeByTheScriptIsPostedBySalir) {
+    const Resultado demo = kelvo({QStringLiteral("demo"), bd()});
+    ASSERT_EQ(demo.estado, 0) << demo.errores.toStdString();
+    const QString antes = nombreTipo(QStringLiteral("MANT"));
+    ASSERT_FALSE(antes.isEmpty());
+
+    QStringList guion = editarSegundoTipo(QStringLiteral("Mantenimiento por guion"));
+    guion << QStringLiteral("salir");
+    const Resultado r = kelvo({QStringLiteral("lanzar"), bd()}, guion);
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.salida, QStringLiteral("qvDBEditCodigo\tMANT\n"
+                                       "FormMantenimientoTiposContratos/qvDBEditNombre\tMantenimiento por guion\n"));
+    EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
+    EXPECT_EQ(nombreTipo(QStringLiteral("MANT")), QStringLiteral("Mantenimiento por guion"));
+
+    // A failed step after the same edit: status 4, nothing of the edit committed.
+    guion = editarSegundoTipo(QStringLiteral("Nunca grabado"));
+    guion << QStringLiteral("pulsa BotonQueNoExiste") << QStringLiteral("salir");
+    const Resultado f = kelvo({QStringLiteral("lanzar"), bd()}, guion);
+    EXPECT_EQ(f.estado, 4);
+    EXPECT_TRUE(f.errores.contains(QStringLiteral("TARVO_UI_SCRIPT: line 11: no hay ningún control BotonQueNoExiste\n")))
+        << f.errores.toStdString();
+    EXPECT_EQ(nombreTipo(QStringLiteral("MANT")), QStringLiteral("Mantenimiento por guion"));
+}

@@ -1,0 +1,403 @@
+// The window script seam over a small window: each command, the modal case, a
+// handler that pumps events, and the failure path.
+#include "plataforma/datos/memorydataset.h"
+#include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/dbgrid.h"
+#include "plataforma/ui/pages.h"
+#include "plataforma/ui/uiscript.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+// Readable failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+template <class T>
+T *add(QWidget *parent, QLayout *lay, const char *name)
+{
+    auto *w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    lay->addWidget(w);
+    return w;
+}
+
+// A main window with one control of each kind, a grid over a memory dataset, a
+// menu that opens a modal dialog, a side bar and a long run.
+struct Ventana {
+    db::MemoryDataSet ds;
+    db::DataSource src{&ds};
+    QMainWindow win;
+    QLineEdit *plano, *consulta, *siguiente;
+    ui::DBLineEdit *nombre;
+    QSpinBox *spin;
+    QDateEdit *fecha;
+    QComboBox *combo;
+    QCheckBox *casilla;
+    QRadioButton *opcionA, *opcionB;
+    QPushButton *boton, *desactivado, *largo, *lateral;
+    QLabel *estado;
+    ui::DBGrid *rejilla;
+    ui::TabPages *paginas;
+    int pulsaciones = 0;
+    int atajos = 0;
+    int salidasConsulta = 0;
+    int salidas = 0;
+    QStringList salida;
+    QList<int> fallos;
+
+    Ventana()
+    {
+        ds.addField("ID", db::FieldType::Integer);
+        ds.addField("NOMBRE", db::FieldType::String, db::FieldKind::Data, 20);
+        ds.addField("MARCA", db::FieldType::Integer);
+        ds.open();
+        for (int i = 1; i <= 4; ++i) {
+            ds.append();
+            ds.fieldByName("ID").setAsInteger(i);
+            ds.fieldByName("NOMBRE").setAsString(QStringLiteral("Fila %1").arg(i));
+            ds.fieldByName("MARCA").setAsInteger(0);
+            ds.post();
+        }
+        ds.first();
+
+        win.setObjectName(QStringLiteral("FormPrueba"));
+        auto *central = new QWidget(&win);
+        auto *lay = new QVBoxLayout(central);
+        plano = add<QLineEdit>(central, lay, "EditPlano");
+        consulta = add<QLineEdit>(central, lay, "EditConsulta");
+        consulta->setProperty(ui::kUiScriptLeaveAfterTyping, true);
+        siguiente = add<QLineEdit>(central, lay, "EditSiguiente");
+        nombre = add<ui::DBLineEdit>(central, lay, "EditNombre");
+        nombre->setDataSource(&src);
+        nombre->setDataField(QStringLiteral("NOMBRE"));
+        spin = add<QSpinBox>(central, lay, "SpinCantidad");
+        spin->setRange(0, 100);
+        fecha = add<QDateEdit>(central, lay, "DateFecha");
+        fecha->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        combo = add<QComboBox>(central, lay, "ComboTipo");
+        combo->addItems({QStringLiteral("Mensual"), QStringLiteral("Anual")});
+        casilla = add<QCheckBox>(central, lay, "CheckBaja");
+        opcionA = add<QRadioButton>(central, lay, "RadioA");
+        opcionB = add<QRadioButton>(central, lay, "RadioB");
+        opcionA->setChecked(true);
+        boton = add<QPushButton>(central, lay, "BotonContar");
+        desactivado = add<QPushButton>(central, lay, "BotonDesactivado");
+        desactivado->setEnabled(false);
+        largo = add<QPushButton>(central, lay, "BotonLargo");
+        lateral = add<QPushButton>(central, lay, "BarraContratos");
+        lateral->setText(QStringLiteral("Contratos"));
+        estado = add<QLabel>(central, lay, "LabelEstado");
+        rejilla = add<ui::DBGrid>(central, lay, "Rejilla");
+        rejilla->setDataSource(&src);
+        rejilla->setControlType({QStringLiteral("MARCA;CheckBox;1;0")});
+        paginas = add<ui::TabPages>(central, lay, "Paginas");
+        for (const char *p : {"PaginaUno", "PaginaDos", "PaginaVetada"}) {
+            auto *w = new QWidget;
+            w->setObjectName(QString::fromLatin1(p));
+            paginas->addTab(w, QStringLiteral("&") + QString::fromLatin1(p + 6));
+        }
+        paginas->beforeChange = [](int, int to, bool) { return to != 2; };
+        win.setCentralWidget(central);
+        QObject::connect(boton, &QPushButton::clicked, [this] { ++pulsaciones; });
+        QObject::connect(lateral, &QPushButton::clicked, [this] { estado->setText(QStringLiteral("lateral")); });
+        // A long run that pumps events, as a busy bar does.
+        QObject::connect(largo, &QPushButton::clicked, [this] {
+            estado->setText(QStringLiteral("trabajando"));
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            estado->setText(QStringLiteral("hecho"));
+        });
+        consulta->installEventFilter(&filtro);
+        filtro.alSalir = [this] { ++salidasConsulta; };
+
+        QMenu *archivo = win.menuBar()->addMenu(QStringLiteral("&Archivo"));
+        QMenu *sub = archivo->addMenu(QStringLiteral("Más"));
+        QObject::connect(sub->addAction(QStringLiteral("&Diálogo")), &QAction::triggered, [this] { abrirDialogo(); });
+        QAction *apagada = archivo->addAction(QStringLiteral("Apagada"));
+        apagada->setEnabled(false);
+        auto *cerrar = new QAction(&win);
+        cerrar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+        cerrar->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(cerrar, &QAction::triggered, [this] { ++atajos; });
+        win.addAction(cerrar);
+
+        win.resize(600, 800);
+        win.show();
+        QApplication::setActiveWindow(&win);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&win));
+    }
+
+    // A modal dialog; after it closes its text goes to the status label.
+    void abrirDialogo()
+    {
+        QDialog d(&win);
+        d.setObjectName(QStringLiteral("DialogoPrueba"));
+        auto *lay = new QVBoxLayout(&d);
+        auto *edit = add<QLineEdit>(&d, lay, "EditDialogo");
+        auto *ok = add<QPushButton>(&d, lay, "BotonAceptar");
+        QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+        estado->setText(QStringLiteral("dialogo abierto"));
+        const int r = d.exec();
+        estado->setText(r == QDialog::Accepted ? edit->text() : QStringLiteral("cancelado"));
+    }
+
+    struct Filtro : QObject {
+        std::function<void()> alSalir;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::FocusOut && alSalir) alSalir();
+            return false;
+        }
+    } filtro;
+
+    ui::UiScriptHooks hooks()
+    {
+        ui::UiScriptHooks h;
+        h.output = [this](const QString &l) { salida << l; };
+        // Recorded; a modal window left open is closed, as the end of the run would.
+        h.fail = [this](int status) {
+            fallos << status;
+            if (QWidget *m = QApplication::activeModalWidget()) m->close();
+        };
+        h.quit = [this] { ++salidas; };
+        h.sideBarButton = [this](const QString &t) -> QAbstractButton * {
+            return t == lateral->text() ? lateral : nullptr;
+        };
+        return h;
+    }
+
+    // Runs the lines to their end; false when they did not end in time.
+    bool correr(ui::UiScript &s, const QStringList &lines)
+    {
+        s.setLines(lines);
+        s.start();
+        return QTest::qWaitFor([&] { return s.isDone(); }, 15000);
+    }
+};
+
+}  // namespace
+
+TEST(UiScript, LinesAreReadWithTheirCommentsAndArguments)
+{
+    struct Caso {
+        const char *line;
+        const char *command;
+        QStringList args;
+    } casos[] = {
+        {"   # solo comentario", "", {}},
+        {"menu Consultas/Clientes/Clientes General  # abre", "menu", {"Consultas/Clientes/Clientes General"}},
+        {"escribe EditCalle Mayor \\#3", "escribe", {"EditCalle", "Mayor #3"}},
+        {"escribe EditCalle", "escribe", {"EditCalle", ""}},
+        {"espera FormX 2,5", "espera", {"FormX", "2,5"}},
+        {"celda Rejilla 2 NOMBRE Juan Pérez", "celda", {"Rejilla", "2", "NOMBRE", "Juan Pérez"}},
+        {"valor Rejilla 3 NOMBRE", "valor", {"Rejilla", "3", "NOMBRE"}},
+        {"tecla Rejilla Ctrl+F4\r", "tecla", {"Rejilla", "Ctrl+F4"}},
+        {"salir", "salir", {}},
+    };
+    for (const Caso &c : casos) {
+        ui::UiScriptStep s;
+        QString why;
+        ASSERT_TRUE(ui::UiScript::parseLine(QString::fromUtf8(c.line), 7, s, why)) << c.line << why.toStdString();
+        EXPECT_EQ(s.command, QString::fromLatin1(c.command)) << c.line;
+        EXPECT_EQ(s.args, c.args) << c.line;
+        EXPECT_EQ(s.line, 7);
+    }
+    for (const char *bad : {"pinta Boton", "marca CheckBaja 2", "fila Rejilla 0", "pulsa", "pulsa A B",
+                            "espera X pronto", "valor Rejilla 2", "tecla X NoEsUnaTecla+"}) {
+        ui::UiScriptStep s;
+        QString why;
+        EXPECT_FALSE(ui::UiScript::parseLine(QString::fromLatin1(bad), 1, s, why)) << bad;
+        EXPECT_FALSE(why.isEmpty()) << bad;
+    }
+}
+
+TEST(UiScript, InertWithoutTheVariable)
+{
+    qunsetenv(ui::kUiScriptVariable);
+    QWidget w;
+    EXPECT_EQ(ui::startUiScriptFromEnvironment(&w), nullptr);
+}
+
+TEST(UiScript, EachCommandActsOnItsControl)
+{
+    Ventana v;
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("captura.png"));
+    ui::UiScript s(&v.win, v.hooks());
+    ASSERT_TRUE(v.correr(s, {
+                                QStringLiteral("escribe EditPlano hola mundo"),
+                                QStringLiteral("tecla EditPlano Backspace"),
+                                QStringLiteral("valor EditPlano"),
+                                QStringLiteral("escribe EditNombre Nuevo"),
+                                QStringLiteral("escribe SpinCantidad 42"),
+                                QStringLiteral("escribe DateFecha 05/03/2024"),
+                                QStringLiteral("escribe ComboTipo Anual"),
+                                QStringLiteral("marca CheckBaja 1"),
+                                QStringLiteral("marca RadioB 1"),
+                                QStringLiteral("pulsa BotonContar"),
+                                QStringLiteral("pulsa BotonContar"),
+                                QStringLiteral("tecla EditPlano Ctrl+F4"),
+                                QStringLiteral("lateral Contratos"),
+                                QStringLiteral("pulsa PaginaDos"),
+                                QStringLiteral("valor Paginas"),
+                                QStringLiteral("valor LabelEstado"),
+                                QStringLiteral("valor CheckBaja"),
+                                QStringLiteral("valor FormPrueba/SpinCantidad"),
+                                QStringLiteral("captura ") + png,
+                            }));
+    EXPECT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    EXPECT_EQ(v.plano->text(), QStringLiteral("hola mund"));
+    // The data-aware edit wrote its field: the dataset is editing, not posted.
+    EXPECT_EQ(v.ds.state(), db::State::Edit);
+    EXPECT_EQ(v.ds.fieldByName("NOMBRE").asString(), QStringLiteral("Nuevo"));
+    EXPECT_EQ(v.spin->value(), 42);
+    EXPECT_EQ(v.fecha->date(), QDate(2024, 3, 5));
+    EXPECT_EQ(v.combo->currentText(), QStringLiteral("Anual"));
+    EXPECT_TRUE(v.casilla->isChecked());
+    EXPECT_TRUE(v.opcionB->isChecked());
+    EXPECT_FALSE(v.opcionA->isChecked());
+    EXPECT_EQ(v.pulsaciones, 2);
+    EXPECT_EQ(v.atajos, 1);  // the window's shortcut saw the key
+    EXPECT_EQ(v.salida, (QStringList{QStringLiteral("EditPlano\thola mund"), QStringLiteral("Paginas\tDos"),
+                                     QStringLiteral("LabelEstado\tlateral"),
+                                     QStringLiteral("CheckBaja\t1"), QStringLiteral("FormPrueba/SpinCantidad\t42")}));
+    const QImage img(png);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), v.win.size());
+}
+
+TEST(UiScript, ALookupEditIsLeftAfterTheCodeIsTyped)
+{
+    Ventana v;
+    ui::UiScript s(&v.win, v.hooks());
+    ASSERT_TRUE(v.correr(s, {QStringLiteral("escribe EditConsulta 000012")}));
+    EXPECT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    EXPECT_EQ(v.consulta->text(), QStringLiteral("000012"));
+    EXPECT_EQ(v.salidasConsulta, 1);
+    EXPECT_EQ(QApplication::focusWidget(), v.siguiente);  // Tab moved on
+}
+
+TEST(UiScript, GridRowsAndCells)
+{
+    Ventana v;
+    ui::UiScript s(&v.win, v.hooks());
+    ASSERT_TRUE(v.correr(s, {
+                                QStringLiteral("fila Rejilla 3"),
+                                QStringLiteral("valor Rejilla 2 NOMBRE"),
+                                QStringLiteral("celda Rejilla 2 NOMBRE Cambiada"),
+                                QStringLiteral("celda Rejilla 2 MARCA 1"),
+                            }));
+    EXPECT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    EXPECT_EQ(v.salida, QStringList{QStringLiteral("Rejilla\tFila 2")});
+    // Row 2 is current and holds the typed value, not yet posted.
+    EXPECT_EQ(v.rejilla->currentRow(), 1);
+    EXPECT_EQ(v.ds.activeIndex(), 1);
+    EXPECT_EQ(v.ds.state(), db::State::Edit);
+    EXPECT_EQ(v.ds.fieldByName("NOMBRE").asString(), QStringLiteral("Cambiada"));
+    EXPECT_EQ(v.ds.fieldByName("MARCA").asInteger(), 1);
+    EXPECT_FALSE(v.rejilla->editorOpen());
+}
+
+TEST(UiScript, StepsAfterAModalWindowActInsideIt)
+{
+    Ventana v;
+    ui::UiScript s(&v.win, v.hooks());
+    ASSERT_TRUE(v.correr(s, {
+                                QStringLiteral("menu Archivo/Más/Diálogo"),
+                                QStringLiteral("valor LabelEstado"),
+                                QStringLiteral("escribe EditDialogo desde el guion"),
+                                QStringLiteral("pulsa BotonAceptar"),
+                                // Held until the menu's handler returned from the dialog.
+                                QStringLiteral("valor LabelEstado"),
+                            }));
+    EXPECT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    EXPECT_EQ(v.salida, (QStringList{QStringLiteral("LabelEstado\tdialogo abierto"),
+                                     QStringLiteral("LabelEstado\tdesde el guion")}));
+}
+
+TEST(UiScript, AHandlerThatPumpsEventsHoldsTheNextStep)
+{
+    Ventana v;
+    ui::UiScript s(&v.win, v.hooks());
+    ASSERT_TRUE(v.correr(s, {QStringLiteral("pulsa BotonLargo"), QStringLiteral("valor LabelEstado")}));
+    EXPECT_EQ(v.salida, QStringList{QStringLiteral("LabelEstado\thecho")});
+}
+
+TEST(UiScript, AStepThatCannotBeDoneEndsTheRunWithItsLine)
+{
+    struct Caso {
+        QStringList lines;
+        const char *failure;
+    } casos[] = {
+        {{"pulsa BotonContar", "pulsa NoExiste", "pulsa BotonContar"},
+         "TARVO_UI_SCRIPT: line 2: no hay ningún control NoExiste"},
+        {{"# comentario", "pulsa BotonDesactivado"}, "TARVO_UI_SCRIPT: line 2: BotonDesactivado está desactivado"},
+        {{"espera NoExiste 0,2"}, "TARVO_UI_SCRIPT: line 1: NoExiste no aparece"},
+        {{"escribe SpinCantidad mucho"}, "TARVO_UI_SCRIPT: line 1: «mucho» no es un número entero"},
+        {{"escribe ComboTipo Semanal"}, "TARVO_UI_SCRIPT: line 1: ComboTipo no tiene el elemento «Semanal»"},
+        {{"menu Archivo/Apagada"}, "TARVO_UI_SCRIPT: line 1: «Apagada» está desactivado"},
+        {{"menu Archivo/Nada"}, "TARVO_UI_SCRIPT: line 1: no hay ningún elemento «Archivo/Nada» en el menú"},
+        {{"marca RadioA 0"}, "TARVO_UI_SCRIPT: line 1: RadioA se desmarca marcando otra opción"},
+        {{"fila Rejilla 9"}, "TARVO_UI_SCRIPT: line 1: Rejilla tiene 4 filas, no 9"},
+        {{"celda Rejilla 1 NADA x"}, "TARVO_UI_SCRIPT: line 1: Rejilla no tiene la columna NADA"},
+        {{"lateral Facturar"}, "TARVO_UI_SCRIPT: line 1: la barra lateral no tiene «Facturar»"},
+        {{"pulsa PaginaVetada"}, "TARVO_UI_SCRIPT: line 1: no se puede pasar a la página PaginaVetada"},
+        // A script that is not valid runs no step at all.
+        {{"pulsa BotonContar", "", "dibuja algo"}, "TARVO_UI_SCRIPT: line 3: orden desconocida «dibuja»"},
+        // Behind a modal window the main window is out of reach.
+        {{"menu Archivo/Más/Diálogo", "pulsa BotonContar"},
+         "TARVO_UI_SCRIPT: line 2: BotonContar queda detrás de la ventana modal DialogoPrueba"},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        ui::UiScript s(&v.win, v.hooks());
+        QStringList lines;
+        for (const QString &l : c.lines) lines << l;
+        ASSERT_TRUE(v.correr(s, lines)) << c.failure;
+        EXPECT_TRUE(s.failed()) << c.failure;
+        EXPECT_EQ(s.failure(), QString::fromUtf8(c.failure));
+        EXPECT_EQ(v.fallos, QList<int>{ui::kUiScriptFailureStatus}) << c.failure;
+        EXPECT_LE(v.pulsaciones, 1) << c.failure;  // nothing after the failed step
+        if (QString::fromUtf8(c.failure).contains(QStringLiteral("orden desconocida"))) {
+            EXPECT_EQ(v.pulsaciones, 0);
+        }
+    }
+}
+
+TEST(UiScript, SalirClosesTheMainWindow)
+{
+    Ventana v;
+    ui::UiScript s(&v.win, v.hooks());
+    ASSERT_TRUE(v.correr(s, {QStringLiteral("salir"), QStringLiteral("pulsa BotonContar")}));
+    EXPECT_FALSE(s.failed());
+    EXPECT_FALSE(v.win.isVisible());
+    EXPECT_EQ(v.salidas, 1);
+    EXPECT_EQ(v.pulsaciones, 0);
+}
