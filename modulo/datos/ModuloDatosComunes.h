@@ -390,6 +390,14 @@ private:
     bool GrabarPeriodo();
     int SiguienteNumero(const QString &Sql, int IdPeriodo);
 
+    // The transaction of the contract chain's datasets and of the statements of
+    // their rules: the default one, or the one a renewal runs on.
+    fb::Transaction &TransaccionContrato() const;
+    // Closes the chain's datasets and puts them, their rules' statements and
+    // IBSQLVencimientos on Transaccion with their own commits off; nullptr
+    // brings them back to the default transaction and their own commits.
+    void CambiarTransaccionContrato(fb::Transaction *Transaccion);
+
     void Reabrir(db::DataSet &DataSet, const QString &Aviso);
     void UsuarioGetText(db::Field &Campo, QString &Texto);
 
@@ -398,6 +406,8 @@ private:
     std::vector<TSentenciaSQL *> sentencias_;
     std::vector<TqvIBStoredProc *> procedimientos_;
     fb::Database *base_ = nullptr;
+    fb::Transaction *transaccionContrato_ = nullptr;
+    std::vector<std::pair<TqvIBDataSet *, bool>> controlAntesDeCambiar_;
 
     // ================================================================ delivery-note engine
     // (ModuloDatosComunesAlbaranes.cpp, ModuloDatosComunesFacturar.cpp)

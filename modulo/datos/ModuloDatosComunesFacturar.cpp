@@ -29,6 +29,7 @@ const char *const kErrorLineaGlobal =
     "Se produjo un error al insertar la linea del albaran, asegurese de que el artículo general exista. Error: ";
 const char *const kErrorLineas =
     "Se produjo un error al insertar las lineas del albaran, asegurese de que todas sean correctas. Error: ";
+const char *const kVencimientoFacturado = "El vencimiento ya está facturado.";
 const char *const kErrorRecalculo =
     "Se produjo un error al recalcular el albaran, asegurese de que los datos de este contrato son correctos. Error: ";
 
@@ -50,6 +51,9 @@ void Etapa(const char *Mensaje, Fn &&Cuerpo) {
     try {
         Cuerpo();
     } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (const TErrorEtapa &) {
+        // A refusal that carries its own message.
         throw;
     } catch (...) {
         throw TErrorEtapa(U(Mensaje) + ui::exceptionText(std::current_exception()));
@@ -92,6 +96,9 @@ double DivisorPeriodicidad(int TipoVencimientos) {
     case 103: return 3;
     case 104: return 1.5;
     case 105: return 8;
+    // Four and five years: the same reading as two and three.
+    case 106: return 4;
+    case 107: return 5;
     default: return TipoVencimientos;
     }
 }
@@ -272,8 +279,12 @@ bool TDatosComunes::FacturarVencimientoContrato(bool CambiarFecha, const QDate &
         IBSQLTODO.SetSQL(Sql);
         for (const auto &[n, v] : p) IBSQLTODO.ParamByName(QLatin1String(n), v);
         IBSQLTODO.ExecQuery();
+        const long long filas = IBSQLTODO.FilasAfectadas();
         IBSQLTODO.transaction()->commitRetaining();
+        return filas;
     };
+    // A due date that another user billed since it was read is not billed twice.
+    const auto yaFacturado = [] { return TErrorEtapa(U(kVencimientoFacturado)); };
     const auto baseAlbaran = [&]() {
         return leer(QStringLiteral("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = :ID"), "ID",
                     idAlbaran)
@@ -303,6 +314,12 @@ bool TDatosComunes::FacturarVencimientoContrato(bool CambiarFecha, const QDate &
 
     try {
         double divisorPrecio = 1;
+        {
+            const QVariant facturado = leer(
+                QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = :ID"), "ID",
+                idVencimiento);
+            if (facturado.isNull() || facturado.toInt() != 0) throw yaFacturado();
+        }
         // Header.
         Etapa(kErrorCabecera, [&] {
             qTotalVencimientos.close();
@@ -445,9 +462,12 @@ bool TDatosComunes::FacturarVencimientoContrato(bool CambiarFecha, const QDate &
         // Recalculation, link and adjustment.
         Etapa(kErrorRecalculo, [&] {
             recalcular();
-            ejecutarTodo(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IDALBARAN = :IDALBARAN, FACTURADO = 1\n"
-                                        "WHERE IDCONTRATOSVENCIMIENTOS = :ID"),
-                         {{"IDALBARAN", idAlbaran}, {"ID", idVencimiento}});
+            // Only while nobody has billed it: the check and the link are one statement.
+            const long long enlazados =
+                ejecutarTodo(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IDALBARAN = :IDALBARAN, FACTURADO = 1\n"
+                                            "WHERE IDCONTRATOSVENCIMIENTOS = :ID AND FACTURADO = 0"),
+                             {{"IDALBARAN", idAlbaran}, {"ID", idVencimiento}});
+            if (enlazados != 1) throw yaFacturado();
             enlazado = true;
             const long long diferencia = Centimos(importe) - Centimos(baseAlbaran());
             if (modo != 1 || diferencia == 0 || std::llabs(diferencia) <= 1) return;

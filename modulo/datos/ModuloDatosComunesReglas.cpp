@@ -210,8 +210,8 @@ bool TDatosComunes::GrabarPeriodo() {
 
 int TDatosComunes::SiguienteNumero(const QString &Sql, int IdPeriodo) {
     try {
-        fb::Statement s(base_, &DatosSesion->IBTransaccion);
-        DatosSesion->IBTransaccion.ensureStarted();
+        fb::Statement s(base_, &TransaccionContrato());
+        TransaccionContrato().ensureStarted();
         s.prepare(Sql);
         s.setParam(QStringLiteral("ID"), IdPeriodo);
         s.open();
@@ -221,6 +221,45 @@ int TDatosComunes::SiguienteNumero(const QString &Sql, int IdPeriodo) {
         return n;
     } catch (...) {
         return 99;
+    }
+}
+
+fb::Transaction &TDatosComunes::TransaccionContrato() const {
+    return transaccionContrato_ ? *transaccionContrato_ : DatosSesion->IBTransaccion;
+}
+
+void TDatosComunes::CambiarTransaccionContrato(fb::Transaction *Transaccion) {
+    // Details first: a period's close closes its lists as well.
+    for (db::DataSet *d : std::initializer_list<db::DataSet *>{&tVencimientos, &tLineasAlbaran, &tEnvios,
+                                                               &tContratosFicha, &tContratosCabecera}) {
+        try {
+            d->close();
+        } catch (...) {
+            try {
+                if (Editando(*d)) d->cancel();
+                d->close();
+            } catch (...) {
+                // On the way back nothing may stay on the ended transaction.
+                if (Transaccion) throw;
+            }
+        }
+    }
+    TqvIBDataSet *const cadena[] = {&tContratosCabecera, &tContratosFicha, &tLineasAlbaran, &tVencimientos,
+                                     &tEnvios};
+    if (Transaccion && !transaccionContrato_) {
+        controlAntesDeCambiar_.clear();
+        for (TqvIBDataSet *t : cadena) {
+            controlAntesDeCambiar_.emplace_back(t, t->ControlTransacciones);
+            t->ControlTransacciones = false;
+        }
+    }
+    fb::Transaction *destino = Transaccion ? Transaccion : &DatosSesion->IBTransaccion;
+    for (TqvIBDataSet *t : cadena) t->setTransaction(destino);
+    IBSQLVencimientos.setTransaction(destino);
+    transaccionContrato_ = Transaccion;
+    if (!Transaccion) {
+        for (auto &[t, valor] : controlAntesDeCambiar_) t->ControlTransacciones = valor;
+        controlAntesDeCambiar_.clear();
     }
 }
 
@@ -337,8 +376,8 @@ void TDatosComunes::ConectarReglasCadena() {
         const db::Field &banco = d.fieldByName(QStringLiteral("IDBANCO"));
         if (banco.isNull() || !base_) return;
         try {
-            fb::Statement s(base_, &DatosSesion->IBTransaccion);
-            DatosSesion->IBTransaccion.ensureStarted();
+            fb::Statement s(base_, &TransaccionContrato());
+            TransaccionContrato().ensureStarted();
             s.prepare(QStringLiteral("SELECT CODIGOBANCO, NOMBRE, CODIGOSUCURSAL, DC, NUMEROCUENTA\n"
                                      "FROM DOMICILIOSCOBRO WHERE IDDOMICILIOSCOBRO = :ID"));
             s.setParam(QStringLiteral("ID"), banco.value());
@@ -500,8 +539,8 @@ void TDatosComunes::FichaNuevoRegistro() {
     db::DataSet &f = tContratosFicha;
     auto campo = [&](const char *n) -> db::Field & { return f.fieldByName(QLatin1String(n)); };
     const QVariant idCabecera = tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value();
-    fb::Statement s(base_, &DatosSesion->IBTransaccion);
-    DatosSesion->IBTransaccion.ensureStarted();
+    fb::Statement s(base_, &TransaccionContrato());
+    TransaccionContrato().ensureStarted();
     s.prepare(QStringLiteral("SELECT FIRST 1 * FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID\n"
                              "ORDER BY ANIO DESC"));
     s.setParam(QStringLiteral("ID"), idCabecera);
@@ -573,7 +612,7 @@ void TDatosComunes::FichaDespuesDeGrabar() {
 }
 
 void TDatosComunes::CopiarLineasYEnvios() {
-    fb::Transaction &tr = DatosSesion->IBTransaccion;
+    fb::Transaction &tr = TransaccionContrato();
     tr.ensureStarted();
     {
         fb::Statement s(base_, &tr);
@@ -711,8 +750,8 @@ void TDatosComunes::LineasAntesDeGrabar() {
 void TDatosComunes::RecalcularTotalPeriodo() {
     if (!tContratosFicha.active() || tContratosFicha.isEmpty()) return;
     const QVariant id = tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
-    fb::Statement s(base_, &DatosSesion->IBTransaccion);
-    DatosSesion->IBTransaccion.ensureStarted();
+    fb::Statement s(base_, &TransaccionContrato());
+    TransaccionContrato().ensureStarted();
     s.prepare(QStringLiteral("SELECT SUM(IMPORTELINEA) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = :ID"));
     s.setParam(QStringLiteral("ID"), id);
     s.open();

@@ -104,41 +104,7 @@ QString ObservacionesIncrementoRenovacion(const QDate &Hoy, double Incremento) {
 
 namespace {
 
-// While a contract is renewed its datasets commit nothing on their own: the
-// renewal is stored whole at the end, or undone.
-class TSinConfirmacionesPropias {
-public:
-    explicit TSinConfirmacionesPropias(std::initializer_list<TqvIBDataSet *> Tablas) {
-        for (TqvIBDataSet *t : Tablas) {
-            antes_.emplace_back(t, t->ControlTransacciones);
-            t->ControlTransacciones = false;
-        }
-    }
-    ~TSinConfirmacionesPropias() {
-        for (auto &[t, valor] : antes_) t->ControlTransacciones = valor;
-    }
-    TSinConfirmacionesPropias(const TSinConfirmacionesPropias &) = delete;
-    TSinConfirmacionesPropias &operator=(const TSinConfirmacionesPropias &) = delete;
-
-private:
-    std::vector<std::pair<TqvIBDataSet *, bool>> antes_;
-};
-
-const char *const kPuntoRenovacion = "RENOVACION_CONTRATO";
-
 QDateTime Dia(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
-
-void CerrarSinFallar(db::DataSet &d) {
-    try {
-        d.close();
-    } catch (...) {
-        try {
-            d.cancel();
-            d.close();
-        } catch (...) {
-        }
-    }
-}
 
 }  // namespace
 
@@ -148,22 +114,32 @@ void TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
     // The caller positions the navigation list; the id only names the contract.
     (void)IdContrato;
 
+    // The renewal runs on a transaction of its own, committed once at the end:
+    // the commits that other components make on the shared default transaction
+    // (every qv query commits it before opening) cannot store half of it.
+    fb::Transaction tr(base_, DatosSesion->IBTransaccion.params());
+    tr.setAllowAutoStart(false);
+    tr.setAutoStopAction(fb::EndAction::Rollback);
+    tr.start();
+    // The contract's datasets and statements move onto it for the call, with
+    // their own commits off; they come back closed, whatever happens.
+    struct TTransaccionPropia {
+        TDatosComunes &d;
+        TTransaccionPropia(TDatosComunes &Datos, fb::Transaction &Transaccion) : d(Datos) {
+            d.CambiarTransaccionContrato(&Transaccion);
+        }
+        ~TTransaccionPropia() {
+            try {
+                d.CambiarTransaccionContrato(nullptr);
+            } catch (...) {
+            }
+        }
+    } propia(*this, tr);
+
     // 1. The contract afresh, which reopens its periods.
-    try {
-        tContratosCabecera.close();
-    } catch (...) {
-        tContratosCabecera.cancel();
-        tContratosCabecera.close();
-    }
     tContratosCabecera.open();
     const QString codigo = tContratosCabecera.fieldByName(QStringLiteral("CODIGO")).asString();
     const QString nombre = tContratosCabecera.fieldByName(QStringLiteral("NOMBRE")).asString();
-
-    fb::Transaction &tr = DatosSesion->IBTransaccion;
-    TSinConfirmacionesPropias sinConfirmar{&tContratosCabecera, &tContratosFicha, &tLineasAlbaran, &tVencimientos,
-                                           &tEnvios};
-    tr.ensureStarted();
-    base_->executeImmediate(QStringLiteral("SAVEPOINT ") + QLatin1String(kPuntoRenovacion), tr);
 
     QString fallo;
     auto paso = [&](const char *texto, const std::function<void()> &hacer) {
@@ -276,33 +252,22 @@ void TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
 
     if (fallo.isEmpty()) {
         try {
-            base_->executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(kPuntoRenovacion), tr);
-            tr.commitRetaining();
+            tr.commit();
         } catch (...) {
             fallo = QStringLiteral("Error al renovar el contrato. Codigo: ") + codigo + QStringLiteral(" Nombre: ") +
                     nombre + QStringLiteral(" Error: ") + qv::TextoError(std::current_exception());
-            try {
-                tr.rollbackRetaining();
-            } catch (...) {
-            }
         }
-    } else {
-        // Nothing of a renewal that failed stays: no period without its due
-        // dates, no lines spread halfway.
+    }
+    // Nothing of a renewal that failed stays: no period without its due dates,
+    // no lines spread halfway.
+    if (tr.isActive()) {
         try {
-            base_->executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT ") + QLatin1String(kPuntoRenovacion), tr);
-            base_->executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(kPuntoRenovacion), tr);
+            tr.rollback();
         } catch (...) {
-            try {
-                tr.rollbackRetaining();
-            } catch (...) {
-            }
         }
     }
     if (!fallo.isEmpty()) ErroresRenovacion += fallo;
 
-    // 5. The caller reopens what it shows.
-    CerrarSinFallar(tVencimientos);
-    CerrarSinFallar(tContratosCabecera);
-    CerrarSinFallar(tContratosFicha);
+    // 5. The caller reopens what it shows (the contract's datasets close with
+    // the renewal's transaction).
 }

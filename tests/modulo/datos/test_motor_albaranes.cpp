@@ -123,7 +123,7 @@ long long cts(double v) { return std::llround(v * 100); }
 TEST(MotorAlbaranesTexto, DivisorPorPeriodicidad) {
     struct Caso { int codigo; double divisor; };
     for (const Caso &c : {Caso{12, 12}, Caso{4, 4}, Caso{1, 1}, Caso{102, 2}, Caso{103, 3}, Caso{104, 1.5},
-                          Caso{105, 8}, Caso{106, 106}, Caso{107, 107}})
+                          Caso{105, 8}, Caso{106, 4}, Caso{107, 5}})
         EXPECT_DOUBLE_EQ(DivisorPeriodicidad(c.codigo), c.divisor) << c.codigo;
 }
 
@@ -398,7 +398,10 @@ TEST_F(FacturarTest, ConceptosDetalladosPorVencimientoConSuPrecioYCoste) {
     struct Caso { int prorrateo, tipoVencimientos; double divisor; };
     // Twelve due dates: prices are shared by the number of due dates unless
     // the period prorates by its periodicity code.
-    for (const Caso &c : {Caso{0, 12, 12}, Caso{1, 104, 1.5}}) {
+    // Four and five years prorate as two and three do: by the years, not by the code.
+    const Caso casos[] = {{0, 12, 12}, {1, 104, 1.5}, {1, 106, 4}, {1, 107, 5}};
+    for (int k = 0; k < static_cast<int>(std::size(casos)); ++k) {
+        const Caso &c = casos[k];
         SCOPED_TRACE(c.tipoVencimientos);
         ajustarPeriodo("DEMO-001", QString("DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 0, "
                                            "TIPODEPRORRATEO = %1, TIPOVENCIMIENTOS = %2")
@@ -408,9 +411,9 @@ TEST_F(FacturarTest, ConceptosDetalladosPorVencimientoConSuPrecioYCoste) {
         ASSERT_EQ(cs.size(), 2u);
         long long base = 0;
         for (const TConcepto &k : cs) base += std::llround(k.cantidad * k.precio / c.divisor * 100);
-        posicionar("DEMO-001", c.prorrateo ? 5 : 4);
+        posicionar("DEMO-001", 4 + k);
         importeVencimiento(base / 100.0);
-        posicionar("DEMO-001", c.prorrateo ? 5 : 4);
+        posicionar("DEMO-001", 4 + k);
         const int venci = vencimiento();
         ASSERT_TRUE(d.FacturarVencimientoContrato(false, {}));
         const int id = ultimoAlbaran();
@@ -619,6 +622,43 @@ TEST_F(FacturarTest, UnFalloTrasCrearLaCabeceraTambienLaBorra) {
     EXPECT_TRUE(avisos()[0].startsWith(QString::fromUtf8("Error al insertar la cabecera del albarán asegurese de que "
                                                          "los datos del contrato sean correctos. Error: ")));
     EXPECT_TRUE(avisos()[0].contains("Marca rechazada"));
+}
+
+TEST_F(FacturarTest, UnVencimientoFacturadoEntretantoNoSeFacturaDosVeces) {
+    // Another user bills the due date after our screen read it: before we
+    // start, or while our note is being made (the trigger stands for them,
+    // committed with our header; it is made before this attachment first
+    // uses the notes' table).
+    ejecutar("CREATE TABLE PRUEBAOTROUSUARIO (VENCIMIENTO INTEGER, ALBARAN INTEGER)");
+    ejecutar("CREATE TRIGGER TRPRUEBAOTROUSUARIO FOR ALBARANESVENTA AFTER INSERT AS BEGIN "
+             "UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = (SELECT ALBARAN FROM PRUEBAOTROUSUARIO) "
+             "WHERE IDCONTRATOSVENCIMIENTOS = (SELECT VENCIMIENTO FROM PRUEBAOTROUSUARIO); END");
+    ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, TEXTOFACTURA = 'X'");
+    posicionar("DEMO-001", 2);
+    ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
+    const int otraNota = ultimoAlbaran();
+    struct Caso { const char *nombre; bool durante; };
+    for (const Caso &c : {Caso{"antes", false}, Caso{"durante", true}}) {
+        SCOPED_TRACE(c.nombre);
+        ui::DialogService::instance().clearRecord();
+        posicionar("DEMO-001", c.durante ? 4 : 3);
+        const int venci = vencimiento();
+        ASSERT_EQ(comunes_->tVencimientos.fieldByName("FACTURADO").asInteger(), 0);
+        if (c.durante)
+            ejecutar(QString("INSERT INTO PRUEBAOTROUSUARIO VALUES (%1, %2)").arg(venci).arg(otraNota));
+        else
+            ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = %1 "
+                             "WHERE IDCONTRATOSVENCIMIENTOS = %2").arg(otraNota).arg(venci));
+        const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+        const int lineasAntes = contar("SELECT COUNT(*) FROM LINEASALBARANVENTA");
+        EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
+        EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
+        EXPECT_EQ(contar("SELECT COUNT(*) FROM LINEASALBARANVENTA"), lineasAntes);
+        // The other user's billing stays as they left it.
+        comprobarEnlace(venci, otraNota);
+        ASSERT_EQ(avisos().size(), 1);
+        EXPECT_EQ(avisos()[0], QString::fromUtf8("El vencimiento ya está facturado."));
+    }
 }
 
 TEST_F(FacturarTest, DomicilioDeCobroQueYaNoExiste) {

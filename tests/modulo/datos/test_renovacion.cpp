@@ -508,3 +508,59 @@ TEST_F(RenovacionTest, LosCambiosPendientesDeOtroContratoNoSeDeshacenConUnFallo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenovacionTest, UnaConsultaAbiertaEnMedioNoGuardaMediaRenovacion) {
+    // Every qv query commits the default transaction before it opens: one that
+    // opens while due dates are made must not store the new period when a
+    // later due date fails.
+    TDatosComunes &d = *comunes_;
+    struct Caso { const char *nombre; bool falla; };
+    for (const Caso &c : {Caso{"falla despues", true}, Caso{"termina bien", false}}) {
+        SCOPED_TRACE(c.nombre);
+        const int id = contrato(c.falla ? "DEMO-001" : "DEMO-002");
+        const int viejo = ultimoPeriodo(id);
+        const int lineasAntes = contar("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN");
+        const int enviosAntes = contar("SELECT COUNT(*) FROM CONTRATOSENVIOS");
+        int grabados = 0;
+        int periodosVistosDesdeFuera = -1;
+        d.tVencimientos.afterPost = [&](db::DataSet &) {
+            if (++grabados == 1) {
+                d.qConsulta.close();
+                d.qConsulta.sql().setText("SELECT COUNT(*) FROM CONTRATOSFICHA");
+                d.qConsulta.open();
+                d.qConsulta.close();
+                periodosVistosDesdeFuera = periodos(id);
+            } else if (grabados == 2 && c.falla) {
+                throw std::runtime_error("Vencimiento rechazado");
+            }
+        };
+        d.ErroresRenovacion.clear();
+        renovar(id);
+        d.tVencimientos.afterPost = nullptr;
+        EXPECT_GE(grabados, 2);
+        // Nobody else sees the renewal before it ends.
+        EXPECT_EQ(periodosVistosDesdeFuera, 1);
+        if (c.falla) {
+            EXPECT_TRUE(d.ErroresRenovacion.startsWith("Error crear los vencimientos. Codigo: DEMO-001"))
+                << d.ErroresRenovacion.toStdString();
+            EXPECT_TRUE(d.ErroresRenovacion.contains("Vencimiento rechazado"));
+            EXPECT_EQ(periodos(id), 1);
+            EXPECT_EQ(ultimoPeriodo(id), viejo);
+            EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN"), lineasAntes);
+            EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSENVIOS"), enviosAntes);
+        } else {
+            EXPECT_EQ(d.ErroresRenovacion, QString());
+            EXPECT_EQ(periodos(id), 2);
+            EXPECT_EQ(vencimientos(ultimoPeriodo(id)), grabados);
+            EXPECT_GT(contar("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN"), lineasAntes);
+        }
+        // The datasets are back on the default transaction with their own commits.
+        EXPECT_EQ(d.tContratosFicha.transaction(), &DatosSesion->IBTransaccion);
+        EXPECT_EQ(d.tVencimientos.transaction(), &DatosSesion->IBTransaccion);
+        EXPECT_TRUE(d.tVencimientos.ControlTransacciones);
+    }
+}
+
+}  // namespace
