@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -45,6 +46,9 @@ int contratosDemo(const QString &ruta, const anfitrion::Credenciales &cred) {
         TDatosSesion actualizacion;
         actualizacion.TerminarPrograma = terminar;
         actualizacion.AbrirBaseDeDatos(ruta, cred.usuario, cred.clave);
+        // The log of the error every new database meets says nothing; any other stays.
+        for (const TResultadoLote &lote : actualizacion.ResultadoActualizacion())
+            if (!lote.Incompleto && !lote.FicheroLog.isEmpty()) QFile::remove(lote.FicheroLog);
     }
     dialogos.setScript({});
     EmpresaActiva = 1;
