@@ -1,0 +1,285 @@
+// Text, HTML, RTF and spreadsheet exports of a prepared document, and the
+// table of export formats.
+#include "plataforma/informes/output.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QMap>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+
+namespace rpt {
+
+namespace {
+
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw Error(QStringLiteral("No se puede grabar el fichero %1.\n%2").arg(path, f.errorString()), Error::Kind::Output);
+}
+
+QString mm(double v)
+{
+    return QString::number(v, 'f', 2) + QStringLiteral("mm");
+}
+
+QString cssColor(QRgb c)
+{
+    return QColor::fromRgba(c).name(QColor::HexRgb);
+}
+
+QByteArray rtfText(const QString &s)
+{
+    QByteArray out;
+    for (QChar c : s) {
+        const ushort u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == '\t') {
+            out += "\\tab ";
+        } else if (u < 128) {
+            out += char(u);
+        } else {
+            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+    }
+    return out;
+}
+
+// The text items of the whole document as rows and columns: a row per line of
+// a page, a column per distinct left edge of the boxes (1 mm apart).
+struct Grid {
+    QList<double> columns;
+    struct Cell {
+        int row, col;
+        QString text;
+    };
+    QList<Cell> cells;
+    int rows = 0;
+};
+
+Grid gridOf(const Document &doc)
+{
+    Grid g;
+    QMap<qint64, int> colIndex;
+    for (const DocPage &p : doc.pages)
+        for (const Item &it : p.items)
+            if (it.kind == ItemKind::Text && !it.text.isEmpty()) colIndex.insert(std::llround(it.rect.left()), 0);
+    int n = 0;
+    for (auto it = colIndex.begin(); it != colIndex.end(); ++it) it.value() = n++;
+    for (const DocPage &p : doc.pages) {
+        std::vector<const Item *> texts;
+        for (const Item &it : p.items)
+            if (it.kind == ItemKind::Text && !it.text.isEmpty()) texts.push_back(&it);
+        std::stable_sort(texts.begin(), texts.end(), [](const Item *a, const Item *b) {
+            if (std::fabs(a->origin.y() - b->origin.y()) > 0.5) return a->origin.y() < b->origin.y();
+            return a->origin.x() < b->origin.x();
+        });
+        double lineY = -1e9;
+        for (const Item *t : texts) {
+            if (std::fabs(t->origin.y() - lineY) > 0.5) {
+                lineY = t->origin.y();
+                ++g.rows;
+            }
+            g.cells.push_back({g.rows - 1, colIndex.value(std::llround(t->rect.left())), t->text});
+        }
+    }
+    return g;
+}
+
+void writeSpreadsheet(const Document &doc, const QString &path)
+{
+    // The workbook is written beside and moved into place, so that a failure leaves no half file.
+    const QFileInfo fi(path);
+    QTemporaryDir tmp(fi.absolutePath() + QStringLiteral("/.tarvo-XXXXXX"));
+    if (!tmp.isValid()) throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
+    const QByteArray tmpName = QFile::encodeName(tmp.filePath(QStringLiteral("libro.xlsx")));
+    lxw_workbook *book = workbook_new(tmpName.constData());
+    if (!book) throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    const Grid g = gridOf(doc);
+    for (const Grid::Cell &c : g.cells) {
+        if (c.row > 1048575 || c.col > 16383) continue;
+        worksheet_write_string(sheet, static_cast<lxw_row_t>(c.row), static_cast<lxw_col_t>(c.col), c.text.toUtf8().constData(), nullptr);
+    }
+    if (workbook_close(book) != LXW_NO_ERROR)
+        throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
+    QFile::remove(path);
+    if (!QFile::rename(QFile::decodeName(tmpName), path))
+        throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
+}
+
+}  // namespace
+
+void writeText(const Document &doc, const QString &path)
+{
+    QString out;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        if (i > 0) out += QLatin1Char('\f');
+        const QStringList lines = doc.pageLines(i);
+        for (const QString &l : lines) out += l + QLatin1Char('\n');
+    }
+    writeWhole(path, out.toUtf8());
+}
+
+void writeHtml(const Document &doc, const QString &path)
+{
+    QString h;
+    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\"><title>%1</title>\n"
+                        "<style>body{background:#ddd;margin:0;padding:8mm}"
+                        ".pagina{position:relative;background:#fff;margin:0 auto 8mm;overflow:hidden;box-shadow:0 0 2mm #888}"
+                        ".pagina>*{position:absolute;margin:0;white-space:pre}</style></head><body>\n")
+             .arg(doc.title.toHtmlEscaped());
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        const DocPage &p = doc.pages[static_cast<size_t>(i)];
+        h += QStringLiteral("<div class=\"pagina\" style=\"width:%1;height:%2\">\n").arg(mm(p.width), mm(p.height));
+        for (const Item &it : p.items) {
+            switch (it.kind) {
+            case ItemKind::Text: {
+                const Font f = it.font >= 0 && it.font < static_cast<int>(doc.fonts.size()) ? doc.fonts[static_cast<size_t>(it.font)] : Font();
+                QString style = QStringLiteral("left:%1;top:%2;font-family:'%3';font-size:%4pt;color:%5;line-height:%6")
+                                    .arg(mm(it.origin.x()), mm(it.rect.top()), f.family.toHtmlEscaped())
+                                    .arg(f.size)
+                                    .arg(cssColor(it.color), mm(it.rect.height()));
+                if (f.bold) style += QStringLiteral(";font-weight:bold");
+                if (f.italic) style += QStringLiteral(";font-style:italic");
+                if (f.underline) style += QStringLiteral(";text-decoration:underline");
+                h += QStringLiteral("<span style=\"%1\">%2</span>\n").arg(style, it.text.toHtmlEscaped());
+                break;
+            }
+            case ItemKind::Rect: {
+                QString style = QStringLiteral("left:%1;top:%2;width:%3;height:%4;box-sizing:border-box")
+                                    .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), mm(it.rect.height()));
+                if (qAlpha(it.fill)) style += QStringLiteral(";background:%1").arg(cssColor(it.fill));
+                if (it.pen > 0) style += QStringLiteral(";border:%1 solid %2").arg(mm(it.pen), cssColor(it.color));
+                if (it.radius > 0) style += QStringLiteral(";border-radius:%1").arg(mm(it.radius));
+                h += QStringLiteral("<div style=\"%1\"></div>\n").arg(style);
+                break;
+            }
+            case ItemKind::Line: {
+                const double x = std::min(it.origin.x(), it.end.x()), y = std::min(it.origin.y(), it.end.y());
+                const double w = std::fabs(it.end.x() - it.origin.x()), hh = std::fabs(it.end.y() - it.origin.y());
+                if (w > 0.01 && hh > 0.01) break;  // diagonals have no simple HTML form
+                h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"></div>\n")
+                         .arg(mm(x), mm(y), mm(std::max(w, it.pen)), mm(std::max(hh, it.pen)), cssColor(it.color));
+                break;
+            }
+            case ItemKind::Image: {
+                if (it.image < 0 || it.image >= static_cast<int>(doc.images.size())) break;
+                QByteArray png;
+                QBuffer b(&png);
+                b.open(QIODevice::WriteOnly);
+                doc.images[static_cast<size_t>(it.image)].save(&b, "PNG");
+                const QString fit = it.scale == ImageScale::Stretch ? QStringLiteral("fill")
+                                                                    : (it.scale == ImageScale::Fit ? QStringLiteral("contain") : QStringLiteral("none"));
+                h += QStringLiteral("<img style=\"left:%1;top:%2;width:%3;height:%4;object-fit:%5;object-position:left top\" src=\"data:image/png;base64,%6\">\n")
+                         .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), mm(it.rect.height()), fit,
+                              QString::fromLatin1(png.toBase64()));
+                break;
+            }
+            case ItemKind::RichText:
+                h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;white-space:normal\">%4</div>\n")
+                         .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), it.text);
+                break;
+            }
+        }
+        h += QStringLiteral("</div>\n");
+    }
+    h += QStringLiteral("</body></html>\n");
+    writeWhole(path, h.toUtf8());
+}
+
+void writeRtf(const Document &doc, const QString &path)
+{
+    QByteArray r = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern DejaVu Sans Mono;}}\\f0\\fs18\n";
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        if (i > 0) r += "\\page\n";
+        for (const QString &l : doc.pageLines(i)) r += rtfText(l) + "\\par\n";
+    }
+    r += "}\n";
+    writeWhole(path, r);
+}
+
+const QList<FormatInfo> &exportFormats()
+{
+    static const QList<FormatInfo> table = {
+        {ExportFormat::Prepared, QStringLiteral("Informe preparado (*.QRP)"), QStringLiteral("QRP")},
+        {ExportFormat::Html, QStringLiteral("Página HTML (*.htm)"), QStringLiteral("htm")},
+        {ExportFormat::Pdf, QStringLiteral("Documento PDF (*.pdf)"), QStringLiteral("pdf")},
+        {ExportFormat::Rtf, QStringLiteral("Texto enriquecido RTF (*.rtf)"), QStringLiteral("rtf")},
+        {ExportFormat::Spreadsheet, QStringLiteral("Libro de Excel (*.xlsx)"), QStringLiteral("xlsx")},
+        {ExportFormat::Text, QStringLiteral("Texto (*.txt)"), QStringLiteral("txt")},
+        {ExportFormat::Gif, QStringLiteral("Imagen PNG (*.png)"), QStringLiteral("png")},
+        {ExportFormat::Jpeg, QStringLiteral("Imagen JPEG (*.jpg)"), QStringLiteral("jpg")},
+        {ExportFormat::Bmp, QStringLiteral("Imagen BMP (*.bmp)"), QStringLiteral("bmp")},
+        {ExportFormat::Emf, QStringLiteral("Dibujo SVG (*.svg)"), QStringLiteral("svg")},
+        {ExportFormat::Wmf, QStringLiteral("Dibujo SVG (*.svg)"), QStringLiteral("svg")},
+    };
+    return table;
+}
+
+ExportFormat formatForIndex(int index)
+{
+    const auto &t = exportFormats();
+    if (index < 0 || index >= t.size()) return ExportFormat::Pdf;
+    return t[index].format;
+}
+
+bool formatForExtension(const QString &extension, ExportFormat *format)
+{
+    QString e = extension.toLower();
+    if (e.startsWith(QLatin1Char('.'))) e.remove(0, 1);
+    static const QMap<QString, ExportFormat> byExt = {
+        {QStringLiteral("qrp"), ExportFormat::Prepared}, {QStringLiteral("htm"), ExportFormat::Html},
+        {QStringLiteral("html"), ExportFormat::Html},    {QStringLiteral("pdf"), ExportFormat::Pdf},
+        {QStringLiteral("rtf"), ExportFormat::Rtf},      {QStringLiteral("xlsx"), ExportFormat::Spreadsheet},
+        {QStringLiteral("xls"), ExportFormat::Spreadsheet}, {QStringLiteral("txt"), ExportFormat::Text},
+        {QStringLiteral("png"), ExportFormat::Gif},      {QStringLiteral("gif"), ExportFormat::Gif},
+        {QStringLiteral("jpg"), ExportFormat::Jpeg},     {QStringLiteral("jpeg"), ExportFormat::Jpeg},
+        {QStringLiteral("bmp"), ExportFormat::Bmp},      {QStringLiteral("svg"), ExportFormat::Emf},
+        {QStringLiteral("emf"), ExportFormat::Emf},      {QStringLiteral("wmf"), ExportFormat::Wmf},
+    };
+    auto it = byExt.constFind(e);
+    if (it == byExt.constEnd()) return false;
+    if (format) *format = it.value();
+    return true;
+}
+
+QStringList exportDocument(const Document &doc, const QString &path, ExportFormat format)
+{
+    // The written file carries the extension of what it holds (a ".gif" asked gets a PNG named ".png").
+    QString target = path;
+    for (const FormatInfo &fi : exportFormats()) {
+        if (fi.format != format) continue;
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix.compare(fi.extension, Qt::CaseInsensitive) != 0 &&
+            !(format == ExportFormat::Html && suffix.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0) &&
+            !(format == ExportFormat::Jpeg && suffix.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0)) {
+            if (!suffix.isEmpty()) target.chop(suffix.size() + 1);
+            target += QLatin1Char('.') + fi.extension;
+        }
+        break;
+    }
+    switch (format) {
+    case ExportFormat::Prepared: doc.save(target); return {target};
+    case ExportFormat::Html: writeHtml(doc, target); return {target};
+    case ExportFormat::Pdf: writePdf(doc, target); return {target};
+    case ExportFormat::Rtf: writeRtf(doc, target); return {target};
+    case ExportFormat::Spreadsheet: writeSpreadsheet(doc, target); return {target};
+    case ExportFormat::Text: writeText(doc, target); return {target};
+    case ExportFormat::Gif: return writeImages(doc, target, "PNG");
+    case ExportFormat::Jpeg: return writeImages(doc, target, "JPEG");
+    case ExportFormat::Bmp: return writeImages(doc, target, "BMP");
+    case ExportFormat::Emf:
+    case ExportFormat::Wmf: return writeSvg(doc, target);
+    }
+    return {};
+}
+
+}  // namespace rpt

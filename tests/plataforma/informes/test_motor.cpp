@@ -1,0 +1,363 @@
+// The engine: rows, groups, sums, labels in columns, sub-details, pages.
+#include "ayudantes.h"
+#include "plataforma/informes/engine.h"
+
+#include <gtest/gtest.h>
+
+using namespace rpt;
+using namespace rpt::test;
+
+namespace {
+
+Element footerPages(double width)
+{
+    Element e = expression("'Página ' + PAGINA + ' de ' + PAGINAS", 0, 1, width, 5);
+    e.hAlign = HAlign::Right;
+    return e;
+}
+
+// CLIENTE, IMPORTE: three customers, seven rows in customer order.
+void customers(db::MemoryDataSet &t)
+{
+    fillTable(t, "qVentas", {"CLIENTE:s", "IMPORTE:f", "ID:i"},
+              {{"Álvarez", 10.5, 1}, {"Álvarez", 20.0, 2}, {"Benítez", 1000.0, 3}, {"Benítez", 234.25, 4},
+               {"Benítez", 0.75, 5}, {"Cano", 5.0, 6}, {"Cano", 7.0, 7}});
+}
+
+Report groupedReport()
+{
+    Report r;
+    r.name = "Ventas";
+    r.mainDataSet = "qVentas";
+    Group g;
+    g.name = "Cliente";
+    g.key = "qVentas.CLIENTE";
+    r.groups.push_back(g);
+    r.ensureBand(BandKind::GroupHeader, "Cliente").elements.push_back(field("qVentas", "CLIENTE", 0, 0));
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.height = 5;
+    Element imp = expression("qVentas.IMPORTE", 100, 0);
+    imp.format = "#,##0.00";
+    d.elements.push_back(imp);
+    Band &gf = r.ensureBand(BandKind::GroupFooter, "Cliente");
+    Element tot = expression("'Total ' + qVentas.CLIENTE + ': ' + FORMATONUMERO('#,##0.00', SUMA(qVentas.IMPORTE)) + ' (' + CUENTA() + ')'", 0, 0, 150);
+    gf.elements.push_back(tot);
+    Band &s = r.ensureBand(BandKind::Summary);
+    s.elements.push_back(expression("'Total general: ' + FORMATONUMERO('#,##0.00', SUMA(qVentas.IMPORTE))", 0, 0, 150));
+    s.elements.push_back(expression("'Media: ' + FORMATONUMERO('0.00', MEDIA(qVentas.IMPORTE)) + ' Máximo: ' + MAXIMO(qVentas.IMPORTE) + ' Mínimo: ' + MINIMO(qVentas.IMPORTE)", 0, 5, 150));
+    return r;
+}
+
+Bindings bind(db::DataSet &main, const QString &name)
+{
+    Bindings b;
+    b.setMain(name, &main);
+    return b;
+}
+
+}  // namespace
+
+TEST(Engine, LabelsInColumnsFillTwoPages)
+{
+    // 25 labels, 3 across and 8 rows a page: 24 on the first page, one on the second.
+    db::MemoryDataSet t;
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 25; ++i) rows.push_back({QString("Etiqueta %1").arg(i)});
+    fillTable(t, "RxEtiquetas", {"NOMBRE:s"}, rows);
+    Report r;
+    r.mainDataSet = "RxEtiquetas";
+    r.page.columns.count = 3;
+    r.page.columns.gap = 3;
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.height = 33;
+    d.elements.push_back(field("RxEtiquetas", "NOMBRE", 2, 2, 55));
+    Band &f = r.ensureBand(BandKind::PageFooter);
+    f.height = 10;
+    f.elements.push_back(footerPages(r.page.printableWidth()));
+
+    const auto doc = prepare(r, bind(t, "RxEtiquetas"));
+    ASSERT_EQ(doc->pageCount(), 2);
+    int first = 0;
+    for (const QString &s : doc->pageTexts(0)) first += s.startsWith("Etiqueta") ? 1 : 0;
+    EXPECT_EQ(first, 24);
+    const auto last = doc->findText(1, "Etiqueta 25");
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NEAR(last[0]->rect.left(), r.page.marginLeft + 2, 0.01);  // top left cell
+    EXPECT_NEAR(last[0]->rect.top(), r.page.marginTop + 2, 0.01);
+    EXPECT_EQ(doc->findText(1, "Página 2 de 2").size(), 1u);
+    EXPECT_EQ(doc->findText(0, "Página 1 de 2").size(), 1u);
+    // Across: the second label sits beside the first, the fourth below it.
+    const auto e1 = doc->findText(0, "Etiqueta 1"), e2 = doc->findText(0, "Etiqueta 2"), e4 = doc->findText(0, "Etiqueta 4");
+    ASSERT_TRUE(!e1.empty() && !e2.empty() && !e4.empty());
+    EXPECT_NEAR(e2[0]->rect.left() - e1[0]->rect.left(), r.page.columnWidth() + 3, 0.01);
+    EXPECT_NEAR(e4[0]->rect.top() - e1[0]->rect.top(), 33, 0.01);
+    EXPECT_NEAR(e4[0]->rect.left(), e1[0]->rect.left(), 0.01);
+}
+
+TEST(Engine, LabelsDownAndFromAPartlyUsedSheet)
+{
+    db::MemoryDataSet t;
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 5; ++i) rows.push_back({QString("E%1").arg(i)});
+    fillTable(t, "RxEtiquetas", {"NOMBRE:s"}, rows);
+    Report r;
+    r.page.columns.count = 2;
+    r.page.columns.order = ColumnOrder::Down;
+    r.page.marginTop = r.page.marginBottom = 0;
+    r.page.height = 100;
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.height = 25;  // four a column
+    d.elements.push_back(field("RxEtiquetas", "NOMBRE", 0, 0));
+    auto doc = prepare(r, bind(t, "RxEtiquetas"));
+    ASSERT_EQ(doc->pageCount(), 1);
+    EXPECT_NEAR(doc->findText(0, "E5")[0]->rect.left(), r.page.marginLeft + r.page.columnWidth(), 0.01);
+    EXPECT_NEAR(doc->findText(0, "E5")[0]->rect.top(), 0, 0.01);
+    EXPECT_NEAR(doc->findText(0, "E4")[0]->rect.top(), 75, 0.01);
+    // Starting at the sixth cell: E1 at the second cell of the second column.
+    r.page.columns.firstPosition = 6;
+    doc = prepare(r, bind(t, "RxEtiquetas"));
+    EXPECT_NEAR(doc->findText(0, "E1")[0]->rect.left(), r.page.marginLeft + r.page.columnWidth(), 0.01);
+    EXPECT_NEAR(doc->findText(0, "E1")[0]->rect.top(), 25, 0.01);
+    EXPECT_EQ(doc->pageCount(), 2);  // E4 and E5 go on the next sheet
+}
+
+TEST(Engine, GroupFootersAndSummarySums)
+{
+    db::MemoryDataSet t;
+    customers(t);
+    const auto doc = prepare(groupedReport(), bind(t, "qVentas"));
+    ASSERT_EQ(doc->pageCount(), 1);
+    const QStringList lines = doc->pageLines(0);
+    const QStringList expected = {
+        "Álvarez", "10,50", "20,00", "Total Álvarez: 30,50 (2)",
+        "Benítez", "1.000,00", "234,25", "0,75", "Total Benítez: 1.235,00 (3)",
+        "Cano", "5,00", "7,00", "Total Cano: 12,00 (2)",
+        "Total general: 1.277,50", "Media: 182,50 Máximo: 1000 Mínimo: 0,75"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(Engine, NestedGroupsBreakInnerWithOuter)
+{
+    db::MemoryDataSet t;
+    fillTable(t, "q", {"ZONA:s", "CLIENTE:s", "N:i"},
+              {{"Norte", "A", 1}, {"Norte", "A", 2}, {"Norte", "B", 3}, {"Sur", "B", 4}});
+    Report r;
+    Group zona{"Zona", "q.ZONA"}, cli{"Cliente", "q.CLIENTE"};
+    r.groups = {zona, cli};
+    r.ensureBand(BandKind::GroupHeader, "Zona").elements.push_back(expression("'Z ' + q.ZONA", 0, 0));
+    r.ensureBand(BandKind::GroupHeader, "Cliente").elements.push_back(expression("'C ' + q.CLIENTE", 0, 0));
+    r.ensureBand(BandKind::Detail).elements.push_back(field("q", "N", 0, 0));
+    r.ensureBand(BandKind::GroupFooter, "Cliente").elements.push_back(expression("'fc ' + SUMA(q.N)", 0, 0));
+    r.ensureBand(BandKind::GroupFooter, "Zona").elements.push_back(expression("'fz ' + SUMA(q.N) + ' ' + SUMA(q.N, 'INFORME')", 0, 0));
+    const auto doc = prepare(r, bind(t, "q"));
+    EXPECT_EQ(doc->pageLines(0), QStringList({"Z Norte", "C A", "1", "2", "fc 3", "C B", "3", "fc 3", "fz 6 6",
+                                               "Z Sur", "C B", "4", "fc 4", "fz 4 10"}));
+}
+
+TEST(Engine, PositionAndFilterOfTheMainDatasetAreKept)
+{
+    db::MemoryDataSet t;
+    customers(t);
+    t.onFilterRecord = [](db::DataSet &ds, bool &accept) { accept = ds.fieldByName("IMPORTE").asFloat() >= 7; };
+    t.setFiltered(true);
+    t.first();
+    t.next();
+    t.next();
+    const int where = t.recNo();
+    const QString whose = t.fieldByName("ID").asString();
+    Report r;
+    r.ensureBand(BandKind::Detail).elements.push_back(field("qVentas", "ID", 0, 0));
+    const auto doc = prepare(r, bind(t, "qVentas"));
+    EXPECT_EQ(doc->pageLines(0), QStringList({"1", "2", "3", "4", "7"}));
+    EXPECT_EQ(t.recNo(), where);
+    EXPECT_EQ(t.fieldByName("ID").asString(), whose);
+    EXPECT_TRUE(t.filtered());
+}
+
+TEST(Engine, OnlyTheCurrentRowForAForm)
+{
+    db::MemoryDataSet t;
+    customers(t);
+    t.setRecNo(4);
+    Report r;
+    r.ensureBand(BandKind::Detail).elements.push_back(field("qVentas", "ID", 0, 0));
+    Bindings b = bind(t, "qVentas");
+    b.setMainRows(Bindings::MainRows::Current);
+    EXPECT_EQ(prepare(r, b)->pageLines(0), QStringList({"4"}));
+    EXPECT_EQ(t.recNo(), 4);
+}
+
+TEST(Engine, WithoutMainDatasetBandsPrintOnce)
+{
+    db::MemoryDataSet empresa;
+    fillTable(empresa, "qEmpresas", {"NOMBRE:s"}, {{"Demo S.L."}, {"Otra"}});
+    Report r;
+    r.ensureBand(BandKind::Title).elements.push_back(expression("'Título ' + qEmpresas.NOMBRE", 0, 0));
+    r.ensureBand(BandKind::Detail).elements.push_back(label("detalle", 0, 0));
+    r.ensureBand(BandKind::Summary).elements.push_back(expression("'Resumen ' + EMPRESA + ' ' + USUARIO", 0, 0, 80));
+    Bindings b;
+    b.add("qEmpresas", &empresa);
+    PrintContext c;
+    c.company = "Demo";
+    c.user = "ana";
+    EXPECT_EQ(prepare(r, b, c)->pageLines(0), QStringList({"Título Demo S.L.", "detalle", "Resumen Demo ana"}));
+}
+
+TEST(Engine, SubDetailRowsFollowTheirMaster)
+{
+    db::MemoryDataSet cab, lin;
+    fillTable(cab, "qCab", {"ID:i", "NOMBRE:s"}, {{1, "Uno"}, {2, "Dos"}, {3, "Tres"}});
+    fillTable(lin, "qLin", {"IDCAB:i", "CONCEPTO:s", "IMPORTE:f"},
+              {{1, "a", 1.0}, {2, "b", 2.0}, {1, "c", 3.0}, {3, "d", 4.0}, {3, "e", 5.0}});
+    lin.setRecNo(2);
+    Report r;
+    r.ensureBand(BandKind::Detail).elements.push_back(field("qCab", "NOMBRE", 0, 0));
+    SubDetail s{"Lineas", "qLin", "ID", "IDCAB"};
+    r.subDetails.push_back(s);
+    r.ensureBand(BandKind::SubDetail, "Lineas").elements.push_back(expression("LINEA + '. ' + qLin.CONCEPTO", 5, 0));
+    r.ensureBand(BandKind::SubDetailFooter, "Lineas").elements.push_back(expression("'suma ' + SUMA(qLin.IMPORTE)", 5, 0));
+    Bindings b = bind(cab, "qCab");
+    b.add("qLin", &lin);
+    const auto doc = prepare(r, b);
+    EXPECT_EQ(doc->pageLines(0), QStringList({"Uno", "1. a", "2. c", "suma 4", "Dos", "1. b", "suma 2", "Tres", "1. d",
+                                               "2. e", "suma 9"}));
+    EXPECT_EQ(lin.recNo(), 2);  // the sub-detail is read without moving it
+}
+
+TEST(Engine, GroupKeptTogetherStartsANewPage)
+{
+    db::MemoryDataSet t;
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back({"A", i});
+    for (int i = 0; i < 6; ++i) rows.push_back({"B", i});
+    fillTable(t, "q", {"G:s", "N:i"}, rows);
+    Report r;
+    r.page.height = 100;
+    r.page.marginTop = r.page.marginBottom = 0;
+    Group g{"G", "q.G"};
+    g.keepTogether = true;
+    g.repeatHeader = false;
+    r.groups.push_back(g);
+    r.ensureBand(BandKind::GroupHeader, "G").elements.push_back(expression("'Grupo ' + q.G", 0, 0));
+    r.ensureBand(BandKind::Detail).elements.push_back(expression("q.G + q.N", 0, 0));
+    r.ensureBand(BandKind::Detail).height = 10;
+    r.ensureBand(BandKind::GroupHeader, "G").height = 10;
+    // Group A fills 70 mm; B needs 70 more: it moves whole to page 2.
+    auto doc = prepare(r, bind(t, "q"));
+    ASSERT_EQ(doc->pageCount(), 2);
+    EXPECT_EQ(doc->pageLines(1).first(), "Grupo B");
+    EXPECT_EQ(doc->pageLines(1).size(), 7);
+    // A group longer than a page is split, only once moved.
+    rows.clear();
+    for (int i = 0; i < 3; ++i) rows.push_back({"A", i});
+    for (int i = 0; i < 15; ++i) rows.push_back({"B", i});
+    db::MemoryDataSet t2;
+    fillTable(t2, "q", {"G:s", "N:i"}, rows);
+    r.groups[0].repeatHeader = true;
+    doc = prepare(r, bind(t2, "q"));
+    ASSERT_EQ(doc->pageCount(), 3);
+    EXPECT_EQ(doc->pageLines(0).size(), 4);
+    EXPECT_EQ(doc->pageLines(1).first(), "Grupo B");
+    EXPECT_EQ(doc->pageLines(2).first(), "Grupo B");  // the repeated header
+    EXPECT_EQ(doc->pageLines(2).last(), "B14");
+}
+
+TEST(Engine, StretchingMemoGrowsItsBand)
+{
+    db::MemoryDataSet t;
+    fillTable(t, "q", {"TEXTO:s"}, {{"uno dos tres cuatro cinco seis siete ocho nueve diez once doce"}, {"corto"}});
+    Report r;
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.height = 5;
+    Element m;
+    m.kind = ElementKind::Memo;
+    m.text = "Nota: {q.TEXTO}";
+    m.rect = QRectF(0, 0, 25, 5);
+    m.stretch = true;
+    d.elements.push_back(m);
+    const auto doc = prepare(r, bind(t, "q"));
+    const QStringList texts = doc->pageTexts(0);
+    ASSERT_GT(texts.size(), 3);
+    EXPECT_TRUE(texts.first().startsWith("Nota: uno"));
+    const auto shortOne = doc->findText(0, "Nota: corto");
+    ASSERT_EQ(shortOne.size(), 1u);
+    EXPECT_GT(shortOne[0]->rect.top(), r.page.marginTop + 5 * 2);  // pushed down by the grown band
+}
+
+TEST(Engine, FieldsShowTheirDisplayTextAndRepeatsAreSuppressed)
+{
+    db::MemoryDataSet t;
+    customers(t);
+    t.fieldByName("IMPORTE").onGetText = [](db::Field &f, QString &text, bool) {
+        text = QString("[%1]").arg(f.asFloat(), 0, 'f', 1);
+    };
+    Report r;
+    Band &d = r.ensureBand(BandKind::Detail);
+    Element c = field("qVentas", "CLIENTE", 0, 0);
+    c.suppressRepeated = true;
+    d.elements.push_back(c);
+    d.elements.push_back(field("qVentas", "IMPORTE", 50, 0));
+    Element hidden = label("oculto", 100, 0);
+    hidden.visibleIf = "qVentas.IMPORTE > 100";
+    d.elements.push_back(hidden);
+    const auto doc = prepare(r, bind(t, "qVentas"));
+    const QStringList lines = doc->pageLines(0);
+    EXPECT_EQ(lines.mid(0, 4), QStringList({"Álvarez [10.5]", "[20.0]", "Benítez [1000.0] oculto", "[234.3] oculto"}));
+}
+
+TEST(Engine, FaultsAreReportedWithTheirPlace)
+{
+    db::MemoryDataSet t;
+    customers(t);
+    Report r;
+    Element bad = expression("qVentas.NOEXISTE + 1", 0, 0);
+    bad.name = "Total";
+    r.ensureBand(BandKind::Detail).elements.push_back(bad);
+    try {
+        prepare(r, bind(t, "qVentas"));
+        ADD_FAILURE();
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains("«Total»")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("Detalle"));
+        EXPECT_TRUE(e.message().contains("NOEXISTE"));
+    }
+    // A dataset being edited is not walked (walking would store or drop the edit).
+    r.ensureBand(BandKind::Detail).elements.clear();
+    t.edit();
+    EXPECT_THROW(prepare(r, bind(t, "qVentas")), Error);
+    t.cancel();
+    // A template walking a dataset that the type does not offer.
+    r.mainDataSet = "qOtro";
+    Bindings b;
+    b.add("qVentas", &t);
+    EXPECT_THROW(prepare(r, b), Error);
+}
+
+TEST(Engine, TheHookSeesEveryDocument)
+{
+    int seen = 0;
+    QString name;
+    auto old = setPreparedHook([&](const Document &d, const Report &r) {
+        ++seen;
+        name = r.name + "/" + QString::number(d.pageCount());
+    });
+    db::MemoryDataSet t;
+    customers(t);
+    prepare(groupedReport(), bind(t, "qVentas"));
+    setPreparedHook(old);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(name, "Ventas/1");
+}
+
+TEST(Engine, ClosedMainDatasetIsOpenedAndClosedAgain)
+{
+    db::MemoryDataSet t;
+    t.setName("q");
+    t.addField("N", db::FieldType::Integer);
+    Report r;
+    r.ensureBand(BandKind::Detail).elements.push_back(field("q", "N", 0, 0));
+    r.ensureBand(BandKind::Summary).elements.push_back(expression("'filas ' + CUENTA()", 0, 0));
+    const auto doc = prepare(r, bind(t, "q"));
+    EXPECT_FALSE(t.active());
+    EXPECT_EQ(doc->pageLines(0), QStringList({"filas 0"}));
+}

@@ -1,0 +1,171 @@
+// Outputs: PDF read back by a real reader, our own prepared file, pictures,
+// exports, printers.
+#include "ayudantes.h"
+#include "plataforma/informes/engine.h"
+#include "plataforma/informes/output.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace rpt;
+using namespace rpt::test;
+
+namespace {
+
+std::shared_ptr<Document> sampleDocument()
+{
+    db::MemoryDataSet t;
+    fillTable(t, "q", {"NOMBRE:s", "IMPORTE:f"},
+              {{"Peñalver Muñoz, José", 1234.5}, {"Ibáñez & Hijos «Cía»", 99.99}, {"Último cliente", 0.5}});
+    Report r = newListing("Clientes con acentos: áéíóú ñ Ü");
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.elements.push_back(field("q", "NOMBRE", 0, 0, 90));
+    Element imp = expression("FORMATONUMERO('#,##0.00 €', q.IMPORTE)", 100, 0, 40);
+    imp.hAlign = HAlign::Right;
+    d.elements.push_back(imp);
+    Element box;
+    box.kind = ElementKind::Rectangle;
+    box.rect = QRectF(0, 0, 150, 5);
+    box.penWidth = 0.1;
+    d.elements.push_back(box);
+    Bindings b;
+    b.setMain("q", &t);
+    return prepare(r, b);
+}
+
+}  // namespace
+
+TEST(Outputs, PdfTextReadsBackWithAccentsAndEuro)
+{
+    if (!havePdfToText()) GTEST_SKIP() << "pdftotext no está instalado";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("informe.pdf");
+    writePdf(*sampleDocument(), path);
+    const QString text = pdfText(path);
+    for (const char *s : {"Clientes con acentos: áéíóú ñ Ü", "Peñalver Muñoz, José", "1.234,50 €", "Ibáñez & Hijos «Cía»",
+                          "99,99 €", "Último cliente", "Página 1 de 1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+}
+
+TEST(Outputs, PdfFailureLeavesNoFile)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(writePdf(*sampleDocument(), dir.filePath("no/existe/x.pdf")), Error);
+    Document empty;
+    EXPECT_THROW(writePdf(empty, dir.filePath("vacio.pdf")), Error);
+    EXPECT_FALSE(QFile::exists(dir.filePath("vacio.pdf")));
+}
+
+TEST(Outputs, PreparedFileRoundTripAndRefusals)
+{
+    QTemporaryDir dir;
+    const auto doc = sampleDocument();
+    const QString path = dir.filePath("informe.QRP");
+    doc->save(path);
+    const auto back = Document::load(path);
+    ASSERT_EQ(back->pageCount(), doc->pageCount());
+    EXPECT_EQ(back->pageLines(0), doc->pageLines(0));
+    EXPECT_EQ(back->toBytes(), doc->toBytes());
+    // Not ours, damaged, or cut short: refused with a message.
+    EXPECT_THROW(Document::fromBytes("no es un informe"), Error);
+    QByteArray cut = doc->toBytes();
+    cut.chop(cut.size() / 2);
+    EXPECT_THROW(Document::fromBytes(cut), Error);
+    QByteArray bomb = doc->toBytes();
+    bomb[12] = char(0x7f);  // the packed size claims gigabytes
+    EXPECT_THROW(Document::fromBytes(bomb), Error);
+}
+
+TEST(Outputs, PicturesAndDrawingsOnePerPage)
+{
+    QTemporaryDir dir;
+    auto doc = sampleDocument();
+    doc->pages.push_back(doc->pages.front());  // two pages
+    const QStringList png = exportDocument(*doc, dir.filePath("pagina.gif"), ExportFormat::Gif);
+    ASSERT_EQ(png.size(), 2);
+    EXPECT_TRUE(png[0].endsWith("pagina.png"));
+    EXPECT_TRUE(png[1].endsWith("pagina_2.png"));
+    QImage img(png[0]);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_NEAR(img.width(), 210 * 150 / 25.4, 2);
+    // Ink where the text is, paper elsewhere.
+    int dark = 0;
+    for (int y = 0; y < img.height() / 4; ++y)
+        for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100);
+    EXPECT_EQ(img.pixel(img.width() - 2, img.height() - 2), qRgb(255, 255, 255));
+    const QStringList jpg = exportDocument(*doc, dir.filePath("p.jpg"), ExportFormat::Jpeg);
+    EXPECT_FALSE(QImage(jpg[1]).isNull());
+    const QStringList svg = exportDocument(*doc, dir.filePath("p.emf"), ExportFormat::Emf);
+    ASSERT_EQ(svg.size(), 2);
+    QFile f(svg[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("<svg"));
+}
+
+TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts)
+{
+    QTemporaryDir dir;
+    const auto doc = sampleDocument();
+    auto read = [](const QString &p) {
+        QFile f(p);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QString txt = QString::fromUtf8(read(exportDocument(*doc, dir.filePath("a.txt"), ExportFormat::Text).front()));
+    EXPECT_TRUE(txt.contains("Peñalver Muñoz, José 1.234,50 €"));
+    const QString html = QString::fromUtf8(read(exportDocument(*doc, dir.filePath("a.htm"), ExportFormat::Html).front()));
+    EXPECT_TRUE(html.contains("Ibáñez &amp; Hijos «Cía»"));
+    EXPECT_TRUE(html.contains("<meta charset=\"utf-8\">"));
+    const QByteArray rtf = read(exportDocument(*doc, dir.filePath("a.rtf"), ExportFormat::Rtf).front());
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+    EXPECT_TRUE(rtf.contains("Pe\\u241?alver"));
+    EXPECT_TRUE(rtf.contains("\\u8364?"));
+    const QStringList xlsx = exportDocument(*doc, dir.filePath("a.xls"), ExportFormat::Spreadsheet);
+    ASSERT_EQ(xlsx.size(), 1);
+    EXPECT_TRUE(xlsx[0].endsWith("a.xlsx"));
+    EXPECT_TRUE(read(xlsx[0]).startsWith("PK"));
+}
+
+TEST(Outputs, FormatTableFollowsTheSettingsIndex)
+{
+    EXPECT_EQ(formatForIndex(0), ExportFormat::Prepared);
+    EXPECT_EQ(formatForIndex(1), ExportFormat::Html);
+    EXPECT_EQ(formatForIndex(2), ExportFormat::Pdf);
+    EXPECT_EQ(formatForIndex(10), ExportFormat::Wmf);
+    EXPECT_EQ(formatForIndex(11), ExportFormat::Pdf);
+    EXPECT_EQ(formatForIndex(-1), ExportFormat::Pdf);
+    ExportFormat f;
+    ASSERT_TRUE(formatForExtension(".QRP", &f));
+    EXPECT_EQ(f, ExportFormat::Prepared);
+    ASSERT_TRUE(formatForExtension("PDF", &f));
+    EXPECT_EQ(f, ExportFormat::Pdf);
+    EXPECT_FALSE(formatForExtension("exe", &f));
+}
+
+TEST(Outputs, PrintingWithoutThatPrinterIsAClearError)
+{
+    const auto doc = sampleDocument();
+    PrintOptions o;
+    o.printer = "Impresora que no existe 123";
+    o.copies = 2;
+    try {
+        printDocument(*doc, o);
+        ADD_FAILURE() << "se imprimió en una impresora inexistente";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.kind(), Error::Kind::NoPrinter);
+        EXPECT_TRUE(e.message().contains("No se ha impreso nada"));
+    }
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        try {
+            printDocument(*doc, PrintOptions{});
+            ADD_FAILURE();
+        } catch (const Error &e) {
+            EXPECT_EQ(e.message(), "No hay ninguna impresora instalada en este equipo.\nNo se ha impreso nada.");
+        }
+    }
+}
