@@ -527,7 +527,7 @@ TDatosComunes::TDatosComunes() {
                &qEmpresas, &qConsultasClientes, &qConsultasClientesConceptos, &qConsultasConceptosClientes,
                &qConsultasVencimientos, &qConsultasClientesVenci, &qVenciPlanningAnual, &qConsultasDistribucion,
                &qConsultasRenovacion, &qGenerarAlbaranesLista, &qFechaUltFacturado, &qDev, &qTotalVencimientos,
-               &qFechaVencimientos, &qDatosTipoContrato, &qDatosAlbaranVenta, &qConsulta, &qConsultaMotor,
+               &qFechaVencimientos, &qDatosTipoContrato, &qDatosAlbaranVenta, &qConsulta,
                &qClienteSujetoPasivo, &qDIRECCIONENVIOCLIENTE, &qCabeceraAlbaranVenta, &qLineasAlbaranVenta,
                &qConsultasIncrementoIPC, &qConsultasGeneracionAlbaranesIPC, &qDireccionesRutaOrden, &tEnvio,
                &qIncongruenciasCancelacion};
@@ -746,6 +746,8 @@ QString TDatosComunes::TituloVentana(const QString &empresa, const QString &usua
 
 void TDatosComunes::AbrirTablasComunes() {
     if (!DatosSesion) throw std::runtime_error("No hay sesión de base de datos.");
+    // The engine's statements belong to the connection that is about to go.
+    motor_.reset();
     DatosSesion->AbrirBaseDeDatos(RutaBaseDatos, NombreUsuario, Password);
     AsignarConexion();
     if (!qEmpresas.active()) qEmpresas.open();

@@ -9,6 +9,7 @@
 // by the constructor; the windows rely on them instead of repeating them.
 #pragma once
 
+#include "modulo/datos/MotorFacturacion.h"
 #include "plataforma/datos/datasource.h"
 #include "plataforma/fb/fb.h"
 #include "qvlib/qvIBDataSet.h"
@@ -235,9 +236,6 @@ public:
     // General-purpose query whose text callers replace (reads, and updates
     // followed by commit-retaining); it has no handlers of its own.
     TqvIBQuery qConsulta;
-    // The delivery-note engine's own lookups: a query without handlers, so that
-    // a lookup never posts or reopens the period record.
-    TqvIBQuery qConsultaMotor;
 
     // ---- delivery-note engine
     TqvIBStoredProc sInsertarCabeceraAlbaran, sInsertarLineaAlbaran, sRecalcularAlbaran, sBorrarAlbaran;
@@ -412,29 +410,48 @@ private:
     // ================================================================ delivery-note engine
     // (ModuloDatosComunesAlbaranes.cpp, ModuloDatosComunesFacturar.cpp)
 public:
-    // Writes the fixed inputs of sInsertarCabeceraAlbaran (nulls, empty texts,
-    // "C", "P", "A", zeros) and the customer's principal ship-to address.
-    void InicializarParametrosCabeceraAlbaran(int IdCliente);
-    // Header of a sales delivery note through PRINSERTARALBARANVENTA; each
+    // The delivery-note engine on the session's connection. Its unit of work
+    // runs on IBTransCabecera, which carries every step of a note.
+    TMotorFacturacion &Motor();
+
+    // Header of a sales delivery note through PRINSERTARALBARANVENTA, on the
+    // engine's transaction (started when idle, committed by the caller); each
     // returns the new note's id. The note is dated Fecha when CambiarFecha,
-    // else with the source's due date. The list and contract creators apply the
-    // series' reverse-charge regime (InversionSujetoPasivoSN, TipoIvaFijo); the
-    // owed-CPI one leaves both as they are. Errors reach the caller.
+    // else with the source's due date. The list and contract creators apply
+    // the series' reverse-charge regime (InversionSujetoPasivoSN, TipoIvaFijo);
+    // the owed-CPI one leaves both as they are. Errors reach the caller.
     int CrearCabeceraAlbaranLista(bool CambiarFecha, const QDate &Fecha);  // RxVencimientosFacturar row
     int CrearCabeceraAlbaranIPC();                                          // RxConsultasGeneracionAlbaranesIPC row
     int CrearCabeceraAlbaranContrato(bool CambiarFecha, const QDate &Fecha);  // contract, period, due date on screen
 
+    // The header data of each source.
+    TDatosCabeceraAlbaran CabeceraDeLista() const;
+    TDatosCabeceraAlbaran CabeceraDeIPC() const;
+    TDatosCabeceraAlbaran CabeceraDeContrato() const;
+
+    // The due date to bill of the current row of RxVencimientosFacturar, and
+    // of the contract, period and due date on screen.
+    TVencimientoFacturar VencimientoDeLista() const;
+    TVencimientoFacturar VencimientoDeContrato() const;
+
+    // Bills one due date on a unit of its own (TMotorFacturacion::Facturar)
+    // and keeps the reverse-charge state its header left. Shared by the
+    // contract window and the billing run.
+    TResultadoFacturacion FacturarVencimiento(const TVencimientoFacturar &Vencimiento,
+                                              const TOpcionesFacturacion &Opciones);
+
     // Writes the default inputs of sInsertarLineaAlbaran; the others keep the
     // previous line's values until the caller sets them.
     void InicializarParametrosLineaAlbaran();
-    // Makes IdAgente the only sales agent of the note (nothing when 0).
+    // Makes IdAgente the only sales agent of the note (nothing when 0),
+    // committed at once unless the engine's transaction is already at work.
     void AsignarAgenteAlbaran(int IdAlbaran, int IdAgente);
 
-    // Bills the due date on screen into one delivery note: header, collection
-    // address, lines by the period's billing mode, recalculation, due-date link
-    // and, for detailed concepts, the adjustment line. A failure undoes
-    // everything (the note is deleted and the due date left unbilled), is shown
-    // in a notice and gives false. A failure of the deletion itself raises.
+    // Bills the due date on screen through FacturarVencimiento, without agent
+    // nor owed CPI: header, collection address, lines by the period's billing
+    // mode, recalculation, due-date link and, for detailed concepts, the
+    // adjustment line, all or nothing. A failure is shown in a notice and gives
+    // false; an adjustment is written to the warnings file, which is shown.
     bool FacturarVencimientoContrato(bool CambiarFecha, const QDate &Fecha);
 
     // Copies the open qGenerarAlbaranesLista into RxVencimientosFacturar with
@@ -449,13 +466,12 @@ public:
     static QString RutaFicheroIncidencias();
     // Writes the warnings lines (CRLF, Windows-1252), replacing the file.
     static void EscribirFicheroIncidencias(const QStringList &Lineas);
+    // The first line of every warnings file.
+    static QString PrimeraLineaIncidencias();
 
 private:
-    void AplicarSujetoPasivo(int IdSerie);
-    int EjecutarCabeceraAlbaran(bool SujetoPasivo);
-    // Id of the last note the header procedure made, kept even when a later
-    // step of its creator fails, so that the caller can delete it.
-    int AlbaranCreado_ = 0;
+    int CrearCabecera(const TDatosCabeceraAlbaran &Datos);
+    std::unique_ptr<TMotorFacturacion> motor_;
 };
 
 // Divisor of a period's yearly cost by its periodicity code.

@@ -227,7 +227,6 @@ void TDatosComunes::DisenarFacturacion() {
     IBSQLFacturarVenci.SetSQL(L("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = :PARVALOR\n"
                                 "WHERE IDCONTRATOSVENCIMIENTOS = :PARIDCONTRATOSVENCIMIENTOS"));
     qConsulta.setName(QStringLiteral("qConsulta"));
-    qConsultaMotor.setName(QStringLiteral("qConsultaMotor"));
 
     sInsertarCabeceraAlbaran.setStoredProcName(QStringLiteral("PRINSERTARALBARANVENTA"));
     sInsertarLineaAlbaran.setStoredProcName(QStringLiteral("PRINSERTARLINEAALBARANVENTA"));

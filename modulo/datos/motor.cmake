@@ -1,4 +1,5 @@
 # The delivery-note engine: note headers, billing one due date, the list of due dates to bill.
 target_sources(modulo_datos PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/MotorFacturacion.h ${CMAKE_CURRENT_LIST_DIR}/MotorFacturacion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuloDatosComunesAlbaranes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuloDatosComunesFacturar.cpp)

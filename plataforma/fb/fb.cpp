@@ -1302,6 +1302,20 @@ void StoredProc::setParam(const QString &name, const QVariant &v) {
     throw Error(QStringLiteral("El procedimiento %1 no tiene el parámetro %2.").arg(name_, name));
 }
 
+void StoredProc::setParam(int index, const QVariant &v) {
+    if (!prepared_) prepare();
+    if (index < 0 || index >= inputValues_.size())
+        throw Error(QStringLiteral("El procedimiento %1 no tiene el parámetro %2.").arg(name_).arg(index));
+    inputValues_[index] = v;
+}
+
+int StoredProc::inputIndex(const QString &name) {
+    if (!prepared_) prepare();
+    for (int i = 0; i < inputs_.size(); ++i)
+        if (inputs_[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
 QVariant StoredProc::param(const QString &name) const {
     for (int i = 0; i < inputs_.size(); ++i)
         if (inputs_[i].name.compare(name, Qt::CaseInsensitive) == 0) return inputValues_[i];

@@ -601,8 +601,9 @@ TEST_F(FacturarTest, UnFalloTrasElEnlaceDejaElVencimientoSinFacturar) {
     ASSERT_EQ(avisos().size(), 1);
     EXPECT_TRUE(avisos()[0].startsWith("Se produjo un error al recalcular el albaran")) << avisos()[0].toStdString();
     EXPECT_TRUE(avisos()[0].contains("Ajuste rechazado"));
-    // The adjustment was made before the failure: its warning is still written.
-    EXPECT_TRUE(QFile::exists(TDatosComunes::RutaFicheroIncidencias()));
+    // The adjustment went with its due date: no warning of it is written.
+    EXPECT_FALSE(QFile::exists(TDatosComunes::RutaFicheroIncidencias()));
+    EXPECT_TRUE(abiertos_.isEmpty());
 }
 
 TEST_F(FacturarTest, UnFalloTrasCrearLaCabeceraTambienLaBorra) {
@@ -626,9 +627,8 @@ TEST_F(FacturarTest, UnFalloTrasCrearLaCabeceraTambienLaBorra) {
 
 TEST_F(FacturarTest, UnVencimientoFacturadoEntretantoNoSeFacturaDosVeces) {
     // Another user bills the due date after our screen read it: before we
-    // start, or while our note is being made (the trigger stands for them,
-    // committed with our header; it is made before this attachment first
-    // uses the notes' table).
+    // start, or while our note is being made (the trigger stands for them; it
+    // runs inside our unit, so what it did goes back with our unit).
     ejecutar("CREATE TABLE PRUEBAOTROUSUARIO (VENCIMIENTO INTEGER, ALBARAN INTEGER)");
     ejecutar("CREATE TRIGGER TRPRUEBAOTROUSUARIO FOR ALBARANESVENTA AFTER INSERT AS BEGIN "
              "UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = (SELECT ALBARAN FROM PRUEBAOTROUSUARIO) "
@@ -654,11 +654,59 @@ TEST_F(FacturarTest, UnVencimientoFacturadoEntretantoNoSeFacturaDosVeces) {
         EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
         EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
         EXPECT_EQ(contar("SELECT COUNT(*) FROM LINEASALBARANVENTA"), lineasAntes);
-        // The other user's billing stays as they left it.
-        comprobarEnlace(venci, otraNota);
+        if (c.durante) {
+            const QVariantMap v = fila(QString("SELECT FACTURADO, IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE "
+                                               "IDCONTRATOSVENCIMIENTOS = %1").arg(venci));
+            EXPECT_EQ(v["FACTURADO"].toInt(), 0);
+            EXPECT_TRUE(v["IDALBARAN"].isNull());
+        } else {
+            // The other user's billing stays as they left it.
+            comprobarEnlace(venci, otraNota);
+        }
         ASSERT_EQ(avisos().size(), 1);
         EXPECT_EQ(avisos()[0], QString::fromUtf8("El vencimiento ya está facturado."));
     }
+}
+
+TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
+    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, TEXTOFACTURA = 'X'");
+    const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+    const int numeroSerie = contar("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1");
+
+    // Another attachment holds the due date in a transaction of its own: the
+    // unit waits for it a moment, then gives up.
+    comunes_->Motor().SegundosEsperaBloqueo = 1;
+    posicionar("DEMO-002", 2);
+    const int bloqueado = vencimiento();
+    {
+        fb::Transaction otra(&db());
+        otra.start();
+        fb::Statement s(&db(), &otra);
+        s.prepare(QString("UPDATE CONTRATOSVENCIMIENTOS SET OBSERVACIONES = 'ocupado' WHERE "
+                          "IDCONTRATOSVENCIMIENTOS = %1").arg(bloqueado));
+        s.execute();
+        EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
+        otra.rollback();
+    }
+    ASSERT_EQ(avisos().size(), 1);
+    EXPECT_TRUE(avisos()[0].startsWith("Coincidencia en el uso del registro")) << avisos()[0].toStdString();
+
+    // Another attachment billed it after the contract was read.
+    posicionar("DEMO-002", 3);
+    const int facturado = vencimiento();
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(facturado));
+    ui::DialogService::instance().clearRecord();
+    EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
+    ASSERT_EQ(avisos().size(), 1);
+    EXPECT_EQ(avisos()[0], QString::fromUtf8("El vencimiento ya está facturado."));
+
+    // Neither left a note nor took a number of the series.
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
+    EXPECT_EQ(contar("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1"), numeroSerie);
+    EXPECT_EQ(contar(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
+                         .arg(bloqueado)), 0);
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1 AND "
+                             "IDALBARAN IS NULL").arg(facturado)), 1);
 }
 
 TEST_F(FacturarTest, DomicilioDeCobroQueYaNoExiste) {

@@ -1,0 +1,151 @@
+// The delivery-note engine: one due date billed from a plain value into one
+// sales delivery note of the host, and the pieces every note is made of (its
+// header through the host's procedure, its lines, costs, totals and agent).
+//
+// A due date is one unit: every step runs on the engine's one transaction,
+// which is committed once after the last step; any error rolls it back whole,
+// so that a failed due date leaves no note, no link and no owed CPI cleared,
+// and the series' number it took goes back with it. The statements are
+// prepared on first use and kept for the engine's life, so that a run over
+// many due dates prepares each once.
+//
+// The values come from the caller (a row of the billing list, the contract on
+// screen, a row of the owed-CPI list): the engine reads nothing of a window.
+#pragma once
+
+#include "plataforma/fb/fb.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// An article as a note line carries it: the article, its warehouse, its VAT
+// type and the VAT and surcharge rates of that type.
+struct TArticuloAlbaran {
+    QVariant Articulo, Almacen, Iva;
+    double PorcentajeIva = 0, PorcentajeRecargo = 0;
+};
+
+// What the header of a note is made from; the customer texts as the source
+// holds them (the address is cut to the host's 50 characters here).
+struct TDatosCabeceraAlbaran {
+    int IdCliente = 0;
+    QVariant Referencia;
+    QDate Fecha;
+    QVariant Nombre, RazonSocial, Direccion, Localidad, Provincia, CodigoPostal, Nif;
+    QVariant IdSerie, IdFormaPago, IdAlmacen, IdCartera, RegimenIva;
+    // The series' reverse-charge regime replaces the customer's and marks the note.
+    bool ReglaSujetoPasivo = true;
+};
+
+// One line of a note, as the line procedure takes it.
+struct TLineaAlbaran {
+    QString Nombre;
+    double Cantidad = 1;
+    double Precio = 0;
+    double Descuento = 0;
+    QString Observaciones;
+    TArticuloAlbaran Articulo;
+};
+
+// A due date to bill, with its period's and its contract type's billing data.
+struct TVencimientoFacturar {
+    int IdVencimiento = 0;
+    int IdPeriodo = 0;
+    int IdContrato = 0;
+    QDate Fecha;
+    double Importe = 0;
+    QString CodigoContrato, NombreContrato;
+    // The note's header (its date is the due date's unless the options change it).
+    TDatosCabeceraAlbaran Cabecera;
+    // The period: DETALLARALBARANSN (0 one global text, 1 detailed concepts,
+    // 2 hidden concepts), TOTALPORVENCIMIENTOSN, TIPOVENCIMIENTOS, TIPOFORMATOFECHA.
+    int DetallarAlbaranSN = 0;
+    int TotalPorVencimientoSN = 0;
+    int TipoVencimientos = 0;
+    int TipoFormatoFecha = 0;
+    QString TextoFactura;
+    TArticuloAlbaran ArticuloPeriodo;
+    int IdAgente = 0;
+    // The contract type: its invoice text and main article.
+    QString TextoFacturaTipo;
+    TArticuloAlbaran ArticuloTipo;
+};
+
+struct TOpcionesFacturacion {
+    // All notes dated Fecha instead of their due date's date.
+    bool CambiarFecha = false;
+    QDate Fecha;
+    // The billing run gives the note the period's agent and bills the
+    // contract's owed CPI that waits for the next due date; the contract
+    // window does neither.
+    bool AsignarAgente = true;
+    bool CobrarIPCPendiente = true;
+};
+
+struct TResultadoFacturacion {
+    bool Facturado = false;
+    int IdAlbaran = 0;          // 0 when nothing stayed
+    QString Error;              // why the due date was not billed
+    QString AvisoAjuste;        // the warnings-file line of an adjustment, once committed
+};
+
+// The defaults of every input of the line procedure that a line does not set.
+const std::vector<std::pair<const char *, QVariant>> &EntradasDefectoLineaAlbaran();
+
+class TMotorFacturacion {
+public:
+    TMotorFacturacion(fb::Database &Base, fb::Transaction &Transaccion);
+    ~TMotorFacturacion();
+    TMotorFacturacion(const TMotorFacturacion &) = delete;
+    TMotorFacturacion &operator=(const TMotorFacturacion &) = delete;
+
+    fb::Transaction &Transaccion() const { return tr_; }
+    // How long a unit waits for a record that another user holds; 0 fails at once.
+    int SegundosEsperaBloqueo = 5;
+
+    // Bills one due date on its own unit: starts the transaction (rolling back
+    // whatever was pending on it), makes the note and commits; on any error
+    // rolls back and reports why. Only the silent abort goes on to the caller.
+    TResultadoFacturacion Facturar(const TVencimientoFacturar &Vencimiento, const TOpcionesFacturacion &Opciones);
+
+    // ---- the pieces, on the active transaction; nothing is committed.
+    // Inserts a header; with the reverse-charge rule it first sets
+    // SujetoPasivo() and TipoIvaFijo() from the series. Returns the note's id.
+    int CrearCabecera(const TDatosCabeceraAlbaran &Datos);
+    int SujetoPasivo() const { return sujetoPasivo_; }
+    int TipoIvaFijo() const { return tipoIvaFijo_; }
+    // Inserts a line under the VAT rule of the last header and returns its id.
+    int InsertarLinea(int IdAlbaran, TLineaAlbaran Linea);
+    // The line's cost: PMC_MANUAL, PRECIOMEDIOCOSTE, manual cost kind and the
+    // note's reverse-charge mark; with ImporteContrato (not null) also the
+    // contract amount and the printing mark of a summary line.
+    void CosteLinea(int IdLinea, double CosteUnitario, double Coste, const QVariant &ImporteContrato = {});
+    double CosteArticulo(const QVariant &IdArticulo);
+    void Recalcular(int IdAlbaran);
+    double BaseImponible(int IdAlbaran);
+    // Makes IdAgente the only sales agent of the note (nothing when 0).
+    void AsignarAgente(int IdAlbaran, int IdAgente);
+
+    // The prepared statements go: at the end of a run, so that the next one
+    // prepares them against the database as it is then.
+    void Olvidar();
+
+private:
+    fb::Statement &Sentencia(int Clave, const char *Sql);
+    struct TProcedimiento;
+    TProcedimiento &Procedimiento(int Clave, const char *Nombre);
+    void EjecutarProcedimiento(TProcedimiento &P, const std::vector<std::pair<const char *, QVariant>> &Valores);
+
+    fb::Database &db_;
+    fb::Transaction &tr_;
+    std::map<int, std::unique_ptr<fb::Statement>> sentencias_;
+    std::map<int, std::unique_ptr<TProcedimiento>> procedimientos_;
+    int sujetoPasivo_ = 0;
+    int tipoIvaFijo_ = 0;
+};
