@@ -458,7 +458,8 @@ bool TFormExportacionExcell::exportarA(const QString &fichero, const QStringList
     if (!exportacionCorrecta_) {
         // The user must not believe the workbook is there.
         qv::MostrarMensajeSimple(QStringLiteral("No se ha podido guardar el fichero excel %1.\r\n%2")
-                                     .arg(QDir::toNativeSeparators(fichero), Exportar.UltimoError()));
+                                     .arg(QDir::toNativeSeparators(NombreFicheroExcel(fichero)),
+                                          Exportar.UltimoError()));
     }
     return exportacionCorrecta_;
 }
@@ -474,7 +475,7 @@ void TFormExportacionExcell::btnAceptarClick()
     if (!fichero.isEmpty() && exportarA(fichero, TitulosSeleccionados())) {
         if (qv::PreguntarSiNo(QStringLiteral("Se ha guardado el fichero excel correctamente.\r\n¿Desea abrir el fichero?")) &&
             AbrirYEsperar)
-            AbrirYEsperar(fichero);
+            AbrirYEsperar(Exportar.FileName);
     }
     accept();
 }

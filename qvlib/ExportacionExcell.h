@@ -50,8 +50,9 @@ class TqvSelectorFichero : public QWidget {
 public:
     explicit TqvSelectorFichero(QWidget *parent = nullptr);
 
-    QString DefaultExt = QStringLiteral("xls");
-    QString Filter = QStringLiteral("Ficheros Excel (*.xls)|*.xls|All files (*.*)|*.*");
+    // The workbooks are of the current format, whatever the older design named them.
+    QString DefaultExt = QStringLiteral("xlsx");
+    QString Filter = QStringLiteral("Ficheros Excel (*.xlsx)|*.xlsx|All files (*.*)|*.*");
     QString DialogTitle = QStringLiteral("Fichero Excel");
 
     QString FileName() const;

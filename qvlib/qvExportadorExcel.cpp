@@ -94,7 +94,9 @@ lxw_datetime aFechaExcel(const QDateTime &v, bool conFecha, bool conHora)
         const QTime t = v.time();
         d.hour = t.hour();
         d.min = t.minute();
-        d.sec = t.second() + t.msec() / 1000.0;
+        // Whole seconds, as the cell shows them: 23:59:59.999 would otherwise be
+        // shown rounded up, at 00:00:00 of the next day.
+        d.sec = t.second();
     }
     return d;
 }
@@ -206,6 +208,19 @@ QString textoErrorLibro(lxw_error e)
 
 }  // namespace
 
+QString NombreFicheroExcel(const QString &Fichero)
+{
+    const QString limpio = Fichero.trimmed();
+    if (limpio.isEmpty())
+        return limpio;
+    const QString sufijo = QFileInfo(limpio).suffix();
+    if (sufijo.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        return limpio;
+    if (sufijo.compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
+        return limpio.left(limpio.size() - sufijo.size()) + QStringLiteral("xlsx");
+    return limpio + QStringLiteral(".xlsx");
+}
+
 bool CampoExportableExcel(const db::Field &Campo)
 {
     return Campo.dataType() != db::FieldType::Blob;
@@ -234,6 +249,9 @@ bool TqvExportadorExcel::Exportar()
         ultimoError_ = QStringLiteral("No se ha indicado el fichero Excel");
         return false;
     }
+    // The content is always the current format: the name says so, so that
+    // Excel and the desktop open it without a complaint.
+    FileName = NombreFicheroExcel(FileName);
 
     // One output column per listed title: the grid's last column of that title.
     std::vector<ColumnaSalida> salida;

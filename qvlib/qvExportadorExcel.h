@@ -1,6 +1,7 @@
-// Writes the rows of a grid's dataset into a new Excel workbook (.xlsx content,
-// whatever extension the user gave the file): one title row, then one row per
-// record, the columns named by ColumnasVisualizar in that order.
+// Writes the rows of a grid's dataset into a new Excel workbook of the current
+// format, always under a name ending in ".xlsx" (see NombreFicheroExcel): one
+// title row, then one row per record, the columns named by ColumnasVisualizar in
+// that order. Date-times are written to the whole second that their cells show.
 //
 // A column is found by its grid title (the last one of a repeated title); a
 // title that matches no column gives no output column. Fields of a type that a
@@ -57,7 +58,8 @@ public:
     // more at the end.
     std::function<void(int hechos)> OnProgress;
 
-    // True when the workbook was saved under FileName.
+    // True when the workbook was saved under FileName, which it first turns
+    // into the ".xlsx" name that is written.
     bool Exportar();
     const QString &UltimoError() const { return ultimoError_; }
     // Cells that could not be written in the last export (counted in both
@@ -69,6 +71,10 @@ private:
     QString ultimoError_;
     int celdasFallidas_ = 0;
 };
+
+// The name a workbook is written under: ".xlsx" in place of ".xls", kept as it
+// is, added after any other name ("datos.csv" gives "datos.csv.xlsx").
+QString NombreFicheroExcel(const QString &Fichero);
 
 // Whether a field of this kind can be written into a cell.
 bool CampoExportableExcel(const db::Field &Campo);

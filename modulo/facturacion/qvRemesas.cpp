@@ -5,7 +5,9 @@
 #include <QSaveFile>
 #include <QTextCodec>
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace {
 constexpr int kNormaBBV = 1;
@@ -34,6 +36,33 @@ double leerImporte(const QString &Texto) {
         throw ERemesaError(QStringLiteral("El importe \"%1\" del recibo no es un número.").arg(Texto));
     return v;
 }
+
+// Whole cents of |Valor|, a half cent going to the even cent (0.125 gives 12,
+// 0.135 gives 14). The half is judged on the shortest decimal text of the value,
+// the amount as it was typed or computed, not on its binary approximation,
+// which for 2.675 lies just below the half.
+long long centimosAlPar(double Valor) {
+    const double v = std::fabs(Valor);
+    if (v >= 1e15)
+        throw ERemesaError(QStringLiteral("El importe %1 no cabe en el fichero de remesa.").arg(Valor, 0, 'f', 2));
+    char texto[64];
+    const auto [fin, ec] = std::to_chars(texto, texto + sizeof texto, v, std::chars_format::fixed);
+    if (ec != std::errc())
+        throw ERemesaError(QStringLiteral("El importe del recibo no es un número."));
+    const std::string_view t(texto, static_cast<size_t>(fin - texto));
+    const size_t punto = t.find('.');
+    const std::string_view entero = t.substr(0, punto);
+    const std::string_view fraccion = punto == std::string_view::npos ? std::string_view() : t.substr(punto + 1);
+    long long centimos = 0;
+    for (const char d : entero) centimos = centimos * 10 + (d - '0');
+    for (size_t i = 0; i < 2; ++i) centimos = centimos * 10 + (i < fraccion.size() ? fraccion[i] - '0' : 0);
+    if (fraccion.size() <= 2) return centimos;
+    const std::string_view resto = fraccion.substr(2);
+    const bool masDeMedio = resto[0] > '5' || (resto[0] == '5' && resto.find_first_not_of('0', 1) != std::string_view::npos);
+    const bool medio = resto[0] == '5' && !masDeMedio;
+    if (masDeMedio || (medio && centimos % 2 != 0)) ++centimos;
+    return centimos;
+}
 }  // namespace
 
 QString FechaDDMMAA(const QDateTime &Fecha) {
@@ -57,7 +86,7 @@ QString NumeroConCeros(long long Valor, int Ancho) {
 
 QString ImporteEnCentimos(double Valor, int Ancho) {
     if (!std::isfinite(Valor)) throw ERemesaError(QStringLiteral("El importe del recibo no es un número."));
-    const long long centimos = std::llround(Redondear(2, std::fabs(Valor)) * 100.0);
+    const long long centimos = centimosAlPar(Valor);
     const bool negativo = Valor < 0 && centimos != 0;
     QString digitos = QString::number(centimos).rightJustified(3, QLatin1Char('0'));
     if (digitos.size() > (negativo ? Ancho - 1 : Ancho))

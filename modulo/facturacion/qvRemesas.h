@@ -26,7 +26,8 @@ QString FechaDDMMAA(const QDateTime &Fecha);
 // character replaced by "-". Raises ERemesaError when it does not fit.
 QString NumeroConCeros(long long Valor, int Ancho);
 // The absolute value in whole cents zero-padded to Ancho (1234.5 in 10 gives
-// "0000123450"); a negative value has its first character replaced by "-".
+// "0000123450"), a half cent rounded to the even cent; a negative value has its
+// first character replaced by "-".
 // Raises ERemesaError when it does not fit: a bank file never carries a cut amount.
 QString ImporteEnCentimos(double Valor, int Ancho);
 // The value padded with blanks to Ancho; a longer value stays whole.

@@ -12,7 +12,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <vector>
 
 namespace sys {
@@ -100,10 +102,10 @@ QByteArray documentToRtf(const QTextDocument &doc) {
                "\\blue" + QByteArray::number(colores[i].blue()) + ';';
     out += "}\n";
 
-    bool primero = true;
+    // Every paragraph ends with its mark, as RTF writers do: a reader then finds
+    // no empty paragraph after the last one, and an empty last paragraph still
+    // has its own mark.
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (!primero) out += "\\par\n";
-        primero = false;
         out += "\\pard";
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
@@ -116,6 +118,7 @@ QByteArray documentToRtf(const QTextDocument &doc) {
                    (f.fontUnderline() ? "\\ul" : "") + ' ';
             escribirTexto(out, frag.text());
         }
+        out += "\\par\n";
     }
     out += "}";
     return out;
@@ -128,8 +131,9 @@ struct Estado {
     double puntos = 12;
     int color = 0;
     bool negrita = false, cursiva = false, subrayado = false;
-    bool saltar = false;  // destination whose text is not document text
-    int ucSaltar = 1;     // characters after \uN that stand in for it
+    bool saltar = false;    // destination whose text is not document text
+    bool ignorado = false;  // a destination we do not know ({\*...}, \falt): its text is nobody's
+    int ucSaltar = 1;       // characters after \uN that stand in for it
 };
 
 class Lector {
@@ -141,6 +145,8 @@ public:
         cursor_ = QTextCursor(&doc_);
         pila_.push_back(Estado{});
         int saltarChars = 0;
+        // Blanks before the opening brace are no text of the document.
+        while (pos_ < rtf_.size() && rtf_[pos_] != '{') ++pos_;
         while (pos_ < rtf_.size()) {
             const char c = rtf_[pos_];
             if (c == '{') {
@@ -157,6 +163,8 @@ public:
                 }
                 if (enTablaColores_ && pila_.size() <= nivelColores_) enTablaColores_ = false;
                 if (enTablaFuentes_ && pila_.size() <= nivelFuentes_) enTablaFuentes_ = false;
+                // The brace that closes the document ends it: what follows is no part of it.
+                if (pila_.size() <= 1) break;
             } else if (c == '\\') {
                 ++pos_;
                 controlWord(saltarChars);
@@ -170,14 +178,28 @@ public:
                     --saltarChars;
                     continue;
                 }
+                if (c == '\0') continue;  // a NUL byte is no character of the text
                 caracter(QChar(codec1252()->toUnicode(QByteArray(1, c)).at(0)));
             }
         }
+        soltarSuplente();
         volcar();
     }
 
 private:
     void caracter(QChar ch) {
+        soltarSuplente();
+        caracterSuelto(ch);
+    }
+
+    // A high surrogate of \uN waits for its low half; alone it is no character.
+    void soltarSuplente() {
+        if (suplenteAlto_ == 0) return;
+        suplenteAlto_ = 0;
+        caracterSuelto(QChar(QChar::ReplacementCharacter));
+    }
+
+    void caracterSuelto(QChar ch) {
         if (enTablaColores_) {
             if (ch == QLatin1Char(';')) {
                 colores_ << (colorDefinido_ ? colorActual_ : QColor(Qt::black));
@@ -187,6 +209,8 @@ private:
             return;
         }
         if (enTablaFuentes_) {
+            // An alternative name ({\*\falt ...}) or any other inner destination is no part of the name.
+            if (pila_.back().ignorado) return;
             if (ch == QLatin1Char(';')) {
                 fuentes_[numeroFuente_] = nombreFuente_.trimmed();
                 nombreFuente_.clear();
@@ -196,8 +220,25 @@ private:
             return;
         }
         if (pila_.back().saltar) return;
+        if (parrafoPendiente_) {
+            // The paragraph that the last mark opened has text after all.
+            volcar();
+            cursor_.insertBlock();
+            parrafoPendiente_ = false;
+        }
         marcarFormato();
         pendiente_ += ch;
+    }
+
+    // A paragraph mark ends the paragraph; the next one is opened only when
+    // something follows, so that the mark of the last paragraph adds none.
+    void finParrafo() {
+        soltarSuplente();
+        marcarFormato();
+        volcar();
+        if (pila_.back().saltar) return;
+        if (parrafoPendiente_) cursor_.insertBlock();
+        parrafoPendiente_ = true;
     }
 
     QTextCharFormat formato(const Estado &e) const {
@@ -232,28 +273,33 @@ private:
                     --saltarChars;
                     return;
                 }
-                if (ok) caracter(codec1252()->toUnicode(QByteArray(1, char(v))).at(0));
+                if (ok && v != 0) caracter(codec1252()->toUnicode(QByteArray(1, char(v))).at(0));
             } else if (c == '*') {
                 pila_.back().saltar = true;
+                pila_.back().ignorado = true;
             } else if (c == '\\' || c == '{' || c == '}') {
                 caracter(QLatin1Char(c));
             } else if (c == '~') {
                 caracter(QChar(0xA0));
             } else if (c == '\r' || c == '\n') {
-                marcarFormato();
-                caracter(QChar::ParagraphSeparator);
+                finParrafo();
             }
             return;
         }
         QByteArray palabra;
         while (pos_ < rtf_.size() && std::isalpha(static_cast<unsigned char>(rtf_[pos_]))) palabra += rtf_[pos_++];
         bool tieneNumero = false;
-        int numero = 0;
-        int inicio = pos_;
+        long long numero = 0;
         if (pos_ < rtf_.size() && (rtf_[pos_] == '-' || std::isdigit(static_cast<unsigned char>(rtf_[pos_])))) {
-            ++pos_;
-            while (pos_ < rtf_.size() && std::isdigit(static_cast<unsigned char>(rtf_[pos_]))) ++pos_;
-            numero = rtf_.mid(inicio, pos_ - inicio).toInt();
+            const bool negativo = rtf_[pos_] == '-';
+            if (negativo) ++pos_;
+            // Held far past any meaningful value, so that a huge one stays huge
+            // (and out of range) instead of wrapping round to a small one.
+            while (pos_ < rtf_.size() && std::isdigit(static_cast<unsigned char>(rtf_[pos_]))) {
+                if (numero < kNumeroMaximo) numero = numero * 10 + (rtf_[pos_] - '0');
+                ++pos_;
+            }
+            if (negativo) numero = -numero;
             tieneNumero = true;
         }
         if (pos_ < rtf_.size() && rtf_[pos_] == ' ') ++pos_;
@@ -271,8 +317,9 @@ private:
                a.cursiva == b.cursiva && a.subrayado == b.subrayado;
     }
 
-    void aplicar(const QByteArray &w, bool tieneNumero, int n, int &saltarChars) {
+    void aplicar(const QByteArray &w, bool tieneNumero, long long numero, int &saltarChars) {
         Estado &e = pila_.back();
+        const int n = static_cast<int>(std::clamp<long long>(numero, INT_MIN, INT_MAX));
         auto cambiar = [&](auto fn) {
             volcar();
             fn();
@@ -292,6 +339,14 @@ private:
             if (w == "red") colorActual_.setRed(n);
             if (w == "green") colorActual_.setGreen(n);
             if (w == "blue") colorActual_.setBlue(n);
+        } else if (w == "bin") {
+            // N bytes of binary data, which are no RTF: skipped whole (as one
+            // character where \uN's stand-ins are being skipped).
+            if (numero > 0) pos_ += static_cast<qsizetype>(std::min<long long>(numero, rtf_.size() - pos_));
+            if (saltarChars > 0) --saltarChars;
+        } else if (w == "falt" || w == "panose") {
+            e.saltar = true;
+            e.ignorado = true;
         } else if (enTablaFuentes_ && w == "f") {
             numeroFuente_ = n;
             nombreFuente_.clear();
@@ -301,9 +356,7 @@ private:
                                      w == "header" || w == "footer" || w == "listtable" || w == "generator")) {
             e.saltar = true;
         } else if (w == "par" || w == "line") {
-            marcarFormato();
-            volcar();
-            if (!e.saltar) cursor_.insertBlock();
+            finParrafo();
         } else if (w == "tab") {
             marcarFormato();
             caracter(QLatin1Char('\t'));
@@ -312,12 +365,15 @@ private:
                 const Estado viejo = e;
                 e = Estado{};
                 e.saltar = viejo.saltar;
+                e.ignorado = viejo.ignorado;
                 e.ucSaltar = viejo.ucSaltar;
             });
         } else if (w == "f") {
             cambiar([&] { e.fuente = n; });
         } else if (w == "fs") {
-            cambiar([&] { e.puntos = tieneNumero ? n / 2.0 : 12; });
+            // Half-points; none, zero or less is the default 12 points, and a
+            // size past what any editor offers is held at its largest.
+            cambiar([&] { e.puntos = tieneNumero && n > 0 ? std::min(n, kMedioPuntosMaximo) / 2.0 : 12; });
         } else if (w == "cf") {
             cambiar([&] { e.color = n; });
         } else if (w == "b") {
@@ -331,12 +387,40 @@ private:
         } else if (w == "uc") {
             e.ucSaltar = n;
         } else if (w == "u") {
-            marcarFormato();
-            caracter(QChar(ushort(n < 0 ? n + 65536 : n)));
-            saltarChars = e.ucSaltar;
+            unicode(numero, saltarChars);
         }
         if (pendiente_.isEmpty()) formatoPendiente_ = pila_.back();
     }
+
+    // \uN: a signed 16-bit value (negative ones count from 65536). Outside that
+    // range it names no character, and the stand-in text that follows is kept
+    // in its place; a NUL adds nothing; a surrogate pair is one character.
+    void unicode(long long n, int &saltarChars) {
+        if (n < -32768 || n > 65535) return;
+        const char16_t u = static_cast<char16_t>(n < 0 ? n + 65536 : n);
+        saltarChars = pila_.back().ucSaltar;
+        if (QChar::isHighSurrogate(u)) {
+            soltarSuplente();
+            suplenteAlto_ = u;
+            return;
+        }
+        if (QChar::isLowSurrogate(u)) {
+            if (suplenteAlto_ == 0) {
+                caracter(QChar(QChar::ReplacementCharacter));
+                return;
+            }
+            const char16_t alto = suplenteAlto_;
+            suplenteAlto_ = 0;
+            caracterSuelto(QChar(alto));
+            caracterSuelto(QChar(u));
+            return;
+        }
+        soltarSuplente();
+        if (u != 0) caracter(QChar(u));
+    }
+
+    static constexpr long long kNumeroMaximo = 1'000'000'000'000LL;
+    static constexpr int kMedioPuntosMaximo = 3276;  // 1638 points
 
     const QByteArray &rtf_;
     QTextDocument &doc_;
@@ -354,6 +438,8 @@ private:
     QList<QColor> colores_;
     QColor colorActual_{0, 0, 0};
     bool colorDefinido_ = false;
+    bool parrafoPendiente_ = false;
+    char16_t suplenteAlto_ = 0;
 };
 
 }  // namespace

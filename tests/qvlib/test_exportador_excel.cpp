@@ -43,8 +43,8 @@ private:
 TEST_F(ExportadorExcel, ModuloEscribeLosTextosConFormatoDeTextoYLoDemasPorSuValor)
 {
     Lista l;
-    ASSERT_TRUE(exportar(l, todas_, TReglasCeldasExcel::Modulo, ruta("lista.xls"))) << exportador_.UltimoError().toStdString();
-    const Libro x(ruta("lista.xls"));
+    ASSERT_TRUE(exportar(l, todas_, TReglasCeldasExcel::Modulo, ruta("lista.xlsx"))) << exportador_.UltimoError().toStdString();
+    const Libro x(ruta("lista.xlsx"));
     ASSERT_TRUE(x.valido());
 
     EXPECT_EQ(x.fila(1), (QStringList{"A1", "B1", "C1", "D1", "E1", "F1", "G1"}));
@@ -93,8 +93,8 @@ TEST_F(ExportadorExcel, ModuloEscribeLosTextosConFormatoDeTextoYLoDemasPorSuValo
 TEST_F(ExportadorExcel, AnaliticaEscribeValoresYDejaVaciasLasFechasAnterioresA1950)
 {
     Lista l;
-    ASSERT_TRUE(exportar(l, todas_, TReglasCeldasExcel::Analitica, ruta("analisis.xls")));
-    const Libro x(ruta("analisis.xls"));
+    ASSERT_TRUE(exportar(l, todas_, TReglasCeldasExcel::Analitica, ruta("analisis.xlsx")));
+    const Libro x(ruta("analisis.xlsx"));
     ASSERT_TRUE(x.valido());
     EXPECT_EQ(x.texto("B2"), "00123");
     EXPECT_EQ(x.formato("B2"), "General");
@@ -128,8 +128,8 @@ TEST_P(ColumnasExportadas, SiguenLaListaPorTitulo)
     cols[0].title = "Doble";  // CODIGO
     cols[1].title = "Doble";  // NOMBRE
     l.grid.setColumns(cols);
-    ASSERT_TRUE(exportar(l, c.listadas, TReglasCeldasExcel::Modulo, ruta("c.xls")));
-    const Libro x(ruta("c.xls"));
+    ASSERT_TRUE(exportar(l, c.listadas, TReglasCeldasExcel::Modulo, ruta("c.xlsx")));
+    const Libro x(ruta("c.xlsx"));
     ASSERT_TRUE(x.valido());
     QStringList titulos, fila2;
     for (const QString &ref : x.fila(1))
@@ -168,10 +168,10 @@ TEST_F(ExportadorExcel, TreintaColumnasLleganHastaAD)
     ui::DBGrid grid;
     grid.setDataSource(&src);
     exportador_.Grid = &grid;
-    exportador_.FileName = ruta("treinta.xls");
+    exportador_.FileName = ruta("treinta.xlsx");
     exportador_.SetColumnasVisualizar(titulos);
     ASSERT_TRUE(exportador_.Exportar());
-    const Libro x(ruta("treinta.xls"));
+    const Libro x(ruta("treinta.xlsx"));
     const QStringList fila1 = x.fila(1);
     ASSERT_EQ(fila1.size(), 30);
     EXPECT_EQ(fila1[25], "Z1");
@@ -198,10 +198,10 @@ TEST_F(ExportadorExcel, LosTextosSeLeenEnExcelTalCualSeEscribieron)
     for (TReglasCeldasExcel reglas : {TReglasCeldasExcel::Modulo, TReglasCeldasExcel::Analitica}) {
         exportador_.Grid = &grid;
         exportador_.Reglas = reglas;
-        exportador_.FileName = ruta("textos.xls");
+        exportador_.FileName = ruta("textos.xlsx");
         exportador_.SetColumnasVisualizar({"_x0042_"});
         ASSERT_TRUE(exportador_.Exportar());
-        const Libro x(ruta("textos.xls"));
+        const Libro x(ruta("textos.xlsx"));
         ASSERT_TRUE(x.valido());
         EXPECT_EQ(x.texto("A1"), "_x0042_");
         for (int i = 0; i < textos.size(); ++i)
@@ -212,14 +212,14 @@ TEST_F(ExportadorExcel, LosTextosSeLeenEnExcelTalCualSeEscribieron)
 TEST_F(ExportadorExcel, ListaVaciaOListaSinColumnasDanUnLibroIgualmente)
 {
     Lista l;
-    ASSERT_TRUE(exportar(l, {}, TReglasCeldasExcel::Modulo, ruta("sin_columnas.xls")));
-    const Libro sin(ruta("sin_columnas.xls"));
+    ASSERT_TRUE(exportar(l, {}, TReglasCeldasExcel::Modulo, ruta("sin_columnas.xlsx")));
+    const Libro sin(ruta("sin_columnas.xlsx"));
     ASSERT_TRUE(sin.valido());
     EXPECT_EQ(sin.filas(), 0);
 
     l.ds.emptyTable();
-    ASSERT_TRUE(exportar(l, {"Código", "Importe"}, TReglasCeldasExcel::Modulo, ruta("sin_filas.xls")));
-    const Libro vacio(ruta("sin_filas.xls"));
+    ASSERT_TRUE(exportar(l, {"Código", "Importe"}, TReglasCeldasExcel::Modulo, ruta("sin_filas.xlsx")));
+    const Libro vacio(ruta("sin_filas.xlsx"));
     ASSERT_TRUE(vacio.valido());
     EXPECT_EQ(vacio.filas(), 1);
     EXPECT_EQ(vacio.texto("B1"), "Importe");
@@ -236,16 +236,56 @@ TEST_F(ExportadorExcel, VuelveAlRegistroDeAntesConLosControlesActivosYAvisaDelPr
         avisos << n;
         controlesDesactivados = controlesDesactivados || l.ds.controlsDisabled();
     };
-    ASSERT_TRUE(exportar(l, {"Código"}, TReglasCeldasExcel::Modulo, ruta("p.xls")));
+    ASSERT_TRUE(exportar(l, {"Código"}, TReglasCeldasExcel::Modulo, ruta("p.xlsx")));
     EXPECT_EQ(l.ds.recNo(), 2);
     EXPECT_FALSE(l.ds.controlsDisabled());
     EXPECT_TRUE(controlesDesactivados);
     EXPECT_EQ(avisos, (QList<int>{1, 2, 3, 3}));
 }
 
+TEST(NombreFicheroExcel, SiempreTerminaEnXlsx)
+{
+    const struct { const char *dado, *escrito; } casos[] = {
+        {"/t/lista.xls", "/t/lista.xlsx"},   {"/t/lista.XLS", "/t/lista.xlsx"},
+        {"/t/lista.xlsx", "/t/lista.xlsx"},  {"/t/lista.XLSX", "/t/lista.XLSX"},
+        {"/t/lista", "/t/lista.xlsx"},       {"/t/datos.csv", "/t/datos.csv.xlsx"},
+        {"/t/v1.2/lista", "/t/v1.2/lista.xlsx"}, {" /t/lista.xls ", "/t/lista.xlsx"},
+        {"", ""},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(NombreFicheroExcel(QString::fromUtf8(c.dado)), QString::fromUtf8(c.escrito)) << c.dado;
+}
+
+TEST_F(ExportadorExcel, UnNombreXlsSeEscribeComoXlsx)
+{
+    // Whatever the picker's entry said ("Excel 97-2003"), the content is the current format.
+    Lista l;
+    ASSERT_TRUE(exportar(l, {"Código"}, TReglasCeldasExcel::Modulo, ruta("antiguo.xls")));
+    EXPECT_EQ(exportador_.FileName, ruta("antiguo.xlsx"));
+    EXPECT_EQ(exportaciontest::ficheros(carpeta()), QStringList{"antiguo.xlsx"});
+    EXPECT_TRUE(Libro(ruta("antiguo.xlsx")).valido());
+}
+
+TEST_F(ExportadorExcel, UnInstanteAlFinalDelDiaSeQuedaEnSuDia)
+{
+    for (TReglasCeldasExcel reglas : {TReglasCeldasExcel::Modulo, TReglasCeldasExcel::Analitica}) {
+        Lista l;
+        l.ds.first();
+        l.ds.edit();
+        l.ds.fieldByName("ALTA").setValue(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)));
+        l.ds.post();
+        ASSERT_TRUE(exportar(l, {"Alta"}, reglas, ruta("fin.xlsx")));
+        const Libro x(ruta("fin.xlsx"));
+        const double dia = diaExcel(2024, 12, 31);
+        EXPECT_NEAR(x.numero("A2"), dia + 86399.0 / 86400.0, 1e-9);
+        // Shown to the second, the cell would otherwise read 01/01/2025 00:00:00.
+        EXPECT_LT(x.numero("A2") + 0.5 / 86400.0, dia + 1);
+    }
+}
+
 TEST_F(ExportadorExcel, SinRejillaOSinDatosNoExporta)
 {
-    exportador_.FileName = ruta("x.xls");
+    exportador_.FileName = ruta("x.xlsx");
     exportador_.SetColumnasVisualizar({"Código"});
     EXPECT_FALSE(exportador_.Exportar());
     EXPECT_EQ(exportador_.UltimoError(), "No grid assigned");
@@ -254,7 +294,7 @@ TEST_F(ExportadorExcel, SinRejillaOSinDatosNoExporta)
     exportador_.Grid = &grid;
     EXPECT_FALSE(exportador_.Exportar());
     EXPECT_EQ(exportador_.UltimoError(), "Dataset or DataSource unassigned");
-    EXPECT_FALSE(QFile::exists(ruta("x.xls")));
+    EXPECT_FALSE(QFile::exists(ruta("x.xlsx")));
 }
 
 struct CasoRuta {
@@ -271,7 +311,7 @@ TEST_P(RutaNoEscribible, FallaSinDejarNada)
     QFile obstaculo(ruta("fichero"));
     ASSERT_TRUE(obstaculo.open(QIODevice::WriteOnly));
     obstaculo.close();
-    QDir(carpeta()).mkdir("subcarpeta");
+    QDir(carpeta()).mkdir("subcarpeta.xlsx");
     const QStringList antes = exportaciontest::ficheros(carpeta());
 
     Lista l;
@@ -283,9 +323,9 @@ TEST_P(RutaNoEscribible, FallaSinDejarNada)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, RutaNoEscribible,
-    ::testing::Values(CasoRuta{"CarpetaQueNoExiste", [](const QString &c) { return c + "/no/existe/lista.xls"; }},
-                      CasoRuta{"CarpetaQueEsUnFichero", [](const QString &c) { return c + "/fichero/lista.xls"; }},
-                      CasoRuta{"NombreDeUnaCarpeta", [](const QString &c) { return c + "/subcarpeta"; }},
+    ::testing::Values(CasoRuta{"CarpetaQueNoExiste", [](const QString &c) { return c + "/no/existe/lista.xlsx"; }},
+                      CasoRuta{"CarpetaQueEsUnFichero", [](const QString &c) { return c + "/fichero/lista.xlsx"; }},
+                      CasoRuta{"NombreDeUnaCarpeta", [](const QString &c) { return c + "/subcarpeta.xlsx"; }},
                       CasoRuta{"SinNombre", [](const QString &) { return QString(); }}),
     [](const ::testing::TestParamInfo<CasoRuta> &i) { return std::string(i.param.nombre); });
 
@@ -299,26 +339,26 @@ TEST_F(ExportadorExcel, UnaCeldaQueNoCabeSeCuentaSoloEnAnalitica)
     l.ds.fieldByName("NOTAS").setAsString(QString(40000, u'x'));
     l.ds.post();
 
-    QFile viejo(ruta("lista.xls"));
+    QFile viejo(ruta("lista.xlsx"));
     ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
     viejo.write("el libro de ayer");
     viejo.close();
 
-    EXPECT_FALSE(exportar(l, {"Notas", "Código"}, TReglasCeldasExcel::Analitica, ruta("lista.xls")));
+    EXPECT_FALSE(exportar(l, {"Notas", "Código"}, TReglasCeldasExcel::Analitica, ruta("lista.xlsx")));
     EXPECT_EQ(exportador_.CeldasFallidas(), 1);
     ASSERT_TRUE(viejo.open(QIODevice::ReadOnly));
     EXPECT_EQ(viejo.readAll(), QByteArray("el libro de ayer"));
     viejo.close();
-    EXPECT_EQ(exportaciontest::ficheros(carpeta()), QStringList{"lista.xls"});
+    EXPECT_EQ(exportaciontest::ficheros(carpeta()), QStringList{"lista.xlsx"});
 
-    ASSERT_TRUE(exportar(l, {"Notas", "Código"}, TReglasCeldasExcel::Modulo, ruta("lista.xls")));
+    ASSERT_TRUE(exportar(l, {"Notas", "Código"}, TReglasCeldasExcel::Modulo, ruta("lista.xlsx")));
     EXPECT_EQ(exportador_.CeldasFallidas(), 1);
-    const Libro x(ruta("lista.xls"));
+    const Libro x(ruta("lista.xlsx"));
     ASSERT_TRUE(x.valido());
     EXPECT_FALSE(x.tieneValor("A2"));
     EXPECT_EQ(x.texto("B2"), "00123");
     EXPECT_EQ(x.texto("A4"), "");
-    EXPECT_EQ(exportaciontest::ficheros(carpeta()), QStringList{"lista.xls"});
+    EXPECT_EQ(exportaciontest::ficheros(carpeta()), QStringList{"lista.xlsx"});
 }
 
 TEST_F(ExportadorExcel, LasReglasSonLasDelPerfilDelPrograma)

@@ -85,8 +85,9 @@ TEST(Rtf, ForeignRtfReadsItsSubsetAndSkipsTheRest) {
     QTextDocument doc;
     sys::rtfToDocument(rtf, doc);
     const auto c = Contenido(doc);
-    EXPECT_EQ(doc.toPlainText(), QStringLiteral("Hola negrita y roja.\nMañana verde €\n"));
-    ASSERT_GE(c.size(), 2);
+    // The mark of the last paragraph adds no empty one.
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("Hola negrita y roja.\nMañana verde €"));
+    ASSERT_EQ(c.size(), 2);
     const QColor negro(Qt::black);
     const QList<Trozo> primero{{QStringLiteral("Hola "), QStringLiteral("Arial"), 10, negro, false, false, false},
                                {QStringLiteral("negrita"), QStringLiteral("Arial"), 10, negro, true, false, false},
@@ -100,6 +101,82 @@ TEST(Rtf, ForeignRtfReadsItsSubsetAndSkipsTheRest) {
                                {QStringLiteral("verde"), tnr, 14, QColor(0, 128, 0), false, false, false},
                                {QStringLiteral(" €"), tnr, 14, negro, false, false, false}};
     EXPECT_EQ(Describir({c[1]}), Describir({segundo}));
+}
+
+struct CasoLectura {
+    const char *nombre;
+    QByteArray rtf;
+    QString texto;        // the document's plain text
+    QString fuente;       // of the first fragment ("" to leave it unchecked)
+    double puntos;        // of the first fragment (0 to leave it unchecked)
+};
+
+class LecturaRtf : public ::testing::TestWithParam<CasoLectura> {};
+
+TEST_P(LecturaRtf, LeeLoQueEsDelDocumentoYNadaMas) {
+    const CasoLectura &c = GetParam();
+    QTextDocument doc;
+    sys::rtfToDocument(c.rtf, doc);
+    EXPECT_EQ(doc.toPlainText(), c.texto) << c.rtf.toStdString();
+    const auto contenido = Contenido(doc);
+    ASSERT_FALSE(contenido.isEmpty());
+    if (!c.fuente.isEmpty()) {
+        ASSERT_FALSE(contenido[0].isEmpty());
+        EXPECT_EQ(contenido[0][0].fuente, c.fuente);
+    }
+    if (c.puntos > 0) {
+        ASSERT_FALSE(contenido[0].isEmpty());
+        EXPECT_DOUBLE_EQ(contenido[0][0].puntos, c.puntos);
+    }
+}
+
+const QByteArray kFuentes = "{\\rtf1{\\fonttbl{\\f0\\froman{\\*\\panose 02020603050405020304}Liberation Serif"
+                            "{\\*\\falt Times New Roman};}}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LecturaRtf,
+    ::testing::Values(
+        // The alternative name and the panose digits are no part of the font's name.
+        CasoLectura{"falt_y_panose", kFuentes + "\\f0 Hola}", "Hola", "Liberation Serif", 0},
+        CasoLectura{"falt_sin_asterisco", "{\\rtf1{\\fonttbl{\\f0 Arial{\\falt Helvetica};}}\\f0 x}", "x", "Arial", 0},
+        // Binary data is skipped by its count, braces and backslashes included.
+        CasoLectura{"bin", QByteArray("{\\rtf1 a{\\*\\blipuid x}\\bin5 {}\\\x01\x00" "b\\par c}", 41), "ab\nc", "", 0},
+        CasoLectura{"bin_que_pasa_del_final", "{\\rtf1 a\\bin99 xyz}", "a", "", 0},
+        CasoLectura{"bin_tras_u", "{\\rtf1\\uc1 \\u8364\\bin2 ??b}", "€b", "", 0},
+        // \u out of range names no character: its stand-in stays; NUL adds nothing.
+        CasoLectura{"u_fuera_de_rango", "{\\rtf1 a\\u70000?b\\u-40000*c}", "a?b*c", "", 0},
+        CasoLectura{"u_enorme", "{\\rtf1 a\\u99999999999999999999?b}", "a?b", "", 0},
+        CasoLectura{"u_cero", "{\\rtf1 a\\u0?b}", "ab", "", 0},
+        CasoLectura{"u_negativo", "{\\rtf1 \\u-3913?}", QString(QChar(0xF0B7)), "", 0},
+        CasoLectura{"par_de_suplentes", "{\\rtf1 \\u-10179?\\u-8704?!}", QStringLiteral("😀!"), "", 0},
+        CasoLectura{"suplente_solo", "{\\rtf1 a\\u-10179?b}", QStringLiteral("a\uFFFDb"), "", 0},
+        CasoLectura{"nul", QByteArray("{\\rtf1 a\x00" "b\\'00c}", 16), "abc", "", 0},
+        // Sizes: none, zero or negative is the default; a huge one is held at 1638 points.
+        CasoLectura{"fs_normal", "{\\rtf1\\fs21 a}", "a", "", 10.5},
+        CasoLectura{"fs_cero", "{\\rtf1\\fs0 a}", "a", "", 12},
+        CasoLectura{"fs_negativo", "{\\rtf1\\fs-20 a}", "a", "", 12},
+        CasoLectura{"fs_enorme", "{\\rtf1\\fs99999999999 a}", "a", "", 1638},
+        // The document ends at its closing brace.
+        CasoLectura{"texto_tras_la_llave", "{\\rtf1 dentro}fuera{\\b otra}", "dentro", "", 0},
+        CasoLectura{"blancos_antes", "  \r\n{\\rtf1 a}", "a", "", 0},
+        // Paragraph marks: the last adds no paragraph, two in a row leave an empty one.
+        CasoLectura{"par_final", "{\\rtf1 a\\par}", "a", "", 0},
+        CasoLectura{"par_final_con_formato", "{\\rtf1 a\\par\\pard\\plain }", "a", "", 0},
+        CasoLectura{"dos_par_finales", "{\\rtf1 a\\par\\par}", "a\n", "", 0},
+        CasoLectura{"par_entre_textos", "{\\rtf1 a\\par b}", "a\nb", "", 0},
+        CasoLectura{"solo_par", "{\\rtf1\\par}", "", "", 0},
+        CasoLectura{"barra_salto", "{\\rtf1 a\\\nb\\\n}", "a\nb", "", 0}),
+    [](const ::testing::TestParamInfo<CasoLectura> &i) { return std::string(i.param.nombre); });
+
+TEST(Rtf, AnEmptyDocumentAndAnEmptyLastParagraphReadBack) {
+    for (const QString &texto : {QString(), QStringLiteral("a\n"), QStringLiteral("\n\nb")}) {
+        QTextDocument doc;
+        doc.setPlainText(texto);
+        QTextDocument leido;
+        sys::rtfToDocument(sys::documentToRtf(doc), leido);
+        EXPECT_EQ(leido.toPlainText(), texto);
+        EXPECT_EQ(leido.blockCount(), doc.blockCount());
+    }
 }
 
 TEST(Rtf, TextThatIsNotRtfIsPlainText) {

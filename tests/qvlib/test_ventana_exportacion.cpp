@@ -176,8 +176,10 @@ TEST_F(VentanaExportacion, AceptarPideElFicheroExportaYOfreceAbrirlo)
     v.ButtonPasaraVisualizar->click();
     v.ListBoxTotal->setCurrentRow(0);  // Código
     v.ButtonPasaraVisualizar->click();
-    const QString fichero = QDir(salida_.path()).filePath("lista.xls");
-    DialogService::instance().setScript({ScriptedAnswer::typed(fichero), Answer::Yes});
+    // A name typed with the older extension: written, and opened, as ".xlsx".
+    const QString tecleado = QDir(salida_.path()).filePath("lista.xls");
+    const QString fichero = QDir(salida_.path()).filePath("lista.xlsx");
+    DialogService::instance().setScript({ScriptedAnswer::typed(tecleado), Answer::Yes});
     v.btnAceptar->click();
 
     EXPECT_EQ(v.result(), QDialog::Accepted);
@@ -187,6 +189,7 @@ TEST_F(VentanaExportacion, AceptarPideElFicheroExportaYOfreceAbrirlo)
     ASSERT_EQ(tipos(), (QList<DialogKind>{DialogKind::TextRequest, DialogKind::Confirmation}));
     EXPECT_EQ(r[1].text, kPregunta);
     EXPECT_EQ(abiertos_, QStringList{fichero});
+    EXPECT_FALSE(QFile::exists(tecleado));
 
     const xlsxtest::Libro x(fichero);
     ASSERT_TRUE(x.valido());
@@ -205,7 +208,7 @@ TEST_F(VentanaExportacion, UnNombreSinExtensionTomaLaDelSelectorYNoAbrirNoAbre)
     const QString sinExtension = QDir(salida_.path()).filePath("lista");
     DialogService::instance().setScript({ScriptedAnswer::typed(sinExtension), Answer::No});
     v.btnAceptar->click();
-    EXPECT_TRUE(QFile::exists(sinExtension + ".xls"));
+    EXPECT_TRUE(QFile::exists(sinExtension + ".xlsx"));
     EXPECT_FALSE(QFile::exists(sinExtension));
     EXPECT_TRUE(abiertos_.isEmpty());
 }
@@ -235,7 +238,7 @@ TEST_F(VentanaExportacion, UnFicheroQueNoSePuedeEscribirSeDiceYNoSePreguntaNada)
     ASSERT_EQ(tipos(), (QList<DialogKind>{DialogKind::TextRequest, DialogKind::Message}));
     const QString aviso = DialogService::instance().record()[1].text;
     EXPECT_TRUE(aviso.startsWith("No se ha podido guardar el fichero excel")) << aviso.toStdString();
-    EXPECT_TRUE(aviso.contains("lista.xls"));
+    EXPECT_TRUE(aviso.contains("lista.xlsx"));
     EXPECT_FALSE(aviso.contains("correctamente"));
     EXPECT_TRUE(abiertos_.isEmpty());
     EXPECT_FALSE(QFile::exists(imposible));
@@ -290,8 +293,8 @@ TEST_F(VentanaExportacion, ElSelectorAbreElDialogoDeGuardarConSuFiltroYSuExtensi
     DialogService::instance().setInteractiveWithoutScreen(false);
     ASSERT_TRUE(visto);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(filtros, "Ficheros Excel (*.xls)|All files (*.*)");
-    const QString esperado = QDir(salida_.path()).filePath("elegido.xls");
+    EXPECT_EQ(filtros, "Ficheros Excel (*.xlsx)|All files (*.*)");
+    const QString esperado = QDir(salida_.path()).filePath("elegido.xlsx");
     EXPECT_EQ(selector.FileName(), esperado);
     ASSERT_EQ(elegido.size(), 1);
     EXPECT_EQ(elegido.first().first().toString(), esperado);
@@ -306,7 +309,7 @@ TEST_F(VentanaExportacion, UnConjuntoGuardadoSeVuelveACargarEnOtraVentana)
     v.ButtonPasaraVisualizar->click();
     v.ListBoxTotal->setCurrentRow(0);  // Código
     v.ButtonPasaraVisualizar->click();
-    const QString libro = QDir(salida_.path()).filePath("ventas.xls");
+    const QString libro = QDir(salida_.path()).filePath("ventas.xlsx");
     v.edtFicheroExcel->setText(libro);
     DialogService::instance().setScript({ScriptedAnswer::typed("Ventas")});
     v.btnGuardar->click();
@@ -436,7 +439,7 @@ TEST_F(VentanaExportacion, SinDescripcionONombreQueNoEsUnFicheroNoSeGuardaNada)
 TEST_F(VentanaExportacion, ExportarConNombreUsaLasColumnasDadas)
 {
     ventana_ = std::make_unique<TFormExportacionExcell>();
-    const QString fichero = QDir(salida_.path()).filePath("directo.xls");
+    const QString fichero = QDir(salida_.path()).filePath("directo.xlsx");
     ventana_->Exportar.SetColumnasVisualizar({"Nombre", "Unidades"});
     DialogService::instance().setScript({ScriptedAnswer::typed(fichero)});
     ASSERT_TRUE(ventana_->Inicializar_Con_Nombre(&lista_.src));

@@ -67,7 +67,7 @@ protected:
 
 TEST_F(VariosExcel, SobreUnaFuenteExportaLasColumnasElegidasYAbreElLibroEsperando)
 {
-    // The program the installation sets for .xls files: it notes what it opened.
+    // The program the installation sets for .xlsx files: it notes what it opened.
     const QString nota = QDir(home()).filePath("abierto.txt");
     const QString programa = QDir(home()).filePath("abrir.sh");
     {
@@ -77,9 +77,9 @@ TEST_F(VariosExcel, SobreUnaFuenteExportaLasColumnasElegidasYAbreElLibroEsperand
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         sys::IniFile ini(QDir(home()).filePath("Tarvo.ini"));
-        ASSERT_TRUE(ini.writeString("Documentos", "xls", programa));
+        ASSERT_TRUE(ini.writeString("Documentos", "xlsx", programa));
     }
-    const QString fichero = QDir(salida_.path()).filePath("lista.xls");
+    const QString fichero = QDir(salida_.path()).filePath("lista.xlsx");
     QString titulo;
     bool conjuntosVisibles = true;
     QStringList disponibles;
