@@ -182,6 +182,7 @@ void TImportadorContratos::ImportarContrato()
     if (idExistente != 0) {
         if (D.Sobreescribir) {
             D.Ejecutar(D.IBSQLBORRARCONTRATO, {{"PARID", idExistente}});
+            D.OlvidarClaves();
         } else {
             codigo.clear();
             for (int i = 0; i < 20 && codigo.isEmpty(); ++i) {
@@ -214,8 +215,7 @@ void TImportadorContratos::ImportarContrato()
                     {"BORRADO", 0},
                     {"FECHAMODIFICACION", QVariant()},
                     {"USUARIOMODIFICACION", QVariant()}});
-        D.Ejecutar(D.IBSQLBUSCARCABECERA, {{"PARCODIGO", codigo}, {"PARTIPO", D.IdTipoContado}});
-        idCabecera = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCABECERA);
+        idCabecera = TDatosTraspasos::IdEncontrado(D.IBSQLINSERTARCABECERA);
         if (idCabecera == 0)
             Fallar(QStringLiteral("No se encuentra la cabecera insertada"));
     } catch (...) {
@@ -247,10 +247,11 @@ void TImportadorContratos::ImportarContrato()
 
     // The key points to the newest period only.
     const QString clave = S + QStringLiteral(" ") + N + QStringLiteral(" ") + A;
-    D.Ejecutar(D.IBSQLBUSCARCLAVE, {{"PARCLAVE", clave}});
-    const int idClaveAnterior = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCLAVE);
-    if (idClaveAnterior != 0)
+    const int idClaveAnterior = D.BuscarClave(clave);
+    if (idClaveAnterior != 0) {
         D.Ejecutar(D.IBSQLBORRARCLAVE, {{"PARID", idClaveAnterior}});
+        D.AnotarClave(clave, 0);
+    }
 
     // Period.
     int idFicha = 0;
@@ -281,10 +282,10 @@ void TImportadorContratos::ImportarContrato()
                     {"TOTALPORVENCIMIENTOSN", tipoTotalPorVencimientos},
                     {"FECHAALTA", ahora},
                     {"USUARIOALTA", usuario}});
-        D.Ejecutar(D.IBSQLBUSCARCLAVE, {{"PARCLAVE", clave}});
-        idFicha = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCLAVE);
+        idFicha = TDatosTraspasos::IdEncontrado(D.IBSQLINSERTARFICHA);
         if (idFicha == 0)
             Fallar(QStringLiteral("No se encuentra la ficha insertada"));
+        D.AnotarClave(clave, idFicha);
     } catch (...) {
         Fallar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la ficha") + QStringLiteral(". Error: ") +
                ui::exceptionText(std::current_exception()));
@@ -384,8 +385,7 @@ void TImportadorVencimientos::ImportarRegistro()
     const QString cobrado = Valor(kImporteCobrado);
     try {
         const QString clave = S + QStringLiteral(" ") + N + QStringLiteral(" ") + A;
-        D.Ejecutar(D.IBSQLBUSCARCLAVE, {{"PARCLAVE", clave}});
-        const int idFicha = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCLAVE);
+        const int idFicha = D.BuscarClave(clave);
         if (idFicha == 0)
             Fallar(QStringLiteral("Ningún periodo traspasado tiene la clave '%1'").arg(clave));
         const auto importeCobrado = traspaso::LeerReal(cobrado);

@@ -27,7 +27,9 @@ const char *const kSqlBuscarTipoContrato =
 const char *const kSqlBuscarCabecera =
     "SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE ((CODIGO = :PARCODIGO) AND (IDCONTRATOSTIPOS = :PARTIPO))";
 const char *const kSqlBorrarContrato = "DELETE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :PARID";
-const char *const kSqlBuscarClave = "SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL = :PARCLAVE";
+const char *const kSqlLeerClaves =
+    "SELECT CLAVETRASCOBOL, IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL <> '' "
+    "ORDER BY IDCONTRATOSFICHA";
 const char *const kSqlBorrarClave = "UPDATE CONTRATOSFICHA SET CLAVETRASCOBOL = '' WHERE IDCONTRATOSFICHA = :PARID";
 const char *const kSqlBuscarDatosClientes =
     "SELECT C.IDCLIENTES, C.NIF AS NIFCLIENTE, C.NOMBRE AS NOMBRECLIENTE, C.CODIGO AS CODIGOCLIENTE, "
@@ -41,7 +43,7 @@ const char *const kSqlInsertarCabecera =
     "IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, NOMBRE, OBSERVACIONES, USUARIOALTA, USUARIOMODIFICACION, CANCELADO, "
     "BORRADO) VALUES (:CODIGO, :FECHAALTA, :FECHACANCELACION, :FECHAFIRMA, :FECHAMODIFICACION, :IDCLIENTE, "
     "gen_id(GENIDCONTRATOSCABECERA,1), :IDCONTRATOSTIPOS, :NOMBRE, :OBSERVACIONES, :USUARIOALTA, "
-    ":USUARIOMODIFICACION, :CANCELADO, :BORRADO)";
+    ":USUARIOMODIFICACION, :CANCELADO, :BORRADO) RETURNING IDCONTRATOSCABECERA";
 const char *const kSqlInsertarFicha =
     "INSERT INTO CONTRATOSFICHA (ANIO, DETALLARALBARANSN, FECHAALTA, FECHAFIN, FECHAINICIO, IDCARTERA, "
     "IDCONTRATOSCABECERA, IDCONTRATOSFICHA, IDFORMAPAGO, IDSERIE, OBSERVACIONES, REFERENCIAALBARAN, "
@@ -49,7 +51,7 @@ const char *const kSqlInsertarFicha =
     "IDALMACENFICHA, CLAVETRASCOBOL) VALUES (:ANIO, :DETALLARALBARANSN, :FECHAALTA, :FECHAFIN, :FECHAINICIO, "
     ":IDCARTERA, :IDCONTRATOSCABECERA, gen_id(GENIDCONTRATOSFICHA,1), :IDFORMAPAGO, :IDSERIE, :OBSERVACIONES, "
     ":REFERENCIAALBARAN, :TIPOVENCIMIENTOS, :TOTALALBARAN, :TOTALPORVENCIMIENTOSN, :USUARIOALTA, "
-    ":IDARTICULOPRINCIPAL, :TEXTOFACTURA, :IDALMACENFICHA, :CLAVETRASCOBOL)";
+    ":IDARTICULOPRINCIPAL, :TEXTOFACTURA, :IDALMACENFICHA, :CLAVETRASCOBOL) RETURNING IDCONTRATOSFICHA";
 const char *const kSqlInsertarConcepto =
     "INSERT INTO CONTRATOSLINEASALBARAN (ANIO, CANTIDAD, FECHAALTA, IDARTICULO, IDCONTRATOSFICHA, "
     "IDCONTRATOSLINEASALBARAN, IMPORTELINEA, NOMBREARTICULO, NUMEROLINEA, PRECIO, USUARIOALTA, IDALMACENLINEA) "
@@ -68,7 +70,18 @@ const char *const kSqlInsertarVencimiento =
     ":FECHAALTA, :FECHAVENCIMIENTO, :IDCONTRATOSFICHA, gen_id(GENIDCONTRATOSVENCIMIENTOS,1), :IMPORTE, "
     ":OBSERVACIONES, :USUARIOALTA)";
 
-const char *const kPuntoRegistro = "TRASPASOREGISTRO";
+const char *const kSqlPuntoRegistro = "SAVEPOINT TRASPASOREGISTRO";
+const char *const kSqlLiberarRegistro = "RELEASE SAVEPOINT TRASPASOREGISTRO ONLY";
+const char *const kSqlVolverRegistro = "ROLLBACK TO SAVEPOINT TRASPASOREGISTRO";
+
+// The keys compare as the database compares them: trailing blanks do not count.
+QString ClaveNormalizada(const QString &Clave)
+{
+    qsizetype n = Clave.size();
+    while (n > 0 && Clave.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return Clave.left(n);
+}
 
 void DejarPasarMensajes()
 {
@@ -93,9 +106,10 @@ TDatosTraspasos::TDatosTraspasos(TDatosSesion *Sesion)
     IBTransaccionTraspasos.setDatabase(bd);
     for (fb::Statement *s : {&IBSQLBUSCARCLIENTE, &IBSQLBUSCARARTICULO, &IBSQLBUSCARSERIE, &IBSQLBUSCARFORMAPAGO,
                              &IBSQLFORMADISTRIBUCION, &IBSQLBUSCARTIPOCONTRATO, &IBSQLBUSCARCABECERA,
-                             &IBSQLBORRARCONTRATO, &IBSQLBUSCARCLAVE, &IBSQLBORRARCLAVE, &IBSQLBUSCARDATOSCLIENTES,
+                             &IBSQLBORRARCONTRATO, &IBSQLLEERCLAVES, &IBSQLBORRARCLAVE, &IBSQLBUSCARDATOSCLIENTES,
                              &IBSQLINSERTARCABECERA, &IBSQLINSERTARFICHA, &IBSQLINSERTARCONCEPTO,
-                             &IBSQLINSERTARENVIO, &IBSQLINSERTARVENCIMIENTO}) {
+                             &IBSQLINSERTARENVIO, &IBSQLINSERTARVENCIMIENTO, &IBSQLPUNTOREGISTRO,
+                             &IBSQLLIBERARREGISTRO, &IBSQLVOLVERREGISTRO}) {
         s->setDatabase(bd);
         s->setTransaction(&IBTransaccionTraspasos);
     }
@@ -114,7 +128,7 @@ const char *TextoDe(const TDatosTraspasos &d, const fb::Statement &s)
     if (&s == &d.IBSQLBUSCARTIPOCONTRATO) return kSqlBuscarTipoContrato;
     if (&s == &d.IBSQLBUSCARCABECERA) return kSqlBuscarCabecera;
     if (&s == &d.IBSQLBORRARCONTRATO) return kSqlBorrarContrato;
-    if (&s == &d.IBSQLBUSCARCLAVE) return kSqlBuscarClave;
+    if (&s == &d.IBSQLLEERCLAVES) return kSqlLeerClaves;
     if (&s == &d.IBSQLBORRARCLAVE) return kSqlBorrarClave;
     if (&s == &d.IBSQLBUSCARDATOSCLIENTES) return kSqlBuscarDatosClientes;
     if (&s == &d.IBSQLINSERTARCABECERA) return kSqlInsertarCabecera;
@@ -122,6 +136,9 @@ const char *TextoDe(const TDatosTraspasos &d, const fb::Statement &s)
     if (&s == &d.IBSQLINSERTARCONCEPTO) return kSqlInsertarConcepto;
     if (&s == &d.IBSQLINSERTARENVIO) return kSqlInsertarEnvio;
     if (&s == &d.IBSQLINSERTARVENCIMIENTO) return kSqlInsertarVencimiento;
+    if (&s == &d.IBSQLPUNTOREGISTRO) return kSqlPuntoRegistro;
+    if (&s == &d.IBSQLLIBERARREGISTRO) return kSqlLiberarRegistro;
+    if (&s == &d.IBSQLVOLVERREGISTRO) return kSqlVolverRegistro;
     return nullptr;
 }
 }  // namespace
@@ -149,30 +166,75 @@ void TDatosTraspasos::Ejecutar(fb::Statement &S, std::initializer_list<std::pair
 
 int TDatosTraspasos::IdEncontrado(fb::Statement &S)
 {
-    if (!S.isOpen() || S.eof() || S.isNull(0))
+    // A select stands on its row while open; an INSERT ... RETURNING leaves its row after execute.
+    if (S.columnCount() == 0 || S.isNull(0))
         return 0;
     return S.value(0).toInt();
 }
 
+int TDatosTraspasos::BuscarClave(const QString &Clave)
+{
+    const QString clave = ClaveNormalizada(Clave);
+    const auto pendiente = FClavesRegistro.constFind(clave);
+    if (pendiente != FClavesRegistro.cend())
+        return *pendiente;
+    if (!FClavesLeidas) {
+        FClaves.clear();
+        Ejecutar(IBSQLLEERCLAVES);
+        // Where two periods share a key, the first one found holds it, as a search by key would give.
+        while (!IBSQLLEERCLAVES.eof()) {
+            FClaves.insert(ClaveNormalizada(IBSQLLEERCLAVES.value(0).toString()), IBSQLLEERCLAVES.value(1).toInt());
+            IBSQLLEERCLAVES.fetch();
+        }
+        IBSQLLEERCLAVES.close();
+        FClavesLeidas = true;
+    }
+    return FClaves.value(clave, 0);
+}
+
+void TDatosTraspasos::AnotarClave(const QString &Clave, int IdFicha)
+{
+    FClavesRegistro.insert(ClaveNormalizada(Clave), IdFicha);
+}
+
+void TDatosTraspasos::OlvidarClaves()
+{
+    FClaves.clear();
+    FClavesLeidas = false;
+    FOlvidarAlDeshacer = true;
+}
+
 void TDatosTraspasos::IniciarRegistro()
 {
-    if (!IBTransaccionTraspasos.isActive())
-        IBTransaccionTraspasos.start();
-    FSesion->BaseDatosKelvo.executeImmediate(QStringLiteral("SAVEPOINT %1").arg(QLatin1String(kPuntoRegistro)),
-                                             IBTransaccionTraspasos);
+    FClavesRegistro.clear();
+    FOlvidarAlDeshacer = false;
+    Ejecutar(IBSQLPUNTOREGISTRO);
 }
 
 void TDatosTraspasos::ConfirmarRegistro()
 {
-    FSesion->BaseDatosKelvo.executeImmediate(
-        QStringLiteral("RELEASE SAVEPOINT %1 ONLY").arg(QLatin1String(kPuntoRegistro)), IBTransaccionTraspasos);
+    Ejecutar(IBSQLLIBERARREGISTRO);
+    if (FClavesLeidas) {
+        for (auto i = FClavesRegistro.cbegin(); i != FClavesRegistro.cend(); ++i) {
+            if (i.value() != 0)
+                FClaves.insert(i.key(), i.value());
+            else
+                FClaves.remove(i.key());
+        }
+    }
+    FClavesRegistro.clear();
+    FOlvidarAlDeshacer = false;
 }
 
 void TDatosTraspasos::DeshacerRegistro()
 {
-    FSesion->BaseDatosKelvo.executeImmediate(
-        QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(QLatin1String(kPuntoRegistro)), IBTransaccionTraspasos);
-    ConfirmarRegistro();
+    FClavesRegistro.clear();
+    // A map read after a delete of this record no longer matches what the rollback gives back.
+    if (FOlvidarAlDeshacer)
+        OlvidarClaves();
+    FOlvidarAlDeshacer = false;
+    Ejecutar(IBSQLVOLVERREGISTRO);
+    Ejecutar(IBSQLLIBERARREGISTRO);
 }
 
 QString TDatosTraspasos::RutaEnCarpeta(const QString &Carpeta, const QString &Nombre)
@@ -184,6 +246,8 @@ QString TDatosTraspasos::RutaEnCarpeta(const QString &Carpeta, const QString &No
 
 void TDatosTraspasos::TraspasarContratos()
 {
+    // Other users may have changed the periods since the last run.
+    OlvidarClaves();
     {
         std::unique_ptr<TImportadorContratos> imp;
         try {
@@ -196,10 +260,16 @@ void TDatosTraspasos::TraspasarContratos()
             // An unreadable contract file skips the contracts; the due dates still run.
         }
     }
-    TraspasarVencimientos();
+    TraspasarVencimientosDelFichero();
 }
 
 void TDatosTraspasos::TraspasarVencimientos()
+{
+    OlvidarClaves();
+    TraspasarVencimientosDelFichero();
+}
+
+void TDatosTraspasos::TraspasarVencimientosDelFichero()
 {
     TImportadorVencimientos imp(*this);
     DejarPasarMensajes();

@@ -6,6 +6,7 @@
 
 #include "plataforma/fb/fb.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -41,8 +42,21 @@ public:
     // starts the transaction when needed, binds Parametros and executes; a
     // select is left on its first row.
     void Ejecutar(fb::Statement &S, std::initializer_list<std::pair<const char *, QVariant>> Parametros = {});
-    // The integer id in column 0 of a select just run; 0 for no row or null.
+    // The integer id in column 0 of a select just run, or of the row an
+    // INSERT ... RETURNING just gave back; 0 for no row or null.
     static int IdEncontrado(fb::Statement &S);
+
+    // The period that holds a key of the older product ("serie número año"),
+    // 0 for none. The key column has no index: one scan of the periods per
+    // record made the import slow down as the table grew, so the keys are read
+    // once per run into a map that the import keeps up to date itself.
+    int BuscarClave(const QString &Clave);
+    // The key now belongs to IdFicha (0: to no period); the map takes it when
+    // the record is confirmed, and forgets it when the record is undone.
+    void AnotarClave(const QString &Clave, int IdFicha);
+    // Periods went away under the map (a contract deleted to overwrite it):
+    // the map is read again when next needed.
+    void OlvidarClaves();
 
     // Every record is stored whole or not at all: a savepoint before it, given
     // back when it fails, released when it is stored.
@@ -63,7 +77,7 @@ public:
     fb::Statement IBSQLBUSCARTIPOCONTRATO;
     fb::Statement IBSQLBUSCARCABECERA;
     fb::Statement IBSQLBORRARCONTRATO;
-    fb::Statement IBSQLBUSCARCLAVE;
+    fb::Statement IBSQLLEERCLAVES;
     fb::Statement IBSQLBORRARCLAVE;
     fb::Statement IBSQLBUSCARDATOSCLIENTES;
     fb::Statement IBSQLINSERTARCABECERA;
@@ -71,9 +85,18 @@ public:
     fb::Statement IBSQLINSERTARCONCEPTO;
     fb::Statement IBSQLINSERTARENVIO;
     fb::Statement IBSQLINSERTARVENCIMIENTO;
+    fb::Statement IBSQLPUNTOREGISTRO;
+    fb::Statement IBSQLLIBERARREGISTRO;
+    fb::Statement IBSQLVOLVERREGISTRO;
 
 private:
+    void TraspasarVencimientosDelFichero();
+
     TDatosSesion *FSesion = nullptr;
+    QHash<QString, int> FClaves;
+    bool FClavesLeidas = false;
+    QHash<QString, int> FClavesRegistro;  // the current record's, not yet confirmed
+    bool FOlvidarAlDeshacer = false;
 };
 
 extern TDatosTraspasos *DatosTraspasos;

@@ -360,6 +360,43 @@ TEST_F(TraspasoContratos, RepetirSinSobreescribirDaOtroCodigoYLlevaLosVencimient
     EXPECT_EQ(claves[2][2].toInt(), 1);
 }
 
+// Within one run the key moves to each newer period stored, and stays where it was
+// when the newer record fails after taking it away (its savepoint gives it back).
+TEST_F(TraspasoContratos, LaClaveSigueAlUltimoPeriodoGuardadoDentroDeUnaEjecucion)
+{
+    struct Caso {
+        const char *nombre;
+        bool sobreescribir;
+        QString segundo;
+        const char *codigoConVencimiento;
+        int contratos;
+    };
+    const Caso casos[] = {
+        {"el segundo se guarda", false, contrato(), "5010", 2},
+        {"el segundo falla en la ficha", false, contrato({{41, "12.5"}}), "501", 1},
+        {"el segundo sobreescribe", true, contrato(), "501", 1},
+        {"el segundo sobreescribe y falla", true, contrato({{41, "12.5"}}), "501", 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ejecutar(QStringLiteral("DELETE FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900"));
+        QFile::remove(carpeta_.filePath(QStringLiteral("ErrorContratos.Log")));
+        escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), c.segundo});
+        escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
+        traspasar(c.sobreescribir);
+        EXPECT_FALSE(existe(QStringLiteral("ErrorVtos.Log")));
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900")),
+                  c.contratos);
+        EXPECT_EQ(consultar(QStringLiteral(
+                      "SELECT C.CODIGO FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                      "V.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+                      "WHERE C.IDCONTRATOSTIPOS = 900")),
+                  (QList<QVector<QVariant>>{{QVariant(QString::fromLatin1(c.codigoConVencimiento))}}));
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL = 'CTR 501 2025'")),
+                  1);
+    }
+}
+
 TEST_F(TraspasoContratos, SinCodigoLibreFallaConSuMensaje)
 {
     for (int i = -1; i < 20; ++i)

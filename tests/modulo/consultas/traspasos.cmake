@@ -16,3 +16,7 @@ add_executable(test_registro_traspasos
   ${PROJECT_SOURCE_DIR}/modulo/consultas/RegistroTraspasos.cpp)
 target_link_libraries(test_registro_traspasos PRIVATE modulo_consultas modulo_contratos GTest::gtest)
 tarvo_add_gtest(test_registro_traspasos)
+
+# Benchmark, not a test: build/bin/bench_traspasos [contratos]
+add_executable(bench_traspasos ${CMAKE_CURRENT_LIST_DIR}/bench_traspasos.cpp)
+target_link_libraries(bench_traspasos PRIVATE modulo_consultas tarvo_fixture Qt6::Widgets)
