@@ -12,8 +12,7 @@
 //   document.h   the prepared document; our ".QRP" file
 //   output.h     PDF, printer by name, pictures, SVG, text/HTML/RTF/xlsx exports
 //   preview.h    the preview window (rights, e-mail button, save, load, zoom)
-//   designer.h   the end-user designer, modal ("Edición Listado" / "Edición Formulario");
-//                it follows this layer's core on main shortly
+//   designer.h   the end-user designer, modal ("Edición Listado" / "Edición Formulario")
 //
 // How a caller prints a listing
 // -----------------------------
@@ -61,6 +60,7 @@
 #pragma once
 
 #include "plataforma/informes/bindings.h"
+#include "plataforma/informes/designer.h"
 #include "plataforma/informes/document.h"
 #include "plataforma/informes/engine.h"
 #include "plataforma/informes/expression.h"

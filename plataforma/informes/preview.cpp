@@ -204,6 +204,7 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const Document> doc, PreviewOptions
         b->setIcon(toolIcon(QLatin1String(icon)));
         b->setToolTip(QString::fromUtf8(hint));
         b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
         b->setCheckable(checkable);
         connect(b, &QToolButton::clicked, this, slot);
         toolbar_->addWidget(b);

@@ -171,6 +171,7 @@ TEST_F(Preview, Screenshot)
     PreviewOptions o;
     o.sendMail = [](PreviewWindow &) {};
     auto *w = showPreview(threePages(), o);
+    w->showNormal();
     w->resize(1100, 800);
     w->fitWidth();
     QApplication::processEvents();
