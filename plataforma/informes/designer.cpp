@@ -391,6 +391,9 @@ void DesignerWindow::buildMenus()
         else view_->setTransform(QTransform::fromScale(kPixelsPerMm * z / 100.0, kPixelsPerMm * z / 100.0));
     });
     tb->addWidget(zoom);
+    // The toolbar's buttons answer to their actions' names (the window script presses them).
+    for (QAction *a : tb->actions())
+        if (QWidget *w = tb->widgetForAction(a); w && !a->objectName().isEmpty()) w->setObjectName(a->objectName());
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, tb);
 }
 

@@ -1,8 +1,11 @@
 #include "plataforma/informes/output.h"
 
 #include "plataforma/informes/richtext.h"
+#include "plataforma/sistema/process.h"
 
 #include <QFileInfo>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -11,6 +14,10 @@
 #include <QSvgGenerator>
 
 #include <cmath>
+#include <optional>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace rpt {
 
@@ -44,14 +51,115 @@ Error writeError(const QString &path, const QString &why = {})
     return Error(text, Error::Kind::Output);
 }
 
+// While a long document is written the PDF and print engines make and drop a
+// page's worth of buffers again and again; the allocator would give that memory
+// back to the system and take it again for every page (most of the time of a
+// long listing). The heap keeps it while the document is written, and gives
+// it back once at the end.
+class KeepHeapWhileWriting {
+public:
+    KeepHeapWhileWriting()
+    {
+#if defined(__GLIBC__)
+        ::mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+        ::mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        ::mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
+    }
+    ~KeepHeapWhileWriting()
+    {
+#if defined(__GLIBC__)
+        ::mallopt(M_TOP_PAD, 0);
+        ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+        sys::trimMemory();
+    }
+    KeepHeapWhileWriting(const KeepHeapWhileWriting &) = delete;
+    KeepHeapWhileWriting &operator=(const KeepHeapWhileWriting &) = delete;
+};
+
+// Lines of text drawn as runs of glyphs of the document's own fonts: the
+// engine has broken and placed them already, so the text engine's shaping
+// (the bulk of the time of a long listing) is not needed again. A line with a
+// character the font lacks, or a device whose dots are not square, goes the
+// ordinary way (QPainter::drawText, with font fallback).
+class GlyphCache {
+public:
+    GlyphCache(const Document &doc, double dpiX, double dpiY)
+        : doc_(doc), usable_(std::fabs(dpiX - dpiY) < 0.01), dpi_(dpiY), dpiX_(dpiX)
+    {
+        for (const Font &f : doc.fonts) fonts_.push_back(toQFont(f));
+        raws_.resize(fonts_.size());
+    }
+    const std::vector<QFont> &fonts() const { return fonts_; }
+
+    // Draws the texts of items [from, to) (one font, one colour, one baseline)
+    // as a single run, at the device scale sx, sy. False when it cannot: the
+    // caller draws them one by one then.
+    bool draw(QPainter &p, const std::vector<Item> &items, size_t from, size_t to, double sx, double sy)
+    {
+        const int font = items[from].font;
+        if (!usable_ || font < 0 || font >= static_cast<int>(raws_.size())) return false;
+        auto &slot = raws_[static_cast<size_t>(font)];
+        if (!slot) {
+            QRawFont raw = QRawFont::fromFont(fonts_[static_cast<size_t>(font)]);
+            if (raw.isValid()) raw.setPixelSize(doc_.fonts[static_cast<size_t>(font)].size * dpi_ / 72.0);
+            slot = raw;
+        }
+        const QRawFont &raw = *slot;
+        if (!raw.isValid()) return false;
+        const Font &f = doc_.fonts[static_cast<size_t>(font)];
+        // An underline or a strike would run across the gaps between the texts.
+        if ((f.underline || f.strikeOut) && to - from > 1) return false;
+        glyphs_.clear();
+        positions_.clear();
+        const double x0 = items[from].origin.x() * sx;
+        for (size_t i = from; i < to; ++i) {
+            const QString &text = items[i].text;
+            const QList<quint32> g = raw.glyphIndexesForString(text);
+            if (g.size() != text.size() || g.contains(0)) return false;
+            const QList<QPointF> advances = raw.advancesForGlyphIndexes(g, QRawFont::UseDesignMetrics);
+            double x = items[i].origin.x() * sx - x0;
+            for (qsizetype k = 0; k < g.size(); ++k) {
+                glyphs_.push_back(g[k]);
+                positions_.push_back(QPointF(x, 0));
+                x += advances[k].x();
+            }
+        }
+        if (glyphs_.isEmpty()) return true;
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs_);
+        run.setPositions(positions_);
+        run.setUnderline(f.underline);
+        run.setStrikeOut(f.strikeOut);
+        p.drawGlyphRun(QPointF(x0, items[from].origin.y() * sy), run);
+        return true;
+    }
+
+private:
+    const Document &doc_;
+    std::vector<QFont> fonts_;
+    bool usable_;
+    double dpi_, dpiX_;
+    std::vector<std::optional<QRawFont>> raws_;
+    QList<quint32> glyphs_;
+    QList<QPointF> positions_;
+};
+
+void paintPage(QPainter &p, const Document &doc, int page, double dpiX, double dpiY, GlyphCache &glyphs);
+
 void drawPages(QPainter &p, QPagedPaintDevice &device, const Document &doc, double dpiX, double dpiY, int from, int to)
 {
+    KeepHeapWhileWriting heap;
+    GlyphCache glyphs(doc, dpiX, dpiY);  // fonts looked up once for all the pages
     for (int i = from; i <= to; ++i) {
         if (i > from) {
             device.setPageLayout(layoutOf(doc.pages[static_cast<size_t>(i)]));
             if (!device.newPage()) throw Error(QStringLiteral("No se puede empezar una página nueva."), Error::Kind::Output);
         }
-        renderPage(p, doc, i, dpiX, dpiY);
+        paintPage(p, doc, i, dpiX, dpiY, glyphs);
     }
 }
 
@@ -59,20 +167,28 @@ void drawPages(QPainter &p, QPagedPaintDevice &device, const Document &doc, doub
 
 void renderPage(QPainter &p, const Document &doc, int page, double dpiX, double dpiY)
 {
+    GlyphCache glyphs(doc, dpiX, dpiY);
+    paintPage(p, doc, page, dpiX, dpiY, glyphs);
+}
+
+namespace {
+
+void paintPage(QPainter &p, const Document &doc, int page, double dpiX, double dpiY, GlyphCache &glyphs)
+{
     if (page < 0 || page >= doc.pageCount()) return;
     const double sx = dpiX / 25.4, sy = dpiY / 25.4;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    std::vector<QFont> fonts;
-    fonts.reserve(doc.fonts.size());
-    for (const Font &f : doc.fonts) fonts.push_back(toQFont(f));
+    const std::vector<QFont> &fonts = glyphs.fonts();
     int currentFont = -1;
     QRgb currentColor = 0;
     bool penSet = false;
     auto mapRect = [&](const QRectF &r) { return QRectF(r.left() * sx, r.top() * sy, r.width() * sx, r.height() * sy); };
-    for (const Item &it : doc.pages[static_cast<size_t>(page)].items) {
+    const std::vector<Item> &items = doc.pages[static_cast<size_t>(page)].items;
+    for (size_t index = 0; index < items.size(); ++index) {
+        const Item &it = items[index];
         switch (it.kind) {
         case ItemKind::Text: {
             if (it.font >= 0 && it.font != currentFont && it.font < static_cast<int>(fonts.size())) {
@@ -84,7 +200,17 @@ void renderPage(QPainter &p, const Document &doc, int page, double dpiX, double 
                 currentColor = it.color;
                 penSet = true;
             }
-            p.drawText(QPointF(it.origin.x() * sx, it.origin.y() * sy), it.text);
+            // The texts that follow on the same line in the same font and colour (the
+            // fields of a row) go in one run.
+            size_t end = index + 1;
+            while (end < items.size() && items[end].kind == ItemKind::Text && items[end].font == it.font &&
+                   items[end].color == it.color && items[end].origin.y() == it.origin.y())
+                ++end;
+            if (glyphs.draw(p, items, index, end, sx, sy)) {
+                index = end - 1;
+            } else {
+                p.drawText(QPointF(it.origin.x() * sx, it.origin.y() * sy), it.text);
+            }
             break;
         }
         case ItemKind::Rect: {
@@ -139,6 +265,8 @@ void renderPage(QPainter &p, const Document &doc, int page, double dpiX, double 
     }
     p.restore();
 }
+
+}  // namespace
 
 QImage pageImage(const Document &doc, int page, double dpi)
 {

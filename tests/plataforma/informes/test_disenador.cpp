@@ -6,6 +6,7 @@
 #include "plataforma/informes/designerscene.h"
 #include "plataforma/informes/storage.h"
 #include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/uiscript.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -357,4 +358,37 @@ TEST_F(Designer, PreviewWithLiveDataAndScreenshots)
         EXPECT_TRUE(p->grab().save(dir + "/vista_previa_disenador.png"));
         p->close();
     });
+}
+
+TEST_F(Designer, WindowScriptDrivesDesignerAndPreview)
+{
+    Report r = demoTemplate();
+    r.page.height = 120;  // two pages
+    QStringList out;
+    std::unique_ptr<ui::UiScript> script;
+    QString failure;
+    setDesignerHook([&](DesignerWindow &w) {
+        ui::UiScriptHooks hooks;
+        hooks.output = [&](const QString &line) { out << line; };
+        hooks.fail = [&](int) { failure = script->failure(); w.reject(); };
+        script = std::make_unique<ui::UiScript>(&w, hooks);
+        ASSERT_TRUE(script->setLines({
+            "pulsa AccionVistaPrevia",
+            "espera QRStandardPreview",
+            "pulsa QRStandardPreview/BotonUltima",
+            "valor QRStandardPreview/EstadoPagina",
+            "pulsa QRStandardPreview/BotonCerrar",
+            "menu Informe/Grupos...",
+            "marca Grupos/CheckJuntos 1",
+            "pulsa Grupos/BotonAceptar",
+            "pulsa AccionGuardar",
+        }));
+        script->start();
+    });
+    const bool saved = editReport(r, options_);
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(out, QStringList({"QRStandardPreview/EstadoPagina\tPágina 2 de 2"}));
+    ASSERT_EQ(r.groups.size(), 1u);
+    EXPECT_TRUE(r.groups[0].keepTogether);
 }
