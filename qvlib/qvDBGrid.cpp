@@ -251,6 +251,11 @@ void TqvDBGrid::drawColumnCell(QPainter *, const QRect &rect, db::Field *field, 
     if (OnDrawColumnCell) OnDrawColumnCell(*this, rect, field, col, option.state);
 }
 
+TqvDBGrid::~TqvDBGrid()
+{
+    disconnect(qApp, &QApplication::focusChanged, this, &TqvDBGrid::salidaDesdeEditor);
+}
+
 void TqvDBGrid::salidaDesdeEditor(QWidget *antes, QWidget *ahora)
 {
     // In a cell editor the grid has not been left; from there straight to

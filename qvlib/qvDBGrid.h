@@ -18,6 +18,9 @@ class TqvDBGrid : public ui::DBGrid {
     Q_OBJECT
 public:
     explicit TqvDBGrid(QWidget *parent = nullptr);
+    // Leaves the application's focus changes first: a child that still holds
+    // the focus gives it up while the grid's members are already gone.
+    ~TqvDBGrid() override;
 
     bool EnterToTab = true;
     bool MoveByRow = true;

@@ -15,6 +15,7 @@
 #include "modulo/contratos/MantenimientoTiposContratos.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/application.h"
 #include "plataforma/ui/uiscript.h"
@@ -34,6 +35,7 @@ void RegistrarVentanas() {
     RegistrarMantenimientoTiposContratos();
     RegistrarMantenimientoFormaDistribucion();
     RegistrarTraspasos();
+    RegistrarMantenimientoGenerarAlbaranes();
 }
 
 }  // namespace

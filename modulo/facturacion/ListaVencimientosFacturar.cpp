@@ -1,0 +1,356 @@
+#include "modulo/facturacion/ListaVencimientosFacturar.h"
+
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/sistema/format.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/DistBar.h"
+#include "qvlib/qvBoton.h"
+#include "qvlib/qvButton.h"
+#include "qvlib/qvDBDateTimePicker.h"
+#include "qvlib/qvDBGrid.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+bool EnEdicion(const db::DataSet &d) { return d.state() == db::State::Edit || d.state() == db::State::Insert; }
+
+}  // namespace
+
+QString LineaIncidenciaFallo(const TVencimientoFacturar &v, const QString &Error) {
+    QString motivo = Error;
+    motivo.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return QStringLiteral("NO FACTURADO -- Vto.: ") + sys::formatDate(v.Fecha) + QStringLiteral(" Importe: ") +
+           sys::formatFloat(QStringLiteral("#,##0.00"), v.Importe) + QStringLiteral(" Contrato.: ") + v.CodigoContrato +
+           QStringLiteral("  - ") + v.NombreContrato + QStringLiteral(" Error: ") + motivo;
+}
+
+TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FormListaFacturarVencimientos"));
+    setWindowTitle(QStringLiteral("Lista de Vencimientos a Facturar"));
+    setModal(true);
+    resize(1100, 650);
+
+    auto *raiz = new QVBoxLayout(this);
+    auto *arriba = new QHBoxLayout;
+    auto *textos = new QVBoxLayout;
+    auto *titulo = new QLabel(QStringLiteral("Lista de Vencimientos a Albaranar"), this);
+    QFont f = titulo->font();
+    f.setBold(true);
+    f.setPointSize(14);
+    titulo->setFont(f);
+    textos->addWidget(titulo);
+    textos->addWidget(new QLabel(QStringLiteral("Desmarque los vencimientos que no desee albaranar"), this));
+    arriba->addLayout(textos);
+    arriba->addStretch();
+    qvBotonAyuda = new TqvBoton(this);
+    qvBotonAyuda->setObjectName(QStringLiteral("qvBotonAyuda"));
+    qvBotonAyuda->SetCaption(QStringLiteral("?"));
+    qvBotonAyuda->setFixedSize(24, 24);
+    arriba->addWidget(qvBotonAyuda);
+    raiz->addLayout(arriba);
+
+    qvDBGridConsulta = new TqvDBGrid(this);
+    qvDBGridConsulta->setObjectName(QStringLiteral("qvDBGridConsulta"));
+    qvDBGridConsulta->setTitleLines(2);
+    qvDBGridConsulta->allowInsert = false;
+    qvDBGridConsulta->allowDelete = false;
+    const auto col = [](const char *campo, int ancho, const char *titulo) {
+        ui::GridColumn c;
+        c.fieldName = QLatin1String(campo);
+        c.width = ancho;
+        c.title = QString::fromUtf8(titulo);
+        c.readOnly = true;
+        return c;
+    };
+    ui::GridColumn marca = col("SELECCIONADO", 7, "Selección");
+    marca.readOnly = false;
+    marca.checkBox = true;
+    qvDBGridConsulta->setColumns(
+        {marca, col("CODIGOCONTRATO", 6, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
+         col("PERIODOCONTRATO", 7, "Periodo"), col("CONFIRMADO", 10, "Confirmado"),
+         col("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"), col("ANIOVENCIMIENTO", 10, "Anio Venci"),
+         col("MesVencimiento", 13, "Mes Venci"), col("IMPORTE", 10, "Importe"), col("FACTURADO", 10, "Facturado"),
+         col("CODIGOCLIENTE", 7, "Cod Cliente"), col("NOMBRECLIENTE", 35, "Nombre Cliente"),
+         col("TextoTipoFacturacion", 32, "Tipo de Facturacion")});
+    qvDBGridConsulta->setShowFooter(true);
+    qvDBGridConsulta->onUpdateFooter = [this](ui::DBGrid &) { qvDBGridConsultaUpdateFooter(); };
+    if (DatosComunes) {
+        DatosComunes->RxVencimientosFacturar.fieldByName(QStringLiteral("FECHAVENCIMIENTO"))
+            .setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+        qvDBGridConsulta->setDataSource(&DatosComunes->dsRxVencimientosFacturar);
+    }
+    raiz->addWidget(qvDBGridConsulta, 1);
+
+    auto *marcas = new QHBoxLayout;
+    SpeedButton1 = new QPushButton(QStringLiteral("Marcar Todos"), this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton2 = new QPushButton(QStringLiteral("Desmarcar Todos"), this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    marcas->addWidget(SpeedButton1);
+    marcas->addWidget(SpeedButton2);
+    marcas->addStretch();
+    raiz->addLayout(marcas);
+
+    PanelTraspasando = new QFrame(this);
+    PanelTraspasando->setObjectName(QStringLiteral("PanelTraspasando"));
+    PanelTraspasando->setFrameShape(QFrame::StyledPanel);
+    {
+        auto *v = new QVBoxLayout(PanelTraspasando);
+        BarraDeProgreso = new TDistractBar(PanelTraspasando);
+        BarraDeProgreso->setObjectName(QStringLiteral("BarraDeProgreso"));
+        BarraDeProgreso->SetBarCount(28);
+        BarraDeProgreso->SetInterval(200);
+        BarraDeProgreso->SetProcess(apFillLeft);
+        BarraDeProgreso->setMinimumHeight(18);
+        v->addWidget(BarraDeProgreso);
+        auto *h = new QHBoxLayout;
+        LabelTablaTraspaso = new QLabel(QStringLiteral("Generando Albaranes ..."), PanelTraspasando);
+        LabelTablaTraspaso->setObjectName(QStringLiteral("LabelTablaTraspaso"));
+        LabelContador = new QLabel(QStringLiteral("0"), PanelTraspasando);
+        LabelContador->setObjectName(QStringLiteral("LabelContador"));
+        LabelTotalTraspaso = new QLabel(QStringLiteral("0"), PanelTraspasando);
+        LabelTotalTraspaso->setObjectName(QStringLiteral("LabelTotalTraspaso"));
+        h->addWidget(LabelTablaTraspaso);
+        h->addWidget(new QLabel(QStringLiteral(" Generados"), PanelTraspasando));
+        h->addWidget(LabelContador);
+        h->addWidget(new QLabel(QStringLiteral("de"), PanelTraspasando));
+        h->addWidget(LabelTotalTraspaso);
+        h->addStretch();
+        v->addLayout(h);
+    }
+    PanelTraspasando->setVisible(false);
+    raiz->addWidget(PanelTraspasando);
+
+    auto *abajo = new QHBoxLayout;
+    auto *fecha = new QGroupBox(QStringLiteral("Al Generar el Albarán  "), this);
+    {
+        auto *v = new QVBoxLayout(fecha);
+        RadioButton1 = new QRadioButton(QStringLiteral("Mantener la fecha del Vencimiento en el Albarán"), fecha);
+        RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+        RadioButton1->setChecked(true);
+        rbCambiarFecha = new QRadioButton(QStringLiteral("Cambiar la fecha de todos los Albaranes por:"), fecha);
+        rbCambiarFecha->setObjectName(QStringLiteral("rbCambiarFecha"));
+        DateTimePickerVenciDia = new TqvDBDateTimePicker(fecha);
+        DateTimePickerVenciDia->setObjectName(QStringLiteral("DateTimePickerVenciDia"));
+        DateTimePickerVenciDia->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        v->addWidget(RadioButton1);
+        auto *h = new QHBoxLayout;
+        h->addWidget(rbCambiarFecha);
+        h->addWidget(DateTimePickerVenciDia);
+        v->addLayout(h);
+    }
+    abajo->addWidget(fecha);
+    abajo->addStretch();
+    BotonCancelar = new QPushButton(QStringLiteral("&Cerrar"), this);
+    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
+    BotonCancelar->setAutoDefault(false);
+    BitBtnAceptar = new TqvButton(QStringLiteral("Generar Albaranes"), this);
+    BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
+    BitBtnAceptar->setDefault(true);
+    BotonGenerarRemesa = new TqvButton(QStringLiteral("Generar Remesa"), this);
+    BotonGenerarRemesa->setObjectName(QStringLiteral("BotonGenerarRemesa"));
+    BotonGenerarRemesa->setToolTip(QStringLiteral("No genera Albaranes, sólo genera un fichero para remesar recibos (no SEPA)"));
+    BotonGenerarRemesa->setEnabled(false);
+    abajo->addWidget(BotonCancelar);
+    abajo->addWidget(BitBtnAceptar);
+    abajo->addWidget(BotonGenerarRemesa);
+    raiz->addLayout(abajo);
+
+    // FormCreate.
+    DateTimePickerVenciDia->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { ui::guard([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { ui::guard([this] { SpeedButton2Click(); }); });
+    connect(qvBotonAyuda, &TqvBoton::clicked, this, [this] { ui::guard([this] { qvBotonAyudaClick(); }); });
+    connect(BotonCancelar, &QPushButton::clicked, this, [this] { reject(); });
+    connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtnAceptarClick(); }); });
+}
+
+TFormListaFacturarVencimientos::~TFormListaFacturarVencimientos() {
+    BarraDeProgreso->SetAnimated(false);
+    qvDBGridConsulta->setDataSource(nullptr);
+}
+
+void TFormListaFacturarVencimientos::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    ui::guard([this] { FormShow(); });
+}
+
+void TFormListaFacturarVencimientos::FormShow() {
+    // The total waits until the window has painted with its rows.
+    QTimer::singleShot(0, this, [this] {
+        ui::guard([this] {
+            puedeTotalizar_ = true;
+            CalcularTotal();
+            qvDBGridConsultaUpdateFooter();
+        });
+    });
+}
+
+void TFormListaFacturarVencimientos::CalcularTotal() {
+    if (!puedeTotalizar_ || !DatosComunes) return;
+    db::DataSet &rx = DatosComunes->RxVencimientosFacturar;
+    total_ = 0;
+    if (!rx.active()) return;
+    db::ControlsDisabled sin(rx);
+    if (EnEdicion(rx)) rx.cancel();
+    // Every row counts, marked or not.
+    for (rx.first(); !rx.eof(); rx.next()) total_ += rx.fieldByName(QStringLiteral("IMPORTE")).asFloat();
+    rx.first();
+}
+
+void TFormListaFacturarVencimientos::qvDBGridConsultaUpdateFooter() {
+    qvDBGridConsulta->setFooterText(QStringLiteral("IMPORTE"), sys::formatFloat(QStringLiteral("#,##0.000"), total_));
+}
+
+void TFormListaFacturarVencimientos::SpeedButton1Click() {
+    db::DataSet &rx = DatosComunes->RxVencimientosFacturar;
+    if (!rx.active()) return;
+    db::ControlsDisabled sin(rx);
+    if (EnEdicion(rx)) rx.cancel();
+    for (rx.first(); !rx.eof(); rx.next()) {
+        rx.edit();
+        rx.fieldByName(QStringLiteral("SELECCIONADO")).setValue(1);
+        rx.post();
+    }
+}
+
+void TFormListaFacturarVencimientos::SpeedButton2Click() {
+    db::DataSet &rx = DatosComunes->RxVencimientosFacturar;
+    if (!rx.active()) return;
+    if (EnEdicion(rx)) rx.cancel();
+    for (rx.first(); !rx.eof(); rx.next()) {
+        rx.edit();
+        rx.fieldByName(QStringLiteral("SELECCIONADO")).setValue(0);
+        rx.post();
+    }
+}
+
+void TFormListaFacturarVencimientos::qvBotonAyudaClick() {
+    MostrarAyuda(QStringLiteral("segundopasomarcarsololosdeseados.htm"));
+}
+
+void TFormListaFacturarVencimientos::BitBtnAceptarClick() {
+    if (generando_) return;
+    // The window closes once the run has returned, whatever its outcome.
+    const bool hecho = ui::guard([this] { GenerarAlbaranes(); });
+    (void)hecho;
+    accept();
+}
+
+void TFormListaFacturarVencimientos::reject() {
+    // A run in progress cannot be left halfway by closing the window.
+    if (generando_) return;
+    QDialog::reject();
+}
+
+void TFormListaFacturarVencimientos::closeEvent(QCloseEvent *e) {
+    if (generando_) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TFormListaFacturarVencimientos::GenerarAlbaranes() {
+    TDatosComunes &d = *DatosComunes;
+    db::DataSet &rx = d.RxVencimientosFacturar;
+    if (!rx.active() || generando_) return;
+    resultado_ = TResultadoGeneracion{};
+
+    // The marked rows, read once: the run bills from these values.
+    std::vector<TVencimientoFacturar> marcados;
+    {
+        db::ControlsDisabled sin(rx);
+        if (EnEdicion(rx)) rx.post();
+        for (rx.first(); !rx.eof(); rx.next())
+            if (rx.fieldByName(QStringLiteral("SELECCIONADO")).asInteger() == 1) marcados.push_back(d.VencimientoDeLista());
+        rx.first();
+    }
+    TOpcionesFacturacion opciones;
+    opciones.CambiarFecha = rbCambiarFecha->isChecked();
+    opciones.Fecha = DateTimePickerVenciDia->value().date();
+
+    generando_ = true;
+    BitBtnAceptar->setEnabled(false);
+    BotonCancelar->setEnabled(false);
+    SpeedButton1->setEnabled(false);
+    SpeedButton2->setEnabled(false);
+    qvDBGridConsulta->setEnabled(false);
+    LabelTotalTraspaso->setText(QString::number(rx.recordCount()));
+    LabelContador->setText(QStringLiteral("0"));
+    LabelTablaTraspaso->setText(QStringLiteral("Traspasando Contratos ..."));
+    PanelTraspasando->setVisible(true);
+    PanelTraspasando->raise();
+    BarraDeProgreso->SetAnimated(true);
+
+    // Whatever way the run ends: the panel goes, the query is closed and the
+    // warnings of what was billed and what was not are written and shown.
+    struct TFinal {
+        TFormListaFacturarVencimientos &w;
+        TDatosComunes &d;
+        ~TFinal() {
+            w.BarraDeProgreso->SetAnimated(false);
+            w.PanelTraspasando->setVisible(false);
+            w.generando_ = false;
+            w.BotonCancelar->setEnabled(true);
+            w.SpeedButton1->setEnabled(true);
+            w.SpeedButton2->setEnabled(true);
+            w.qvDBGridConsulta->setEnabled(true);
+            w.BitBtnAceptar->setEnabled(true);
+            try {
+                d.qGenerarAlbaranesLista.close();
+                d.qFechaVencimientos.close();
+            } catch (...) {
+            }
+            d.Motor().Olvidar();
+            const QStringList &incidencias = w.resultado_.Incidencias;
+            if (incidencias.isEmpty()) return;
+            try {
+                TDatosComunes::EscribirFicheroIncidencias(QStringList{TDatosComunes::PrimeraLineaIncidencias()} +
+                                                          incidencias);
+                if (d.AbrirFicheroIncidencias) d.AbrirFicheroIncidencias(TDatosComunes::RutaFicheroIncidencias());
+            } catch (...) {
+                ui::guard([e = std::current_exception()] { MostrarAviso(ui::exceptionText(e)); });
+            }
+        }
+    } final{*this, d};
+
+    QStringList fallos;
+    for (const TVencimientoFacturar &v : marcados) {
+        ++resultado_.Intentados;
+        LabelContador->setText(QString::number(resultado_.Intentados));
+        const TResultadoFacturacion r = d.FacturarVencimiento(v, opciones);
+        if (r.Facturado) {
+            ++resultado_.Facturados;
+            if (!r.AvisoAjuste.isEmpty()) resultado_.Incidencias << r.AvisoAjuste;
+        } else {
+            // The due date went back whole; the run goes on with the next one.
+            fallos << LineaIncidenciaFallo(v, r.Error);
+        }
+        TDistractBar::BombearEventos();
+    }
+    resultado_.Incidencias << fallos;
+
+    BarraDeProgreso->SetAnimated(false);
+    QString texto = QStringLiteral("Proceso de facturación terminado");
+    if (!fallos.isEmpty())
+        texto += QStringLiteral("\r\n\r\nNo se han facturado %1 de %2 vencimiento(s): el fichero de incidencias "
+                                "dice por qué.")
+                     .arg(fallos.size())
+                     .arg(resultado_.Intentados);
+    MostrarDialogo(QStringLiteral("Proceso Terminado"), texto, 4, 1);
+}

@@ -1,0 +1,84 @@
+// "Lista de Vencimientos a Facturar": the modal list of the due dates found by
+// the selection, every row unmarked. The user marks the due dates to bill,
+// keeps each due date's date on its note or gives them all one date, and
+// "Generar Albaranes" bills the marked ones, each on a unit of its own, then
+// closes the window. "Generar Remesa" stays disabled.
+#pragma once
+
+#include "modulo/datos/MotorFacturacion.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class TDistractBar;
+class TqvBoton;
+class TqvButton;
+class TqvDBDateTimePicker;
+class TqvDBGrid;
+
+// What a billing run did.
+struct TResultadoGeneracion {
+    int Intentados = 0;
+    int Facturados = 0;
+    // The warnings file's lines after its first: adjustments of the due dates
+    // billed, then why each failed due date was not billed, in billing order.
+    QStringList Incidencias;
+};
+
+// The warnings-file line of a due date that was not billed.
+QString LineaIncidenciaFallo(const TVencimientoFacturar &Vencimiento, const QString &Error);
+
+class TFormListaFacturarVencimientos : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormListaFacturarVencimientos(QWidget *parent = nullptr);
+    ~TFormListaFacturarVencimientos() override;
+
+    // Handlers.
+    void FormShow();
+    void CalcularTotal();
+    void qvDBGridConsultaUpdateFooter();
+    void SpeedButton1Click();  // "Marcar Todos"
+    void SpeedButton2Click();  // "Desmarcar Todos"
+    void qvBotonAyudaClick();
+    void BitBtnAceptarClick();
+    // The run over the marked rows of RxVencimientosFacturar.
+    void GenerarAlbaranes();
+
+    bool Generando() const { return generando_; }
+    double Total() const { return total_; }
+    const TResultadoGeneracion &Resultado() const { return resultado_; }
+
+    TqvBoton *qvBotonAyuda = nullptr;
+    TqvDBGrid *qvDBGridConsulta = nullptr;
+    QPushButton *SpeedButton1 = nullptr;
+    QPushButton *SpeedButton2 = nullptr;
+    QRadioButton *RadioButton1 = nullptr;
+    QRadioButton *rbCambiarFecha = nullptr;
+    TqvDBDateTimePicker *DateTimePickerVenciDia = nullptr;
+    QPushButton *BotonCancelar = nullptr;
+    TqvButton *BitBtnAceptar = nullptr;
+    TqvButton *BotonGenerarRemesa = nullptr;
+    QFrame *PanelTraspasando = nullptr;
+    QLabel *LabelTablaTraspaso = nullptr;
+    QLabel *LabelContador = nullptr;
+    QLabel *LabelTotalTraspaso = nullptr;
+    TDistractBar *BarraDeProgreso = nullptr;
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    bool puedeTotalizar_ = false;
+    double total_ = 0;
+    bool generando_ = false;
+    TResultadoGeneracion resultado_;
+};

@@ -1,0 +1,657 @@
+#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
+
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/contratos/principal.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/facturacion/ListaVencimientosFacturar.h"
+#include "plataforma/sistema/format.h"
+#include "plataforma/ui/pages.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvBoton.h"
+#include "qvlib/qvButton.h"
+#include "qvlib/qvDBDateTimePicker.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvDBGrid.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+QString L(const char *s) { return QString::fromUtf8(s); }
+
+// The fixed part of the selection: every column of the billing list, by name.
+const char *const kSelect =
+    "SELECT\n"
+    "  extract (year from CONTRATOSVENCIMIENTOS.fechavencimiento)\n"
+    "    as aniovencimiento,\n"
+    "  CONTRATOSCABECERA.CODIGO AS CODIGOCONTRATO,\n"
+    "  CONTRATOSCABECERA.NOMBRE AS NOMBRECONTRATO,\n"
+    "  CLIENTES.CODIGO AS CODIGOCLIENTE,\n"
+    "  CLIENTES.NOMBRE AS NOMBRECLIENTE,\n"
+    "  CLIENTES.RAZONSOCIAL,\n"
+    "  CLIENTES.DIRECCION,\n"
+    "  UPPER(CLIENTES.LOCALIDAD) AS LOCALIDAD,\n"
+    "  CLIENTES.CODIGOPOSTAL,\n"
+    "  CLIENTES.PROVINCIA,\n"
+    "  CLIENTES.NIF,\n"
+    "  CLIENTES.REGIMENIVA,\n"
+    "  CONTRATOSFICHA.REFERENCIAALBARAN,\n"
+    "  CONTRATOSFICHA.IDALMACENFICHA,\n"
+    "  CONTRATOSFICHA.IDSERIE,\n"
+    "  CONTRATOSFICHA.IDARTICULOPRINCIPAL,\n"
+    "  CONTRATOSFICHA.TEXTOFACTURA,\n"
+    "  CONTRATOSFICHA.IDFORMAPAGO,\n"
+    "  CONTRATOSFICHA.IDCARTERA,\n"
+    "  CONTRATOSFICHA.IDAGENTESVENTA,\n"
+    "  CONTRATOSFICHA.TOTALPORVENCIMIENTOSN,\n"
+    "  CONTRATOSFICHA.DETALLARALBARANSN,\n"
+    "  CONTRATOSFICHA.TIPOVENCIMIENTOS,\n"
+    "  CONTRATOSFICHA.TIPOFORMATOFECHA,\n"
+    "  CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS,\n"
+    "  CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA,\n"
+    "  CONTRATOSVENCIMIENTOS.IDALBARAN,\n"
+    "  CONTRATOSVENCIMIENTOS.IMPORTE,\n"
+    "  CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO,\n"
+    "  CONTRATOSVENCIMIENTOS.FACTURADO,\n"
+    "  CONTRATOSVENCIMIENTOS.CONFIRMADO,\n"
+    "  CONTRATOSVENCIMIENTOS.ANIO AS PERIODOCONTRATO,\n"
+    "  CONTRATOSVENCIMIENTOS.OBSERVACIONES,\n"
+    "  CONTRATOSCABECERA.IDCONTRATOSCABECERA,\n"
+    "  CONTRATOSCABECERA.IDCLIENTE,\n"
+    "  CONTRATOSTIPOS.IDCONTRATOSTIPOS,\n"
+    "  CONTRATOSTIPOS.CODIGO AS TIPOCONTRATO,\n"
+    "  ARTICULOS1.IVA AS IDIVAARTICULOPRINCIPAL,\n"
+    "  TABLAIVA1.PORCENTAJEIVA AS PORCENIVAARTICULOPRIN,\n"
+    "  TABLAIVA1.PORCENTAJERECARGO AS PORCENRECARGOARTICULOPRIN,\n"
+    "  CONTRATOSTIPOS.IDARTICULOPRINCIPAL as IDARTICULOTIPO,\n"
+    "  CONTRATOSTIPOS.TEXTOFACTURA AS TEXTOFACTURATIPO,\n"
+    "  CONTRATOSTIPOS.IDALMACENFICHA AS IDALMACENTIPO,\n"
+    "  ARTICULOS2.IVA AS IDIVAARTICULOTIPO,\n"
+    "  TABLAIVA2.PORCENTAJEIVA AS PORCENIVAARTICULOTIPO,\n"
+    "  TABLAIVA2.PORCENTAJERECARGO AS PORCENRECARGOARTICULOTIPO,\n"
+    "  clientes.telefono1,\n"
+    "  clientes.telefono2,\n"
+    "  clientes.fax,\n"
+    "  CAST(agentesventa.codigo || ' ' || agentesventa.nombre AS VARCHAR(35)) as nombrevendedor,\n"
+    "  contratoscabecera.observaciones as obscabecera,\n"
+    "  contratoscabecera.fechafirma \n"
+    "FROM CONTRATOSCABECERA\n"
+    "LEFT OUTER JOIN CONTRATOSFICHA\n"
+    "  ON (CONTRATOSFICHA.IDCONTRATOSCABECERA = CONTRATOSCABECERA.IDCONTRATOSCABECERA)\n"
+    "LEFT OUTER JOIN CONTRATOSVENCIMIENTOS\n"
+    "  ON (CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA = CONTRATOSFICHA.IDCONTRATOSFICHA)\n"
+    "LEFT OUTER JOIN CLIENTES\n"
+    "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)\n"
+    "LEFT OUTER JOIN AGENTESVENTA\n"
+    "  ON (AGENTESVENTA.IDAGENTESVENTA = CLIENTES.AGENTEVENTA)\n"
+    "LEFT OUTER JOIN CONTRATOSTIPOS\n"
+    "  ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)\n"
+    "LEFT OUTER JOIN SeriesDocumentos\n"
+    "  ON (SeriesDocumentos.IdSeriesDocumentos = CONTRATOSFICHA.IDSERIE)\n"
+    "LEFT OUTER JOIN FormasPago\n"
+    "  ON (FormasPago.IDFORMASPAGO = CONTRATOSFICHA.IDFORMAPAGO)\n"
+    "LEFT OUTER JOIN ARTICULOS ARTICULOS1\n"
+    "  ON (ARTICULOS1.IDARTICULOS = CONTRATOSFICHA.IDARTICULOPRINCIPAL)\n"
+    "LEFT OUTER JOIN ARTICULOS ARTICULOS2\n"
+    "  ON (ARTICULOS2.IDARTICULOS = CONTRATOSTIPOS.IDARTICULOPRINCIPAL)\n"
+    "LEFT OUTER JOIN TABLAIVA TABLAIVA1\n"
+    "  ON (TABLAIVA1.IDTABLAIVA = ARTICULOS1.IVA)\n"
+    "LEFT OUTER JOIN TABLAIVA TABLAIVA2\n"
+    "  ON (TABLAIVA2.IDTABLAIVA = ARTICULOS2.IVA)\n"
+    "WHERE (CONTRATOSCABECERA.BORRADO = 0) AND (CONTRATOSTIPOS.EMPRESA = :EMPRESA)\n"
+    "AND (CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS IS NOT NULL)\n"
+    "AND(CONTRATOSVENCIMIENTOS.FACTURADO = 0)";
+
+QDateTime Dia(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
+
+}  // namespace
+
+TConsultaVencimientos ConsultaVencimientos(const TSeleccionVencimientos &s) {
+    TConsultaVencimientos c;
+    c.Lineas = QString::fromUtf8(kSelect).split(QLatin1Char('\n'));
+    const auto condicion = [&c](const QString &Texto, const QString &Parametro, const QVariant &Valor) {
+        c.Lineas << QStringLiteral("AND(%1 :%2)").arg(Texto, Parametro);
+        c.Parametros.emplace_back(Parametro, Valor);
+    };
+    // A code range compares the codes as text; an empty end restricts nothing.
+    const auto rango = [&](const TSeleccionVencimientos::TRango &r, const char *Columna, const char *Parametro) {
+        if (r.Todos) return;
+        if (!r.Desde.isEmpty())
+            condicion(QLatin1String(Columna) + QStringLiteral(" >="), QLatin1String(Parametro) + QStringLiteral("DESDE"),
+                      r.Desde);
+        if (!r.Hasta.isEmpty())
+            condicion(QLatin1String(Columna) + QStringLiteral(" <="), QLatin1String(Parametro) + QStringLiteral("HASTA"),
+                      r.Hasta);
+    };
+    rango(s.Clientes, "CLIENTES.CODIGO", "PARCLIENTE");
+    rango(s.Tipos, "CONTRATOSTIPOS.CODIGO", "PARTIPO");
+    rango(s.Contratos, "CONTRATOSCABECERA.CODIGO", "PARCONTRATO");
+
+    // Periods and amounts are numbers the Spanish way; the initial texts mean no bound.
+    if (!s.TodosPeriodos) {
+        const auto periodo = [&](const QString &Texto, const char *Inicial, const char *Operador, const char *Parametro,
+                                 const char *Campo) {
+            if (Texto == QLatin1String(Inicial)) return;
+            const std::optional<double> n = sys::parseSpanishNumber(Texto);
+            if (!n || *n != std::floor(*n) || std::fabs(*n) > 32767) {
+                c.Errores << QStringLiteral("El campo %1 es incorrecto").arg(QLatin1String(Campo));
+                return;
+            }
+            condicion(QStringLiteral("CONTRATOSFICHA.ANIO ") + QLatin1String(Operador), QLatin1String(Parametro),
+                      static_cast<int>(*n));
+        };
+        periodo(s.PeriodoDesde, "1899", ">=", "PARPERIODODESDE", "Periodo Desde");
+        periodo(s.PeriodoHasta, "2099", "<=", "PARPERIODOHASTA", "Periodo Hasta");
+    }
+
+    // Due dates are compared by whole days: from the first instant of the
+    // first day to before the day after the last.
+    if (!s.TodasFechas) {
+        const QDate desde = s.Dia ? s.FechaDia : s.Desde;
+        const QDate hasta = s.Dia ? s.FechaDia : s.Hasta;
+        condicion(QStringLiteral("CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO >="), QStringLiteral("PARVENCIDESDE"), Dia(desde));
+        condicion(QStringLiteral("CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO <"), QStringLiteral("PARVENCIHASTA"),
+                  Dia(hasta.addDays(1)));
+    }
+
+    if (!s.TodosImportes) {
+        const auto importe = [&](const QString &Texto, const char *Inicial, const char *Operador, const char *Parametro,
+                                 const char *Campo) {
+            if (Texto == QLatin1String(Inicial)) return;
+            const std::optional<double> n = sys::parseSpanishNumber(Texto);
+            if (!n) {
+                c.Errores << QStringLiteral("El campo %1 es incorrecto").arg(QLatin1String(Campo));
+                return;
+            }
+            condicion(QStringLiteral("CONTRATOSVENCIMIENTOS.IMPORTE ") + QLatin1String(Operador),
+                      QLatin1String(Parametro), *n);
+        };
+        importe(s.ImporteDesde, "0", ">=", "PARIMPORTEDESDE", "Importe Desde");
+        importe(s.ImporteHasta, "9999999", "<=", "PARIMPORTEHASTA", "Importe Hasta");
+    }
+
+    rango(s.FormasPago, "FormasPago.CODIGO", "PARFORMAPAGO");
+    rango(s.Series, "SeriesDocumentos.CODIGO", "PARSERIE");
+
+    if (s.FiltrarLocalidad && !s.Localidad.isEmpty())
+        condicion(QStringLiteral("upper(CLIENTES.LOCALIDAD) LIKE"), QStringLiteral("PARLOCALIDAD"),
+                  QStringLiteral("%") + s.Localidad.toUpper() + QStringLiteral("%"));
+
+    switch (s.Orden) {
+    case 0: c.Lineas << QStringLiteral("ORDER BY CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO"); break;
+    case 2:
+        c.Lineas << QStringLiteral("ORDER BY clientes.localidad,CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO,"
+                                   "CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,CONTRATOSFICHA.ANIO");
+        break;
+    default:
+        c.Lineas << QStringLiteral("ORDER BY CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,CONTRATOSFICHA.ANIO,"
+                                   "CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO");
+        break;
+    }
+    return c;
+}
+
+// ---------------------------------------------------------------- the window
+
+namespace {
+
+struct TBusqueda {
+    QStringList Sql;
+    QStringList Formato;
+    QString Caption;
+    TConjuntoOpciones Opciones;
+    int Tag = 0;
+    bool Grande = false;
+};
+
+TqvDBEditLookup *Busqueda(QWidget *padre, const char *Nombre, const TBusqueda &b) {
+    auto *e = new TqvDBEditLookup(padre);
+    e->setObjectName(QLatin1String(Nombre));
+    e->SetSQL(b.Sql);
+    e->SetFormatoCampos(b.Formato);
+    e->Caption_Ventana = b.Caption;
+    e->SetOpcionesBusqueda(b.Opciones);
+    e->Tag = b.Tag;
+    e->Ventana_Scan_Grande = b.Grande;
+    e->AutoScan = false;
+    if (DatosSesion) e->SetDataBase(&DatosSesion->BaseDatosKelvo);
+    return e;
+}
+
+const QStringList kCodigoNombre{QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")};
+
+}  // namespace
+
+TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FormMantenimientoGenerarAlbaranes"));
+    setWindowTitle(QStringLiteral("Vencimientos a Albaranar"));
+
+    auto *raiz = new QVBoxLayout(this);
+    auto *cabecera = new QHBoxLayout;
+    auto *titulo = new QLabel(QStringLiteral("Vencimientos a Albaranar"), this);
+    QFont f = titulo->font();
+    f.setBold(true);
+    f.setPointSize(14);
+    titulo->setFont(f);
+    cabecera->addWidget(titulo);
+    qvBotonAyuda = new TqvBoton(this);
+    qvBotonAyuda->setObjectName(QStringLiteral("qvBotonAyuda"));
+    qvBotonAyuda->SetCaption(QStringLiteral("?"));
+    qvBotonAyuda->setFixedSize(24, 24);
+    cabecera->addWidget(qvBotonAyuda);
+    LabelContratosSeleccionados = new QLabel(QStringLiteral("0 Contrato(s) seleccionado(s)"), this);
+    LabelContratosSeleccionados->setObjectName(QStringLiteral("LabelContratosSeleccionados"));
+    cabecera->addSpacing(20);
+    cabecera->addWidget(LabelContratosSeleccionados);
+    cabecera->addStretch();
+    BotonExportar = new TqvButton(QStringLiteral("Vista Previa - Facturación"), this);
+    BotonExportar->setObjectName(QStringLiteral("BotonExportar"));
+    BotonExportar->setToolTip(QStringLiteral("Acepta la Seleccion. No Genera Albaranes"));
+    BotonExportar->setVisible(false);
+    cabecera->addWidget(BotonExportar);
+    SpeedButtonListadoConsulta = new QPushButton(QStringLiteral("Listado"), this);
+    SpeedButtonListadoConsulta->setObjectName(QStringLiteral("SpeedButtonListadoConsulta"));
+    SpeedButtonListadoConsulta->setFlat(true);
+    // The listing print dialog is not in the program yet: the item stays off.
+    SpeedButtonListadoConsulta->setEnabled(false);
+    SpeedButtonListadoConsulta->setToolTip(QStringLiteral("Imprimir Listado (la impresión de listados aún no está "
+                                                          "disponible)"));
+    cabecera->addWidget(SpeedButtonListadoConsulta);
+    SpeedButtonCerrar = new QPushButton(QStringLiteral("Salir"), this);
+    SpeedButtonCerrar->setObjectName(QStringLiteral("SpeedButtonCerrar"));
+    SpeedButtonCerrar->setFlat(true);
+    SpeedButtonCerrar->setToolTip(QStringLiteral("Cerrar Consulta"));
+    cabecera->addWidget(SpeedButtonCerrar);
+    raiz->addLayout(cabecera);
+
+    JvPageControl = new ui::TabPages(this);
+    JvPageControl->setObjectName(QStringLiteral("JvPageControl"));
+    TabSheetSeleccionar = new QWidget;
+    TabSheetSeleccionar->setObjectName(QStringLiteral("TabSheetSeleccionar"));
+    TabSheetDetalle = new QWidget;
+    TabSheetDetalle->setObjectName(QStringLiteral("TabSheetDetalle"));
+    JvPageControl->addTab(TabSheetSeleccionar, QStringLiteral("Seleccionar"));
+    JvPageControl->addTab(TabSheetDetalle, QStringLiteral("Detalle"));
+    raiz->addWidget(JvPageControl, 1);
+
+    // ---- "Seleccionar"
+    QWidget *sel = TabSheetSeleccionar;
+    auto *columnas = new QHBoxLayout(sel);
+    auto *vencimientos = new QGroupBox(QStringLiteral("Datos de Vencimientos"), sel);
+    auto *contratos = new QGroupBox(QStringLiteral("Datos de Contratos"), sel);
+    auto *izquierda = new QVBoxLayout(vencimientos);
+    auto *derecha = new QVBoxLayout(contratos);
+    columnas->addWidget(vencimientos);
+    columnas->addWidget(contratos);
+
+    const auto grupo = [](QVBoxLayout *donde, QWidget *padre, const QString &Titulo) {
+        auto *g = new QGroupBox(Titulo, padre);
+        donde->addWidget(g);
+        return g;
+    };
+    const auto casilla = [](QWidget *padre, const char *Nombre, const QString &Texto, bool Marcada) {
+        auto *c = new QCheckBox(Texto, padre);
+        c->setObjectName(QLatin1String(Nombre));
+        c->setChecked(Marcada);
+        return c;
+    };
+    const auto edicion = [](QWidget *padre, const char *Nombre, const QString &Texto) {
+        auto *e = new QLineEdit(Texto, padre);
+        e->setObjectName(QLatin1String(Nombre));
+        return e;
+    };
+    const auto selector = [](QWidget *padre, const char *Nombre) {
+        auto *d = new TqvDBDateTimePicker(padre);
+        d->setObjectName(QLatin1String(Nombre));
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        return d;
+    };
+    // A range group: its check box above the Desde and Hasta controls.
+    const auto rango = [](QGroupBox *g, QCheckBox *c, QWidget *desde, QWidget *hasta) {
+        auto *l = new QGridLayout(g);
+        l->addWidget(c, 0, 0, 1, 2);
+        l->addWidget(new QLabel(QStringLiteral("Desde"), g), 1, 0);
+        l->addWidget(desde, 1, 1);
+        l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 2, 0);
+        l->addWidget(hasta, 2, 1);
+    };
+
+    QGroupBox *g = grupo(izquierda, vencimientos, QStringLiteral("Fecha Vto."));
+    CheckBoxFechasVenciTodas = casilla(g, "CheckBoxFechasVenciTodas", QStringLiteral("Todas"), false);
+    RadioButtonVenciDia = new QRadioButton(QStringLiteral("Día"), g);
+    RadioButtonVenciDia->setObjectName(QStringLiteral("RadioButtonVenciDia"));
+    RadioButtonVenciOtros = new QRadioButton(QStringLiteral("Otros"), g);
+    RadioButtonVenciOtros->setObjectName(QStringLiteral("RadioButtonVenciOtros"));
+    RadioButtonVenciOtros->setChecked(true);
+    DateTimePickerVenciDia = selector(g, "DateTimePickerVenciDia");
+    DateTimePickerVenciDesde = selector(g, "DateTimePickerVenciDesde");
+    DateTimePickerVenciHasta = selector(g, "DateTimePickerVenciHasta");
+    {
+        auto *l = new QGridLayout(g);
+        l->addWidget(CheckBoxFechasVenciTodas, 0, 0, 1, 3);
+        l->addWidget(RadioButtonVenciDia, 1, 0);
+        l->addWidget(DateTimePickerVenciDia, 1, 1);
+        l->addWidget(RadioButtonVenciOtros, 2, 0);
+        l->addWidget(new QLabel(QStringLiteral("Desde"), g), 2, 1);
+        l->addWidget(DateTimePickerVenciDesde, 2, 2);
+        l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 3, 1);
+        l->addWidget(DateTimePickerVenciHasta, 3, 2);
+    }
+
+    g = grupo(izquierda, vencimientos, QStringLiteral("Forma Pago"));
+    CheckBoxFormaPagoTodas = casilla(g, "CheckBoxFormaPagoTodas", QStringLiteral("Todas"), true);
+    const TBusqueda formasPago{
+        {QStringLiteral("SELECT FP.CODIGO AS CODIGO,"),
+         QStringLiteral("FP.NOMBRE AS NOMBRE, FP.IDFORMASPAGO, FP.PORCENTAJEDTOPRONTOPAGO, FP.PORCENTAJEINCFINANCIACION, "
+                        "FP.PORCENTAJECOSTEFINANCIERO, CA.CODIGO AS CODIGOCARTERA, CA.NOMBRE AS NOMBRECARTERA"),
+         QStringLiteral("FROM FORMASPAGO FP"), QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = FP.CARTERA"),
+         QStringLiteral("WHERE (FP.VENTASSN <> 0)"), QStringLiteral("ORDER BY FP.CODIGO")},
+        kCodigoNombre, QStringLiteral("Seleccionar Forma Pago"), {Filtrar_por_Grupo_de_Empresas}};
+    qvDBEditLookupFormaPagoDesde = Busqueda(g, "qvDBEditLookupFormaPagoDesde", formasPago);
+    qvDBEditLookupFormaPagoHasta = Busqueda(g, "qvDBEditLookupFormaPagoHasta", formasPago);
+    rango(g, CheckBoxFormaPagoTodas, qvDBEditLookupFormaPagoDesde, qvDBEditLookupFormaPagoHasta);
+
+    g = grupo(izquierda, vencimientos, QStringLiteral("Clientes"));
+    CheckBoxClientesTodos = casilla(g, "CheckBoxClientesTodos", QStringLiteral("Todos"), true);
+    const TBusqueda clientes{
+        {QStringLiteral("SELECT CL.CODIGO AS CODIGO,"),
+         QStringLiteral("CL.NOMBRE AS NOMBRE, CL.NIF, CL.RAZONSOCIAL, CL.TELEFONO1, CL.DIRECCION, CL.IDCLIENTES, "
+                        "CA.NOMBRE AS NOMBRECARTERA, FP.NOMBRE AS NOMBREFORMAPAGO, AG.NOMBRE AS NOMBREAGENTE"),
+         QStringLiteral("FROM CLIENTES CL"), QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = CL.CARTERA"),
+         QStringLiteral("LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = CL.FORMAPAGO"),
+         QStringLiteral("LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = CL.AGENTEVENTA"),
+         QStringLiteral("ORDER BY CL.CODIGO")},
+        {QStringLiteral("CODIGO\t7\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre"), QStringLiteral("NIF\t12\tN.I.F."),
+         QStringLiteral("RAZONSOCIAL\t35\tRazón Social"), QStringLiteral("TELEFONO1\t15\tTeléfono"),
+         QStringLiteral("DIRECCION\t35\tDirección")},
+        QStringLiteral("Seleccione un Cliente"), {Filtrar_por_Grupo_de_Empresas}, 0, true};
+    qvDBEditLookupClienteDesde = Busqueda(g, "qvDBEditLookupClienteDesde", clientes);
+    qvDBEditLookupClienteHasta = Busqueda(g, "qvDBEditLookupClienteHasta", clientes);
+    rango(g, CheckBoxClientesTodos, qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta);
+
+    g = grupo(izquierda, vencimientos, QStringLiteral("Series Alb."));
+    CheckBoxSerieAlbaranTodas = casilla(g, "CheckBoxSerieAlbaranTodas", QStringLiteral("Todas"), true);
+    const TBusqueda series{{QStringLiteral("SELECT S.CODIGO AS CODIGO,"),
+                            QStringLiteral("S.NOMBRE AS NOMBRE, S.IDSERIESDOCUMENTOS"),
+                            QStringLiteral("FROM SERIESDOCUMENTOS S"), QStringLiteral("WHERE (S.ALBARANVENTASN = 1)"),
+                            QStringLiteral("ORDER BY S.CODIGO")},
+                           kCodigoNombre, QStringLiteral("Seleccionar Serie Albaran"), {Filtrar_por_Empresa}};
+    qvDBEditLookupSerieAlbaranDesde = Busqueda(g, "qvDBEditLookupSerieAlbaranDesde", series);
+    qvDBEditLookupSerieAlbaranHasta = Busqueda(g, "qvDBEditLookupSerieAlbaranHasta", series);
+    rango(g, CheckBoxSerieAlbaranTodas, qvDBEditLookupSerieAlbaranDesde, qvDBEditLookupSerieAlbaranHasta);
+
+    g = grupo(izquierda, vencimientos, QStringLiteral("Importes"));
+    CheckBoxImportesTodos = casilla(g, "CheckBoxImportesTodos", QStringLiteral("Todos"), true);
+    EditImporteDesde = edicion(g, "EditImporteDesde", QStringLiteral("0"));
+    EditImporteHasta = edicion(g, "EditImporteHasta", QStringLiteral("9999999"));
+    rango(g, CheckBoxImportesTodos, EditImporteDesde, EditImporteHasta);
+    izquierda->addStretch();
+
+    g = grupo(derecha, contratos, QStringLiteral("Tipo Contratos"));
+    CheckBoxTiposTodos = casilla(g, "CheckBoxTiposTodos", QStringLiteral("Todos"), true);
+    const TBusqueda tipos{
+        {QStringLiteral("SELECT T.CODIGO AS CODIGO,"),
+         QStringLiteral("T.NOMBRE AS NOMBRE, T.IDCONTRATOSTIPOS, T.IDSERIEALBARAN, S.CODIGO AS CODIGOSERIE, "
+                        "S.NOMBRE AS NOMBRESERIE"),
+         QStringLiteral("FROM CONTRATOSTIPOS T"),
+         QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = T.IDSERIEALBARAN"),
+         QStringLiteral("ORDER BY T.CODIGO")},
+        kCodigoNombre, QStringLiteral("Seleccione un Tipo"), {Filtrar_por_Empresa}};
+    qvDBEditLookupTipoDesde = Busqueda(g, "qvDBEditLookupTipoDesde", tipos);
+    qvDBEditLookupTipoHasta = Busqueda(g, "qvDBEditLookupTipoHasta", tipos);
+    rango(g, CheckBoxTiposTodos, qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta);
+
+    g = grupo(derecha, contratos, QStringLiteral("Contratos"));
+    CheckBoxContratosTodos = casilla(g, "CheckBoxContratosTodos", QStringLiteral("Todos"), true);
+    const TBusqueda contratosBusqueda{
+        {QStringLiteral("SELECT CONTRATOSCABECERA.CODIGO AS CODIGO,"),
+         QStringLiteral("CONTRATOSCABECERA.NOMBRE AS NOMBRE, CONTRATOSCABECERA.IDCONTRATOSCABECERA"),
+         QStringLiteral("FROM CONTRATOSCABECERA CONTRATOSCABECERA"),
+         QStringLiteral("INNER JOIN CONTRATOSTIPOS ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = "
+                        "CONTRATOSCABECERA.IDCONTRATOSTIPOS)"),
+         QStringLiteral("WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)"), QStringLiteral("AND (CONTRATOSCABECERA.BORRADO = 0)"),
+         QStringLiteral("ORDER BY CONTRATOSCABECERA.CODIGO")},
+        kCodigoNombre, QString(), {}, 77};
+    qvDBEditLookupContratoDesde = Busqueda(g, "qvDBEditLookupContratoDesde", contratosBusqueda);
+    qvDBEditLookupContratoHasta = Busqueda(g, "qvDBEditLookupContratoHasta", contratosBusqueda);
+    rango(g, CheckBoxContratosTodos, qvDBEditLookupContratoDesde, qvDBEditLookupContratoHasta);
+
+    g = grupo(derecha, contratos, QStringLiteral("Periodos"));
+    CheckBoxPeriodosTodos = casilla(g, "CheckBoxPeriodosTodos", QStringLiteral("Todos"), true);
+    EditPeriodoDesde = edicion(g, "EditPeriodoDesde", QStringLiteral("1899"));
+    EditPeriodoHasta = edicion(g, "EditPeriodoHasta", QStringLiteral("2099"));
+    rango(g, CheckBoxPeriodosTodos, EditPeriodoDesde, EditPeriodoHasta);
+
+    g = grupo(derecha, contratos, QStringLiteral("Ordenar por ..."));
+    RadioButtonOrdenarFecha = new QRadioButton(QStringLiteral(" Por Fecha Vto."), g);
+    RadioButtonOrdenarFecha->setObjectName(QStringLiteral("RadioButtonOrdenarFecha"));
+    RadioButtonOrdenarCodigo = new QRadioButton(QStringLiteral(" Por Tipo y Codigo"), g);
+    RadioButtonOrdenarCodigo->setObjectName(QStringLiteral("RadioButtonOrdenarCodigo"));
+    RadioButtonOrdenarCodigo->setChecked(true);
+    RadioButtonOrdenarLocalidad = new QRadioButton(QStringLiteral(" Por Localidad"), g);
+    RadioButtonOrdenarLocalidad->setObjectName(QStringLiteral("RadioButtonOrdenarLocalidad"));
+    edLocalidad = edicion(g, "edLocalidad", QString());
+    {
+        auto *l = new QGridLayout(g);
+        l->addWidget(RadioButtonOrdenarFecha, 0, 0);
+        l->addWidget(RadioButtonOrdenarCodigo, 1, 0);
+        l->addWidget(RadioButtonOrdenarLocalidad, 2, 0);
+        l->addWidget(edLocalidad, 2, 1);
+    }
+    derecha->addStretch();
+
+    SpeedButtonSeleccionConsulta = new QPushButton(QStringLiteral("Aplicar Selección"), sel);
+    SpeedButtonSeleccionConsulta->setObjectName(QStringLiteral("SpeedButtonSeleccionConsulta"));
+    derecha->addWidget(SpeedButtonSeleccionConsulta);
+
+    // ---- "Detalle"
+    auto *detalle = new QVBoxLayout(TabSheetDetalle);
+    qvDBGridConsulta = new TqvDBGrid(TabSheetDetalle);
+    qvDBGridConsulta->setObjectName(QStringLiteral("qvDBGridConsulta"));
+    qvDBGridConsulta->gridReadOnly = true;
+    qvDBGridConsulta->setTitleLines(2);
+    const auto col = [](const char *campo, int ancho, const char *titulo) {
+        ui::GridColumn c;
+        c.fieldName = QLatin1String(campo);
+        c.width = ancho;
+        c.title = QString::fromUtf8(titulo);
+        c.readOnly = true;
+        return c;
+    };
+    qvDBGridConsulta->setColumns({col("CODIGOCONTRATO", 6, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
+                                  col("PERIODOCONTRATO", 7, "Periodo"), col("CONFIRMADO", 10, "Confirmado"),
+                                  col("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
+                                  col("ANIOVENCIMIENTO", 10, "Anio Venci"), col("MesVencimiento", 17, "Mes Venci"),
+                                  col("IMPORTE", 10, "Importe"), col("FACTURADO", 10, "Facturado"),
+                                  col("CODIGOCLIENTE", 7, "Cod Cliente"), col("NOMBRECLIENTE", 35, "Nombre Cliente")});
+    if (DatosComunes) qvDBGridConsulta->setDataSource(&DatosComunes->dsGenerarAlbaranesLista);
+    detalle->addWidget(qvDBGridConsulta);
+
+    // ---- the initial state and the handlers
+    const QDate hoy = QDate::currentDate();
+    DateTimePickerVenciDia->setValue(Dia(hoy));
+    DateTimePickerVenciDesde->setValue(Dia(hoy));
+    DateTimePickerVenciHasta->setValue(Dia(hoy.addMonths(1)));
+
+    struct TGrupo {
+        QCheckBox *casilla;
+        std::vector<QWidget *> controles;
+    };
+    const std::vector<TGrupo> grupos = {
+        {CheckBoxFechasVenciTodas, {DateTimePickerVenciDia, DateTimePickerVenciDesde, DateTimePickerVenciHasta}},
+        {CheckBoxFormaPagoTodas, {qvDBEditLookupFormaPagoDesde, qvDBEditLookupFormaPagoHasta}},
+        {CheckBoxClientesTodos, {qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta}},
+        {CheckBoxSerieAlbaranTodas, {qvDBEditLookupSerieAlbaranDesde, qvDBEditLookupSerieAlbaranHasta}},
+        {CheckBoxImportesTodos, {EditImporteDesde, EditImporteHasta}},
+        {CheckBoxTiposTodos, {qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta}},
+        {CheckBoxContratosTodos, {qvDBEditLookupContratoDesde, qvDBEditLookupContratoHasta}},
+        {CheckBoxPeriodosTodos, {EditPeriodoDesde, EditPeriodoHasta}},
+    };
+    for (const TGrupo &k : grupos) {
+        const auto marcar = [k] {
+            QWidget *c[4] = {nullptr, nullptr, nullptr, nullptr};
+            for (size_t i = 0; i < k.controles.size() && i < 4; ++i) c[i] = k.controles[i];
+            MarcarTodos(k.casilla, c[0], c[1], c[2], c[3]);
+        };
+        // The initial look of every group, as its check box stands; the edits
+        // that start disabled keep their initial texts.
+        for (QWidget *w : k.controles) w->setEnabled(!k.casilla->isChecked());
+        if (k.casilla->isChecked()) {
+            QPalette p = k.casilla->palette();
+            p.setColor(QPalette::WindowText, Qt::red);
+            p.setColor(QPalette::ButtonText, Qt::red);
+            k.casilla->setPalette(p);
+        }
+        connect(k.casilla, &QCheckBox::clicked, this, [marcar] { ui::guard(marcar); });
+    }
+    ActivarControl(edLocalidad, true);
+
+    for (QRadioButton *r : {RadioButtonOrdenarFecha, RadioButtonOrdenarCodigo, RadioButtonOrdenarLocalidad})
+        connect(r, &QRadioButton::clicked, this, [this] { ui::guard([this] { RadioButtonOrdenarLocalidadClick(); }); });
+    connect(SpeedButtonSeleccionConsulta, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { SpeedButtonSeleccionConsultaClick(); }); });
+    connect(SpeedButtonListadoConsulta, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { SpeedButtonListadoConsultaClick(); }); });
+    connect(BotonExportar, &QPushButton::clicked, this, [this] { ui::guard([this] { BotonExportarClick(); }); });
+    connect(SpeedButtonCerrar, &QPushButton::clicked, this, [this] { ui::guard([this] { SpeedButtonCerrarClick(); }); });
+    connect(qvBotonAyuda, &TqvBoton::clicked, this, [this] { ui::guard([this] { qvBotonAyudaClick(); }); });
+    connect(JvPageControl, &ui::TabPages::pageChanged, this, [this](int, bool porUsuario) {
+        if (porUsuario) ui::guard([this] { JvPageControlChange(); });
+    });
+}
+
+TFormMantenimientoGenerarAlbaranes::~TFormMantenimientoGenerarAlbaranes() {
+    qvDBGridConsulta->setDataSource(nullptr);
+    if (DatosComunes) {
+        try {
+            DatosComunes->qGenerarAlbaranesLista.close();
+        } catch (...) {
+        }
+    }
+}
+
+void TFormMantenimientoGenerarAlbaranes::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    ui::guard([this] { FormShow(); });
+}
+
+void TFormMantenimientoGenerarAlbaranes::FormShow() { PrepararBusquedas(this); }
+
+TSeleccionVencimientos TFormMantenimientoGenerarAlbaranes::Seleccion() const {
+    TSeleccionVencimientos s;
+    s.TodasFechas = CheckBoxFechasVenciTodas->isChecked();
+    s.Dia = RadioButtonVenciDia->isChecked();
+    s.FechaDia = DateTimePickerVenciDia->value().date();
+    s.Desde = DateTimePickerVenciDesde->value().date();
+    s.Hasta = DateTimePickerVenciHasta->value().date();
+    const auto rango = [](QCheckBox *c, QLineEdit *d, QLineEdit *h) {
+        return TSeleccionVencimientos::TRango{c->isChecked(), d->text(), h->text()};
+    };
+    s.FormasPago = rango(CheckBoxFormaPagoTodas, qvDBEditLookupFormaPagoDesde, qvDBEditLookupFormaPagoHasta);
+    s.Clientes = rango(CheckBoxClientesTodos, qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta);
+    s.Series = rango(CheckBoxSerieAlbaranTodas, qvDBEditLookupSerieAlbaranDesde, qvDBEditLookupSerieAlbaranHasta);
+    s.Tipos = rango(CheckBoxTiposTodos, qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta);
+    s.Contratos = rango(CheckBoxContratosTodos, qvDBEditLookupContratoDesde, qvDBEditLookupContratoHasta);
+    s.TodosImportes = CheckBoxImportesTodos->isChecked();
+    s.ImporteDesde = EditImporteDesde->text();
+    s.ImporteHasta = EditImporteHasta->text();
+    s.TodosPeriodos = CheckBoxPeriodosTodos->isChecked();
+    s.PeriodoDesde = EditPeriodoDesde->text();
+    s.PeriodoHasta = EditPeriodoHasta->text();
+    s.Orden = RadioButtonOrdenarFecha->isChecked() ? 0 : RadioButtonOrdenarLocalidad->isChecked() ? 2 : 1;
+    s.FiltrarLocalidad = edLocalidad->isEnabled();
+    s.Localidad = edLocalidad->text();
+    return s;
+}
+
+void TFormMantenimientoGenerarAlbaranes::GenerarConsultaVencimientos() {
+    const TConsultaVencimientos c = ConsultaVencimientos(Seleccion());
+    for (const QString &e : c.Errores) MostrarDialogo(QStringLiteral("Campo Erroneo"), e, 4, 1);
+    TqvIBQuery &q = DatosComunes->qGenerarAlbaranesLista;
+    q.close();
+    q.sql().setLines(c.Lineas);
+    for (const auto &[nombre, valor] : c.Parametros) q.paramByName(nombre).setValue(valor);
+}
+
+void TFormMantenimientoGenerarAlbaranes::SpeedButtonSeleccionConsultaClick() {
+    TqvIBQuery &q = DatosComunes->qGenerarAlbaranesLista;
+    if (q.active()) {
+        q.close();
+        DatosComunes->qFechaUltFacturado.close();
+    }
+    GenerarConsultaVencimientos();
+    try {
+        q.open();
+        q.last();
+        LabelContratosSeleccionados->setText(QString::number(q.isEmpty() ? 0 : q.recordCount()) +
+                                             QStringLiteral(" Contrato(s) seleccionado(s)"));
+        q.first();
+        JvPageControl->setActivePage(TabSheetDetalle);
+        BotonExportar->setVisible(true);
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        LabelContratosSeleccionados->setText(QStringLiteral("0 Contrato(s) seleccionado(s)"));
+        MostrarDialogo(QStringLiteral("Error en la consulta"),
+                       QStringLiteral("Se produjo un error al realizar la consulta, asegurese de que las opciones son "
+                                      "las correctas.Error: ") +
+                           ui::exceptionText(std::current_exception()),
+                       2, 1);
+    }
+}
+
+void TFormMantenimientoGenerarAlbaranes::SpeedButtonListadoConsultaClick() {
+    // The listing of type 6200 waits for the listing print dialog; the item
+    // stays disabled until then and does nothing if reached.
+}
+
+void TFormMantenimientoGenerarAlbaranes::BotonExportarClick() {
+    if (!DatosComunes->qGenerarAlbaranesLista.active()) {
+        MostrarDialogo(QStringLiteral("Aviso"), QStringLiteral("Primero debe de seleccionar los vencimientos deseados"),
+                       4, 1);
+        return;
+    }
+    {
+        auto lista = std::make_unique<TFormListaFacturarVencimientos>(this);
+        DatosComunes->CargarVencimientosFacturar();
+        lista->exec();
+    }
+    JvPageControl->setActivePage(TabSheetSeleccionar);
+}
+
+void TFormMantenimientoGenerarAlbaranes::SpeedButtonCerrarClick() { VolverFormularioAnterior(this); }
+
+void TFormMantenimientoGenerarAlbaranes::qvBotonAyudaClick() {
+    AbrirManualPDF(QStringLiteral("FacturacionGlobal"), QStringLiteral("Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"));
+}
+
+void TFormMantenimientoGenerarAlbaranes::RadioButtonOrdenarLocalidadClick() {
+    // The town edit keeps its text while it is off.
+    const bool activo = RadioButtonOrdenarLocalidad->isChecked();
+    const QString texto = edLocalidad->text();
+    ActivarControl(edLocalidad, !activo);
+    edLocalidad->setText(texto);
+}
+
+void TFormMantenimientoGenerarAlbaranes::JvPageControlChange() {
+    BotonExportar->setVisible(JvPageControl->currentWidget() == TabSheetDetalle);
+}
+
+void RegistrarMantenimientoGenerarAlbaranes() {
+    RegistroVentanas::instancia().Registrar(clases::MantenimientoGenerarAlbaranes,
+                                            [](QWidget *padre) { return new TFormMantenimientoGenerarAlbaranes(padre); });
+}

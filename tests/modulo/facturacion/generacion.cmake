@@ -1,0 +1,6 @@
+# The billing run: the selection's text, and the windows and the generation on
+# fresh demo databases.
+add_executable(test_modulo_facturacion_generacion ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_generacion_albaranes.cpp)
+target_link_libraries(test_modulo_facturacion_generacion PRIVATE modulo_facturacion tarvo_fixture anfitrion GTest::gtest)
+tarvo_add_gtest(test_modulo_facturacion_generacion)

@@ -1,0 +1,529 @@
+// The billing run: the selection's text without a database, then the
+// selection window, the list and the generation of delivery notes on fresh
+// demo databases, with the notes checked in the host tables.
+#include "modulo/datos/DemoContratos.h"
+#include "modulo/facturacion/ListaVencimientosFacturar.h"
+#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
+#include "plataforma/sistema/codepage.h"
+#include "plataforma/sistema/format.h"
+#include "plataforma/ui/pages.h"
+#include "qvlib/qvDBDateTimePicker.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvButton.h"
+#include "qvlib/qvDBGrid.h"
+#include "tests/modulo/datos/datoscomunes_prueba.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSet>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QVariant Parametro(const TConsultaVencimientos &c, const QString &n) {
+    for (const auto &[nombre, valor] : c.Parametros)
+        if (nombre == n) return valor;
+    return {};
+}
+bool Tiene(const TConsultaVencimientos &c, const QString &linea) { return c.Lineas.contains(linea); }
+
+long long cts(double v) { return std::llround(v * 100); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- the selection's text
+
+TEST(ConsultaVencimientos, DiasEnterosRangosYNumerosALaEspanola) {
+    TSeleccionVencimientos s;
+    s.Desde = QDate(2026, 3, 1);
+    s.Hasta = QDate(2026, 3, 31);
+    TConsultaVencimientos c = ConsultaVencimientos(s);
+    // Every day counts whole, whatever time of day a picker holds.
+    EXPECT_EQ(Parametro(c, "PARVENCIDESDE"), QVariant(QDateTime(QDate(2026, 3, 1), QTime(0, 0))));
+    EXPECT_EQ(Parametro(c, "PARVENCIHASTA"), QVariant(QDateTime(QDate(2026, 4, 1), QTime(0, 0))));
+    EXPECT_TRUE(Tiene(c, "AND(CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO < :PARVENCIHASTA)"));
+    EXPECT_TRUE(c.Errores.isEmpty());
+    EXPECT_EQ(c.Lineas.last(), "ORDER BY CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,CONTRATOSFICHA.ANIO,"
+                               "CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO");
+    EXPECT_TRUE(Tiene(c, "AND(CONTRATOSVENCIMIENTOS.FACTURADO = 0)"));
+
+    s.Dia = true;
+    s.FechaDia = QDate(2026, 2, 28);
+    c = ConsultaVencimientos(s);
+    EXPECT_EQ(Parametro(c, "PARVENCIDESDE"), QVariant(QDateTime(QDate(2026, 2, 28), QTime(0, 0))));
+    EXPECT_EQ(Parametro(c, "PARVENCIHASTA"), QVariant(QDateTime(QDate(2026, 3, 1), QTime(0, 0))));
+
+    s.TodasFechas = true;
+    s.Clientes = {false, "1", ""};
+    s.Contratos = {false, "", "Z9"};
+    s.TodosImportes = false;
+    s.ImporteDesde = "1.234,5";
+    s.ImporteHasta = "9999999";
+    s.TodosPeriodos = false;
+    s.PeriodoDesde = "1899";
+    s.PeriodoHasta = "2.027";
+    s.Orden = 2;
+    s.Localidad = "valencia";
+    s.FiltrarLocalidad = true;
+    c = ConsultaVencimientos(s);
+    EXPECT_FALSE(Parametro(c, "PARVENCIDESDE").isValid());
+    EXPECT_EQ(Parametro(c, "PARCLIENTEDESDE"), QVariant("1"));
+    EXPECT_FALSE(Parametro(c, "PARCLIENTEHASTA").isValid());
+    EXPECT_EQ(Parametro(c, "PARCONTRATOHASTA"), QVariant("Z9"));
+    EXPECT_EQ(Parametro(c, "PARIMPORTEDESDE").toDouble(), 1234.5);
+    EXPECT_FALSE(Parametro(c, "PARIMPORTEHASTA").isValid());
+    EXPECT_FALSE(Parametro(c, "PARPERIODODESDE").isValid());
+    EXPECT_EQ(Parametro(c, "PARPERIODOHASTA").toInt(), 2027);
+    EXPECT_EQ(Parametro(c, "PARLOCALIDAD"), QVariant("%VALENCIA%"));
+    EXPECT_TRUE(c.Lineas.last().startsWith("ORDER BY clientes.localidad,"));
+    // The user's texts reach the database only as bound values.
+    for (const QString &l : c.Lineas) EXPECT_FALSE(l.contains("VALENCIA") || l.contains("Z9")) << l.toStdString();
+
+    // Texts that are no numbers (a point as decimal separator, an empty edit)
+    // are refused one by one and restrict nothing; a town is ignored while its
+    // edit is off.
+    s.ImporteDesde = "12.5";
+    s.ImporteHasta = "";
+    s.PeriodoDesde = "dos mil";
+    s.PeriodoHasta = "2026,5";
+    s.FiltrarLocalidad = false;
+    c = ConsultaVencimientos(s);
+    EXPECT_EQ(c.Errores, QStringList({"El campo Periodo Desde es incorrecto", "El campo Periodo Hasta es incorrecto",
+                                      "El campo Importe Desde es incorrecto", "El campo Importe Hasta es incorrecto"}));
+    for (const char *p : {"PARIMPORTEDESDE", "PARIMPORTEHASTA", "PARPERIODODESDE", "PARPERIODOHASTA", "PARLOCALIDAD"})
+        EXPECT_FALSE(Parametro(c, p).isValid()) << p;
+}
+
+// ---------------------------------------------------------------- on the database
+
+namespace {
+
+class GeneracionAlbaranesTest : public DatosComunesPrueba {
+protected:
+    void SetUp() override {
+        DatosComunesPrueba::SetUp();
+        comunes_->AbrirFicheroIncidencias = [this](const QString &r) { abiertos_ << r; };
+        ASSERT_GE(CrearContratosDemo(*comunes_), 8);
+        DatosSesion->IBTransaccion.commitRetaining();
+        ui::DialogService::instance().clearRecord();
+        QFile::remove(TDatosComunes::RutaFicheroIncidencias());
+    }
+
+    void sesion(const QString &sql) {
+        fb::Transaction &tr = DatosSesion->IBTransaccion;
+        tr.ensureStarted();
+        {
+            fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
+            s.prepare(sql);
+            s.execute();
+        }
+        tr.commitRetaining();
+    }
+    QVariantMap fila(const QString &sql) {
+        QVariantMap m;
+        fb::Transaction t(&db());
+        t.start();
+        {
+            fb::Statement s(&db(), &t);
+            s.prepare(sql);
+            s.open();
+            if (s.fetch())
+                for (int i = 0; i < s.columnCount(); ++i) m.insert(s.column(i).alias.toUpper(), s.value(i));
+            s.close();
+        }
+        t.commit();
+        return m;
+    }
+    QList<QVariantMap> filas(const QString &sql) {
+        QList<QVariantMap> v;
+        fb::Transaction t(&db());
+        t.start();
+        {
+            fb::Statement s(&db(), &t);
+            s.prepare(sql);
+            s.open();
+            while (s.fetch()) {
+                QVariantMap m;
+                for (int i = 0; i < s.columnCount(); ++i) m.insert(s.column(i).alias.toUpper(), s.value(i));
+                v << m;
+            }
+            s.close();
+        }
+        t.commit();
+        return v;
+    }
+    int periodo(const QString &codigo, int n = 1) {
+        return contar(QString("SELECT FIRST 1 SKIP %1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
+                              "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%2' ORDER BY F.ANIO")
+                          .arg(n - 1)
+                          .arg(codigo));
+    }
+    // The due dates of a contract's period, by date.
+    QList<int> vencimientos(const QString &codigo, int n = 1, bool soloSinFacturar = true) {
+        QList<int> v;
+        for (const QVariantMap &m :
+             filas(QString("SELECT IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1 %2 "
+                           "ORDER BY FECHAVENCIMIENTO, IDCONTRATOSVENCIMIENTOS")
+                       .arg(periodo(codigo, n))
+                       .arg(soloSinFacturar ? "AND FACTURADO = 0" : "")))
+            v << m["IDCONTRATOSVENCIMIENTOS"].toInt();
+        return v;
+    }
+    void ajustarPeriodo(const QString &codigo, const QString &asignaciones, int n = 1) {
+        sesion(QString("UPDATE CONTRATOSFICHA SET %1 WHERE IDCONTRATOSFICHA = %2").arg(asignaciones).arg(periodo(codigo, n)));
+    }
+
+    // The selection window with its settings, applied.
+    std::unique_ptr<TFormMantenimientoGenerarAlbaranes> seleccionar(
+        const std::function<void(TFormMantenimientoGenerarAlbaranes &)> &ajustes) {
+        auto w = std::make_unique<TFormMantenimientoGenerarAlbaranes>();
+        w->FormShow();
+        w->CheckBoxFechasVenciTodas->click();
+        if (ajustes) ajustes(*w);
+        w->SpeedButtonSeleccionConsultaClick();
+        return w;
+    }
+    // The list loaded from the open selection, with those due dates marked.
+    void marcar(const QList<int> &ids) {
+        db::DataSet &rx = comunes_->RxVencimientosFacturar;
+        for (int id : ids) {
+            ASSERT_TRUE(rx.locate("IDCONTRATOSVENCIMIENTOS", id)) << id;
+            rx.edit();
+            rx.fieldByName("SELECCIONADO").setValue(1);
+            rx.post();
+        }
+    }
+    TResultadoGeneracion generar(const QList<int> &ids, const QDate &fecha = {}) {
+        comunes_->CargarVencimientosFacturar();
+        TFormListaFacturarVencimientos lista;
+        marcar(ids);
+        if (fecha.isValid()) {
+            lista.rbCambiarFecha->setChecked(true);
+            lista.DateTimePickerVenciDia->setValue(QDateTime(fecha, QTime(0, 0)));
+        }
+        lista.GenerarAlbaranes();
+        EXPECT_FALSE(lista.Generando());
+        EXPECT_FALSE(lista.PanelTraspasando->isVisible());
+        EXPECT_FALSE(comunes_->qGenerarAlbaranesLista.active());
+        return lista.Resultado();
+    }
+    QStringList dialogos() {
+        QStringList t;
+        for (const ui::ShownDialog &s : ui::DialogService::instance().record()) t << s.title + ": " + s.text;
+        return t;
+    }
+    QVariantMap vencimiento(int id) {
+        return fila(QString("SELECT FACTURADO, IDALBARAN, IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE "
+                            "IDCONTRATOSVENCIMIENTOS = %1").arg(id));
+    }
+    QList<QVariantMap> lineas(int albaran) {
+        return filas(QString("SELECT NOMBREARTICULO, CANTIDADSTOCK1, PRECIO, ARTICULO, PMC_MANUAL, PRECIOMEDIOCOSTE, "
+                             "IMPORTECONTRATO FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1 ORDER BY NUMEROLINEA")
+                         .arg(albaran));
+    }
+    QStringList ficheroIncidencias() {
+        QFile f(TDatosComunes::RutaFicheroIncidencias());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return sys::fromWindows1252(f.readAll()).split("\r\n");
+    }
+
+    QStringList abiertos_;
+};
+
+}  // namespace
+
+TEST_F(GeneracionAlbaranesTest, LaSeleccionCuentaVencimientosYComparaLosCodigosComoTexto) {
+    // Contract codes that order differently as text and as numbers.
+    const struct { const char *demo, *codigo; } codigos[] = {
+        {"DEMO-002", "10"}, {"DEMO-004", "199"}, {"DEMO-006", "2"}, {"DEMO-007", "3"}, {"DEMO-008", "1"}};
+    for (const auto &c : codigos)
+        ejecutar(QString("UPDATE CONTRATOSCABECERA SET CODIGO = '%1' WHERE CODIGO = '%2'").arg(c.codigo, c.demo));
+    auto w = seleccionar([](TFormMantenimientoGenerarAlbaranes &w) {
+        w.CheckBoxContratosTodos->click();
+        w.qvDBEditLookupContratoDesde->setText("1");
+        w.qvDBEditLookupContratoHasta->setText("2");
+    });
+    const int esperados = contar(
+        "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
+        "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE V.FACTURADO = 0 AND "
+        "C.CODIGO IN ('1', '10', '199', '2')");
+    ASSERT_GT(esperados, 4);
+    EXPECT_EQ(w->LabelContratosSeleccionados->text(), QString::number(esperados) + " Contrato(s) seleccionado(s)");
+    db::DataSet &q = comunes_->qGenerarAlbaranesLista;
+    ASSERT_EQ(q.recordCount(), esperados);
+    QSet<QString> vistos;
+    for (q.first(); !q.eof(); q.next()) vistos << q.fieldByName("CODIGOCONTRATO").asString();
+    EXPECT_EQ(vistos, QSet<QString>({"1", "10", "199", "2"}));
+    EXPECT_EQ(w->JvPageControl->currentWidget(), w->TabSheetDetalle);
+    EXPECT_TRUE(w->BotonExportar->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->SpeedButtonListadoConsulta->isEnabled());
+
+    // "Todos" again empties the edits: nothing restricts the contracts.
+    w->CheckBoxContratosTodos->click();
+    EXPECT_TRUE(w->qvDBEditLookupContratoDesde->text().isEmpty());
+    EXPECT_FALSE(w->qvDBEditLookupContratoDesde->isEnabled());
+    w->SpeedButtonSeleccionConsultaClick();
+    EXPECT_EQ(q.recordCount(), contar("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0"));
+}
+
+TEST_F(GeneracionAlbaranesTest, DiaYOtrosEnSusLimites) {
+    // Six due dates of DEMO-004 around a day D, the others far away.
+    const QDate d(2031, 3, 10);
+    const QList<int> v = vencimientos("DEMO-004");
+    ASSERT_GE(v.size(), 8);
+    const QDate fechas[] = {d.addDays(-1), d, d, d.addDays(1), d.addDays(5), d.addDays(6)};
+    for (int i = 0; i < v.size(); ++i)
+        ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = '%1' WHERE IDCONTRATOSVENCIMIENTOS = %2")
+                     .arg((i < 6 ? fechas[i] : d.addDays(400)).toString("yyyy-MM-dd"))
+                     .arg(v[i]));
+    struct Caso { const char *nombre; bool dia; QDate desde, hasta; QList<int> esperados; };
+    const Caso casos[] = {{"Día", true, d, d, {v[1], v[2]}},
+                          {"Otros", false, d, d.addDays(5), {v[1], v[2], v[3], v[4]}},
+                          {"Otros al revés", false, d.addDays(1), d, {}}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto w = seleccionar([&](TFormMantenimientoGenerarAlbaranes &w) {
+            w.CheckBoxFechasVenciTodas->click();  // back on: dates restrict
+            w.CheckBoxContratosTodos->click();
+            w.qvDBEditLookupContratoDesde->setText("DEMO-004");
+            w.qvDBEditLookupContratoHasta->setText("DEMO-004");
+            (c.dia ? w.RadioButtonVenciDia : w.RadioButtonVenciOtros)->setChecked(true);
+            // The pickers hold a time of day: it does not move the bounds.
+            const QTime tarde(19, 2, 13);
+            w.DateTimePickerVenciDia->setValue(QDateTime(c.desde, tarde));
+            w.DateTimePickerVenciDesde->setValue(QDateTime(c.desde, tarde));
+            w.DateTimePickerVenciHasta->setValue(QDateTime(c.hasta, tarde));
+        });
+        db::DataSet &q = comunes_->qGenerarAlbaranesLista;
+        QList<int> vistos;
+        for (q.first(); !q.eof(); q.next()) vistos << q.fieldByName("IDCONTRATOSVENCIMIENTOS").asInteger();
+        std::sort(vistos.begin(), vistos.end());
+        QList<int> esperados = c.esperados;
+        std::sort(esperados.begin(), esperados.end());
+        EXPECT_EQ(vistos, esperados);
+        EXPECT_EQ(w->LabelContratosSeleccionados->text(),
+                  QString::number(esperados.size()) + " Contrato(s) seleccionado(s)");
+    }
+}
+
+TEST_F(GeneracionAlbaranesTest, ElTotalDelPieCubreTodasLasFilasMarcadasONo) {
+    auto w = seleccionar({});
+    comunes_->CargarVencimientosFacturar();
+    TFormListaFacturarVencimientos lista;
+    lista.show();
+    QCoreApplication::processEvents();
+    const double total = valor("SELECT SUM(IMPORTE) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0").toDouble();
+    EXPECT_EQ(cts(lista.Total()), cts(total));
+    EXPECT_EQ(lista.qvDBGridConsulta->footerText("IMPORTE"), sys::formatFloat("#,##0.000", total));
+    lista.SpeedButton1Click();
+    int marcadas = 0;
+    db::DataSet &rx = comunes_->RxVencimientosFacturar;
+    for (rx.first(); !rx.eof(); rx.next()) marcadas += rx.fieldByName("SELECCIONADO").asInteger();
+    EXPECT_EQ(marcadas, rx.recordCount());
+    lista.SpeedButton2Click();
+    for (rx.first(); !rx.eof(); rx.next()) EXPECT_EQ(rx.fieldByName("SELECCIONADO").asInteger(), 0);
+    EXPECT_EQ(lista.qvDBGridConsulta->footerText("IMPORTE"), sys::formatFloat("#,##0.000", total));
+    EXPECT_FALSE(lista.BotonGenerarRemesa->isEnabled());
+
+    // Nothing marked: no note, the closing message all the same, no warnings file.
+    const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+    lista.GenerarAlbaranes();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
+    EXPECT_EQ(dialogos(), QStringList{QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado")});
+    EXPECT_FALSE(QFile::exists(TDatosComunes::RutaFicheroIncidencias()));
+}
+
+TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaElegida) {
+    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'ASCENSORES', "
+                               "IDARTICULOPRINCIPAL = 2, IDAGENTESVENTA = 2");
+    ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, IDAGENTESVENTA = 1");
+    ajustarPeriodo("DEMO-006", "DETALLARALBARANSN = 2, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, IDAGENTESVENTA = NULL");
+    const int global = vencimientos("DEMO-002").first();
+    const int detallado = vencimientos("DEMO-004").first();
+    const int oculto = vencimientos("DEMO-006").first();
+    // The detailed due date misses its lines by 0.50: an adjustment line.
+    const double conceptos = valor(QString("SELECT SUM(CANTIDAD * PRECIO) FROM CONTRATOSLINEASALBARAN WHERE "
+                                           "IDCONTRATOSFICHA = %1").arg(periodo("DEMO-004"))).toDouble();
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = %1 WHERE IDCONTRATOSVENCIMIENTOS = %2")
+                 .arg(std::round(conceptos * 100) / 100 + 0.5, 0, 'f', 2).arg(detallado));
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = 500 WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(oculto));
+
+    auto w = seleccionar({});
+    const QDate fecha(2026, 11, 30);
+    const TResultadoGeneracion r = generar({global, detallado, oculto}, fecha);
+    EXPECT_EQ(r.Intentados, 3);
+    EXPECT_EQ(r.Facturados, 3);
+    const QVariantMap tipoMant = fila("SELECT T.TEXTOFACTURA, T.IDARTICULOPRINCIPAL FROM CONTRATOSTIPOS T WHERE "
+                                      "T.CODIGO = 'MANT'");
+    struct Caso { int venci, cliente, agente; int nLineas; };
+    for (const Caso &c : {Caso{global, 2, 2, 1}, Caso{detallado, 4, 1, 3}, Caso{oculto, 6, 0, 2}}) {
+        SCOPED_TRACE(c.venci);
+        const QVariantMap v = vencimiento(c.venci);
+        ASSERT_EQ(v["FACTURADO"].toInt(), 1);
+        const int id = v["IDALBARAN"].toInt();
+        ASSERT_GT(id, 0);
+        const QVariantMap a = fila(QString("SELECT CLIENTE, FECHAALBARAN, BASEIMPONIBLE, AGENTEVENTA FROM "
+                                           "ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(id));
+        EXPECT_EQ(a["CLIENTE"].toInt(), c.cliente);
+        EXPECT_EQ(a["FECHAALBARAN"].toDateTime().date(), fecha);
+        EXPECT_EQ(cts(a["BASEIMPONIBLE"].toDouble()), cts(v["IMPORTE"].toDouble()));
+        EXPECT_EQ(a["AGENTEVENTA"].isNull() ? 0 : a["AGENTEVENTA"].toInt(), c.agente);
+        EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM AGENTESALBARANESVENTA WHERE ALBARANVENTA = %1").arg(id)),
+                  c.agente ? 1 : 0);
+        const QList<QVariantMap> l = lineas(id);
+        ASSERT_EQ(l.size(), c.nLineas);
+        if (c.venci == global) {
+            EXPECT_EQ(l[0]["NOMBREARTICULO"].toString(), "ASCENSORES");
+            EXPECT_EQ(cts(l[0]["PRECIO"].toDouble()), cts(v["IMPORTE"].toDouble()));
+        } else if (c.venci == detallado) {
+            EXPECT_EQ(l[2]["NOMBREARTICULO"].toString(), "AJUSTE VTO: " + tipoMant["TEXTOFACTURA"].toString());
+            EXPECT_DOUBLE_EQ(l[2]["CANTIDADSTOCK1"].toDouble(), 1);
+            EXPECT_EQ(cts(l[2]["PRECIO"].toDouble()), 50);
+            EXPECT_DOUBLE_EQ(l[2]["PMC_MANUAL"].toDouble(), 0);
+        } else {
+            // The summary line takes what the shown concept leaves of the amount.
+            EXPECT_EQ(cts(l[0]["PRECIO"].toDouble() * l[0]["CANTIDADSTOCK1"].toDouble() + l[1]["PRECIO"].toDouble()),
+                      50000);
+            EXPECT_DOUBLE_EQ(l[1]["IMPORTECONTRATO"].toDouble(), 500);
+        }
+    }
+    // One warnings line, for the adjustment, and the file shown.
+    const QStringList f = ficheroIncidencias();
+    ASSERT_EQ(f.size(), 3);
+    EXPECT_EQ(f[0], TDatosComunes::PrimeraLineaIncidencias());
+    EXPECT_TRUE(f[1].startsWith("Alb.: ")) << f[1].toStdString();
+    EXPECT_TRUE(f[1].endsWith("Diferencia: 0,50")) << f[1].toStdString();
+    EXPECT_EQ(abiertos_, QStringList{TDatosComunes::RutaFicheroIncidencias()});
+    EXPECT_EQ(dialogos(), QStringList{QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado")});
+}
+
+TEST_F(GeneracionAlbaranesTest, ElIpcPendienteDeOtroPeriodoSeCobraUnaSolaVez) {
+    // A second period of DEMO-002; the owed CPI was recorded in the first.
+    db::DataSet &rx = comunes_->RxContratosCabecera;
+    ASSERT_TRUE(rx.locate("IDCONTRATOSCABECERA",
+                          contar("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")));
+    comunes_->RenovarContrato(0, 0, {}, false, false, 0, 0, false, 0, {});
+    ASSERT_TRUE(comunes_->ErroresRenovacion.isEmpty()) << comunes_->ErroresRenovacion.toStdString();
+    ASSERT_GT(periodo("DEMO-002", 2), periodo("DEMO-002", 1));
+    ajustarPeriodo("DEMO-002", "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 12.34, "
+                               "IPC_FECHAAPLICADO = '2027-01-04'", 1);
+    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'", 2);
+    // Owed CPI to bill on a note of its own is not this run's.
+    ajustarPeriodo("DEMO-004", "IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 5, IPC_FECHAAPLICADO = '2027-01-04', "
+                               "DETALLARALBARANSN = 0");
+    const QList<int> segundo = vencimientos("DEMO-002", 2);
+    ASSERT_GE(segundo.size(), 2);
+    const int otro = vencimientos("DEMO-004").first();
+
+    auto w = seleccionar({});
+    const TResultadoGeneracion r = generar({segundo[0], segundo[1], otro});
+    EXPECT_EQ(r.Facturados, 3);
+    const QString texto = "IPC atrasado desde: 04/01/2027";
+    const auto conIpc = [&](int venci) {
+        int n = 0;
+        for (const QVariantMap &l : lineas(vencimiento(venci)["IDALBARAN"].toInt()))
+            if (l["NOMBREARTICULO"].toString() == texto) {
+                ++n;
+                EXPECT_EQ(cts(l["PRECIO"].toDouble()), 1234);
+            }
+        return n;
+    };
+    EXPECT_EQ(conIpc(segundo[0]), 1);
+    EXPECT_EQ(conIpc(segundo[1]), 0);
+    EXPECT_EQ(conIpc(otro), 0);
+    const QVariantMap ipc = fila(QString("SELECT IPC_IMPORTEPENDIENTE, IPC_IMPORTEPENDIENTECOBRADO FROM CONTRATOSFICHA "
+                                         "WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-002", 1)));
+    EXPECT_DOUBLE_EQ(ipc["IPC_IMPORTEPENDIENTE"].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(ipc["IPC_IMPORTEPENDIENTECOBRADO"].toDouble(), 12.34);
+    EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                               .arg(periodo("DEMO-004"))).toDouble(), 5);
+    const QVariantMap nota = fila(QString("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
+                                      .arg(vencimiento(segundo[0])["IDALBARAN"].toInt()));
+    EXPECT_EQ(cts(nota["BASEIMPONIBLE"].toDouble()), cts(vencimiento(segundo[0])["IMPORTE"].toDouble()) + 1234);
+}
+
+TEST_F(GeneracionAlbaranesTest, UnVencimientoFacturadoEntretantoSeRechazaYLosDemasSeFacturan) {
+    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'");
+    const QList<int> v = vencimientos("DEMO-002");
+    ASSERT_GE(v.size(), 3);
+    auto w = seleccionar({});
+    comunes_->CargarVencimientosFacturar();
+    // Another user bills the second after the list was loaded.
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v[1]));
+    TFormListaFacturarVencimientos lista;
+    marcar({v[0], v[1], v[2]});
+    lista.GenerarAlbaranes();
+    const TResultadoGeneracion &r = lista.Resultado();
+    EXPECT_EQ(r.Intentados, 3);
+    EXPECT_EQ(r.Facturados, 2);
+    EXPECT_GT(vencimiento(v[0])["IDALBARAN"].toInt(), 0);
+    EXPECT_TRUE(vencimiento(v[1])["IDALBARAN"].isNull());
+    EXPECT_GT(vencimiento(v[2])["IDALBARAN"].toInt(), 0);
+    ASSERT_EQ(r.Incidencias.size(), 1);
+    EXPECT_TRUE(r.Incidencias[0].startsWith("NO FACTURADO -- Vto.: "));
+    EXPECT_TRUE(r.Incidencias[0].endsWith(QString::fromUtf8("Error: El vencimiento ya está facturado.")))
+        << r.Incidencias[0].toStdString();
+    EXPECT_EQ(ficheroIncidencias().mid(1, 1), r.Incidencias);
+    ASSERT_EQ(dialogos().size(), 1);
+    EXPECT_TRUE(dialogos()[0].contains("No se han facturado 1 de 3 vencimiento(s)")) << dialogos()[0].toStdString();
+}
+
+TEST_F(GeneracionAlbaranesTest, UnVencimientoQueFallaNoDejaNadaYLosDemasQuedanCompletos) {
+    // The host refuses one kind of line.
+    ejecutar("CREATE EXCEPTION EXCPRUEBALINEA 'Linea rechazada'");
+    ejecutar("CREATE TRIGGER TRPRUEBALINEA FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
+             "IF (NEW.NOMBREARTICULO STARTING WITH 'RECHAZADA') THEN EXCEPTION EXCPRUEBALINEA; END");
+    // Three due dates billed in this order: DEMO-007 (LIMP), DEMO-002 (MANT), DEMO-008 (SEGU).
+    ajustarPeriodo("DEMO-007", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'PLAGAS'");
+    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'RECHAZADA', "
+                               "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 7.77, IPC_FECHAAPLICADO = '2027-01-04', "
+                               "IDAGENTESVENTA = 1");
+    ajustarPeriodo("DEMO-008", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'EXTINTORES'");
+    const int primero = vencimientos("DEMO-007").first();
+    const int segundo = vencimientos("DEMO-002").first();
+    const int tercero = vencimientos("DEMO-008").first();
+    // The notes are dated within the series' year, so that they take its numbers.
+    const QDate fecha = QDate::currentDate();
+    ejecutar(QString("UPDATE SERIESDOCUMENTOS SET EJERCICIO = %1 WHERE IDSERIESDOCUMENTOS = 1").arg(fecha.year()));
+    const int numero = contar("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1");
+    const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+    const int agentes = contar("SELECT COUNT(*) FROM AGENTESALBARANESVENTA");
+
+    auto w = seleccionar({});
+    const TResultadoGeneracion r = generar({primero, segundo, tercero}, fecha);
+    EXPECT_EQ(r.Facturados, 2);
+    for (int v : {primero, tercero}) {
+        SCOPED_TRACE(v);
+        const QVariantMap m = vencimiento(v);
+        EXPECT_EQ(m["FACTURADO"].toInt(), 1);
+        const QList<QVariantMap> l = lineas(m["IDALBARAN"].toInt());
+        ASSERT_EQ(l.size(), 1);
+        EXPECT_EQ(cts(l[0]["PRECIO"].toDouble()), cts(m["IMPORTE"].toDouble()));
+        EXPECT_EQ(cts(valor(QString("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
+                                .arg(m["IDALBARAN"].toInt())).toDouble()),
+                  cts(m["IMPORTE"].toDouble()));
+    }
+    const QVariantMap m = vencimiento(segundo);
+    EXPECT_EQ(m["FACTURADO"].toInt(), 0);
+    EXPECT_TRUE(m["IDALBARAN"].isNull());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM AGENTESALBARANESVENTA"), agentes);
+    EXPECT_EQ(contar("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1"), numero + 2);
+    const QVariantMap ipc = fila(QString("SELECT IPC_IMPORTEPENDIENTE, IPC_IMPORTEPENDIENTECOBRADO FROM CONTRATOSFICHA "
+                                         "WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-002")));
+    EXPECT_DOUBLE_EQ(ipc["IPC_IMPORTEPENDIENTE"].toDouble(), 7.77);
+    EXPECT_DOUBLE_EQ(ipc["IPC_IMPORTEPENDIENTECOBRADO"].toDouble(), 0);
+    ASSERT_EQ(r.Incidencias.size(), 1);
+    EXPECT_TRUE(r.Incidencias[0].contains("Contrato.: DEMO-002  - ")) << r.Incidencias[0].toStdString();
+    EXPECT_TRUE(r.Incidencias[0].contains("Linea rechazada")) << r.Incidencias[0].toStdString();
+}
