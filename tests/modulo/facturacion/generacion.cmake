@@ -4,3 +4,7 @@ add_executable(test_modulo_facturacion_generacion ${CMAKE_CURRENT_LIST_DIR}/main
   ${CMAKE_CURRENT_LIST_DIR}/test_generacion_albaranes.cpp)
 target_link_libraries(test_modulo_facturacion_generacion PRIVATE modulo_facturacion tarvo_fixture anfitrion GTest::gtest)
 tarvo_add_gtest(test_modulo_facturacion_generacion)
+
+# Benchmark, not a test: build/bin/bench_facturacion [vencimientos]
+add_executable(bench_facturacion ${CMAKE_CURRENT_LIST_DIR}/bench_facturacion.cpp)
+target_link_libraries(bench_facturacion PRIVATE modulo_facturacion tarvo_fixture Qt6::Widgets)

@@ -1,0 +1,407 @@
+// The billing run against the bare work it needs, in one run.
+//
+// Two fresh demo databases receive the same N due dates: N / 4 contracts
+// billed with detailed concepts (two concept lines each, a sales agent), one
+// period of four quarterly due dates. On the first the run goes as the user
+// makes it: the selection is applied, the list loaded, every row marked and
+// the notes generated. On the second a plain client does the same host
+// procedure calls and statements, each prepared once, one transaction and one
+// commit per due date. The same is done first with N / 10, so that the time
+// per due date can be compared between the two sizes. Printed: both times per
+// due date, the bare time and the ratio ours / bare.
+//
+//   build/bin/bench_facturacion [N]      (2000 by default)
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/datos/MotorFacturacion.h"
+#include "modulo/facturacion/ListaVencimientosFacturar.h"
+#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
+#include "plataforma/ui/dialogservice.h"
+#include "tests/fixture/fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using tarvo::test::FreshDatabase;
+
+constexpr int kVencimientosPorContrato = 4;
+
+// N due dates of detailed-concepts contracts whose concept lines add up to
+// each due date's amount (no adjustment line).
+void sembrar(const FreshDatabase &base, int vencimientos) {
+    auto db = base.attach();
+    const int contratos = (vencimientos + kVencimientosPorContrato - 1) / kVencimientosPorContrato;
+    db->executeImmediate(QStringLiteral(
+        "EXECUTE BLOCK AS\n"
+        "DECLARE I INTEGER = 0; DECLARE K INTEGER; DECLARE T INTEGER; DECLARE C INTEGER;\n"
+        "DECLARE F INTEGER; DECLARE A INTEGER;\n"
+        "BEGIN\n"
+        "  SELECT FIRST 1 IDALMACENES FROM ALMACENES ORDER BY IDALMACENES INTO :A;\n"
+        "  T = GEN_ID(GENIDCONTRATOSTIPOS, 1);\n"
+        "  INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, CODIGO, NOMBRE, IDSERIEALBARAN, EMPRESA,\n"
+        "    IDARTICULOPRINCIPAL, IDALMACENFICHA, TIPOVENCIMIENTOS, TOTALPORVENCIMIENTOSN, DETALLARALBARANSN,\n"
+        "    TEXTOFACTURA)\n"
+        "  VALUES (:T, 'BANCO', 'Mantenimiento trimestral', 1, 1, 3, :A, 4, 0, 1, 'MANTENIMIENTO');\n"
+        "  WHILE (I < %1) DO BEGIN\n"
+        "    C = GEN_ID(GENIDCONTRATOSCABECERA, 1);\n"
+        "    INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, CODIGO, NOMBRE,\n"
+        "      FECHAFIRMA)\n"
+        "    VALUES (:C, :T, 1 + MOD(:I, 8), 'B' || LPAD(:I, 6, '0'), 'Contrato de mantenimiento ' || :I,\n"
+        "      '2025-12-01');\n"
+        "    F = GEN_ID(GENIDCONTRATOSFICHA, 1);\n"
+        "    INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN,\n"
+        "      DETALLARALBARANSN, IDSERIE, TOTALALBARAN, TOTALPORVENCIMIENTOSN, TIPOVENCIMIENTOS, IDAGENTESVENTA,\n"
+        "      IDARTICULOPRINCIPAL, TEXTOFACTURA, IDALMACENFICHA, REFERENCIAALBARAN)\n"
+        "    VALUES (:C, :F, 2026, '2026-01-01', '2026-12-31', 1, 1, 800, 0, 4, 1 + MOD(:I, 3), 3,\n"
+        "      'MANTENIMIENTO', :A, 'REF-' || :I);\n"
+        "    INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO,\n"
+        "      NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO, IDALMACENLINEA,\n"
+        "      DETALLARENFACTURASN)\n"
+        "    VALUES (GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), :F, 3, 'Revisión de la instalación', 1, 1, 400, 0,\n"
+        "      400, 2026, :A, 1);\n"
+        "    INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO,\n"
+        "      NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO, IDALMACENLINEA,\n"
+        "      DETALLARENFACTURASN)\n"
+        "    VALUES (GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), :F, 4, 'Material fungible', 2, 2, 200, 0, 400, 2026,\n"
+        "      :A, 1);\n"
+        "    K = 0;\n"
+        "    WHILE (K < %2 AND I * %2 + K < %3) DO BEGIN\n"
+        "      INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE,\n"
+        "        FECHAVENCIMIENTO, FACTURADO, ANIO, CONFIRMADO)\n"
+        "      VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), :F, 200, DATEADD(3 * :K MONTH TO CAST('2026-01-01' AS TIMESTAMP)),\n"
+        "        0, 2026, 0);\n"
+        "      K = K + 1;\n"
+        "    END\n"
+        "    I = I + 1;\n"
+        "  END\n"
+        "END")
+                             .arg(contratos)
+                             .arg(kVencimientosPorContrato)
+                             .arg(vencimientos));
+    db->detach();
+}
+
+long long contar(const FreshDatabase &base, const QString &sql) {
+    auto db = base.attach();
+    long long n = 0;
+    {
+        fb::Transaction tr(db.get());
+        tr.start();
+        fb::Statement q(db.get(), &tr);
+        q.prepare(sql);
+        q.open();
+        if (q.fetch()) n = q.value(0).toLongLong();
+        q.close();
+        tr.commit();
+    }
+    db->detach();
+    return n;
+}
+
+void comprobar(const FreshDatabase &base, int vencimientos, const char *quien) {
+    const long long albaranes = contar(base, QStringLiteral(
+        "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN ALBARANESVENTA A ON A.IDALBARANESVENTA = V.IDALBARAN "
+        "WHERE V.FACTURADO = 1 AND ABS(A.BASEIMPONIBLE - V.IMPORTE) < 0.005"));
+    const long long lineas = contar(base, QStringLiteral("SELECT COUNT(*) FROM LINEASALBARANVENTA L JOIN "
+                                                         "CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = L.ALBARANVENTA"));
+    const long long agentes = contar(base, QStringLiteral("SELECT COUNT(*) FROM AGENTESALBARANESVENTA G JOIN "
+                                                          "CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = G.ALBARANVENTA"));
+    if (albaranes != vencimientos || lineas != 2LL * vencimientos || agentes != vencimientos)
+        throw std::runtime_error(std::string(quien) + ": no todos los vencimientos quedaron facturados (" +
+                                 std::to_string(albaranes) + " albaranes, " + std::to_string(lineas) + " líneas, " +
+                                 std::to_string(agentes) + " agentes)");
+}
+
+// The run as the user makes it; its time in milliseconds.
+double nuestra(const FreshDatabase &base) {
+    ReiniciarContexto();
+    EmpresaActiva = 1;
+    GrupoEmpresasActivo = 1;
+    UsuarioActivo = 2;
+    RutaBaseDatos = base.path();
+    NombreUsuario = QLatin1String(tarvo::test::kUser);
+    Password = QLatin1String(tarvo::test::kPassword);
+    auto sesion = std::make_unique<TDatosSesion>();
+    sesion->TerminarPrograma = [] {};
+    DatosSesion = sesion.get();
+    sesion->AbrirBaseDeDatos(RutaBaseDatos, NombreUsuario, Password);
+    double ms = 0;
+    {
+        auto comunes = std::make_unique<TDatosComunes>();
+        DatosComunes = comunes.get();
+        comunes->AbrirTablasComunes();
+        comunes->AbrirFicheroIncidencias = nullptr;
+        ui::DialogService::instance().setScript({ui::Answer::OK});
+        {
+            TFormMantenimientoGenerarAlbaranes seleccion;
+            seleccion.FormShow();
+            seleccion.CheckBoxFechasVenciTodas->click();
+            QElapsedTimer t;
+            t.start();
+            seleccion.SpeedButtonSeleccionConsultaClick();
+            comunes->CargarVencimientosFacturar();
+            TFormListaFacturarVencimientos lista;
+            lista.SpeedButton1Click();
+            lista.GenerarAlbaranes();
+            ms = double(t.nsecsElapsed()) / 1e6;
+            if (lista.Resultado().Facturados != lista.Resultado().Intentados)
+                throw std::runtime_error("la facturación no facturó todos los vencimientos: " +
+                                         lista.Resultado().Incidencias.value(0).toStdString());
+        }
+        ui::DialogService::instance().clearScript();
+        DatosComunes = nullptr;
+    }
+    sesion.reset();
+    DatosSesion = nullptr;
+    return ms;
+}
+
+// A procedure called as a plain statement: its inputs by name, every one the
+// caller does not give NULL (the host procedures take NULL as their default).
+class Procedimiento {
+public:
+    Procedimiento(fb::Database &db, fb::Transaction &tr, const QString &nombre) : s_(&db, &tr) {
+        QStringList entradas;
+        {
+            fb::Statement q(&db, &tr);
+            q.prepare(QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                                     "RDB$PROCEDURE_NAME = :P AND RDB$PARAMETER_TYPE = 0 ORDER BY RDB$PARAMETER_NUMBER"));
+            q.setParam(QStringLiteral("P"), nombre);
+            q.open();
+            while (q.fetch()) entradas << q.value(0).toString();
+        }
+        QStringList marcas;
+        for (const QString &e : entradas) marcas << QLatin1Char(':') + e;
+        s_.prepare(QStringLiteral("EXECUTE PROCEDURE %1 %2").arg(nombre, marcas.join(QStringLiteral(", "))));
+    }
+    QVariant ejecutar(const std::vector<std::pair<const char *, QVariant>> &valores) {
+        s_.clearParams();
+        for (const auto &[n, v] : valores) s_.setParam(QLatin1String(n), v);
+        s_.execute();
+        return s_.columnCount() > 0 ? s_.value(0) : QVariant();
+    }
+
+private:
+    fb::Statement s_;
+};
+
+// The same statements by a plain client; its time in milliseconds.
+double directa(const FreshDatabase &base) {
+    auto db = base.attach();
+    fb::Transaction tr(db.get());
+    tr.start();
+    TSeleccionVencimientos s;
+    s.TodasFechas = true;
+    const TConsultaVencimientos consulta = ConsultaVencimientos(s);
+    const auto preparar = [&](const char *sql) {
+        auto p = std::make_unique<fb::Statement>(db.get(), &tr);
+        p->prepare(QString::fromUtf8(sql));
+        return p;
+    };
+    QElapsedTimer t;
+    t.start();
+    auto lista = std::make_unique<fb::Statement>(db.get(), &tr);
+    lista->prepare(consulta.Lineas.join(QLatin1Char('\n')));
+    lista->setParam(QStringLiteral("EMPRESA"), 1);
+    auto reclamar = preparar("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSVENCIMIENTOS = :ID AND "
+                             "FACTURADO = 0");
+    auto periodo = preparar(
+        "SELECT F.FECHAFIN, F.TIPODEPRORRATEO, (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = "
+        "F.IDCONTRATOSFICHA), (SELECT MIN(V.FECHAVENCIMIENTO) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = "
+        "F.IDCONTRATOSFICHA AND V.FECHAVENCIMIENTO > :FECHA), (SELECT D.IDDOMICILIOSCOBRO FROM DOMICILIOSCOBRO D WHERE "
+        "D.IDDOMICILIOSCOBRO = F.IDBANCO) FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSFICHA = :PERIODO");
+    auto serie = preparar("SELECT S.REGIMENIVA_SUJETO_PASIVO_ID, R.TIPOIVAFIJO FROM SERIESDOCUMENTOS S LEFT JOIN "
+                          "REGIMENESIVA R ON R.IDREGIMENESIVA = S.REGIMENIVA_SUJETO_PASIVO_ID WHERE "
+                          "S.IDSERIESDOCUMENTOS = :SERIE");
+    auto direccion = preparar("SELECT FIRST 1 IDDIRECCIONESENVIO FROM DIRECCIONESENVIO WHERE CLIENTE = :CLIENTE AND "
+                              "PRINCIPALSN = 1 ORDER BY IDDIRECCIONESENVIO");
+    auto enlazar = preparar("UPDATE CONTRATOSVENCIMIENTOS SET IDALBARAN = :ALBARAN WHERE IDCONTRATOSVENCIMIENTOS = :ID "
+                            "AND IDALBARAN IS NULL");
+    auto conceptos = preparar(
+        "SELECT L.IDARTICULO, L.NOMBREARTICULO, L.CANTIDAD, L.PRECIO, L.DESCUENTO, L.OBSERVACIONES, L.IDALMACENLINEA, "
+        "A.IVA, I.PORCENTAJEIVA, I.PORCENTAJERECARGO, A.PRECIOMEDIOCOSTE FROM CONTRATOSLINEASALBARAN L LEFT JOIN "
+        "ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA WHERE "
+        "L.IDCONTRATOSFICHA = :PERIODO ORDER BY L.NUMEROLINEA");
+    auto coste = preparar("UPDATE LINEASALBARANVENTA SET PMC_MANUAL = :PMC, PRECIOMEDIOCOSTE = :COSTE, "
+                          "TIPOCALCULOCOSTEVENTA = 'M', INVERSION_SUJETO_PASIVO_SN = 0 WHERE IDLINEASALBARANVENTA = :ID");
+    auto recalcular = preparar("EXECUTE PROCEDURE PRCALCULOALBARANLINEASVENTA :ALBARAN");
+    auto base_ = preparar("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = :ID");
+    auto ipc = preparar("SELECT IDCONTRATOSFICHA, IPC_FECHAAPLICADO, IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE "
+                        "IDCONTRATOSCABECERA = :CONTRATO AND IPC_OPCIONCOBROPENDIENTE = 1 AND IPC_IMPORTEPENDIENTE <> 0");
+    auto borrarAgentes = preparar("DELETE FROM AGENTESALBARANESVENTA WHERE ALBARANVENTA = :ALBARAN");
+    auto agente = preparar("EXECUTE PROCEDURE PRINSERTARAGENTEALBARANVENTA :AGENTE, :ALBARAN");
+    auto cambioAgentes = preparar("EXECUTE PROCEDURE PRCAMBIOAGENTESALBARANESVENTA :ALBARAN");
+    Procedimiento cabecera(*db, tr, QStringLiteral("PRINSERTARALBARANVENTA"));
+    Procedimiento linea(*db, tr, QStringLiteral("PRINSERTARLINEAALBARANVENTA"));
+
+    struct TFila {
+        int id, periodo, contrato, cliente, agente;
+        QDateTime fecha;
+        QVariant serie, formaPago, almacen, cartera, regimen, referencia, nombre, razon, domicilio, localidad,
+            provincia, postal, nif;
+    };
+    std::vector<TFila> filas;
+    lista->open();
+    while (lista->fetch()) {
+        const auto v = [&](const char *c) { return lista->value(QLatin1String(c)); };
+        filas.push_back({v("IDCONTRATOSVENCIMIENTOS").toInt(), v("IDCONTRATOSFICHA").toInt(),
+                         v("IDCONTRATOSCABECERA").toInt(), v("IDCLIENTE").toInt(), v("IDAGENTESVENTA").toInt(),
+                         v("FECHAVENCIMIENTO").toDateTime(), v("IDSERIE"), v("IDFORMAPAGO"), v("IDALMACENFICHA"),
+                         v("IDCARTERA"), v("REGIMENIVA"), v("REFERENCIAALBARAN"), v("NOMBRECLIENTE"), v("RAZONSOCIAL"),
+                         v("DIRECCION"), v("LOCALIDAD"), v("PROVINCIA"), v("CODIGOPOSTAL"), v("NIF")});
+    }
+    lista->close();
+    tr.commit();
+
+    for (const TFila &f : filas) {
+        tr.start();
+        reclamar->setParam(0, f.id);
+        reclamar->execute();
+        if (reclamar->rowsAffected() != 1) throw std::runtime_error("directa: vencimiento ya facturado");
+        periodo->setParam(0, f.fecha);
+        periodo->setParam(1, f.periodo);
+        periodo->open();
+        periodo->fetch();
+        const double vencimientos = periodo->value(2).toDouble();
+        periodo->close();
+        serie->setParam(0, f.serie);
+        serie->open();
+        serie->fetch();
+        serie->close();
+        direccion->setParam(0, f.cliente);
+        direccion->open();
+        const QVariant envio = direccion->fetch() ? direccion->value(0) : QVariant();
+        direccion->close();
+        const int albaran = cabecera
+                                .ejecutar({{"PARREFERENCIAALBARAN", f.referencia},
+                                           {"PARFECHAALBARAN", f.fecha},
+                                           {"PARNOMBRECLIENTE", f.nombre},
+                                           {"PARRAZONSOCIALCLIENTE", f.razon},
+                                           {"PARDOMICILIOCLIENTE", f.domicilio},
+                                           {"PARLOCALIDADCLIENTE", f.localidad},
+                                           {"PARPROVINCIACLIENTE", f.provincia},
+                                           {"PARCODIGOPOSTALCLIENTE", f.postal},
+                                           {"PARNIFCLIENTE", f.nif},
+                                           {"PARESTADO", QStringLiteral("C")},
+                                           {"PARCAMBIODIVISA", 1.0},
+                                           {"PARAPLICARIVASN", 1},
+                                           {"PARFECHAALTA", QDateTime::currentDateTime()},
+                                           {"PARUSUARIOALTA", 2},
+                                           {"PAREMPRESA", 1},
+                                           {"PARSERIEDOCUMENTO", f.serie},
+                                           {"PARFORMAPAGO", f.formaPago},
+                                           {"PARALMACEN", f.almacen},
+                                           {"PARCLIENTE", f.cliente},
+                                           {"PARREGIMENIVA", f.regimen},
+                                           {"PARDIRECCIONENVIO", envio},
+                                           {"PARCARTERA", f.cartera}})
+                                .toInt();
+        enlazar->setParam(0, albaran);
+        enlazar->setParam(1, f.id);
+        enlazar->execute();
+        conceptos->setParam(0, f.periodo);
+        conceptos->open();
+        std::vector<QVector<QVariant>> filasConceptos;
+        while (conceptos->fetch()) filasConceptos.push_back(conceptos->row());
+        conceptos->close();
+        bool primera = true;
+        for (const QVector<QVariant> &c : filasConceptos) {
+            std::vector<std::pair<const char *, QVariant>> v = EntradasDefectoLineaAlbaran();
+            v.insert(v.end(), {{"PARNOMBREARTICULO", c[1].toString() + (primera ? QStringLiteral("\r\nPERIODO") : QString())},
+                               {"PARCANTIDADSTOCK1", c[2]},
+                               {"PARPRECIO", c[3].toDouble() / vencimientos},
+                               {"PARPRECIODIVISA", c[3].toDouble() / vencimientos},
+                               {"PARPORCENTAJEIVA", c[8]},
+                               {"PARPORCENTAJERECARGO", c[9]},
+                               {"PARDESCUENTO1", c[4]},
+                               {"PAROBSERVACIONES", c[5]},
+                               {"PARALBARANVENTA", albaran},
+                               {"PARARTICULO", c[0]},
+                               {"PARIVA", c[7]},
+                               {"PARALMACEN", c[6]}});
+            primera = false;
+            const int id = linea.ejecutar(v).toInt();
+            const double unitario = c[10].toDouble() / 4;
+            coste->setParam(0, unitario);
+            coste->setParam(1, unitario * c[2].toDouble());
+            coste->setParam(2, id);
+            coste->execute();
+        }
+        recalcular->setParam(0, albaran);
+        recalcular->execute();
+        base_->setParam(0, albaran);
+        base_->open();
+        base_->fetch();
+        base_->close();
+        ipc->setParam(0, f.contrato);
+        ipc->open();
+        while (ipc->fetch()) {
+        }
+        ipc->close();
+        borrarAgentes->setParam(0, albaran);
+        borrarAgentes->execute();
+        agente->setParam(0, f.agente);
+        agente->setParam(1, albaran);
+        agente->execute();
+        cambioAgentes->setParam(0, albaran);
+        cambioAgentes->execute();
+        tr.commit();
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    lista.reset();
+    db->detach();
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+    const int pequeno = std::max(10, n / 10);
+    QTemporaryDir casa;
+    qputenv("TARVO_HOME", QFile::encodeName(casa.path()));
+    fb::setupEmbedded();
+    try {
+        FreshDatabase basePequena(true);
+        sembrar(basePequena, pequeno);
+        const double msPequeno = nuestra(basePequena);
+        comprobar(basePequena, pequeno, "nuestra");
+
+        FreshDatabase base(true);
+        sembrar(base, n);
+        const double ms = nuestra(base);
+        comprobar(base, n, "nuestra");
+
+        FreshDatabase baseDirecta(true);
+        sembrar(baseDirecta, n);
+        const double msDirecta = directa(baseDirecta);
+        comprobar(baseDirecta, n, "directa");
+
+        std::printf("vencimientos: %d (contratos de conceptos detallados, dos líneas y un agente)\n", n);
+        std::printf("facturación de %d vencimientos: %.1f ms (%.2f ms por vencimiento)\n", pequeno, msPequeno,
+                    msPequeno / pequeno);
+        std::printf("facturación de %d vencimientos: %.1f ms\n", n, ms);
+        std::printf("directa (mismas llamadas, una transacción por vencimiento): %.1f ms (%.2f ms por vencimiento)\n",
+                    msDirecta, msDirecta / n);
+        std::printf("ritmo (ms por vencimiento con %d / con %d): %.2f\n", n, pequeno, (ms / n) / (msPequeno / pequeno));
+        std::printf("ms por vencimiento: %.2f\n", ms / n);
+        std::printf("proporción (nuestra / directa): %.2f\n", ms / msDirecta);
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_facturacion: %s\n", e.what());
+        return 1;
+    }
+}
