@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QVariantMap>
 
@@ -526,4 +527,48 @@ TEST_F(GeneracionAlbaranesTest, UnVencimientoQueFallaNoDejaNadaYLosDemasQuedanCo
     ASSERT_EQ(r.Incidencias.size(), 1);
     EXPECT_TRUE(r.Incidencias[0].contains("Contrato.: DEMO-002  - ")) << r.Incidencias[0].toStdString();
     EXPECT_TRUE(r.Incidencias[0].contains("Linea rechazada")) << r.Incidencias[0].toStdString();
+}
+
+TEST_F(GeneracionAlbaranesTest, SinAvisoDeAjusteNiInfinitosCuandoElVencimientoNoSeConfirma) {
+    // The owed-CPI line is refused after the adjustment was made.
+    ejecutar("CREATE EXCEPTION EXCPRUEBAIPC 'IPC rechazado'");
+    ejecutar("CREATE TRIGGER TRPRUEBAIPC FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
+             "IF (NEW.NOMBREARTICULO STARTING WITH 'IPC atrasado') THEN EXCEPTION EXCPRUEBAIPC; END");
+    ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, "
+                               "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 3, IPC_FECHAAPLICADO = '2027-01-04'");
+    const int ajustado = vencimientos("DEMO-004").first();
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + 7 WHERE IDCONTRATOSVENCIMIENTOS = %1")
+                 .arg(ajustado));
+    // A periodicity code of 0 cannot share the period's prices among its due dates.
+    ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 0, "
+                               "TIPODEPRORRATEO = 1, TIPOVENCIMIENTOS = 0");
+    const int sinPeriodicidad = vencimientos("DEMO-001").first();
+    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'");
+    const int bueno = vencimientos("DEMO-002").first();
+    const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+    const int lineasAntes = contar("SELECT COUNT(*) FROM LINEASALBARANVENTA");
+
+    auto w = seleccionar({});
+    const TResultadoGeneracion r = generar({ajustado, sinPeriodicidad, bueno});
+    EXPECT_EQ(r.Intentados, 3);
+    EXPECT_EQ(r.Facturados, 1);
+    for (int v : {ajustado, sinPeriodicidad}) {
+        EXPECT_EQ(vencimiento(v)["FACTURADO"].toInt(), 0) << v;
+        EXPECT_TRUE(vencimiento(v)["IDALBARAN"].isNull()) << v;
+    }
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM LINEASALBARANVENTA"), lineasAntes + 1);
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM LINEASALBARANVENTA WHERE PRECIO > 1e12 OR PRECIO < -1e12 OR "
+                             "PMC_MANUAL > 1e12")), 0);
+    EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                               .arg(periodo("DEMO-004"))).toDouble(), 3);
+    // No adjustment line for the due date that went back; one line for each failure.
+    ASSERT_EQ(r.Incidencias.size(), 2) << r.Incidencias.join("\n").toStdString();
+    for (const QString &l : r.Incidencias) EXPECT_TRUE(l.startsWith("NO FACTURADO -- Vto.: ")) << l.toStdString();
+    const QString todas = r.Incidencias.join("\n");
+    EXPECT_TRUE(todas.contains(QRegularExpression("Contrato.: DEMO-004 [^\n]*IPC rechazado"))) << todas.toStdString();
+    EXPECT_TRUE(todas.contains(QRegularExpression("Contrato.: DEMO-001 [^\n]*La periodicidad del periodo \\(0\\)")))
+        << todas.toStdString();
+    const QStringList f = ficheroIncidencias();
+    EXPECT_EQ(f.mid(1, 2), r.Incidencias);
 }
