@@ -1,0 +1,314 @@
+#include "modulo/facturacion/IncrementoIPC.h"
+
+#include "plataforma/sistema/format.h"
+#include "plataforma/ui/silentabort.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void Fallar(const QString &Texto) { throw std::runtime_error(Texto.toStdString()); }
+
+enum Clave {
+    kReclamar, kPrimerPeriodo, kSubir, kSubirNuevos, kAnios, kAniosNuevos, kAnotar, kSumaVencimientos, kSumaLineas,
+    kCuentaLineas, kTotalPeriodo, kLineas, kLinea
+};
+
+// The due dates of the contract from the first day of the CPI year on; with
+// the first period left out, only those of the periods after it.
+const char *const kSqlSubir =
+    "UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + :PARIMPORTE\n"
+    "WHERE IDCONTRATOSFICHA IN (SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F\n"
+    "                           WHERE F.IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA)\n"
+    "  AND FECHAVENCIMIENTO >= :PARFECHAVENCIMIENTO";
+const char *const kSqlSubirNuevos =
+    "UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + :PARIMPORTE\n"
+    "WHERE IDCONTRATOSFICHA IN (SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F\n"
+    "                           WHERE F.IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA AND F.ANIO > :PARANIO)\n"
+    "  AND FECHAVENCIMIENTO >= :PARFECHAVENCIMIENTO";
+const char *const kSqlAnios =
+    "SELECT F.ANIO FROM CONTRATOSVENCIMIENTOS V\n"
+    "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+    "WHERE V.FECHAVENCIMIENTO >= :PARFECHAVENCIMIENTO AND F.IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA\n"
+    "GROUP BY F.ANIO ORDER BY F.ANIO";
+const char *const kSqlAniosNuevos =
+    "SELECT F.ANIO FROM CONTRATOSVENCIMIENTOS V\n"
+    "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+    "WHERE V.FECHAVENCIMIENTO >= :PARFECHAVENCIMIENTO AND F.IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA\n"
+    "  AND F.ANIO > :PARANIO\n"
+    "GROUP BY F.ANIO ORDER BY F.ANIO";
+
+}  // namespace
+
+std::optional<double> LeerValorIPC(const QString &Texto) {
+    QString t = Texto.trimmed();
+    const int punto = t.indexOf(QLatin1Char('.'));
+    if (punto >= 0) t[punto] = QLatin1Char(',');
+    return sys::parseSpanishNumber(t);
+}
+
+TPropuestaIPC CalcularPropuestaIPC(double TotalAlbaran, int TotalPorVencimientoSN, int TipoVencimientos,
+                                   bool EsPorcentaje, double Valor, int Facturados) {
+    TPropuestaIPC p;
+    // A per-due-date total of a period of due dates within the year is the
+    // amount of one due date: the year's is that many times it.
+    p.Total = TotalAlbaran;
+    if (TotalPorVencimientoSN != 0 && TipoVencimientos <= 100) p.Total = TotalAlbaran * TipoVencimientos;
+    p.TotalNuevo = EsPorcentaje ? p.Total + p.Total * Valor / 100 : p.Total + Valor;
+    const double incremento = p.TotalNuevo - p.Total;
+    if (EsPorcentaje)
+        p.Porcentaje = Valor;
+    else
+        p.Porcentaje = p.Total != 0 ? incremento / p.Total * 100 : 0;
+
+    // The rise is shared among the due dates of the year; a period longer
+    // than a year has one due date, which takes it whole, owed when billed.
+    int n = 1;
+    if (TipoVencimientos >= 1 && TipoVencimientos <= 12) n = TipoVencimientos;
+    const int b = std::clamp(Facturados, 0, n);
+    p.PorVencimiento = incremento / n;
+    p.Incremento = (n - b) * p.PorVencimiento;
+    p.Pendiente = b * p.PorVencimiento;
+    return p;
+}
+
+TAplicacionIPC::TAplicacionIPC(fb::Database &Base) : db_(Base), tr_(&Base) {}
+
+TAplicacionIPC::~TAplicacionIPC() {
+    sentencias_.clear();
+    try {
+        if (tr_.isActive()) tr_.rollback();
+    } catch (...) {
+    }
+}
+
+fb::Statement &TAplicacionIPC::Sentencia(int Clave, const char *Sql) {
+    auto &s = sentencias_[Clave];
+    if (!s) {
+        auto n = std::make_unique<fb::Statement>(&db_, &tr_);
+        n->prepare(QString::fromUtf8(Sql));
+        s = std::move(n);
+    }
+    return *s;
+}
+
+TResultadoIPC TAplicacionIPC::Aplicar(const std::vector<TContratoIPC> &Contratos, const TOpcionesIPC &Opciones) {
+    TResultadoIPC r;
+    // A second start while a run goes on would raise the same due dates again.
+    if (aplicando_) return r;
+    aplicando_ = true;
+    struct TFin {
+        bool &b;
+        ~TFin() { b = false; }
+    } fin{aplicando_};
+    TOpcionesIPC o = Opciones;
+    if (!o.Aplicado.isValid()) o.Aplicado = QDateTime::currentDateTime();
+
+    for (const TContratoIPC &c : Contratos) {
+        if (c.Propuesta.Incremento <= 0 && c.Propuesta.Pendiente <= 0) continue;
+        try {
+            if (AplicarContrato(c, o) == Efecto::Aplicado)
+                ++r.Aplicados;
+            else
+                ++r.Omitidos;
+        } catch (const ui::SilentAbort &) {
+            throw;
+        } catch (...) {
+            QString motivo = ui::exceptionText(std::current_exception());
+            motivo.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+            r.Fallos << c.Codigo + QStringLiteral(" - ") + c.Nombre + QStringLiteral(": ") + motivo;
+        }
+        if (DespuesDeCadaContrato) DespuesDeCadaContrato();
+    }
+    return r;
+}
+
+TAplicacionIPC::Efecto TAplicacionIPC::AplicarContrato(const TContratoIPC &c, const TOpcionesIPC &o) {
+    if (tr_.isActive()) tr_.rollback();
+    fb::TransactionParams p = tr_.params();
+    p.wait = SegundosEsperaBloqueo > 0;
+    p.lockTimeout = SegundosEsperaBloqueo;
+    tr_.setParams(p);
+    tr_.start();
+    try {
+        // The claim first: the period of the CPI year goes from not raised to
+        // raised once, whoever applies it.
+        fb::Statement &reclamar = Sentencia(kReclamar,
+                                            "UPDATE CONTRATOSFICHA SET IPC_APLICADOSN = 1\n"
+                                            "WHERE IDCONTRATOSCABECERA = :CONTRATO AND ANIO = :ANIO\n"
+                                            "  AND IPC_APLICADOSN = 0 AND IPC_NOAPLICARLOSN = 0");
+        reclamar.setParam(0, c.IdContrato);
+        reclamar.setParam(1, o.Anio);
+        reclamar.execute();
+        if (reclamar.rowsAffected() != 1) {
+            tr_.rollback();
+            return Efecto::Omitido;
+        }
+
+        const QDateTime inicio(QDate(o.Anio, 1, 1), QTime(0, 0));
+        int primero = 0;
+        if (o.NoAplicarContratosNuevos) {
+            fb::Statement &q = Sentencia(kPrimerPeriodo,
+                                         "SELECT FIRST 1 ANIO FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :C "
+                                         "ORDER BY ANIO");
+            q.setParam(0, c.IdContrato);
+            q.open();
+            if (q.fetch()) primero = q.value(0).toInt();
+            q.close();
+        }
+        {
+            fb::Statement &s = o.NoAplicarContratosNuevos ? Sentencia(kSubirNuevos, kSqlSubirNuevos)
+                                                          : Sentencia(kSubir, kSqlSubir);
+            s.setParam(QStringLiteral("PARIMPORTE"), c.Propuesta.PorVencimiento);
+            s.setParam(QStringLiteral("PARIDCONTRATOSCABECERA"), c.IdContrato);
+            s.setParam(QStringLiteral("PARFECHAVENCIMIENTO"), inicio);
+            if (o.NoAplicarContratosNuevos) s.setParam(QStringLiteral("PARANIO"), primero);
+            s.execute();
+        }
+        // The periods whose due dates were raised, as they are (not taken as
+        // consecutive years); with none, the period of the CPI year keeps the data.
+        std::vector<int> anios;
+        {
+            fb::Statement &q = o.NoAplicarContratosNuevos ? Sentencia(kAniosNuevos, kSqlAniosNuevos)
+                                                          : Sentencia(kAnios, kSqlAnios);
+            q.setParam(QStringLiteral("PARFECHAVENCIMIENTO"), inicio);
+            q.setParam(QStringLiteral("PARIDCONTRATOSCABECERA"), c.IdContrato);
+            if (o.NoAplicarContratosNuevos) q.setParam(QStringLiteral("PARANIO"), primero);
+            q.open();
+            while (q.fetch()) anios.push_back(q.value(0).toInt());
+            q.close();
+        }
+        if (anios.empty()) anios.push_back(o.Anio);
+
+        const TPropuestaIPC &x = c.Propuesta;
+        if (x.Total == 0)
+            Fallar(QStringLiteral("El contrato no tiene importe anual: no se puede expresar el incremento en porcentaje."));
+        const double porcentajeImporte = (x.TotalNuevo - x.Total) / x.Total * 100;
+        fb::Statement &anotar = Sentencia(kAnotar,
+                                          "UPDATE CONTRATOSFICHA SET IPC_INCREMENTOPORCENTAJE = :PORCENTAJE,\n"
+                                          "  IPC_INCREMENTOIMPORTE = :IMPORTE, IPC_FECHAAPLICADO = :FECHA,\n"
+                                          "  IPC_IMPORTEAPLICADO = :APLICADO, IPC_IMPORTEPENDIENTE = :PENDIENTE,\n"
+                                          "  IPC_IMPORTEPENDIENTECOBRADO = 0, IPC_OPCIONCOBROPENDIENTE = :OPCION,\n"
+                                          "  IPC_APLICADOSN = 1\n"
+                                          "WHERE IDCONTRATOSCABECERA = :CONTRATO AND ANIO = :ANIO");
+        for (size_t i = 0; i < anios.size(); ++i) {
+            const bool primeroRaised = i == 0;
+            anotar.setParam(QStringLiteral("PORCENTAJE"), primeroRaised && o.EsPorcentaje ? o.Valor : porcentajeImporte);
+            anotar.setParam(QStringLiteral("IMPORTE"), x.TotalNuevo - x.Total);
+            anotar.setParam(QStringLiteral("FECHA"), o.Aplicado);
+            anotar.setParam(QStringLiteral("APLICADO"), x.Incremento);
+            anotar.setParam(QStringLiteral("PENDIENTE"), primeroRaised ? x.Pendiente : 0.0);
+            anotar.setParam(QStringLiteral("OPCION"), primeroRaised ? c.OpcionPendiente : 0);
+            anotar.setParam(QStringLiteral("CONTRATO"), c.IdContrato);
+            anotar.setParam(QStringLiteral("ANIO"), anios[i]);
+            anotar.execute();
+            RecalcularLineas(c.IdContrato, anios[i], o.Modo);
+        }
+        tr_.commit();
+        return Efecto::Aplicado;
+    } catch (...) {
+        try {
+            if (tr_.isActive()) tr_.rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TAplicacionIPC::RecalcularLineas(int IdContrato, int Anio, int Modo) {
+    double v = 0;
+    int periodo = 0, totalPorVencimiento = 0, tipo = 0;
+    {
+        fb::Statement &q = Sentencia(kSumaVencimientos,
+                                     "SELECT F.IDCONTRATOSFICHA, F.TOTALPORVENCIMIENTOSN, F.TIPOVENCIMIENTOS,\n"
+                                     "  (SELECT SUM(V.IMPORTE) FROM CONTRATOSVENCIMIENTOS V\n"
+                                     "   WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA)\n"
+                                     "FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSCABECERA = :C AND F.ANIO = :A");
+        q.setParam(0, IdContrato);
+        q.setParam(1, Anio);
+        q.open();
+        if (q.fetch()) {
+            periodo = q.value(0).toInt();
+            totalPorVencimiento = q.value(1).toInt();
+            tipo = q.value(2).toInt();
+            v = q.value(3).toDouble();
+        }
+        q.close();
+    }
+    if (periodo == 0) return;
+    double s = 0;
+    {
+        fb::Statement &q = Sentencia(kSumaLineas,
+                                     "SELECT COALESCE(SUM(IMPORTELINEA), 0) FROM CONTRATOSLINEASALBARAN "
+                                     "WHERE IDCONTRATOSFICHA = :P");
+        q.setParam(0, periodo);
+        q.open();
+        if (q.fetch()) s = q.value(0).toDouble();
+        q.close();
+    }
+    int conImporte = 0;
+    {
+        fb::Statement &q = Sentencia(kCuentaLineas,
+                                     "SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IMPORTELINEA <> 0 AND "
+                                     "IDCONTRATOSFICHA = :P");
+        q.setParam(0, periodo);
+        q.open();
+        if (q.fetch()) conImporte = q.value(0).toInt();
+        q.close();
+    }
+    // A per-due-date total is the amount of one due date of the period.
+    double total = v;
+    if (totalPorVencimiento == 1 && tipo <= 100) {
+        if (tipo == 0)
+            Fallar(QStringLiteral("El periodo %1 tiene la periodicidad 0: no se puede calcular su total por "
+                                  "vencimiento.")
+                       .arg(Anio));
+        total = v / tipo;
+    }
+    {
+        fb::Statement &u = Sentencia(kTotalPeriodo,
+                                     "UPDATE CONTRATOSFICHA SET TOTALALBARAN = :T WHERE IDCONTRATOSFICHA = :P");
+        u.setParam(0, total);
+        u.setParam(1, periodo);
+        u.execute();
+    }
+    if (conImporte == 0) return;
+    if (Modo == 0 && s == 0)
+        Fallar(QStringLiteral("Las líneas de concepto del periodo %1 suman 0: no se puede repartir el incremento en "
+                              "proporción.")
+                   .arg(Anio));
+
+    struct TLinea {
+        int Id;
+        double Cantidad, Descuento, Importe;
+    };
+    std::vector<TLinea> lineas;
+    {
+        fb::Statement &q = Sentencia(kLineas,
+                                     "SELECT IDCONTRATOSLINEASALBARAN, CANTIDAD, DESCUENTO, IMPORTELINEA\n"
+                                     "FROM CONTRATOSLINEASALBARAN WHERE IMPORTELINEA <> 0 AND IDCONTRATOSFICHA = :P\n"
+                                     "ORDER BY NUMEROLINEA, IDCONTRATOSLINEASALBARAN");
+        q.setParam(0, periodo);
+        q.open();
+        while (q.fetch())
+            lineas.push_back({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
+        q.close();
+    }
+    fb::Statement &u = Sentencia(kLinea,
+                                 "UPDATE CONTRATOSLINEASALBARAN SET PRECIO = :PRECIO, IMPORTELINEA = :IMPORTE\n"
+                                 "WHERE IDCONTRATOSLINEASALBARAN = :ID");
+    for (const TLinea &l : lineas) {
+        const double nuevo = Modo == 0 ? l.Importe * total / s : l.Importe + (total - s) / conImporte;
+        if (l.Cantidad == 0)
+            Fallar(QStringLiteral("Una línea de concepto del periodo %1 tiene cantidad 0: no se puede calcular su "
+                                  "precio.")
+                       .arg(Anio));
+        const double bruto = l.Descuento != 100 ? nuevo / ((100 - l.Descuento) / 100) : nuevo;
+        u.setParam(0, bruto / l.Cantidad);
+        u.setParam(1, nuevo);
+        u.setParam(2, l.Id);
+        u.execute();
+    }
+}

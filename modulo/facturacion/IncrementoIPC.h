@@ -1,0 +1,97 @@
+// The yearly CPI increase: what one contract of the proposal gets (its old
+// and new yearly amounts, the part that raises fees still to bill and the
+// part owed by fees already billed) and the application that writes it.
+//
+// Each contract is one unit: its own transaction, whose first statement
+// claims the contract's period of the CPI year (IPC_APLICADOSN from 0 to 1),
+// then the due dates, the CPI columns of every raised period and their
+// concept lines; committed once after the last step. A contract applied
+// meanwhile (or twice) is skipped by the claim; an error rolls the contract
+// back whole and the run goes on with the next one.
+#pragma once
+
+#include "plataforma/fb/fb.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The CPI value as typed: its first "." is read as the decimal comma, the
+// rest the Spanish way ("2.5" and "2,5" are 2.5; "1.000,5" is not a number).
+std::optional<double> LeerValorIPC(const QString &Texto);
+
+// One contract of the proposal.
+struct TPropuestaIPC {
+    double Total = 0;           // TOTALALBARAN: the old yearly amount
+    double TotalNuevo = 0;      // TOTALALBARANNUEVO
+    double Porcentaje = 0;      // PORCENTAJEINCIPC
+    double Incremento = 0;      // TOTALINCREMENTOIPC: raises the fees still to bill
+    double Pendiente = 0;       // TOTALPENDIENTEIPC: owed by the fees already billed
+    double PorVencimiento = 0;  // SUMAIPCVENCIMIENTO: the rise of one due date
+};
+
+// TotalAlbaran, TotalPorVencimientoSN and TipoVencimientos of the period of
+// the CPI year; Facturados the contract's due dates of that year already billed.
+TPropuestaIPC CalcularPropuestaIPC(double TotalAlbaran, int TotalPorVencimientoSN, int TipoVencimientos,
+                                   bool EsPorcentaje, double Valor, int Facturados);
+
+// A row of the proposal to apply.
+struct TContratoIPC {
+    int IdContrato = 0;
+    QString Codigo, Nombre;
+    TPropuestaIPC Propuesta;
+    int OpcionPendiente = 0;  // 0 not billed, 1 with the next due date, 2 a note of its own
+};
+
+struct TOpcionesIPC {
+    int Anio = 0;                     // the CPI year Y
+    bool EsPorcentaje = true;
+    double Valor = 0;                 // the CPI value as read
+    int Modo = 0;                     // 0 every line keeps its share, 1 the rise shared equally
+    bool NoAplicarContratosNuevos = false;  // the contract's first period stays as it is
+    QDateTime Aplicado;               // IPC_FECHAAPLICADO; now when not valid
+};
+
+struct TResultadoIPC {
+    int Aplicados = 0;
+    int Omitidos = 0;        // applied before, or by another user meanwhile
+    QStringList Fallos;      // "code - name: why", one per contract rolled back
+};
+
+class TAplicacionIPC {
+public:
+    explicit TAplicacionIPC(fb::Database &Base);
+    ~TAplicacionIPC();
+    TAplicacionIPC(const TAplicacionIPC &) = delete;
+    TAplicacionIPC &operator=(const TAplicacionIPC &) = delete;
+
+    // How long a contract waits for a record that another user holds.
+    int SegundosEsperaBloqueo = 5;
+    // Called after each contract (the window repaints); the run cannot be
+    // started again from inside it.
+    std::function<void()> DespuesDeCadaContrato;
+
+    bool Aplicando() const { return aplicando_; }
+    // Applies every contract given whose increase or owed part is above 0.
+    TResultadoIPC Aplicar(const std::vector<TContratoIPC> &Contratos, const TOpcionesIPC &Opciones);
+
+    // Recomputes a period's total and concept lines from its due dates, on
+    // the active transaction (mode as in the options).
+    void RecalcularLineas(int IdContrato, int Anio, int Modo);
+
+private:
+    enum class Efecto { Aplicado, Omitido };
+    Efecto AplicarContrato(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones);
+    fb::Statement &Sentencia(int Clave, const char *Sql);
+
+    fb::Database &db_;
+    fb::Transaction tr_;
+    std::map<int, std::unique_ptr<fb::Statement>> sentencias_;
+    bool aplicando_ = false;
+};

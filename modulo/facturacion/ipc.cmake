@@ -1,0 +1,3 @@
+# The yearly CPI increase: the proposal of one contract and its application.
+target_sources(modulo_facturacion PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/IncrementoIPC.h ${CMAKE_CURRENT_LIST_DIR}/IncrementoIPC.cpp)

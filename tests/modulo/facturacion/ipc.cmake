@@ -1,0 +1,5 @@
+# The yearly CPI increase: the proposal without a database and the application
+# on fresh demo databases.
+add_executable(test_incremento_ipc ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/test_incremento_ipc.cpp)
+target_link_libraries(test_incremento_ipc PRIVATE modulo_facturacion tarvo_fixture anfitrion GTest::gtest)
+tarvo_add_gtest(test_incremento_ipc)

@@ -1,0 +1,294 @@
+// The yearly CPI increase: the proposal of one contract without a database,
+// then its application on fresh demo databases, checked in the contract tables.
+#include "modulo/datos/DemoContratos.h"
+#include "modulo/facturacion/IncrementoIPC.h"
+#include "tests/modulo/datos/datoscomunes_prueba.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+long long cts(double v) { return std::llround(v * 100); }
+
+}  // namespace
+
+TEST(PropuestaIPC, ImportesDelAnioYPartePendiente) {
+    struct Caso {
+        const char *nombre;
+        double total;
+        int porVencimiento, tipo;
+        bool porcentaje;
+        double valor;
+        int facturados;
+        double viejo, nuevo, pct, incremento, pendiente, porVto;
+    } casos[] = {
+        // A monthly per-due-date total of 100, January billed, 3 %.
+        {"mensual", 100, 1, 12, true, 3, 1, 1200, 1236, 3, 33, 3, 3},
+        // 50 more on a yearly whole-period total of 600 whose due date is billed.
+        {"anual", 600, 0, 1, false, 50, 1, 600, 650, 50.0 / 600 * 100, 0, 50, 50},
+        // A periodicity code of 0 shares among one due date.
+        {"codigo0", 300, 0, 0, true, 10, 0, 300, 330, 10, 30, 0, 30},
+        // A two-year period: its one due date takes the rise, owed once billed.
+        {"bienal", 1000, 0, 102, true, 2, 1, 1000, 1020, 2, 0, 20, 20},
+        // More billed due dates than the year's share: never a negative rise.
+        {"solapado", 10, 1, 4, true, 10, 6, 40, 44, 10, 0, 4, 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const TPropuestaIPC p = CalcularPropuestaIPC(c.total, c.porVencimiento, c.tipo, c.porcentaje, c.valor, c.facturados);
+        EXPECT_DOUBLE_EQ(p.Total, c.viejo);
+        EXPECT_DOUBLE_EQ(p.TotalNuevo, c.nuevo);
+        EXPECT_NEAR(p.Porcentaje, c.pct, 1e-9);
+        EXPECT_NEAR(p.Incremento, c.incremento, 1e-9);
+        EXPECT_NEAR(p.Pendiente, c.pendiente, 1e-9);
+        EXPECT_NEAR(p.PorVencimiento, c.porVto, 1e-9);
+        EXPECT_NEAR(p.Incremento + p.Pendiente, p.TotalNuevo - p.Total, 1e-9);
+    }
+    EXPECT_EQ(LeerValorIPC("2.5"), 2.5);
+    EXPECT_EQ(LeerValorIPC("2,5"), 2.5);
+    EXPECT_EQ(LeerValorIPC(" 3 "), 3.0);
+    EXPECT_FALSE(LeerValorIPC("1.000,5"));
+    EXPECT_FALSE(LeerValorIPC(""));
+    EXPECT_FALSE(LeerValorIPC("tres"));
+}
+
+namespace {
+
+constexpr int kAnio = 2030;
+
+class IncrementoIPCTest : public DatosComunesPrueba {
+protected:
+    void SetUp() override {
+        DatosComunesPrueba::SetUp();
+        ASSERT_GE(CrearContratosDemo(*comunes_), 8);
+        DatosSesion->IBTransaccion.commitRetaining();
+    }
+
+    int contrato(const QString &codigo) {
+        return contar(QString("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = '%1'").arg(codigo));
+    }
+    int periodo(const QString &codigo, int anio) {
+        return contar(QString("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 AND ANIO = %2")
+                          .arg(contrato(codigo))
+                          .arg(anio));
+    }
+    // The contract's period becomes a monthly one of the CPI year with twelve
+    // due dates of the lines' sum (a per-due-date total), the first ones
+    // billed, and a period of the year before is added.
+    TContratoIPC mensual(const QString &codigo, const std::vector<double> &lineas, int facturados,
+                         bool porcentaje = true, double valor = 3) {
+        const int c = contrato(codigo);
+        const int p = contar(QString("SELECT FIRST 1 IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 "
+                                     "ORDER BY ANIO").arg(c));
+        double suma = 0;
+        for (double l : lineas) suma += l;
+        ejecutar(QString("DELETE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(p));
+        ejecutar(QString("DELETE FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(p));
+        ejecutar(QString("UPDATE CONTRATOSFICHA SET ANIO = %1, FECHAINICIO = '%1-01-01', FECHAFIN = '%1-12-31', "
+                         "TOTALPORVENCIMIENTOSN = 1, TIPOVENCIMIENTOS = 12, TOTALALBARAN = %2, IPC_APLICADOSN = 0, "
+                         "IPC_NOAPLICARLOSN = 0 WHERE IDCONTRATOSFICHA = %3").arg(kAnio).arg(suma).arg(p));
+        for (int m = 1; m <= 12; ++m)
+            ejecutar(QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
+                             "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, %2, "
+                             "'%3-%4-15', %5, %3)").arg(p).arg(suma).arg(kAnio).arg(m).arg(m <= facturados ? 1 : 0));
+        int n = 0;
+        for (double l : lineas)
+            ejecutar(QString("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO, "
+                             "NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO) VALUES "
+                             "(GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), %1, 3, 'Concepto %2', %2, 1, %3, 0, %3, %4)")
+                         .arg(p).arg(++n).arg(l).arg(kAnio));
+        ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                         "IDSERIE, TOTALALBARAN) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', "
+                         "1, %3)").arg(c).arg(kAnio - 1).arg(suma));
+        TContratoIPC x;
+        x.IdContrato = c;
+        x.Codigo = codigo;
+        x.Nombre = QStringLiteral("Contrato ") + codigo;
+        x.Propuesta = CalcularPropuestaIPC(suma, 1, 12, porcentaje, valor, facturados);
+        return x;
+    }
+    TOpcionesIPC opciones(int modo = 0) {
+        TOpcionesIPC o;
+        o.Anio = kAnio;
+        o.Valor = 3;
+        o.Modo = modo;
+        o.Aplicado = QDateTime(QDate(kAnio, 1, 20), QTime(10, 0));
+        return o;
+    }
+    std::vector<double> importes(const QString &codigo) {
+        std::vector<double> v;
+        fb::Transaction t(&db());
+        t.start();
+        {
+            fb::Statement s(&db(), &t);
+            s.prepare(QString("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1 ORDER BY "
+                              "FECHAVENCIMIENTO").arg(periodo(codigo, kAnio)));
+            s.open();
+            while (s.fetch()) v.push_back(s.value(0).toDouble());
+        }
+        t.commit();
+        return v;
+    }
+    std::vector<std::pair<double, double>> lineas(const QString &codigo) {
+        std::vector<std::pair<double, double>> v;
+        fb::Transaction t(&db());
+        t.start();
+        {
+            fb::Statement s(&db(), &t);
+            s.prepare(QString("SELECT PRECIO, IMPORTELINEA FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1 "
+                              "ORDER BY NUMEROLINEA").arg(periodo(codigo, kAnio)));
+            s.open();
+            while (s.fetch()) v.emplace_back(s.value(0).toDouble(), s.value(1).toDouble());
+        }
+        t.commit();
+        return v;
+    }
+    QVariant ipc(const QString &codigo, const char *columna) {
+        return valor(QString("SELECT %1 FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %2")
+                         .arg(QLatin1String(columna))
+                         .arg(periodo(codigo, kAnio)));
+    }
+};
+
+}  // namespace
+
+TEST_F(IncrementoIPCTest, UnPorcentajeSubeVencimientosLineasYAnotaElIpcUnaSolaVez) {
+    std::vector<TContratoIPC> c{mensual("DEMO-001", {100}, 1)};
+    TAplicacionIPC a(db());
+    const TResultadoIPC r = a.Aplicar(c, opciones());
+    EXPECT_EQ(r.Aplicados, 1);
+    EXPECT_TRUE(r.Fallos.isEmpty()) << r.Fallos.join("\n").toStdString();
+    // Every due date of the year, the billed January too.
+    const std::vector<double> v = importes("DEMO-001");
+    ASSERT_EQ(v.size(), 12u);
+    for (double x : v) EXPECT_EQ(cts(x), 10300);
+    EXPECT_EQ(cts(ipc("DEMO-001", "TOTALALBARAN").toDouble()), 10300);
+    const auto l = lineas("DEMO-001");
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(cts(l[0].first), 10300);
+    EXPECT_EQ(cts(l[0].second), 10300);
+    EXPECT_EQ(cts(ipc("DEMO-001", "IPC_IMPORTEAPLICADO").toDouble()), 3300);
+    EXPECT_EQ(cts(ipc("DEMO-001", "IPC_IMPORTEPENDIENTE").toDouble()), 300);
+    EXPECT_EQ(cts(ipc("DEMO-001", "IPC_INCREMENTOPORCENTAJE").toDouble()), 300);
+    EXPECT_EQ(cts(ipc("DEMO-001", "IPC_INCREMENTOIMPORTE").toDouble()), 3600);
+    EXPECT_EQ(ipc("DEMO-001", "IPC_APLICADOSN").toInt(), 1);
+    EXPECT_EQ(ipc("DEMO-001", "IPC_FECHAAPLICADO").toDateTime(), QDateTime(QDate(kAnio, 1, 20), QTime(10, 0)));
+    // The period of the year before is not touched.
+    EXPECT_EQ(valor(QString("SELECT IPC_APLICADOSN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                        .arg(periodo("DEMO-001", kAnio - 1))).toInt(), 0);
+
+    // Applied twice (a stale proposal, a second click): nothing changes.
+    const TResultadoIPC otra = a.Aplicar(c, opciones());
+    EXPECT_EQ(otra.Aplicados, 0);
+    EXPECT_EQ(otra.Omitidos, 1);
+    for (double x : importes("DEMO-001")) EXPECT_EQ(cts(x), 10300);
+    EXPECT_EQ(cts(lineas("DEMO-001")[0].first), 10300);
+}
+
+TEST_F(IncrementoIPCTest, ModoUnoProporcionalYModoDosAPartesIgualesSinRedondear) {
+    std::vector<TContratoIPC> uno{mensual("DEMO-001", {60, 40}, 0)};
+    std::vector<TContratoIPC> dos{mensual("DEMO-004", {60, 40}, 0)};
+    TAplicacionIPC a(db());
+    EXPECT_EQ(a.Aplicar(uno, opciones(0)).Aplicados, 1);
+    EXPECT_EQ(a.Aplicar(dos, opciones(1)).Aplicados, 1);
+    const auto l1 = lineas("DEMO-001");
+    const auto l2 = lineas("DEMO-004");
+    ASSERT_EQ(l1.size(), 2u);
+    ASSERT_EQ(l2.size(), 2u);
+    EXPECT_NEAR(l1[0].second, 61.80, 1e-9);
+    EXPECT_NEAR(l1[1].second, 41.20, 1e-9);
+    EXPECT_NEAR(l2[0].second, 61.50, 1e-9);
+    EXPECT_NEAR(l2[1].second, 41.50, 1e-9);
+    EXPECT_EQ(cts(ipc("DEMO-004", "IPC_IMPORTEPENDIENTE").toDouble()), 0);
+    // An amount added to the year: the percentage follows from the totals.
+    std::vector<TContratoIPC> importe{mensual("DEMO-002", {100}, 2, false, 120)};
+    TOpcionesIPC o = opciones();
+    o.EsPorcentaje = false;
+    o.Valor = 120;
+    EXPECT_EQ(a.Aplicar(importe, o).Aplicados, 1);
+    for (double x : importes("DEMO-002")) EXPECT_EQ(cts(x), 11000);
+    EXPECT_EQ(cts(ipc("DEMO-002", "IPC_INCREMENTOPORCENTAJE").toDouble()), 1000);
+    EXPECT_EQ(cts(ipc("DEMO-002", "IPC_IMPORTEPENDIENTE").toDouble()), 2000);
+}
+
+TEST_F(IncrementoIPCTest, UnContratoQueFallaQuedaSinSubirYLosDemasSeSuben) {
+    std::vector<TContratoIPC> c{mensual("DEMO-001", {100}, 0), mensual("DEMO-004", {100}, 0),
+                                mensual("DEMO-002", {100}, 0)};
+    // The host refuses the line update of DEMO-004.
+    ejecutar("CREATE EXCEPTION EXCPRUEBAIPC 'Linea bloqueada'");
+    ejecutar(QString("CREATE TRIGGER TRPRUEBAIPC FOR CONTRATOSLINEASALBARAN BEFORE UPDATE AS BEGIN IF "
+                     "(NEW.IDCONTRATOSFICHA = %1) THEN EXCEPTION EXCPRUEBAIPC; END").arg(periodo("DEMO-004", kAnio)));
+    // And DEMO-002's period has a periodicity of 0 with a per-due-date total.
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET TIPOVENCIMIENTOS = 0 WHERE IDCONTRATOSFICHA = %1")
+                 .arg(periodo("DEMO-002", kAnio)));
+    TAplicacionIPC a(db());
+    int pasos = 0;
+    a.DespuesDeCadaContrato = [&] {
+        ++pasos;
+        // A second start from inside the run does nothing.
+        EXPECT_TRUE(a.Aplicando());
+        EXPECT_EQ(a.Aplicar(c, opciones()).Aplicados, 0);
+    };
+    const TResultadoIPC r = a.Aplicar(c, opciones());
+    EXPECT_EQ(pasos, 3);
+    EXPECT_EQ(r.Aplicados, 1);
+    ASSERT_EQ(r.Fallos.size(), 2);
+    EXPECT_TRUE(r.Fallos[0].startsWith("DEMO-004 - ")) << r.Fallos[0].toStdString();
+    EXPECT_TRUE(r.Fallos[0].contains("Linea bloqueada")) << r.Fallos[0].toStdString();
+    EXPECT_TRUE(r.Fallos[1].contains("periodicidad 0")) << r.Fallos[1].toStdString();
+    for (double x : importes("DEMO-001")) EXPECT_EQ(cts(x), 10300);
+    for (const char *k : {"DEMO-004", "DEMO-002"}) {
+        SCOPED_TRACE(k);
+        for (double x : importes(k)) EXPECT_EQ(cts(x), 10000);
+        EXPECT_EQ(ipc(k, "IPC_APLICADOSN").toInt(), 0);
+        EXPECT_TRUE(ipc(k, "IPC_FECHAAPLICADO").isNull());
+        EXPECT_EQ(cts(lineas(k)[0].first), 10000);
+    }
+    // Once mended, the next application raises it once.
+    ejecutar("DROP TRIGGER TRPRUEBAIPC");
+    EXPECT_EQ(a.Aplicar(c, opciones()).Aplicados, 1);
+    for (double x : importes("DEMO-004")) EXPECT_EQ(cts(x), 10300);
+    for (double x : importes("DEMO-001")) EXPECT_EQ(cts(x), 10300);
+}
+
+TEST_F(IncrementoIPCTest, LosAniosConHuecosSeRecorrenComoSonYSinContratosNuevos) {
+    TContratoIPC c = mensual("DEMO-001", {100}, 0);
+    // A later period two years on (a gap), with one due date.
+    ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                     "IDSERIE, TOTALALBARAN, TOTALPORVENCIMIENTOSN, TIPOVENCIMIENTOS) VALUES (%1, "
+                     "GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1, 500, 0, 1)")
+                 .arg(c.IdContrato).arg(kAnio + 2));
+    ejecutar(QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
+                     "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, 500, "
+                     "'%2-03-01', 0, %2)").arg(periodo("DEMO-001", kAnio + 2)).arg(kAnio + 2));
+    TAplicacionIPC a(db());
+    EXPECT_EQ(a.Aplicar({c}, opciones()).Aplicados, 1);
+    const QString tardio = QString("SELECT %2 FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                               .arg(periodo("DEMO-001", kAnio + 2));
+    EXPECT_EQ(valor(tardio.arg("IPC_APLICADOSN")).toInt(), 1);
+    EXPECT_EQ(cts(valor(tardio.arg("IPC_IMPORTEPENDIENTE")).toDouble()), 0);
+    EXPECT_EQ(cts(valor(tardio.arg("TOTALALBARAN")).toDouble()), 50300);
+
+    // With the first period left out, a contract that starts the year before
+    // keeps that period's due dates dated in the CPI year as they are.
+    TContratoIPC n = mensual("DEMO-004", {100}, 0);
+    ejecutar(QString("DELETE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-004", kAnio - 1)));
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET ANIO = %1 - 1 WHERE IDCONTRATOSFICHA = %2")
+                 .arg(kAnio).arg(periodo("DEMO-004", kAnio)));
+    ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                     "IDSERIE, TOTALALBARAN) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-06-01', '%2-12-31', 1, "
+                     "0)").arg(n.IdContrato).arg(kAnio));
+    TOpcionesIPC o = opciones();
+    o.NoAplicarContratosNuevos = true;
+    EXPECT_EQ(a.Aplicar({n}, o).Aplicados, 1);
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON "
+                             "F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1 AND "
+                             "V.IMPORTE <> 100").arg(n.IdContrato)), 0);
+    EXPECT_EQ(valor(QString("SELECT IPC_APLICADOSN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                        .arg(periodo("DEMO-004", kAnio))).toInt(), 1);
+    EXPECT_EQ(valor(QString("SELECT IPC_APLICADOSN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                        .arg(periodo("DEMO-004", kAnio - 1))).toInt(), 0);
+}
