@@ -1,3 +1,5 @@
 # The yearly CPI increase: the proposal of one contract and its application.
 target_sources(modulo_facturacion PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/IncrementoIPC.h ${CMAKE_CURRENT_LIST_DIR}/IncrementoIPC.cpp)
+target_sources(modulo_facturacion PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AlbaranesIPC.h ${CMAKE_CURRENT_LIST_DIR}/AlbaranesIPC.cpp)

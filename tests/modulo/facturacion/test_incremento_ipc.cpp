@@ -1,6 +1,7 @@
 // The yearly CPI increase: the proposal of one contract without a database,
 // then its application on fresh demo databases, checked in the contract tables.
 #include "modulo/datos/DemoContratos.h"
+#include "modulo/facturacion/AlbaranesIPC.h"
 #include "modulo/facturacion/IncrementoIPC.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
@@ -291,4 +292,83 @@ TEST_F(IncrementoIPCTest, LosAniosConHuecosSeRecorrenComoSonYSinContratosNuevos)
                         .arg(periodo("DEMO-004", kAnio))).toInt(), 1);
     EXPECT_EQ(valor(QString("SELECT IPC_APLICADOSN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                         .arg(periodo("DEMO-004", kAnio - 1))).toInt(), 0);
+}
+
+TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaSerie) {
+    const int general = contar("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                               "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-002'");
+    const int inversion = contar("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                                 "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-004'");
+    const int otraOpcion = contar("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                                  "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-006'");
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 12.34, "
+                     "IPC_FECHAAPLICADO = '2027-01-20 10:00:00', IDAGENTESVENTA = 2 WHERE IDCONTRATOSFICHA = %1")
+                 .arg(general));
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 3, "
+                     "IPC_FECHAAPLICADO = '2027-01-20', IDSERIE = 3 WHERE IDCONTRATOSFICHA = %1").arg(inversion));
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 5, "
+                     "IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSFICHA = %1").arg(otraOpcion));
+    const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+    // The host refuses a line of 7 (used at the end).
+    ejecutar("CREATE EXCEPTION EXCPRUEBAIPC 'Linea rechazada'");
+    ejecutar("CREATE TRIGGER TRPRUEBAIPC FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN IF (NEW.PRECIO = 7) THEN "
+             "EXCEPTION EXCPRUEBAIPC; END");
+
+    TAlbaranesIPC g(comunes_->Motor());
+    int pasos = 0;
+    g.DespuesDeCadaAlbaran = [&] {
+        ++pasos;
+        EXPECT_TRUE(g.Generando());
+        EXPECT_EQ(g.Generar({general, inversion}).Facturados, 0);
+    };
+    const TResultadoAlbaranesIPC r = g.Generar({general, inversion, otraOpcion});
+    EXPECT_EQ(pasos, 3);
+    EXPECT_EQ(r.Facturados, 2);
+    ASSERT_EQ(r.Albaranes.size(), 2u);
+    ASSERT_EQ(r.Fallos.size(), 1);
+    EXPECT_TRUE(r.Fallos[0].contains(QString::fromUtf8("ya está facturado"))) << r.Fallos[0].toStdString();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
+
+    struct Caso { int periodo, albaran; long long importe; int iva; double pctIva; int isp; };
+    for (const Caso &c : {Caso{general, r.Albaranes[0], 1234, -1, -1, 0}, Caso{inversion, r.Albaranes[1], 300, 5, 0, 1}}) {
+        SCOPED_TRACE(c.periodo);
+        EXPECT_EQ(valor(QString("SELECT REFERENCIAALBARAN FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
+                            .arg(c.albaran)).toString(), "IPC 20/01/2027");
+        EXPECT_EQ(contar(QString("SELECT ISP_DOC_ACOGIDO_SN FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
+                             .arg(c.albaran)), c.isp);
+        EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(c.albaran)), 1);
+        const QString linea = QString("SELECT %2 FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(c.albaran);
+        EXPECT_EQ(valor(linea.arg("NOMBREARTICULO")).toString(), "IPC atrasado desde: 20/01/2027");
+        EXPECT_EQ(cts(valor(linea.arg("PRECIO")).toDouble()), c.importe);
+        EXPECT_DOUBLE_EQ(valor(linea.arg("CANTIDADSTOCK1")).toDouble(), 1);
+        if (c.iva >= 0) {
+            EXPECT_EQ(valor(linea.arg("IVA")).toInt(), c.iva);
+            EXPECT_DOUBLE_EQ(valor(linea.arg("PORCENTAJEIVA")).toDouble(), c.pctIva);
+        }
+        EXPECT_EQ(cts(valor(QString("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
+                                .arg(c.albaran)).toDouble()), c.importe);
+        const QString periodo = QString("SELECT %2 FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(c.periodo);
+        EXPECT_DOUBLE_EQ(valor(periodo.arg("IPC_IMPORTEPENDIENTE")).toDouble(), 0);
+        EXPECT_EQ(cts(valor(periodo.arg("IPC_IMPORTEPENDIENTECOBRADO")).toDouble()), c.importe);
+    }
+    EXPECT_EQ(contar(QString("SELECT AGENTEVENTA FROM AGENTESALBARANESVENTA WHERE ALBARANVENTA = %1").arg(r.Albaranes[0])),
+              2);
+    EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                               .arg(otraOpcion)).toDouble(), 5);
+
+    // A second generation from the same list bills nothing again.
+    const TResultadoAlbaranesIPC otra = g.Generar({general, inversion});
+    EXPECT_EQ(otra.Facturados, 0);
+    EXPECT_EQ(otra.Fallos.size(), 2);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
+
+    // A failing line leaves no note and the owed amount as it was.
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 7 WHERE IDCONTRATOSFICHA = %1").arg(general));
+    const TResultadoAlbaranesIPC fallo = g.Generar({general});
+    EXPECT_EQ(fallo.Facturados, 0);
+    ASSERT_EQ(fallo.Fallos.size(), 1);
+    EXPECT_TRUE(fallo.Fallos[0].contains("Linea rechazada")) << fallo.Fallos[0].toStdString();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
+    EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                               .arg(general)).toDouble(), 7);
 }

@@ -1,0 +1,148 @@
+#include "modulo/facturacion/AlbaranesIPC.h"
+
+#include "plataforma/ui/silentabort.h"
+
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void Fallar(const QString &Texto) { throw std::runtime_error(Texto.toStdString()); }
+
+const char *const kLeer =
+    "SELECT F.IPC_IMPORTEPENDIENTE, F.IPC_FECHAAPLICADO, F.IDSERIE, F.IDFORMAPAGO, F.IDCARTERA, F.IDALMACENFICHA,\n"
+    "  F.IDAGENTESVENTA, CC.IDCLIENTE, CL.NOMBRE, CL.RAZONSOCIAL, CL.DIRECCION, CL.LOCALIDAD, CL.PROVINCIA,\n"
+    "  CL.CODIGOPOSTAL, CL.NIF, CL.REGIMENIVA, T.IDARTICULOPRINCIPAL, T.IDALMACENFICHA, A.IVA, I.PORCENTAJEIVA,\n"
+    "  I.PORCENTAJERECARGO\n"
+    "FROM CONTRATOSFICHA F\n"
+    "  INNER JOIN CONTRATOSCABECERA CC ON CC.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+    "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = CC.IDCLIENTE\n"
+    "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = CC.IDCONTRATOSTIPOS\n"
+    "  LEFT JOIN ARTICULOS A ON A.IDARTICULOS = T.IDARTICULOPRINCIPAL\n"
+    "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA\n"
+    "WHERE F.IDCONTRATOSFICHA = :PERIODO AND F.IPC_OPCIONCOBROPENDIENTE = 2";
+
+const char *const kCobrar =
+    "UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 0, IPC_IMPORTEPENDIENTECOBRADO = :COBRADO\n"
+    "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 2 AND IPC_IMPORTEPENDIENTE = :LEIDO";
+
+}  // namespace
+
+TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
+    TResultadoFacturacion r;
+    fb::Transaction &tr = motor_.Transaccion();
+    fb::Database &db = *tr.database();
+    try {
+        if (tr.isActive()) tr.rollback();
+        const fb::TransactionParams antes = tr.params();
+        fb::TransactionParams espera = antes;
+        espera.wait = motor_.SegundosEsperaBloqueo > 0;
+        espera.lockTimeout = motor_.SegundosEsperaBloqueo;
+        tr.setParams(espera);
+        try {
+            tr.start();
+        } catch (...) {
+            tr.setParams(antes);
+            throw;
+        }
+        tr.setParams(antes);
+
+        fb::Statement leer(&db, &tr);
+        leer.prepare(QString::fromUtf8(kLeer));
+        leer.setParam(0, IdPeriodo);
+        leer.open();
+        if (!leer.fetch() || leer.value(0).toDouble() == 0) {
+            leer.close();
+            Fallar(QStringLiteral("El IPC pendiente del periodo ya está facturado."));
+        }
+        const QVector<QVariant> v = leer.row();
+        leer.close();
+        const double importe = v[0].toDouble();
+        const QString aplicado = v[1].toDate().toString(QStringLiteral("dd/MM/yyyy"));
+
+        // Cleared first, as it was read: another note made meanwhile stops this one.
+        fb::Statement cobrar(&db, &tr);
+        cobrar.prepare(QString::fromUtf8(kCobrar));
+        cobrar.setParam(0, importe);
+        cobrar.setParam(1, IdPeriodo);
+        cobrar.setParam(2, importe);
+        cobrar.execute();
+        if (cobrar.rowsAffected() != 1) Fallar(QStringLiteral("El IPC pendiente del periodo ya está facturado."));
+
+        TDatosCabeceraAlbaran c;
+        c.Referencia = QStringLiteral("IPC ") + aplicado;
+        c.Fecha = QDate::currentDate();
+        c.IdSerie = v[2];
+        c.IdFormaPago = v[3];
+        c.IdCartera = v[4];
+        c.IdAlmacen = v[5];
+        c.IdCliente = v[7].toInt();
+        c.Nombre = v[8];
+        c.RazonSocial = v[9];
+        c.Direccion = v[10];
+        c.Localidad = v[11];
+        c.Provincia = v[12];
+        c.CodigoPostal = v[13];
+        c.Nif = v[14];
+        c.RegimenIva = v[15];
+        // A reverse-charge series applies its rule here as on every other note.
+        c.ReglaSujetoPasivo = true;
+        const int albaran = motor_.CrearCabecera(c);
+
+        TLineaAlbaran l;
+        l.Nombre = QStringLiteral("IPC atrasado desde: ") + aplicado;
+        l.Precio = importe;
+        l.Articulo.Articulo = v[16];
+        l.Articulo.Almacen = v[17];
+        l.Articulo.Iva = v[18];
+        l.Articulo.PorcentajeIva = v[19].toDouble();
+        l.Articulo.PorcentajeRecargo = v[20].toDouble();
+        motor_.CosteLinea(motor_.InsertarLinea(albaran, l), 0, 0);
+        motor_.Recalcular(albaran);
+        motor_.AsignarAgente(albaran, v[6].toInt());
+        tr.commit();
+        r.Facturado = true;
+        r.IdAlbaran = albaran;
+    } catch (const ui::SilentAbort &) {
+        try {
+            if (tr.isActive()) tr.rollback();
+        } catch (...) {
+        }
+        throw;
+    } catch (...) {
+        r.Error = ui::exceptionText(std::current_exception());
+        try {
+            if (tr.isActive()) tr.rollback();
+        } catch (...) {
+        }
+    }
+    return r;
+}
+
+TResultadoAlbaranesIPC TAlbaranesIPC::Generar(const std::vector<int> &Periodos) {
+    TResultadoAlbaranesIPC r;
+    if (generando_) return r;
+    generando_ = true;
+    // The engine's statements go at the end, so that the next run prepares
+    // them against the database as it is then.
+    struct TFin {
+        bool &b;
+        TMotorFacturacion &m;
+        ~TFin() {
+            b = false;
+            m.Olvidar();
+        }
+    } fin{generando_, motor_};
+    for (int p : Periodos) {
+        const TResultadoFacturacion f = Facturar(p);
+        if (f.Facturado) {
+            ++r.Facturados;
+            r.Albaranes.push_back(f.IdAlbaran);
+        } else {
+            QString motivo = f.Error;
+            motivo.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+            r.Fallos << QStringLiteral("Periodo %1: ").arg(p) + motivo;
+        }
+        if (DespuesDeCadaAlbaran) DespuesDeCadaAlbaran();
+    }
+    return r;
+}
