@@ -3,3 +3,8 @@
 add_executable(test_incremento_ipc ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/test_incremento_ipc.cpp)
 target_link_libraries(test_incremento_ipc PRIVATE modulo_facturacion tarvo_fixture anfitrion GTest::gtest)
 tarvo_add_gtest(test_incremento_ipc)
+# The contracts not renewed and the renewal run on fresh demo databases.
+add_executable(test_renovacion_contratos ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_renovacion_contratos.cpp)
+target_link_libraries(test_renovacion_contratos PRIVATE modulo_facturacion tarvo_fixture anfitrion GTest::gtest)
+tarvo_add_gtest(test_renovacion_contratos)

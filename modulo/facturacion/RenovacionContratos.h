@@ -1,0 +1,44 @@
+// The yearly renewal in bulk: the contracts not renewed for a year (those in
+// force the year before, or two to five years before for the contracts of
+// longer periodicities, with no period for the year yet) and the run that
+// renews them one by one, each on its own unit, collecting the incidents.
+#pragma once
+
+#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The settings of "Contratos NO Renovados".
+struct TSeleccionRenovacion {
+    int Anio = 0;
+    TSeleccionVencimientos::TRango Tipos, Contratos;
+    bool TodasFirmas = true;
+    QDate FirmaDesde{1899, 12, 30}, FirmaHasta{2099, 12, 30};
+    bool TodasCancelaciones = true;
+    QDate CancelDesde{1899, 12, 30}, CancelHasta{2099, 12, 30};
+    bool TodosCancelados = false;
+    bool SoloCancelados = false;  // else only the contracts not cancelled
+    bool OrdenarPorNombre = false;
+};
+
+// The list's text and bound values (EMPRESA is left to the query's own event).
+TConsultaVencimientos ConsultaRenovacion(const TSeleccionRenovacion &Seleccion);
+
+struct TOpcionesRenovacion {
+    int Anio = 0;
+    bool CambiarSerie = false;
+    int IdSerieNueva = 0;
+    bool CambiarReferencia = false;
+    QString ReferenciaNueva;
+};
+
+// Renews the contracts given, in order, through RenovarContrato of DatosComunes;
+// RxContratosCabecera keeps their ids afterwards. A contract that has a period
+// for the year when its turn comes (renewed meanwhile from a stale list) is
+// not renewed again: it gets an incident. Returns this run's incidents only.
+QString RenovarContratos(const std::vector<int> &Contratos, const TOpcionesRenovacion &Opciones,
+                         const std::function<void(int Hechos, const QString &Nombre)> &Progreso = {});

@@ -1,0 +1,131 @@
+// The contracts not renewed for a year and the renewal run over them, on
+// fresh demo databases.
+#include "modulo/datos/DemoContratos.h"
+#include "modulo/facturacion/RenovacionContratos.h"
+#include "tests/modulo/datos/datoscomunes_prueba.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RenovacionContratosTest : public DatosComunesPrueba {
+protected:
+    void SetUp() override {
+        DatosComunesPrueba::SetUp();
+        ASSERT_GE(CrearContratosDemo(*comunes_), 8);
+        DatosSesion->IBTransaccion.commitRetaining();
+        anio_ = contar("SELECT MAX(ANIO) FROM CONTRATOSFICHA") + 1;
+    }
+    int contrato(const QString &codigo) {
+        return contar(QString("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = '%1'").arg(codigo));
+    }
+    QStringList listados(const TSeleccionRenovacion &s, std::vector<int> *ids = nullptr) {
+        const TConsultaVencimientos c = ConsultaRenovacion(s);
+        QStringList codigos;
+        fb::Transaction t(&db());
+        t.start();
+        {
+            fb::Statement q(&db(), &t);
+            q.prepare(c.Lineas.join('\n'));
+            q.setParam(QStringLiteral("EMPRESA"), 1);
+            for (const auto &[n, v] : c.Parametros) q.setParam(n, v);
+            q.open();
+            while (q.fetch()) {
+                codigos << q.value(QStringLiteral("CODIGO")).toString();
+                if (ids) ids->push_back(q.value(QStringLiteral("IDCONTRATOSCABECERA")).toInt());
+            }
+        }
+        t.commit();
+        return codigos;
+    }
+    // The codes listed, whatever the order by type.
+    QStringList ordenados(const TSeleccionRenovacion &s) {
+        QStringList c = listados(s);
+        c.sort();
+        return c;
+    }
+    int periodos(const QString &codigo, int anio) {
+        return contar(QString("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 AND ANIO = %2")
+                          .arg(contrato(codigo))
+                          .arg(anio));
+    }
+    int anio_ = 0;
+};
+
+}  // namespace
+
+TEST_F(RenovacionContratosTest, NoRenovadosPorAnioYPeriodicidad) {
+    // A two-yearly contract whose last period is the year before last.
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET ANIO = %1, TIPOVENCIMIENTOS = 102 WHERE IDCONTRATOSCABECERA = %2")
+                 .arg(anio_ - 2).arg(contrato("DEMO-002")));
+    ejecutar(QString("UPDATE CONTRATOSCABECERA SET BORRADO = 1 WHERE CODIGO = 'DEMO-003'"));
+    ejecutar(QString("UPDATE CONTRATOSCABECERA SET CANCELADO = 1 WHERE CODIGO = 'DEMO-004'"));
+    // Renewed already: it has the year's period.
+    ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                     "IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1)")
+                 .arg(contrato("DEMO-005")).arg(anio_));
+    TSeleccionRenovacion s;
+    s.Anio = anio_;
+    // DEMO-006 is two-yearly with its last period last year: not due yet.
+    EXPECT_EQ(ordenados(s), (QStringList{"DEMO-001", "DEMO-002", "DEMO-007", "DEMO-008"}));
+    s.TodosCancelados = true;
+    EXPECT_EQ(ordenados(s), (QStringList{"DEMO-001", "DEMO-002", "DEMO-004", "DEMO-007", "DEMO-008"}));
+    s.TodosCancelados = false;
+    s.SoloCancelados = true;
+    EXPECT_EQ(listados(s), QStringList{"DEMO-004"});
+    // A range of contract codes with only its upper end.
+    TSeleccionRenovacion r;
+    r.Anio = anio_;
+    r.Contratos = {false, QString(), QStringLiteral("DEMO-002")};
+    EXPECT_EQ(ordenados(r), (QStringList{"DEMO-001", "DEMO-002"}));
+    // The year after: nothing was in force the year before.
+    TSeleccionRenovacion despues;
+    despues.Anio = anio_ + 3;
+    EXPECT_TRUE(listados(despues).isEmpty());
+}
+
+TEST_F(RenovacionContratosTest, LaRenovacionDesdeUnaListaViejaNoDuplicaYCadaPasadaDaSusIncidencias) {
+    TSeleccionRenovacion s;
+    s.Anio = anio_;
+    std::vector<int> ids;
+    const QStringList lista = listados(s, &ids);
+    ASSERT_GE(lista.size(), 3);
+    // After the list was read, another user renews the second.
+    ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                     "IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1)")
+                 .arg(ids[1]).arg(anio_));
+    TOpcionesRenovacion o;
+    o.Anio = anio_;
+    o.CambiarReferencia = true;
+    o.ReferenciaNueva = QStringLiteral("REN-%1").arg(anio_);
+    int pasos = 0;
+    const QString incidencias = RenovarContratos(ids, o, [&](int hechos, const QString &) { pasos = hechos; });
+    EXPECT_EQ(pasos, static_cast<int>(ids.size()));
+    for (int i = 0; i < lista.size(); ++i) {
+        SCOPED_TRACE(lista[i].toStdString());
+        EXPECT_EQ(periodos(lista[i], anio_), 1);
+    }
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE ANIO = %1 AND REFERENCIAALBARAN = 'REN-%1'")
+                         .arg(anio_)),
+              lista.size() - 1);
+    EXPECT_EQ(incidencias.count("\r\n"), 1) << incidencias.toStdString();
+    EXPECT_TRUE(incidencias.contains("Contrato " + lista[1] + " - ")) << incidencias.toStdString();
+    EXPECT_TRUE(incidencias.contains(QString::fromUtf8("ya tiene el periodo del año %1").arg(anio_)));
+    // The ids stay in the contract list, in the list's order.
+    db::DataSet &rx = comunes_->RxContratosCabecera;
+    std::vector<int> quedan;
+    for (rx.first(); !rx.eof(); rx.next()) quedan.push_back(rx.fieldByName("IDCONTRATOSCABECERA").asInteger());
+    EXPECT_EQ(quedan, ids);
+    // The renewed contracts leave the list.
+    EXPECT_TRUE(listados(s).isEmpty());
+
+    // A second run over a contract still to renew shows only its own incidents.
+    TSeleccionRenovacion siguiente;
+    siguiente.Anio = anio_ + 1;
+    std::vector<int> otros;
+    const QStringList segunda = listados(siguiente, &otros);
+    ASSERT_FALSE(segunda.isEmpty());
+    o.Anio = anio_ + 1;
+    EXPECT_TRUE(RenovarContratos({otros.front()}, o).isEmpty());
+    EXPECT_EQ(periodos(segunda.front(), anio_ + 1), 1);
+}
