@@ -31,6 +31,7 @@ int Entero(const QStringList &p, int i) {
 }  // namespace
 
 TFormPrincipalTarvoEstadisticas::TFormPrincipalTarvoEstadisticas(QWidget *parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("FormPrincipalTarvoEstadisticas"));
     setWindowTitle(QStringLiteral("Tarvo Estadisticas"));
     auto *contenedor = new QWidget(this);
     contenedor->setObjectName(QStringLiteral("FormContainer"));

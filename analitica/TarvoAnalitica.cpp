@@ -18,6 +18,8 @@ int main(int argc, char **argv) {
     // Before anything is built: the datasets, dialogs and routines take this program's build.
     qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
     ui::Application app(argc, argv);
+    // A log-out or a service manager ends the run as a forced end: nothing committed.
+    TerminarConSenales();
     QApplication::setApplicationName(QStringLiteral("TarvoAnalitica"));
     QApplication::setApplicationDisplayName(QStringLiteral("TarvoAnalitica"));
     InstalarDialogos();

@@ -1,11 +1,23 @@
 #include "anfitrion/Lanzador.h"
 
 #include "plataforma/fb/fb.h"
+#include "plataforma/sistema/termination.h"
 
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
+
+#include <csignal>
 
 namespace anfitrion {
+
+namespace {
+// The forced end's status, and how long the program has to reach it.
+constexpr int kEstadoFinPorSenal = 3;
+constexpr int kEsperaFinPorSenalMs = 10000;
+}  // namespace
 
 Credenciales credencialesInstalacion() {
     Credenciales c;
@@ -68,7 +80,24 @@ int lanzarTarvoModulo(const QString &programa, const QString &ruta, const Creden
     p.setInputChannelMode(QProcess::ForwardedInputChannel);
     p.start(programa, parametrosTarvoModulo(ctx, ruta, cred, idContrato));
     if (!p.waitForStarted()) throw fb::Error(QStringLiteral("No se puede arrancar %1.").arg(programa));
-    p.waitForFinished(-1);
+    if (!QCoreApplication::instance()) {
+        p.waitForFinished(-1);
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 1;
+    }
+    // A signal to the launcher goes on to the program, which ends as a forced end
+    // does; one that does not end in time is killed. Either way the status is 3.
+    int senal = 0;
+    sys::watchTerminationSignals([&p, &senal](int s) {
+        senal = s;
+        if (p.state() == QProcess::NotRunning) return;
+        ::kill(static_cast<pid_t>(p.processId()), s);
+        QTimer::singleShot(kEsperaFinPorSenalMs, &p, [&p] { p.kill(); });
+    });
+    fb::setAttachHook(sys::reassertTerminationSignals);
+    QEventLoop bucle;
+    QObject::connect(&p, &QProcess::finished, &bucle, &QEventLoop::quit);
+    if (p.state() != QProcess::NotRunning) bucle.exec();
+    if (senal) return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : kEstadoFinPorSenal;
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 1;
 }
 

@@ -31,7 +31,9 @@ ContextoArranque contextoArranque(const QString &ruta, const Credenciales &cred)
 QStringList parametrosTarvoModulo(const ContextoArranque &ctx, const QString &ruta, const Credenciales &cred,
                                   int idContrato);
 
-// Starts the program, waits for it and returns its exit status.
+// Starts the program, waits for it and returns its exit status. With an
+// application object, SIGTERM, SIGINT and SIGHUP to the launcher go on to the
+// program, and the launcher ends with it (status 3).
 int lanzarTarvoModulo(const QString &programa, const QString &ruta, const Credenciales &cred, int idContrato);
 
 }  // namespace anfitrion

@@ -2,10 +2,12 @@
 
 #include "modulo/conexion/Mensajes.h"
 #include "plataforma/datos/query.h"
+#include "plataforma/fb/fb.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/process.h"
 #include "plataforma/sistema/registry.h"
+#include "plataforma/sistema/termination.h"
 #include "plataforma/sistema/version.h"
 #include "qvlib/qvCampo.h"
 #include "qvlib/qvIBDataSet.h"
@@ -542,6 +544,12 @@ bool TerminarProceso(const QString &NombreFichero)
         return false;
     TerminarEstePrograma(CodigoSalidaTerminarProceso);
     return true;
+}
+
+void TerminarConSenales()
+{
+    sys::watchTerminationSignals([](int) { TerminarEstePrograma(CodigoSalidaTerminarProceso); });
+    fb::setAttachHook(sys::reassertTerminationSignals);
 }
 
 void LiberarMemoria()

@@ -169,6 +169,11 @@ void EstablecerSalidaTerminacion(std::function<void(int Codigo)> Salida);
 // Only the exit step of a forced end, by the routine above.
 void SalirTerminacion(int Codigo);
 
+// Ends the run on SIGTERM, SIGINT and SIGHUP as a forced end does (the registered
+// cleanups, then exit status CodigoSalidaTerminarProceso), also against the
+// database client's own handlers. Both programs call it first thing.
+void TerminarConSenales();
+
 // Gives back memory the program no longer uses.
 void LiberarMemoria();
 // Whether the printer routines of the current platform family apply.

@@ -43,6 +43,8 @@ void RegistrarVentanas() {
 int main(int argc, char **argv) {
     fb::setupEmbedded();
     ui::Application app(argc, argv);
+    // A log-out or a service manager ends the run as a forced end: nothing committed.
+    TerminarConSenales();
     QStringList parametros = app.arguments();
     parametros.removeFirst();
     // The installation's administrator password is set from standard input.

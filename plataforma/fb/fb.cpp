@@ -263,6 +263,18 @@ IXpbBuilder *makeDpb(Status &st, const QString &user, const QString &password,
 
 }  // namespace
 
+namespace {
+std::function<void()> &attachHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+void runAttachHook() {
+    if (attachHook()) attachHook()();
+}
+}  // namespace
+
+void setAttachHook(std::function<void()> hook) { attachHook() = std::move(hook); }
+
 void Database::attach(const QString &user, const QString &password) {
     if (isConnected()) detach();
     Status st;
@@ -272,6 +284,7 @@ void Database::attach(const QString &user, const QString &password) {
                                           dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
     prov->release();
+    runAttachHook();
     st.check();
     att_ = std::make_unique<Attachment>();
     att_->att = a;
@@ -287,6 +300,7 @@ void Database::create(const QString &user, const QString &password, int pageSize
                                           dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
     prov->release();
+    runAttachHook();
     st.check();
     att_ = std::make_unique<Attachment>();
     att_->att = a;

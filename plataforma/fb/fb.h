@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -68,6 +69,11 @@ constexpr long kUpdateConflict = 335544451L;
 // file. Must run before the first call into the client; idempotent. A FIREBIRD
 // variable already set by the user is respected.
 void setupEmbedded();
+
+// Runs after every attempt to attach or create a database. The client library
+// puts its own handlers on SIGINT and SIGTERM at its first attachment (they end
+// nothing); a program that ends cleanly on those signals takes them back here.
+void setAttachHook(std::function<void()> hook);
 
 // ---------------------------------------------------------------- database
 

@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -351,6 +352,21 @@ void press(QAbstractButton *b)
     if (b->focusPolicy() & Qt::ClickFocus) focus(b, Qt::MouseFocusReason);
     else activate(b);
     b->click();
+}
+
+// A click of the mouse in the middle of a button of our own kind (not a QAbstractButton).
+void click(QWidget *w)
+{
+    if (w->focusPolicy() & Qt::ClickFocus) focus(w, Qt::MouseFocusReason);
+    else activate(w);
+    QPointer<QWidget> target(w);
+    const QPointF local(w->width() / 2.0, w->height() / 2.0);
+    const QPointF global = w->mapToGlobal(local);
+    QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &down);
+    if (!target) return;
+    QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &up);
 }
 
 QString textOf(QWidget *w)
@@ -849,9 +865,11 @@ void UiScript::runStep(const UiScriptStep &s)
     } else if (cmd == QLatin1String("pulsa")) {
         if (QWidget *page = findWidget(s.args[0], m, true))
             if (QTabWidget *tabs = tabsOf(page)) return pressTab(tabs, page, s.args[0]);
-        auto *b = needAs<QAbstractButton>(s.args[0], m, "un botón");
-        requireUsable(b, s.args[0]);
-        press(b);
+        QWidget *w = need(s.args[0], m);
+        requireUsable(w, s.args[0]);
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) press(b);
+        else if (w->metaObject()->indexOfSignal("clicked()") >= 0) click(w);
+        else refuse(QStringLiteral("%1 (%2) no es un botón").arg(s.args[0], QString::fromLatin1(w->metaObject()->className())));
     } else if (cmd == QLatin1String("tecla")) {
         QWidget *w = need(s.args[0], m);
         requireUsable(w, s.args[0]);

@@ -22,8 +22,10 @@
 //                                              gets the code typed and is left with
 //                                              Tab, as a user would (its check runs)
 //   marca CheckBoxBaja 1                       check box or radio button, 0 or 1
-//   pulsa BotonAceptar                         clicks a button or tool button; a
-//                                              tab page's name clicks its tab
+//   pulsa BotonAceptar                         clicks a button or tool button (a
+//                                              widget with a clicked() signal gets a
+//                                              mouse click); a tab page's name
+//                                              clicks its tab
 //   tecla RejillaContratos Ctrl+F4             a key (Qt key sequence text) sent to
 //                                              the widget; window shortcuts apply
 //   fila RejillaContratos 3                    makes row 3 (from 1) current

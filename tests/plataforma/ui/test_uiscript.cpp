@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -37,6 +38,21 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 QT_END_NAMESPACE
 
 namespace {
+
+// A button of our own kind: a widget that tells a click by its clicked() signal.
+class Pulsable : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (rect().contains(e->position().toPoint())) emit clicked();
+    }
+};
 
 template <class T>
 T *add(QWidget *parent, QLayout *lay, const char *name)
@@ -62,6 +78,7 @@ struct Ventana {
     QRadioButton *opcionA, *opcionB;
     QPushButton *boton, *desactivado, *largo, *lateral;
     QLabel *estado;
+    Pulsable *propio;
     ui::DBGrid *rejilla;
     ui::TabPages *paginas;
     int pulsaciones = 0;
@@ -112,6 +129,9 @@ struct Ventana {
         largo = add<QPushButton>(central, lay, "BotonLargo");
         lateral = add<QPushButton>(central, lay, "BarraContratos");
         lateral->setText(QStringLiteral("Contratos"));
+        propio = add<Pulsable>(central, lay, "BotonPropio");
+        propio->setMinimumSize(40, 20);
+        QObject::connect(propio, &Pulsable::clicked, [this] { ++pulsaciones; });
         estado = add<QLabel>(central, lay, "LabelEstado");
         rejilla = add<ui::DBGrid>(central, lay, "Rejilla");
         rejilla->setDataSource(&src);
@@ -262,7 +282,7 @@ TEST(UiScript, EachCommandActsOnItsControl)
                                 QStringLiteral("marca CheckBaja 1"),
                                 QStringLiteral("marca RadioB 1"),
                                 QStringLiteral("pulsa BotonContar"),
-                                QStringLiteral("pulsa BotonContar"),
+                                QStringLiteral("pulsa BotonPropio"),
                                 QStringLiteral("tecla EditPlano Ctrl+F4"),
                                 QStringLiteral("lateral Contratos"),
                                 QStringLiteral("pulsa PaginaDos"),
@@ -356,6 +376,7 @@ TEST(UiScript, AStepThatCannotBeDoneEndsTheRunWithItsLine)
         QStringList lines;
         const char *failure;
     } casos[] = {
+        {{"pulsa LabelEstado"}, "TARVO_UI_SCRIPT: line 1: LabelEstado (QLabel) no es un botón"},
         {{"pulsa BotonContar", "pulsa NoExiste", "pulsa BotonContar"},
          "TARVO_UI_SCRIPT: line 2: no hay ningún control NoExiste"},
         {{"# comentario", "pulsa BotonDesactivado"}, "TARVO_UI_SCRIPT: line 2: BotonDesactivado está desactivado"},
@@ -401,3 +422,5 @@ TEST(UiScript, SalirClosesTheMainWindow)
     EXPECT_EQ(v.salidas, 1);
     EXPECT_EQ(v.pulsaciones, 0);
 }
+
+#include "test_uiscript.moc"
