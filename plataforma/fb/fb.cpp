@@ -643,6 +643,18 @@ QTime toQTime(ISC_TIME t) {
 
 QDate toQDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + kIscDateOffset); }
 
+// A date column reads as local midnight of its day. Building a local QDateTime asks
+// the C library for the zone's offset, which re-reads the zone file each time: that
+// made a date cost more than all other columns of a row together. A day's midnight
+// does not change while the program runs, so each thread keeps the ones it built.
+QDateTime localMidnight(ISC_DATE d) {
+    thread_local QHash<ISC_DATE, QDateTime> cache;
+    const auto it = cache.constFind(d);
+    if (it != cache.constEnd()) return *it;
+    if (cache.size() >= 16384) cache.clear();  // bounded: a scan over centuries stays small
+    return *cache.insert(d, QDateTime(toQDate(d), QTime(0, 0)));
+}
+
 const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
                          1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
@@ -682,6 +694,7 @@ struct Statement::Impl {
     QVector<QVariant> params;
     std::vector<unsigned char> outBuf;
     QHash<QString, int> colIndex;
+    Status fetchStatus;  // one for every row of a cursor, not one made per row
 
     ~Impl() { release(); }
     void release() {
@@ -1017,7 +1030,8 @@ void Statement::open() {
 
 bool Statement::fetch() {
     if (!d_->rs) return false;
-    Status st;
+    Status &st = d_->fetchStatus;
+    st.clear();
     const int r = d_->rs->fetchNext(&st, d_->outBuf.data());
     st.check();
     if (r == IStatus::RESULT_OK) {
@@ -1134,12 +1148,13 @@ QVariant Statement::readColumn(int i) const {
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP ts;
             std::memcpy(&ts, p, sizeof ts);
+            if (ts.timestamp_time == 0) return QVariant(localMidnight(ts.timestamp_date));
             return QVariant(QDateTime(toQDate(ts.timestamp_date), toQTime(ts.timestamp_time)));
         }
         case SQL_TYPE_DATE: {
             ISC_DATE dd;
             std::memcpy(&dd, p, 4);
-            return QVariant(QDateTime(toQDate(dd), QTime(0, 0)));
+            return QVariant(localMidnight(dd));
         }
         case SQL_TYPE_TIME: {
             ISC_TIME t;
