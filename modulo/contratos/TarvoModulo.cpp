@@ -16,6 +16,7 @@
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
+#include "modulo/facturacion/VentanaRenovacionEIPC.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/application.h"
 #include "plataforma/ui/uiscript.h"
@@ -36,6 +37,7 @@ void RegistrarVentanas() {
     RegistrarMantenimientoFormaDistribucion();
     RegistrarTraspasos();
     RegistrarMantenimientoGenerarAlbaranes();
+    RegistrarVentanaRenovacionEIPC();
 }
 
 }  // namespace

@@ -5,3 +5,5 @@ target_sources(modulo_facturacion PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AlbaranesIPC.h ${CMAKE_CURRENT_LIST_DIR}/AlbaranesIPC.cpp)
 target_sources(modulo_facturacion PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RenovacionContratos.h ${CMAKE_CURRENT_LIST_DIR}/RenovacionContratos.cpp)
+target_sources(modulo_facturacion PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/VentanaRenovacionEIPC.h ${CMAKE_CURRENT_LIST_DIR}/VentanaRenovacionEIPC.cpp)

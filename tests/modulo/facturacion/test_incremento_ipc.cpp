@@ -3,6 +3,14 @@
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/facturacion/AlbaranesIPC.h"
 #include "modulo/facturacion/IncrementoIPC.h"
+#include "modulo/facturacion/VentanaRenovacionEIPC.h"
+#include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvButton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <gtest/gtest.h>
@@ -371,4 +379,52 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaS
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
     EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                                .arg(general)).toDouble(), 7);
+}
+
+TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroYLaEleccionSeLeeAlCerrar) {
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    TFormIndicarIncrementoIPC d;
+    d.RxSpinAnioActual->setValue(2025);
+    EXPECT_EQ(d.Label1->text(), QString::fromUtf8("(Solo los que existan en 2024 que han sido renovados)\n Deben estan "
+                                                  "YA Renovados en 2025"));
+    for (const char *malo : {"", "tres"}) {
+        d.qvDBEditIPC->setText(QString::fromUtf8(malo));
+        d.btnRenovarClick();
+        EXPECT_FALSE(d.Aceptado) << malo;
+    }
+    EXPECT_EQ(ui::DialogService::instance().record().size(), 2);
+    d.qvDBEditIPC->setText("2.5");
+    d.btnRenovarClick();
+    EXPECT_TRUE(d.Aceptado);
+    ui::DialogService::instance().clearScript();
+
+    TFormVentanaRenovacionEIPC w;
+    w.FormShow();
+    EXPECT_TRUE(w.Eleccion().Cancelado);
+    w.BotonIncrementoClick();
+    w.ValorIndicado(2027, 1, "25");
+    EXPECT_EQ(w.LabelIncrementoIPCIndicado->text(), QString::fromUtf8("IMPORTE 25 €"));
+    EXPECT_TRUE(w.qvButtonModo1->isEnabled());
+    EXPECT_FALSE(w.BitBtnIniciarIPC->isEnabled());
+    w.qvButtonModo2Click();
+    EXPECT_TRUE(w.BitBtnIniciarIPC->isEnabled());
+    // A second value keeps the mode.
+    w.ValorIndicado(2027, 0, "3");
+    w.BitBtnIniciarIPCClick();
+    const EleccionRenovacionEIPC e = w.Eleccion();
+    EXPECT_EQ(e.Resultado, 2);
+    EXPECT_FALSE(e.Cancelado);
+    EXPECT_EQ(e.AnioIPC, 2027);
+    EXPECT_EQ(e.TipoIPC, 0);
+    EXPECT_EQ(e.ModoIPC, 1);
+    EXPECT_EQ(e.ValorIPC, "3");
+    // The renewal start after filling the CPI page starts the renewal only.
+    TFormVentanaRenovacionEIPC r;
+    r.FormShow();
+    r.ValorIndicado(2027, 0, "3");
+    r.RxSpinAnioActual->setValue(2027);
+    r.btnRenovarClick();
+    EXPECT_EQ(r.Eleccion().Resultado, 1);
+    EXPECT_EQ(r.Eleccion().AnioRenovacion, 2027);
 }
