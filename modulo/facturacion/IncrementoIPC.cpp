@@ -74,6 +74,50 @@ TPropuestaIPC CalcularPropuestaIPC(double TotalAlbaran, int TotalPorVencimientoS
     return p;
 }
 
+std::vector<TContratoIPC> CargarPropuestaIPC(fb::Database &Base, int Empresa, int Anio, bool EsPorcentaje,
+                                             double Valor) {
+    std::vector<TContratoIPC> v;
+    fb::Transaction t(&Base);
+    t.start();
+    {
+        fb::Statement q(&Base, &t);
+        q.prepare(QStringLiteral(
+            "SELECT CC.IDCONTRATOSCABECERA, CC.CODIGO, CC.NOMBRE, F.TOTALALBARAN, F.TOTALPORVENCIMIENTOSN,\n"
+            "  F.TIPOVENCIMIENTOS,\n"
+            "  (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V\n"
+            "     INNER JOIN CONTRATOSFICHA F3 ON F3.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+            "   WHERE F3.IDCONTRATOSCABECERA = CC.IDCONTRATOSCABECERA AND V.FACTURADO = 1\n"
+            "     AND V.FECHAVENCIMIENTO >= :INICIO AND V.FECHAVENCIMIENTO < :FIN)\n"
+            "FROM CONTRATOSCABECERA CC\n"
+            "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = CC.IDCONTRATOSTIPOS\n"
+            "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = CC.IDCONTRATOSCABECERA AND F.ANIO = :ANIO\n"
+            "WHERE T.EMPRESA = :EMPRESA AND CC.BORRADO = 0 AND CC.CANCELADO = 0\n"
+            "  AND F.IPC_APLICADOSN = 0 AND F.IPC_NOAPLICARLOSN = 0\n"
+            "  AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F2 WHERE F2.IDCONTRATOSCABECERA = CC.IDCONTRATOSCABECERA\n"
+            "              AND F2.ANIO = :ANTERIOR)\n"
+            "ORDER BY CC.CODIGO"));
+        // The CPI year by whole days: its first instant to before the next year's.
+        q.setParam(QStringLiteral("INICIO"), QDateTime(QDate(Anio, 1, 1), QTime(0, 0)));
+        q.setParam(QStringLiteral("FIN"), QDateTime(QDate(Anio + 1, 1, 1), QTime(0, 0)));
+        q.setParam(QStringLiteral("ANIO"), Anio);
+        q.setParam(QStringLiteral("EMPRESA"), Empresa);
+        q.setParam(QStringLiteral("ANTERIOR"), Anio - 1);
+        q.open();
+        while (q.fetch()) {
+            TContratoIPC c;
+            c.IdContrato = q.value(0).toInt();
+            c.Codigo = q.value(1).toString();
+            c.Nombre = q.value(2).toString();
+            c.Propuesta = CalcularPropuestaIPC(q.value(3).toDouble(), q.value(4).toInt(), q.value(5).toInt(),
+                                               EsPorcentaje, Valor, q.value(6).toInt());
+            v.push_back(std::move(c));
+        }
+        q.close();
+    }
+    t.commit();
+    return v;
+}
+
 TAplicacionIPC::TAplicacionIPC(fb::Database &Base) : db_(Base), tr_(&Base) {}
 
 TAplicacionIPC::~TAplicacionIPC() {

@@ -49,6 +49,11 @@ struct TContratoIPC {
     int OpcionPendiente = 0;  // 0 not billed, 1 with the next due date, 2 a note of its own
 };
 
+// The contracts of a company to raise for the CPI year Y: not deleted nor
+// cancelled, with a period Y not raised nor excluded and a period Y − 1, each
+// with its proposal (ordered by code; every row to apply, owed part not billed).
+std::vector<TContratoIPC> CargarPropuestaIPC(fb::Database &Base, int Empresa, int Anio, bool EsPorcentaje, double Valor);
+
 struct TOpcionesIPC {
     int Anio = 0;                     // the CPI year Y
     bool EsPorcentaje = true;

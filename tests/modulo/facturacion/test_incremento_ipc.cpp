@@ -428,3 +428,25 @@ TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroYLaEleccionSeLeeAlCerrar
     EXPECT_EQ(r.Eleccion().Resultado, 1);
     EXPECT_EQ(r.Eleccion().AnioRenovacion, 2027);
 }
+
+TEST_F(IncrementoIPCTest, LaPropuestaListaLosContratosARenovarConSuPartePendiente) {
+    mensual("DEMO-001", {100}, 1);
+    mensual("DEMO-004", {100}, 0);
+    mensual("DEMO-002", {100}, 0);
+    mensual("DEMO-007", {100}, 0);
+    // Without a period of the year before; already raised; cancelled.
+    ejecutar(QString("DELETE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-004", kAnio - 1)));
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_APLICADOSN = 1 WHERE IDCONTRATOSFICHA = %1")
+                 .arg(periodo("DEMO-002", kAnio)));
+    ejecutar("UPDATE CONTRATOSCABECERA SET CANCELADO = 1 WHERE CODIGO = 'DEMO-007'");
+    std::vector<TContratoIPC> p = CargarPropuestaIPC(db(), 1, kAnio, true, 3);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].Codigo, "DEMO-001");
+    EXPECT_DOUBLE_EQ(p[0].Propuesta.Total, 1200);
+    EXPECT_NEAR(p[0].Propuesta.Incremento, 33, 1e-9);
+    EXPECT_NEAR(p[0].Propuesta.Pendiente, 3, 1e-9);
+    // Applied, it leaves the proposal.
+    TAplicacionIPC a(db());
+    EXPECT_EQ(a.Aplicar(p, opciones()).Aplicados, 1);
+    EXPECT_TRUE(CargarPropuestaIPC(db(), 1, kAnio, true, 3).empty());
+}
