@@ -121,7 +121,10 @@ private:
         const Band *band = nullptr;
         std::vector<CElement> elements;
         std::unique_ptr<Expression> visible;
-        bool stretches = false;
+        bool stretches = false;  // its height is known only once laid out
+        // Texts drawn past the band's bottom make it taller than designed (by
+        // their own height, as they do not grow): the page-count pass counts them too.
+        std::vector<size_t> overhanging;
         int group = -1;
         int sub = -1;
     };
@@ -461,7 +464,11 @@ Run::CBand *Run::compileBand(const Band *b)
     compiling_ = cb.get();
     if (!b->visibleIf.trimmed().isEmpty()) cb->visible = compileExpr(b->visibleIf, *cb, nullptr);
     cb->elements.resize(b->elements.size());
-    for (size_t i = 0; i < b->elements.size(); ++i) compileElement(*cb, b->elements[i], cb->elements[i]);
+    for (size_t i = 0; i < b->elements.size(); ++i) {
+        compileElement(*cb, b->elements[i], cb->elements[i]);
+        const Element &e = b->elements[i];
+        if ((e.isText() || e.kind == ElementKind::RichText) && e.rect.bottom() > b->height) cb->overhanging.push_back(i);
+    }
     compiling_ = nullptr;
     bands_.push_back(std::move(cb));
     return bands_.back().get();
@@ -684,6 +691,10 @@ Run::Out Run::layout(CBand &cb, double width, bool measureOnly)
     }
     o.height = b.height;
     if (measureOnly && !cb.stretches) {
+        for (size_t i : cb.overhanging) {
+            const CElement &ce = cb.elements[i];
+            if (!ce.visible || ce.visible->evaluate(*this).toBool()) o.height = std::max(o.height, ce.e->rect.bottom());
+        }
         compiling_ = nullptr;
         return o;
     }

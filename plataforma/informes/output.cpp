@@ -87,7 +87,7 @@ public:
 class GlyphCache {
 public:
     GlyphCache(const Document &doc, double dpiX, double dpiY)
-        : doc_(doc), usable_(std::fabs(dpiX - dpiY) < 0.01), dpi_(dpiY), dpiX_(dpiX)
+        : doc_(doc), usable_(std::fabs(dpiX - dpiY) < 0.01), snap_(dpiY >= 300), dpi_(dpiY), dpiX_(dpiX)
     {
         for (const Font &f : doc.fonts) fonts_.push_back(toQFont(f));
         raws_.resize(fonts_.size());
@@ -114,7 +114,11 @@ public:
         if ((f.underline || f.strikeOut) && to - from > 1) return false;
         glyphs_.clear();
         positions_.clear();
-        const double x0 = items[from].origin.x() * sx;
+        // On paper and in PDF a glyph is placed on whole device dots (a few
+        // hundredths of a millimetre): the PDF writer spells every position out,
+        // and whole numbers are a fraction of the bytes to write and compress.
+        const auto at = [this](double v) { return snap_ ? std::round(v) : v; };
+        const double x0 = at(items[from].origin.x() * sx);
         for (size_t i = from; i < to; ++i) {
             const QString &text = items[i].text;
             const QList<quint32> g = raw.glyphIndexesForString(text);
@@ -123,7 +127,7 @@ public:
             double x = items[i].origin.x() * sx - x0;
             for (qsizetype k = 0; k < g.size(); ++k) {
                 glyphs_.push_back(g[k]);
-                positions_.push_back(QPointF(x, 0));
+                positions_.push_back(QPointF(at(x), 0));
                 x += advances[k].x();
             }
         }
@@ -134,7 +138,7 @@ public:
         run.setPositions(positions_);
         run.setUnderline(f.underline);
         run.setStrikeOut(f.strikeOut);
-        p.drawGlyphRun(QPointF(x0, items[from].origin.y() * sy), run);
+        p.drawGlyphRun(QPointF(x0, at(items[from].origin.y() * sy)), run);
         return true;
     }
 
@@ -142,6 +146,7 @@ private:
     const Document &doc_;
     std::vector<QFont> fonts_;
     bool usable_;
+    bool snap_;
     double dpi_, dpiX_;
     std::vector<std::optional<QRawFont>> raws_;
     QList<quint32> glyphs_;

@@ -8,6 +8,7 @@
 #include "plataforma/informes/output.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -140,6 +141,10 @@ int main(int argc, char **argv)
             return 1;
         }
         const QString keep = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+        if (!keep.isEmpty() && !QDir().mkpath(keep)) {
+            std::fprintf(stderr, "no se puede crear la carpeta %s\n", argv[1]);
+            return 1;
+        }
         auto out = [&](const char *name) { return keep.isEmpty() ? dir.filePath(name) : keep + QLatin1Char('/') + name; };
         fb::Database db;
         db.setPath(dir.filePath("bench.fdb"));
@@ -149,24 +154,24 @@ int main(int argc, char **argv)
         tr.start();
         db::Query q;
 
-        // Fetching: open and read every field of every row.
+        // Fetching (open and read every field of every row) and the listing (open,
+        // prepare with two passes for the page count, write the PDF) take turns,
+        // so that both meet the same load of the machine; the best of each counts.
         std::vector<double> fetch, report, label, prepared, labelPrepared;
         qsizetype chars = 0;
+        const rpt::Report tpl = listing();
+        int pages = 0;
+        qint64 bytes = 0;
         for (int run = 0; run < 7; ++run) {
             QElapsedTimer t;
             t.start();
+            chars = 0;
             openQuery(q, db, tr);
             for (q.first(); !q.eof(); q.next())
                 for (db::Field *f : q.fields()) chars += f->displayText().size();
             fetch.push_back(t.nsecsElapsed() / 1e6);
-        }
-        // The listing: open, prepare (two passes for the page count), write the PDF.
-        const rpt::Report tpl = listing();
-        int pages = 0;
-        qint64 bytes = 0;
-        for (int run = 0; run < 5; ++run) {
-            QElapsedTimer t;
-            t.start();
+
+            t.restart();
             openQuery(q, db, tr);
             rpt::Bindings b;
             b.setMain("qContratos", &q);

@@ -94,6 +94,32 @@ TEST(Engine, LabelsInColumnsFillTwoPages)
     EXPECT_NEAR(e4[0]->rect.left(), e1[0]->rect.left(), 0.01);
 }
 
+TEST(Engine, PageCountMatchesWhenTextsOverhangTheirBand)
+{
+    // Fields drawn past the bottom of a 4.5 mm band make every row 5 mm tall: the
+    // pass that counts the pages must see the same height as the one that places them.
+    db::MemoryDataSet t;
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 600; ++i) rows.push_back({QString("Fila %1").arg(i)});
+    fillTable(t, "qFilas", {"NOMBRE:s"}, rows);
+    Report r;
+    r.mainDataSet = "qFilas";
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.height = 4.5;
+    d.elements.push_back(field("qFilas", "NOMBRE", 0, 0.5, 60, 4.5));
+    Band &f = r.ensureBand(BandKind::PageFooter);
+    f.height = 10;
+    f.elements.push_back(footerPages(r.page.printableWidth()));
+    const auto doc = prepare(r, bind(t, "qFilas"));
+    const int n = doc->pageCount();
+    ASSERT_GT(n, 1);
+    for (int pg = 0; pg < n; ++pg)
+        EXPECT_EQ(doc->findText(pg, QString("Página %1 de %2").arg(pg + 1).arg(n)).size(), 1u) << "página " << pg + 1;
+    const auto a = doc->findText(0, "Fila 1"), b = doc->findText(0, "Fila 2");
+    ASSERT_TRUE(!a.empty() && !b.empty());
+    EXPECT_NEAR(b[0]->rect.top() - a[0]->rect.top(), 5, 0.01);
+}
+
 TEST(Engine, LabelsDownAndFromAPartlyUsedSheet)
 {
     db::MemoryDataSet t;
