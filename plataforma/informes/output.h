@@ -48,7 +48,8 @@ void writeRtf(const Document &doc, const QString &path);
 // The export formats in the order the preview's save dialog offers them (the
 // index of the settings' "IndiceFiltroQRDefecto" is the position minus one).
 // Formats the platform has no writer for are given the nearest one: GIF gives a
-// PNG picture, the metafiles an SVG, the spreadsheet a text file of the lines.
+// PNG picture, the metafiles an SVG; the spreadsheet is a current Excel book
+// (.xlsx) of the page texts in their columns.
 enum class ExportFormat { Prepared, Html, Pdf, Rtf, Spreadsheet, Text, Gif, Jpeg, Bmp, Emf, Wmf };
 struct FormatInfo {
     ExportFormat format;
