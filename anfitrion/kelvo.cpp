@@ -8,6 +8,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/DemoContratos.h"
+#include "modulo/datos/DemoContratosHistoria.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/dialogservice.h"
@@ -67,6 +68,7 @@ int contratosDemo(const QString &ruta, const anfitrion::Credenciales &cred) {
         try {
             comunes.AbrirTablasComunes();
             hechos = CrearContratosDemo(comunes);
+            hechos += CrearContratosDemoHistoria(comunes);
         } catch (...) {
             DatosComunes = nullptr;
             DatosSesion = nullptr;

@@ -1,4 +1,5 @@
 #include "modulo/datos/DemoContratos.h"
+#include "modulo/datos/DemoContratosHistoria.h"
 
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
@@ -13,9 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-QVariant Valor(const QString &Sql, const QVariant &Id) {
+QVariant ValorDemo(const QString &Sql, const QVariant &Id) {
     fb::Database &base = DatosSesion->BaseDatosKelvo;
     fb::Transaction t(&base);
     t.start();
@@ -31,6 +30,8 @@ QVariant Valor(const QString &Sql, const QVariant &Id) {
     t.commit();
     return v;
 }
+
+namespace {
 
 QDateTime Dia(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 
@@ -125,10 +126,10 @@ int CrearContratosDemo(TDatosComunes &d) {
         cab.fieldByName(QStringLiteral("IDCLIENTE")).setValue(c.cliente);
         cab.fieldByName(QStringLiteral("CODIGO")).setValue(QString::fromUtf8(c.codigo));
         cab.fieldByName(QStringLiteral("NOMBRE")).setValue(QString::fromUtf8(c.nombre));
-        cab.fieldByName(QStringLiteral("NOMBRECLIENTE")).setValue(Valor(deCliente.arg("NOMBRE"), c.cliente));
-        cab.fieldByName(QStringLiteral("CODIGOCLIENTE")).setValue(Valor(deCliente.arg("CODIGO"), c.cliente));
-        cab.fieldByName(QStringLiteral("RAZONSOCIALCLIENTE")).setValue(Valor(deCliente.arg("RAZONSOCIAL"), c.cliente));
-        cab.fieldByName(QStringLiteral("NIFCLIENTES")).setValue(Valor(deCliente.arg("NIF"), c.cliente));
+        cab.fieldByName(QStringLiteral("NOMBRECLIENTE")).setValue(ValorDemo(deCliente.arg("NOMBRE"), c.cliente));
+        cab.fieldByName(QStringLiteral("CODIGOCLIENTE")).setValue(ValorDemo(deCliente.arg("CODIGO"), c.cliente));
+        cab.fieldByName(QStringLiteral("RAZONSOCIALCLIENTE")).setValue(ValorDemo(deCliente.arg("RAZONSOCIAL"), c.cliente));
+        cab.fieldByName(QStringLiteral("NIFCLIENTES")).setValue(ValorDemo(deCliente.arg("NIF"), c.cliente));
         d.RxContratosCabecera.post();
 
         // The first period comes from the header's insert; the user then sets
@@ -154,10 +155,10 @@ int CrearContratosDemo(TDatosComunes &d) {
         f.edit();
         db::DataSet &l = d.tLineasAlbaran;
         for (const Linea &x : c.lineas) {
-            const double precio = Valor(deArticulo.arg("PRECIOVENTA"), x.articulo).toDouble();
+            const double precio = ValorDemo(deArticulo.arg("PRECIOVENTA"), x.articulo).toDouble();
             l.append();
             l.fieldByName(QStringLiteral("IDARTICULO")).setValue(x.articulo);
-            l.fieldByName(QStringLiteral("NOMBREARTICULO")).setValue(Valor(deArticulo.arg("NOMBRE"), x.articulo));
+            l.fieldByName(QStringLiteral("NOMBREARTICULO")).setValue(ValorDemo(deArticulo.arg("NOMBRE"), x.articulo));
             l.fieldByName(QStringLiteral("CANTIDAD")).setValue(x.cantidad);
             l.fieldByName(QStringLiteral("PRECIO")).setValue(precio);
             l.fieldByName(QStringLiteral("IMPORTELINEA")).setValue(std::round(precio * x.cantidad * 100) / 100);
@@ -188,7 +189,7 @@ int CrearContratosDemo(TDatosComunes &d) {
             if (!e.active()) e.open();
             e.append();
             e.fieldByName(QStringLiteral("NOMBREDIRECCION")).setValue(
-                Valor(deCliente.arg("RAZONSOCIAL"), c.cliente).toString() + QStringLiteral(" - Almacén"));
+                ValorDemo(deCliente.arg("RAZONSOCIAL"), c.cliente).toString() + QStringLiteral(" - Almacén"));
             e.fieldByName(QStringLiteral("DIRECCIONNORMAL")).setValue(QStringLiteral("C/ Industria, 12"));
             e.fieldByName(QStringLiteral("LOCALIDADNORMAL")).setValue(QStringLiteral("PATERNA"));
             e.fieldByName(QStringLiteral("CODIGOPOSTALNORMAL")).setValue(QStringLiteral("46980"));
@@ -206,7 +207,7 @@ int CrearContratosDemo(TDatosComunes &d) {
     try {
         for (const Facturacion &x : kFacturados) {
             const QVariant id =
-                Valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = ?"),
+                ValorDemo(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = ?"),
                       QString::fromUtf8(x.codigo));
             if (!d.RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id))
                 throw std::runtime_error(std::string("No se encuentra el contrato ") + x.codigo);
