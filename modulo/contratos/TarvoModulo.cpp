@@ -5,6 +5,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
+#include "modulo/consultas/ConsultasVentanas.h"
 #include "modulo/consultas/ModuloTraspasos.h"
 #include "modulo/consultas/Traspasos.h"
 #include "modulo/contratos/BorrarContratos.h"
@@ -38,6 +39,7 @@ void RegistrarVentanas() {
     RegistrarTraspasos();
     RegistrarMantenimientoGenerarAlbaranes();
     RegistrarVentanaRenovacionEIPC();
+    RegistrarConsultas();
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#include "modulo/consultas/ConsultasVentanas.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+
+#include <QRadioButton>
+
+TFormConsultasClientesGeneral::TFormConsultasClientesGeneral(QWidget *parent)
+    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasClientesGeneral"),
+                        QStringLiteral("Consultas Clientes con Contrato"),
+                        QStringLiteral("Consulta Clientes con Contrato"), DatosComunes->qConsultasClientes,
+                        DatosComunes->dsConsultasClientesQuery, QStringLiteral("consultasdeclientes.htm"), true)
+{
+    Columnas({ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"), ColumnaConsulta("NOMBRECLIENTE", 30, "Nombre Cliente"),
+              ColumnaConsulta("NIFCLIENTES", 12, "DNI Cliente"), ColumnaConsulta("CODIGOTIPOCONTRATO", 10, "Cod Tipo"),
+              ColumnaConsulta("NOMBRETIPOCONTRATO", 35, "Tipo Contrato"), ColumnaConsulta("CODIGO", 10, "Cod Cont"),
+              ColumnaConsulta("NOMBRE", 30, "Contrato"), ColumnaConsulta("PERIODO", 6, "Periodo"),
+              ColumnaConsulta("IMPORTE", 9, " Importe "), ColumnaConsulta("CANCELADO", 7, "Cancelado"),
+              ColumnaConsulta("FECHAFIRMA", 10, "Fecha Firma"),
+              ColumnaConsulta("FECHACANCELACION", 10, "Fecha Cancelación"),
+              ColumnaConsulta("OBSERVACIONES", 30, "Observaciones"), ColumnaConsulta("FECHAALTA", 10, "Fecha Alta"),
+              ColumnaConsulta("FECHAMODIFICACION", 10, "Fecha Modificación"),
+              ColumnaConsulta("USUARIOALTA", 10, "Usuario Alta"),
+              ColumnaConsulta("USUARIOMODIFICACION", 10, "Usuario Modificación"),
+              ColumnaConsulta("RAZONSOCIALCLIENTE", 35, "Razon Social Cliente"),
+              ColumnaConsulta("DIRECCIONCLIENTE", 30, "Direccion Cliente"),
+              ColumnaConsulta("LOCALIDADCLIENTE", 35, "Localidad Cliente"),
+              ColumnaConsulta("CODIGOPOSTALCLIENTE", 10, "C.P Cliente"),
+              ColumnaConsulta("PROVINCIACLIENTE", 25, "Provincia Cliente"),
+              ColumnaConsulta("TELEFONOCLIENTE", 15, "Telefono Cliente")});
+
+    QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar"));
+    const auto orden = GrupoOpciones(sel, QStringLiteral(" Ordenar "),
+                                     {{QStringLiteral("RadioButtonOrdenarNombre"), QStringLiteral(" Por Nombre")},
+                                      {QStringLiteral("RadioButtonOrdenarCodigo"), QStringLiteral(" Por Código")}},
+                                     1);
+    RadioButtonOrdenarNombre = orden[0];
+    RadioButtonOrdenarCodigo = orden[1];
+    Tipos = GrupoCodigos(sel, QStringLiteral(" Tipo Contratos "), QStringLiteral("CheckBoxTiposTodos"),
+                         QStringLiteral("qvDBEditLookupTipoDesde"), QStringLiteral("qvDBEditLookupTipoHasta"),
+                         TBusquedaConsulta::TiposContrato);
+    Clientes = GrupoCodigos(sel, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
+                            QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
+                            TBusquedaConsulta::ClientesPorCodigo);
+    Firma = GrupoFechas(sel, QStringLiteral(" Fecha Firma"), QStringLiteral("CheckBoxFirmaTodas"),
+                        QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
+    Cancelacion = GrupoFechas(sel, QStringLiteral(" Fecha Cancelación"), QStringLiteral("CheckBoxCancelacionTodas"),
+                              QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
+    Cancelados = GrupoSiNo(sel, QStringLiteral("Cancelados"), QStringLiteral("CheckBoxCanceladosTodos"),
+                           QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
+                           QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
+    Contratos = GrupoCodigos(sel, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
+                             QStringLiteral("qvDBEditLookupContratoDesde"),
+                             QStringLiteral("qvDBEditLookupContratoHasta"), TBusquedaConsulta::Contratos);
+    Periodos = GrupoPeriodos(sel, QStringLiteral("Periodos"));
+    IPC = GrupoSiNo(sel, QStringLiteral("Aplicar IPC"), QStringLiteral("CheckBoxIPCTodos"),
+                    QStringLiteral("suiRadioButtonSiIPC"), QStringLiteral(" SI Aplicar IPC"),
+                    QStringLiteral("suiRadioButtonNoIPC"), QStringLiteral(" NO Aplicar IPC"), false);
+}
+
+void TFormConsultasClientesGeneral::ConstruirSQL(TConstructorSQL &B)
+{
+    B.Lineas({"SELECT", "  CONTRATOSCABECERA.IDCLIENTE,CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
+              "  CONTRATOSCABECERA.IDCONTRATOSTIPOS,CONTRATOSCABECERA.CODIGO,",
+              "  CONTRATOSCABECERA.NOMBRE,CONTRATOSCABECERA.FECHACANCELACION,",
+              "  CONTRATOSCABECERA.FECHAFIRMA,CONTRATOSCABECERA.OBSERVACIONES,",
+              "  CONTRATOSCABECERA.FECHAALTA,CONTRATOSCABECERA.FECHAMODIFICACION,",
+              "  CONTRATOSCABECERA.CANCELADO,CONTRATOSCABECERA.BORRADO,",
+              "  CONTRATOSCABECERA.USUARIOALTA,CONTRATOSCABECERA.USUARIOMODIFICACION,",
+              "  CLIENTES.NOMBRE AS NOMBRECLIENTE,CLIENTES.CODIGO AS CODIGOCLIENTE,",
+              "  CLIENTES.RAZONSOCIAL AS RAZONSOCIALCLIENTE,CLIENTES.DIRECCION AS DIRECCIONCLIENTE,",
+              "  CLIENTES.LOCALIDAD AS LOCALIDADCLIENTE,CLIENTES.CODIGOPOSTAL AS CODIGOPOSTALCLIENTE,",
+              "  CLIENTES.PROVINCIA AS PROVINCIACLIENTE,CLIENTES.TELEFONO1 AS TELEFONOCLIENTE,",
+              "  CLIENTES.NIF AS NIFCLIENTES,CONTRATOSTIPOS.CODIGO as CodigoTipoContrato,",
+              "  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,CONTRATOSFICHA.ANIO as Periodo,",
+              "  CONTRATOSFICHA.TOTALALBARAN AS Importe", "FROM CONTRATOSCABECERA",
+              "INNER JOIN CLIENTES ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
+              "INNER JOIN CONTRATOSTIPOS ON", " (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
+              "LEFT OUTER JOIN CONTRATOSFICHA ON",
+              " (CONTRATOSCABECERA.IDCONTRATOSCABECERA = CONTRATOSFICHA.IDCONTRATOSCABECERA)",
+              "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)AND (CONTRATOSCABECERA.BORRADO = 0)"});
+    CondicionesContrato(B, Clientes, Tipos, Contratos, Firma, Cancelacion,
+                        QStringLiteral("CONTRATOSFICHA.FECHA_CANCELACION"), true, Cancelados,
+                        QStringLiteral("CONTRATOSFICHA.CANCELACION_EN_PERIODO"));
+    CondicionSiNo(B, *IPC, QStringLiteral("AND(CONTRATOSFICHA.IPC_NOAPLICARLOSN = 0)"),
+                  QStringLiteral("AND(CONTRATOSFICHA.IPC_NOAPLICARLOSN = 1)"));
+    CondicionNumeros(B, *Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));
+    B.Linea(RadioButtonOrdenarNombre->isChecked()
+                ? QStringLiteral("ORDER BY CLIENTES.NOMBRE,CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO")
+                : QStringLiteral("ORDER BY CLIENTES.CODIGO,CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO"));
+}

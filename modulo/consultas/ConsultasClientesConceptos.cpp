@@ -1,0 +1,103 @@
+#include "modulo/consultas/ConsultasVentanas.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "qvlib/qvIBQuery.h"
+
+#include <QRadioButton>
+#include <QSet>
+
+TFormConsultasClientesConceptos::TFormConsultasClientesConceptos(QWidget *parent)
+    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasClientesConceptos"),
+                        QStringLiteral("Consultas Clientes y Conceptos"),
+                        QStringLiteral("Consulta Clientes y Conceptos"), DatosComunes->qConsultasClientesConceptos,
+                        DatosComunes->dsConsultasClientesConceptos, QStringLiteral("consultasdeclientes.htm"), true)
+{
+    Columnas({ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"), ColumnaConsulta("NOMBRECLIENTE", 50, "Nombre Cliente"),
+              ColumnaConsulta("ANIO", 10, "Periodo"), ColumnaConsulta("NOMBREARTICULO", 50, "Articulo"),
+              ColumnaConsulta("CANTIDAD", 10, "Cant"), ColumnaConsulta("PRECIO", 10, "Precio"),
+              ColumnaConsulta("IMPORTE", 15, " Importe Total ")});
+
+    QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar"));
+    const auto orden = GrupoOpciones(sel, QStringLiteral(" Ordenar "),
+                                     {{QStringLiteral("RadioButtonOrdenarNombre"), QStringLiteral(" Por Nombre")},
+                                      {QStringLiteral("RadioButtonOrdenarCodigo"), QStringLiteral(" Por Código")}},
+                                     1);
+    RadioButtonOrdenarNombre = orden[0];
+    RadioButtonOrdenarCodigo = orden[1];
+    Tipos = GrupoCodigos(sel, QStringLiteral(" Tipo Contratos "), QStringLiteral("CheckBoxTiposTodos"),
+                         QStringLiteral("qvDBEditLookupTipoDesde"), QStringLiteral("qvDBEditLookupTipoHasta"),
+                         TBusquedaConsulta::TiposContrato);
+    Clientes = GrupoCodigos(sel, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
+                            QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
+                            TBusquedaConsulta::ClientesPorCodigo);
+    Periodos = GrupoPeriodos(sel, QStringLiteral("Periodos"));
+    Conceptos = GrupoCodigos(sel, QStringLiteral(" Conceptos "), QStringLiteral("CheckBoxConceptosTodos"),
+                             QStringLiteral("qvDBEditLookupConceptoDesde"),
+                             QStringLiteral("qvDBEditLookupConceptoHasta"), TBusquedaConsulta::Articulos);
+
+    QWidget *mas = AgregarPestana(QStringLiteral("TabSheetMas"), QStringLiteral("Mas Selección"));
+    Firma = GrupoFechas(mas, QStringLiteral(" Fecha Firma"), QStringLiteral("CheckBoxFirmaTodas"),
+                        QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
+    Cancelacion = GrupoFechas(mas, QStringLiteral(" Fecha Cancelación"), QStringLiteral("CheckBoxCancelacionTodas"),
+                              QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
+    Cancelados = GrupoSiNo(mas, QStringLiteral("Cancelados"), QStringLiteral("CheckBoxCanceladosTodos"),
+                           QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
+                           QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
+    Contratos = GrupoCodigos(mas, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
+                             QStringLiteral("qvDBEditLookupContratoDesde"),
+                             QStringLiteral("qvDBEditLookupContratoHasta"), TBusquedaConsulta::Contratos);
+}
+
+void TFormConsultasClientesConceptos::ConstruirSQL(TConstructorSQL &B)
+{
+    B.Lineas({"SELECT", "  CONTRATOSLINEASALBARAN.IDARTICULO,CONTRATOSLINEASALBARAN.IDCONTRATOSFICHA,",
+              "  CONTRATOSLINEASALBARAN.NOMBREARTICULO,CONTRATOSLINEASALBARAN.CANTIDAD,",
+              "  CONTRATOSLINEASALBARAN.PRECIO,CONTRATOSLINEASALBARAN.IDCONTRATOSLINEASALBARAN,",
+              "  CONTRATOSFICHA.ANIO,CONTRATOSLINEASALBARAN.IDALMACENLINEA,", "  ARTICULOS.CODIGO AS CODIGOARTICULO,",
+              "  CONTRATOSCABECERA.IDCLIENTE,CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
+              "  CONTRATOSCABECERA.IDCONTRATOSTIPOS,CONTRATOSCABECERA.CODIGO,",
+              "  CONTRATOSCABECERA.NOMBRE,CONTRATOSCABECERA.FECHACANCELACION,",
+              "  CONTRATOSCABECERA.FECHAFIRMA,CONTRATOSCABECERA.OBSERVACIONES,",
+              "  CONTRATOSCABECERA.FECHAALTA,CONTRATOSCABECERA.FECHAMODIFICACION,",
+              "  CONTRATOSCABECERA.CANCELADO,CONTRATOSCABECERA.BORRADO,",
+              "  CONTRATOSCABECERA.USUARIOALTA,CONTRATOSCABECERA.USUARIOMODIFICACION,",
+              "  CLIENTES.NOMBRE AS NOMBRECLIENTE,CLIENTES.CODIGO AS CODIGOCLIENTE,",
+              "  CLIENTES.RAZONSOCIAL AS RAZONSOCIALCLIENTE,CLIENTES.DIRECCION AS DIRECCIONCLIENTE,",
+              "  CLIENTES.LOCALIDAD AS LOCALIDADCLIENTE,CLIENTES.CODIGOPOSTAL AS CODIGOPOSTALCLIENTE,",
+              "  CLIENTES.PROVINCIA AS PROVINCIACLIENTE,CLIENTES.TELEFONO1 AS TELEFONOCLIENTE,",
+              "  CLIENTES.NIF AS NIFCLIENTES,CONTRATOSTIPOS.CODIGO as CodigoTipoContrato,",
+              "  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,", "  CONTRATOSFICHA.TOTALALBARAN as Importe",
+              "FROM CONTRATOSLINEASALBARAN",
+              "INNER JOIN CONTRATOSFICHA ON (CONTRATOSFICHA.IDCONTRATOSFICHA = CONTRATOSLINEASALBARAN.IDCONTRATOSFICHA)",
+              "INNER JOIN CONTRATOSCABECERA ON (CONTRATOSCABECERA.IDCONTRATOSCABECERA = "
+              "CONTRATOSFICHA.IDCONTRATOSCABECERA)",
+              "INNER JOIN CLIENTES ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
+              "INNER JOIN ARTICULOS ON (ARTICULOS.IDARTICULOS = CONTRATOSLINEASALBARAN.IDARTICULO)",
+              "INNER JOIN CONTRATOSTIPOS ON", " (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
+              "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)AND (CONTRATOSCABECERA.BORRADO = 0)"});
+    CondicionesContrato(B, Clientes, Tipos, Contratos, Firma, Cancelacion,
+                        QStringLiteral("CONTRATOSFICHA.FECHA_CANCELACION"), false, Cancelados,
+                        QStringLiteral("CONTRATOSFICHA.CANCELACION_EN_PERIODO"));
+    CondicionCodigos(B, *Conceptos, QStringLiteral("ARTICULOS.CODIGO"), QStringLiteral("PARARTICULO"));
+    CondicionNumeros(B, *Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));
+    B.Linea(RadioButtonOrdenarNombre->isChecked()
+                ? QStringLiteral("ORDER BY CLIENTES.NOMBRE,CONTRATOSFICHA.ANIO,CONTRATOSLINEASALBARAN.NUMEROLINEA")
+                : QStringLiteral("ORDER BY CLIENTES.CODIGO,CONTRATOSFICHA.ANIO,CONTRATOSLINEASALBARAN.NUMEROLINEA"));
+}
+
+double TFormConsultasClientesConceptos::SumarImportes()
+{
+    // IMPORTE is the period's total on every line of the period: it counts once per period.
+    double suma = 0;
+    QSet<int> periodos;
+    db::DataSet &q = Consulta();
+    q.first();
+    while (!q.eof()) {
+        if (!periodos.contains(q.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger())) {
+            periodos.insert(q.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger());
+            suma += q.fieldByName(QStringLiteral("IMPORTE")).asFloat();
+        }
+        q.next();
+    }
+    q.last();
+    return suma;
+}

@@ -1,0 +1,98 @@
+#include "modulo/consultas/ConsultasVentanas.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+
+#include <QRadioButton>
+
+TFormConsultasClientesVencimientos::TFormConsultasClientesVencimientos(QWidget *parent)
+    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasClientesVencimientos"),
+                        QStringLiteral("Consultas Clientes Vencimientos"),
+                        QStringLiteral("Consulta Clientes Vencimientos"), DatosComunes->qConsultasClientesVenci,
+                        DatosComunes->dsConsultasClientesVenci, QStringLiteral("consultasdeclientes.htm"), true)
+{
+    Columnas({ColumnaConsulta("CODIGOCONTRATO", 6, "Cod Contra"),
+              ColumnaConsulta("NOMBRECONTRATO", 35, "Nombre Contrato"),
+              ColumnaConsulta("PERIODOCONTRATO", 7, "Periodo"), ColumnaConsulta("CONFIRMADO", 10, "Confirmado"),
+              ColumnaConsulta("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
+              ColumnaConsulta("ANIOVENCIMIENTO", 10, "Anio Venci"),
+              ColumnaConsulta("MesVencimiento", 17, "Mes Venci"), ColumnaConsulta("IMPORTE", 10, "Importe"),
+              ColumnaConsulta("FACTURADO", 10, "Facturado"), ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"),
+              ColumnaConsulta("NOMBRECLIENTE", 35, "Nombre Cliente")});
+
+    QWidget *venci = AgregarPestana(QStringLiteral("TabSheetVencimiento"), QStringLiteral("Seleccionar Vencimiento"));
+    const auto orden = GrupoOpciones(venci, QStringLiteral(" Ordenar "),
+                                     {{QStringLiteral("RadioButtonOrdenarAnio"), QStringLiteral(" Por Año")},
+                                      {QStringLiteral("RadioButtonOrdenarPeriodo"), QStringLiteral(" Por Periodo")}},
+                                     1);
+    RadioButtonOrdenarAnio = orden[0];
+    RadioButtonOrdenarPeriodo = orden[1];
+    Periodos = GrupoPeriodos(venci, QStringLiteral("Periodos"));
+    Vencimiento = GrupoFechas(venci, QStringLiteral(" Fecha Venci"), QStringLiteral("suiCheckBoxFechasVenciTodas"),
+                              QStringLiteral("DateTimePickerVenciDesde"), QStringLiteral("DateTimePickerVenciHasta"));
+    Facturados = GrupoSiNo(venci, QStringLiteral(" Facturados "), QStringLiteral("CheckBoxFacturadosTodos"),
+                           QStringLiteral("suiRadioButtonFacturadosSi"), QStringLiteral(" Facturados"),
+                           QStringLiteral("suiRadioButtonFacturadosNo"), QStringLiteral(" No Facturados"), true);
+    Importes = GrupoImportes(venci, QStringLiteral(" Importes "));
+    Clientes = GrupoCodigos(venci, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
+                            QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
+                            TBusquedaConsulta::Clientes);
+    Confirmados = GrupoSiNo(venci, QStringLiteral(" Confirmados "), QStringLiteral("CheckBoxConfirmadosTodos"),
+                            QStringLiteral("suiRadioButtonConfirmadosSi"), QStringLiteral(" Confirmados"),
+                            QStringLiteral("suiRadioButtonConfirmadosNo"), QStringLiteral(" No Confirmados"), true);
+
+    QWidget *contrato = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar Contrato"));
+    Tipos = GrupoCodigos(contrato, QStringLiteral(" Tipo Contratos "), QStringLiteral("CheckBoxTiposTodos"),
+                         QStringLiteral("qvDBEditLookupTipoDesde"), QStringLiteral("qvDBEditLookupTipoHasta"),
+                         TBusquedaConsulta::TiposContrato);
+    Firma = GrupoFechas(contrato, QStringLiteral(" Fecha Firma"), QStringLiteral("CheckBoxFirmaTodas"),
+                        QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
+    Cancelacion = GrupoFechas(contrato, QStringLiteral(" Fecha Cancelación"), QStringLiteral("CheckBoxCancelacionTodas"),
+                              QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
+    Cancelados = GrupoSiNo(contrato, QStringLiteral("Cancelados"), QStringLiteral("CheckBoxCanceladosTodos"),
+                           QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
+                           QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
+    Contratos = GrupoCodigos(contrato, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
+                             QStringLiteral("qvDBEditLookupContratoDesde"),
+                             QStringLiteral("qvDBEditLookupContratoHasta"), TBusquedaConsulta::Contratos);
+}
+
+void TFormConsultasClientesVencimientos::ConstruirSQL(TConstructorSQL &B)
+{
+    B.Lineas({"SELECT", "  extract (year from CONTRATOSVENCIMIENTOS.fechavencimiento)", "    as aniovencimiento,",
+              "  CONTRATOSCABECERA.CODIGO AS CODIGOCONTRATO,", "  CONTRATOSCABECERA.NOMBRE AS NOMBRECONTRATO,",
+              "  CLIENTES.CODIGO AS CODIGOCLIENTE,", "  CLIENTES.NOMBRE AS NOMBRECLIENTE,",
+              "  CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS,", "  CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA,",
+              "  CONTRATOSVENCIMIENTOS.IDALBARAN,", "  CONTRATOSVENCIMIENTOS.IMPORTE,",
+              "  CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO,", "  CONTRATOSVENCIMIENTOS.FACTURADO,",
+              "  CONTRATOSVENCIMIENTOS.CONFIRMADO,", "  CONTRATOSVENCIMIENTOS.ANIO AS PERIODOCONTRATO,",
+              "  CONTRATOSVENCIMIENTOS.OBSERVACIONES,", "  CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
+              "  CONTRATOSCABECERA.IDCLIENTE,", "  CONTRATOSTIPOS.IDCONTRATOSTIPOS,",
+              "  CONTRATOSTIPOS.CODIGO AS TIPOCONTRATO", "FROM CONTRATOSCABECERA", "LEFT OUTER JOIN CONTRATOSFICHA",
+              "  ON (CONTRATOSFICHA.IDCONTRATOSCABECERA = CONTRATOSCABECERA.IDCONTRATOSCABECERA)",
+              "LEFT OUTER JOIN CONTRATOSVENCIMIENTOS",
+              "  ON (CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA = CONTRATOSFICHA.IDCONTRATOSFICHA)",
+              "LEFT OUTER JOIN CLIENTES", "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
+              "LEFT OUTER JOIN CONTRATOSTIPOS",
+              "  ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
+              "WHERE (CONTRATOSCABECERA.BORRADO = 0) AND (CONTRATOSTIPOS.EMPRESA = :EMPRESA)",
+              "AND (CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS IS NOT NULL)"});
+    CondicionesContrato(B, Clientes, Tipos, Contratos, Firma, Cancelacion,
+                        QStringLiteral("CONTRATOSFICHA.FECHA_CANCELACION"), true, Cancelados,
+                        QStringLiteral("CONTRATOSFICHA.CANCELACION_EN_PERIODO"));
+    CondicionNumeros(B, *Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));
+    CondicionFechas(B, *Vencimiento, QStringLiteral("CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO"),
+                    QStringLiteral("PARVENCI"));
+    CondicionNumeros(B, *Importes, QStringLiteral("CONTRATOSVENCIMIENTOS.IMPORTE"), QStringLiteral("PARIMPORTE"));
+    CondicionSiNo(B, *Facturados, QStringLiteral("AND(CONTRATOSVENCIMIENTOS.FACTURADO = 1)"),
+                  QStringLiteral("AND(CONTRATOSVENCIMIENTOS.FACTURADO = 0)"));
+    CondicionSiNo(B, *Confirmados, QStringLiteral("AND(CONTRATOSVENCIMIENTOS.CONFIRMADO = 1)"),
+                  QStringLiteral("AND(CONTRATOSVENCIMIENTOS.CONFIRMADO = 0)"));
+    B.Linea(RadioButtonOrdenarAnio->isChecked()
+                ? QStringLiteral("ORDER BY CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,CONTRATOSFICHA.ANIO")
+                : QStringLiteral("ORDER BY CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,extract (year from "
+                                 "CONTRATOSVENCIMIENTOS.fechavencimiento)"));
+}
+
+int TFormConsultasClientesVencimientos::TipoListado() const
+{
+    return RadioButtonOrdenarAnio->isChecked() ? 6060 : 6050;
+}

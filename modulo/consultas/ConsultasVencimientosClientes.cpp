@@ -1,0 +1,297 @@
+#include "modulo/conexion/Varios.h"
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/consultas/ConsultasVentanas.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvIBQuery.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+// The head of the due-date query. The period's IDCONTRATOSFICHA is the one
+// selected: a period without due dates has no due date's one.
+void Cabeza(TConstructorSQL &B, bool ConFicha)
+{
+    B.Lineas({"SELECT", "  extract (year from CONTRATOSVENCIMIENTOS.fechavencimiento)", "    as aniovencimiento,",
+              "  CONTRATOSCABECERA.CODIGO AS CODIGOCONTRATO,", "  CONTRATOSCABECERA.NOMBRE AS NOMBRECONTRATO,",
+              "  CONTRATOSCABECERA.CANCELADO,", "  CONTRATOSFICHA.FECHAINICIO,", "  CONTRATOSFICHA.FECHAFIN,"});
+    B.Linea(ConFicha ? QStringLiteral("  CONTRATOSFICHA.IDCONTRATOSFICHA,")
+                     : QStringLiteral("  CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA,"));
+    B.Lineas({"  CLIENTES.CODIGO AS CODIGOCLIENTE,", "  CLIENTES.NOMBRE AS NOMBRECLIENTE,",
+              "  CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS,", "  CONTRATOSVENCIMIENTOS.IDALBARAN,",
+              "  CONTRATOSVENCIMIENTOS.IMPORTE,", "  CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO,",
+              "  CONTRATOSVENCIMIENTOS.FACTURADO,", "  CONTRATOSVENCIMIENTOS.CONFIRMADO,",
+              "  CONTRATOSVENCIMIENTOS.ANIO AS PERIODOCONTRATO,", "  CONTRATOSVENCIMIENTOS.OBSERVACIONES,",
+              "  CONTRATOSCABECERA.IDCONTRATOSCABECERA,", "  CONTRATOSCABECERA.IDCLIENTE,",
+              "  CONTRATOSTIPOS.IDCONTRATOSTIPOS,", "  CONTRATOSTIPOS.CODIGO AS TIPOCONTRATO,",
+              "  FORMASPAGO.CODIGO AS CODIGOFORMAPAGO,", "  FORMASPAGO.NOMBRE AS NOMBREFORMAPAGO,",
+              "  SERIESDOCUMENTOS.CODIGO AS CODIGOSERIEALBARAN", "FROM CONTRATOSCABECERA",
+              "LEFT OUTER JOIN CONTRATOSFICHA",
+              "  ON (CONTRATOSFICHA.IDCONTRATOSCABECERA = CONTRATOSCABECERA.IDCONTRATOSCABECERA)",
+              "LEFT OUTER JOIN CONTRATOSVENCIMIENTOS",
+              "  ON (CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA = CONTRATOSFICHA.IDCONTRATOSFICHA)",
+              "LEFT OUTER JOIN CLIENTES", "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
+              "LEFT OUTER JOIN CONTRATOSTIPOS",
+              "  ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
+              "LEFT OUTER JOIN FORMASPAGO", "  ON (CONTRATOSFICHA.IDFORMAPAGO = FORMASPAGO.IDFORMASPAGO)",
+              "LEFT OUTER JOIN SERIESDOCUMENTOS",
+              "  ON (CONTRATOSFICHA.IDSERIE = SERIESDOCUMENTOS.IDSERIESDOCUMENTOS)",
+              "WHERE (CONTRATOSCABECERA.BORRADO = 0) AND (CONTRATOSTIPOS.EMPRESA = :EMPRESA)"});
+}
+
+}  // namespace
+
+TFormConsultasVencimientosClientes::TFormConsultasVencimientosClientes(QWidget *parent)
+    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasVencimientosClientes"),
+                        QStringLiteral("Consultas Vencimientos"), QStringLiteral("Consulta Vencimientos"),
+                        DatosComunes->qConsultasVencimientos, DatosComunes->dsConsultaVencimientos,
+                        QStringLiteral("consultadevencimientos.htm"), false)
+{
+    BotonConfirmar = new QToolButton(PanelSuperiorConsulta);
+    BotonConfirmar->setObjectName(QStringLiteral("BotonConfirmar"));
+    BotonConfirmar->setText(QStringLiteral("Confirmar"));
+    BotonConfirmar->setToolTip(QStringLiteral("Confirmar Todos los Vencimientos"));
+    BotonConfirmar->setMinimumSize(70, 26);
+    AgregarABarra(BotonConfirmar);
+    connect(BotonConfirmar, &QToolButton::clicked, this, [this] { ui::guard([this] { BotonConfirmarClick(); }); });
+
+    Columnas({ColumnaConsulta("TIPOCONTRATO", 5, "Tipo"), ColumnaConsulta("CODIGOCONTRATO", 6, "Cod Contra"),
+              ColumnaConsulta("NOMBRECONTRATO", 35, "Nombre Contrato"),
+              ColumnaConsulta("PERIODOCONTRATO", 7, "Periodo"), ColumnaConsulta("CONFIRMADO", 10, "Confirmado"),
+              ColumnaConsulta("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
+              ColumnaConsulta("MesVencimiento", 17, "Mes Venci"), ColumnaConsulta("IMPORTE", 10, "Importe"),
+              ColumnaConsulta("FACTURADO", 10, "Facturado"), ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"),
+              ColumnaConsulta("NOMBRECLIENTE", 35, "Nombre Cliente"),
+              ColumnaConsulta("ANIOVENCIMIENTO", 10, "Anio Venci"),
+              ColumnaConsulta("CODIGOFORMAPAGO", 4, "Cod F.Pago"),
+              ColumnaConsulta("NOMBREFORMAPAGO", 35, "Nombre F.Pago"),
+              ColumnaConsulta("CODIGOSERIEALBARAN", 4, "Cod. Serie Alb"), ColumnaConsulta("FECHAFIN", 18, "Fecha Fin"),
+              ColumnaConsulta("FECHAINICIO", 18, "Fecha Inicio"), ColumnaConsulta("CANCELADO", 6, "Cancelado"),
+              ColumnaConsulta("OBSERVACIONES", 50, "Observaciones")});
+
+    QWidget *venci = AgregarPestana(QStringLiteral("TabSheetVencimiento"), QStringLiteral("Seleccionar Vencimiento"));
+    Orden = GrupoOpciones(venci, QStringLiteral(" Ordenar "),
+                          {{QStringLiteral("RadioButtonOrdenarFecha"), QStringLiteral(" Por Fecha")},
+                           {QStringLiteral("RadioButtonOrdenarPeriodo"), QStringLiteral(" Por Periodo y Fecha")},
+                           {QStringLiteral("RadioButtonOrdenarCodigo"), QStringLiteral(" Codigo Contrato")}},
+                          0);
+    Vencimiento = GrupoFechas(venci, QStringLiteral(" Fecha Venci "), QStringLiteral("suiCheckBoxFechasVenciTodas"),
+                              QStringLiteral("DateTimePickerVenciDesde"), QStringLiteral("DateTimePickerVenciHasta"));
+    Facturados = GrupoSiNo(venci, QStringLiteral(" Facturados "), QStringLiteral("CheckBoxFacturadosTodos"),
+                           QStringLiteral("suiRadioButtonFacturadosSi"), QStringLiteral(" Facturados"),
+                           QStringLiteral("suiRadioButtonFacturadosNo"), QStringLiteral(" No Facturados"), true);
+    Importes = GrupoImportes(venci, QStringLiteral(" Importes "));
+    Tipos = GrupoCodigos(venci, QStringLiteral(" Tipo "), QStringLiteral("CheckBoxTiposTodos"),
+                         QStringLiteral("qvDBEditLookupTipoDesde"), QStringLiteral("qvDBEditLookupTipoHasta"),
+                         TBusquedaConsulta::TiposContrato);
+    Fin = GrupoFechas(venci, QStringLiteral(" Fecha Fin "), QStringLiteral("suiCheckBoxFechasFinTodas"),
+                      QStringLiteral("DateTimePickerFinDesde"), QStringLiteral("DateTimePickerFinHasta"));
+    FormasPago = GrupoCodigos(venci, QStringLiteral(" Forma Pago "), QStringLiteral("CheckBoxFPagoTodos"),
+                              QStringLiteral("qvDBEditLookupFPagoDesde"), QStringLiteral("qvDBEditLookupFPagoHasta"),
+                              TBusquedaConsulta::FormasPago);
+    {
+        QGroupBox *caja = NuevoGrupo(venci, QStringLiteral("  Observaciones  "));
+        auto *capa = new QVBoxLayout(caja);
+        CheckBoxObservacionesTodos = new QCheckBox(QStringLiteral("Todos"), caja);
+        CheckBoxObservacionesTodos->setObjectName(QStringLiteral("CheckBoxObservacionesTodos"));
+        EditObservaciones = new QLineEdit(caja);
+        EditObservaciones->setObjectName(QStringLiteral("EditObservaciones"));
+        capa->addWidget(CheckBoxObservacionesTodos);
+        capa->addWidget(new QLabel(QStringLiteral("Todos los que contengan "), caja));
+        capa->addWidget(EditObservaciones);
+        connect(CheckBoxObservacionesTodos, &QCheckBox::toggled, this,
+                [this] { ui::guard([this] { MarcarTodos(CheckBoxObservacionesTodos, EditObservaciones); }); });
+        CheckBoxObservacionesTodos->setChecked(true);
+        MarcarTodos(CheckBoxObservacionesTodos, EditObservaciones);
+    }
+    Confirmados = GrupoSiNo(venci, QStringLiteral(" Confirmado  "), QStringLiteral("CheckBoxConfirmadosTodos"),
+                            QStringLiteral("suiRadioButtonConfirmadosSi"), QStringLiteral(" Confirmado"),
+                            QStringLiteral("suiRadioButtonConfirmadosNo"), QStringLiteral(" No Confirmado"), true);
+
+    QWidget *contrato = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar Contrato"));
+    Clientes = GrupoCodigos(contrato, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
+                            QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
+                            TBusquedaConsulta::Clientes);
+    Firma = GrupoFechas(contrato, QStringLiteral(" Fecha Firma "), QStringLiteral("CheckBoxFirmaTodas"),
+                        QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
+    Cancelacion = GrupoFechas(contrato, QStringLiteral(" Fecha Cancelación "), QStringLiteral("CheckBoxCancelacionTodas"),
+                              QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
+    Cancelados = GrupoSiNo(contrato, QStringLiteral(" Cancelados  "), QStringLiteral("CheckBoxCanceladosTodos"),
+                           QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
+                           QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
+    Contratos = GrupoCodigos(contrato, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
+                             QStringLiteral("qvDBEditLookupContratoDesde"),
+                             QStringLiteral("qvDBEditLookupContratoHasta"), TBusquedaConsulta::Contratos);
+    Periodos = GrupoPeriodos(contrato, QStringLiteral(" Periodos "));
+    Inicio = GrupoFechas(contrato, QStringLiteral(" Fecha Inicio  "), QStringLiteral("suiCheckBoxFechasInicioTodas"),
+                         QStringLiteral("DateTimePickerInicioDesde"), QStringLiteral("DateTimePickerInicioHasta"));
+    Generados = GrupoOpciones(
+        contrato, QStringLiteral(" Contratos"),
+        {{QStringLiteral("suiRadioButtonConVencimientos"), QStringLiteral("Con Vencimientos Generados")},
+         {QStringLiteral("suiRadioButtonSinVencimientos"), QStringLiteral(" Sin Vencimientos Generados")}},
+        0);
+
+    QWidget *adicionales = AgregarPestana(QStringLiteral("suiTabSheet1"), QStringLiteral("Filtros Adicionales"));
+    SpeedButton2 = new QToolButton(adicionales);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("Periodo > F.Inicio - Anual"));
+    static_cast<QGridLayout *>(adicionales->layout())->addWidget(SpeedButton2, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton2Click(); }); });
+}
+
+void TFormConsultasVencimientosClientes::ConstruirSQL(TConstructorSQL &B)
+{
+    Cabeza(B, true);
+    B.Linea(Generados[1]->isChecked()
+                ? QStringLiteral(" AND (CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS IS NULL)")
+                : QStringLiteral(" AND (CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS IS NOT NULL)"));
+    CondicionesContrato(B, Clientes, Tipos, Contratos, Firma, Cancelacion,
+                        QStringLiteral("CONTRATOSFICHA.FECHA_CANCELACION"), true, Cancelados,
+                        QStringLiteral("CONTRATOSFICHA.CANCELACION_EN_PERIODO"));
+    CondicionNumeros(B, *Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));
+    CondicionFechas(B, *Vencimiento, QStringLiteral("CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO"),
+                    QStringLiteral("PARVENCI"));
+    CondicionNumeros(B, *Importes, QStringLiteral("CONTRATOSVENCIMIENTOS.IMPORTE"), QStringLiteral("PARIMPORTE"));
+    CondicionSiNo(B, *Facturados, QStringLiteral("AND(CONTRATOSVENCIMIENTOS.FACTURADO = 1)"),
+                  QStringLiteral("AND(CONTRATOSVENCIMIENTOS.FACTURADO = 0)"));
+    CondicionSiNo(B, *Confirmados, QStringLiteral("AND(CONTRATOSVENCIMIENTOS.CONFIRMADO = 1)"),
+                  QStringLiteral("AND(CONTRATOSVENCIMIENTOS.CONFIRMADO = 0)"));
+    CondicionFechas(B, *Fin, QStringLiteral("CONTRATOSFICHA.FECHAFIN"), QStringLiteral("PARFECHAFIN"));
+    CondicionFechas(B, *Inicio, QStringLiteral("CONTRATOSFICHA.FECHAINICIO"), QStringLiteral("PARFECHAINICIO"));
+    CondicionCodigos(B, *FormasPago, QStringLiteral("FORMASPAGO.CODIGO"), QStringLiteral("PARFPAGO"));
+    if (!CheckBoxObservacionesTodos->isChecked() && !EditObservaciones->text().isEmpty())
+        B.Condicion(QStringLiteral("AND(CONTRATOSVENCIMIENTOS.OBSERVACIONES LIKE :PAROBSERVACIONES)"),
+                    QStringLiteral("PAROBSERVACIONES"),
+                    QLatin1Char('%') + EditObservaciones->text() + QLatin1Char('%'));
+    if (Orden[1]->isChecked())
+        B.Linea(QStringLiteral("ORDER BY CONTRATOSVENCIMIENTOS.ANIO,CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO"));
+    else if (Orden[2]->isChecked())
+        B.Linea(QStringLiteral("ORDER BY CONTRATOSCABECERA.CODIGO"));
+    else
+        B.Linea(QStringLiteral("ORDER BY CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO"));
+}
+
+int TFormConsultasVencimientosClientes::TipoListado() const { return Orden[1]->isChecked() ? 6090 : 6080; }
+
+void TFormConsultasVencimientosClientes::SpeedButton2Click()
+{
+    TConstructorSQL b;
+    Cabeza(b, false);
+    b.Lineas({"AND (CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS IS NOT NULL)",
+              " AND (CONTRATOSFICHA.ANIO>EXTRACT(YEAR FROM CONTRATOSFICHA.FECHAINICIO) AND "
+              "CONTRATOSFICHA.TIPOVENCIMIENTOS=1)"});
+    AbrirConsulta(b);
+}
+
+void TFormConsultasVencimientosClientes::BotonConfirmarClick()
+{
+    TFormConfirmarVencimientos dialogo(this);
+    dialogo.exec();
+}
+
+// ---------------------------------------------------------------- confirmation
+
+TFormConfirmarVencimientos::TFormConfirmarVencimientos(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormConfirmarVencimientos"));
+    setWindowTitle(QStringLiteral("   Confirmar Lista Vencimientos"));
+    setModal(true);
+    auto *raiz = new QVBoxLayout(this);
+    auto *titulo = new QLabel(QStringLiteral("CONFIRMAR LISTA VENCIMIENTOS"), this);
+    QFont f = titulo->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 4);
+    titulo->setFont(f);
+    titulo->setAlignment(Qt::AlignCenter);
+    raiz->addWidget(titulo);
+    raiz->addWidget(new QLabel(QStringLiteral("Se van a Confirmar o DesConfirmar todos los Vencimientos de la Lista."),
+                               this));
+    raiz->addWidget(new QLabel(QStringLiteral("Este proceso es irreversible.    ¿ Esta seguro de lo que hace ?"), this));
+    auto *botones = new QHBoxLayout;
+    ButtonCerrar = new QPushButton(QStringLiteral("Cerrar"), this);
+    ButtonCerrar->setObjectName(QStringLiteral("ButtonCerrar"));
+    BotonConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+    BotonConfirmar->setObjectName(QStringLiteral("BotonConfirmar"));
+    BotonDesConfirmar = new QPushButton(QStringLiteral("DesConfirmar"), this);
+    BotonDesConfirmar->setObjectName(QStringLiteral("BotonDesConfirmar"));
+    for (QPushButton *b : {ButtonCerrar, BotonConfirmar, BotonDesConfirmar}) {
+        b->setAutoDefault(false);
+        botones->addWidget(b);
+    }
+    raiz->addLayout(botones);
+    connect(ButtonCerrar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BotonConfirmar, &QPushButton::clicked, this, [this] { ui::guard([this] { Confirmar(1); }); });
+    connect(BotonDesConfirmar, &QPushButton::clicked, this, [this] { ui::guard([this] { Confirmar(0); }); });
+}
+
+void TFormConfirmarVencimientos::Confirmar(int Valor)
+{
+    TqvIBQuery &q = DatosComunes->qConsultasVencimientos;
+    if (q.active()) {
+        // Every listed due date changes, or none: one transaction of its own that
+        // does not wait on a row another user holds, committed once at the end.
+        std::vector<int> ids;
+        try {
+            q.first();
+            while (!q.eof()) {
+                const db::Field &id = q.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS"));
+                if (!id.isNull())
+                    ids.push_back(id.asInteger());
+                q.next();
+            }
+            fb::TransactionParams p;
+            p.isolation = fb::Isolation::ReadCommitted;
+            p.recVersion = true;
+            p.wait = false;
+            fb::Transaction tr(&DatosSesion->BaseDatosKelvo, p);
+            tr.start();
+            try {
+                fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
+                s.prepare(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS\n SET CONFIRMADO = :PARTIPO \n"
+                                         "WHERE IDCONTRATOSVENCIMIENTOS = :PARIDCONTRATOSVENCIMIENTOS"));
+                s.setParam(QStringLiteral("PARTIPO"), Valor);
+                for (int id : ids) {
+                    s.setParam(QStringLiteral("PARIDCONTRATOSVENCIMIENTOS"), id);
+                    s.execute();
+                }
+                tr.commit();
+            } catch (...) {
+                if (tr.isActive())
+                    tr.rollback();
+                throw;
+            }
+        } catch (const ui::SilentAbort &) {
+            throw;
+        } catch (...) {
+            MostrarMensaje(QStringLiteral("Error en Confirmar"), ui::exceptionText(std::current_exception()));
+            accept();
+            return;
+        }
+        try {
+            q.close();
+            q.open();
+        } catch (...) {
+            MostrarMensaje(QStringLiteral("Error en Confirmar"),
+                           QStringLiteral("Los vencimientos quedaron guardados, pero la lista no se pudo volver a "
+                                          "abrir: ") +
+                               ui::exceptionText(std::current_exception()));
+            accept();
+            return;
+        }
+    }
+    MostrarMensaje(QStringLiteral("Proceso Terminado"), QStringLiteral("Proceso Terminado"));
+    accept();
+}

@@ -1,0 +1,124 @@
+#include "modulo/consultas/ConsultasVentanas.h"
+#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/contratos/principal.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/silentabort.h"
+
+#include <QDate>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+TFormConsultasVencimientosPlanning::TFormConsultasVencimientosPlanning(QWidget *parent)
+    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasVencimientosPlanning"),
+                        QStringLiteral("Consultas Planning Anual"), QStringLiteral("Consulta Planning Anual"),
+                        DatosComunes->qVenciPlanningAnual, DatosComunes->dsVenciPlanningAnual,
+                        QStringLiteral("consultadevencimientos.htm"), false)
+{
+    AgregarABarra(new QLabel(QStringLiteral("Año:"), PanelSuperiorConsulta));
+    RxSpinAnioActual = new QSpinBox(PanelSuperiorConsulta);
+    RxSpinAnioActual->setObjectName(QStringLiteral("RxSpinAnioActual"));
+    RxSpinAnioActual->setRange(-999999, 999999);
+    RxSpinAnioActual->setAlignment(Qt::AlignCenter);
+    QFont f = RxSpinAnioActual->font();
+    f.setBold(true);
+    RxSpinAnioActual->setFont(f);
+    RxSpinAnioActual->setStyleSheet(QStringLiteral("color: blue;"));
+    RxSpinAnioActual->setMinimumWidth(80);
+    AgregarABarra(RxSpinAnioActual);
+
+    Columnas({ColumnaConsulta("CODIGOTIPOCONTRATO", 10, "Cod Tipo"),
+              ColumnaConsulta("NOMBRETIPOCONTRATO", 35, "Tipo Contrato"), ColumnaConsulta("CODIGO", 10, "Cod Cont"),
+              ColumnaConsulta("NOMBRE", 30, "Contrato"), ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"),
+              ColumnaConsulta("NOMBRECLIENTE", 30, "Nombre Cliente"), ColumnaConsulta("NIFCLIENTES", 12, "DNI Cliente"),
+              ColumnaConsulta("CANCELADO", 7, "Cancelado")});
+
+    QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar"));
+    const auto orden = GrupoOpciones(sel, QStringLiteral(" Ordenar "),
+                                     {{QStringLiteral("RadioButtonOrdenarNombre"), QStringLiteral(" Por Nombre")},
+                                      {QStringLiteral("RadioButtonOrdenarCodigo"), QStringLiteral(" Por Código")}},
+                                     1);
+    RadioButtonOrdenarNombre = orden[0];
+    RadioButtonOrdenarCodigo = orden[1];
+    Tipos = GrupoCodigos(sel, QStringLiteral(" Tipo Contratos "), QStringLiteral("CheckBoxTiposTodos"),
+                         QStringLiteral("qvDBEditLookupTipoDesde"), QStringLiteral("qvDBEditLookupTipoHasta"),
+                         TBusquedaConsulta::TiposContrato);
+    Clientes = GrupoCodigos(sel, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
+                            QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
+                            TBusquedaConsulta::ClientesPorCodigo);
+    Firma = GrupoFechas(sel, QStringLiteral(" Fecha Firma"), QStringLiteral("CheckBoxFirmaTodas"),
+                        QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
+    Cancelacion = GrupoFechas(sel, QStringLiteral(" Fecha Cancelación"), QStringLiteral("CheckBoxCancelacionTodas"),
+                              QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
+    Cancelados = GrupoSiNo(sel, QStringLiteral("Cancelados"), QStringLiteral("CheckBoxCanceladosTodos"),
+                           QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
+                           QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
+    Contratos = GrupoCodigos(sel, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
+                             QStringLiteral("qvDBEditLookupContratoDesde"),
+                             QStringLiteral("qvDBEditLookupContratoHasta"), TBusquedaConsulta::Contratos);
+
+    // Every change of the year's text runs the selection; the window opens on the current year.
+    // The spin box signals the numbers it takes, its editor every other text (an
+    // empty one included); each text runs the selection once.
+    auto alCambiar = [this] {
+        const QString texto = RxSpinAnioActual->cleanText();
+        if (FAnioSeleccionado && *FAnioSeleccionado == texto)
+            return;
+        FAnioSeleccionado = texto;
+        ui::guard([this] { SpeedButtonSeleccionConsultaClick(); });
+    };
+    connect(RxSpinAnioActual, &QSpinBox::textChanged, this, alCambiar);
+    connect(RxSpinAnioActual->findChild<QLineEdit *>(), &QLineEdit::textChanged, this, alCambiar);
+    RxSpinAnioActual->setValue(QDate::currentDate().year());
+}
+
+void TFormConsultasVencimientosPlanning::ConstruirSQL(TConstructorSQL &B)
+{
+    B.Lineas({"SELECT", "  CONTRATOSCABECERA.IDCLIENTE,CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
+              "  CONTRATOSCABECERA.IDCONTRATOSTIPOS,CONTRATOSCABECERA.CODIGO,",
+              "  CONTRATOSCABECERA.NOMBRE,CONTRATOSCABECERA.FECHACANCELACION,",
+              "  CONTRATOSCABECERA.FECHAFIRMA,CONTRATOSCABECERA.OBSERVACIONES,",
+              "  CONTRATOSCABECERA.FECHAALTA,CONTRATOSCABECERA.FECHAMODIFICACION,",
+              "  CONTRATOSCABECERA.CANCELADO,CONTRATOSCABECERA.BORRADO,",
+              "  CONTRATOSCABECERA.USUARIOALTA,CONTRATOSCABECERA.USUARIOMODIFICACION,",
+              "  CLIENTES.NOMBRE AS NOMBRECLIENTE,CLIENTES.CODIGO AS CODIGOCLIENTE,",
+              "  CLIENTES.RAZONSOCIAL AS RAZONSOCIALCLIENTE,CLIENTES.DIRECCION AS DIRECCIONCLIENTE,",
+              "  CLIENTES.LOCALIDAD AS LOCALIDADCLIENTE,CLIENTES.CODIGOPOSTAL AS CODIGOPOSTALCLIENTE,",
+              "  CLIENTES.PROVINCIA AS PROVINCIACLIENTE,CLIENTES.TELEFONO1 AS TELEFONOCLIENTE,",
+              "  CLIENTES.NIF AS NIFCLIENTES,CONTRATOSTIPOS.CODIGO as CodigoTipoContrato,",
+              "  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,CONTRATOSFICHA.ANIO", "FROM CONTRATOSCABECERA",
+              "LEFT OUTER JOIN CONTRATOSFICHA",
+              "  ON (CONTRATOSFICHA.IDCONTRATOSCABECERA = CONTRATOSCABECERA.IDCONTRATOSCABECERA)",
+              "INNER JOIN CLIENTES ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
+              "INNER JOIN CONTRATOSTIPOS ON", " (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
+              "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)AND (CONTRATOSCABECERA.BORRADO = 0)"});
+    CondicionesContrato(B, Clientes, Tipos, Contratos, Firma, Cancelacion,
+                        QStringLiteral("CONTRATOSCABECERA.FECHACANCELACION"), true, Cancelados,
+                        QStringLiteral("CONTRATOSCABECERA.CANCELADO"));
+    // A text that is not a number is year 0, which selects nothing.
+    bool ok = false;
+    const int anio = RxSpinAnioActual->cleanText().trimmed().toInt(&ok);
+    B.Condicion(QStringLiteral("AND(CONTRATOSFICHA.ANIO = :PARANIO)"), QStringLiteral("PARANIO"), ok ? anio : 0);
+    B.Linea(RadioButtonOrdenarNombre->isChecked()
+                ? QStringLiteral("ORDER BY CLIENTES.NOMBRE,CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO")
+                : QStringLiteral("ORDER BY CLIENTES.CODIGO,CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO"));
+}
+
+void RegistrarConsultas()
+{
+    RegistroVentanas &r = RegistroVentanas::instancia();
+    r.Registrar(clases::ConsultasVencimientosClientes,
+                [](QWidget *padre) { return new TFormConsultasVencimientosClientes(padre); });
+    r.Registrar(clases::ConsultasClientesVencimientos,
+                [](QWidget *padre) { return new TFormConsultasClientesVencimientos(padre); });
+    r.Registrar(clases::ConsultasClientesGeneral,
+                [](QWidget *padre) { return new TFormConsultasClientesGeneral(padre); });
+    r.Registrar(clases::ConsultasClientesConceptos,
+                [](QWidget *padre) { return new TFormConsultasClientesConceptos(padre); });
+    r.Registrar(clases::ConsultasConceptosClientes,
+                [](QWidget *padre) { return new TFormConsultasConceptosClientes(padre); });
+    r.Registrar(clases::ConsultasVencimientosPlanning,
+                [](QWidget *padre) { return new TFormConsultasVencimientosPlanning(padre); });
+}

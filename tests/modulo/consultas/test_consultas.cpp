@@ -1,0 +1,295 @@
+// The query windows on a fresh demo database with a few contracts of our own:
+// each window's selection against the rows it lists, the totals, the
+// confirmation of due dates and the planning year.
+#include "modulo/consultas/ConsultasVentanas.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvIBQuery.h"
+#include "tests/modulo/datos/datoscomunes_prueba.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+class Consultas : public DatosComunesPrueba {
+protected:
+    void SetUp() override {
+        DatosComunesPrueba::SetUp();
+        // Type ZZ1 in the working company and a type of the same code in company 2.
+        for (const char *empresa : {"901, 1", "902, 2"})
+            ejecutar(QStringLiteral("INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, EMPRESA, CODIGO, NOMBRE, "
+                                    "IDSERIEALBARAN, IDARTICULOPRINCIPAL, IDALMACENFICHA) VALUES (%1, 'ZZ1', "
+                                    "'Pruebas', 1, 1, 1)").arg(QLatin1String(empresa)));
+        auto cabecera = [&](int id, int tipo, int cliente, const char *codigo, int borrado) {
+            ejecutar(QStringLiteral("INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, "
+                                    "CODIGO, NOMBRE, FECHAFIRMA, BORRADO) VALUES (%1, %2, %3, '%4', 'Contrato %4', "
+                                    "'2024-03-01', %5)").arg(id).arg(tipo).arg(cliente).arg(QLatin1String(codigo)).arg(borrado));
+        };
+        auto ficha = [&](int id, int cabecera, int anio, double total) {
+            ejecutar(QStringLiteral("INSERT INTO CONTRATOSFICHA (IDCONTRATOSFICHA, IDCONTRATOSCABECERA, ANIO, "
+                                    "FECHAINICIO, FECHAFIN, IDSERIE, TOTALALBARAN) VALUES (%1, %2, %3, '%3-01-01', "
+                                    "'%3-12-31', 1, %4)").arg(id).arg(cabecera).arg(anio).arg(total));
+        };
+        auto linea = [&](int id, int ficha, int numero, double precio) {
+            ejecutar(QStringLiteral("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, "
+                                    "IDARTICULO, NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, IMPORTELINEA) VALUES "
+                                    "(%1, %2, 1, 'Linea %3', %3, 1, %4, %4)").arg(id).arg(ficha).arg(numero).arg(precio));
+        };
+        auto vencimiento = [&](int id, int ficha, int anio, const char *fecha, double importe) {
+            ejecutar(QStringLiteral("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, ANIO, "
+                                    "FECHAVENCIMIENTO, IMPORTE) VALUES (%1, %2, %3, '%4', %5)")
+                         .arg(id).arg(ficha).arg(anio).arg(QLatin1String(fecha)).arg(importe));
+        };
+        cabecera(9001, 901, 1, "Q1", 0);
+        ficha(9101, 9001, 2024, 100);
+        for (int n = 1; n <= 3; ++n) linea(9201 + n, 9101, n, 10 * n);
+        vencimiento(9301, 9101, 2024, "2024-03-01 00:00:00", 30);
+        vencimiento(9302, 9101, 2024, "2024-03-31 23:30:00", 30);
+        vencimiento(9303, 9101, 2024, "2024-04-01 00:00:00", 40);
+        ficha(9102, 9001, 2025, 50);
+        linea(9205, 9102, 1, 50);
+        vencimiento(9304, 9102, 2025, "2025-01-15 00:00:00", 50);
+        ficha(9103, 9001, 2025, 0);  // a second period of 2025, without due dates
+        // Deleted, and of another company: never listed.
+        cabecera(9002, 901, 2, "Q2", 1);
+        ficha(9104, 9002, 2024, 10);
+        linea(9206, 9104, 1, 10);
+        vencimiento(9305, 9104, 2024, "2024-03-15 00:00:00", 10);
+        cabecera(9003, 902, 3, "Q3", 0);
+        ficha(9105, 9003, 2024, 20);
+        linea(9207, 9105, 1, 20);
+        vencimiento(9306, 9105, 2024, "2024-03-10 00:00:00", 20);
+    }
+
+    // The window's type group restricted to ZZ1, so that the demo's contracts stay out.
+    static void SoloPruebas(TFormConsultaBase::TGrupoCodigos *Tipos) {
+        Tipos->Todos->setChecked(false);
+        Tipos->Desde->setText(QStringLiteral("ZZ1"));
+    }
+    static void Fechas(TFormConsultaBase::TGrupoFechas *G, const QDate &Desde, const QDate &Hasta) {
+        G->Todas->setChecked(false);
+        G->Desde->setDate(Desde);
+        G->Hasta->setDate(Hasta);
+    }
+    // The integer column Campo of every listed row, in order.
+    static QList<int> Columna(TFormConsultaBase &V, const char *Campo) {
+        QList<int> r;
+        db::DataSet &q = V.Consulta();
+        if (!q.active()) return r;
+        q.first();
+        while (!q.eof()) {
+            const db::Field &f = q.fieldByName(QLatin1String(Campo));
+            r << (f.isNull() ? 0 : f.asInteger());
+            q.next();
+        }
+        return r;
+    }
+    static QList<int> Ordenada(QList<int> l) {
+        std::sort(l.begin(), l.end());
+        return l;
+    }
+    QStringList Dialogos() const {
+        QStringList r;
+        for (const ui::ShownDialog &d : ui::DialogService::instance().record()) r << d.title + QStringLiteral(": ") + d.text;
+        return r;
+    }
+};
+
+TEST_F(Consultas, VencimientosSeleccionesYFilas) {
+    struct Caso {
+        const char *nombre;
+        std::function<void(TFormConsultasVencimientosClientes &)> elegir;
+        QList<int> ids;
+        QStringList dialogos;
+    };
+    using V = TFormConsultasVencimientosClientes;
+    const QList<Caso> casos = {
+        {"todo", [](V &) {}, {9301, 9302, 9303, 9304}, {}},
+        // Both end days included, whatever the time of day the due date holds.
+        {"fecha de vencimiento", [](V &v) { Fechas(v.Vencimiento, {2024, 3, 1}, {2024, 3, 31}); }, {9301, 9302}, {}},
+        {"firma desde su día", [](V &v) { Fechas(v.Firma, {2024, 3, 1}, {2024, 3, 1}); }, {9301, 9302, 9303, 9304}, {}},
+        {"fecha fin", [](V &v) { Fechas(v.Fin, {2025, 12, 31}, {2025, 12, 31}); }, {9304}, {}},
+        {"importes con coma", [](V &v) {
+             v.Importes->Todos->setChecked(false);
+             v.Importes->Desde->setText(QStringLiteral("30,5"));
+         }, {9303, 9304}, {}},
+        {"periodo", [](V &v) {
+             v.Periodos->Todos->setChecked(false);
+             v.Periodos->Desde->setText(QStringLiteral("2025"));
+         }, {9304}, {}},
+        // Ticking and unticking empties the edits: no bound, no message.
+        {"periodo vaciado", [](V &v) {
+             v.Periodos->Todos->setChecked(false);
+             v.Periodos->Todos->setChecked(true);
+             v.Periodos->Todos->setChecked(false);
+             v.Importes->Todos->setChecked(false);
+             v.Importes->Todos->setChecked(true);
+             v.Importes->Todos->setChecked(false);
+         }, {9301, 9302, 9303, 9304}, {}},
+        {"periodo erróneo", [](V &v) {
+             v.Periodos->Todos->setChecked(false);
+             v.Periodos->Desde->setText(QStringLiteral("20x5"));
+             v.Periodos->Hasta->setText(QStringLiteral("2024"));
+         }, {9301, 9302, 9303}, {QStringLiteral("Campo Erroneo: El campo Periodo Desde es incorrecto")}},
+        {"contrato y confirmados", [](V &v) {
+             v.Contratos->Todos->setChecked(false);
+             v.Contratos->Desde->setText(QStringLiteral("Q1"));
+             v.Confirmados->Todos->setChecked(false);
+         }, {9301, 9302, 9303, 9304}, {}},
+        {"facturados", [](V &v) {
+             v.Facturados->Todos->setChecked(false);
+             v.Facturados->Primero->setChecked(true);
+         }, {}, {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ui::DialogService::instance().clearRecord();
+        TFormConsultasVencimientosClientes v;
+        SoloPruebas(v.Tipos);
+        c.elegir(v);
+        v.SpeedButtonSeleccionConsultaClick();
+        EXPECT_EQ(Ordenada(Columna(v, "IDCONTRATOSVENCIMIENTOS")), c.ids);
+        EXPECT_EQ(Dialogos(), c.dialogos);
+    }
+}
+
+TEST_F(Consultas, VencimientosSinGenerarTraenElPeriodoUnaVez) {
+    TFormConsultasVencimientosClientes v;
+    SoloPruebas(v.Tipos);
+    v.Generados[1]->setChecked(true);
+    v.SpeedButtonSeleccionConsultaClick();
+    EXPECT_EQ(Columna(v, "IDCONTRATOSFICHA"), QList<int>{9103});
+    EXPECT_EQ(Columna(v, "IDCONTRATOSVENCIMIENTOS"), QList<int>{0});
+    int columnas = 0;
+    for (const db::Field *f : v.Consulta().fields())
+        if (f->fieldName().compare(QLatin1String("IDCONTRATOSFICHA"), Qt::CaseInsensitive) == 0) ++columnas;
+    EXPECT_EQ(columnas, 1);
+    EXPECT_TRUE(Dialogos().isEmpty());
+    EXPECT_EQ(v.SpeedButtonListadoConsulta->isEnabled(), static_cast<bool>(ImprimirListadoConsultas()));
+}
+
+TEST_F(Consultas, ConfirmarTodosEnUnaTransaccionONinguno) {
+    TFormConsultasVencimientosClientes v;
+    SoloPruebas(v.Tipos);
+    v.SpeedButtonSeleccionConsultaClick();
+    ASSERT_EQ(Columna(v, "IDCONTRATOSVENCIMIENTOS").size(), 4);
+
+    // Another user holds one of the rows: nothing changes.
+    {
+        fb::Transaction otro(&db());
+        otro.start();
+        db().executeImmediate(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = 41 WHERE "
+                                             "IDCONTRATOSVENCIMIENTOS = 9303"), otro);
+        ui::DialogService::instance().clearRecord();
+        TFormConfirmarVencimientos d(&v);
+        d.Confirmar(1);
+        otro.rollback();
+        const QStringList dialogos = Dialogos();
+        ASSERT_EQ(dialogos.size(), 1);
+        EXPECT_TRUE(dialogos[0].startsWith(QStringLiteral("Error en Confirmar: "))) << dialogos[0].toStdString();
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")), 0);
+    }
+
+    ui::DialogService::instance().clearRecord();
+    TFormConfirmarVencimientos d(&v);
+    d.Confirmar(1);
+    EXPECT_EQ(Dialogos(), QStringList{QStringLiteral("Proceso Terminado: Proceso Terminado")});
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1 AND "
+                                    "IDCONTRATOSVENCIMIENTOS BETWEEN 9301 AND 9304")), 4);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1 AND "
+                                    "IDCONTRATOSVENCIMIENTOS NOT BETWEEN 9301 AND 9304")), 0);
+    // The list shows the new values.
+    EXPECT_EQ(Columna(v, "CONFIRMADO"), (QList<int>{1, 1, 1, 1}));
+
+    // Unconfirming before any selection changes nothing and still ends the process.
+    DatosComunes->qConsultasVencimientos.close();
+    ui::DialogService::instance().clearRecord();
+    TFormConfirmarVencimientos sinLista(&v);
+    sinLista.Confirmar(0);
+    EXPECT_EQ(Dialogos(), QStringList{QStringLiteral("Proceso Terminado: Proceso Terminado")});
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")), 4);
+}
+
+TEST_F(Consultas, VentanasConTotalYFilas) {
+    struct Caso {
+        const char *nombre;
+        std::function<TFormConsultaBase *()> crear;
+        const char *columna;
+        QList<int> filas;
+        QString total;
+    };
+    const QList<Caso> casos = {
+        {"clientes y vencimientos", [] {
+             auto *v = new TFormConsultasClientesVencimientos;
+             SoloPruebas(v->Tipos);
+             return v;
+         }, "IDCONTRATOSVENCIMIENTOS", {9301, 9302, 9303, 9304}, QStringLiteral("150 €")},
+        {"clientes general", [] {
+             auto *v = new TFormConsultasClientesGeneral;
+             SoloPruebas(v->Tipos);
+             return v;
+         }, "IDCONTRATOSCABECERA", {9001, 9001, 9001}, QStringLiteral("150 €")},
+        // A period's total counts once, however many of its lines are listed.
+        {"clientes y conceptos", [] {
+             auto *v = new TFormConsultasClientesConceptos;
+             SoloPruebas(v->Tipos);
+             return v;
+         }, "IDCONTRATOSLINEASALBARAN", {9202, 9203, 9204, 9205}, QStringLiteral("150 €")},
+        {"conceptos", [] {
+             auto *v = new TFormConsultasConceptosClientes;
+             SoloPruebas(v->Tipos);
+             return v;
+         }, "IDCONTRATOSLINEASALBARAN", {9202, 9203, 9204, 9205}, QString()},
+        {"clientes general con periodo", [] {
+             auto *v = new TFormConsultasClientesGeneral;
+             SoloPruebas(v->Tipos);
+             v->Periodos->Todos->setChecked(false);
+             v->Periodos->Hasta->setText(QStringLiteral("2024"));
+             return v;
+         }, "IDCONTRATOSCABECERA", {9001}, QStringLiteral("100 €")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ui::DialogService::instance().clearRecord();
+        std::unique_ptr<TFormConsultaBase> v(c.crear());
+        v->SpeedButtonSeleccionConsultaClick();
+        EXPECT_EQ(Ordenada(Columna(*v, c.columna)), c.filas);
+        EXPECT_EQ(v->EditTotalImportes ? v->EditTotalImportes->text() : QString(), c.total);
+        EXPECT_TRUE(Dialogos().isEmpty()) << Dialogos().join('\n').toStdString();
+    }
+    EXPECT_EQ(TextoTotalImportes(0), QStringLiteral("0 €"));
+    EXPECT_EQ(TextoTotalImportes(1234.5), QStringLiteral("1234,5 €"));
+    EXPECT_EQ(TextoTotalImportes(0.125), QStringLiteral("0,12 €"));
+}
+
+TEST_F(Consultas, PlanningPorAnio) {
+    TFormConsultasVencimientosPlanning v;
+    SoloPruebas(v.Tipos);
+    ui::DialogService::instance().clearRecord();
+    v.RxSpinAnioActual->setValue(2025);
+    // Two periods of the year: the contract is listed twice.
+    EXPECT_EQ(Columna(v, "IDCONTRATOSCABECERA"), (QList<int>{9001, 9001}));
+    v.RxSpinAnioActual->setValue(2024);
+    EXPECT_EQ(Columna(v, "IDCONTRATOSCABECERA"), QList<int>{9001});
+    // The user empties the year's text.
+    v.RxSpinAnioActual->setFocus();
+    v.RxSpinAnioActual->selectAll();
+    QTest::keyClick(v.RxSpinAnioActual, Qt::Key_Delete);
+    ASSERT_TRUE(v.RxSpinAnioActual->cleanText().isEmpty());
+    EXPECT_TRUE(v.Consulta().active());
+    EXPECT_TRUE(Columna(v, "IDCONTRATOSCABECERA").isEmpty());
+    EXPECT_TRUE(Dialogos().isEmpty()) << Dialogos().join('\n').toStdString();
+}
+
+}  // namespace
