@@ -1088,6 +1088,16 @@ QVariant Statement::value(const QString &alias) const {
     return readColumn(i);
 }
 
+const unsigned char *Statement::rowBuffer() const { return haveOutputRow_ ? d_->outBuf.data() : nullptr; }
+
+int Statement::rowBufferSize() const { return int(d_->outBuf.size()); }
+
+QVariant Statement::decodeColumn(int i, const unsigned char *row) const {
+    if (i < 0 || i >= int(d_->outCols.size()) || !row)
+        throw Error(QStringLiteral("Columna %1 fuera de rango.").arg(i));
+    return readColumnFrom(i, row);
+}
+
 QVector<QVariant> Statement::row() const {
     QVector<QVariant> r;
     r.reserve(int(d_->outCols.size()));
@@ -1097,8 +1107,13 @@ QVector<QVariant> Statement::row() const {
 
 QVariant Statement::readColumn(int i) const {
     if (isNull(i)) return QVariant();
+    return readColumnFrom(i, d_->outBuf.data());
+}
+
+QVariant Statement::readColumnFrom(int i, const unsigned char *row) const {
     const Column &c = d_->outCols[size_t(i)];
-    const unsigned char *p = d_->outBuf.data() + c.offset;
+    if (*reinterpret_cast<const ISC_SHORT *>(row + c.nullOffset) != 0) return QVariant();
+    const unsigned char *p = row + c.offset;
     switch (c.sqlType) {
         case SQL_SHORT: {
             ISC_SHORT v;

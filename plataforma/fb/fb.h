@@ -281,12 +281,20 @@ public:
 
     // The whole current row as values (one conversion per column).
     QVector<QVariant> row() const;
+    // The engine's buffer of the current row, laid out by each column's offset
+    // and nullOffset (a 16-bit flag, non-zero for NULL); for readers that decode
+    // only what they have not met before. Valid until the next fetch.
+    const unsigned char *rowBuffer() const;
+    int rowBufferSize() const;
+    // A column decoded from a copy of a row buffer, as value(i) decodes the current row.
+    QVariant decodeColumn(int i, const unsigned char *row) const;
 
     struct Impl;  // private
 
 private:
     void ensurePrepared() const;
     QVariant readColumn(int i) const;
+    QVariant readColumnFrom(int i, const unsigned char *row) const;
 
     Database *db_ = nullptr;
     Transaction *tr_ = nullptr;
