@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -150,8 +151,7 @@ DECLARE VARIABLE VCUENTA VARCHAR(12);
 DECLARE VARIABLE VCODFACTURACION VARCHAR(18);
 DECLARE VARIABLE VFAMFACTURA INTEGER;
 DECLARE VARIABLE VACTFACTURA INTEGER;
-DECLARE VARIABLE VCONTRATOACTUAL VARCHAR(10);
-DECLARE VARIABLE VANIOACTUAL SMALLINT;
+DECLARE VARIABLE VFICHAACTUAL INTEGER;
 DECLARE VARIABLE VCONTADOR INTEGER;
 DECLARE VARIABLE VN INTEGER;
 DECLARE VARIABLE VY INTEGER;
@@ -177,8 +177,7 @@ DECLARE VARIABLE M12 DOUBLE PRECISION;
 BEGIN
   VANIOPERIODO = 1980;
   VANIOVTO = 1980;
-  VCONTRATOACTUAL = '';
-  VANIOACTUAL = 0;
+  VFICHAACTUAL = NULL;
   VCONTADOR = 0;
   VFORMATEXTO = '';
 
@@ -221,7 +220,7 @@ BEGIN
       LEFT JOIN SUBGRUPOSCLIENTES SG ON (SG.IDSUBGRUPOSCLIENTES = CL.SUBGRUPOCLIENTES)
       LEFT JOIN TIPOSCLIENTES TC ON (TC.IDTIPOSCLIENTES = CL.TIPOCLIENTE)
       WHERE F.ANIO BETWEEN :ANIODESDE AND :ANIOHASTA
-      ORDER BY C.CODIGO, F.ANIO
+      ORDER BY C.CODIGO, C.IDCONTRATOSCABECERA, F.ANIO, F.IDCONTRATOSFICHA
       INTO :VIDFICHA, :VANIOPERIODO, :VFORMA, :VHORASTIPO, :VTOTAL,
         :VTOTALPORVTOS, :VDETALLAR, :VIDARTPRINCIPAL,
         :VCANCELADO, :VIDSERIE, :VIDEMPRESA,
@@ -237,16 +236,11 @@ BEGIN
         :VCLISUBCOD, :VCLISUBNOM, :VCLITIPOCOD, :VCLITIPONOM
   DO
   BEGIN
-    /* Contador: 1 en la primera linea de cada contrato y año de periodo. */
-    IF (VCONTRATOCOD <> VCONTRATOACTUAL) THEN
+    /* Contador: 1 en la primera linea de cada periodo. Dos contratos de tipos
+       distintos pueden compartir codigo: se cuenta por periodo, no por codigo y año. */
+    IF (VIDFICHA IS DISTINCT FROM VFICHAACTUAL) THEN
     BEGIN
-      VCONTRATOACTUAL = VCONTRATOCOD;
-      VANIOACTUAL = VANIOPERIODO;
-      VCONTADOR = 1;
-    END
-    ELSE IF (VANIOPERIODO <> VANIOACTUAL) THEN
-    BEGIN
-      VANIOACTUAL = VANIOPERIODO;
+      VFICHAACTUAL = VIDFICHA;
       VCONTADOR = 1;
     END
     ELSE
@@ -603,12 +597,13 @@ void TDatosSesion::EjecutarSentenciaActualizacion(const QString &Sentencia, QStr
     }
 }
 
-void TDatosSesion::GuardarRegistro(const QStringList &Errores) const {
+QString TDatosSesion::GuardarRegistro(const QStringList &Errores) const {
     QByteArray contenido;
     for (const QString &e : Errores) contenido += sys::toWindows1252(e) + "\r\n";
     const QString carpeta = CarpetaRegistros.isEmpty() ? QDir::currentPath() : CarpetaRegistros;
     QFile f(QDir(carpeta).filePath(QLatin1String(kRegistroActualizacion)));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(contenido);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(contenido) != contenido.size()) return {};
+    return QFileInfo(f).absoluteFilePath();
 }
 
 bool TDatosSesion::ActualizarBD() {
@@ -623,16 +618,31 @@ bool TDatosSesion::ActualizarBD() {
         QCoreApplication::processEvents();
         progreso->Comenzar();
     }
+    bool interrumpida = false;
     try {
         for (const QString &s : SentenciasEsquemaAnalitica()) {
             QString error;
             EjecutarSentenciaActualizacion(s, error);
             if (!error.trimmed().isEmpty()) errores_ << error;
         }
-        if (!errores_.isEmpty()) GuardarRegistro(errores_);
     } catch (...) {
+        errores_ << textoError(std::current_exception());
+        interrumpida = true;
     }
-    MostrarMensaje(QCoreApplication::applicationName(), QStringLiteral("La base de datos ha sido actualizada correctamente."));
+    QString registro;
+    if (!errores_.isEmpty()) registro = GuardarRegistro(errores_);
+    // Success is told only when every statement ran; otherwise where the log is.
+    if (errores_.isEmpty()) {
+        MostrarMensaje(QCoreApplication::applicationName(), QStringLiteral("La base de datos ha sido actualizada correctamente."));
+    } else {
+        QString texto = interrumpida ? QStringLiteral("La actualización de la base de datos se ha interrumpido con errores.")
+                                     : QStringLiteral("La actualización de la base de datos ha terminado con errores.");
+        texto += registro.isEmpty() ? QStringLiteral("\nNo se ha podido escribir el registro de errores ") +
+                                          QLatin1String(kRegistroActualizacion) + QLatin1Char('.')
+                                    : QStringLiteral("\nLos errores se han guardado en ") + QDir::toNativeSeparators(registro) +
+                                          QLatin1Char('.');
+        MostrarMensaje(QCoreApplication::applicationName(), texto);
+    }
     if (progreso) progreso->Parar();
     return true;
 }

@@ -66,7 +66,8 @@ public:
     const QStringList &ErroresActualizacion() const { return errores_; }
 
 private:
-    void GuardarRegistro(const QStringList &Errores) const;
+    // The log's full path; empty when it cannot be written.
+    QString GuardarRegistro(const QStringList &Errores) const;
     // The forced end's cleanup: pending work rolled back, the databases closed.
     void CerrarSinConfirmar();
     int idLimpieza_ = 0;

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace analitica {
 
 namespace {
@@ -164,35 +166,58 @@ int TVistasFavoritos::GuardarVistaActualEnFavoritos(const QString &NombreMenu) {
     if (NombreMenu.trimmed().isEmpty()) return 0;
     // NOMBREMENU holds 35 characters: a longer title is cut rather than refused by the database.
     const QString titulo = NombreMenu.left(kLongitudNombreVista);
-    TqvIBDataSet &t = datos_.tVistaFavoritos;
-    t.close();
-    t.open();
-    t.last();
-    const int p = t.isEmpty() ? 0 : t.fieldByName(QStringLiteral("POSICION")).asInteger();
+    TqvIBQuery &q = datos_.qConsulta;
+    fb::Transaction *t = q.transaction();
+    fb::Database *base = q.database();
+    if (!t || !base) throw std::runtime_error("No hay conexión con la base de datos.");
+    t->ensureStarted();
+    // The position comes from the rows' own key generator: two users saving at once never
+    // share one, and it is above every position given before (each view holds a row key
+    // at least as high). All the rows go in one commit, or none.
+    const int p = int(fb::generatorValue(*base, *t, QStringLiteral("GENIDESTADISCLIMESVF")));
     const int ancho = pivote_.AnchoTotalFilas();
-    for (const TCampoVista &c : pivote_.CamposVista()) {
-        t.append();
-        t.fieldByName(QStringLiteral("NOMBREMENU")).setAsString(titulo);
-        t.fieldByName(QStringLiteral("CAMPOFILTRO")).setAsString(c.Nombre);
-        t.fieldByName(QStringLiteral("AREA")).setAsInteger(c.Area);
-        t.fieldByName(QStringLiteral("AREAINDEX")).setAsInteger(c.AreaIndex);
-        t.fieldByName(QStringLiteral("VISIBLE")).setAsInteger(c.Visible ? 1 : 0);
-        t.fieldByName(QStringLiteral("POSICION")).setAsInteger(p + 1);
-        t.fieldByName(QStringLiteral("LONGITUD")).setAsInteger(ancho);
-        t.fieldByName(QStringLiteral("TIPOLISTADO")).setAsInteger(tipoListado_);
-        t.post();
-        if (t.transaction() && t.transaction()->isActive()) t.transaction()->commitRetaining();
+    q.close();
+    q.sql().setText(QStringLiteral(
+        "INSERT INTO ESTADISTICACLIENTEMESVISTAFAV (IDESTADCLIMES, NOMBREMENU, CAMPOFILTRO, AREA, AREAINDEX, VISIBLE,\n"
+        "  POSICION, LONGITUD, TIPOLISTADO)\nVALUES (GEN_ID(GENIDESTADISCLIMESVF, 1), :NOMBREMENU, :CAMPOFILTRO, :AREA,\n"
+        "  :AREAINDEX, :VISIBLE, :POSICION, :LONGITUD, :TIPOLISTADO)"));
+    try {
+        for (const TCampoVista &c : pivote_.CamposVista()) {
+            q.paramByName(QStringLiteral("NOMBREMENU")).setAsString(titulo);
+            q.paramByName(QStringLiteral("CAMPOFILTRO")).setAsString(c.Nombre);
+            q.paramByName(QStringLiteral("AREA")).setAsInteger(c.Area);
+            q.paramByName(QStringLiteral("AREAINDEX")).setAsInteger(c.AreaIndex);
+            q.paramByName(QStringLiteral("VISIBLE")).setAsInteger(c.Visible ? 1 : 0);
+            q.paramByName(QStringLiteral("POSICION")).setAsInteger(p);
+            q.paramByName(QStringLiteral("LONGITUD")).setAsInteger(ancho);
+            q.paramByName(QStringLiteral("TIPOLISTADO")).setAsInteger(tipoListado_);
+            q.execSQL();
+        }
+        t->commitRetaining();
+    } catch (...) {
+        try {
+            if (t->isActive()) t->rollbackRetaining();
+        } catch (...) {
+        }
+        throw;
     }
-    t.close();
-    CargarMenusFavoritos(p + 1);
-    return p + 1;
+    CargarMenusFavoritos(p);
+    return p;
 }
 
 void TVistasFavoritos::AplicarFilas(const QList<TFilaVista> &Filas, bool OcultarDatos) {
-    for (const TFilaVista &f : Filas) {
-        const int area = f.Area >= AreaColumna && f.Area <= AreaFila ? f.Area : 0;
-        pivote_.AplicarCampo(f.CampoFiltro, area, f.AreaIndex, f.Visible == 1, OcultarDatos);
+    // All the rows at once: each field takes the index stored, whatever the order of the rows.
+    pivote_.ComenzarCambios();
+    try {
+        for (const TFilaVista &f : Filas) {
+            const int area = f.Area >= AreaColumna && f.Area <= AreaFila ? f.Area : 0;
+            pivote_.AplicarCampo(f.CampoFiltro, area, f.AreaIndex, f.Visible == 1, OcultarDatos);
+        }
+    } catch (...) {
+        pivote_.TerminarCambios();
+        throw;
     }
+    pivote_.TerminarCambios();
     pivote_.EstablecerAnchoTotalFilas(Filas.last().Longitud);
 }
 

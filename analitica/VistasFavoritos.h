@@ -57,6 +57,9 @@ public:
     // data field is also hidden or shown on its own. False when there is no
     // such field.
     virtual bool AplicarCampo(const QString &Nombre, int Area, int AreaIndex, bool Visible, bool OcultarDatos) = 0;
+    // The rows of one view are applied between these two (a grid places them all at once).
+    virtual void ComenzarCambios() {}
+    virtual void TerminarCambios() {}
     virtual int AnchoTotalFilas() const = 0;
     virtual void EstablecerAnchoTotalFilas(int Ancho) = 0;
     virtual void MostrarTitulo(const QString &Titulo) = 0;
@@ -99,8 +102,8 @@ public:
     std::function<bool(QString &Titulo, const QString &Actual)> PedirTitulo;
 
     void CargarMenusFavoritos(int Favorito);
-    // Stores the current arrangement as a new view; its position, or 0 when
-    // the title is empty and nothing was stored.
+    // Stores the current arrangement as a new view in one commit; its position
+    // (from the key generator), or 0 when the title is empty and nothing was stored.
     int GuardarVistaActualEnFavoritos(const QString &NombreMenu);
     // A "Mis Favoritos" entry's click.
     void CargarVista(int Posicion, const QString &Caption);

@@ -93,3 +93,20 @@ void TqvIBQuery::GuardarXML(const QString &NombreFichero)
 {
     qv::EscribirPaqueteXML(*this, NombreFichero, qv::VarianteXML::Consulta);
 }
+
+void TqvIBQuery::AbrirSecuencial(const std::function<void(fb::Statement &)> &Lector)
+{
+    close();
+    cursor_.poner();
+    try {
+        fb::Transaction *tr = effectiveTransaction();
+        if (tr && tr->isActive()) tr->commitRetaining();
+        PrepararQuery();
+        readForward(Lector);
+    } catch (...) {
+        cursor_.quitar();
+        throw;
+    }
+    cursor_.quitar();
+    qv::RecortarMemoriaProceso();
+}

@@ -45,6 +45,10 @@ public:
 
     // Prepares the statement when it is not prepared yet; errors go to the caller.
     void PrepararQuery();
+    // Runs the select for a reader that takes its rows itself (a pivot's column
+    // store): the same commit-retaining and wait cursor as an open, no row kept
+    // here. Errors go to the caller.
+    void AbrirSecuencial(const std::function<void(fb::Statement &)> &Lector);
 
     // Whether the query has a field / a parameter of that name (case ignored).
     bool EsCampoValido(const QString &NombreCampo) const;

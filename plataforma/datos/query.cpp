@@ -247,6 +247,34 @@ void SqlDataSet::internalOpen()
     }
 }
 
+void SqlDataSet::readForward(const std::function<void(fb::Statement &)> &reader)
+{
+    close();
+    startTransaction();
+    prepare();
+    const fb::StatementType t = stmt_->type();
+    if (t != fb::StatementType::Select && t != fb::StatementType::SelectForUpdate &&
+        t != fb::StatementType::ExecProcedure)
+        throw Error(QString("%1La sentencia no devuelve filas").arg(prefix(name())));
+    applyMasterParams();
+    stmt_->clearParams();
+    for (const QString &n : stmt_->paramNames()) {
+        const Param *p = params_.findParam(n);
+        stmt_->setParam(n, p ? p->value() : QVariant());
+    }
+    stmt_->open();
+    try {
+        reader(*stmt_);
+    } catch (...) {
+        try {
+            if (stmt_->isOpen()) stmt_->close();
+        } catch (const fb::Error &) {
+        }
+        throw;
+    }
+    if (stmt_->isOpen()) stmt_->close();
+}
+
 void SqlDataSet::internalClose()
 {
     atEnd_ = true;

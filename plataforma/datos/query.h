@@ -17,6 +17,7 @@
 #include "plataforma/datos/params.h"
 #include "plataforma/fb/fb.h"
 
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -52,6 +53,11 @@ public:
     bool prepared() const;
     // Rows read from the server so far.
     int fetchedCount() const { return fetched_; }
+    // Runs the select once, without caching its rows: the reader gets the open
+    // statement (parameters bound, master ones included) and fetches what it
+    // wants; the statement is closed afterwards in every case. The dataset
+    // itself stays closed.
+    void readForward(const std::function<void(fb::Statement &)> &reader);
     bool allRowsFetched() const { return atEnd_; }
 
 protected:

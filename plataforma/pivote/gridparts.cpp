@@ -404,209 +404,62 @@ AxisHeader::AxisHeader(PivotGrid *grid, Qt::Orientation o, QWidget *parent) : QH
 QSize AxisHeader::sizeHint() const {
     QSize s = QHeaderView::sizeHint();
     const auto r = grid_->result();
-    if (orientation() == Qt::Vertical) {
+    if (orientation() == Qt::Vertical)
         s.setWidth(grid_->rowHeaderWidth());
-    } else {
-        const int m = int(r->columns().fields.size());
-        const bool datos = r->dataCount() > 1 || m == 0;
-        s.setHeight(grid_->rowHeight() * std::max(1, m + (datos ? 1 : 0)));
-    }
+    else
+        s.setHeight(grid_->rowHeight() * headerLevels(*r, false));
     return s;
 }
 
 std::vector<AxisHeader::Celda> AxisHeader::cells() const {
-    return orientation() == Qt::Vertical ? filas() : columnas();
-}
-
-namespace {
-
-// The ancestor of a line's node at a level, or -1 when the line's own cell
-// covers that level (its node lies at or above it).
-int ancestroEn(const Result::Axis &eje, const Result::Line &l, int nivel) {
-    if (l.kind == Result::LineKind::GrandTotal) return -1;
-    int n = l.node;
-    if (eje.nodes[size_t(n)].level <= nivel) return -1;
-    while (n > 0 && eje.nodes[size_t(n)].level > nivel) n = eje.nodes[size_t(n)].parent;
-    return n;
-}
-
-// Level at which a line's own cell starts.
-int nivelPropio(const Result::Axis &eje, const Result::Line &l) {
-    if (l.kind == Result::LineKind::GrandTotal) return 0;
-    return std::max(0, eje.nodes[size_t(l.node)].level);
-}
-
-}  // namespace
-
-std::vector<AxisHeader::Celda> AxisHeader::filas() const {
     std::vector<Celda> out;
     const auto r = grid_->result();
-    const Result::Axis &eje = r->rows();
+    const bool filas = orientation() == Qt::Vertical;
     const int n = count();
     if (n == 0) return out;
-    int primera = visualIndexAt(0), ultima = visualIndexAt(viewport()->height() - 1);
+    const int extension = filas ? viewport()->height() : viewport()->width();
+    int primera = visualIndexAt(0), ultima = visualIndexAt(extension - 1);
     if (primera < 0) primera = 0;
     if (ultima < 0) ultima = n - 1;
-    const std::vector<int> anchos = grid_->rowLevelWidths();
-    std::vector<int> xs{0};
-    for (int w : anchos) xs.push_back(xs.back() + w);
-    const int total = xs.back();
-    const int niveles = int(eje.fields.size());
-    const GridStyle &s = grid_->style();
-    auto base = [&](int linea, int nivel, int nodo) {
-        HeaderDraw d;
-        d.rowAxis = true;
-        d.line = linea;
-        d.level = nivel;
-        d.node = nodo;
-        d.field = nivel < niveles ? eje.fields[size_t(nivel)] : nullptr;
-        d.background = s.headerBackground;
-        d.foreground = s.headerText;
-        d.font = font();
-        return d;
-    };
-    const bool arbol = eje.totals == TotalsLocation::Tree;
-    if (arbol || niveles == 0) {
-        for (int i = primera; i <= ultima; ++i) {
-            const auto &l = eje.lines[size_t(i)];
-            const auto &nd = eje.nodes[size_t(l.node)];
-            const int nivel = std::max(0, nd.level);
-            HeaderDraw d = base(i, nivel, l.node);
-            d.total = l.kind == Result::LineKind::Total;
-            d.grandTotal = l.kind == Result::LineKind::GrandTotal;
-            d.expandable = !d.grandTotal && nd.level >= 0 && nd.level + 1 < niveles;
-            d.expanded = d.expandable && nd.expanded;
-            d.text = r->lineText(eje, i);
-            if (d.grandTotal) d.font.setBold(true);
-            Celda c;
-            c.rect = QRect(0, sectionViewportPosition(i), total, sectionSize(i));
-            const int sangria = d.grandTotal ? 0 : nivel * 16;
-            if (d.expandable) c.glyph = QRect(sangria + 4, c.rect.top() + (c.rect.height() - 11) / 2, 11, 11);
-            c.draw = d;
-            out.push_back(c);
-        }
-        return out;
-    }
-    for (int nivel = 0; nivel < niveles; ++nivel) {
-        int i = primera;
-        while (i <= ultima) {
-            const auto &l = eje.lines[size_t(i)];
-            const int anc = ancestroEn(eje, l, nivel);
-            int j = i;
-            Celda c;
-            if (anc > 0) {
-                while (j + 1 <= ultima && ancestroEn(eje, eje.lines[size_t(j + 1)], nivel) == anc) ++j;
-                HeaderDraw d = base(i, nivel, anc);
-                d.text = r->memberText(eje, anc);
-                d.expandable = true;
-                d.expanded = true;
-                c.rect = QRect(xs[size_t(nivel)], sectionViewportPosition(i), anchos[size_t(nivel)],
-                               sectionViewportPosition(j) + sectionSize(j) - sectionViewportPosition(i));
-                c.draw = d;
-            } else if (nivelPropio(eje, l) == nivel) {
-                HeaderDraw d = base(i, nivel, l.node);
-                d.total = l.kind == Result::LineKind::Total;
-                d.grandTotal = l.kind == Result::LineKind::GrandTotal;
-                const auto &nd = eje.nodes[size_t(l.node)];
-                d.expandable = l.kind == Result::LineKind::Value && nd.level + 1 < niveles;
-                d.expanded = false;
-                d.text = r->lineText(eje, i);
-                if (d.total || d.grandTotal) d.font.setBold(true);
-                c.rect = QRect(xs[size_t(nivel)], sectionViewportPosition(i), total - xs[size_t(nivel)], sectionSize(i));
-                c.draw = d;
-            } else {
-                ++i;
-                continue;
-            }
-            if (c.draw.expandable) c.glyph = QRect(c.rect.left() + 4, c.rect.top() + (sectionSize(i) - 11) / 2, 11, 11);
-            out.push_back(c);
-            i = j + 1;
-        }
-    }
-    return out;
-}
-
-std::vector<AxisHeader::Celda> AxisHeader::columnas() const {
-    std::vector<Celda> out;
-    const auto r = grid_->result();
-    const Result::Axis &eje = r->columns();
-    const int n = count();
-    if (n == 0) return out;
-    PivotModel *m = grid_->model();
-    int primera = visualIndexAt(0), ultima = visualIndexAt(viewport()->width() - 1);
-    if (primera < 0) primera = 0;
-    if (ultima < 0) ultima = n - 1;
-    const int niveles = int(eje.fields.size());
-    const bool nivelDatos = r->dataCount() > 1 || niveles == 0;
+    const GridStyle &st = grid_->style();
     const int h = grid_->rowHeight();
-    const GridStyle &s = grid_->style();
-    auto base = [&](int seccion, int nivel, int nodo) {
-        HeaderDraw d;
-        d.rowAxis = false;
-        d.line = m->columnLine(seccion);
-        d.level = nivel;
-        d.node = nodo;
-        d.field = nivel < niveles ? eje.fields[size_t(nivel)] : nullptr;
-        d.background = s.headerBackground;
-        d.foreground = s.headerText;
+    std::vector<int> xs{0};
+    if (filas)
+        for (int w : grid_->rowLevelWidths()) xs.push_back(xs.back() + w);
+    const bool arbol = filas && r->rows().totals == TotalsLocation::Tree;
+    for (const HeaderSpan &sp : headerSpans(*r, filas, primera, ultima, grid_->model()->dataPerLine())) {
+        Celda c;
+        HeaderDraw &d = c.draw;
+        d.rowAxis = filas;
+        d.line = sp.line;
+        d.level = filas && arbol ? sp.indent : sp.level;
+        d.node = sp.node;
+        d.field = sp.field;
+        d.expandable = sp.expandable;
+        d.expanded = sp.expanded;
+        d.total = sp.total;
+        d.grandTotal = sp.grandTotal;
+        d.text = sp.text;
+        d.background = st.headerBackground;
+        d.foreground = st.headerText;
         d.font = font();
-        d.alignment = Qt::AlignCenter;
-        return d;
-    };
-    auto x0 = [this](int sec) { return sectionViewportPosition(sec); };
-    auto x1 = [this](int sec) { return sectionViewportPosition(sec) + sectionSize(sec); };
-    for (int nivel = 0; nivel < niveles; ++nivel) {
-        int i = primera;
-        while (i <= ultima) {
-            const int linea = m->columnLine(i);
-            const auto &l = eje.lines[size_t(linea)];
-            const int anc = ancestroEn(eje, l, nivel);
-            int j = i;
-            Celda c;
-            if (anc > 0) {
-                while (j + 1 <= ultima && ancestroEn(eje, eje.lines[size_t(m->columnLine(j + 1))], nivel) == anc) ++j;
-                HeaderDraw d = base(i, nivel, anc);
-                d.text = r->memberText(eje, anc);
-                d.expandable = true;
-                d.expanded = true;
-                c.rect = QRect(x0(i), nivel * h, x1(j) - x0(i), h);
-                c.draw = d;
-            } else if (nivelPropio(eje, l) == nivel) {
-                while (j + 1 <= ultima && m->columnLine(j + 1) == linea) ++j;
-                HeaderDraw d = base(i, nivel, l.node);
-                d.total = l.kind == Result::LineKind::Total;
-                d.grandTotal = l.kind == Result::LineKind::GrandTotal;
-                const auto &nd = eje.nodes[size_t(l.node)];
-                d.expandable = l.kind == Result::LineKind::Value && nd.level + 1 < niveles;
-                d.text = r->lineText(eje, linea);
-                if (d.total || d.grandTotal) d.font.setBold(true);
-                c.rect = QRect(x0(i), nivel * h, x1(j) - x0(i), (niveles - nivel) * h);
-                c.draw = d;
-            } else {
-                ++i;
-                continue;
-            }
-            if (c.draw.expandable) c.glyph = QRect(c.rect.left() + 4, c.rect.top() + (h - 11) / 2, 11, 11);
-            if (c.draw.expandable) c.draw.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-            out.push_back(c);
-            i = j + 1;
+        if (d.total || d.grandTotal) d.font.setBold(true);
+        d.alignment = filas || d.expandable ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+        const int top = sectionViewportPosition(sp.first);
+        const int largo = sectionViewportPosition(sp.last) + sectionSize(sp.last) - top;
+        if (filas) {
+            const size_t hasta = std::min(xs.size() - 1, size_t(sp.level + sp.levels));
+            c.rect = QRect(xs[size_t(sp.level)], top, xs[hasta] - xs[size_t(sp.level)], largo);
+            if (arbol) c.rect = QRect(0, top, xs.back(), largo);
+        } else {
+            c.rect = QRect(top, sp.level * h, largo, sp.levels * h);
         }
-    }
-    if (nivelDatos) {
-        for (int i = primera; i <= ultima; ++i) {
-            const int d = m->dataIndex(i);
-            HeaderDraw hd = base(i, niveles, 0);
-            hd.text = d >= 0 ? r->dataFields()[size_t(d)]->caption()
-                             : (niveles == 0 ? r->columnGrandTotalText : QString());
-            hd.field = d >= 0 ? r->dataFields()[size_t(d)] : nullptr;
-            const auto &l = eje.lines[size_t(m->columnLine(i))];
-            hd.total = l.kind == Result::LineKind::Total;
-            hd.grandTotal = l.kind == Result::LineKind::GrandTotal && niveles > 0;
-            Celda c;
-            c.rect = QRect(x0(i), niveles * h, sectionSize(i), h);
-            c.draw = hd;
-            out.push_back(c);
+        if (d.expandable) {
+            const int x = c.rect.left() + 4 + (arbol ? sp.indent * 16 : 0);
+            const int linea = filas ? sectionSize(sp.first) : h;
+            c.glyph = QRect(x, c.rect.top() + (linea - 11) / 2, 11, 11);
         }
+        out.push_back(c);
     }
     return out;
 }

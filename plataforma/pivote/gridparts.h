@@ -94,8 +94,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
-    std::vector<Celda> filas() const;
-    std::vector<Celda> columnas() const;
     void pintar(QPainter &p, const Celda &c) const;
     bool alternar(const QPoint &pos, bool soloBoton);
 

@@ -47,4 +47,23 @@ private:
 // The text of a value under a field's display format (count without decimals).
 QString formatValue(const Field *f, double v);
 
+// One cell of the headers of an axis: the levels it covers (across the axis)
+// and the sections it covers (along it). Rows: a section is a line; columns: a
+// section is a line and data field (dataPerLine of them a line), and when there
+// are several data fields, or no column field, the last level holds the data
+// captions. Shared by the painted headers, the exports and the printing.
+struct HeaderSpan {
+    int level = 0, levels = 1;
+    int first = 0, last = 0;  // sections
+    int line = 0, node = 0;
+    const Field *field = nullptr;  // the level's field, or the data field of a data caption
+    bool expandable = false, expanded = false;
+    bool total = false, grandTotal = false, dataCaption = false;
+    int indent = 0;  // tree totals: the member's depth
+    QString text;
+};
+// Levels of an axis' header (at least one).
+int headerLevels(const Result &r, bool rowAxis);
+std::vector<HeaderSpan> headerSpans(const Result &r, bool rowAxis, int first, int last, int dataPerLine);
+
 }  // namespace pivot

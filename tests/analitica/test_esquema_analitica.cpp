@@ -2,7 +2,9 @@
 // marker stands, repeated (and its failures logged) when the marker is lost.
 #include "tests/analitica/analitica_prueba.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -84,8 +86,10 @@ TEST_F(EsquemaAnaliticaTest, MarcaSinObjidRepiteLaActualizacionYSoloFallaLaTabla
     const QByteArray contenido = log.readAll();
     EXPECT_TRUE(contenido.contains("CREATE TABLE OLAP_CONTRATOS_CONCEPTOS"));
     EXPECT_FALSE(contenido.contains("CREATE OR ALTER PROCEDURE"));
-    // The closing message is shown also after errors; the marker row is back.
-    EXPECT_EQ(textosDialogos(), QStringList{QStringLiteral("La base de datos ha sido actualizada correctamente.")});
+    // After errors the closing message says so and where the log is; the marker row is back.
+    ASSERT_EQ(textosDialogos().size(), 1);
+    EXPECT_TRUE(textosDialogos()[0].startsWith(QStringLiteral("La actualización de la base de datos ha terminado con errores.")));
+    EXPECT_TRUE(textosDialogos()[0].contains(QDir::toNativeSeparators(QFileInfo(registro()).absoluteFilePath())));
     EXPECT_EQ(marcas(), 1);
     EXPECT_FALSE(sesion_->ActualizarBD());
 }

@@ -72,7 +72,8 @@ protected:
 };
 
 TEST_F(VistasFavoritosTest, GuardarEscribeUnaFilaPorCampoYLaPosicionCuentaAmbosAnalisis) {
-    EXPECT_EQ(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Por cliente")), 1);
+    const int p1 = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Por cliente"));
+    ASSERT_GT(p1, 0);
     const auto filasVista = filas(QStringLiteral(
         "SELECT NOMBREMENU, CAMPOFILTRO, AREA, AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO "
         "FROM ESTADISTICACLIENTEMESVISTAFAV ORDER BY IDESTADCLIMES"));
@@ -84,43 +85,53 @@ TEST_F(VistasFavoritosTest, GuardarEscribeUnaFilaPorCampoYLaPosicionCuentaAmbosA
         EXPECT_EQ(filasVista[i][2].toInt(), diseno[i].Area);
         EXPECT_EQ(filasVista[i][3].toInt(), diseno[i].AreaIndex);
         EXPECT_EQ(filasVista[i][4].toInt(), diseno[i].Visible ? 1 : 0);
-        EXPECT_EQ(filasVista[i][5].toInt(), 1);
+        EXPECT_EQ(filasVista[i][5].toInt(), p1);
         EXPECT_EQ(filasVista[i][6].toInt(), 120);
         EXPECT_EQ(filasVista[i][7].toInt(), 6041);
     }
     EXPECT_EQ(textos(mis1_), QStringList{QStringLiteral("Por cliente")});
     EXPECT_EQ(textos(mis2_), QStringList{QStringLiteral("Por cliente")});
 
-    // The other analysis takes the next position, and sees only its own view.
+    // Positions come from the key generator: the other analysis takes a later one, and sees only its own view.
     PivotePrueba otroPivote;
     otroPivote.campos = {{QStringLiteral("pivMes"), analitica::AreaColumna, 0, true}};
     analitica::TVistasFavoritos clientes(*datos_, 6040, otroPivote);
-    EXPECT_EQ(clientes.GuardarVistaActualEnFavoritos(QStringLiteral("Meses")), 2);
-    EXPECT_EQ(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Otra")), 3);
+    const int p2 = clientes.GuardarVistaActualEnFavoritos(QStringLiteral("Meses"));
+    const int p3 = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Otra"));
+    EXPECT_GT(p2, p1);
+    EXPECT_GT(p3, p2);
     const auto de6041 = analitica::LeerVistasFavoritos(*datos_, 6041);
     ASSERT_EQ(de6041.size(), 2);
-    EXPECT_EQ(de6041[0].Posicion, 1);
-    EXPECT_EQ(de6041[1].Posicion, 3);
+    EXPECT_EQ(de6041[0].Posicion, p1);
+    EXPECT_EQ(de6041[1].Posicion, p3);
     const auto de6040 = analitica::LeerVistasFavoritos(*datos_, 6040);
     ASSERT_EQ(de6040.size(), 1);
     EXPECT_EQ(de6040[0].NombreMenu, QStringLiteral("Meses"));
 
     // An empty title stores nothing; a long one is cut to the column's width.
     EXPECT_EQ(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("  ")), 0);
-    EXPECT_EQ(vistas_->GuardarVistaActualEnFavoritos(QString(60, QLatin1Char('x'))), 4);
+    EXPECT_GT(vistas_->GuardarVistaActualEnFavoritos(QString(60, QLatin1Char('x'))), p3);
     EXPECT_EQ(valor(QStringLiteral("SELECT MAX(CHAR_LENGTH(NOMBREMENU)) FROM ESTADISTICACLIENTEMESVISTAFAV")).toInt(), 35);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5 + 1 + 5 + 5);
+
+    // A row that fails leaves none of the view behind.
+    pivote_.campos[2].Nombre = QString(60, QLatin1Char('z'));
+    EXPECT_ANY_THROW(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Rota")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Rota'")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5 + 1 + 5 + 5);
+    EXPECT_EQ(textos(mis1_).size(), 3);
 }
 
 TEST_F(VistasFavoritosTest, CargarVistaRestauraLaDisposicion) {
     pivote_.campos[3].Visible = false;   // the data field stored hidden
     pivote_.campos[0].Area = analitica::AreaColumna;
     pivote_.ancho = 77;
-    ASSERT_EQ(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("&Guardada")), 1);
+    const int p = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("&Guardada"));
+    ASSERT_GT(p, 0);
     // A row naming no field of the window is skipped.
     ejecutar(QStringLiteral("INSERT INTO ESTADISTICACLIENTEMESVISTAFAV (IDESTADCLIMES, NOMBREMENU, CAMPOFILTRO, AREA, "
                             "AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO) VALUES (GEN_ID(GENIDESTADISCLIMESVF, 1), "
-                            "'&Guardada', 'pivQuitado', 4, 9, 1, 1, 77, 6041)"));
+                            "'&Guardada', 'pivQuitado', 4, 9, 1, %1, 77, 6041)").arg(p));
 
     pivote_.campos = disenoInicial();
     pivote_.ancho = 10;
@@ -130,31 +141,34 @@ TEST_F(VistasFavoritosTest, CargarVistaRestauraLaDisposicion) {
     EXPECT_TRUE(pivote_.datosOcultos.value(QStringLiteral("pivImporte")));
     EXPECT_EQ(pivote_.ancho, 77);
     EXPECT_EQ(pivote_.titulo, QStringLiteral("   Guardada"));
-    EXPECT_EQ(vistas_->PosicionListadoActual, 1);
+    EXPECT_EQ(vistas_->PosicionListadoActual, p);
     EXPECT_EQ(vistas_->NombreListadoActual, QStringLiteral("&Guardada"));
 
     // As the default view, data fields are not hidden on their own, and the current view stays.
     analitica::TVistasFavoritos otra(*datos_, 6041, pivote_);
     pivote_.campos = disenoInicial();
     pivote_.datosOcultos.clear();
-    otra.CargarMenuFavorito(1, 6041);
+    otra.CargarMenuFavorito(p, 6041);
     EXPECT_FALSE(pivote_.campos[3].Visible);
     EXPECT_TRUE(pivote_.datosOcultos.isEmpty());
     EXPECT_EQ(otra.PosicionListadoActual, 0);
     EXPECT_TRUE(otra.NombreListadoActual.isEmpty());
     // A default position that names no view changes nothing.
     pivote_.campos = disenoInicial();
-    otra.CargarMenuFavorito(42, 6041);
+    otra.CargarMenuFavorito(p + 1000, 6041);
     EXPECT_EQ(pivote_.campos[3].Visible, true);
     // Nor does the other analysis code.
-    otra.CargarMenuFavorito(1, 6040);
+    otra.CargarMenuFavorito(p, 6040);
     EXPECT_EQ(pivote_.campos[0].Area, analitica::AreaFila);
 }
 
 TEST_F(VistasFavoritosTest, PredeterminadoSeMarcaYSeDesmarca) {
-    vistas_->MenuFavorito = QStringLiteral("2");
-    vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Uno"));
-    vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Dos"));
+    // The default position is known before the views exist: the generator's next values.
+    const int siguiente = valor(QStringLiteral("SELECT GEN_ID(GENIDESTADISCLIMESVF, 0) FROM RDB$DATABASE")).toInt();
+    vistas_->MenuFavorito = QString::number(siguiente + 1 + 5 + 1);
+    const int uno = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Uno"));
+    const int dos = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Dos"));
+    ASSERT_EQ(QString::number(dos), vistas_->MenuFavorito);
     ASSERT_EQ(mis2_.actions().size(), 2);
     EXPECT_FALSE(mis2_.actions()[0]->isChecked());
     EXPECT_TRUE(mis2_.actions()[1]->isChecked());
@@ -162,29 +176,29 @@ TEST_F(VistasFavoritosTest, PredeterminadoSeMarcaYSeDesmarca) {
     mis2_.actions()[0]->trigger();
     EXPECT_TRUE(mis2_.actions()[0]->isChecked());
     EXPECT_FALSE(mis2_.actions()[1]->isChecked());
-    EXPECT_EQ(vistas_->MenuFavorito, QStringLiteral("1"));
+    EXPECT_EQ(vistas_->MenuFavorito, QString::number(uno));
     // Clicking the ticked entry again removes its tick and mark; the position stays.
     mis2_.actions()[0]->trigger();
     EXPECT_FALSE(mis2_.actions()[0]->isChecked());
     EXPECT_FALSE(analitica::TVistasFavoritos::EsPredeterminado(mis2_.actions()[0]));
-    EXPECT_EQ(vistas_->MenuFavorito, QStringLiteral("1"));
+    EXPECT_EQ(vistas_->MenuFavorito, QString::number(uno));
 
     // Rebuilt from the table, only this analysis's views appear.
     QMenu otro1, otro2;
     analitica::TVistasFavoritos nuevas(*datos_, 6041, pivote_);
     nuevas.MisFavoritos1 = &otro1;
     nuevas.MisFavoritos2 = &otro2;
-    nuevas.MenuFavorito = QStringLiteral("1");
+    nuevas.MenuFavorito = QString::number(uno);
     nuevas.CargarMenusFavoritos(0);
     EXPECT_EQ(textos(otro1), (QStringList{QStringLiteral("Uno"), QStringLiteral("Dos")}));
     EXPECT_TRUE(otro2.actions()[0]->isChecked());
-    EXPECT_EQ(otro1.actions()[1]->data().toInt(), 2);
+    EXPECT_EQ(otro1.actions()[1]->data().toInt(), dos);
     EXPECT_NE(otro1.actions()[0]->objectName(), otro1.actions()[1]->objectName());
 }
 
 TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
-    vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Primera"));
-    vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Segunda"));
+    const int primera = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Primera"));
+    const int segunda = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Segunda"));
     QString preguntado;
     vistas_->PedirTitulo = [&preguntado](QString &Titulo, const QString &Actual) {
         preguntado = Actual;
@@ -209,7 +223,7 @@ TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
     vistas_->ModificarTituloFavoritos();
     EXPECT_EQ(preguntado, QStringLiteral("Segunda"));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Renombrada' "
-                                    "AND POSICION = 2")), 5);
+                                    "AND POSICION = %1").arg(segunda)), 5);
     EXPECT_EQ(textos(mis1_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Renombrada")}));
     EXPECT_EQ(textos(mis2_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Segunda")}));
     EXPECT_EQ(vistas_->NombreListadoActual, QStringLiteral("Segunda"));
@@ -223,7 +237,7 @@ TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
     vistas_->EliminarDeFavoritos();
     ASSERT_EQ(ui::DialogService::instance().record().size(), 2);
     EXPECT_EQ(ui::DialogService::instance().record()[1].text, QStringLiteral("¿ Eliminar Primera de Favoritos ?"));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 1")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1").arg(primera)), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5);
     EXPECT_EQ(textos(mis1_), QStringList{QStringLiteral("Renombrada")});
     EXPECT_EQ(mis2_.actions().size(), 2);
