@@ -1,12 +1,15 @@
 #include "analitica/Principal.h"
 
+#include "analitica/AnaliticaContratos_Conceptos.h"
 #include "analitica/ModuloDatos.h"
 #include "analitica/ModuloSesion.h"
+#include "qvlib/qvFormContainer.h"
 
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/fb/fb.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPalette>
 #include <QWidget>
@@ -33,13 +36,11 @@ int Entero(const QStringList &p, int i) {
 TFormPrincipalTarvoEstadisticas::TFormPrincipalTarvoEstadisticas(QWidget *parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FormPrincipalTarvoEstadisticas"));
     setWindowTitle(QStringLiteral("Tarvo Estadisticas"));
-    auto *contenedor = new QWidget(this);
-    contenedor->setObjectName(QStringLiteral("FormContainer"));
-    contenedor->setAutoFillBackground(true);
-    QPalette pal = contenedor->palette();
-    pal.setColor(QPalette::Window, QColor(37, 122, 163));
-    contenedor->setPalette(pal);
-    setCentralWidget(contenedor);
+    setFont(QFont(QStringLiteral("Tahoma"), 9));
+    FormContainer = new TqvFormContainer(this);
+    FormContainer->setObjectName(QStringLiteral("FormContainer"));
+    FormContainer->SetColor(QColor(37, 122, 163));
+    setCentralWidget(FormContainer);
 }
 
 TFormPrincipalTarvoEstadisticas::~TFormPrincipalTarvoEstadisticas() {
@@ -81,6 +82,7 @@ bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
             throw std::runtime_error(
                 (QStringLiteral("Error al Abrir la Base de Datos: ") + ctx_.RutaBaseDatos).toStdString());
         sesion.ActualizarBD();
+        if (ctx_.OpcionAnalitica == 6041) AbrirAnaliticaConceptos();
     } catch (const fb::Error &e) {
         MostrarDialogo(QStringLiteral("Error"), e.message(), 2, 1);
     } catch (const std::exception &e) {
@@ -106,4 +108,26 @@ bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
                    ctx_.NombreUsuario + QStringLiteral("    Versión: ") + version + QStringLiteral(" - ") +
                    comentarios);
     return true;
+}
+
+void TFormPrincipalTarvoEstadisticas::AbrirAnaliticaConceptos() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Cursor {
+        ~Cursor() { QApplication::restoreOverrideCursor(); }
+    } cursor;
+    using analitica::FormAnaliticaContratos_Conceptos;
+    if (FormAnaliticaContratos_Conceptos && FormContainer->ActiveForm() == FormAnaliticaContratos_Conceptos &&
+        FormContainer->FormCount() > 0)
+        return;
+    if (!FormAnaliticaContratos_Conceptos || !FormContainer->Holds(FormAnaliticaContratos_Conceptos)) {
+        try {
+            FormAnaliticaContratos_Conceptos =
+                FormContainer->CreateForm<analitica::TFormAnaliticaContratos_Conceptos>(ctx_.EmpresaActiva);
+        } catch (...) {
+            MostrarDialogo(QStringLiteral("Error"), QStringLiteral("Error"), 2, 1);
+            return;
+        }
+    }
+    IndiceFormulario = FormContainer->IndexOf(FormAnaliticaContratos_Conceptos);
+    FormContainer->ShowFormEx(FormAnaliticaContratos_Conceptos, false, nullptr, nullptr, afCliente);
 }

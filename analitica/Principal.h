@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class TqvFormContainer;
+
 struct ContextoAnalitica {
     int EmpresaActiva = 0;
     int GrupoEmpresasActivo = 0;
@@ -25,6 +27,11 @@ public:
     bool FormCreate(const QStringList &parametros);
     const ContextoAnalitica &Contexto() const { return ctx_; }
 
+    TqvFormContainer *FormContainer;
+    // The concept analysis, created once inside the container and shown there.
+    void AbrirAnaliticaConceptos();
+
 private:
     ContextoAnalitica ctx_;
+    int IndiceFormulario = -1;
 };

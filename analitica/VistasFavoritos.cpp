@@ -53,6 +53,8 @@ TFormGuardarVistaEnFavoritos::TFormGuardarVistaEnFavoritos(QWidget *parent) : QD
     auto *botones = new QHBoxLayout;
     BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
     BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
+    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
     botones->addStretch();
     botones->addWidget(BotonAceptar);
     botones->addWidget(BotonCancelar);

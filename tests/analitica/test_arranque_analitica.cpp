@@ -99,3 +99,4 @@ TEST_F(ArranqueAnaliticaTest, AnUnreachableDatabaseIsToldOnceAndTheScriptAnswers
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tCancel"))) << lines[0].toStdString();
     EXPECT_TRUE(QFile::exists(capture()));
 }
+

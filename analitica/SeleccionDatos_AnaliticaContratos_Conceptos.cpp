@@ -1,0 +1,396 @@
+#include "analitica/SeleccionDatos_AnaliticaContratos_Conceptos.h"
+
+#include "analitica/ModuloDatos.h"
+#include "analitica/ModuloSesion.h"
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/VariosRutinas.h"
+#include "qvlib/qvButton.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvIBQuery.h"
+#include "qvlib/qvServicios.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace analitica {
+
+namespace {
+
+QStringList tabla(const QString &t, const QString &alias = QStringLiteral("T")) {
+    return {QStringLiteral("SELECT %1.CODIGO,").arg(alias), QStringLiteral("%1.NOMBRE").arg(alias),
+            QStringLiteral("FROM %1 %2").arg(t, alias), QStringLiteral("ORDER BY %1.CODIGO").arg(alias)};
+}
+QStringList cols(int a = 8, int b = 35, const QString &t2 = QStringLiteral("Nombre")) {
+    return {QStringLiteral("CODIGO\t%1\tCódigo").arg(a), QStringLiteral("NOMBRE\t%1\t%2").arg(b).arg(t2)};
+}
+
+TFiltroConceptos rango(const char *n, const char *e, const char *g, const char *c, QStringList sql = {},
+                       QStringList columnas = {}, const char *caption = "Seleccione una Gama") {
+    TFiltroConceptos f;
+    f.Nombre = QLatin1String(n);
+    f.Etiqueta = QString::fromUtf8(e);
+    f.Grupo = QString::fromUtf8(g);
+    f.Columna = QLatin1String(c);
+    f.SQL = sql;
+    f.Columnas = columnas.isEmpty() ? cols() : columnas;
+    f.Caption = QString::fromUtf8(caption);
+    f.Busqueda = !sql.isEmpty();
+    return f;
+}
+
+std::vector<TFiltroConceptos> crearFiltros() {
+    const QStringList agentes = tabla(QStringLiteral("AGENTESVENTA"), QStringLiteral("AV"));
+    const QStringList clientes = {
+        QStringLiteral("SELECT C.CODIGO,"),
+        QStringLiteral("C.NOMBRE, C.NIF, C.RAZONSOCIAL, C.TELEFONO1, C.DIRECCION, C.IDCLIENTES"),
+        QStringLiteral("FROM CLIENTES C"), QStringLiteral("ORDER BY C.CODIGO")};
+    const QStringList tipos = {
+        QStringLiteral("SELECT CT.CODIGO,"), QStringLiteral("CT.NOMBRE, CT.IDCONTRATOSTIPOS, S.CODIGO AS CODIGOSERIE, S.NOMBRE AS NOMBRESERIE"),
+        QStringLiteral("FROM CONTRATOSTIPOS CT"),
+        QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = CT.IDSERIEALBARAN"),
+        QStringLiteral("WHERE CT.EMPRESA = :EMPRESA"), QStringLiteral("ORDER BY CT.CODIGO")};
+    const QStringList contratos = {
+        QStringLiteral("SELECT C.CODIGO,"), QStringLiteral("C.NOMBRE, C.IDCONTRATOSCABECERA"),
+        QStringLiteral("FROM CONTRATOSCABECERA C"),
+        QStringLiteral("JOIN CONTRATOSTIPOS CT ON CT.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS"),
+        QStringLiteral("WHERE CT.EMPRESA = :EMPRESA AND C.BORRADO = 0"), QStringLiteral("ORDER BY C.CODIGO")};
+    const QStringList familia15 = cols(15, 35, QStringLiteral("Familia"));
+    const QStringList familia8 = cols(8, 35, QStringLiteral("Familia"));
+    std::vector<TFiltroConceptos> v;
+    TFiltroConceptos periodo = rango("Periodo", "Periodo", "Periodo", "TIEMPO_PERIODO_ANIO");
+    v.push_back(periodo);
+    v.push_back(rango("Cliente", "Cliente", "Cliente", "CLIENTE_CODIGO", clientes,
+                      {QStringLiteral("CODIGO\t12\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre"),
+                       QStringLiteral("NIF\t12\tN.I.F."), QStringLiteral("RAZONSOCIAL\t35\tRazón Social"),
+                       QStringLiteral("TELEFONO1\t15\tTeléfono"), QStringLiteral("DIRECCION\t35\tDirección")},
+                      "Seleccione un Cliente"));
+    TFiltroConceptos pais = rango("Pais", "Pais", "Cliente", "GEOGRAFIA_PAIS");
+    pais.Rango = false;
+    v.push_back(pais);
+    TFiltroConceptos provincia = rango("Provincia", "Provincia", "Cliente", "GEOGRAFIA_PROVINCIA");
+    provincia.Rango = false;
+    v.push_back(provincia);
+    v.push_back(rango("CodPostal", "Cód. Postal", "Cliente", "GEOGRAFIA_CODPOSTAL"));
+    v.push_back(rango("Zona", "Zona", "Cliente", "GEOGRAFIA_ZONA_COD", tabla(QStringLiteral("ZONAS"), QStringLiteral("Z"))));
+    v.push_back(rango("ClienteResponsable", "Responsable", "Cliente", "CLIENTE_RESPONSABLE_COD", agentes));
+    v.push_back(rango("ClienteAgenteVenta", "Agente Venta", "Cliente", "CLIENTE_AGENTEVENTA_COD", agentes));
+    v.push_back(rango("GrupoCliente", "Grupo Cliente", "Cliente", "CLIENTE_GRUPO_COD", tabla(QStringLiteral("GRUPOSCLIENTES"))));
+    v.push_back(rango("SubGrupoCliente", "SubGrupo Cliente", "Cliente", "CLIENTE_SUBGRUPO_COD",
+                      tabla(QStringLiteral("SUBGRUPOSCLIENTES"))));
+    v.push_back(rango("TipoCliente", "Tipo Cliente", "Cliente", "CLIENTE_TIPO_COD", tabla(QStringLiteral("TIPOSCLIENTES"))));
+    v.push_back(rango("TipoContrato", "Tipo Contrato", "Contratos", "CONTRATO_TIPO_COD", tipos, cols(15, 35),
+                      "Seleccione un Tipo de Contrato"));
+    v.push_back(rango("Contrato", "Contrato", "Contratos", "CONTRATO_CODIGO", contratos, familia15, "Seleccione un Contrato"));
+    v.push_back(rango("LineaProducto", "Líneas Producto", "Contratos", "CONTRATO_LINPRODUCTO_COD",
+                      tabla(QStringLiteral("CONTRATOSLINEAPRODUCTO")), familia15, "Seleccione una Línea de Producto"));
+    v.push_back(rango("ContratoResponsable", "Responsable", "Contratos", "CONTRATO_RESPONSABLE_COD", agentes, familia8,
+                      "Seleccione un Tipo de Contrato"));
+    v.push_back(rango("ContratoAgenteVenta", "Agente Venta", "Contratos", "CONTRATO_AGENTEVENTA_COD", agentes, familia8,
+                      "Seleccione un Contrato"));
+    v.push_back(rango("FormaPago", "Forma Pago", "Contratos", "CONTRATO_FORMAPAGO_COD",
+                      tabla(QStringLiteral("FORMASPAGO"), QStringLiteral("FP")), familia8,
+                      "Seleccione una Línea de Producto"));
+    v.push_back(rango("Concepto", "Concepto", "Concepto", "CONCEPTO_CODIGO", tabla(QStringLiteral("ARTICULOS"), QStringLiteral("A")),
+                      cols(20, 60), "Seleccione un Concepto"));
+    v.push_back(rango("Actividad", "Actividad", "Concepto", "CONCEPTO_ACTIVIDAD_COD",
+                      tabla(QStringLiteral("ACTIVIDADESARTICULOS")), {}, "Seleccione una Actividad"));
+    v.push_back(rango("GrupoFamilia", "Grupo Familia", "Concepto", "CONCEPTO_GRUPO_COD", tabla(QStringLiteral("GRUPOSFAMILIAS")),
+                      {}, "Seleccione un Grupo de Familia"));
+    v.push_back(rango("Familia", "Familia", "Concepto", "CONCEPTO_FAMILIA_COD", tabla(QStringLiteral("FAMILIASARTICULOS")), {},
+                      "Seleccione una Familia"));
+    v.push_back(rango("Gama", "Gama", "Concepto", "CONCEPTO_GAMA_COD", tabla(QStringLiteral("GAMAS"))));
+    v.push_back(rango("Marca", "Marca", "Concepto", "CONCEPTO_MARCA_COD", tabla(QStringLiteral("MARCAS"))));
+    return v;
+}
+
+int anio(const QString &t, const char *cual) {
+    bool ok = false;
+    const int a = t.trimmed().toInt(&ok);
+    if (!ok || a < 1 || a > 9999)
+        throw std::invalid_argument(
+            QStringLiteral("El periodo %1 '%2' no es un año válido.").arg(QLatin1String(cual), t).toStdString());
+    return a;
+}
+
+}  // namespace
+
+const std::vector<TFiltroConceptos> &FiltrosConceptos() {
+    static const std::vector<TFiltroConceptos> v = crearFiltros();
+    return v;
+}
+
+TSeleccionConceptos TSeleccionConceptos::Inicial() {
+    TSeleccionConceptos s;
+    for (const auto &f : FiltrosConceptos()) {
+        s.Todos << true;
+        s.Textos << QString();
+        if (f.Rango) s.Textos << QString();
+    }
+    return s;
+}
+
+QString CodPostalHasta(const QString &t) {
+    if (t.isEmpty() || t.size() >= 10) return t;
+    return t.leftJustified(10, QLatin1Char('9'));
+}
+
+void AniosRecarga(const TSeleccionConceptos &s, int &Desde, int &Hasta) {
+    if (s.Todos.value(0, true)) {
+        Desde = 1980;
+        Hasta = 2050;
+        return;
+    }
+    Desde = anio(s.Textos.value(0), "Desde");
+    Hasta = anio(s.Textos.value(1), "Hasta");
+}
+
+QString SqlAnaliticaConceptos(const TSeleccionConceptos &s, int Empresa, QList<QPair<QString, QVariant>> &Parametros) {
+    Parametros.clear();
+    QStringList sql{TDatos::TextoAnaliticaConceptos()};
+    Parametros.append({QStringLiteral("CONTRATO_IDEMPRESA"), Empresa});
+    const auto &filtros = FiltrosConceptos();
+    int t = 0;
+    for (size_t i = 0; i < filtros.size(); ++i) {
+        const TFiltroConceptos &f = filtros[i];
+        const QString desde = s.Textos.value(t), hasta = f.Rango ? s.Textos.value(t + 1) : QString();
+        t += f.Rango ? 2 : 1;
+        if (s.Todos.value(int(i), true)) {
+            // The state filter stands between the contract filters and the concept ones.
+            if (f.Nombre == QLatin1String("FormaPago") && !s.EstadoTodos)
+                sql << (s.SoloCancelados ? QStringLiteral("AND (CONTRATO_CANCELADO = 1)") : QStringLiteral("AND (CONTRATO_CANCELADO = 0)"));
+            continue;
+        }
+        const QString p = f.Nombre.toUpper();
+        if (f.Nombre == QLatin1String("Periodo")) {
+            sql << QStringLiteral("AND (TIEMPO_PERIODO_ANIO BETWEEN :PERIODODESDE AND :PERIODOHASTA)");
+            Parametros.append({QStringLiteral("PERIODODESDE"), anio(desde, "Desde")});
+            Parametros.append({QStringLiteral("PERIODOHASTA"), anio(hasta, "Hasta")});
+        } else if (!f.Rango) {
+            sql << QStringLiteral("AND (UPPER(%1) CONTAINING UPPER(:%2))").arg(f.Columna, p);
+            Parametros.append({p, desde});
+        } else {
+            sql << QStringLiteral("AND (UPPER(%1) BETWEEN UPPER(:%2DESDE) AND UPPER(:%2HASTA))").arg(f.Columna, p);
+            Parametros.append({p + QStringLiteral("DESDE"), desde});
+            Parametros.append({p + QStringLiteral("HASTA"), f.Nombre == QLatin1String("CodPostal") ? CodPostalHasta(hasta) : hasta});
+        }
+        if (f.Nombre == QLatin1String("FormaPago") && !s.EstadoTodos)
+            sql << (s.SoloCancelados ? QStringLiteral("AND (CONTRATO_CANCELADO = 1)") : QStringLiteral("AND (CONTRATO_CANCELADO = 0)"));
+    }
+    sql << QStringLiteral("ORDER BY TIEMPO_PERIODO_ANIO, TIEMPO_VTO_ANIO, CONTRATO_CODIGO ASC");
+    return sql.join(QLatin1Char('\n'));
+}
+
+// ================================================================ dialog
+
+TFormSeleccionDatos_AnaliticaContratos_Conceptos::TFormSeleccionDatos_AnaliticaContratos_Conceptos(int Empresa,
+                                                                                                   QWidget *parent)
+    : QDialog(parent), empresa_(Empresa) {
+    setObjectName(QStringLiteral("FormSeleccionDatos_AnaliticaContratos_Conceptos"));
+    setWindowTitle(QStringLiteral("  ANALITICA OLAP CONTRATOS  Facturación Conceptos"));
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(7, 7, 7, 7);
+    auto *cabecera = new QLabel(QStringLiteral("ANALITICA OLAP CONTRATOS  Facturación Conceptos"), this);
+    QFont grande(QStringLiteral("Tahoma"), 13, QFont::Bold);
+    cabecera->setFont(grande);
+    raiz->addWidget(cabecera);
+    raiz->addWidget(new QLabel(QStringLiteral("Selección de datos"), this));
+
+    auto *columnas = new QHBoxLayout;
+    QMap<QString, QGridLayout *> grupos;
+    QVBoxLayout *izquierda = new QVBoxLayout, *derecha = new QVBoxLayout;
+    columnas->addLayout(izquierda);
+    columnas->addLayout(derecha);
+    auto grupo = [&](const QString &g) {
+        if (QGridLayout *l = grupos.value(g)) return l;
+        auto *caja = new QGroupBox(g, this);
+        auto *l = new QGridLayout(caja);
+        l->setVerticalSpacing(2);
+        l->addWidget(new QLabel(QStringLiteral("  Desde  "), caja), 0, 2);
+        l->addWidget(new QLabel(QStringLiteral("  Hasta  "), caja), 0, 3);
+        (g == QLatin1String("Periodo") || g == QLatin1String("Cliente") ? izquierda : derecha)->addWidget(caja);
+        grupos[g] = l;
+        return l;
+    };
+    const auto &filtros = FiltrosConceptos();
+    for (size_t i = 0; i < filtros.size(); ++i) {
+        const TFiltroConceptos &f = filtros[i];
+        QGridLayout *l = grupo(f.Grupo);
+        const int r = l->rowCount();
+        Fila fila;
+        fila.Todos = new QCheckBox(QStringLiteral("Todos"), this);
+        fila.Todos->setObjectName(QStringLiteral("CheckBox%1Todos").arg(f.Nombre));
+        auto edit = [&](const char *lado) -> QLineEdit * {
+            if (f.Busqueda) {
+                auto *e = new TqvDBEditLookup(this);
+                e->setObjectName(QStringLiteral("qvDBEditLookup%1%2").arg(f.Nombre, QLatin1String(lado)));
+                e->SetSQL(f.SQL);
+                e->SetFormatoCampos(f.Columnas);
+                e->Caption_Ventana = f.Caption;
+                if (DatosSesion) e->SetDataBase(&DatosSesion->BaseDeDatos);
+                if (f.SQL.join(QLatin1Char(' ')).contains(QLatin1String(":EMPRESA")))
+                    e->OnEnter = [e, this](QObject *) {
+                        if (db::Param *p = e->ParametrosSQL().findParam(QStringLiteral("EMPRESA"))) p->setValue(empresa_);
+                    };
+                return e;
+            }
+            auto *e = new QLineEdit(this);
+            e->setObjectName(QStringLiteral("Edit%1%2").arg(f.Nombre, QLatin1String(lado)));
+            return e;
+        };
+        l->addWidget(new QLabel(f.Etiqueta, this), r, 0);
+        l->addWidget(fila.Todos, r, 1);
+        fila.Desde = edit(f.Rango ? "Desde" : "");
+        l->addWidget(fila.Desde, r, 2, 1, f.Rango ? 1 : 2);
+        if (f.Rango) {
+            fila.Hasta = edit("Hasta");
+            l->addWidget(fila.Hasta, r, 3);
+        }
+        Filas << fila;
+        const int n = int(i);
+        connect(fila.Todos, &QCheckBox::toggled, this, [this, n] { MarcarTodosFila(n); });
+        if (f.Rango && f.Busqueda) {
+            // What the "Desde" gets, the "Hasta" gets too: one code is a range of one.
+            QLineEdit *hasta = fila.Hasta;
+            connect(fila.Desde, &QLineEdit::textChanged, hasta, [hasta](const QString &t) { hasta->setText(t); });
+        } else if (f.Rango) {
+            QLineEdit *desde = fila.Desde, *hasta = fila.Hasta;
+            connect(desde, &QLineEdit::editingFinished, this, [this, desde, hasta, n] {
+                if (hasta->text().isEmpty()) hasta->setText(desde->text());
+                if (n == 0) RotuloRecarga();
+            });
+            if (n == 0) connect(hasta, &QLineEdit::editingFinished, this, [this] { RotuloRecarga(); });
+        }
+        fila.Todos->setChecked(true);
+        MarcarTodosFila(n);
+        // The state filter after the payment form.
+        if (f.Nombre == QLatin1String("FormaPago")) {
+            const int e = l->rowCount();
+            CheckBoxCanceladoTodos = new QCheckBox(QStringLiteral("Todos"), this);
+            CheckBoxCanceladoTodos->setObjectName(QStringLiteral("CheckBoxCanceladoTodos"));
+            RadioButtonSoloCancelados = new QRadioButton(QStringLiteral("Cancelados"), this);
+            RadioButtonSoloCancelados->setObjectName(QStringLiteral("RadioButtonSoloCancelados"));
+            RadioButtonNoCancelados = new QRadioButton(QStringLiteral("Activos"), this);
+            RadioButtonNoCancelados->setObjectName(QStringLiteral("RadioButtonNoCancelados"));
+            RadioButtonNoCancelados->setChecked(true);
+            l->addWidget(new QLabel(QStringLiteral("Estado"), this), e, 0);
+            l->addWidget(CheckBoxCanceladoTodos, e, 1);
+            l->addWidget(RadioButtonSoloCancelados, e, 2);
+            l->addWidget(RadioButtonNoCancelados, e, 3);
+            connect(CheckBoxCanceladoTodos, &QCheckBox::toggled, this, [this](bool on) {
+                RadioButtonSoloCancelados->setEnabled(!on);
+                RadioButtonNoCancelados->setEnabled(!on);
+            });
+        }
+    }
+    // Releasing the mouse on the period's "Todos" while ticked gives back the caption for every period.
+    connect(Filas[0].Todos, &QCheckBox::clicked, this, [this](bool on) {
+        if (on) CheckBoxActualizarDatosTablaIntermedia->setText(QStringLiteral("  Actualizar los Datos TODOS los Periodos"));
+    });
+    raiz->addLayout(columnas);
+
+    auto *pie = new QHBoxLayout;
+    CheckBoxActualizarDatosTablaIntermedia = new QCheckBox(QStringLiteral("  Actualizar los Datos TODOS los Periodos"), this);
+    CheckBoxActualizarDatosTablaIntermedia->setObjectName(QStringLiteral("CheckBoxActualizarDatosTablaIntermedia"));
+    pie->addWidget(CheckBoxActualizarDatosTablaIntermedia);
+    pie->addStretch(1);
+    auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), this);
+    cerrar->setObjectName(QStringLiteral("SpeedButtonCerrar"));
+    cerrar->setToolTip(QStringLiteral("Cerrar Consulta"));
+    cerrar->setAutoDefault(false);
+    BotonConfirmar = new TqvButton(QStringLiteral("  OBTENER ESTADISTICA"), this);
+    BotonConfirmar->setObjectName(QStringLiteral("BotonConfirmar"));
+    pie->addWidget(BotonConfirmar);
+    pie->addWidget(cerrar);
+    raiz->addLayout(pie);
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BotonConfirmar, &TqvButton::clicked, this, [this] { AplicarSeleccion(); });
+
+    PanelEspera = new QLabel(QStringLiteral("Cargando Datos..."), this);
+    PanelEspera->setObjectName(QStringLiteral("PanelEspera"));
+    PanelEspera->setStyleSheet(QStringLiteral("background: white; border: 1px solid gray; font: bold 12pt; padding: 16px"));
+    PanelEspera->hide();
+}
+
+void TFormSeleccionDatos_AnaliticaContratos_Conceptos::MarcarTodosFila(int i) {
+    const Fila &f = Filas[i];
+    MarcarTodos(f.Todos, f.Desde, f.Hasta);
+}
+
+void TFormSeleccionDatos_AnaliticaContratos_Conceptos::RotuloRecarga() {
+    CheckBoxActualizarDatosTablaIntermedia->setText(QStringLiteral("  Actualizar los Datos Periodos Desde ") +
+                                                    Filas[0].Desde->text() + QStringLiteral(" Hasta ") + Filas[0].Hasta->text());
+}
+
+TSeleccionConceptos TFormSeleccionDatos_AnaliticaContratos_Conceptos::Seleccion() const {
+    TSeleccionConceptos s;
+    for (const Fila &f : Filas) {
+        s.Todos << f.Todos->isChecked();
+        s.Textos << f.Desde->text();
+        if (f.Hasta) s.Textos << f.Hasta->text();
+    }
+    s.EstadoTodos = CheckBoxCanceladoTodos->isChecked();
+    s.SoloCancelados = RadioButtonSoloCancelados->isChecked();
+    return s;
+}
+
+void TFormSeleccionDatos_AnaliticaContratos_Conceptos::PonerSeleccion(const TSeleccionConceptos &s) {
+    // The texts first, then the boxes: a ticked box empties its controls.
+    int t = 0;
+    for (const Fila &f : Filas) {
+        f.Desde->setText(s.Textos.value(t++));
+        if (f.Hasta) f.Hasta->setText(s.Textos.value(t++));
+    }
+    for (int i = 0; i < Filas.size(); ++i) {
+        Filas[i].Todos->setChecked(s.Todos.value(i, true));
+        MarcarTodosFila(i);
+    }
+}
+
+void TFormSeleccionDatos_AnaliticaContratos_Conceptos::CambiarSql() {
+    QList<QPair<QString, QVariant>> parametros;
+    const QString sql = SqlAnaliticaConceptos(Seleccion(), empresa_, parametros);
+    if (!Datos) throw std::runtime_error("No hay conexión con la base de datos.");
+    TqvIBQuery &q = Datos->qAnaliticaContratos_Conceptos;
+    q.close();
+    q.sql().setText(sql);
+    for (const auto &[nombre, valor] : parametros) q.paramByName(nombre).setValue(valor);
+}
+
+void TFormSeleccionDatos_AnaliticaContratos_Conceptos::AplicarSeleccion() {
+    try {
+        PanelEspera->move(std::max(0, (width() - 300) / 2), std::max(0, (height() - 80) / 2));
+        PanelEspera->resize(300, 80);
+        PanelEspera->show();
+        PanelEspera->raise();
+        PanelEspera->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (CheckBoxActualizarDatosTablaIntermedia->isChecked()) {
+            int desde = 0, hasta = 0;
+            AniosRecarga(Seleccion(), desde, hasta);
+            if (!Datos) throw std::runtime_error("No hay conexión con la base de datos.");
+            Datos->PrepararDatosTablaEstadistica(desde, hasta);
+        }
+        CambiarSql();
+        // The window reads the statement into its grid: an error there keeps the dialog open too.
+        if (AlCambiarSql) AlCambiarSql();
+        PanelEspera->hide();
+        accept();
+    } catch (...) {
+        PanelEspera->hide();
+        MostrarMensaje(QStringLiteral("Error en la consulta"),
+                       QStringLiteral("\r\nSe produjo un error al realizar la consulta, asegurese de que las opciones son las "
+                                      "correctas. Error: ") +
+                           qv::TextoError(std::current_exception()));
+    }
+}
+
+}  // namespace analitica

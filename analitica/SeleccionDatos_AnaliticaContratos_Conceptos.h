@@ -1,0 +1,95 @@
+// The selection of the concept analysis: which rows of the fact table it shows,
+// by ranges and texts, and an optional reload of the fact table first. The
+// statement is built from the choice with every typed value bound.
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QWidget;
+class TqvButton;
+class TqvIBQuery;
+
+namespace analitica {
+
+// One filter of the dialog: a range ("Desde", "Hasta"), or one text that the
+// column must contain.
+struct TFiltroConceptos {
+    QString Nombre;     // control names: qvDBEditLookup<Nombre>Desde, CheckBox<Nombre>Todos...
+    QString Etiqueta;   // row label
+    QString Grupo;      // "Periodo", "Cliente", "Contratos", "Concepto"
+    QString Columna;    // fact-table column
+    bool Rango = true;  // false: one text the column contains
+    bool Busqueda = true;  // a lookup pair (false: plain edits)
+    QStringList SQL;       // the lookup's select
+    QStringList Columnas;  // the search window's columns ("CAMPO\tancho\tTítulo")
+    QString Caption;       // the search window's caption
+};
+// The 23 filters with a "Todos" box, in the dialog's order (Estado apart).
+const std::vector<TFiltroConceptos> &FiltrosConceptos();
+
+// What the dialog holds: two texts per range and one per contains filter (44),
+// a "Todos" per filter (23), and the state filter.
+struct TSeleccionConceptos {
+    QStringList Textos;
+    QList<bool> Todos;
+    bool EstadoTodos = false;
+    bool SoloCancelados = false;
+    // The design state: every "Todos" ticked, "Activos".
+    static TSeleccionConceptos Inicial();
+};
+
+// The analysis statement of a choice and its parameters (name, value), the
+// company's included. Raises std::invalid_argument, with a Spanish message, for
+// a period bound that is not a year.
+QString SqlAnaliticaConceptos(const TSeleccionConceptos &s, int Empresa, QList<QPair<QString, QVariant>> &Parametros);
+// The period years of a choice (1980 to 2050 with "Todos"); raises as above.
+void AniosRecarga(const TSeleccionConceptos &s, int &Desde, int &Hasta);
+// Postal code bounds: "Hasta" padded with 9 to ten characters; "Desde" kept as typed,
+// so a full code as both bounds still finds itself.
+QString CodPostalHasta(const QString &t);
+
+class TFormSeleccionDatos_AnaliticaContratos_Conceptos : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormSeleccionDatos_AnaliticaContratos_Conceptos(int Empresa, QWidget *parent = nullptr);
+
+    // The controls as a choice, and back.
+    TSeleccionConceptos Seleccion() const;
+    void PonerSeleccion(const TSeleccionConceptos &s);
+
+    // Optional reload, the statement opened, the dialog closed; an error leaves it open.
+    void AplicarSeleccion();
+    void CambiarSql();
+    // Run after the statement is set (the window loads its grid from it).
+    std::function<void()> AlCambiarSql;
+
+    TqvButton *BotonConfirmar;
+    QCheckBox *CheckBoxActualizarDatosTablaIntermedia;
+    QCheckBox *CheckBoxCanceladoTodos;
+    QRadioButton *RadioButtonSoloCancelados, *RadioButtonNoCancelados;
+    QWidget *PanelEspera;
+
+    struct Fila {
+        QCheckBox *Todos = nullptr;
+        QLineEdit *Desde = nullptr, *Hasta = nullptr;
+    };
+    QList<Fila> Filas;
+
+private:
+    void MarcarTodosFila(int i);
+    void RotuloRecarga();
+    int empresa_;
+};
+
+}  // namespace analitica

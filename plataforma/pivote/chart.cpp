@@ -1,0 +1,247 @@
+#include "plataforma/pivote/chart.h"
+
+#include "plataforma/sistema/format.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pivot {
+
+PivotChart::PivotChart(QWidget *parent) : QWidget(parent) {
+    auto *capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(2);
+    auto *caja = new QHBoxLayout;
+    caja->setContentsMargins(4, 2, 4, 0);
+    caja->addWidget(new QLabel(QStringLiteral("Diagrama:"), this));
+    selector_ = new QComboBox(this);
+    selector_->setObjectName(QStringLiteral("SelectorDiagrama"));
+    selector_->addItems({QStringLiteral("Sectores"), QStringLiteral("Barras"), QStringLiteral("Líneas")});
+    caja->addWidget(selector_);
+    caja->addWidget(new QLabel(QStringLiteral("Serie:"), this));
+    selectorSerie_ = new QComboBox(this);
+    selectorSerie_->setObjectName(QStringLiteral("SelectorSerie"));
+    selectorSerie_->setMinimumWidth(160);
+    caja->addWidget(selectorSerie_);
+    personalizar_ = new QToolButton(this);
+    personalizar_->setObjectName(QStringLiteral("BotonPersonalizar"));
+    personalizar_->setText(QStringLiteral("Personalizar..."));
+    caja->addWidget(personalizar_);
+    caja->addStretch();
+    capa->addLayout(caja);
+    vista_ = new QChartView(this);
+    vista_->setRenderHint(QPainter::Antialiasing);
+    vista_->setObjectName(QStringLiteral("VistaGrafico"));
+    capa->addWidget(vista_, 1);
+    connect(selector_, &QComboBox::currentIndexChanged, this, [this](int i) { setDiagram(Diagram(i)); });
+    connect(selectorSerie_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0) setPieSeries(i);
+    });
+    connect(personalizar_, &QToolButton::clicked, this, &PivotChart::customize);
+    rebuild();
+}
+
+void PivotChart::clear() {
+    grupos_.clear();
+    series_.clear();
+    visibles_.clear();
+}
+
+void PivotChart::addDataGroup(const QString &f) { grupos_ << f; }
+
+void PivotChart::addSeries(const QString &f) {
+    series_ << f;
+    visibles_ << true;
+}
+
+void PivotChart::setDiagram(Diagram d) {
+    if (d == diagrama_) return;
+    diagrama_ = d;
+    selector_->setCurrentIndex(int(d));
+    rebuild();
+}
+
+void PivotChart::setPieSeries(int i) {
+    if (i == serieTarta_) return;
+    serieTarta_ = i;
+    rebuild();
+}
+
+void PivotChart::setShowsLabels(bool on) {
+    if (on == etiquetas_) return;
+    etiquetas_ = on;
+    rebuild();
+}
+
+QChart *PivotChart::chart() const { return vista_->chart(); }
+
+int PivotChart::drawnSeries() const { return int(vista_->chart()->series().size()); }
+
+void PivotChart::rebuild() {
+    auto *grafico = new QChart;
+    grafico->setAnimationOptions(QChart::NoAnimation);
+    grafico->legend()->setAlignment(Qt::AlignRight);
+    categorias_.clear();
+    std::vector<std::vector<double>> valores(size_t(series_.size()));
+    QStringList titulos;
+    QStringList formatos;
+    if (ds_ && ds_->active()) {
+        for (const QString &s : series_) {
+            db::Field *f = ds_->findField(s);
+            titulos << (f ? f->displayLabel() : s);
+            formatos << (f ? f->displayFormat() : QString());
+        }
+        const db::Bookmark marca = ds_->getBookmark();
+        ds_->disableControls();
+        for (ds_->first(); !ds_->eof(); ds_->next()) {
+            QStringList partes;
+            for (const QString &g : grupos_)
+                if (db::Field *f = ds_->findField(g)) partes << f->displayText();
+            categorias_ << (partes.isEmpty() ? QStringLiteral("Total") : partes.join(QStringLiteral(" - ")));
+            for (int k = 0; k < series_.size(); ++k) {
+                db::Field *f = ds_->findField(series_[k]);
+                valores[size_t(k)].push_back(f && !f->isNull() ? f->asFloat() : 0.0);
+            }
+        }
+        if (marca && ds_->bookmarkValid(marca)) ds_->gotoBookmark(marca);
+        ds_->enableControls();
+    }
+    const QSignalBlocker b(selectorSerie_);
+    selectorSerie_->clear();
+    selectorSerie_->addItems(titulos);
+    selectorSerie_->setCurrentIndex(std::clamp(serieTarta_, 0, std::max(0, int(titulos.size()) - 1)));
+    selectorSerie_->setEnabled(diagrama_ == Diagram::Pie && titulos.size() > 1);
+    if (categorias_.isEmpty() || series_.isEmpty()) {
+        grafico->setTitle(QStringLiteral("Sin datos que mostrar"));
+    } else if (diagrama_ == Diagram::Pie) {
+        const int k = std::clamp(serieTarta_, 0, int(series_.size()) - 1);
+        grafico->setTitle(titulos[k].trimmed());
+        auto *tarta = new QPieSeries;
+        std::vector<int> orden(size_t(categorias_.size()));
+        for (size_t i = 0; i < orden.size(); ++i) orden[i] = int(i);
+        const auto &v = valores[size_t(k)];
+        std::stable_sort(orden.begin(), orden.end(), [&v](int a, int b) { return std::fabs(v[size_t(a)]) > std::fabs(v[size_t(b)]); });
+        double total = 0, resto = 0;
+        for (double x : v) total += std::fabs(x);
+        for (size_t i = 0; i < orden.size(); ++i) {
+            const double x = std::fabs(v[size_t(orden[i])]);
+            if (x == 0) continue;
+            if (int(i) >= maxSlices) {
+                resto += x;
+                continue;
+            }
+            tarta->append(categorias_[orden[i]], x);
+        }
+        if (resto > 0) tarta->append(QStringLiteral("Resto"), resto);
+        for (QPieSlice *s : tarta->slices()) {
+            const double pct = total > 0 ? s->value() * 100.0 / total : 0;
+            s->setLabel(QStringLiteral("%1: %2 (%3 %)")
+                            .arg(s->label(), sys::formatFloat(formatos[k], s->value()),
+                                 sys::formatFloat(QStringLiteral("0.0"), pct)));
+            s->setLabelVisible(etiquetas_ && pct >= 1.5);
+        }
+        grafico->addSeries(tarta);
+        grafico->legend()->setVisible(tarta->count() <= 20);
+    } else {
+        auto *eje = new QBarCategoryAxis;
+        eje->append(categorias_);
+        grafico->addAxis(eje, Qt::AlignBottom);
+        auto *ejeY = new QValueAxis;
+        ejeY->setLabelFormat(QStringLiteral("%.0f"));
+        grafico->addAxis(ejeY, Qt::AlignLeft);
+        double minimo = 0, maximo = 0;
+        if (diagrama_ == Diagram::Bar) {
+            auto *barras = new QBarSeries;
+            for (int k = 0; k < series_.size(); ++k) {
+                if (!visibles_.value(k, true)) continue;
+                auto *set = new QBarSet(titulos[k].trimmed());
+                for (double x : valores[size_t(k)]) {
+                    *set << x;
+                    minimo = std::min(minimo, x);
+                    maximo = std::max(maximo, x);
+                }
+                barras->append(set);
+            }
+            barras->setLabelsVisible(etiquetas_ && categorias_.size() * series_.size() <= 24);
+            grafico->addSeries(barras);
+            barras->attachAxis(eje);
+            barras->attachAxis(ejeY);
+        } else {
+            for (int k = 0; k < series_.size(); ++k) {
+                if (!visibles_.value(k, true)) continue;
+                auto *linea = new QLineSeries;
+                linea->setName(titulos[k].trimmed());
+                for (size_t i = 0; i < valores[size_t(k)].size(); ++i) {
+                    const double x = valores[size_t(k)][i];
+                    linea->append(double(i), x);
+                    minimo = std::min(minimo, x);
+                    maximo = std::max(maximo, x);
+                }
+                linea->setPointLabelsVisible(etiquetas_ && categorias_.size() <= 24);
+                linea->setPointLabelsFormat(QStringLiteral("@yPoint"));
+                grafico->addSeries(linea);
+                linea->attachAxis(eje);
+                linea->attachAxis(ejeY);
+            }
+        }
+        ejeY->setRange(minimo, maximo > minimo ? maximo * 1.05 : minimo + 1);
+        if (categorias_.size() > 12) eje->setLabelsAngle(-60);
+    }
+    QChart *viejo = vista_->chart();
+    vista_->setChart(grafico);
+    delete viejo;
+}
+
+void PivotChart::customize() {
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("PersonalizarGrafico"));
+    d.setWindowTitle(QStringLiteral("Personalizar el gráfico"));
+    auto *capa = new QVBoxLayout(&d);
+    capa->addWidget(new QLabel(QStringLiteral("Series mostradas en barras y líneas:"), &d));
+    auto *lista = new QListWidget(&d);
+    lista->setObjectName(QStringLiteral("ListaSeries"));
+    for (int k = 0; k < series_.size(); ++k) {
+        db::Field *f = ds_ ? ds_->findField(series_[k]) : nullptr;
+        auto *it = new QListWidgetItem(f ? f->displayLabel() : series_[k], lista);
+        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        it->setCheckState(visibles_.value(k, true) ? Qt::Checked : Qt::Unchecked);
+    }
+    capa->addWidget(lista);
+    auto *etiquetas = new QCheckBox(QStringLiteral("Mostrar los valores"), &d);
+    etiquetas->setObjectName(QStringLiteral("CheckBoxEtiquetas"));
+    etiquetas->setChecked(etiquetas_);
+    capa->addWidget(etiquetas);
+    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
+    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BotonAceptar"));
+    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    capa->addWidget(botones);
+    connect(botones, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(botones, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    if (d.exec() != QDialog::Accepted) return;
+    for (int k = 0; k < lista->count() && k < visibles_.size(); ++k) visibles_[k] = lista->item(k)->checkState() == Qt::Checked;
+    etiquetas_ = etiquetas->isChecked();
+    rebuild();
+}
+
+}  // namespace pivot

@@ -1,0 +1,68 @@
+// The chart of a pivot's summary: the categories are the members of the
+// summary's row and column fields (its data groups), one series per data
+// field. A pie by default, with the value and percentage on each slice; bars
+// and lines from the diagram selector of its tool box, which also customises
+// the series shown and the captions.
+#pragma once
+
+#include "plataforma/datos/dataset.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QChartView;
+class QComboBox;
+class QToolButton;
+class QChart;
+
+namespace pivot {
+
+class PivotChart : public QWidget {
+    Q_OBJECT
+public:
+    enum class Diagram { Pie, Bar, Line };
+
+    explicit PivotChart(QWidget *parent = nullptr);
+
+    // Which fields of the dataset are categories and which are series.
+    void clear();
+    void addDataGroup(const QString &fieldName);
+    void addSeries(const QString &fieldName);
+    const QStringList &dataGroups() const { return grupos_; }
+    const QStringList &seriesFields() const { return series_; }
+    void setDataSet(db::DataSet *ds) { ds_ = ds; }
+
+    Diagram diagram() const { return diagrama_; }
+    void setDiagram(Diagram d);
+    // The series the pie shows (by index among the series).
+    int pieSeries() const { return serieTarta_; }
+    void setPieSeries(int i);
+    bool showsLabels() const { return etiquetas_; }
+    void setShowsLabels(bool on);
+    // Pies show at most this many slices; the rest go together as "Resto".
+    int maxSlices = 30;
+
+    // Draws the chart again from the dataset's records.
+    void rebuild();
+
+    // What is drawn (tests and the customise dialog).
+    QStringList categories() const { return categorias_; }
+    QChart *chart() const;
+    int drawnSeries() const;
+    void customize();
+
+private:
+    QChartView *vista_;
+    QComboBox *selector_;
+    QComboBox *selectorSerie_;
+    QToolButton *personalizar_;
+    db::DataSet *ds_ = nullptr;
+    QStringList grupos_, series_;
+    QStringList categorias_;
+    QList<bool> visibles_;
+    Diagram diagrama_ = Diagram::Pie;
+    int serieTarta_ = 0;
+    bool etiquetas_ = true;
+};
+
+}  // namespace pivot

@@ -1,0 +1,227 @@
+// What the pivot grid feeds: the summary and drill-down datasets, the chart over
+// the summary, and the exports (with the header areas left out, and back after
+// a failed export). A check-list filter reaches every one of them alike.
+#include "plataforma/datos/memorydataset.h"
+#include "plataforma/pivote/chart.h"
+#include "plataforma/pivote/datasets.h"
+#include "plataforma/pivote/export.h"
+#include "plataforma/pivote/grid.h"
+#include "tests/qvlib/lector_xlsx.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using pivot::Area;
+
+class VistasPivoteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db::MemoryDataSet m;
+        m.addFieldDef(QStringLiteral("ZONA"), db::FieldType::String, 10);
+        m.addFieldDef(QStringLiteral("ANIO"), db::FieldType::Integer);
+        m.addFieldDef(QStringLiteral("CLASE"), db::FieldType::String, 5);
+        m.addFieldDef(QStringLiteral("IMPORTE"), db::FieldType::Float);
+        m.open();
+        const QStringList zonas = {QStringLiteral("Norte"), QStringLiteral("Sur"), QStringLiteral("Este")};
+        for (int i = 0; i < 60; ++i) {
+            m.append();
+            m.fieldByName(QStringLiteral("ZONA")).setValue(zonas[i % 3]);
+            m.fieldByName(QStringLiteral("ANIO")).setValue(2020 + (i / 3) % 2);
+            m.fieldByName(QStringLiteral("CLASE")).setValue(QStringLiteral("K%1").arg(i % 2));
+            m.fieldByName(QStringLiteral("IMPORTE")).setValue(i * 1.25);
+            m.post();
+            total_ += i * 1.25;
+            if (i % 3 == 1) sur_ += i * 1.25;
+        }
+        grid_.engine().beginUpdate();
+        zona_ = grid_.addField(QStringLiteral("fZona"), QStringLiteral("ZONA"), QStringLiteral("Zona"), Area::Row);
+        anio_ = grid_.addField(QStringLiteral("fAnio"), QStringLiteral("ANIO"), QStringLiteral("Año"), Area::Row);
+        clase_ = grid_.addField(QStringLiteral("fClase"), QStringLiteral("CLASE"), QStringLiteral("Clase"), Area::Column);
+        importe_ = grid_.addField(QStringLiteral("fImporte"), QStringLiteral("IMPORTE"), QStringLiteral("Importe"), Area::Data);
+        filtro_ = grid_.addField(QStringLiteral("fFiltro"), QStringLiteral("CLASE"), QStringLiteral("Filtro"), Area::Filter);
+        importe_->setDisplayFormat(QStringLiteral("#,##0.00"));
+        grid_.setStore(pivot::ColumnStore::fromDataSet(m));
+        grid_.engine().endUpdate();
+        grid_.resize(900, 500);
+        grid_.show();
+        QCoreApplication::processEvents();
+    }
+    // The sum of a numeric field over every record of a dataset.
+    static double sumar(db::DataSet &d, const QString &campo) {
+        double s = 0;
+        for (d.first(); !d.eof(); d.next())
+            if (!d.fieldByName(campo).isNull()) s += d.fieldByName(campo).asFloat();
+        return s;
+    }
+    void sinSur() { zona_->setFilterExcluded({pivot::valueKey(QVariant(QStringLiteral("Sur")))}); }
+
+    pivot::PivotGrid grid_;
+    pivot::Field *zona_, *anio_, *clase_, *importe_, *filtro_;
+    double total_ = 0, sur_ = 0;
+};
+
+TEST_F(VistasPivoteTest, ElDetalleDeLaCeldaSumaLoQueMuestraLaCelda) {
+    pivot::DrillDownDataSet detalle(&grid_);
+    detalle.setSynchronized(true);
+    const auto r = grid_.result();
+    pivot::PivotModel *m = grid_.model();
+    // Every cell of the first column, totals and grand total included.
+    for (int fila = 0; fila < m->rowCount(); ++fila) {
+        grid_.setFocusedCell(fila, 0);
+        const double celda = r->value(fila, m->columnLine(0), 0);
+        const double suma = sumar(detalle, QStringLiteral("IMPORTE"));
+        if (std::isnan(celda))
+            EXPECT_EQ(detalle.recordCount(), 0) << fila;
+        else
+            EXPECT_NEAR(suma, celda, 1e-9) << fila;
+    }
+    // The last cell is the grand total of everything.
+    grid_.setFocusedCell(m->rowCount() - 1, m->columnCount() - 1);
+    EXPECT_EQ(detalle.recordCount(), 60);
+    EXPECT_NEAR(sumar(detalle, QStringLiteral("IMPORTE")), total_, 1e-9);
+    // A filtered member leaves the rows behind the cells too.
+    sinSur();
+    grid_.setFocusedCell(grid_.model()->rowCount() - 1, grid_.model()->columnCount() - 1);
+    EXPECT_EQ(detalle.recordCount(), 40);
+    EXPECT_NEAR(sumar(detalle, QStringLiteral("IMPORTE")), total_ - sur_, 1e-9);
+    // Unsynchronised it stays as it was.
+    detalle.setSynchronized(false);
+    zona_->clearFilter();
+    grid_.setFocusedCell(grid_.model()->rowCount() - 1, grid_.model()->columnCount() - 1);
+    EXPECT_EQ(detalle.recordCount(), 40);
+}
+
+TEST_F(VistasPivoteTest, ElFiltroLlegaAlResumenAlGraficoYALaExportacion) {
+    pivot::SummaryDataSet resumen(&grid_);
+    int reconstrucciones = 0;
+    resumen.onRebuilt = [&reconstrucciones] { ++reconstrucciones; };
+    resumen.setSynchronized(true);
+    // One record per visible row and column member that has facts: each zone and year holds one class.
+    EXPECT_EQ(resumen.recordCount(), 6);
+    EXPECT_NEAR(sumar(resumen, QStringLiteral("fImporte")), total_, 1e-9);
+    ASSERT_EQ(resumen.origins().size(), 4);
+    EXPECT_EQ(resumen.origins()[2].role, pivot::SummaryDataSet::Role::Column);
+    EXPECT_EQ(resumen.origins()[3].role, pivot::SummaryDataSet::Role::Data);
+
+    pivot::PivotChart grafico;
+    grafico.setDataSet(&resumen);
+    auto construir = [&] {
+        grafico.clear();
+        for (const auto &o : resumen.origins()) {
+            if (o.role == pivot::SummaryDataSet::Role::Data)
+                grafico.addSeries(o.fieldName);
+            else
+                grafico.addDataGroup(o.fieldName);
+        }
+        grafico.rebuild();
+    };
+    construir();
+    EXPECT_EQ(grafico.categories().size(), 6);
+    EXPECT_EQ(grafico.drawnSeries(), 1);
+
+    QTemporaryDir dir;
+    const QString txt = dir.filePath(QStringLiteral("antes.txt"));
+    pivot::exportGrid(grid_, pivot::ExportFormat::Text, txt);
+    QFile a(txt);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(a.readAll()).contains(QStringLiteral("Sur")));
+
+    const int antes = reconstrucciones;
+    sinSur();
+    EXPECT_GT(reconstrucciones, antes);
+    EXPECT_EQ(resumen.recordCount(), 4);
+    EXPECT_NEAR(sumar(resumen, QStringLiteral("fImporte")), total_ - sur_, 1e-9);
+    for (resumen.first(); !resumen.eof(); resumen.next())
+        EXPECT_NE(resumen.fieldByName(QStringLiteral("fZona")).asString(), QStringLiteral("Sur"));
+    construir();
+    EXPECT_EQ(grafico.categories().size(), 4);
+    for (const QString &c : grafico.categories()) EXPECT_FALSE(c.contains(QStringLiteral("Sur"))) << c.toStdString();
+
+    const QString xlsx = dir.filePath(QStringLiteral("despues.xlsx"));
+    pivot::exportGrid(grid_, pivot::ExportFormat::Xlsx, xlsx);
+    xlsxtest::Libro libro(xlsx);
+    ASSERT_TRUE(libro.valido());
+    EXPECT_FALSE(QString::fromUtf8(libro.xmlHoja()).contains(QStringLiteral("Sur")));
+    const pivot::Sheet hoja = pivot::buildSheet(grid_, pivot::sheetOptionsOf(grid_));
+    double totalHoja = std::nan("");
+    for (int j = 0; j < hoja.columns; ++j)
+        if (hoja.at(hoja.rows - 1, j).kind == pivot::SheetCell::Kind::Value) totalHoja = hoja.at(hoja.rows - 1, j).value;
+    EXPECT_NEAR(totalHoja, total_ - sur_, 1e-9);
+}
+
+TEST_F(VistasPivoteTest, SinAreasDeCabeceraYDeVueltaTrasUnaExportacionFallida) {
+    QTemporaryDir dir;
+    const int todas = grid_.headerAreas();
+    const pivot::Sheet completa = pivot::buildSheet(grid_, pivot::sheetOptionsOf(grid_));
+    {
+        pivot::HeaderAreasGuard areas(grid_, pivot::PivotGrid::RowHeaders);
+        EXPECT_FALSE(grid_.headerAreaVisible(pivot::PivotGrid::FilterArea));
+        const pivot::Sheet parcial = pivot::buildSheet(grid_, pivot::sheetOptionsOf(grid_));
+        // The filter rows (one a filter and a blank one) and the field-header row are gone.
+        EXPECT_EQ(parcial.headerRows, completa.headerRows - 3);
+        EXPECT_EQ(parcial.rows, completa.rows - 3);
+        const QString xlsx = dir.filePath(QStringLiteral("sin.xlsx"));
+        pivot::exportGrid(grid_, pivot::ExportFormat::Xlsx, xlsx);
+        xlsxtest::Libro libro(xlsx);
+        ASSERT_TRUE(libro.valido());
+        EXPECT_FALSE(QString::fromUtf8(libro.xmlHoja()).contains(QStringLiteral("Filtro")));
+        for (int r = 0; r < parcial.rows; ++r)
+            for (int c = 0; c < parcial.columns; ++c)
+                EXPECT_NE(parcial.at(r, c).kind, pivot::SheetCell::Kind::Filter);
+    }
+    EXPECT_EQ(grid_.headerAreas(), todas);
+
+    // A file that cannot be written: the error is raised, the header areas come back and nothing is left.
+    const QString imposible = dir.filePath(QStringLiteral("no/existe/libro.xlsx"));
+    for (auto f : {pivot::ExportFormat::Xlsx, pivot::ExportFormat::Html, pivot::ExportFormat::Text, pivot::ExportFormat::Xml}) {
+        try {
+            pivot::HeaderAreasGuard areas(grid_, 0);
+            pivot::exportGrid(grid_, f, imposible);
+            ADD_FAILURE() << "sin error";
+        } catch (const pivot::ExportError &e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+        EXPECT_EQ(grid_.headerAreas(), todas);
+        EXPECT_FALSE(QFile::exists(imposible));
+    }
+}
+
+TEST_F(VistasPivoteTest, LaExportacionVaDesplegadaConCabecerasCombinadasYTotalesEnNegrita) {
+    grid_.collapseAll(Area::Row);
+    ASSERT_EQ(grid_.model()->rowCount(), 4);  // three zones and the grand total
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("libro.xlsx"));
+    pivot::exportGrid(grid_, pivot::ExportFormat::Xlsx, xlsx);
+    xlsxtest::Libro libro(xlsx);
+    ASSERT_TRUE(libro.valido());
+    const QString hoja = QString::fromUtf8(libro.xmlHoja());
+    EXPECT_TRUE(hoja.contains(QStringLiteral("<mergeCell")));
+    // Fully expanded: each zone shows both its years.
+    const pivot::Sheet s = pivot::buildSheet(grid_, pivot::sheetOptionsOf(grid_));
+    EXPECT_EQ(s.rows - s.headerRows, 3 * 2 + 3 + 1);
+    for (const QString &f : {QStringLiteral("html"), QStringLiteral("xml")}) {
+        const QString ruta = dir.filePath(QStringLiteral("libro.") + f);
+        pivot::exportGrid(grid_, f == QLatin1String("html") ? pivot::ExportFormat::Html : pivot::ExportFormat::Xml, ruta);
+        QFile q(ruta);
+        ASSERT_TRUE(q.open(QIODevice::ReadOnly));
+        const QString t = QString::fromUtf8(q.readAll());
+        EXPECT_TRUE(t.contains(QStringLiteral("2021"))) << f.toStdString();
+    }
+    EXPECT_EQ(grid_.model()->rowCount(), 4);  // the grid itself stays folded
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
