@@ -9,6 +9,8 @@
 TqvIBDataSet::TqvIBDataSet()
 {
     setBufferChunks(100);
+    // Every save stamps them: another user's earlier save is no conflict.
+    unverifiedFields() = {QStringLiteral("USUARIOMODIFICACION"), QStringLiteral("FECHAMODIFICACION")};
     db::DataSet::beforeOpen = [this](db::DataSet &) { pasoAntesDeAbrir(); };
     db::DataSet::afterOpen = [this](db::DataSet &) { pasoDespuesDeAbrir(); };
     db::DataSet::afterClose = [this](db::DataSet &) { pasoDespuesDeCerrar(); };

@@ -1058,6 +1058,7 @@ void DataSet::post()
         return;
     }
     if (!isEditing() || inPost_) return;
+    bool changed = false;
     struct PostFlag {
         bool &f;
         explicit PostFlag(bool &b) : f(b) { f = true; }
@@ -1074,8 +1075,14 @@ void DataSet::post()
                 throw Error(QString("El campo '%1' debe tener un valor").arg(f->displayLabel()));
         }
         const bool inserting = state_ == State::Insert;
-        internalPost(*edit_, inserting ? nullptr : editOriginal_.get());
-        if (inserting) {
+        try {
+            internalPost(*edit_, inserting ? nullptr : editOriginal_.get());
+        } catch (const RecordChangedError &) {
+            changed = true;
+        }
+        if (changed) {
+            // handled below, once the post is over
+        } else if (inserting) {
             // Stored before the row that follows it on screen.
             int sidx = static_cast<int>(store_.size());
             for (size_t i = static_cast<size_t>(cur_) + 1; i < view_.size(); ++i) {
@@ -1088,12 +1095,24 @@ void DataSet::post()
             editOriginal_->values = edit_->values;
             editOriginal_->calcValid = false;
         }
-        edit_.reset();
-        editOriginal_.reset();
-        insertPrevious_.reset();
-        modified_ = false;
-        setState(State::Browse);
-        eof_ = bof_ = false;
+        if (!changed) {
+            edit_.reset();
+            editOriginal_.reset();
+            insertPrevious_.reset();
+            modified_ = false;
+            setState(State::Browse);
+            eof_ = bof_ = false;
+        }
+    }
+    if (changed) {
+        // The other user's values replace the stale edit on screen.
+        cancel();
+        try {
+            refresh();
+        } catch (const Error &) {
+            // The record stays as it was read; the conflict is what the user learns.
+        }
+        throw RecordChangedError();
     }
     resync();
     doAfterPost();

@@ -10,7 +10,8 @@
 //           OnNewRecord drops the new row and leaves the dataset in Browse.
 //   edit    BeforeEdit, (state Edit), AfterEdit. Edit of an empty dataset inserts.
 //   post    (links write pending text), BeforePost, (required fields checked,
-//           row written), (state Browse), AfterPost
+//           row written), (state Browse), AfterPost. A write that raises
+//           RecordChangedError cancels the edit and refreshes before it goes on.
 //   cancel  BeforeCancel, (changes dropped, state Browse), AfterCancel
 //   delete  BeforeDelete, BeforeScroll, (row removed), AfterDelete, AfterScroll
 //           Delete while inserting only cancels the insert; delete on an empty
@@ -53,6 +54,13 @@ public:
 
 private:
     QString message_;
+};
+
+// A post that found its row changed (or deleted) by another user since it was
+// read: nothing was written, the edit is dropped and the record read again.
+class RecordChangedError : public Error {
+public:
+    RecordChangedError() : Error(QStringLiteral("El registro ha sido modificado por otro usuario.")) {}
 };
 
 enum class State { Inactive, Browse, Edit, Insert, SetKey, CalcFields, Filter };

@@ -338,6 +338,154 @@ void Query::execSQL()
     rowsAffected_ = st->rowsAffected();
 }
 
+// ================================================================ modify statements
+
+// "UPDATE target SET col = expr, ... WHERE condition", split at its top level.
+struct ModifyStatement {
+    struct Assignment {
+        QString column;      // upper case, without alias
+        QString text;        // "col = expr"
+        QStringList params;  // parameters the expression reads, upper case
+    };
+    QString target;          // table (and alias) between UPDATE and SET
+    QVector<Assignment> assignments;
+    QString condition;
+};
+
+namespace {
+
+bool identChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
+
+// Top-level pieces of a statement: the position of each word outside quotes,
+// comments and parentheses, and of each top-level comma and equals sign.
+struct TopLevel {
+    struct Word { int pos, len; QString upper; };
+    QVector<Word> words;
+    QVector<int> commas, equals;
+};
+
+TopLevel scanTopLevel(const QString &t)
+{
+    TopLevel out;
+    int depth = 0;
+    const int n = t.size();
+    for (int i = 0; i < n;) {
+        const QChar c = t[i];
+        if (c == '\'' || c == '"') {
+            ++i;
+            while (i < n) {
+                if (t[i] == c) {
+                    if (i + 1 < n && t[i + 1] == c) { i += 2; continue; }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+        } else if (c == '-' && i + 1 < n && t[i + 1] == '-') {
+            while (i < n && t[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && t[i + 1] == '*') {
+            const int e = t.indexOf(QLatin1String("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+        } else if (c == '(') {
+            ++depth; ++i;
+        } else if (c == ')') {
+            --depth; ++i;
+        } else if (c == ':' ) {
+            // A parameter name is no word of the statement.
+            ++i;
+            while (i < n && identChar(t[i])) ++i;
+        } else if (identChar(c)) {
+            const int b = i;
+            while (i < n && identChar(t[i])) ++i;
+            if (depth == 0) out.words.push_back({b, i - b, t.mid(b, i - b).toUpper()});
+        } else {
+            if (depth == 0 && c == ',') out.commas.push_back(i);
+            if (depth == 0 && c == '=') out.equals.push_back(i);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The column of "COLUMN" or "ALIAS.COLUMN" (dialect 1 has no quoted names).
+QString columnName(QString name)
+{
+    name = name.trimmed();
+    const int dot = name.lastIndexOf('.');
+    if (dot >= 0) name = name.mid(dot + 1);
+    for (QChar c : name)
+        if (!identChar(c)) return QString();
+    return name.toUpper();
+}
+
+// False when the text is not of the plain shape the edits know how to narrow.
+bool parseModify(const QString &text, ModifyStatement &m)
+{
+    const TopLevel top = scanTopLevel(text);
+    if (top.words.isEmpty() || top.words.front().upper != "UPDATE") return false;
+    int set = -1, where = -1;
+    for (int i = 1; i < top.words.size(); ++i) {
+        const QString &w = top.words[i].upper;
+        if (w == "SET" && set < 0) set = i;
+        else if (w == "WHERE" && set >= 0 && where < 0) where = i;
+        else if (where >= 0 && (w == "RETURNING" || w == "ROWS" || w == "PLAN" || w == "ORDER")) return false;
+        else if (set < 0 && i > 2) return false;
+    }
+    if (set < 0 || where < 0) return false;
+    const int setEnd = top.words[set].pos + top.words[set].len;
+    const int whereStart = top.words[where].pos;
+    m.target = text.mid(top.words[0].pos + top.words[0].len, top.words[set].pos - top.words[0].pos - top.words[0].len)
+                   .trimmed();
+    m.condition = text.mid(whereStart + top.words[where].len).trimmed();
+    if (m.target.isEmpty() || m.condition.isEmpty()) return false;
+    QVector<int> cuts{setEnd};
+    for (int c : top.commas)
+        if (c > setEnd && c < whereStart) cuts.push_back(c + 1);
+    cuts.push_back(whereStart + 1);
+    for (int k = 0; k + 1 < cuts.size(); ++k) {
+        const int b = cuts[k];
+        const int e = cuts[k + 1] - 1;
+        const QString piece = text.mid(b, e - b).trimmed();
+        int eq = -1;
+        for (int q : top.equals)
+            if (q >= b && q < e) { eq = q; break; }
+        if (eq < 0 || piece.isEmpty()) return false;
+        ModifyStatement::Assignment a;
+        a.column = columnName(text.mid(b, eq - b));
+        a.text = piece;
+        a.params = fb::parseNamedParams(text.mid(eq + 1, e - eq - 1)).names;
+        if (a.column.isEmpty()) return false;
+        m.assignments.push_back(a);
+    }
+    return !m.assignments.isEmpty();
+}
+
+bool isIntegral(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether two values of one field are the same value.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn) return an && bn;
+    if (isIntegral(a) && isIntegral(b)) return a.toLongLong() == b.toLongLong();
+    const bool ad = isIntegral(a) || a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Float;
+    const bool bd = isIntegral(b) || b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Float;
+    if (ad && bd) return a.toDouble() == b.toDouble();
+    return a == b;
+}
+
+}  // namespace
+
 // ================================================================ EditableDataSet
 
 EditableDataSet::EditableDataSet()
@@ -428,15 +576,81 @@ bool EditableDataSet::refreshRow(Row &row)
     return found;
 }
 
+Field *EditableDataSet::dataField(const QString &n) const
+{
+    Field *f = findField(n);
+    return (f && f->fieldKind() == FieldKind::Data && f->slot() >= 0) ? f : nullptr;
+}
+
+void EditableDataSet::postChanges(const ModifyStatement &m, Row &row, const Row &old)
+{
+    auto changed = [&](const Field *f) { return !sameValue(row.values.value(f->slot()), old.values.value(f->slot())); };
+    QStringList keep;
+    bool anyChange = false;
+    QVector<QPair<QString, Field *>> verify;
+    for (const ModifyStatement::Assignment &a : m.assignments) {
+        bool readsField = false, readsChange = false;
+        for (const QString &p : a.params) {
+            if (p.startsWith(QLatin1String("OLD_")) && dataField(p.mid(4))) continue;
+            Field *f = dataField(p);
+            if (!f && p.startsWith(QLatin1String("NEW_"))) f = dataField(p.mid(4));
+            if (!f) continue;
+            readsField = true;
+            if (changed(f)) readsChange = true;
+        }
+        if (readsField && !readsChange) continue;
+        keep << a.text;
+        if (!readsChange) continue;
+        anyChange = true;
+        // The column is checked against the value this edit read from it.
+        Field *own = dataField(a.column);
+        if (own && changed(own) && !unverified_.contains(own->fieldName(), Qt::CaseInsensitive))
+            verify.push_back({a.column, own});
+    }
+    if (!anyChange) return;  // nothing of the record was changed
+
+    startTransaction();
+    if (!verify.isEmpty()) {
+        QStringList columns;
+        for (const auto &v : verify) columns << v.first;
+        fb::Statement lock(database(), effectiveTransaction());
+        lock.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK")
+                         .arg(columns.join(QStringLiteral(", ")), m.target, m.condition));
+        for (const QString &n : lock.paramNames()) lock.setParam(n, paramFromRow(n, row, &old));
+        lock.open();
+        bool found = false;
+        while (lock.fetch()) {
+            found = true;
+            for (int i = 0; i < verify.size(); ++i) {
+                const Field *f = verify[i].second;
+                const QVariant now = convertValue(f->dataType(), lock.value(i), f->scale(), f->fieldName());
+                if (!sameValue(now, old.values.value(f->slot()))) {
+                    lock.close();
+                    throw RecordChangedError();
+                }
+            }
+        }
+        lock.close();
+        if (!found) throw RecordChangedError();
+    }
+    fb::Statement st(database(), effectiveTransaction());
+    st.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m.target, keep.join(QStringLiteral(", ")), m.condition));
+    for (const QString &n : st.paramNames()) st.setParam(n, paramFromRow(n, row, &old));
+    st.execute();
+    if (st.rowsAffected() == 0) throw RecordChangedError();
+}
+
 void EditableDataSet::internalPost(Row &row, const Row *old)
 {
     if (old == nullptr) {
         runWithFields(insert_, row, nullptr);
     } else {
-        const long long n = runWithFields(modify_, row, old);
-        if (n == 0)
-            throw Error(QString("%1El registro ha sido borrado o modificado por otro usuario; no se ha guardado")
-                            .arg(prefix(name())));
+        ModifyStatement m;
+        if (parseModify(modify_.text(), m)) {
+            postChanges(m, row, *old);
+        } else if (runWithFields(modify_, row, old) == 0) {
+            throw RecordChangedError();
+        }
     }
     if (forcedRefresh_) refreshRow(row);
 }
@@ -450,10 +664,8 @@ void EditableDataSet::internalDelete(const Row &row)
 
 void EditableDataSet::internalRefresh()
 {
-    if (!refresh_.isEmpty() && currentRow()) {
-        refreshRow(*currentRow());
-        return;
-    }
+    // A row that is no longer there goes with a full read.
+    if (!refresh_.isEmpty() && currentRow() && refreshRow(*currentRow())) return;
     SqlDataSet::internalRefresh();
 }
 

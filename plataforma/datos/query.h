@@ -122,6 +122,18 @@ struct GeneratorField {
 // Statement parameters are named after fields: :FIELD is the field's new value,
 // :OLD_FIELD its value before the edit (in deletes both are the stored value);
 // a name that is no field takes the select's parameter of that name.
+//
+// An edit writes only what it changed, so that another user's change of other
+// columns survives it: of a modify statement "UPDATE table SET col = expr, ...
+// WHERE condition" it keeps the assignments whose expression reads a field that
+// changed (and those that read no field at all), and runs nothing when no field
+// changed. It first locks the row (the condition, WITH LOCK) and compares the
+// columns it is about to write with the values the edit started from; when the
+// row is gone or one of them differs, nothing is written, the edit is dropped,
+// the record is read again and RecordChangedError is raised. Columns of
+// unverifiedFields() (stamps that every save writes) are written unchecked. A
+// modify statement of another shape runs as written.
+struct ModifyStatement;
 class EditableDataSet : public SqlDataSet {
 public:
     EditableDataSet();
@@ -137,6 +149,8 @@ public:
     bool canModify() const override;
     // Re-reads the current row through RefreshSQL (nothing when it is empty).
     void refreshRecord();
+    // Fields (names, case ignored) whose stored value an edit does not check.
+    QStringList &unverifiedFields() { return unverified_; }
 
 protected:
     QString selectText() const override { return select_.text(); }
@@ -154,8 +168,11 @@ private:
     bool refreshRow(Row &row);
     QVariant paramFromRow(const QString &name, const Row &row, const Row *old) const;
     void applyGenerator();
+    void postChanges(const ModifyStatement &m, Row &row, const Row &old);
+    Field *dataField(const QString &name) const;
 
     SqlText select_, insert_, modify_, delete_, refresh_;
+    QStringList unverified_;
     GeneratorField generator_;
     bool forcedRefresh_ = false;
 };

@@ -278,10 +278,104 @@ TEST_F(DatosEditable, RefusedOrFailedPostsKeepTheEdit)
     setUp(del);
     del.sql().setText("DELETE FROM CLI WHERE ID = 100");
     del.execSQL();
-    EXPECT_THROW(t.post(), Error);
-    EXPECT_EQ(t.state(), State::Edit);
-    t.cancel();
-    EXPECT_THROW(t.remove(), Error);
+    EXPECT_THROW(t.post(), RecordChangedError);
+    // The edit is dropped and the row read again: it is gone.
+    EXPECT_EQ(t.state(), State::Browse);
+    EXPECT_FALSE(t.locate("ID", 100));
+}
+
+TEST_F(DatosEditable, AnEditWritesOnlyWhatItChangedAndFindsItsRowByTheOldValues)
+{
+    // A second user on an attachment of their own, committing at once.
+    std::unique_ptr<fb::Database> otro = fresh().attach();
+    db().executeImmediate("UPDATE CLI SET NOTAS = 'notas de siempre', ALTA = '2024-01-02 03:04:05.1234' WHERE ID = 100");
+    struct Caso {
+        const char *nombre;
+        const char *suyo;     // what the other user commits meanwhile
+        const char *campo;    // what we change
+        QVariant valor;
+        bool conflicto;
+        const char *comprobar;  // holds afterwards (one row)
+    };
+    const Caso casos[] = {
+        {"fecha con diezmilésimas leída y escrita", nullptr, "NOMBRE", QString("fechas"), false,
+         "NOMBRE = 'fechas' AND ALTA = '2024-01-02 03:04:05.1234'"},
+        {"otra columna de texto largo", "UPDATE CLI SET NOTAS = 'suyas' WHERE ID = 100", "NOMBRE", QString("nuestro"),
+         false, "NOMBRE = 'nuestro' AND CAST(NOTAS AS VARCHAR(20)) = 'suyas'"},
+        {"otra columna de fecha", "UPDATE CLI SET ALTA = '2030-05-06' WHERE ID = 100", "NOTAS", QString("nuestras"),
+         false, "CAST(NOTAS AS VARCHAR(20)) = 'nuestras' AND ALTA = '2030-05-06'"},
+        {"la misma columna", "UPDATE CLI SET NOMBRE = 'suyo' WHERE ID = 100", "NOMBRE", QString("otro nuestro"), true,
+         "NOMBRE = 'suyo'"},
+        {"la misma columna de texto largo", "UPDATE CLI SET NOTAS = 'otras suyas' WHERE ID = 100", "NOTAS",
+         QString("otras nuestras"), true, "CAST(NOTAS AS VARCHAR(20)) = 'otras suyas'"},
+        {"nadie cambia nada", nullptr, "ALTA", QDateTime(QDate(2025, 1, 1), QTime(0, 0)), false,
+         "ALTA = '2025-01-01'"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        t.close();
+        if (tr_->isActive()) tr_->commitRetaining();
+        t.open();
+        ASSERT_TRUE(t.locate("ID", 100));
+        t.edit();
+        t.fieldByName(c.campo).setValue(c.valor);
+        if (c.suyo) otro->executeImmediate(c.suyo);
+        if (c.conflicto) {
+            try {
+                t.post();
+                ADD_FAILURE() << "the post did not fail";
+            } catch (const RecordChangedError &e) {
+                EXPECT_EQ(e.message(), QString("El registro ha sido modificado por otro usuario."));
+            }
+            // The edit is gone and the record shows what the other user stored.
+            EXPECT_EQ(t.state(), State::Browse);
+            Query q;
+            setUp(q);
+            q.sql().setText(QString("SELECT %1 FROM CLI WHERE ID = 100").arg(c.campo));
+            q.open();
+            EXPECT_EQ(t.fieldByName(c.campo).asString(), q.field(0)->asString());
+        } else {
+            t.post();
+            EXPECT_EQ(t.state(), State::Browse);
+        }
+        EXPECT_EQ(scalar(QString("SELECT COUNT(*) FROM CLI WHERE ID = 100 AND %1").arg(c.comprobar)), 1);
+    }
+
+    // An edit that changes nothing writes nothing: another user's change stays.
+    t.close();
+    if (tr_->isActive()) tr_->commitRetaining();
+    t.open();
+    t.locate("ID", 100);
+    t.edit();
+    otro->executeImmediate("UPDATE CLI SET NOMBRE = 'de otro' WHERE ID = 100");
+    t.post();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 100 AND NOMBRE = 'de otro'"), 1);
+
+    // Stamps that every save writes are not checked.
+    t.close();
+    if (tr_->isActive()) tr_->commitRetaining();
+    t.unverifiedFields() = {"alta"};
+    t.open();
+    t.locate("ID", 100);
+    t.edit();
+    t.fieldByName("ALTA").setValue(QDateTime(QDate(2026, 2, 2), QTime(0, 0)));
+    t.fieldByName("NOMBRE").setValue("sellado");
+    otro->executeImmediate("UPDATE CLI SET ALTA = '2001-01-01' WHERE ID = 100");
+    t.post();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 100 AND NOMBRE = 'sellado' AND ALTA = '2026-02-02'"), 1);
+    otro->detach();
+}
+
+TEST_F(DatosEditable, AModifyStatementOfAnotherShapeRunsAsWritten)
+{
+    db().executeImmediate("CREATE PROCEDURE PCLI (ID INTEGER, NOMBRE VARCHAR(30)) AS BEGIN "
+                          "UPDATE CLI SET NOMBRE = :NOMBRE || '!' WHERE ID = :ID; END");
+    t.modifySQL().setText("EXECUTE PROCEDURE PCLI :OLD_ID, :NOMBRE");
+    t.open();
+    t.edit();
+    t.fieldByName("NOMBRE").setValue("proc");
+    t.post();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 100 AND NOMBRE = 'proc!'"), 1);
 }
 
 TEST_F(DatosEditable, GeneratorOnPostRefreshAndMissingStatements)
