@@ -1,10 +1,19 @@
 #include "qvlib/qvCampo.h"
 
+#include "plataforma/datos/dataset.h"
 #include "qvlib/qvPerfil.h"
 
 TListaAccesoCampos *ListaAccesoCampos = nullptr;
 
 TqvCampo::TqvCampo() : FDecimales(qv::EsAnalitica() ? 2 : 0) {}
+
+db::Field *TqvCampo::Field() const { return FDataSet ? FDataSet->findField(FNombreCampo) : nullptr; }
+
+void TqvCampo::SetField(db::Field *f)
+{
+    FDataSet = f ? f->dataSet() : nullptr;
+    FNombreCampo = f ? f->fieldName() : QString();
+}
 
 void TqvCampo::SetNivelAcceso(const TListaAccesoCampos *ListaCampos, const QString &Campo)
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace db {
+class DataSet;
 class Field;
 }
 
@@ -47,8 +48,12 @@ public:
     // false: the field shows its plain text; true: formatted by kind.
     bool GetText() const { return FGetText; }
     void SetGetText(bool v) { FGetText = v; }
-    db::Field *Field() const { return FField; }
-    void SetField(db::Field *f) { FField = f; }
+    // The field of that name in the dataset as it is now opened (nullptr when
+    // the statement opened lacks it): a record stays with its field by name.
+    db::Field *Field() const;
+    void SetField(db::Field *f);
+    const QString &NombreCampo() const { return FNombreCampo; }
+    db::DataSet *DataSet() const { return FDataSet; }
 
     // AccesoVisualizacion from the list's level for that name.
     void SetNivelAcceso(const TListaAccesoCampos *ListaCampos, const QString &Campo);
@@ -68,7 +73,8 @@ private:
     QString FTextoFijoPosterior;
     QString FMascaraVisualizacion;
     bool FGetText = false;
-    db::Field *FField = nullptr;
+    db::DataSet *FDataSet = nullptr;
+    QString FNombreCampo;
 };
 
 // One entry of the access list.

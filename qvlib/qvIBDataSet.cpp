@@ -173,6 +173,7 @@ void TqvIBDataSet::pasoAntesDeAbrir()
 
 void TqvIBDataSet::pasoDespuesDeAbrir()
 {
+    campos_.EngancharCampos(*this);
     try {
         fire(afterOpen);
     } catch (...) {

@@ -47,6 +47,7 @@ void TqvIBQuery::pasoAntesDeAbrir()
 
 void TqvIBQuery::pasoDespuesDeAbrir()
 {
+    campos_.EngancharCampos(*this);
     cursor_.quitar();
     qv::RecortarMemoriaProceso();
     fire(afterOpen);

@@ -24,9 +24,6 @@ void RegistrosCampos::ConstruirSiPrimeraVez(db::DataSet &ds)
     for (db::Field *f : ds.fields()) {
         TqvCampo *c = lista->Add(std::make_unique<TqvCampo>());
         c->SetField(f);
-        // A field whose text the application gives itself keeps its own event.
-        if (!f->onGetText)
-            f->onGetText = [](db::Field &campo, QString &texto, bool display) { qv::TextoCampo(campo, texto, display); };
         if (accesos) c->SetNivelAcceso(accesos, (ds.name() + f->fieldName()).toUpper());
         if (f->fieldKind() == db::FieldKind::Lookup && f->lookupDataSet && !f->lookupDataSet->active()) {
             f->lookupDataSet->close();
@@ -36,13 +33,27 @@ void RegistrosCampos::ConstruirSiPrimeraVez(db::DataSet &ds)
     accesos_ = accesos;
     lista_ = std::move(lista);
     primeraVez_ = false;
+    EngancharCampos(ds);
+}
+
+void RegistrosCampos::EngancharCampos(db::DataSet &ds)
+{
+    if (!lista_) return;
+    for (db::Field *f : ds.fields()) {
+        // A field whose text the application gives itself keeps its own event.
+        if (f->onGetText || !Get(f)) continue;
+        f->onGetText = [](db::Field &campo, QString &texto, bool display) { qv::TextoCampo(campo, texto, display); };
+    }
 }
 
 TqvCampo *RegistrosCampos::Get(const db::Field *Campo) const
 {
     if (!Campo || !lista_) return nullptr;
-    for (int i = 0; i < lista_->Count(); ++i)
-        if (lista_->Items(i)->Field() == Campo) return lista_->Items(i);
+    for (int i = 0; i < lista_->Count(); ++i) {
+        TqvCampo *c = lista_->Items(i);
+        if (c->DataSet() == Campo->dataSet() && c->NombreCampo().compare(Campo->fieldName(), Qt::CaseInsensitive) == 0)
+            return c;
+    }
     return nullptr;
 }
 

@@ -40,10 +40,14 @@ public:
     // An error leaves the list unbuilt, to be tried again at the next open.
     void ConstruirSiPrimeraVez(db::DataSet &ds);
 
+    // Gives the fields that have a record the shared text routine (after each
+    // open: a statement replaced may bring fields of its own).
+    void EngancharCampos(db::DataSet &ds);
+
     TqvListaCampos *Lista() const { return lista_.get(); }
     TListaAccesoCampos *Accesos() const { return accesos_; }
 
-    // The record of that very field; nullptr when none or not built yet.
+    // The record of the field's name in its dataset; nullptr when none or not built yet.
     TqvCampo *Get(const db::Field *Campo) const;
     // Fills the field's record; nothing when it has none. Returns the record.
     TqvCampo *Set(const db::Field *Campo, int Tipo, int AccesoVisualizacion,

@@ -573,7 +573,44 @@ RowPtr DataSet::makeEmptyRow()
 void DataSet::bindFields()
 {
     bool declared = !fieldList_.empty();
-    if (!declared) {
+    if (fieldsFollowSource()) {
+        declared = false;
+        for (Field *f : fieldList_)
+            if (f->kind_ == FieldKind::Data) declared = true;
+    }
+    if (declared && fieldsFollowSource()) {
+        // The fields follow the statement opened: declared ones that it lacks
+        // stand aside until the close, and its other columns get fields of
+        // their own, after the declared data fields.
+        detached_.clear();
+        std::vector<Field *> kept;
+        for (int i = 0; i < static_cast<int>(fieldList_.size()); ++i) {
+            Field *f = fieldList_[static_cast<size_t>(i)];
+            bool found = f->kind_ != FieldKind::Data;
+            for (int k = 0; !found && k < defs_.size(); ++k)
+                found = defs_[k].name.compare(f->name_, Qt::CaseInsensitive) == 0;
+            if (found) kept.push_back(f);
+            else detached_.push_back({f, i});
+        }
+        size_t after = 0;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i]->kind_ == FieldKind::Data) after = i + 1;
+        for (const FieldDef &d : defs_) {
+            bool found = false;
+            for (Field *f : kept)
+                if (f->kind_ == FieldKind::Data && f->name_.compare(d.name, Qt::CaseInsensitive) == 0) found = true;
+            if (found) continue;
+            auto f = std::make_unique<Field>(this, d.name, d.type, FieldKind::Data, d.size);
+            f->persistent_ = false;
+            f->scale_ = d.scale;
+            kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(after++), f.get());
+            owned_.push_back(std::move(f));
+        }
+        fieldList_ = kept;
+    } else if (!declared) {
+        // No data field declared: the source's columns first, then the calculated ones.
+        std::vector<Field *> calc = fieldList_;
+        fieldList_.clear();
         for (const FieldDef &d : defs_) {
             auto f = std::make_unique<Field>(this, d.name, d.type, FieldKind::Data, d.size);
             f->persistent_ = false;
@@ -581,6 +618,7 @@ void DataSet::bindFields()
             fieldList_.push_back(f.get());
             owned_.push_back(std::move(f));
         }
+        fieldList_.insert(fieldList_.end(), calc.begin(), calc.end());
     }
     for (Field *f : fieldList_) {
         f->defIndex_ = -1;
@@ -607,6 +645,10 @@ void DataSet::unbindFields()
         f->slot_ = -1;
         if (f->persistent_) keep.push_back(f);
     }
+    // The declared fields that the statement lacked come back to their places.
+    for (const auto &[f, at] : detached_)
+        keep.insert(keep.begin() + std::min<std::ptrdiff_t>(at, static_cast<std::ptrdiff_t>(keep.size())), f);
+    detached_.clear();
     fieldList_ = keep;
     owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
                                 [](const std::unique_ptr<Field> &f) { return !f->persistent_; }),

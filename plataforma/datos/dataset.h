@@ -389,6 +389,10 @@ protected:
     virtual void internalDelete(const Row &row) { (void)row; }
     // Reads the rows again; the default reopens and goes back to the same place.
     virtual void internalRefresh();
+    // Whether the fields follow the source's columns at each open (declared
+    // fields it lacks stand aside, columns without a field get one); otherwise
+    // a declared field the source lacks fails the open.
+    virtual bool fieldsFollowSource() const { return false; }
     // Called inside the insert, after the new row exists and before OnNewRecord.
     virtual void newRecordDefaults() {}
     // Raise when the dataset cannot start the operation (read-only, no statement).
@@ -450,6 +454,7 @@ private:
     State disableState_ = State::Inactive;
     std::vector<Field *> fieldList_;
     std::vector<std::unique_ptr<Field>> owned_;
+    std::vector<std::pair<Field *, int>> detached_;  // declared fields the open statement lacks, with their index
     std::vector<DataSource *> sources_;
     std::vector<RowPtr> store_;   // every cached row, in source order
     std::vector<RowPtr> view_;    // the rows that pass the filter, the cursor walks these

@@ -62,6 +62,8 @@ public:
 
 protected:
     virtual QString selectText() const = 0;
+    // A window may replace the statement: the fields follow the one opened.
+    bool fieldsFollowSource() const override { return true; }
     void internalOpen() override;
     void internalClose() override;
     bool fetchMore(int max) override;

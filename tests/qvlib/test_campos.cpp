@@ -61,6 +61,40 @@ TEST_F(Campos, CamposCreadosPorLaAperturaNoTienenRegistro)
     EXPECT_EQ(q.GetqvCampo(q.field(1)), nullptr);
 }
 
+TEST_F(Campos, LosRegistrosSiguenASuCampoPorNombreCuandoCambiaLaSentencia)
+{
+    TqvIBQuery q;
+    q.setDatabase(&db());
+    q.sql().setText("SELECT ID, NOMBRE, PRECIO FROM QV_ARTICULOS ORDER BY ID");
+    q.addField("ID", db::FieldType::Integer);
+    q.addField("NOMBRE", db::FieldType::String);
+    db::Field *precio = q.addField("PRECIO", db::FieldType::Float);
+    q.beforeOpen = [&](db::DataSet &) {
+        q.SetqvCampo(precio, 1, -1, "*", 1, 2, true, "", " EUR", true);
+    };
+    q.open();
+    q.close();
+    // The new text lacks ID and adds a column; PRECIO keeps its record.
+    q.sql().setText("SELECT NOMBRE, PRECIO, ID * 2 AS DOBLE FROM QV_ARTICULOS ORDER BY ID");
+    q.open();
+    ASSERT_FALSE(q.isEmpty());
+    EXPECT_EQ(q.findField("ID"), nullptr);
+    ASSERT_NE(q.GetqvCampo(&q.fieldByName("PRECIO")), nullptr);
+    EXPECT_EQ(q.GetqvCampo(&q.fieldByName("PRECIO"))->Tipo(), 1);
+    // The field made by the new open reaches the shared text routine.
+    qv::InstalarTextoCampo([&q](db::Field &f, QString &t, bool) {
+        const TqvCampo *c = q.GetqvCampo(&f);
+        t = f.defaultText(true) + (c ? c->TextoFijoPosterior() : QString());
+    });
+    EXPECT_TRUE(q.fieldByName("PRECIO").displayText().endsWith(" EUR"));
+    qv::InstalarTextoCampo(nullptr);
+    EXPECT_EQ(q.GetqvCampo(&q.fieldByName("DOBLE")), nullptr);
+    // The record of the field the statement lacks stays, without a field.
+    ASSERT_EQ(q.ListaCampos()->Count(), 3);
+    EXPECT_EQ(q.ListaCampos()->Items(0)->NombreCampo(), "ID");
+    EXPECT_EQ(q.ListaCampos()->Items(0)->Field(), nullptr);
+}
+
 TEST_F(Campos, DecimalesPorDefectoSegunElPrograma)
 {
     for (auto [perfil, decimales] : {std::pair{qv::PerfilPrograma::Modulo, 0}, std::pair{qv::PerfilPrograma::Analitica, 2}}) {

@@ -344,3 +344,40 @@ TEST_F(EtiquetasRutaTest, RespetaElFiltroDeLaLista) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EtiquetasTest, LaConsultaDeDistribucionAbreConElTextoQueLePoneSuVentana) {
+    // The distribution window writes its own column list: without IDRUTA
+    // and the other address columns that the design's E.* brings.
+    TqvIBQuery &q = comunes_->qConsultasDistribucion;
+    q.close();
+    const QString diseno = q.sql().text();
+    q.sql().setText(
+        "SELECT E.IDENVIOS, E.NOMBREDIRECCION, E.CODIGOPOSTALNORMAL, E.DIRECCIONNORMAL, CL.CODIGO AS CODIGOCLIENTE,\n"
+        "  C.CODIGO AS CodigoContrato, F.FECHAINICIO, C.IDCONTRATOSCABECERA\n"
+        "FROM CONTRATOSENVIOS E\n"
+        "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = E.IDCLIENTE\n"
+        "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
+        "  LEFT JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+        "  LEFT JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+        "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0 AND CAST(F.FECHAINICIO AS DATE) <= :PARFECHAHASTA\n"
+        "  AND :PARFECHAHASTA <= CAST(F.FECHAFIN AS DATE)\n"
+        "ORDER BY C.CODIGO, E.IDENVIOS");
+    abrirDistribucion(hoy_);
+    ASSERT_TRUE(q.active());
+    EXPECT_EQ(q.recordCount(), 11);
+    EXPECT_EQ(q.findField("IDRUTA"), nullptr);
+    q.first();
+    EXPECT_EQ(q.fieldByName("CODIGOCONTRATO").asString(), "DEMO-001");
+    // The calculated postal code still follows its column.
+    EXPECT_EQ(q.fieldByName("CODIGOPOSTAL").asString(), "#" + q.fieldByName("CODIGOPOSTALNORMAL").asString());
+    // Back to the design's text, every column of the design is there again.
+    q.close();
+    q.sql().setText(diseno);
+    abrirDistribucion(hoy_);
+    EXPECT_NE(q.findField("IDRUTA"), nullptr);
+    EXPECT_EQ(idsDistribucion().size(), 11u);
+}
+
+}  // namespace

@@ -125,6 +125,50 @@ TEST_F(DatosSql, ChangingTheTextClosesAndKeepsParameterValues)
     EXPECT_THROW(upd.open(), Error);
 }
 
+TEST_F(DatosSql, DeclaredFieldsFollowTheStatementOpened)
+{
+    makeRows(3);
+    Query q;
+    setUp(q);
+    q.sql().setText("SELECT ID, NOMBRE, IMPORTE FROM FILAS ORDER BY ID");
+    Field *id = q.addField("ID", FieldType::Integer);
+    Field *nombre = q.addField("NOMBRE", FieldType::String);
+    nombre->setDisplayLabel("Nombre");
+    Field *importe = q.addField("IMPORTE", FieldType::BCD);
+    Field *doble = q.addField("DOBLE", FieldType::Float, FieldKind::Calculated);
+    q.onCalcFields = [](DataSet &d) {
+        if (Field *i = d.findField("IMPORTE")) d.fieldByName("DOBLE").setValue(i->asFloat() * 2);
+    };
+    q.open();
+    q.close();
+
+    // A window replaces the text: without IMPORTE, with a column of its own.
+    q.sql().setText("SELECT ID, NOMBRE, ID * 10 AS DECENA FROM FILAS ORDER BY ID");
+    q.open();
+    EXPECT_EQ(q.findField("IMPORTE"), nullptr);
+    EXPECT_EQ(&q.fieldByName("NOMBRE"), nombre);
+    EXPECT_EQ(nombre->displayLabel(), "Nombre");
+    ASSERT_NE(q.findField("DECENA"), nullptr);
+    q.last();
+    EXPECT_EQ(q.fieldByName("DECENA").asInteger(), 30);
+    EXPECT_EQ(id->asInteger(), 3);
+    EXPECT_TRUE(doble->isNull());
+    // Data fields first, in the declared order; the calculated one last.
+    QStringList orden;
+    for (Field *f : q.fields()) orden << f->fieldName();
+    EXPECT_EQ(orden, QStringList({"ID", "NOMBRE", "DECENA", "DOBLE"}));
+    q.close();
+
+    // Back to the first text: the declared field returns to its place.
+    q.sql().setText("SELECT ID, NOMBRE, IMPORTE FROM FILAS ORDER BY ID");
+    q.open();
+    EXPECT_EQ(q.findField("DECENA"), nullptr);
+    EXPECT_EQ(q.findField("IMPORTE"), importe);
+    EXPECT_EQ(importe->index(), 2);
+    q.first();
+    EXPECT_DOUBLE_EQ(doble->asFloat(), 3.0);
+}
+
 TEST_F(DatosSql, DetailFollowsMasterRecord)
 {
     db().executeImmediate("CREATE TABLE LIN (IDCAB INTEGER, N INTEGER)");
