@@ -244,3 +244,34 @@ TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VistasFavoritosTest, UnaVistaEditadaNoPisaLoQueOtroUsuarioCambio) {
+    ASSERT_EQ(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Por cliente")), 1);
+    TqvIBDataSet &t = datos_->tVistaFavoritos;
+    t.close();
+    t.open();
+    ASSERT_FALSE(t.isEmpty());
+    const int id = t.fieldByName(QStringLiteral("IDESTADCLIMES")).asInteger();
+    std::unique_ptr<fb::Database> otro = fresh().attach();
+    const QString fila = QStringLiteral(" FROM ESTADISTICACLIENTEMESVISTAFAV WHERE IDESTADCLIMES = %1").arg(id);
+    // Another column: both changes stay.
+    otro->executeImmediate(QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET LONGITUD = 77 WHERE IDESTADCLIMES = %1").arg(id));
+    t.edit();
+    t.fieldByName(QStringLiteral("NOMBREMENU")).setValue(QStringLiteral("Nuestra"));
+    t.post();
+    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBREMENU") + fila).toString(), QStringLiteral("Nuestra"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT LONGITUD") + fila).toInt(), 77);
+    // The same column: refused, and the record is read again.
+    otro->executeImmediate(QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = 'Suya' WHERE IDESTADCLIMES = %1").arg(id));
+    t.edit();
+    t.fieldByName(QStringLiteral("NOMBREMENU")).setValue(QStringLiteral("Otra nuestra"));
+    EXPECT_THROW(t.post(), db::RecordChangedError);
+    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBREMENU") + fila).toString(), QStringLiteral("Suya"));
+    ASSERT_TRUE(t.locate(QStringLiteral("IDESTADCLIMES"), id));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("NOMBREMENU")).asString(), QStringLiteral("Suya"));
+    otro->detach();
+}
+
+}  // namespace
