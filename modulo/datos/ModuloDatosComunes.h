@@ -373,6 +373,7 @@ private:
     void FichaDespuesDeGrabar();
     void CopiarLineasYEnvios();
     void PrimeraDireccionDesdeCliente();
+    void ReabrirEnPeriodo(db::DataSet &Detalle);
     void ListaAniosDespuesDeDesplazar();
     void LineasNuevoRegistro();
     void LineasAntesDeGrabar();

@@ -625,8 +625,9 @@ void TDatosComunes::CopiarLineasYEnvios() {
         while (s.fetch()) lineas.push_back(s.row());
         s.close();
         GrabarOCancelar(tLineasAlbaran);
+        // The lines still shown are the previous period's: the copies go to the new one.
+        ReabrirEnPeriodo(tLineasAlbaran);
         for (const QVector<QVariant> &l : lineas) {
-            if (!tLineasAlbaran.active()) tLineasAlbaran.open();
             tLineasAlbaran.append();
             for (int i = 0; i < s.columnCount(); ++i) tLineasAlbaran.fieldByName(s.column(i).alias).setValue(l[i]);
             tLineasAlbaran.post();
@@ -641,8 +642,8 @@ void TDatosComunes::CopiarLineasYEnvios() {
         while (s.fetch()) envios.push_back(s.row());
         auto col = [&](const QVector<QVariant> &r, const char *n) { return r[s.columnIndex(QLatin1String(n))]; };
         GrabarOCancelar(tEnvios);
+        ReabrirEnPeriodo(tEnvios);
         for (const QVector<QVariant> &r : envios) {
-            if (!tEnvios.active()) tEnvios.open();
             tEnvios.append();
             for (const char *n : {"IDCLIENTE", "IDFORMADISTRIBUCION"})
                 if (!col(r, n).isNull()) tEnvios.fieldByName(QLatin1String(n)).setValue(col(r, n));
@@ -665,9 +666,16 @@ void TDatosComunes::CopiarLineasYEnvios() {
     }
 }
 
+void TDatosComunes::ReabrirEnPeriodo(db::DataSet &Detalle) {
+    // A detail opened before the period was inserted still holds the previous
+    // period's rows; reopened, its parameter takes the period just written.
+    Detalle.close();
+    Detalle.open();
+}
+
 void TDatosComunes::PrimeraDireccionDesdeCliente() {
     try {
-        if (!tEnvios.active()) tEnvios.open();
+        ReabrirEnPeriodo(tEnvios);
         tEnvios.append();
         auto e = [&](const char *n) -> db::Field & { return tEnvios.fieldByName(QLatin1String(n)); };
         auto c = [&](const char *n) { return tContratosCabecera.fieldByName(QLatin1String(n)).value(); };
@@ -792,6 +800,8 @@ void TDatosComunes::EnviosNuevoRegistro() {
     db::DataSet &e = tEnvios;
     const QVariant periodo = tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
     e.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).setValue(periodo);
+    // The labels' period comes from the address.
+    e.fieldByName(QStringLiteral("ANIO")).setValue(tContratosFicha.fieldByName(QStringLiteral("ANIO")).value());
     e.fieldByName(QStringLiteral("IDCLIENTE")).setValue(tContratosCabecera.fieldByName(QStringLiteral("IDCLIENTE")).value());
     e.fieldByName(QStringLiteral("APLICARVACACIONESSN")).setValue(0);
     AltaAuditoria(e);

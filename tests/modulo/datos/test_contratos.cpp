@@ -80,6 +80,7 @@ TEST_F(DatosComunesTest, UnContratoNuevoTienePrimerPeriodoYDireccionDelCliente) 
     EXPECT_EQ(valor("SELECT E.DIRECCIONNORMAL " + dir).toString(), QString::fromUtf8("C/ Eugenia Viñes, 22"));
     EXPECT_EQ(valor("SELECT E.ORDEN " + dir).toInt(), 1);
     EXPECT_EQ(valor("SELECT E.ENVIARSN " + dir).toInt(), 1);
+    EXPECT_EQ(valor("SELECT E.ANIO " + dir).toInt(), hoy.year());
 }
 
 TEST_F(DatosComunesTest, PrimeraDireccionSinDireccionDeEnvioTomaLaDelCliente) {
@@ -144,6 +145,27 @@ TEST_F(DatosComunesTest, PeriodoNuevoDesdeElUltimoCopiaLineasYDirecciones) {
     EXPECT_TRUE(valor("SELECT OBSERVACIONESETIQUETA" + e).isNull());
     EXPECT_EQ(valor("SELECT ENVIARSN" + e).toInt(), 1);
     EXPECT_EQ(valor("SELECT NOMBREDIRECCION" + e).toString(), "HOTELES LAS ARENAS, S.A.");
+    // Every address carries its period's year, the labels' "Periodo".
+    EXPECT_EQ(valor("SELECT ANIO" + e).toInt(), 2022);
+    // The details now show the new period alone: a delete through them never
+    // reaches the previous period's rows.
+    EXPECT_EQ(d.tLineasAlbaran.recordCount(), 2);
+    EXPECT_EQ(d.tEnvios.recordCount(), 1);
+    for (db::DataSet *det : {static_cast<db::DataSet *>(&d.tLineasAlbaran), static_cast<db::DataSet *>(&d.tEnvios)}) {
+        det->first();
+        while (!det->eof()) {
+            EXPECT_EQ(det->fieldByName("IDCONTRATOSFICHA").asInteger(), nuevo);
+            det->next();
+        }
+    }
+    d.tLineasAlbaran.first();
+    d.tLineasAlbaran.remove();
+    d.tEnvios.first();
+    d.tEnvios.remove();
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(periodo)), 2);
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = %1").arg(periodo)), 1);
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(nuevo)), 1);
+    EXPECT_EQ(contar("SELECT COUNT(*)" + e), 0);
 }
 
 TEST_F(DatosComunesTest, PeriodoNuevoAbandonadoNoDejaElModoCopia) {
