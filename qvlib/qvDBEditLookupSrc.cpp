@@ -452,8 +452,9 @@ void TCustomQvDBEditLookup::CargarDataSetResultado(db::DataSet &Consulta)
         } catch (...) {
             Mostrar(textoError());
         }
-        // 3. TarvoModulo goes back to the row the window returned.
-        if (!qv::EsAnalitica() && !FValorScan.isNull() && Consulta.fieldCount() > 0 &&
+        // 3. TarvoModulo goes back to the row the window returned; a check of a
+        // code typed later is the row that code found, never the earlier pick.
+        if (!qv::EsAnalitica() && &Consulta != &FConsulta && !FValorScan.isNull() && Consulta.fieldCount() > 0 &&
             FValorScan != Consulta.field(0)->value())
             Consulta.locate(Consulta.field(0)->fieldName(), FValorScan);
         // 4.

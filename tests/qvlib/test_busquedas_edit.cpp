@@ -172,6 +172,40 @@ TEST_F(BusquedasTest, F2AbreLaVentanaYLaFilaElegidaSeCopia)
     edit_->SetDataSource(nullptr);
 }
 
+// A code typed after a pick in the window is the code checked: VC, a prefix of
+// the picked VCEN, finds VC and not the row the window returned before.
+TEST_F(BusquedasTest, CodigoTecleadoTrasElegirEnLaVentana)
+{
+    fb::Statement ins(&db(), &tr());
+    ins.prepare("INSERT INTO ZONAS (IDZONAS, CODIGO, NOMBRE, GRUPOEMPRESAS) VALUES (8, 'VC', 'Valencia comarca', 1)");
+    ins.execute();
+    TablaEnlazada t("NOR");
+    edit_->SetDataSource(&t.fuente);
+    edit_->SetDataField("ZONA");
+    Evento ev;
+    escuchar(edit_, ev);
+    conVentana([&](TqvScan &s) {
+        QTest::keyClicks(s.wwIncrementalSearchScan, "VCE");
+        QTest::keyClick(s.wwIncrementalSearchScan, Qt::Key_Return);
+    });
+    mostrar();
+    edit_->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(edit_, Qt::Key_F2);
+    ASSERT_EQ(edit_->ValorScan().toString(), "VCEN");
+    EXPECT_EQ(t.valor(), "VCEN");
+    EXPECT_EQ(ev.nombre, "Valencia ciudad");
+    for (const char *tecleado : {"VC", "vc"}) {
+        SCOPED_TRACE(tecleado);
+        teclearYSalir(tecleado);
+        EXPECT_EQ(edit_->text(), "VC");
+        EXPECT_EQ(t.valor(), "VC");
+        EXPECT_EQ(ev.nombre, "Valencia comarca");
+        EXPECT_EQ(ev.id.toInt(), 8);
+    }
+    edit_->SetDataSource(nullptr);
+}
+
 // Cancel leaves what was typed, the field and the event alone.
 TEST_F(BusquedasTest, CancelarConservaLoTecleado)
 {
