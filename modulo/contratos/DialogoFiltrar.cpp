@@ -59,6 +59,25 @@ bool esNumero(const QString &s)
     return re.match(s).hasMatch();
 }
 
+// Whether a condition line filters Columna: every line the dialog writes opens
+// with "AND", an optional "NOT" and its parentheses, then the column, so typed
+// values and columns whose name starts another's never decide whose line it is.
+bool LineaDeColumna(const QString &Linea, const QString &Columna)
+{
+    static const QRegularExpression inicio(QStringLiteral("^\\s*AND\\s*(?:NOT(?=[\\s(]))?[\\s(]*"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = inicio.match(Linea);
+    if (!m.hasMatch() || Columna.isEmpty())
+        return false;
+    const QStringView resto = QStringView(Linea).mid(m.capturedEnd());
+    if (!resto.startsWith(Columna, Qt::CaseInsensitive))
+        return false;
+    if (resto.size() == Columna.size())
+        return true;
+    const QChar sigue = resto.at(Columna.size());
+    return !(sigue.isLetterOrNumber() || sigue == u'_' || sigue == u'$');
+}
+
 QString fechaMDA(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year()); }
 
 // A memo of 600 x 400 pixels; the lines back on OK.
@@ -432,7 +451,7 @@ void TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick()
     const QString titulo = ListBoxOrigenCampos->item(i)->text();
     int existente = -1;
     for (int k = static_cast<int>(LineasWhere.size()) - 1; k >= 0; --k)
-        if (LineasWhere.at(k).contains(O)) {
+        if (LineaDeColumna(LineasWhere.at(k), O)) {
             existente = k;
             break;
         }

@@ -323,6 +323,37 @@ TEST_F(FiltrosLista, DosValoresDeUnaColumnaSeUnenEnUnaLinea)
     EXPECT_EQ(ids(), QList<int>({6, 7}));
 }
 
+// A column's line is found by its column: a typed value naming another column,
+// or a line of a column whose name starts this one's, never takes the condition
+// in as an alternative.
+TEST_F(FiltrosLista, LaLineaDeUnaColumnaSeBuscaPorSuColumna)
+{
+    guion([](TFormDialogoFiltrar &d) {
+        elegir(d, "Nombre");
+        d.EditInformacion->setText("ver P.IMPORTE");
+        d.SpeedButtonSeleccionarTxtClick();
+        elegir(d, "Importe");
+        d.EditDesde->setText("1000");
+        d.EditHasta->clear();
+        d.SpeedButtonSeleccionarTxtClick();
+        EXPECT_EQ(d.LineasWhere.size(), 2);
+        EXPECT_TRUE(d.LineasWhere.value(1).startsWith(" AND ( (P.IMPORTE >= 1000")) << d.LineasWhere.join("|").toStdString();
+        return false;
+    });
+    filtrar();
+    guion([](TFormDialogoFiltrar &d) {
+        d.LineasWhere = QStringList{" AND ( (P.NOMBRECORTO like 'x' )  ) ", " AND NOT( (P.NOMBRE like 'a' )  ) "};
+        elegir(d, "Nombre");
+        d.EditInformacion->setText("b");
+        d.SpeedButtonSeleccionarTxtClick();
+        EXPECT_EQ(d.LineasWhere.size(), 2);
+        EXPECT_EQ(d.LineasWhere.value(0), " AND ( (P.NOMBRECORTO like 'x' )  ) ");
+        EXPECT_TRUE(d.LineasWhere.value(1).contains("OR (P.NOMBRE like 'b'")) << d.LineasWhere.join("|").toStdString();
+        return false;
+    });
+    filtrar();
+}
+
 TEST_F(FiltrosLista, CancelarNoTocaNadaYUnFiltroQueFallaDejaLaListaSinFiltro)
 {
     where_ = QStringList{" AND ( (P.ID >= 6 )  ) "};
