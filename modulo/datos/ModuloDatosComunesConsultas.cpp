@@ -149,7 +149,7 @@ void TDatosComunes::DisenarConsultas() {
               L(" AND C.CANCELADO = 1 AND F.CANCELACION_EN_PERIODO = 1\n"
                 "  AND F.ANIO < (SELECT MAX(F2.ANIO) FROM CONTRATOSFICHA F2\n"
                 "    WHERE F2.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA)\n"
-                "ORDER BY C.CODIGO"));
+                "ORDER BY F.ANIO DESC, C.CODIGO"));
 }
 
 void TDatosComunes::DisenarFacturacion() {
@@ -344,13 +344,15 @@ struct TDef {
     const char *nombre;
     db::FieldType tipo;
     int tamano;
+    const char *titulo = nullptr;  // what the report designer and the exports show
 };
 
 void Definir(TqvRxMemoryData &m, const char *nombre, std::initializer_list<TDef> defs) {
     m.setName(QLatin1String(nombre));
     for (const TDef &d : defs) {
         m.addFieldDef(QLatin1String(d.nombre), d.tipo, d.tamano);
-        m.addField(QLatin1String(d.nombre), d.tipo, db::FieldKind::Data, d.tamano);
+        db::Field *f = m.addField(QLatin1String(d.nombre), d.tipo, db::FieldKind::Data, d.tamano);
+        if (d.titulo) f->setDisplayLabel(QString::fromUtf8(d.titulo));
     }
 }
 
@@ -425,16 +427,21 @@ void TDatosComunes::DisenarListasMemoria() {
              {"CODIGOTIPOCONTRATO", F::String, 10}});
 
     Definir(RxEtiquetas, "RxEtiquetas",
-            {{"ANIO", F::Integer, 0}, {"CODIGOFORMADISTRIBUCION", F::String, 10}, {"ORDEN", F::Integer, 0},
-             {"NOMBREDIRECCION", F::String, 128}, {"NIFDIRECCION", F::String, 12}, {"PERSONACONTACTO", F::String, 50},
-             {"DIRECCION", F::String, 128}, {"LOCALIDAD", F::String, 35}, {"PROVINCIA", F::String, 25},
-             {"PAIS", F::String, 25}, {"TELEFONO", F::String, 15}, {"CODIGOPOSTAL", F::String, 10},
-             {"EMAIL", F::String, 128}, {"CODIGOCLIENTE", F::String, 7}, {"NOMBRECLIENTE", F::String, 128},
-             {"OBSERVACIONES", F::String, 1024}, {"FECHAALTA", F::DateTime, 0}, {"USUARIOALTA", F::Integer, 0},
-             {"FECHAMODIFICACION", F::DateTime, 0}, {"USUARIOMODIFICACION", F::Integer, 0},
-             {"FECHAFIRMA", F::DateTime, 0}, {"FECHACANCELACION", F::DateTime, 0}, {"FECHAINICIO", F::DateTime, 0},
-             {"FECHAFIN", F::DateTime, 0}, {"CODIGOCONTRATO", F::String, 10}, {"NOMBRECONTRATO", F::String, 128},
-             {"NOMBREFORMADISTRIBUCION", F::String, 35}, {"IDCLIENTE", F::Integer, 0},
+            {{"ANIO", F::Integer, 0, "Periodo"}, {"CODIGOFORMADISTRIBUCION", F::String, 10, "Cod Distri"},
+             {"ORDEN", F::Integer, 0, "Orden"}, {"NOMBREDIRECCION", F::String, 128, "Nombre Direccion"},
+             {"NIFDIRECCION", F::String, 12, "Nif Direcc"}, {"PERSONACONTACTO", F::String, 50, "Persona Contacto"},
+             {"DIRECCION", F::String, 128, "Direccion"}, {"LOCALIDAD", F::String, 35, "Localidad"},
+             {"PROVINCIA", F::String, 25, "Provincia"}, {"PAIS", F::String, 25, "Pais"},
+             {"TELEFONO", F::String, 15, "Teléfono"}, {"CODIGOPOSTAL", F::String, 10, "C.P"},
+             {"EMAIL", F::String, 128, "Email"}, {"CODIGOCLIENTE", F::String, 7, "Cod. Cliente"},
+             {"NOMBRECLIENTE", F::String, 128, "Cliente"}, {"OBSERVACIONES", F::String, 1024, "Observaciones"},
+             {"FECHAALTA", F::DateTime, 0, "Fecha Alta"}, {"USUARIOALTA", F::Integer, 0, "Usuario Alta"},
+             {"FECHAMODIFICACION", F::DateTime, 0, "Fecha Modificación"},
+             {"USUARIOMODIFICACION", F::Integer, 0, "Usuario Modificación"},
+             {"FECHAFIRMA", F::DateTime, 0, "Fecha Firma"}, {"FECHACANCELACION", F::DateTime, 0, "Fecha Cancelación"},
+             {"FECHAINICIO", F::DateTime, 0, "Inicio Periodo"}, {"FECHAFIN", F::DateTime, 0, "Fin Periodo"},
+             {"CODIGOCONTRATO", F::String, 10, "Cod Contrato"}, {"NOMBRECONTRATO", F::String, 128, "Noimbre Contrato"},
+             {"NOMBREFORMADISTRIBUCION", F::String, 35, "Cod Env"}, {"IDCLIENTE", F::Integer, 0},
              {"IDFORMADISTRIBUCION", F::Integer, 0}, {"IDCONTRATOSFICHA", F::Integer, 0}, {"IDENVIOS", F::Integer, 0},
              {"IDCONTRATOSTIPOS", F::Integer, 0}, {"IDCONTRATOSCABECERA", F::Integer, 0},
              {"LOGOTIPOENVIO", F::Blob, 0}});

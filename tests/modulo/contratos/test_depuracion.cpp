@@ -304,9 +304,9 @@ TEST_F(DepuracionTest, TheIncongruenceListShowsCancelledContractsWithLaterPeriod
                                      .arg(ids[0])).toString().trimmed();
     EXPECT_EQ(codigos(rx, QStringLiteral("CodContrato")), (QStringList{codigo, codigo}));
     EXPECT_EQ(codigos(rx, QStringLiteral("NombreContrato")), (QStringList{largo.left(35), largo.left(35)}));
-    QStringList periodos = codigos(rx, QStringLiteral("PeriodoCancelacion"));
-    periodos.sort();
-    EXPECT_EQ(periodos, (QStringList{QString::number(anio), QString::number(anio + 1)}));
+    // The latest cancelled period first.
+    EXPECT_EQ(codigos(rx, QStringLiteral("PeriodoCancelacion")),
+              (QStringList{QString::number(anio + 1), QString::number(anio)}));
     EXPECT_EQ(codigos(rx, QStringLiteral("PeriodoMaximoGenerado")),
               (QStringList{QString::number(anio + 2), QString::number(anio + 2)}));
     EXPECT_EQ(codigos(rx, QStringLiteral("FechaCancelacion")).value(0), QStringLiteral("15/03/2024"));

@@ -196,6 +196,24 @@ TEST_F(EtiquetasTest, ConLaFuenteVaciaQuedaAbiertaYVacia) {
     EXPECT_EQ(comunes_->RxEtiquetas.recordCount(), 0);
 }
 
+// The labels' designer and exports show each field by its caption; the ids
+// and the logo keep their names.
+TEST_F(EtiquetasTest, LosCamposTienenSusTitulos) {
+    comunes_->GenerarEtiquetasRutaOrden(1);
+    const db::DataSet &e = comunes_->RxEtiquetas;
+    const std::pair<const char *, const char *> titulos[] = {
+        {"ANIO", "Periodo"}, {"CODIGOFORMADISTRIBUCION", "Cod Distri"}, {"CODIGOPOSTAL", "C.P"},
+        {"TELEFONO", "Teléfono"}, {"CODIGOCLIENTE", "Cod. Cliente"}, {"FECHAMODIFICACION", "Fecha Modificación"},
+        {"FECHAINICIO", "Inicio Periodo"}, {"NOMBRECONTRATO", "Noimbre Contrato"},
+        {"NOMBREFORMADISTRIBUCION", "Cod Env"}, {"IDENVIOS", "IDENVIOS"}, {"LOGOTIPOENVIO", "LOGOTIPOENVIO"}};
+    for (const auto &[campo, titulo] : titulos)
+        EXPECT_EQ(e.fieldByName(QLatin1String(campo)).displayLabel(), QString::fromUtf8(titulo)) << campo;
+    int sinTitulo = 0;
+    for (const db::Field *f : e.fields())
+        if (f->displayLabel() == f->fieldName()) ++sinTitulo;
+    EXPECT_EQ(sinTitulo, 7);
+}
+
 struct FilaRuta {
     int id;
     int enviar;
