@@ -18,10 +18,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,6 +43,23 @@ TRutinasListasMantenimiento &RutinasListasMantenimiento() {
 namespace {
 
 QString Texto(std::exception_ptr e) { return qv::TextoError(e); }
+
+// The theme's printer when there is one; else a small one drawn here, since the
+// style has no printer of its own.
+QIcon IconoImprimir(const QPalette &paleta) {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setPen(paleta.color(QPalette::WindowText));
+    g.setBrush(paleta.color(QPalette::Base));
+    g.drawRect(4, 1, 7, 5);    // the sheet going in
+    g.setBrush(paleta.color(QPalette::Mid));
+    g.drawRect(1, 6, 13, 6);   // the body
+    g.setBrush(paleta.color(QPalette::Base));
+    g.drawRect(4, 10, 7, 5);   // the sheet coming out
+    g.end();
+    return QIcon::fromTheme(QStringLiteral("document-print"), QIcon(p));
+}
 
 // Controls of a dataset off while it lives.
 class ControlesApagados {
@@ -128,15 +148,19 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     for (int b = 0; b < ui::DBNavigator::ButtonCount; ++b)
         wwDBNavegador->setHint(static_cast<ui::DBNavigator::Button>(b), QString::fromUtf8(pistas[b]));
     BotonImprimir = wwDBNavegador->addCustomButton(QStringLiteral("BotonImprimir"),
-                                                   QStringLiteral("Imprimir Listados/Documentos"), {},
+                                                   QStringLiteral("Imprimir Listados/Documentos"),
+                                                   IconoImprimir(palette()),
                                                    [this] { ui::guard([&] { Imprimir(); }); });
-    BotonAyuda = wwDBNavegador->addCustomButton(QStringLiteral("BotonAyuda"), QStringLiteral("Ayuda"), {},
+    BotonAyuda = wwDBNavegador->addCustomButton(QStringLiteral("BotonAyuda"), QStringLiteral("Ayuda"),
+                                                style()->standardIcon(QStyle::SP_DialogHelpButton),
                                                 [this] { ui::guard([&] { AyudaNavegador(); }); });
     BotonMenuVentanas = wwDBNavegador->addCustomButton(QStringLiteral("BotonMenuVentanas"),
-                                                       QStringLiteral("Menú de Ventanas"), {},
+                                                       QStringLiteral("Menú de Ventanas"),
+                                                       style()->standardIcon(QStyle::SP_TitleBarNormalButton),
                                                        [] { ui::guard([] { MostrarMenuVentanas(); }); });
     BotonCerrar = wwDBNavegador->addCustomButton(QStringLiteral("BotonCerrar"), QStringLiteral("Cerrar Formulario"),
-                                                 {}, [this] { ui::guard([&] { CerrarFormulario(); }); });
+                                                 style()->standardIcon(QStyle::SP_DialogCloseButton),
+                                                 [this] { ui::guard([&] { CerrarFormulario(); }); });
     wwDBNavegador->beforeAction = [this](ui::DBNavigator::Button b, bool &handled) {
         if (b == ui::DBNavigator::Delete) {
             // Our own question and delete; the navigator's never runs.
