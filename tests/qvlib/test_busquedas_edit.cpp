@@ -191,6 +191,8 @@ TEST_F(BusquedasTest, CodigoTecleadoTrasElegirEnLaVentana)
     mostrar();
     edit_->setFocus();
     QCoreApplication::processEvents();
+    edit_->selectAll();
+    QTest::keyClick(edit_, Qt::Key_Delete);
     QTest::keyClick(edit_, Qt::Key_F2);
     ASSERT_EQ(edit_->ValorScan().toString(), "VCEN");
     EXPECT_EQ(t.valor(), "VCEN");

@@ -348,7 +348,7 @@ TEST_F(FiltrosLista, LaLineaDeUnaColumnaSeBuscaPorSuColumna)
         d.SpeedButtonSeleccionarTxtClick();
         EXPECT_EQ(d.LineasWhere.size(), 2);
         EXPECT_EQ(d.LineasWhere.value(0), " AND ( (P.NOMBRECORTO like 'x' )  ) ");
-        EXPECT_TRUE(d.LineasWhere.value(1).contains("OR (P.NOMBRE like 'b'")) << d.LineasWhere.join("|").toStdString();
+        EXPECT_TRUE(d.LineasWhere.value(1).contains("OR (P.NOMBRE like \"b\"")) << d.LineasWhere.join("|").toStdString();
         return false;
     });
     filtrar();
