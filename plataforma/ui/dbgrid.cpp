@@ -15,6 +15,11 @@
 
 namespace ui {
 
+namespace {
+// Characters of a column that holds a date and no time ("dd/mm/yyyy" and a little room).
+constexpr int kDateChars = 12;
+}  // namespace
+
 // ================================================================ columns
 
 QString GridColumn::line() const
@@ -149,7 +154,14 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         grid_->dataSet()->readRow(index.row(), [&] {
             switch (role) {
             case Qt::DisplayRole:
-                if (!gc.checkBox) out = f->displayText();
+                if (gc.checkBox) break;
+                // A date-time column designed no wider than a date is a date column:
+                // the time of day would only push the date out of sight.
+                if (f->dataType() == db::FieldType::DateTime && f->displayFormat().isEmpty() && !f->onGetText &&
+                    gc.width <= kDateChars && !f->isNull())
+                    out = f->asDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+                else
+                    out = f->displayText();
                 break;
             case Qt::EditRole: out = f->text(); break;
             case Qt::CheckStateRole:
@@ -645,9 +657,37 @@ int DBGrid::pixelsToChars(int px) const
     return std::max(1, (px - 8 + w / 2) / w);
 }
 
+int DBGrid::columnPixels(int i) const
+{
+    const GridColumn &c = columns_.at(i);
+    const int diseno = charsToPixels(c.width);
+    if (c.title.isEmpty()) return diseno;
+    // The title is drawn 2 pixels in from each side and wraps at its words
+    // within the title lines: the narrowest width that holds it whole.
+    const QFontMetrics fm(titleFont_);
+    QString t = c.title;
+    t.replace('~', '\n');
+    const int margen = 6;
+    const int alto = titleLines_ * fm.height();
+    auto cabe = [&](int ancho) {
+        const QRect r = fm.boundingRect(QRect(0, 0, ancho, 10000), Qt::TextWordWrap, t);
+        return r.width() <= ancho && r.height() <= alto;
+    };
+    int entero = 0;
+    for (const QString &linea : t.split('\n')) entero = std::max(entero, fm.horizontalAdvance(linea));
+    if (diseno >= entero + margen || cabe(diseno - margen)) return diseno;
+    int lo = diseno - margen, hi = entero;
+    while (lo + 1 < hi) {
+        const int mid = (lo + hi) / 2;
+        if (cabe(mid)) hi = mid;
+        else lo = mid;
+    }
+    return hi + margen;
+}
+
 void DBGrid::applyWidths()
 {
-    for (int i = 0; i < columns_.size(); ++i) header_->resizeSection(i, charsToPixels(columns_.at(i).width));
+    for (int i = 0; i < columns_.size(); ++i) header_->resizeSection(i, columnPixels(i));
 }
 
 void DBGrid::takeWidths()
@@ -655,13 +695,14 @@ void DBGrid::takeWidths()
     for (int i = 0; i < columns_.size(); ++i) {
         const int chars = pixelsToChars(header_->sectionSize(i));
         // A width the user did not touch keeps its exact value.
-        if (charsToPixels(columns_[i].width) != header_->sectionSize(i)) columns_[i].width = chars;
+        if (columnPixels(i) != header_->sectionSize(i)) columns_[i].width = chars;
     }
 }
 
 void DBGrid::setTitleLines(int n)
 {
     titleLines_ = std::max(1, n);
+    applyWidths();
     header_->updateGeometry();
     updateGeometries();
 }
@@ -675,6 +716,7 @@ void DBGrid::setTitleColor(const QColor &c)
 void DBGrid::setTitleFont(const QFont &f)
 {
     titleFont_ = f;
+    applyWidths();
     header_->updateGeometry();
     updateGeometries();
 }

@@ -122,6 +122,8 @@ public:
     // Pixels of a width in characters, and back.
     int charsToPixels(int chars) const;
     int pixelsToChars(int px) const;
+    // Pixels column i takes: its design width, never narrower than its title.
+    int columnPixels(int i) const;
     // Reads the widths the user gave the columns back into the column list.
     void takeWidths();
 
