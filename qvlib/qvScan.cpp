@@ -6,6 +6,8 @@
 #include "qvlib/qvPerfil.h"
 #include "qvlib/qvServicios.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -269,6 +271,8 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
         l->addWidget(BitBtnAceptar);
         l->addWidget(BitBtnCancelar);
     }
+    // The wildcard help has two lines: the strip is as tall as they are.
+    PanelBotones->setFixedHeight(std::max(32, LabelComodin->sizeHint().height() + 6));
     raiz->addWidget(PanelBotones);
 
     PanelScanBuscar = new QFrame(this);
@@ -504,7 +508,9 @@ void TqvScan::ColocarControles()
 {
     const int x2 = FVerGrande ? 241 : 190, x4 = FVerGrande ? 291 : 240, x5 = FVerGrande ? 341 : 290;
     const int l2 = FVerGrande ? 249 : 198, l4 = FVerGrande ? 297 : 246, l5 = FVerGrande ? 353 : 302;
-    LabelCadenaBuscar->setGeometry(8, 4, 200, 16);
+    // Captions take the room their text needs in the font in use.
+    auto alto = [](QWidget *w, int minimo) { return std::max(minimo, w->sizeHint().height()); };
+    LabelCadenaBuscar->setGeometry(8, 4, std::max(200, LabelCadenaBuscar->sizeHint().width()), alto(LabelCadenaBuscar, 16));
     wwIncrementalSearchScan->setGeometry(8, 22, x2 - 16, 24);
     SBF2->move(x2, 20);
     SBF4->move(x4, 20);
@@ -512,17 +518,24 @@ void TqvScan::ColocarControles()
     LabelF2->move(l2, 22);
     LabelF4->move(l4, 22);
     LabelF5->move(l5, 22);
+    for (QLabel *l : {LabelF2, LabelF4, LabelF5})
+        l->resize(std::max(45, l->sizeHint().width()), std::max(32, l->sizeHint().height()));
     LabelF2->raise();
     LabelF4->raise();
     LabelF5->raise();
-    chkDesactivarAutoscan->setGeometry(8, 56, 160, 20);
-    CheckBoxDescatalogados->setGeometry(170, 56, 150, 20);
+    const int autoscan = std::max(160, chkDesactivarAutoscan->sizeHint().width());
+    chkDesactivarAutoscan->setGeometry(8, 56, autoscan, alto(chkDesactivarAutoscan, 20));
+    CheckBoxDescatalogados->setGeometry(std::max(170, 8 + autoscan + 4), 56,
+                                        std::max(150, CheckBoxDescatalogados->sizeHint().width()),
+                                        alto(CheckBoxDescatalogados, 20));
     RGTarifaVentas->setGeometry(400, 2, 200, 56);
     LabelAlmacenStock->setGeometry(400, 60, 250, 18);
-    // Right-aligned, but never over the mode buttons of a narrow window.
+    // Right-aligned, but never over the mode buttons of a narrow window; as wide
+    // as its caption asks.
     const int w = PanelTitulo->width() > 0 ? PanelTitulo->width() : width();
-    const int x = std::max(w - 212, x5 + 57);
-    BevelOtrasBusquedas->setGeometry(x, 6, std::max(60, std::min(204, w - x - 8)), 68);
+    const int bevel = std::max(204, BevelOtrasBusquedas->sizeHint().width());
+    const int x = std::max(w - bevel - 8, x5 + 57);
+    BevelOtrasBusquedas->setGeometry(x, 6, std::max(60, std::min(bevel, w - x - 8)), 68);
 }
 
 void TqvScan::resizeEvent(QResizeEvent *e)

@@ -268,8 +268,14 @@ TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
     medio->addLayout(derecha);
     auto *todo = new QVBoxLayout(this);
     todo->addLayout(titulo);
-    todo->addLayout(medio);
+    todo->addLayout(medio, 1);
     todo->addLayout(abajo);
+    // The lists hold column titles and whole conditions: at the dialog's own
+    // size they show them uncut, a dozen rows at a time.
+    const QFontMetrics fm = fontMetrics();
+    ListBoxOrigenCampos->setMinimumSize(fm.averageCharWidth() * 28, fm.lineSpacing() * 14);
+    ListBoxFiltro->setMinimumSize(fm.averageCharWidth() * 40, fm.lineSpacing() * 14);
+    resize(sizeHint());
 
     connect(ListBoxOrigenCampos, &QListWidget::itemClicked, this, [this] { ListBoxOrigenCamposClick(); });
     connect(SpeedButtonIncluirAlFiltro, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick);

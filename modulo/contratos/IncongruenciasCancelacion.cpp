@@ -8,11 +8,14 @@
 #include "qvlib/qvDBGrid.h"
 
 #include <QFont>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -110,6 +113,14 @@ TFormIncongruenciasCancelacion::TFormIncongruenciasCancelacion(QWidget *parent) 
         if (n == QLatin1String("PeriodoMaximoGenerado")) estilo.foreground = QColor(255, 0, 0);
     };
     raiz->addWidget(qvDBGridIncongruencias, 1);
+    // The container centres the window at its own size: it takes the room its
+    // grid's columns and its explanation need.
+    const int columnas = qvDBGridIncongruencias->verticalHeader()->sizeHint().width() +
+                         qvDBGridIncongruencias->horizontalHeader()->length() +
+                         2 * qvDBGridIncongruencias->frameWidth() + 24;
+    resize(std::max({columnas + raiz->contentsMargins().left() + raiz->contentsMargins().right(),
+                     sizeHint().width(), 760}),
+           std::max(sizeHint().height(), 460));
 
     connect(BotonSalir, &QPushButton::clicked, this, [this] {
         try {

@@ -736,7 +736,11 @@ void TFormMantenimientoFacturacion::MostrarOrdenacion(db::DataSet *DataSet) {
     if (!origen.isEmpty()) {
         for (db::Field *f : q->fields()) {
             if (OrigenOrden(f).toUpper() == origen.toUpper() || f->origin().toUpper() == origen.toUpper()) {
-                texto = f->displayLabel();
+                // The list's own title for the column, as the user sees it there.
+                const int columna = qvDBGridLista ? qvDBGridLista->columnOf(f->fieldName()) : -1;
+                texto = columna >= 0 && !qvDBGridLista->columns().at(columna).title.isEmpty()
+                            ? QString(qvDBGridLista->columns().at(columna).title).replace(QLatin1Char('~'), QLatin1Char(' '))
+                            : f->displayLabel();
                 if (sentido == QLatin1String("ASC"))
                     texto += QStringLiteral(" Ascendente");
                 else if (sentido == QLatin1String("DESC"))

@@ -170,6 +170,10 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
         connect(BotonAyudaForma, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaFormaContrato(); }); });
         g->addWidget(BotonAyudaForma, 0, 0);
         rejilla->addWidget(forma, fila, 0, 1, 5);
+        // Codes are short; the room left goes to the names and texts beside them.
+        rejilla->setColumnStretch(1, 1);
+        rejilla->setColumnStretch(3, 4);
+        qvDBEditCodigo->setMaximumWidth(qvDBEditCodigo->fontMetrics().averageCharWidth() * 16 + 12);
 
         LabelTituloLista->setText(QStringLiteral("Tipos Contratos"));
         LabelTituloFicha->setText(QStringLiteral("Tipos Contratos"));
