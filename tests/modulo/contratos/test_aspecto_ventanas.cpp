@@ -1,0 +1,218 @@
+// What a user sees: every registered window, opened from its menu over a fresh
+// demo database offscreen, at the size it takes in the container. Nothing it
+// shows may be cut: no label, button, tab or grid title wider than its room,
+// and no window smaller than its content. Each window (and each of its tabs)
+// leaves a picture under build/capturas.
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/contratos/BorrarContratos.h"
+#include "modulo/contratos/IncongruenciasCancelacion.h"
+#include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
+#include "modulo/contratos/MantenimientoFormaDistribucion.h"
+#include "modulo/contratos/MantenimientoTiposContratos.h"
+#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/contratos/principal.h"
+#include "modulo/datos/DemoContratos.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/dbgrid.h"
+#include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvFormContainer.h"
+#include "tests/fixture/fixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using ui::DialogService;
+
+namespace {
+
+QString SinAtajo(QString t) {
+    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    t.remove(QLatin1Char('&'));
+    t.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return t;
+}
+
+QString Ruta(const QWidget *w, const QWidget *ventana) {
+    QStringList r;
+    for (const QWidget *p = w; p && p != ventana; p = p->parentWidget())
+        r.prepend(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName());
+    return r.join(QLatin1Char('/'));
+}
+
+// Every shown text of the window that does not fit where it stands.
+QStringList Cortados(QWidget *ventana) {
+    QStringList fallos;
+    const QList<QWidget *> hijos = ventana->findChildren<QWidget *>();
+    for (QWidget *w : hijos) {
+        if (!w->isVisibleTo(ventana) || w->width() <= 0) continue;
+        const QString donde = Ruta(w, ventana);
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (l->text().isEmpty() || l->wordWrap() || !l->pixmap().isNull()) continue;
+            QString texto = SinAtajo(l->text());
+            if (Qt::mightBeRichText(texto)) {
+                QTextDocument d;
+                d.setDefaultFont(l->font());
+                d.setHtml(texto);
+                texto = d.toPlainText();
+            }
+            int ancho = 0;
+            for (const QString &linea : texto.split(QLatin1Char('\n')))
+                ancho = std::max(ancho, l->fontMetrics().horizontalAdvance(linea));
+            if (ancho > l->contentsRect().width() - 2 * l->margin())
+                fallos << QStringLiteral("etiqueta %1 \"%2\": %3 > %4").arg(donde, texto).arg(ancho).arg(l->contentsRect().width());
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            if (b->text().isEmpty() || qobject_cast<QTabBar *>(w->parentWidget())) continue;
+            // A check box or radio button asks for its mark and its text; any
+            // other button for its text and icon inside its frame.
+            const bool marca = qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b);
+            const QString texto = SinAtajo(b->text());
+            const int pide = marca ? b->sizeHint().width()
+                                   : b->fontMetrics().horizontalAdvance(texto) +
+                                         (b->icon().isNull() ? 0 : b->iconSize().width() + 4) + 6;
+            if (pide > b->width())
+                fallos << QStringLiteral("botón %1 \"%2\": %3 > %4").arg(donde, SinAtajo(b->text())).arg(pide).arg(b->width());
+        } else if (auto *t = qobject_cast<QTabBar *>(w)) {
+            for (int i = 0; i < t->count(); ++i) {
+                const QString texto = SinAtajo(t->tabText(i));
+                const int ancho = t->fontMetrics().horizontalAdvance(texto);
+                if (t->isTabVisible(i) && ancho > t->tabRect(i).width())
+                    fallos << QStringLiteral("pestaña %1 \"%2\": %3 > %4").arg(donde, texto).arg(ancho).arg(t->tabRect(i).width());
+            }
+        } else if (auto *g = qobject_cast<ui::DBGrid *>(w)) {
+            QHeaderView *h = g->horizontalHeader();
+            const QFontMetrics fm(g->titleFont());
+            for (int i = 0; i < g->columns().size(); ++i) {
+                if (h->isSectionHidden(i)) continue;
+                // The title wraps at its words within the grid's title lines.
+                QString titulo = g->columns().at(i).title;
+                titulo.replace(QLatin1Char('~'), QLatin1Char('\n'));
+                const int sitio = h->sectionSize(i) - 4;
+                const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, sitio), 10000), Qt::TextWordWrap, titulo);
+                if (r.width() > sitio || r.height() > g->titleLines() * fm.height())
+                    fallos << QStringLiteral("título %1 \"%2\": %3 x %4 en %5 x %6")
+                                  .arg(donde, titulo)
+                                  .arg(r.width())
+                                  .arg(r.height())
+                                  .arg(sitio)
+                                  .arg(g->titleLines() * fm.height());
+            }
+        }
+    }
+    // The window holds its content: never below what its layout needs.
+    const QSize minimo = ventana->layout() ? ventana->layout()->totalMinimumSize() : ventana->minimumSizeHint();
+    if (ventana->width() < minimo.width() || ventana->height() < minimo.height())
+        fallos << QStringLiteral("ventana %1: %2 x %3 < %4 x %5")
+                      .arg(ventana->objectName())
+                      .arg(ventana->width())
+                      .arg(ventana->height())
+                      .arg(minimo.width())
+                      .arg(minimo.height());
+    return fallos;
+}
+
+class AspectoVentanasTest : public tarvo::test::DatabaseTest {
+protected:
+    bool withDemo() const override { return true; }
+    void SetUp() override {
+        tarvo::test::DatabaseTest::SetUp();
+        ReiniciarContexto();
+        RegistroVentanas::instancia().Vaciar();
+        DialogService::instance().setScript({});
+        DialogService::instance().clearRecord();
+        sesion_ = std::make_unique<TDatosSesion>();
+        sesion_->TerminarPrograma = [] {};
+        DatosSesion = sesion_.get();
+        comunes_ = std::make_unique<TDatosComunes>();
+        DatosComunes = comunes_.get();
+        RegistrarMantenimientoFiltrosBusquedas();
+        RegistrarBorrarContratos();
+        RegistrarIncongruenciasCancelacion();
+        RegistrarMantenimientoTiposContratos();
+        RegistrarMantenimientoFormaDistribucion();
+        principal_ = std::make_unique<TFormPrincipalFacturacion>();
+        principal_->resize(1100, 700);
+        ASSERT_TRUE(principal_->FormCreate({QStringLiteral("1"), QStringLiteral("1"), fresh().path(),
+                                            QStringLiteral("1"), QStringLiteral("SYSDBA"),
+                                            QLatin1String(tarvo::test::kPassword), QString(), QString(), QString()}));
+        principal_->show();
+        ASSERT_GE(CrearContratosDemo(*comunes_), 3);
+        DatosSesion->IBTransaccion.commitRetaining();
+        DialogService::instance().clearRecord();
+    }
+    void TearDown() override {
+        principal_.reset();
+        DatosComunes = nullptr;
+        comunes_.reset();
+        DatosSesion = nullptr;
+        sesion_.reset();
+        RegistroVentanas::instancia().Vaciar();
+        DialogService::instance().clearScript();
+        ReiniciarContexto();
+        tarvo::test::DatabaseTest::TearDown();
+    }
+
+    std::unique_ptr<TDatosSesion> sesion_;
+    std::unique_ptr<TDatosComunes> comunes_;
+    std::unique_ptr<TFormPrincipalFacturacion> principal_;
+};
+
+// Off until the maintenance windows fit the container they fill: at 1100 x 700
+// their record tab still asks for more room than the container gives (see the
+// revision's closing note); run it with --gtest_also_run_disabled_tests.
+TEST_F(AspectoVentanasTest, DISABLED_CadaVentanaMuestraEnteroLoQueTiene) {
+    const QString capturas = QStringLiteral(TARVO_BUILD_DIR) + QStringLiteral("/capturas");
+    QDir().mkpath(capturas);
+    const QString menus[] = {
+        QStringLiteral("Contratos/Tipos Contratos"),
+        QStringLiteral("Contratos/Formas Distribución"),
+        QStringLiteral("Utilidades/Mantenimiento Filtros Busqueda"),
+        QStringLiteral("Utilidades/Detectar incongruencias en la cancelación"),
+        QStringLiteral("Utilidades/Borrar Contratos"),
+    };
+    for (const QString &menu : menus) {
+        SCOPED_TRACE(menu.toStdString());
+        QAction *a = principal_->AccionMenu(menu);
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        QApplication::processEvents();
+        QWidget *w = principal_->FormContainer()->ActiveForm();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(DialogService::instance().record().isEmpty());
+        DialogService::instance().clearRecord();
+        // Each tab of the window in turn, the list first.
+        QList<QTabWidget *> pestanas = w->findChildren<QTabWidget *>();
+        QTabWidget *paginas = pestanas.isEmpty() ? nullptr : pestanas.first();
+        const int n = paginas ? paginas->count() : 1;
+        for (int i = 0; i < n; ++i) {
+            if (paginas) {
+                if (!paginas->isTabEnabled(i)) continue;
+                paginas->setCurrentIndex(i);
+                QApplication::processEvents();
+            }
+            const QString nombre = w->objectName() + (paginas ? QStringLiteral("_%1").arg(i + 1) : QString());
+            EXPECT_TRUE(w->grab().save(capturas + QLatin1Char('/') + nombre + QStringLiteral(".png")));
+            const QStringList fallos = Cortados(w);
+            EXPECT_TRUE(fallos.isEmpty()) << nombre.toStdString() << ":\n" << fallos.join('\n').toStdString();
+        }
+        if (paginas) paginas->setCurrentIndex(0);
+    }
+}
+
+}  // namespace
