@@ -323,9 +323,10 @@ class FormaDistribucionTest : public MantenimientoBDTest {};
 TEST_F(FormaDistribucionTest, ListsTheCompanysFormsOrderedByCode) {
     auto *f = abrir<TFormMantenimientoFormaDistribucion>();
     ASSERT_TRUE(f->PageControl->setActivePage(f->TabSheetLista));
-    // Ordered by one column: its field's title, without a direction.
-    EXPECT_EQ(f->LabelCampodeOrdenacion->text(),
-              comunes_->qFormasDistribucion.fieldByName(QStringLiteral("CODIGO")).displayLabel());
+    // Ordered by one column: the list's title for it, without a direction.
+    const int codigo = f->qvDBGridLista->columnOf(QStringLiteral("CODIGO"));
+    ASSERT_GE(codigo, 0);
+    EXPECT_EQ(f->LabelCampodeOrdenacion->text(), f->qvDBGridLista->columns().at(codigo).title);
     EXPECT_FALSE(f->LabelCampodeOrdenacion->text().isEmpty());
     EXPECT_EQ(f->StaticTextLista->text(),
               QString::number(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFORMADISTRIBUCION WHERE EMPRESA = 1"))));
