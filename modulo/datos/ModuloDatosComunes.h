@@ -66,7 +66,7 @@ QString TextoSiNo(const QVariant &Valor);
 
 // Whether Valor lies within [Desde, Hasta], comparing the Windows-1252 bytes
 // as they are: case matters, nothing is trimmed, an empty value is below any
-// non-empty bound.
+// non-empty bound; an empty Desde or Hasta sets no bound.
 bool EnRangoBytes(const QString &Valor, const QString &Desde, const QString &Hasta);
 // The CPI lists' filter: -1 admits every row, any other value the rows whose
 // owed-CPI option equals it.

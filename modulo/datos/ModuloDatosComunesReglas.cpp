@@ -92,8 +92,10 @@ QString TextoSiNo(const QVariant &Valor) {
 
 bool EnRangoBytes(const QString &Valor, const QString &Desde, const QString &Hasta) {
     // QByteArray compares as unsigned bytes, as the host's single-byte text is.
+    // An empty bound is no bound, as in the query windows (an empty "Hasta" let
+    // nothing but empty values through).
     const QByteArray v = sys::toWindows1252(Valor);
-    return !(v < sys::toWindows1252(Desde)) && !(sys::toWindows1252(Hasta) < v);
+    return !(v < sys::toWindows1252(Desde)) && (Hasta.isEmpty() || !(sys::toWindows1252(Hasta) < v));
 }
 
 bool AceptarOpcionPendienteIPC(int Filtro, const QVariant &OpcionPendiente) {

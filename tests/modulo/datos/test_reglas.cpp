@@ -115,6 +115,11 @@ TEST(RangoBytes, LimitesIncluidosYSinColacion) {
     // Windows-1252 bytes above 127 sort after every ASCII letter.
     EXPECT_TRUE(EnRangoBytes(QString::fromUtf8("Ñ"), "Z", QString::fromUtf8("Ó")));
     EXPECT_FALSE(EnRangoBytes(QString::fromUtf8("Ñ"), "A", "Z"));
+    // An empty bound is no bound.
+    EXPECT_TRUE(EnRangoBytes("ZZ", "B", ""));
+    EXPECT_TRUE(EnRangoBytes("", "", ""));
+    EXPECT_TRUE(EnRangoBytes("A", "", "B"));
+    EXPECT_FALSE(EnRangoBytes("A", "B", ""));
 }
 
 // The distribution list's filter over a memory table row, by the selection.

@@ -1,0 +1,75 @@
+// The working copy of the route-ordered distribution list (RxDireccionesRutaOrden
+// of DatosComunes) behind "Configurar e Imprimir Distribución": loading it for a
+// date window, counting what the selection shows, moving and renumbering the
+// positions along a route, re-reading rows that another dialog wrote, and the
+// save of the five columns the list owns.
+//
+// Every user change marks the copy as modified, so that leaving asks first.
+// The save writes only the rows whose five columns differ from what was loaded
+// (or last saved or re-read), all in one transaction: a failure writes nothing
+// and the list's filter is back as it was whatever happens.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class TDatosComunes;
+
+class TListaRutaOrden {
+public:
+    explicit TListaRutaOrden(TDatosComunes &Datos);
+
+    // Loads the shipping addresses of the periods that hold the whole window
+    // [Inicio, Fin], ordered by ORDEN, positioned on the first row.
+    void Cargar(const QDateTime &Inicio, const QDateTime &Fin);
+    // Re-applies the selection's filter and returns the rows it shows (also in
+    // DistribucionTotalDirecciones); the list is left on its first row.
+    int Contar();
+
+    // The position typed in "Mover a Posición": a whole number from 1 on, else a
+    // std::runtime_error with the message for the user.
+    static int LeerPosicion(const QString &Texto);
+    // Moves the current row to Posicion among the rows the filter shows: the rows
+    // between its old and its new place shift by one, so that the positions stay
+    // unique. The list ends sorted on ORDEN, on the moved row.
+    void MoverAPosicion(int Posicion);
+    // Numbers the shown rows 1, 2, 3 ... in their ORDEN order; hidden rows keep theirs.
+    void Renumerar();
+    // Sets ENVIARSN of the current row (the grid's "Enviar").
+    void MarcarEnviar(bool Enviar);
+
+    // "Añadir Dirección" accepted: those rows go to the distribution form Forma
+    // and, when a route is chosen (Ruta not 0), to that route; with none chosen
+    // each keeps its own route. Returns the rows changed.
+    int AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, int Ruta);
+
+    // Reads again from the database the rows of those shipping addresses (after
+    // the address card or the customer-zone dialog wrote them): their columns and
+    // what counts as saved.
+    void Releer(const QList<int> &IdsEnvios);
+
+    // Writes ENVIARSN, ORDEN, IDFORMADISTRIBUCION, IDRUTA (0 as NULL) and
+    // OBSERVACIONES of the changed rows, shown or not, in one transaction.
+    // Returns the rows written; raises the database error after rolling back.
+    int Guardar();
+
+    bool Modificada() const { return Modificada_; }
+    void MarcarModificada() { Modificada_ = true; }
+
+private:
+    struct TGuardado {
+        QVariant Enviar, Orden, Forma, Ruta, Observaciones;
+        bool operator==(const TGuardado &) const = default;
+    };
+    TGuardado Actual() const;
+    void CopiarFila(bool Nueva);
+    void OrdenarPorOrden();
+
+    TDatosComunes &Datos_;
+    QDateTime Inicio_, Fin_;
+    QHash<int, TGuardado> Guardados_;
+    bool Modificada_ = false;
+};
