@@ -9,6 +9,7 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/datos/DemoContratosHistoria.h"
+#include "modulo/datos/DemoPlantillas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/dialogservice.h"
@@ -69,6 +70,7 @@ int contratosDemo(const QString &ruta, const anfitrion::Credenciales &cred) {
             comunes.AbrirTablasComunes();
             hechos = CrearContratosDemo(comunes);
             hechos += CrearContratosDemoHistoria(comunes);
+            std::printf("Plantillas de demostración: %d\n", CrearPlantillasDemo(comunes));
         } catch (...) {
             DatosComunes = nullptr;
             DatosSesion = nullptr;

@@ -6,6 +6,7 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "modulo/consultas/ConsultasVentanas.h"
+#include "modulo/consultas/MantenimientoListados.h"
 #include "modulo/consultas/ModuloTraspasos.h"
 #include "modulo/consultas/Traspasos.h"
 #include "modulo/contratos/BorrarContratos.h"
@@ -16,6 +17,7 @@
 #include "modulo/contratos/MantenimientoTiposContratos.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/datos/ModuloDatosInformes.h"
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "modulo/facturacion/VentanaRenovacionEIPC.h"
 #include "plataforma/fb/fb.h"
@@ -40,6 +42,7 @@ void RegistrarVentanas() {
     RegistrarMantenimientoGenerarAlbaranes();
     RegistrarVentanaRenovacionEIPC();
     RegistrarConsultas();
+    RegistrarMantenimientoPlantillas();
 }
 
 }  // namespace
@@ -69,6 +72,8 @@ int main(int argc, char **argv) {
     DatosSesion = sesion.get();
     auto comunes = std::make_unique<TDatosComunes>();
     DatosComunes = comunes.get();
+    auto informes = std::make_unique<TDatosInformes>();
+    DatosInformes = informes.get();
     auto traspasos = std::make_unique<TDatosTraspasos>(sesion.get());
     DatosTraspasos = traspasos.get();
     // A forced end undoes the import's own transaction too, before the session closes
@@ -108,6 +113,8 @@ int main(int argc, char **argv) {
     DatosTraspasos = nullptr;
     QuitarLimpiezaTerminacion(limpiezaTraspasos);
     traspasos.reset();
+    DatosInformes = nullptr;
+    informes.reset();
     comunes.reset();
     DatosComunes = nullptr;
     sesion.reset();

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -27,13 +28,15 @@ class DataSet;
 class Field;
 }  // namespace db
 
+namespace rpt {
+class Document;
+struct Report;
+}  // namespace rpt
+
 // The end-user designer of one kind of template: the datasets it offers.
 struct TGeneradorInformes {
     QStringList AvailableDatasetNames;
 };
-
-// Value of GENERADOR for a template written in this system's format.
-inline constexpr int kGeneradorTarvo = 2;
 
 class TDatosInformes {
 public:
@@ -62,6 +65,22 @@ public:
     QString NombreFicheroListado;
 
     // ---- listings
+    // Puts the row in edit; when the blob is empty or the user agrees to replace
+    // it, imports a file into it.
+    void CrearPlantillaListado(db::Field &Blob, int Tipo);
+    // A file chosen to open: the designer opens with it loaded, and what the user
+    // saves there becomes the blob. A cancelled choice changes nothing.
+    void ImportarListado(db::Field &Blob, int Tipo);
+    // The stored template written to a chosen file; the designer opens then.
+    void ExportarListado(db::Field &Blob, int Tipo);
+    // The designer "Edición Listado" on the blob (with a file to import or to
+    // export to, by the flags); a saved report is written back into the blob
+    // and the row is left in edit for the caller to store.
+    void EditarListado(db::Field &Blob, bool Importar, bool Exportar);
+    // The template prepared over DataSetListado and shown in the preview.
+    void PrevisualizarListado(const db::Field &Blob);
+    // Printed with Copias copies on printer IndiceImpresora.
+    void ImprimirPlantillaListado(const db::Field &Blob);
     // Copies the template of another listing of the type, chosen in the copy
     // dialog, into the current row of tListados and posts it.
     void CopiarDeOtroListado(int Tipo);
@@ -71,6 +90,16 @@ public:
     void ElegirFicheroListado(int Tipo);
 
     // ---- printed forms
+    void CrearPlantillaFormulario(db::Field &Blob, int Tipo);
+    void ImportarFormulario(db::Field &Blob, int Tipo);
+    void ExportarFormulario(db::Field &Blob, int Tipo);
+    void EditarFormulario(db::Field &Blob, bool Importar, bool Exportar);
+    void PrevisualizarFormulario(const db::Field &Blob);
+    void ImprimirPlantillaFormulario(const db::Field &Blob);
+    // A record of the form's dataset being edited is stored before a form is
+    // printed from it; when it cannot be, the print is abandoned with a message
+    // (silent abort).
+    void GrabarPendienteFormulario(db::DataSet &DataSet);
     void CopiarDeOtroFormulario(int Tipo);
     void ElegirFicheroFormulario(int Tipo);
 
@@ -81,8 +110,17 @@ public:
     // The filter of the import and export dialogs.
     static QString FiltroFicheros();
 
-    // Where the file dialogs are anchored (may be null).
+    // Where the file dialogs and the designer are anchored (may be null).
     QWidget *VentanaPadre = nullptr;
+
+private:
+    std::shared_ptr<rpt::Document> PrepararListado(const rpt::Report &Report);
+    // Stores a pending edit of DataSetFormulario first; keeps the pages in the
+    // temporary copy while PrepararFotocopiaSN is set.
+    std::shared_ptr<rpt::Document> PrepararFormulario(const rpt::Report &Report);
+    // The designer on the blob's report (or the imported file's); exports it
+    // first when asked. True when the user saved: the blob holds it then.
+    bool EjecutarDisenador(db::Field &Blob, bool Formulario, bool Importar, bool Exportar);
 };
 
 extern TDatosInformes *DatosInformes;

@@ -1,0 +1,123 @@
+// TarvoModulo on a demo database made by `kelvo demo`, driven by a window script
+// through the two template windows: a listing previewed, every template exported
+// at once, the last contract form refused its deletion. The screenshots of the
+// windows and the preview stay under build/artefactos/plantillas.
+#include "tests/fixture/fixture.h"
+
+#include "plataforma/fb/fb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GuionPlantillas : public tarvo::test::TarvoTest {
+protected:
+    QString bd() const { return home() + QStringLiteral("/demo/KELVO.FDB"); }
+
+    int kelvo(const QStringList &args, const QStringList &guion, const QStringList &respuestas, QString *errores) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TARVO_HOME", home());
+        env.insert("KELVO_CLAVE", QLatin1String(tarvo::test::kPassword));
+        env.insert("TARVO_DIALOG_LOG", home() + "/dialogos.log");
+        env.remove("TARVO_CAPTURA_VENTANA");
+        auto escribir = [this](const char *nombre, const QStringList &lineas) {
+            QFile f(home() + "/" + QLatin1String(nombre));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write((lineas.join('\n') + '\n').toUtf8());
+            return f.fileName();
+        };
+        if (!guion.isEmpty()) env.insert("TARVO_UI_SCRIPT", escribir("guion.txt", guion));
+        if (!respuestas.isEmpty()) env.insert("TARVO_DIALOG_SCRIPT", escribir("respuestas.txt", respuestas));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KELVO_BIN), args);
+        if (!p.waitForFinished(180000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        if (errores) *errores = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    int contar(const QString &sql) {
+        fb::Database db;
+        db.setPath(bd());
+        db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+        fb::Transaction tr(&db);
+        fb::Statement q(&db, &tr);
+        q.prepare(sql);
+        q.open();
+        const int n = q.fetch() ? q.value(0).toInt() : -1;
+        q.close();
+        tr.commit();
+        db.detach();
+        return n;
+    }
+};
+
+TEST_F(GuionPlantillas, VerExportarYElUltimoFormulario) {
+    QString errores;
+    ASSERT_EQ(kelvo({"demo", bd()}, {}, {}, &errores), 0) << errores.toStdString();
+    const int listados = contar("SELECT COUNT(*) FROM LISTADOS");
+    ASSERT_EQ(listados, 17);
+    ASSERT_EQ(contar("SELECT COUNT(*) FROM FORMULARIOS WHERE TIPOFORMULARIO = 6000"), 1);
+
+    const QString art = QStringLiteral(TARVO_ARTEFACTOS) + "/plantillas";
+    QDir().mkpath(art);
+    const QString carpeta = home() + "/exportacion";
+    QDir().mkpath(carpeta);
+    const QStringList guion{
+        "menu Utilidades/Mantenimiento Listados",
+        "espera FormMantenimientoListados",
+        "captura " + art + "/MantenimientoListados.png",
+        "pulsa TabSheetConsultas",
+        "fila RejillaListados 1",
+        "valor LabelTipo",
+        "pulsa BotonVer",
+        "espera QRStandardPreview",
+        "captura " + art + "/VistaPreviaListado.png",
+        "pulsa QRStandardPreview/BotonCerrar",
+        "pulsa BotonExportacionGlobal",
+        "espera PanelExportacion",
+        "pulsa BotonSeleccionarTodos",
+        "captura " + art + "/ExportacionGlobal.png",
+        "pulsa BotonAceptarExportacion",
+        "menu Utilidades/Mantenimiento Formularios",
+        "espera FormMantenimientoFormularios",
+        "pulsa TabSheetTiposdeFormularios",
+        "captura " + art + "/MantenimientoFormularios.png",
+        "pulsa BotonBorrar",
+        "salir",
+    };
+    const QStringList respuestas{"text:" + carpeta, "OK", "OK", "OK"};
+    EXPECT_EQ(kelvo({"lanzar", bd()}, guion, respuestas, &errores), 0) << errores.toStdString();
+    EXPECT_FALSE(errores.contains("TARVO_UI_SCRIPT")) << errores.toStdString();
+
+    // Every template exported, with its index.
+    EXPECT_EQ(QFileInfo(carpeta + "/Listados.QRX").size(), 17 * 464);
+    EXPECT_TRUE(QFile::exists(carpeta + "/Listado de contratos.QR2"));
+    EXPECT_TRUE(QFile::exists(carpeta + "/Etiquetas de envío 3 x 8.QR2"));
+    // The last contract form is still there, and the user was told why.
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FORMULARIOS WHERE TIPOFORMULARIO = 6000"), 1);
+    QFile log(home() + "/dialogos.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString dialogos = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(dialogos.contains("El Proceso de Exportación se ha realizado correctamente")) << dialogos.toStdString();
+    EXPECT_TRUE(dialogos.contains("porque es el último formulario de su tipo.")) << dialogos.toStdString();
+    for (const char *f : {"MantenimientoListados", "VistaPreviaListado", "ExportacionGlobal", "MantenimientoFormularios"}) {
+        const QImage img(art + "/" + QLatin1String(f) + ".png");
+        EXPECT_FALSE(img.isNull()) << f;
+        EXPECT_GT(img.width(), 400) << f;
+    }
+}
+
+}  // namespace

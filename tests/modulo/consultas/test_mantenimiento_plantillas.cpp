@@ -1,0 +1,298 @@
+// The two template maintenance windows over a fresh demo database with a second
+// company group and company: what they list, what their buttons act on, the
+// deletions, and the global export from the window.
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/consultas/MantenimientoFormularios.h"
+#include "modulo/consultas/MantenimientoListados.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/datos/ModuloDatosInformes.h"
+#include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/pages.h"
+#include "qvlib/qvDBGrid.h"
+#include "tests/fixture/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class VentanasPlantillas : public tarvo::test::DatabaseTest {
+protected:
+    bool withDemo() const override { return true; }
+    void SetUp() override {
+        tarvo::test::DatabaseTest::SetUp();
+        ReiniciarContexto();
+        EmpresaActiva = 1;
+        GrupoEmpresasActivo = 1;
+        UsuarioActivo = 2;
+        RutaBaseDatos = fresh().path();
+        NombreUsuario = QLatin1String(tarvo::test::kUser);
+        Password = QLatin1String(tarvo::test::kPassword);
+        ui::DialogService::instance().setScript({});
+        ui::DialogService::instance().clearRecord();
+        db().executeImmediate("INSERT INTO GRUPOEMPRESAS (IDGRUPOEMPRESAS, CODIGO, NOMBRE) VALUES (2, 'G02', 'Otro')");
+        // Listings: group 1 has two of 6000 and one of 6130; group 2 one of 6000 and one of 6010.
+        const char *listados[] = {"1, 'Alfa', 6000, 'x', 1", "2, 'Beta', 6000, 'y', 1", "3, 'Ajeno', 6000, 'z', 2",
+                                  "4, 'SoloOtroGrupo', 6010, 'w', 2", "5, 'Renovar', 6130, NULL, 1"};
+        for (const char *l : listados)
+            db().executeImmediate(QStringLiteral("INSERT INTO LISTADOS (IDLISTADOS, NOMBRE, TIPOLISTADO, LISTADO, "
+                                                 "GRUPOEMPRESAS, PRIVADO, GENERADOR) VALUES (%1, 0, 2)")
+                                      .arg(QLatin1String(l)));
+        // Forms: company 1 one of 6000, company 2 one of 6000 and one of 6001.
+        const char *formularios[] = {"1, 'Contrato', 6000, 'f', 1", "2, 'Contrato Meseta', 6000, 'g', 2",
+                                     "3, 'Otro tipo', 6001, 'h', 2"};
+        for (const char *f : formularios)
+            db().executeImmediate(QStringLiteral("INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, "
+                                                 "FORMULARIO, EMPRESA, GENERADOR) VALUES (%1, 2)")
+                                      .arg(QLatin1String(f)));
+        sesion_ = std::make_unique<TDatosSesion>();
+        sesion_->TerminarPrograma = [] {};
+        DatosSesion = sesion_.get();
+        comunes_ = std::make_unique<TDatosComunes>();
+        DatosComunes = comunes_.get();
+        comunes_->AbrirTablasComunes();
+        informes_ = std::make_unique<TDatosInformes>();
+        DatosInformes = informes_.get();
+    }
+    void TearDown() override {
+        DatosInformes = nullptr;
+        informes_.reset();
+        DatosComunes = nullptr;
+        comunes_.reset();
+        DatosSesion = nullptr;
+        sesion_.reset();
+        ui::DialogService::instance().clearScript();
+        ReiniciarContexto();
+        tarvo::test::DatabaseTest::TearDown();
+    }
+    int contar(const QString &sql) {
+        fb::Transaction t(&db());
+        t.start();
+        int n = 0;
+        {
+            fb::Statement s(&db(), &t);
+            s.prepare(sql);
+            s.open();
+            if (s.fetch()) n = s.value(0).toInt();
+            s.close();
+        }
+        t.commit();
+        return n;
+    }
+    // The values of a column over the rows of a window's query.
+    static QStringList columna(db::DataSet &d, const char *campo) {
+        QStringList r;
+        const db::Bookmark b = d.getBookmark();
+        for (d.first(); !d.eof(); d.next()) r << d.fieldByName(QLatin1String(campo)).asString();
+        if (d.bookmarkValid(b)) d.gotoBookmark(b);
+        return r;
+    }
+    QStringList textos() const {
+        QStringList r;
+        for (const ui::ShownDialog &d : ui::DialogService::instance().record()) r << d.text;
+        return r;
+    }
+    std::unique_ptr<TDatosSesion> sesion_;
+    std::unique_ptr<TDatosComunes> comunes_;
+    std::unique_ptr<TDatosInformes> informes_;
+};
+
+TEST_F(VentanasPlantillas, ListadosDelGrupoYAccionesSobreElResaltado) {
+    TFormMantenimientoListados w;
+    w.show();
+    // Opened from the menu: the "Contratos" tab with the group's types only.
+    EXPECT_EQ(w.PageControl->tabText(w.PageControl->currentIndex()), "Contratos");
+    EXPECT_EQ(columna(w.qTipos, "NombreTipoListado"), QStringList{"Contratos"});
+    EXPECT_EQ(columna(w.qPlantillas, "NOMBRE"), (QStringList{"Alfa", "Beta"}));
+    EXPECT_EQ(w.LabelTipo->text(), "Listados del tipo: Contratos");
+    // The edited template follows the highlighted one.
+    w.qPlantillas.last();
+    EXPECT_EQ(comunes_->tListados.fieldByName("NOMBRE").asString(), "Beta");
+    EXPECT_TRUE(w.BotonEditar->isEnabled());
+    EXPECT_TRUE(w.BotonBorrar->isEnabled());
+
+    // "Consultas" holds 6130 only; "Facturación" nothing, and the actions go off.
+    w.CargarTipos(2);
+    EXPECT_EQ(columna(w.qTipos, "NombreTipoListado"), QStringList{"NoRenovados"});
+    w.CargarTipos(3);
+    EXPECT_TRUE(w.qTipos.isEmpty());
+    EXPECT_TRUE(w.qPlantillas.isEmpty());
+    EXPECT_FALSE(w.BotonEditar->isEnabled());
+    EXPECT_FALSE(w.BotonBorrar->isEnabled());
+    EXPECT_FALSE(w.BotonExportar->isEnabled());
+    EXPECT_TRUE(w.BotonNuevo->isEnabled());
+}
+
+TEST_F(VentanasPlantillas, BorrarUnListadoQuedaGrabado) {
+    TFormMantenimientoListados w;
+    w.show();
+    w.qPlantillas.first();  // Alfa
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    w.BotonBorrar->click();
+    // Another user sees it gone at once.
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM LISTADOS WHERE IDLISTADOS = 1"), 0);
+    EXPECT_EQ(columna(w.qPlantillas, "NOMBRE"), QStringList{"Beta"});
+    // While the template is being edited nothing is deleted and nothing is said.
+    comunes_->tListados.edit();
+    ui::DialogService::instance().clearRecord();
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    w.BotonBorrar->click();
+    EXPECT_EQ(textos(), QStringList{"¿Desea eliminar el listado?"});
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM LISTADOS WHERE IDLISTADOS = 2"), 1);
+    comunes_->tListados.cancel();
+}
+
+TEST_F(VentanasPlantillas, AceptarSinPlantillaNoGraba) {
+    TFormMantenimientoListados w;
+    w.show();
+    w.CargarTipos(2);  // Renovar, without template
+    comunes_->tListados.edit();
+    comunes_->tListados.fieldByName("NOMBRE").setValue("Renovar bis");
+    ui::DialogService::instance().clearRecord();
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    w.BitBtnAceptar->click();
+    ASSERT_EQ(ui::DialogService::instance().record().size(), 1);
+    EXPECT_EQ(ui::DialogService::instance().record()[0].text, "No hay un listado definido");
+    EXPECT_EQ(comunes_->tListados.state(), db::State::Edit);
+    // The lists stay on the edited template meanwhile.
+    EXPECT_FALSE(w.PageControl->isEnabled());
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    w.BitBtnCancelar->click();
+    EXPECT_EQ(comunes_->tListados.state(), db::State::Browse);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM LISTADOS WHERE NOMBRE = 'Renovar'"), 1);
+}
+
+TEST_F(VentanasPlantillas, AbiertaParaUnaPlantillaVaSuPestanaYLaAbre) {
+    TFormMantenimientoListados w;
+    w.EstablecerPlantillaInicial(6130, 5);
+    w.show();
+    EXPECT_EQ(w.PageControl->tabText(w.PageControl->currentIndex()), "Consultas");
+    EXPECT_EQ(comunes_->tListados.fieldByName("IDLISTADOS").asInteger(), 5);
+    // The designer opens on it once the window is up: an empty one says so.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::DialogService::instance().record().isEmpty(); }, 5000));
+    EXPECT_EQ(ui::DialogService::instance().record()[0].text, "No existe plantilla asociada ...");
+}
+
+TEST_F(VentanasPlantillas, ElUltimoFormularioDeSuTipoNoSeBorra) {
+    TFormMantenimientoFormularios w;
+    w.show();
+    EXPECT_EQ(w.PageControl->tabText(w.PageControl->currentIndex()), "Formularios Libres");
+    w.CargarTipos(1);
+    // The company's types only; the other company's forms are not listed.
+    EXPECT_EQ(columna(w.qTipos, "NombreTipoDocumento"), QStringList{"Contratos"});
+    EXPECT_EQ(columna(w.qPlantillas, "NOMBRE"), QStringList{"Contrato"});
+    // The other company's contract form gone, this one is the last of its type in the whole table.
+    db().executeImmediate("DELETE FROM FORMULARIOS WHERE IDFORMULARIOS = 2");
+    ui::DialogService::instance().clearRecord();
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    w.BotonBorrar->click();
+    EXPECT_EQ(textos().join('|').toStdString(),
+              "¿Desea eliminar el formulario?|No se puede eliminar el formulario,\r\nporque es el último formulario de "
+              "su tipo.");
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FORMULARIOS WHERE IDFORMULARIOS = 1"), 1);
+    // With another of its type, while it is being edited: first the changes.
+    db().executeImmediate("INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, FORMULARIO, EMPRESA) "
+                          "VALUES (9, 'Otro contrato', 6000, 'k', 2)");
+    comunes_->tFormularios.edit();
+    ui::DialogService::instance().clearRecord();
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    w.BotonBorrar->click();
+    EXPECT_EQ(textos().value(1), "Confirme los cambios antes de eliminar el Formulario.");
+    comunes_->tFormularios.cancel();
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    w.BotonBorrar->click();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FORMULARIOS WHERE IDFORMULARIOS = 1"), 0);
+}
+
+TEST_F(VentanasPlantillas, ExportacionGlobalDesdeLaVentana) {
+    TFormMantenimientoListados w;
+    w.show();
+    const QString carpeta = QDir(home()).filePath("exportacion");
+    QDir().mkpath(carpeta);
+    // Without a folder the panel shows, and its "Aceptar" says so.
+    ui::DialogService::instance().setScript({ui::Answer::Cancel});
+    w.BotonExportacionGlobal->click();
+    EXPECT_TRUE(w.PanelExportacion->isVisible());
+    ui::DialogService::instance().clearRecord();
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    w.PanelExportacion->findChild<QPushButton *>("BotonAceptarExportacion")->click();
+    EXPECT_EQ(textos(), QStringList{"Debe de seleccionar un directorio para Exportar los Listados"});
+
+    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(carpeta)});
+    w.BotonExportacionGlobal->click();
+    EXPECT_EQ(w.CarpetaExportacion, carpeta);
+    // Every company group's templates, sorted by the type's export name, descending.
+    EXPECT_EQ(columna(w.RxExportacionGlobal, "NombreTipoListado"),
+              (QStringList{"ContratosPeriodos", "ContratosCabecera", "ContratosCabecera", "ContratosCabecera",
+                           "ConsultaNoRenovados"}));
+    w.PanelExportacion->findChild<QPushButton *>("BotonSeleccionarTodos")->click();
+    ui::DialogService::instance().clearRecord();
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    w.PanelExportacion->findChild<QPushButton *>("BotonAceptarExportacion")->click();
+    EXPECT_EQ(textos(), QStringList{"El Proceso de Exportación se ha realizado correctamente"});
+    EXPECT_FALSE(w.PanelExportacion->isVisible());
+    QFile indice(QDir(carpeta).filePath("Listados.QRX"));
+    EXPECT_EQ(indice.size(), 5 * 464);
+    for (const char *f : {"Alfa.QR2", "Beta.QR2", "Ajeno.QR2", "SoloOtroGrupo.QR2", "Renovar.QR2"})
+        EXPECT_TRUE(QFile::exists(QDir(carpeta).filePath(QLatin1String(f)))) << f;
+}
+
+}  // namespace
+
+#include "modulo/consultas/SeleccionarDirectorio.h"
+
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+namespace {
+
+TEST(SeleccionarDirectorio, CarpetaExistenteYRespuestaDelGuion) {
+    QTemporaryDir dir;
+    const QString base = QDir(dir.path()).filePath("a/b");
+    ASSERT_TRUE(QDir().mkpath(base));
+    // A path that does not exist selects its longest existing parent.
+    EXPECT_EQ(CarpetaExistente(base + "/no/existe"), QDir::cleanPath(base));
+    EXPECT_EQ(CarpetaExistente(base), QDir::cleanPath(base));
+    TFormSeleccionarDirectorio d;
+    d.SetPath(base + "/no/existe");
+    EXPECT_EQ(d.Path(), QDir::cleanPath(base));
+    EXPECT_EQ(d.Listados->text(), QDir::toNativeSeparators(QDir::cleanPath(base)));
+    EXPECT_TRUE(d.Listados->isReadOnly());
+
+    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(base), ui::ScriptedAnswer::typed(base + "/x"),
+                                             ui::Answer::Cancel});
+    EXPECT_EQ(ElegirCarpetaExportacion(nullptr), QDir::cleanPath(base));
+    // The tree gives only folders that exist; neither does the script.
+    EXPECT_EQ(ElegirCarpetaExportacion(nullptr), QString());
+    EXPECT_EQ(ElegirCarpetaExportacion(nullptr), QString());
+    ui::DialogService::instance().clearScript();
+}
+
+TEST(SeleccionarDirectorio, SoloCarpetasSinEnlaces) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    ASSERT_TRUE(d.mkpath("real"));
+    ASSERT_TRUE(QFile::link(d.filePath("real"), d.filePath("enlace")));
+    QFile f(d.filePath("fichero.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    TFormSeleccionarDirectorio w;
+    w.SetPath(dir.path());
+    auto *modelo = w.Direccion->model();
+    const QPersistentModelIndex raiz(w.Direccion->currentIndex());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modelo->rowCount(raiz) > 0; }, 10000));
+    QStringList hijos;
+    for (int i = 0; i < modelo->rowCount(raiz); ++i) hijos << modelo->index(i, 0, raiz).data().toString();
+    EXPECT_EQ(hijos, QStringList{"real"});
+}
+
+}  // namespace

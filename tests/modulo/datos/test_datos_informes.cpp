@@ -1,0 +1,213 @@
+// The template store DatosInformes over a fresh demo database: what an empty
+// template, another generator's template and a cancelled import do, the
+// preview and the printer, and a printed form over a period being edited.
+#include "modulo/datos/DemoContratos.h"
+#include "modulo/datos/DemoPlantillas.h"
+#include "modulo/datos/ModuloDatosInformes.h"
+#include "modulo/datos/TiposListado.h"
+#include "plataforma/informes/informes.h"
+#include "plataforma/sistema/printers.h"
+#include "plataforma/ui/silentabort.h"
+#include "tests/modulo/datos/datoscomunes_prueba.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+class DatosInformesPrueba : public DatosComunesPrueba {
+protected:
+    void SetUp() override {
+        DatosComunesPrueba::SetUp();
+        informes_ = std::make_unique<TDatosInformes>();
+        DatosInformes = informes_.get();
+        preparados_ = 0;
+        anteriorPreparado_ = rpt::setPreparedHook([this](const rpt::Document &d, const rpt::Report &) {
+            ++preparados_;
+            ultimo_ = d.pageCount() > 0 ? d.pageLines(0) : QStringList();
+        });
+        anteriorVista_ = rpt::setPreviewHook([this](rpt::PreviewWindow &w) {
+            ++vistas_;
+            w.close();
+        });
+    }
+    void TearDown() override {
+        rpt::setPreparedHook(anteriorPreparado_);
+        rpt::setPreviewHook(anteriorVista_);
+        DatosInformes = nullptr;
+        informes_.reset();
+        DatosComunesPrueba::TearDown();
+    }
+    // A listing row of the group with that template (the text as stored).
+    int listado(const QString &nombre, int tipo, const QByteArray &blob, int generador) {
+        static int id = 100;
+        ++id;
+        fb::Transaction t(&db());
+        t.start();
+        {
+            fb::Statement s(&db(), &t);
+            s.prepare("INSERT INTO LISTADOS (IDLISTADOS, NOMBRE, TIPOLISTADO, LISTADO, GRUPOEMPRESAS, PRIVADO, GENERADOR) "
+                      "VALUES (:ID, :NOMBRE, :TIPO, :BLOB, 1, 0, :GEN)");
+            s.setParam("ID", id);
+            s.setParam("NOMBRE", nombre);
+            s.setParam("TIPO", tipo);
+            s.setParam("BLOB", blob.isNull() ? QVariant() : QVariant(blob));
+            s.setParam("GEN", generador);
+            s.execute();
+        }
+        t.commit();
+        comunes_->ReabrirListados();
+        EXPECT_TRUE(comunes_->tListados.locate("IDLISTADOS", id));
+        return id;
+    }
+    QByteArray blob(int id) {
+        return valor(QStringLiteral("SELECT LISTADO FROM LISTADOS WHERE IDLISTADOS = %1").arg(id)).toByteArray();
+    }
+    db::Field &campo() { return comunes_->tListados.fieldByName("LISTADO"); }
+    QStringList textos() const {
+        QStringList r;
+        for (const ui::ShownDialog &d : ui::DialogService::instance().record()) r << d.text;
+        return r;
+    }
+
+    std::unique_ptr<TDatosInformes> informes_;
+    int preparados_ = 0, vistas_ = 0;
+    QStringList ultimo_;
+    rpt::PreparedHook anteriorPreparado_;
+    rpt::PreviewHook anteriorVista_;
+};
+
+TEST_F(DatosInformesPrueba, PlantillaVaciaSoloAvisa) {
+    listado("Vacia", 6000, QByteArray(), 0);
+    ui::DialogService::instance().clearRecord();
+    TDatosInformes &i = *informes_;
+    ASSERT_TRUE(PrepararDisenadorListado(*comunes_, i, 6000));
+    const QStringList aviso{"No existe plantilla asociada ..."};
+    for (const char *que : {"ver", "imprimir", "editar", "exportar"}) {
+        SCOPED_TRACE(que);
+        ui::DialogService::instance().clearRecord();
+        ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(home() + "/x.QR2")});
+        const std::string q = que;
+        if (q == "ver") i.PrevisualizarListado(campo());
+        if (q == "imprimir") i.ImprimirPlantillaListado(campo());
+        if (q == "editar") i.EditarListado(campo(), false, false);
+        if (q == "exportar") i.ExportarListado(campo(), 6000);
+        EXPECT_EQ(textos(), aviso);
+        EXPECT_EQ(comunes_->tListados.state(), db::State::Browse);
+    }
+    EXPECT_EQ(preparados_, 0);
+    EXPECT_EQ(vistas_, 0);
+    EXPECT_FALSE(QFile::exists(home() + "/x.QR2"));
+}
+
+TEST_F(DatosInformesPrueba, PlantillaDeOtroGeneradorSeRechazaYNoSeToca) {
+    const QByteArray viejo("TPF0\x0bTQuickRep\x08QuickRep1\x04Left\x02\x00", 33);
+    const int id = listado("Antiguo", 6000, viejo, 0);
+    TDatosInformes &i = *informes_;
+    ASSERT_TRUE(PrepararDisenadorListado(*comunes_, i, 6000));
+    ui::DialogService::instance().clearRecord();
+    EXPECT_THROW(i.PrevisualizarListado(campo()), ui::SilentAbort);
+    EXPECT_THROW(i.EditarListado(campo(), false, false), ui::SilentAbort);
+    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(home() + "/antiguo.QR2")});
+    EXPECT_THROW(i.ExportarListado(campo(), 6000), ui::SilentAbort);
+    const QStringList t = textos();
+    ASSERT_GE(t.size(), 3);
+    EXPECT_TRUE(t[0].startsWith("Error en la previsualización del listado ...\n")) << t[0].toStdString();
+    EXPECT_TRUE(t[1].startsWith("Error en la edición del listado ...\n")) << t[1].toStdString();
+    EXPECT_EQ(preparados_, 0);
+    EXPECT_EQ(comunes_->tListados.state(), db::State::Browse);
+    EXPECT_EQ(blob(id), viejo);
+    EXPECT_FALSE(QFile::exists(home() + "/antiguo.QR2"));
+}
+
+TEST_F(DatosInformesPrueba, ImportacionCanceladaNoCambiaNada) {
+    const QByteArray actual = rpt::saveReport(PlantillaDemoListado(6000));
+    const int id = listado("Contratos", 6000, actual, 2);
+    TDatosInformes &i = *informes_;
+    ASSERT_TRUE(PrepararDisenadorListado(*comunes_, i, 6000));
+    ui::DialogService::instance().setScript({ui::Answer::Cancel});
+    i.ImportarListado(campo(), 6000);
+    EXPECT_TRUE(i.NombreFicheroListado.isEmpty());
+    EXPECT_EQ(comunes_->tListados.state(), db::State::Browse);
+    // Create: the row goes into edit, the user keeps the template, nothing changes.
+    ui::DialogService::instance().setScript({ui::Answer::Cancel});
+    i.CrearPlantillaListado(campo(), 6000);
+    EXPECT_EQ(comunes_->tListados.state(), db::State::Edit);
+    EXPECT_EQ(campo().asBytes(), actual);
+    comunes_->tListados.cancel();
+    // Forms stop too when their file dialog is cancelled.
+    ui::DialogService::instance().setScript({ui::Answer::Cancel});
+    comunes_->ReabrirFormularios();
+    comunes_->tFormularios.append();
+    comunes_->tFormularios.fieldByName("NOMBRE").setValue("Nuevo");
+    comunes_->tFormularios.fieldByName("TIPOFORMULARIO").setValue(6000);
+    i.ImportarFormulario(comunes_->tFormularios.fieldByName("FORMULARIO"), 6000);
+    EXPECT_TRUE(i.NombreFicheroFormulario.isEmpty());
+    EXPECT_TRUE(comunes_->tFormularios.fieldByName("FORMULARIO").isNull());
+    comunes_->tFormularios.cancel();
+    EXPECT_EQ(blob(id), actual);
+    EXPECT_EQ(preparados_, 0);
+}
+
+TEST_F(DatosInformesPrueba, VistaPreviaEImpresora) {
+    ASSERT_GT(CrearContratosDemo(*comunes_), 0);
+    const int id = listado("Contratos", 6000, rpt::saveReport(PlantillaDemoListado(6000)), 2);
+    (void)id;
+    TDatosInformes &i = *informes_;
+    ASSERT_TRUE(PrepararDisenadorListado(*comunes_, i, 6000));
+    comunes_->qContratosCabecera.first();
+    comunes_->qContratosCabecera.next();
+    const int fila = comunes_->qContratosCabecera.recNo();
+    i.PrevisualizarListado(campo());
+    EXPECT_EQ(preparados_, 1);
+    EXPECT_EQ(vistas_, 1);
+    EXPECT_TRUE(ultimo_.join('\n').contains("Contratos"));
+    // The list stays on its row.
+    EXPECT_EQ(comunes_->qContratosCabecera.recNo(), fila);
+    // No printer here: a clear error, never a silent success.
+    if (sys::printerNames().isEmpty()) {
+        ui::DialogService::instance().clearRecord();
+        EXPECT_THROW(i.ImprimirPlantillaListado(campo()), ui::SilentAbort);
+        ASSERT_EQ(textos().size(), 1);
+        EXPECT_TRUE(textos()[0].startsWith("Error en la impresión del listado ...\n")) << textos()[0].toStdString();
+    }
+}
+
+TEST_F(DatosInformesPrueba, FormularioGrabaElPeriodoAntesDeImprimir) {
+    ASSERT_GT(CrearContratosDemo(*comunes_), 0);
+    TDatosComunes &d = *comunes_;
+    d.ReabrirContratos();
+    ASSERT_TRUE(PrepararDisenadorFormulario(d, *informes_, 6000));
+    d.tContratosFicha.first();
+    const int periodo = d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger();
+    const QByteArray plantilla = rpt::saveReport(PlantillaDemoFormulario());
+    TqvRxMemoryData fila;
+    fila.addField("FORMULARIO", db::FieldType::Blob);
+    fila.open();
+    fila.append();
+    fila.fieldByName("FORMULARIO").setValue(plantilla);
+    fila.post();
+
+    d.tContratosFicha.edit();
+    d.tContratosFicha.fieldByName("OBSERVACIONES").setValue("Revisión en primavera");
+    informes_->PrevisualizarFormulario(fila.fieldByName("FORMULARIO"));
+    EXPECT_EQ(preparados_, 1);
+    EXPECT_EQ(d.tContratosFicha.state(), db::State::Browse);
+    EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo))
+                  .toString(),
+              "Revisión en primavera");
+    // The pages of the last printed form.
+    ASSERT_TRUE(QFile::exists(RutaFotocopiaTemporal()));
+    EXPECT_EQ(rpt::Document::load(RutaFotocopiaTemporal())->pageCount(), 1);
+
+    // A period that cannot be stored is not printed, and its edit stays.
+    d.tContratosFicha.edit();
+    d.tContratosFicha.fieldByName("FECHAINICIO").clear();
+    EXPECT_THROW(informes_->PrevisualizarFormulario(fila.fieldByName("FORMULARIO")), ui::SilentAbort);
+    EXPECT_EQ(preparados_, 1);
+    EXPECT_EQ(d.tContratosFicha.state(), db::State::Edit);
+    d.tContratosFicha.cancel();
+}
+
+}  // namespace

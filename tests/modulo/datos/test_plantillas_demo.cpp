@@ -1,0 +1,130 @@
+// The demo company's templates: each prints something real over the demo
+// contracts, through the datasets its listing type offers, and reads back from
+// its blob; pdftotext finds their texts.
+#include "modulo/datos/DemoContratos.h"
+#include "modulo/datos/DemoPlantillas.h"
+#include "modulo/datos/ImprimirFormulario.h"
+#include "modulo/datos/ModuloDatosInformes.h"
+#include "modulo/datos/TiposListado.h"
+#include "plataforma/informes/informes.h"
+#include "tests/modulo/datos/datoscomunes_prueba.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+class PlantillasDemo : public DatosComunesPrueba {
+protected:
+    void SetUp() override {
+        DatosComunesPrueba::SetUp();
+        ASSERT_GT(CrearContratosDemo(*comunes_), 0);
+        informes_ = std::make_unique<TDatosInformes>();
+        DatosInformes = informes_.get();
+    }
+    void TearDown() override {
+        DatosInformes = nullptr;
+        informes_.reset();
+        DatosComunesPrueba::TearDown();
+    }
+    // Opens the type's main dataset as its window would.
+    void abrirPrincipal(int tipo) {
+        TDatosComunes &d = *comunes_;
+        const QDateTime hoy(QDate::currentDate(), QTime(0, 0));
+        switch (tipo) {
+        case 6020:
+            d.qListaEnvios.close();
+            d.qListaEnvios.paramByName("PARFECHADESDE").setValue(hoy.addYears(-5));
+            d.qListaEnvios.paramByName("PARFECHAHASTA").setValue(hoy.addYears(5));
+            d.qListaEnvios.open();
+            break;
+        case 6110:
+            d.qConsultasDistribucion.close();
+            d.qConsultasDistribucion.paramByName("PARFECHAHASTA").setValue(hoy);
+            d.qConsultasDistribucion.open();
+            break;
+        case 6111:
+            d.RxDireccionesRutaOrden.close();
+            d.RxDireccionesRutaOrden.open();
+            d.RxDireccionesRutaOrden.append();
+            d.RxDireccionesRutaOrden.fieldByName("ORDEN").setValue(1);
+            d.RxDireccionesRutaOrden.fieldByName("NOMBREDIRECCION").setValue("Bar Ñandú");
+            d.RxDireccionesRutaOrden.fieldByName("ENVIARSN").setValue(1);
+            d.RxDireccionesRutaOrden.post();
+            break;
+        case 6120:
+            d.GenerarEtiquetasDistribucion(2, QDate::currentDate(), QDate::currentDate());
+            break;
+        default:
+            break;
+        }
+    }
+    std::unique_ptr<TDatosInformes> informes_;
+};
+
+TEST_F(PlantillasDemo, CadaTipoImprimeSobreSusDatos) {
+    for (const TTipoListado &t : TiposListado()) {
+        SCOPED_TRACE(t.Tipo);
+        abrirPrincipal(t.Tipo);
+        ASSERT_TRUE(PrepararDisenadorListado(*comunes_, *informes_, t.Tipo));
+        const rpt::Report r = rpt::loadReport(rpt::saveReport(PlantillaDemoListado(t.Tipo)));
+        rpt::Bindings b;
+        for (const QString &n : informes_->GeneradorListados.AvailableDatasetNames)
+            b.add(n, DataSetPorNombre(*comunes_, n));
+        if (informes_->DataSetListado) b.setMain(t.DataSetPrincipal, informes_->DataSetListado);
+        rpt::PrintContext c;
+        c.company = QStringLiteral("Mantenimientos Levante");
+        std::shared_ptr<rpt::Document> doc;
+        ASSERT_NO_THROW(doc = rpt::prepare(r, b, c));
+        ASSERT_GE(doc->pageCount(), 1);
+        const QString texto = doc->pageLines(0).join('\n');
+        const QString ultima = doc->pageLines(doc->pageCount() - 1).join('\n');
+        if (t.Tipo != 0 && t.Tipo != 6120) {
+            EXPECT_TRUE(texto.contains(QStringLiteral("Página 1 de %1").arg(doc->pageCount()))) << texto.toStdString();
+            EXPECT_TRUE(ultima.contains("Total registros:")) << ultima.toStdString();
+        }
+        if (informes_->DataSetListado && informes_->DataSetListado->recordCount() > 0 && t.Tipo != 6120) {
+            EXPECT_FALSE(ultima.contains("Total registros: 0")) << ultima.toStdString();
+        }
+    }
+}
+
+TEST_F(PlantillasDemo, SeGuardanUnaVezPorTipoYElFormularioImprime) {
+    const int hechas = CrearPlantillasDemo(*comunes_);
+    EXPECT_EQ(hechas, int(TiposListado().size()) + 1);
+    EXPECT_EQ(CrearPlantillasDemo(*comunes_), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM LISTADOS WHERE GRUPOEMPRESAS = 1 AND GENERADOR = 2"),
+              int(TiposListado().size()));
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FORMULARIOS WHERE EMPRESA = 1 AND TIPOFORMULARIO = 6000"), 1);
+
+    // The contract form over the contract the module stands on, to a PDF a reader can read.
+    TDatosComunes &d = *comunes_;
+    d.ReabrirContratos();
+    ASSERT_FALSE(d.tContratosCabecera.isEmpty());
+    ASSERT_TRUE(PrepararDisenadorFormulario(d, *informes_, 6000));
+    if (!d.tContratosFicha.active()) d.tContratosFicha.open();
+    rpt::Bindings b;
+    for (const QString &n : informes_->GeneradorFormularios.AvailableDatasetNames) b.add(n, DataSetPorNombre(d, n));
+    b.setMain("tContratosFicha", &d.tContratosFicha);
+    b.setMainRows(rpt::Bindings::MainRows::Current);
+    const auto doc = rpt::prepare(PlantillaDemoFormulario(), b, {});
+    ASSERT_EQ(doc->pageCount(), 1);
+    const QString codigo = d.tContratosCabecera.fieldByName("CODIGO").asString();
+    const QString pdf = QDir(home()).filePath("contrato.pdf");
+    rpt::writePdf(*doc, pdf);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "sin pdftotext";
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString leido = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(leido.contains("CONTRATO DE SERVICIO")) << leido.toStdString();
+    EXPECT_TRUE(leido.contains("Nº " + codigo)) << leido.toStdString();
+    EXPECT_TRUE(leido.contains("€")) << leido.toStdString();
+    EXPECT_TRUE(leido.contains("Página 1 de 1")) << leido.toStdString();
+}
+
+}  // namespace
