@@ -124,7 +124,8 @@ rpt::Report Listado(const TTipoListado &tipo, const TListado &l) {
         }
         x += c.ancho;
     }
-    const QString suma = QStringLiteral("FORMATONUMERO('#,##0.00', SUMA(%1.%2))").arg(ds, T(l.suma));
+    // Every column summed is an amount.
+    const QString suma = QStringLiteral("FORMATONUMERO('#,##0.00', SUMA(%1.%2)) + ' €'").arg(ds, T(l.suma));
 
     if (*l.grupo) {
         rpt::Group g;

@@ -23,9 +23,23 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// The three outputs, "Impresora" chosen; each button named for the window script.
+void RellenarSalidas(TqvRadioGroup &Grupo) {
+    Grupo.setItems({QStringLiteral("Pantalla"), QStringLiteral("Impresora"), QStringLiteral("E-Mail")});
+    const char *nombres[] = {"RadioPantalla", "RadioImpresora", "RadioEMail"};
+    for (int i = 0; i < 3; ++i)
+        if (QRadioButton *b = Grupo.button(i)) b->setObjectName(QLatin1String(nombres[i]));
+    Grupo.setItemIndex(1);
+}
+
+}  // namespace
 
 TRutinasImpresion &RutinasImpresion() {
     static TRutinasImpresion r;
@@ -147,9 +161,8 @@ TFormImprimirPlantilla::TFormImprimirPlantilla(QWidget *parent, bool Listado)
 
     RadioGroupSalida = new TqvRadioGroup(QStringLiteral("  Tipo de Salida  "), this);
     RadioGroupSalida->setObjectName(QStringLiteral("RadioGroupSalida"));
-    RadioGroupSalida->setItems({QStringLiteral("Pantalla"), QStringLiteral("Impresora"), QStringLiteral("E-Mail")});
+    RellenarSalidas(*RadioGroupSalida);
     RadioGroupSalida->setColumns(3);
-    RadioGroupSalida->setItemIndex(1);
     raiz->addWidget(RadioGroupSalida);
     if (Listado) {
         raiz->addWidget(new QLabel(QStringLiteral("Observaciones: "), this));
@@ -201,8 +214,7 @@ void TFormImprimirPlantilla::showEvent(QShowEvent *e) {
     bool hay = false;
     const bool ok = ui::guard([&] {
         if (DatosSesion) DatosSesion->ConfirmarCambios(false);
-        RadioGroupSalida->setItems({QStringLiteral("Pantalla"), QStringLiteral("Impresora"), QStringLiteral("E-Mail")});
-        RadioGroupSalida->setItemIndex(1);
+        RellenarSalidas(*RadioGroupSalida);
         try {
             hay = AbrirPlantillas();
         } catch (const ui::SilentAbort &) {

@@ -5,6 +5,7 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
+#include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/facturacion/ListaVencimientosFacturar.h"
 #include "plataforma/sistema/format.h"
@@ -266,10 +267,7 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
     SpeedButtonListadoConsulta = new QPushButton(QStringLiteral("Listado"), this);
     SpeedButtonListadoConsulta->setObjectName(QStringLiteral("SpeedButtonListadoConsulta"));
     SpeedButtonListadoConsulta->setFlat(true);
-    // The listing print dialog is not in the program yet: the item stays off.
-    SpeedButtonListadoConsulta->setEnabled(false);
-    SpeedButtonListadoConsulta->setToolTip(QStringLiteral("Imprimir Listado (la impresión de listados aún no está "
-                                                          "disponible)"));
+    SpeedButtonListadoConsulta->setToolTip(QStringLiteral("Imprimir Listado"));
     cabecera->addWidget(SpeedButtonListadoConsulta);
     SpeedButtonCerrar = new QPushButton(QStringLiteral("Salir"), this);
     SpeedButtonCerrar->setObjectName(QStringLiteral("SpeedButtonCerrar"));
@@ -615,8 +613,9 @@ void TFormMantenimientoGenerarAlbaranes::SpeedButtonSeleccionConsultaClick() {
 }
 
 void TFormMantenimientoGenerarAlbaranes::SpeedButtonListadoConsultaClick() {
-    // The listing of type 6200 waits for the listing print dialog; the item
-    // stays disabled until then and does nothing if reached.
+    // The selected due dates through a listing of type 6200; nothing before a selection.
+    if (!DatosComunes->qGenerarAlbaranesLista.active()) return;
+    ImprimirListadoTipo(6200, 0, this);
 }
 
 void TFormMantenimientoGenerarAlbaranes::BotonExportarClick() {

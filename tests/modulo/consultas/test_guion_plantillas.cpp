@@ -121,3 +121,94 @@ TEST_F(GuionPlantillas, VerExportarYElUltimoFormulario) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text of a PDF as a real reader sees it.
+QString TextoPdf(const QString &pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                          pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A demo listing and the demo contract form, previewed from the template
+// windows and saved from the preview as PDF; the designer opened on the listing
+// and left unchanged. pdftotext reads the PDFs back.
+TEST_F(GuionPlantillas, ListadoYContratoDeLaDemoEnPdf) {
+    QString errores;
+    ASSERT_EQ(kelvo({"demo", bd()}, {}, {}, &errores), 0) << errores.toStdString();
+    const QString art = QStringLiteral(TARVO_ARTEFACTOS) + "/plantillas";
+    QDir().mkpath(art);
+    const QString listado = home() + "/Listado de contratos.pdf";
+    const QString contrato = home() + "/Contrato.pdf";
+    const QStringList guion{
+        "menu Utilidades/Mantenimiento Listados",
+        "espera FormMantenimientoListados",
+        "fila RejillaTipos1 1",
+        "fila RejillaListados 1",
+        "valor RejillaListados",
+        "pulsa BotonVer",
+        "espera QRStandardPreview",
+        "pulsa QRStandardPreview/BotonGuardar",
+        "pulsa QRStandardPreview/BotonCerrar",
+        "pulsa BotonEditar",
+        "espera EditorInformes",
+        "captura " + art + "/DisenadorListado.png",
+        "tecla EditorInformes Escape",
+        "menu Utilidades/Mantenimiento Formularios",
+        "espera FormMantenimientoFormularios",
+        "pulsa TabSheetTiposdeFormularios",
+        "pulsa BotonVer",
+        "espera QRStandardPreview",
+        "captura " + art + "/VistaPreviaContrato.png",
+        "pulsa QRStandardPreview/BotonGuardar",
+        "pulsa QRStandardPreview/BotonCerrar",
+        // The due dates to bill, through the billing window's "Listado".
+        "lateral Facturar",
+        "espera FormMantenimientoGenerarAlbaranes",
+        "marca CheckBoxFechasVenciTodas 1",
+        "pulsa SpeedButtonSeleccionConsulta",
+        "pulsa SpeedButtonListadoConsulta",
+        "espera FormImprimirListado",
+        "captura " + art + "/ImprimirListado.png",
+        "marca RadioPantalla 1",
+        "pulsa BitBtnAceptar",
+        "espera QRStandardPreview",
+        "pulsa QRStandardPreview/BotonGuardar",
+        "pulsa QRStandardPreview/BotonCerrar",
+        "salir",
+    };
+    const QString facturar = home() + "/Vencimientos.pdf";
+    const QStringList respuestas{"text:" + listado, "text:" + contrato, "text:" + facturar};
+    EXPECT_EQ(kelvo({"lanzar", bd()}, guion, respuestas, &errores), 0) << errores.toStdString();
+    EXPECT_FALSE(errores.contains("TARVO_UI_SCRIPT")) << errores.toStdString();
+
+    const QString textoListado = TextoPdf(listado);
+    for (const char *t : {"Mantenimientos Levante", "Contratos", "DEMO-001", "Mantenimiento de ascensores", "Clínica Dental Turia",
+                          "Tipo MANT - Mantenimiento de instalaciones", "Seguridad y protección", "Página 1 de 1",
+                          "Total registros: 8"})
+        EXPECT_TRUE(textoListado.contains(QString::fromUtf8(t))) << t << "\n" << textoListado.toStdString();
+
+    const QString textoContrato = TextoPdf(contrato);
+    // No contract is loaded outside the contract window: the form shows the company's heading.
+    for (const char *t : {"MANTENIMIENTOS LEVANTE, S.L.", "CONTRATO DE SERVICIO", "Av. de Aragón, 30, 4º",
+                          "Página 1 de 1"})
+        EXPECT_TRUE(textoContrato.contains(QString::fromUtf8(t))) << t << "\n" << textoContrato.toStdString();
+
+    const QString textoFacturar = TextoPdf(facturar);
+    for (const char *t : {"Lista de vencimientos a facturar", "DEMO-001", "Total registros: ", " €"})
+        EXPECT_TRUE(textoFacturar.contains(QString::fromUtf8(t))) << t << "\n" << textoFacturar.toStdString();
+    EXPECT_FALSE(textoFacturar.contains("Total registros: 0")) << textoFacturar.toStdString();
+
+    for (const char *f : {"DisenadorListado", "VistaPreviaContrato", "ImprimirListado"}) {
+        const QImage img(art + "/" + QLatin1String(f) + ".png");
+        EXPECT_FALSE(img.isNull()) << f;
+        EXPECT_GT(img.width(), 400) << f;
+    }
+    // The designer closed unchanged: the template is still the demo one.
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM LISTADOS WHERE GENERADOR = 2"), 17);
+}
+
+}  // namespace

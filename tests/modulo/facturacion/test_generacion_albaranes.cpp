@@ -267,7 +267,7 @@ TEST_F(GeneracionAlbaranesTest, LaSeleccionCuentaVencimientosYComparaLosCodigosC
     EXPECT_EQ(vistos, QSet<QString>({"1", "10", "199", "2"}));
     EXPECT_EQ(w->JvPageControl->currentWidget(), w->TabSheetDetalle);
     EXPECT_TRUE(w->BotonExportar->isVisibleTo(w.get()));
-    EXPECT_FALSE(w->SpeedButtonListadoConsulta->isEnabled());
+    EXPECT_TRUE(w->SpeedButtonListadoConsulta->isEnabled());
 
     // "Todos" again empties the edits: nothing restricts the contracts.
     w->CheckBoxContratosTodos->click();
