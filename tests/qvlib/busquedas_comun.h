@@ -76,6 +76,8 @@ protected:
     // Types into the edit with the focus in it, then moves the focus on.
     void teclearYSalir(const QString &texto)
     {
+        // A search window that just closed may leave no active window offscreen.
+        QApplication::setActiveWindow(ventana_.get());
         edit_->setFocus();
         QCoreApplication::processEvents();
         ASSERT_TRUE(edit_->hasFocus());

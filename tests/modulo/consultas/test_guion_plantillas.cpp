@@ -188,7 +188,7 @@ TEST_F(GuionPlantillas, ListadoYContratoDeLaDemoEnPdf) {
     const QString textoListado = TextoPdf(listado);
     for (const char *t : {"Mantenimientos Levante", "Contratos", "DEMO-001", "Mantenimiento de ascensores", "Clínica Dental Turia",
                           "Tipo MANT - Mantenimiento de instalaciones", "Seguridad y protección", "Página 1 de 1",
-                          "Total registros: 8"})
+                          "Total registros: 24"})  // the demo's first company: 8 contracts plus 16 of its history
         EXPECT_TRUE(textoListado.contains(QString::fromUtf8(t))) << t << "\n" << textoListado.toStdString();
 
     const QString textoContrato = TextoPdf(contrato);

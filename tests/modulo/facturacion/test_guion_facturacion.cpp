@@ -76,10 +76,19 @@ protected:
 
 }  // namespace
 
+// The run lists the due dates of the company the host starts in (its first one), as the window does.
+const QString kPendientesEmpresa = QStringLiteral(
+    "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V "
+    "JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
+    "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+    "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
+    "WHERE V.FACTURADO = 0 AND C.BORRADO = 0 "
+    "AND T.EMPRESA = (SELECT MIN(IDEMPRESAS) FROM EMPRESAS)");
+
 TEST_F(GuionFacturacionTest, FacturarDesdeLaBarraLateralCreaLosAlbaranes) {
     const Resultado demo = kelvo({QStringLiteral("demo"), bd()});
     ASSERT_EQ(demo.estado, 0) << demo.errores.toStdString();
-    const int pendientes = contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0"));
+    const int pendientes = contar(kPendientesEmpresa);
     ASSERT_GT(pendientes, 10);
     const int albaranes = contar(QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA"));
 
@@ -99,8 +108,8 @@ TEST_F(GuionFacturacionTest, FacturarDesdeLaBarraLateralCreaLosAlbaranes) {
     EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
     EXPECT_EQ(r.salida, QStringLiteral("LabelContratosSeleccionados\t%1 Contrato(s) seleccionado(s)\n").arg(pendientes));
 
-    // Every due date of the demo became a note with its lines.
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0")), 0);
+    // Every due date of that company became a note with its lines.
+    EXPECT_EQ(contar(kPendientesEmpresa), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA")), albaranes + pendientes);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.FACTURADO = 1 AND NOT EXISTS "
                                     "(SELECT 1 FROM LINEASALBARANVENTA L WHERE L.ALBARANVENTA = V.IDALBARAN)")),
