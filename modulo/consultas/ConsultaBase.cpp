@@ -638,3 +638,53 @@ void TFormConsultaBase::BotonExcelClick() { ExportarExcel(&FFuente); }
 void TFormConsultaBase::SpeedButtonCerrarClick() { VolverFormularioAnterior(this); }
 
 void TFormConsultaBase::qvBotonAyudaClick() { MostrarAyuda(FPaginaAyuda); }
+
+TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoTiposContrato(QWidget *Pestana)
+{
+    return GrupoCodigos(Pestana, QStringLiteral(" Tipo Contratos "), QStringLiteral("CheckBoxTiposTodos"),
+                        QStringLiteral("qvDBEditLookupTipoDesde"), QStringLiteral("qvDBEditLookupTipoHasta"),
+                        TBusquedaConsulta::TiposContrato);
+}
+
+TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoClientes(QWidget *Pestana, TBusquedaConsulta Busqueda)
+{
+    return GrupoCodigos(Pestana, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
+                        QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
+                        Busqueda);
+}
+
+TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoContratos(QWidget *Pestana)
+{
+    return GrupoCodigos(Pestana, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
+                        QStringLiteral("qvDBEditLookupContratoDesde"), QStringLiteral("qvDBEditLookupContratoHasta"),
+                        TBusquedaConsulta::Contratos);
+}
+
+TFormConsultaBase::TGrupoFechas *TFormConsultaBase::GrupoFirma(QWidget *Pestana)
+{
+    return GrupoFechas(Pestana, QStringLiteral(" Fecha Firma"), QStringLiteral("CheckBoxFirmaTodas"),
+                       QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
+}
+
+TFormConsultaBase::TGrupoFechas *TFormConsultaBase::GrupoCancelacion(QWidget *Pestana)
+{
+    return GrupoFechas(Pestana, QStringLiteral(" Fecha Cancelación"), QStringLiteral("CheckBoxCancelacionTodas"),
+                       QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
+}
+
+TFormConsultaBase::TGrupoSiNo *TFormConsultaBase::GrupoCancelados(QWidget *Pestana)
+{
+    return GrupoSiNo(Pestana, QStringLiteral("Cancelados"), QStringLiteral("CheckBoxCanceladosTodos"),
+                     QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
+                     QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
+}
+
+void TFormConsultaBase::GrupoOrdenNombreCodigo(QWidget *Pestana, QRadioButton *&PorNombre, QRadioButton *&PorCodigo)
+{
+    const auto orden = GrupoOpciones(Pestana, QStringLiteral(" Ordenar "),
+                                     {{QStringLiteral("RadioButtonOrdenarNombre"), QStringLiteral(" Por Nombre")},
+                                      {QStringLiteral("RadioButtonOrdenarCodigo"), QStringLiteral(" Por Código")}},
+                                     1);
+    PorNombre = orden[0];
+    PorCodigo = orden[1];
+}

@@ -148,6 +148,15 @@ protected:
     // Radio buttons of a group without a "Todos" box; Marcado is the one checked.
     QList<QRadioButton *> GrupoOpciones(QWidget *Pestana, const QString &Titulo,
                                         const QList<QPair<QString, QString>> &NombresTextos, int Marcado);
+    // The contract groups that several windows share, with the same names and captions everywhere.
+    TGrupoCodigos *GrupoTiposContrato(QWidget *Pestana);
+    TGrupoCodigos *GrupoClientes(QWidget *Pestana, TBusquedaConsulta Busqueda);
+    TGrupoCodigos *GrupoContratos(QWidget *Pestana);
+    TGrupoFechas *GrupoFirma(QWidget *Pestana);
+    TGrupoFechas *GrupoCancelacion(QWidget *Pestana);
+    TGrupoSiNo *GrupoCancelados(QWidget *Pestana);
+    // " Ordenar " by name or by code, by code checked.
+    void GrupoOrdenNombreCodigo(QWidget *Pestana, QRadioButton *&PorNombre, QRadioButton *&PorCodigo);
     void Columnas(const std::vector<ui::GridColumn> &Columnas);
     // A control of the top bar after the common buttons.
     void AgregarABarra(QWidget *Control);

@@ -17,34 +17,19 @@ TFormConsultasClientesConceptos::TFormConsultasClientesConceptos(QWidget *parent
               ColumnaConsulta("IMPORTE", 15, " Importe Total ")});
 
     QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar"));
-    const auto orden = GrupoOpciones(sel, QStringLiteral(" Ordenar "),
-                                     {{QStringLiteral("RadioButtonOrdenarNombre"), QStringLiteral(" Por Nombre")},
-                                      {QStringLiteral("RadioButtonOrdenarCodigo"), QStringLiteral(" Por Código")}},
-                                     1);
-    RadioButtonOrdenarNombre = orden[0];
-    RadioButtonOrdenarCodigo = orden[1];
-    Tipos = GrupoCodigos(sel, QStringLiteral(" Tipo Contratos "), QStringLiteral("CheckBoxTiposTodos"),
-                         QStringLiteral("qvDBEditLookupTipoDesde"), QStringLiteral("qvDBEditLookupTipoHasta"),
-                         TBusquedaConsulta::TiposContrato);
-    Clientes = GrupoCodigos(sel, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
-                            QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
-                            TBusquedaConsulta::ClientesPorCodigo);
+    GrupoOrdenNombreCodigo(sel, RadioButtonOrdenarNombre, RadioButtonOrdenarCodigo);
+    Tipos = GrupoTiposContrato(sel);
+    Clientes = GrupoClientes(sel, TBusquedaConsulta::ClientesPorCodigo);
     Periodos = GrupoPeriodos(sel, QStringLiteral("Periodos"));
     Conceptos = GrupoCodigos(sel, QStringLiteral(" Conceptos "), QStringLiteral("CheckBoxConceptosTodos"),
                              QStringLiteral("qvDBEditLookupConceptoDesde"),
                              QStringLiteral("qvDBEditLookupConceptoHasta"), TBusquedaConsulta::Articulos);
 
     QWidget *mas = AgregarPestana(QStringLiteral("TabSheetMas"), QStringLiteral("Mas Selección"));
-    Firma = GrupoFechas(mas, QStringLiteral(" Fecha Firma"), QStringLiteral("CheckBoxFirmaTodas"),
-                        QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
-    Cancelacion = GrupoFechas(mas, QStringLiteral(" Fecha Cancelación"), QStringLiteral("CheckBoxCancelacionTodas"),
-                              QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
-    Cancelados = GrupoSiNo(mas, QStringLiteral("Cancelados"), QStringLiteral("CheckBoxCanceladosTodos"),
-                           QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
-                           QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
-    Contratos = GrupoCodigos(mas, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
-                             QStringLiteral("qvDBEditLookupContratoDesde"),
-                             QStringLiteral("qvDBEditLookupContratoHasta"), TBusquedaConsulta::Contratos);
+    Firma = GrupoFirma(mas);
+    Cancelacion = GrupoCancelacion(mas);
+    Cancelados = GrupoCancelados(mas);
+    Contratos = GrupoContratos(mas);
 }
 
 void TFormConsultasClientesConceptos::ConstruirSQL(TConstructorSQL &B)

@@ -32,27 +32,17 @@ TFormConsultasClientesVencimientos::TFormConsultasClientesVencimientos(QWidget *
                            QStringLiteral("suiRadioButtonFacturadosSi"), QStringLiteral(" Facturados"),
                            QStringLiteral("suiRadioButtonFacturadosNo"), QStringLiteral(" No Facturados"), true);
     Importes = GrupoImportes(venci, QStringLiteral(" Importes "));
-    Clientes = GrupoCodigos(venci, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
-                            QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
-                            TBusquedaConsulta::Clientes);
+    Clientes = GrupoClientes(venci, TBusquedaConsulta::Clientes);
     Confirmados = GrupoSiNo(venci, QStringLiteral(" Confirmados "), QStringLiteral("CheckBoxConfirmadosTodos"),
                             QStringLiteral("suiRadioButtonConfirmadosSi"), QStringLiteral(" Confirmados"),
                             QStringLiteral("suiRadioButtonConfirmadosNo"), QStringLiteral(" No Confirmados"), true);
 
     QWidget *contrato = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar Contrato"));
-    Tipos = GrupoCodigos(contrato, QStringLiteral(" Tipo Contratos "), QStringLiteral("CheckBoxTiposTodos"),
-                         QStringLiteral("qvDBEditLookupTipoDesde"), QStringLiteral("qvDBEditLookupTipoHasta"),
-                         TBusquedaConsulta::TiposContrato);
-    Firma = GrupoFechas(contrato, QStringLiteral(" Fecha Firma"), QStringLiteral("CheckBoxFirmaTodas"),
-                        QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
-    Cancelacion = GrupoFechas(contrato, QStringLiteral(" Fecha Cancelación"), QStringLiteral("CheckBoxCancelacionTodas"),
-                              QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
-    Cancelados = GrupoSiNo(contrato, QStringLiteral("Cancelados"), QStringLiteral("CheckBoxCanceladosTodos"),
-                           QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
-                           QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
-    Contratos = GrupoCodigos(contrato, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
-                             QStringLiteral("qvDBEditLookupContratoDesde"),
-                             QStringLiteral("qvDBEditLookupContratoHasta"), TBusquedaConsulta::Contratos);
+    Tipos = GrupoTiposContrato(contrato);
+    Firma = GrupoFirma(contrato);
+    Cancelacion = GrupoCancelacion(contrato);
+    Cancelados = GrupoCancelados(contrato);
+    Contratos = GrupoContratos(contrato);
 }
 
 void TFormConsultasClientesVencimientos::ConstruirSQL(TConstructorSQL &B)

@@ -27,22 +27,12 @@ TFormConsultasConceptosClientes::TFormConsultasConceptosClientes(QWidget *parent
                              QStringLiteral("qvDBEditLookupArticulosHasta"), TBusquedaConsulta::Articulos);
 
     QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar Cliente"));
-    Tipos = GrupoCodigos(sel, QStringLiteral(" Tipo Contratos "), QStringLiteral("CheckBoxTiposTodos"),
-                         QStringLiteral("qvDBEditLookupTipoDesde"), QStringLiteral("qvDBEditLookupTipoHasta"),
-                         TBusquedaConsulta::TiposContrato);
-    Clientes = GrupoCodigos(sel, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
-                            QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
-                            TBusquedaConsulta::Clientes);
-    Firma = GrupoFechas(sel, QStringLiteral(" Fecha Firma"), QStringLiteral("CheckBoxFirmaTodas"),
-                        QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
-    Cancelacion = GrupoFechas(sel, QStringLiteral(" Fecha Cancelación"), QStringLiteral("CheckBoxCancelacionTodas"),
-                              QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
-    Cancelados = GrupoSiNo(sel, QStringLiteral("Cancelados"), QStringLiteral("CheckBoxCanceladosTodos"),
-                           QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
-                           QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
-    Contratos = GrupoCodigos(sel, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
-                             QStringLiteral("qvDBEditLookupContratoDesde"),
-                             QStringLiteral("qvDBEditLookupContratoHasta"), TBusquedaConsulta::Contratos);
+    Tipos = GrupoTiposContrato(sel);
+    Clientes = GrupoClientes(sel, TBusquedaConsulta::Clientes);
+    Firma = GrupoFirma(sel);
+    Cancelacion = GrupoCancelacion(sel);
+    Cancelados = GrupoCancelados(sel);
+    Contratos = GrupoContratos(sel);
     Periodos = GrupoPeriodos(sel, QStringLiteral("Periodos"));
 }
 

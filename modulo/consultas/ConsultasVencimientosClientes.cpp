@@ -122,9 +122,7 @@ TFormConsultasVencimientosClientes::TFormConsultasVencimientosClientes(QWidget *
                             QStringLiteral("suiRadioButtonConfirmadosNo"), QStringLiteral(" No Confirmado"), true);
 
     QWidget *contrato = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar Contrato"));
-    Clientes = GrupoCodigos(contrato, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
-                            QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
-                            TBusquedaConsulta::Clientes);
+    Clientes = GrupoClientes(contrato, TBusquedaConsulta::Clientes);
     Firma = GrupoFechas(contrato, QStringLiteral(" Fecha Firma "), QStringLiteral("CheckBoxFirmaTodas"),
                         QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
     Cancelacion = GrupoFechas(contrato, QStringLiteral(" Fecha Cancelación "), QStringLiteral("CheckBoxCancelacionTodas"),
@@ -132,9 +130,7 @@ TFormConsultasVencimientosClientes::TFormConsultasVencimientosClientes(QWidget *
     Cancelados = GrupoSiNo(contrato, QStringLiteral(" Cancelados  "), QStringLiteral("CheckBoxCanceladosTodos"),
                            QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
                            QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
-    Contratos = GrupoCodigos(contrato, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
-                             QStringLiteral("qvDBEditLookupContratoDesde"),
-                             QStringLiteral("qvDBEditLookupContratoHasta"), TBusquedaConsulta::Contratos);
+    Contratos = GrupoContratos(contrato);
     Periodos = GrupoPeriodos(contrato, QStringLiteral(" Periodos "));
     Inicio = GrupoFechas(contrato, QStringLiteral(" Fecha Inicio  "), QStringLiteral("suiCheckBoxFechasInicioTodas"),
                          QStringLiteral("DateTimePickerInicioDesde"), QStringLiteral("DateTimePickerInicioHasta"));

@@ -36,28 +36,13 @@ TFormConsultasVencimientosPlanning::TFormConsultasVencimientosPlanning(QWidget *
               ColumnaConsulta("CANCELADO", 7, "Cancelado")});
 
     QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar"));
-    const auto orden = GrupoOpciones(sel, QStringLiteral(" Ordenar "),
-                                     {{QStringLiteral("RadioButtonOrdenarNombre"), QStringLiteral(" Por Nombre")},
-                                      {QStringLiteral("RadioButtonOrdenarCodigo"), QStringLiteral(" Por Código")}},
-                                     1);
-    RadioButtonOrdenarNombre = orden[0];
-    RadioButtonOrdenarCodigo = orden[1];
-    Tipos = GrupoCodigos(sel, QStringLiteral(" Tipo Contratos "), QStringLiteral("CheckBoxTiposTodos"),
-                         QStringLiteral("qvDBEditLookupTipoDesde"), QStringLiteral("qvDBEditLookupTipoHasta"),
-                         TBusquedaConsulta::TiposContrato);
-    Clientes = GrupoCodigos(sel, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
-                            QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
-                            TBusquedaConsulta::ClientesPorCodigo);
-    Firma = GrupoFechas(sel, QStringLiteral(" Fecha Firma"), QStringLiteral("CheckBoxFirmaTodas"),
-                        QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
-    Cancelacion = GrupoFechas(sel, QStringLiteral(" Fecha Cancelación"), QStringLiteral("CheckBoxCancelacionTodas"),
-                              QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
-    Cancelados = GrupoSiNo(sel, QStringLiteral("Cancelados"), QStringLiteral("CheckBoxCanceladosTodos"),
-                           QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
-                           QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
-    Contratos = GrupoCodigos(sel, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
-                             QStringLiteral("qvDBEditLookupContratoDesde"),
-                             QStringLiteral("qvDBEditLookupContratoHasta"), TBusquedaConsulta::Contratos);
+    GrupoOrdenNombreCodigo(sel, RadioButtonOrdenarNombre, RadioButtonOrdenarCodigo);
+    Tipos = GrupoTiposContrato(sel);
+    Clientes = GrupoClientes(sel, TBusquedaConsulta::ClientesPorCodigo);
+    Firma = GrupoFirma(sel);
+    Cancelacion = GrupoCancelacion(sel);
+    Cancelados = GrupoCancelados(sel);
+    Contratos = GrupoContratos(sel);
 
     // Every change of the year's text runs the selection; the window opens on the current year.
     // The spin box signals the numbers it takes, its editor every other text (an
