@@ -72,6 +72,10 @@ TCustomQvDBEditLookup::TCustomQvDBEditLookup(QWidget *parent)
         connect(this, &QLineEdit::textChanged, this, [this] {
             if (OnChange) ui::guard([&] { OnChange(this); });
         });
+        // The row a search window returned stands for the text it wrote: once the user
+        // types over it (the focus never left the edit, so no entry cleared the flag),
+        // the typed code is the one to check on leaving.
+        connect(this, &QLineEdit::textEdited, this, [this] { FDataSetCargado = false; });
         ColocarBoton();
     } catch (...) {
         Mostrar(QStringLiteral("Error en Create\n") + textoError());

@@ -173,9 +173,9 @@ TEST_F(BusquedasTest, F2AbreLaVentanaYLaFilaElegidaSeCopia)
 }
 
 // A code typed after a pick in the window is the code checked: VC, a prefix of
-// the picked VCEN, finds VC and not the row the window returned before.
-// Disabled: after a pick in the window the typed prefix still lands on the picked row here; open.
-TEST_F(BusquedasTest, DISABLED_CodigoTecleadoTrasElegirEnLaVentana)
+// the picked VCEN, finds VC and not the row the window returned before, though
+// the focus never left the edit after the pick.
+TEST_F(BusquedasTest, CodigoTecleadoTrasElegirEnLaVentana)
 {
     fb::Statement ins(&db(), &tr());
     ins.prepare("INSERT INTO ZONAS (IDZONAS, CODIGO, NOMBRE, GRUPOEMPRESAS) VALUES (8, 'VC', 'Valencia comarca', 1)");
