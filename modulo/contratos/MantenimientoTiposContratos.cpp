@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -62,7 +63,7 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
         };
         edit(qvDBEditCodigo, "qvDBEditCodigo", "Código");
         qvDBEditCodigo->setMaxLength(10);
-        edit(qvDBEditNombre, "qvDBEditNombre", "Nombre", 2, 3);
+        edit(qvDBEditNombre, "qvDBEditNombre", "Nombre", 2, 2);
         ++fila;
         auto *etPeriodo = new QLabel(QStringLiteral("Periodicidad"), PanelFicha);
         qvDBComboBoxPeriodicidad = new TqvDBComboBox(PanelFicha);
@@ -80,12 +81,12 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
         rejilla->addWidget(qvDBComboBoxPeriodicidad, fila, 1);
         qvDBCheckBoxPrecioRecibo = new ui::DBCheckBox(QStringLiteral(" Precio por Recibo"), PanelFicha);
         qvDBCheckBoxPrecioRecibo->setObjectName(QStringLiteral("qvDBCheckBoxPrecioRecibo"));
-        rejilla->addWidget(qvDBCheckBoxPrecioRecibo, fila, 2);
+        rejilla->addWidget(qvDBCheckBoxPrecioRecibo, fila, 2, 1, 2);
         BotonNotaPrecio = new QToolButton(PanelFicha);
         BotonNotaPrecio->setObjectName(QStringLiteral("BotonNotaPrecio"));
         BotonNotaPrecio->setText(QStringLiteral("?"));
         connect(BotonNotaPrecio, &QToolButton::clicked, this, [this] { ui::guard([&] { NotaPrecioRecibo(); }); });
-        rejilla->addWidget(BotonNotaPrecio, fila, 3);
+        rejilla->addWidget(BotonNotaPrecio, fila, 4);
         ++fila;
         qvDBRadioGroupDetallar = new TqvDBRadioGroup(QStringLiteral("  Al Facturar  ...  "), PanelFicha);
         qvDBRadioGroupDetallar->setObjectName(QStringLiteral("qvDBRadioGroupDetallar"));
@@ -102,15 +103,15 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
         rejilla->addWidget(BotonNotaFacturar, fila, 4);
         ++fila;
         edit(qvDBEditArticulo, "qvDBEditArticulo", "Cod Artículo");
-        edit(qvDBEditTexto, "qvDBEditTexto", "Texto", 2, 3);
+        edit(qvDBEditTexto, "qvDBEditTexto", "Texto", 2, 2);
         ++fila;
         edit(qvDBEditSerie, "qvDBEditSerie", "Serie Albarán");
-        edit(qvDBEditNombreSerie, "qvDBEditNombreSerie", nullptr, 1, 2);
+        edit(qvDBEditNombreSerie, "qvDBEditNombreSerie", nullptr, 1, 3);
         ++fila;
         edit(qvDBEditReferencia, "qvDBEditReferencia", "Ref Albarán");
         ++fila;
         edit(qvDBEditAlmacen, "qvDBEditAlmacen", "Almacén");
-        edit(qvDBEditNombreAlmacen, "qvDBEditNombreAlmacen", nullptr, 1, 2);
+        edit(qvDBEditNombreAlmacen, "qvDBEditNombreAlmacen", nullptr, 1, 3);
         for (TqvDBEdit *e : {qvDBEditNombreSerie, qvDBEditNombreAlmacen}) e->setReadOnly(true);
         ++fila;
         rejilla->addWidget(new QLabel(QStringLiteral("Observaciones"), PanelFicha), fila, 0);
@@ -122,11 +123,11 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
         auto *forma = new QGroupBox(QStringLiteral("  Forma de Contrato Permitido "), PanelFicha);
         forma->setObjectName(QStringLiteral("GroupBoxFormaContrato"));
         auto *g = new QGridLayout(forma);
-        auto check = [&](ui::DBCheckBox *&c, const char *nombre, const char *texto, int tag, int f) {
+        auto check = [&](ui::DBCheckBox *&c, const char *nombre, const char *texto, int tag, int f, int columnas = 1) {
             c = new ui::DBCheckBox(QString::fromUtf8(texto), forma);
             c->setObjectName(QLatin1String(nombre));
             c->setProperty("tag", tag);
-            g->addWidget(c, f, 0);
+            g->addWidget(c, f, 0, 1, columnas);
             if (tag >= 1 && tag <= 4) c->installEventFilter(this);
         };
         auto valores = [&](TqvDBEdit *&e, const char *nombre, const char *etiqueta, int f, int col) {
@@ -142,37 +143,49 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
             e->installEventFilter(this);
         };
         g->addWidget(new QLabel(QStringLiteral("  Valores Permitidos (Separados por | )"), forma), 0, 1, 1, 4);
-        g->addWidget(new QLabel(QStringLiteral("Ejemplo: 10|20|30|40|50"), forma), 0, 5, 1, 2);
-        check(CheckIntegral, "CheckIntegral", "  Integral", 0, 1);
-        check(CheckPorHoras, "CheckPorHoras", "  Por Bonos / Puntos", 1, 2);
-        valores(EditPorHoras, "EditPorHoras", nullptr, 2, 1);
-        check(CheckPorCasos, "CheckPorCasos", "  Por Casos", 2, 3);
-        valores(EditPorCasos, "EditPorCasos", nullptr, 3, 1);
-        check(CheckPorCobertura, "CheckPorCobertura", "  Por Cobertura", 3, 4);
-        valores(EditCoberturaHoras, "EditCoberturaHoras", "%Horas", 4, 1);
-        valores(EditCoberturaDesplazamiento, "EditCoberturaDesplazamiento", "%Desplazamiento", 4, 3);
-        valores(EditCoberturaDietas, "EditCoberturaDietas", "%Dietas", 5, 1);
-        valores(EditCoberturaMateriales, "EditCoberturaMateriales", "%Materiales", 5, 3);
-        check(CheckMixto, "CheckMixto", "  Por Mixto", 4, 6);
-        valores(EditMixtoHoras, "EditMixtoHoras", "Bonos / Puntos", 6, 1);
-        valores(EditMixtoCasos, "EditMixtoCasos", "Casos", 6, 3);
-        g->addWidget(new QLabel(QStringLiteral("  (Lo que antes ocurra)"), forma), 6, 5);
+        g->addWidget(new QLabel(QStringLiteral("Ejemplo: 10|20|30|40|50"), forma), 0, 5);
+        // The integral form has no values: it shares the row of the values' heading.
+        check(CheckIntegral, "CheckIntegral", "  Integral", 0, 0);
+        check(CheckPorHoras, "CheckPorHoras", "  Por Bonos / Puntos", 1, 1);
+        valores(EditPorHoras, "EditPorHoras", nullptr, 1, 1);
+        check(CheckPorCasos, "CheckPorCasos", "  Por Casos", 2, 2);
+        valores(EditPorCasos, "EditPorCasos", nullptr, 2, 1);
+        check(CheckPorCobertura, "CheckPorCobertura", "  Por Cobertura", 3, 3);
+        valores(EditCoberturaHoras, "EditCoberturaHoras", "%Horas", 3, 1);
+        valores(EditCoberturaDesplazamiento, "EditCoberturaDesplazamiento", "%Desplazamiento", 3, 3);
+        valores(EditCoberturaDietas, "EditCoberturaDietas", "%Dietas", 4, 1);
+        valores(EditCoberturaMateriales, "EditCoberturaMateriales", "%Materiales", 4, 3);
+        check(CheckMixto, "CheckMixto", "  Por Mixto", 4, 5);
+        valores(EditMixtoHoras, "EditMixtoHoras", "Bonos / Puntos", 5, 1);
+        valores(EditMixtoCasos, "EditMixtoCasos", "Casos", 5, 3);
+        g->addWidget(new QLabel(QStringLiteral("  (Lo que antes ocurra)"), forma), 5, 5);
+        // The long caption has the width of the checks, the values' labels and edits.
         check(CheckSoloPermitidos, "CheckSoloPermitidos", "NO Poder Indicar otro Valor a los Valores Permitidos", 0,
-              7);
-        g->addWidget(new QLabel(QStringLiteral("Avisar en el SAT cuando"), forma), 8, 0);
+              6, 3);
+        auto *avisar = new QHBoxLayout;
+        avisar->addWidget(new QLabel(QStringLiteral("Avisar en el SAT cuando"), forma));
         EditAvisarConsumido = new TqvDBEdit(forma);
         EditAvisarConsumido->setObjectName(QStringLiteral("EditAvisarConsumido"));
-        g->addWidget(EditAvisarConsumido, 8, 1);
-        g->addWidget(new QLabel(QStringLiteral("quede por Consumir %"), forma), 8, 2);
+        EditAvisarConsumido->setMaximumWidth(EditAvisarConsumido->fontMetrics().averageCharWidth() * 8 + 12);
+        avisar->addWidget(EditAvisarConsumido);
+        avisar->addWidget(new QLabel(QStringLiteral("quede por Consumir %"), forma));
+        avisar->addStretch(1);
+        g->addLayout(avisar, 6, 3, 1, 3);
         BotonAyudaForma = new QToolButton(forma);
         BotonAyudaForma->setObjectName(QStringLiteral("BotonAyudaForma"));
         BotonAyudaForma->setText(QStringLiteral("?"));
         connect(BotonAyudaForma, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaFormaContrato(); }); });
-        g->addWidget(BotonAyudaForma, 0, 0);
+        g->addWidget(BotonAyudaForma, 0, 6, Qt::AlignRight);
+        // The values' edits take the room the group has.
+        g->setColumnStretch(2, 2);
+        g->setColumnStretch(4, 1);
         rejilla->addWidget(forma, fila, 0, 1, 5);
         // Codes are short; the room left goes to the names and texts beside them.
-        rejilla->setColumnStretch(1, 1);
-        rejilla->setColumnStretch(3, 4);
+        rejilla->setColumnStretch(1, 2);
+        rejilla->setColumnStretch(3, 3);
+        // The memo grows with the window but asks for three lines only.
+        qvDBMemoObservaciones->setMinimumHeight(qvDBMemoObservaciones->fontMetrics().lineSpacing() * 3 + 8);
+        rejilla->setRowStretch(fila - 1, 1);
         qvDBEditCodigo->setMaximumWidth(qvDBEditCodigo->fontMetrics().averageCharWidth() * 16 + 12);
 
         LabelTituloLista->setText(QStringLiteral("Tipos Contratos"));

@@ -147,7 +147,6 @@ protected:
         RegistrarMantenimientoTiposContratos();
         RegistrarMantenimientoFormaDistribucion();
         principal_ = std::make_unique<TFormPrincipalFacturacion>();
-        principal_->resize(1100, 700);
         ASSERT_TRUE(principal_->FormCreate({QStringLiteral("1"), QStringLiteral("1"), fresh().path(),
                                             QStringLiteral("1"), QStringLiteral("SYSDBA"),
                                             QLatin1String(tarvo::test::kPassword), QString(), QString(), QString()}));
@@ -173,10 +172,8 @@ protected:
     std::unique_ptr<TFormPrincipalFacturacion> principal_;
 };
 
-// Off until the maintenance windows fit the container they fill: at 1100 x 700
-// their record tab still asks for more room than the container gives (see the
-// revision's closing note); run it with --gtest_also_run_disabled_tests.
-TEST_F(AspectoVentanasTest, DISABLED_CadaVentanaMuestraEnteroLoQueTiene) {
+// At the main window's own starting size.
+TEST_F(AspectoVentanasTest, CadaVentanaMuestraEnteroLoQueTiene) {
     const QString capturas = QStringLiteral(TARVO_BUILD_DIR) + QStringLiteral("/capturas");
     QDir().mkpath(capturas);
     const QString menus[] = {
