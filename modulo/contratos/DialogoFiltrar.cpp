@@ -78,6 +78,15 @@ bool LineaDeColumna(const QString &Linea, const QString &Columna)
     return !(sigue.isLetterOrNumber() || sigue == u'_' || sigue == u'$');
 }
 
+// A further alternative of a column's line: the group's closing parenthesis gives way to it.
+QString UnirCondicion(QString Linea, const QString &Union)
+{
+    const auto cierre = Linea.lastIndexOf(u')');
+    if (cierre >= 0)
+        Linea[cierre] = u' ';
+    return Linea + Union;
+}
+
 QString fechaMDA(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year()); }
 
 // A memo of 600 x 400 pixels; the lines back on OK.
@@ -331,6 +340,7 @@ void TFormDialogoFiltrar::Cargar(const TDatosFiltro &Datos)
     ListBoxFiltro->clear();
     ListBoxFiltro->addItems(Datos.LineasFiltro);
     LineasWhere = Datos.LineasWhere;
+    EmparejarPorPosicion();
     TipoCampo = Datos.TipoCampo;
     if (Datos.Actual >= 0) {
         ListBoxOrigenCampos->setCurrentRow(Datos.Actual);
@@ -544,16 +554,16 @@ void TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick()
     } else {
         return;
     }
+    AsegurarEmparejado();
+    Condicion c{static_cast<int>(LineasWhere.size()), nueva, union_};
     if (existente >= 0 && !siempreNueva) {
-        // The group's closing parenthesis gives way to the further alternative.
-        QString linea = LineasWhere.at(existente);
-        const auto cierre = linea.lastIndexOf(u')');
-        if (cierre >= 0)
-            linea[cierre] = u' ';
-        LineasWhere[existente] = linea + union_;
+        LineasWhere[existente] = UnirCondicion(LineasWhere.at(existente), union_);
+        c.linea = existente;
     } else {
         LineasWhere.append(nueva);
     }
+    lineasConocidas_ = LineasWhere;
+    condiciones_.append(c);
     ListBoxFiltro->addItem(titulo + QStringLiteral(" (") + mostrar + QStringLiteral(") "));
     ListBoxOrigenCampos->clearSelection();
     ListBoxOrigenCampos->setCurrentRow(-1);
@@ -562,13 +572,47 @@ void TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick()
     EditCampo->setEnabled(false);
 }
 
+void TFormDialogoFiltrar::EmparejarPorPosicion()
+{
+    condiciones_.clear();
+    for (int i = 0; i < ListBoxFiltro->count(); ++i)
+        condiciones_.append(i < LineasWhere.size() ? Condicion{i, LineasWhere.at(i), {}} : Condicion{});
+    lineasConocidas_ = LineasWhere;
+}
+
+void TFormDialogoFiltrar::AsegurarEmparejado()
+{
+    if (LineasWhere != lineasConocidas_ || condiciones_.size() != ListBoxFiltro->count())
+        EmparejarPorPosicion();
+}
+
 void TFormDialogoFiltrar::BorrarLinea(int Fila)
 {
     if (Fila < 0 || Fila >= ListBoxFiltro->count())
         return;
-    if (Fila < LineasWhere.size())
-        LineasWhere.removeAt(Fila);
+    AsegurarEmparejado();
+    const int linea = condiciones_.at(Fila).linea;
+    QList<int> resto;  // the other conditions of the same WHERE line, in order
+    for (int i = 0; i < condiciones_.size(); ++i)
+        if (i != Fila && linea >= 0 && condiciones_.at(i).linea == linea)
+            resto.append(i);
+    if (linea >= 0 && linea < LineasWhere.size()) {
+        if (!resto.isEmpty()) {
+            // The line again, from the conditions that stay.
+            QString texto = condiciones_.at(resto.first()).propia;
+            for (int k = 1; k < resto.size(); ++k)
+                texto = UnirCondicion(texto, condiciones_.at(resto.at(k)).unida);
+            LineasWhere[linea] = texto;
+        } else {
+            LineasWhere.removeAt(linea);
+            for (Condicion &c : condiciones_)
+                if (c.linea > linea)
+                    --c.linea;
+        }
+    }
+    condiciones_.removeAt(Fila);
     delete ListBoxFiltro->takeItem(Fila);
+    lineasConocidas_ = LineasWhere;
 }
 
 void TFormDialogoFiltrar::SpeedButtonBorrarLineaFiltroClick() { BorrarLinea(ListBoxFiltro->currentRow()); }
@@ -581,18 +625,19 @@ void TFormDialogoFiltrar::ListBoxFiltroDblClick()
 
 void TFormDialogoFiltrar::SpeedButtonBorrarFiltroClick()
 {
-    for (int n = ListBoxFiltro->count(); n > 0; --n) {
-        if (!LineasWhere.isEmpty())
-            LineasWhere.removeFirst();
-        delete ListBoxFiltro->takeItem(0);
-    }
+    // The whole filter: lines added in expert mode, which have no display line, too.
+    LineasWhere.clear();
+    ListBoxFiltro->clear();
+    EmparejarPorPosicion();
 }
 
 void TFormDialogoFiltrar::btnModoExpertoClick()
 {
     QStringList lineas = LineasWhere;
-    if (editarMemo(this, QStringLiteral("Modifique la Claúsula \"Where\""), lineas))
+    if (editarMemo(this, QStringLiteral("Modifique la Claúsula \"Where\""), lineas)) {
         LineasWhere = lineas;
+        EmparejarPorPosicion();
+    }
 }
 
 void TFormDialogoFiltrar::qvDBEditLookupNombreFiltroEnter()
@@ -625,6 +670,7 @@ void TFormDialogoFiltrar::qvDBEditLookupNombreFiltroConfirmarCambios()
     ListBoxFiltro->clear();
     ListBoxFiltro->addItems(lineasDe(fila.fieldByName(QStringLiteral("CAMPOSSELECCIONADOS")).asString()));
     LineasWhere = lineasDe(fila.fieldByName(QStringLiteral("CLAUSULAWHERE")).asString());
+    EmparejarPorPosicion();
     IdFiltroCargado = fila.fieldByName(QStringLiteral("IDFILTROSBUSQUEDAS")).asInteger();
     if (!DatosComunes)
         return;

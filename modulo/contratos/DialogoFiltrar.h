@@ -92,6 +92,20 @@ private:
                           const QString &Observaciones, const QString &Columnas);
     void BorrarLinea(int Fila);
     QStringList TitulosColumnas() const;
+    // Which WHERE line each display line belongs to, and the condition it added in
+    // its two forms (a line of its own, merged into the column's line): a merged
+    // condition shares its column's line, so deleting it rebuilds that line from
+    // the conditions left. Lines that came from outside (the caller, a saved
+    // filter, expert mode) pair by position, as they were stored, and stand for
+    // their whole line.
+    struct Condicion {
+        int linea = -1;  // -1: a display line with no WHERE line
+        QString propia, unida;
+    };
+    QList<Condicion> condiciones_;
+    QStringList lineasConocidas_;  // LineasWhere as the pairing last saw it
+    void EmparejarPorPosicion();
+    void AsegurarEmparejado();
     bool mostrado_ = false;
 };
 

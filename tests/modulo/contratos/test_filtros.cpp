@@ -323,6 +323,89 @@ TEST_F(FiltrosLista, DosValoresDeUnaColumnaSeUnenEnUnaLinea)
     EXPECT_EQ(ids(), QList<int>({6, 7}));
 }
 
+// A display line and its condition go together: a condition merged into its
+// column's line is taken out of that line, the others stay, and a line of its own
+// goes whole, whatever the positions of the two lists.
+TEST_F(FiltrosLista, BorrarUnaLineaQuitaSuCondicionYNadaMas)
+{
+    auto componer = [](TFormDialogoFiltrar &d) {
+        elegir(d, "Nombre");
+        d.EditInformacion->clear();
+        d.SpeedButtonSeleccionarTxtClick();
+        for (const char *v : {"Barc*", "madri*"}) {
+            elegir(d, "Nombre");
+            d.EditInformacion->setText(v);
+            d.SpeedButtonSeleccionarTxtClick();
+        }
+        elegir(d, "Código");
+        d.EditDesde->setText("3");
+        d.EditHasta->setText("7");
+        d.SpeedButtonSeleccionarTxtClick();
+    };
+    struct Caso {
+        QList<int> borrar;  // display lines deleted, in turn
+        int lineasWhere;
+        QStringList quedan;
+        QList<int> filas;
+    };
+    const Caso casos[] = {
+        {{1}, 2, {"Nombre (Valor Nulo) ", "Nombre (madri*) ", "Código (>= 3 y <=7) "}, {3, 5, 7}},
+        {{0}, 2, {"Nombre (Barc*) ", "Nombre (madri*) ", "Código (>= 3 y <=7) "}, {3, 4}},
+        {{3}, 1, {"Nombre (Valor Nulo) ", "Nombre (Barc*) ", "Nombre (madri*) "}, {2, 3, 4, 5, 7}},
+        {{2, 1}, 2, {"Nombre (Valor Nulo) ", "Código (>= 3 y <=7) "}, {5, 7}},
+        {{0, 0, 0}, 1, {"Código (>= 3 y <=7) "}, {3, 4, 5, 6, 7}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(::testing::PrintToString(c.borrar));
+        where_.clear();
+        lineas_.clear();
+        guion([&](TFormDialogoFiltrar &d) {
+            componer(d);
+            for (int fila : c.borrar) {
+                d.ListBoxFiltro->setCurrentRow(fila);
+                d.SpeedButtonBorrarLineaFiltroClick();
+            }
+            return true;
+        });
+        filtrar();
+        EXPECT_EQ(where_.size(), c.lineasWhere) << where_.join("|").toStdString();
+        EXPECT_EQ(lineas_, c.quedan);
+        for (const QString &l : where_)
+            EXPECT_EQ(l.count(u'('), l.count(u')')) << l.toStdString();
+        EXPECT_EQ(ids(), c.filas);
+    }
+
+    // A line that came with the list stands for its display line: a condition
+    // merged into it in the dialog stays when that display line goes.
+    where_ = QStringList{" AND ( (P.ID >= 6 )  ) "};
+    lineas_ = QStringList{"Código (>= 6) "};
+    guion([](TFormDialogoFiltrar &d) {
+        elegir(d, "Código");
+        d.EditDesde->setText("1");
+        d.EditHasta->setText("2");
+        d.SpeedButtonSeleccionarTxtClick();
+        EXPECT_EQ(d.LineasWhere.size(), 1);
+        d.ListBoxFiltro->setCurrentRow(0);
+        d.SpeedButtonBorrarLineaFiltroClick();
+        return true;
+    });
+    filtrar();
+    EXPECT_EQ(where_, QStringList{" AND ( (P.ID >= 1 )  AND (P.ID <= 2 )  ) "});
+    EXPECT_EQ(lineas_, QStringList{"Código (>= 1 y <=2) "});
+    EXPECT_EQ(ids(), QList<int>({1, 2}));
+
+    // "Borrar Todo el Filtro" leaves no line behind, those of expert mode included.
+    guion([](TFormDialogoFiltrar &d) {
+        d.LineasWhere.append(" AND (P.ID = 4)");
+        d.SpeedButtonBorrarFiltroClick();
+        EXPECT_TRUE(d.LineasWhere.isEmpty());
+        EXPECT_EQ(d.ListBoxFiltro->count(), 0);
+        return true;
+    });
+    filtrar();
+    EXPECT_EQ(ids(), QList<int>({1, 2, 3, 4, 5, 6, 7}));
+}
+
 // A column's line is found by its column: a typed value naming another column,
 // or a line of a column whose name starts this one's, never takes the condition
 // in as an alternative.
