@@ -336,6 +336,8 @@ void TImportadorContratos::ImportarContrato()
         };
         D.Ejecutar(D.IBSQLINSERTARENVIO,
                    {{"IDCONTRATOSFICHA", idFicha},
+                    // The address belongs to its period's year, as the labels' "Periodo" shows.
+                    {"ANIO", Entero(A)},
                     {"IDCLIENTE", idCliente},
                     {"ORDEN", 1},
                     {"APLICARVACACIONESSN", 0},

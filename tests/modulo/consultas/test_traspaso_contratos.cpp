@@ -107,7 +107,7 @@ TEST_F(TraspasoContratos, CreaContratosConFichaLineasDireccionYVencimientos)
     const QString sqlEnvio = QStringLiteral(
         "SELECT NOMBREDIRECCION, NIFDIRECCION, DIRECCIONNORMAL, LOCALIDADNORMAL, CODIGOPOSTALNORMAL, "
         "PROVINCIANORMAL, PAISNORMAL, TELEFONONORMAL, IDFORMADISTRIBUCION, ORDEN, APLICARVACACIONESSN, IDCLIENTE, "
-        "EMAILNORMAL FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = %1");
+        "EMAILNORMAL, ANIO FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = %1");
     const auto e1 = consultar(sqlEnvio.arg(f1[16].toInt()));
     ASSERT_EQ(e1.size(), 1);
     // The first shipping address of the customer by name.
@@ -120,6 +120,7 @@ TEST_F(TraspasoContratos, CreaContratosConFichaLineasDireccionYVencimientos)
     EXPECT_EQ(e1[0][10].toInt(), 0);
     EXPECT_EQ(e1[0][11].toInt(), 1);
     EXPECT_TRUE(e1[0][12].isNull());
+    EXPECT_EQ(e1[0][13].toInt(), 2025);  // the period's year
     // A customer without shipping addresses: its own address.
     const auto e2 = consultar(sqlEnvio.arg(f2[16].toInt()));
     ASSERT_EQ(e2.size(), 1);
@@ -128,6 +129,7 @@ TEST_F(TraspasoContratos, CreaContratosConFichaLineasDireccionYVencimientos)
     EXPECT_EQ(texto(e2[0][3]), "MADRID");
     EXPECT_EQ(texto(e2[0][4]), "28013");
     EXPECT_TRUE(e2[0][8].isNull());
+    EXPECT_EQ(e2[0][13].toInt(), 2025);
 
     const auto vtos = consultar(QStringLiteral(
         "SELECT IDCONTRATOSFICHA, FECHAVENCIMIENTO, IMPORTE, FACTURADO, CONFIRMADO, OBSERVACIONES, ANIO, USUARIOALTA "
