@@ -93,6 +93,11 @@ QString TDatos::TextoAnaliticaConceptos() {
            QStringLiteral("\nFROM OLAP_CONTRATOS_CONCEPTOS\nWHERE (CONTRATO_IDEMPRESA=:CONTRATO_IDEMPRESA)");
 }
 
+QString TDatos::TextoAnaliticaClientes() {
+    return QString::fromUtf8(kAnaliticaContratos)
+        .replace(QStringLiteral("(CONTRATOSTIPOS_EMPRESA_COND)"), QStringLiteral("(T.EMPRESA = :EMPRESA) AND (C.BORRADO = 0)"));
+}
+
 TDatos::TDatos(TDatosSesion &Sesion) : sesion_(Sesion) {
     for (db::SqlDataSet *d : std::initializer_list<db::SqlDataSet *>{&qAnaliticaContratos, &qAnaliticaContratos_Conceptos,
                                                                     &tVistaFavoritos, &qConsulta, &qEmpresas}) {
@@ -101,9 +106,7 @@ TDatos::TDatos(TDatosSesion &Sesion) : sesion_(Sesion) {
     }
 
     qAnaliticaContratos.setName(QStringLiteral("qAnaliticaContratos"));
-    qAnaliticaContratos.sql().setText(QString::fromUtf8(kAnaliticaContratos)
-                                          .replace(QStringLiteral("(CONTRATOSTIPOS_EMPRESA_COND)"),
-                                                   QStringLiteral("(T.EMPRESA = :EMPRESA)AND (C.BORRADO = 0)")));
+    qAnaliticaContratos.sql().setText(TextoAnaliticaClientes());
     qAnaliticaContratos.paramByName(QStringLiteral("EMPRESA")).setAsInteger(0);
     dsAnaliticaContratos.setDataSet(&qAnaliticaContratos);
     dsAnaliticaContratos.setAutoEdit(false);

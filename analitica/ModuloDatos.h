@@ -36,6 +36,8 @@ public:
 
     // The design text of the concept analysis query (the selection dialog replaces it).
     static QString TextoAnaliticaConceptos();
+    // The design text of the customer analysis query, company bound as EMPRESA.
+    static QString TextoAnaliticaClientes();
 
 private:
     TDatosSesion &sesion_;

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QStandardItemModel>
 #include <QStylePainter>
 #include <QToolTip>
@@ -104,18 +103,8 @@ void TJvCheckedComboBox::paintEvent(QPaintEvent *) {
 
 namespace {
 
-QImage glifo(const QString &nombre, int tam = 22) { return rpt::toolIcon(nombre).pixmap(tam, tam).toImage(); }
-
 TqvBoton *boton(QWidget *padre, const char *nombre, const QString &texto, const QString &pista, const QString &icono) {
-    auto *b = new TqvBoton(padre);
-    b->setObjectName(QLatin1String(nombre));
-    b->SetStyle(bsModern);
-    b->SetCaption(texto);
-    b->setToolTip(pista);
-    if (!icono.isEmpty()) b->SetGlyph(glifo(icono));
-    b->SetAutoSize(true);
-    b->setMinimumHeight(30);
-    return b;
+    return CrearBotonAnalitica(padre, nombre, texto, pista, icono);
 }
 
 QLabel *titulo(QWidget *padre, const char *nombre, const QString &texto, int puntos) {
@@ -316,11 +305,7 @@ TFormPlantillaAnalitica::TFormPlantillaAnalitica(int TipoListado, QWidget *paren
     connect(JvCheckedComboBoxHechos, &TJvCheckedComboBox::checksChanged, this, [this] { JvCheckedComboBoxHechosChange(); });
     TimerSeleccion.setInterval(500);
     connect(&TimerSeleccion, &QTimer::timeout, this, [this] { TimerSeleccionTimer(); });
-    for (const char *tecla : {"Ctrl+W", "Ctrl+F8"}) {
-        auto *atajo = new QShortcut(QKeySequence(QLatin1String(tecla)), this);
-        atajo->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(atajo, &QShortcut::activated, this, [this] { CambiarModoColor(); });
-    }
+    InstalarCambioModo(this, JvOutlookSplitter1);
     FormCreate();
 }
 
@@ -401,12 +386,6 @@ void TFormPlantillaAnalitica::qvBotonGuardarFavoritosClick() {
     const QString nombre = dialogo.qvDBEditNombreVista->text();
     if (nombre.trimmed().isEmpty()) return;
     Vistas->GuardarVistaActualEnFavoritos(nombre);
-}
-
-void TFormPlantillaAnalitica::CambiarModoColor() {
-    if (!DatosSesion) return;
-    DatosSesion->Modo = (DatosSesion->Modo + 1) % 3;
-    JvOutlookSplitter1->AplicarModo(DatosSesion->Modo);
 }
 
 void TFormPlantillaAnalitica::PintarCelda(pivot::CellDraw &c) const {

@@ -95,8 +95,6 @@ public:
     void qvBotonGuardarFavoritosClick();
     void JvCheckedComboBoxHechosChange();
     void TimerSeleccionTimer();
-    // Ctrl+W and Ctrl+F8: the next colour mode of the splitter.
-    void CambiarModoColor();
     // The template's drawing of data cells, with CantidadHechos.
     void PintarCelda(pivot::CellDraw &c) const;
 

@@ -1,5 +1,6 @@
 #include "analitica/Principal.h"
 
+#include "analitica/AnaliticaContratosMtoClientes.h"
 #include "analitica/AnaliticaContratos_Conceptos.h"
 #include "analitica/ModuloDatos.h"
 #include "analitica/ModuloSesion.h"
@@ -11,11 +12,34 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLinearGradient>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+
+QPixmap FondoAnalitica(const QSize &t) {
+    QPixmap p(t);
+    QPainter g(&p);
+    QLinearGradient degradado(0, 0, t.width(), t.height());
+    degradado.setColorAt(0, QColor(37, 122, 163));
+    degradado.setColorAt(1, QColor(9, 61, 110));
+    g.fillRect(QRect(QPoint(0, 0), t), degradado);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setRenderHint(QPainter::TextAntialiasing);
+    QFont letra(QStringLiteral("Tahoma"), 1, QFont::Bold);
+    letra.setPixelSize(std::max(12, t.height() / 9));
+    g.setFont(letra);
+    g.setPen(QColor(255, 255, 255, 40));
+    g.drawText(QRect(0, 0, t.width() - t.width() / 20, t.height() - t.height() / 12), Qt::AlignRight | Qt::AlignBottom,
+               QStringLiteral("Tarvo Estadísticas"));
+    return p;
+}
 
 namespace {
 
@@ -40,6 +64,7 @@ TFormPrincipalTarvoEstadisticas::TFormPrincipalTarvoEstadisticas(QWidget *parent
     FormContainer = new TqvFormContainer(this);
     FormContainer->setObjectName(QStringLiteral("FormContainer"));
     FormContainer->SetColor(QColor(37, 122, 163));
+    FormContainer->SetBackground(FondoAnalitica(QSize(1280, 960)));
     setCentralWidget(FormContainer);
 }
 
@@ -82,7 +107,8 @@ bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
             throw std::runtime_error(
                 (QStringLiteral("Error al Abrir la Base de Datos: ") + ctx_.RutaBaseDatos).toStdString());
         sesion.ActualizarBD();
-        if (ctx_.OpcionAnalitica == 6041) AbrirAnaliticaConceptos();
+        if (ctx_.OpcionAnalitica == 6040) AbrirAnaliticaClientes();
+        else if (ctx_.OpcionAnalitica == 6041) AbrirAnaliticaConceptos();
     } catch (const fb::Error &e) {
         MostrarDialogo(QStringLiteral("Error"), e.message(), 2, 1);
     } catch (const std::exception &e) {
@@ -130,4 +156,28 @@ void TFormPrincipalTarvoEstadisticas::AbrirAnaliticaConceptos() {
     }
     IndiceFormulario = FormContainer->IndexOf(FormAnaliticaContratos_Conceptos);
     FormContainer->ShowFormEx(FormAnaliticaContratos_Conceptos, false, nullptr, nullptr, afCliente);
+}
+
+void TFormPrincipalTarvoEstadisticas::AbrirAnaliticaClientes() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Cursor {
+        ~Cursor() { QApplication::restoreOverrideCursor(); }
+    } cursor;
+    using analitica::FormAnaliticaContratosMtoClientes;
+    if (FormAnaliticaContratosMtoClientes && FormContainer->ActiveForm() == FormAnaliticaContratosMtoClientes) return;
+    if (!FormAnaliticaContratosMtoClientes || !FormContainer->Holds(FormAnaliticaContratosMtoClientes)) {
+        try {
+            FormAnaliticaContratosMtoClientes =
+                FormContainer->CreateForm<analitica::TFormAnaliticaContratosMtoClientes>(ctx_.EmpresaActiva,
+                                                                                           ctx_.OpcionAnalitica);
+        } catch (...) {
+            MostrarDialogo(QStringLiteral("Error"), QStringLiteral("Error"), 2, 1);
+            return;
+        }
+    }
+    IndiceFormulario = FormContainer->IndexOf(FormAnaliticaContratosMtoClientes);
+    // The window's own menu is the program's.
+    setMenuBar(FormAnaliticaContratosMtoClientes->mmMain);
+    FormAnaliticaContratosMtoClientes->mmMain->show();
+    FormContainer->ShowFormEx(FormAnaliticaContratosMtoClientes, false, nullptr, nullptr, afCliente);
 }

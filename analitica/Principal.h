@@ -6,6 +6,11 @@
 #include <QStringList>
 
 class TqvFormContainer;
+class QPixmap;
+
+// The container's background picture for a size: the program's colour in a soft
+// gradient with its name.
+QPixmap FondoAnalitica(const QSize &Tamano);
 
 struct ContextoAnalitica {
     int EmpresaActiva = 0;
@@ -30,6 +35,8 @@ public:
     TqvFormContainer *FormContainer;
     // The concept analysis, created once inside the container and shown there.
     void AbrirAnaliticaConceptos();
+    // The customer analysis, likewise; its menu bar becomes the main window's.
+    void AbrirAnaliticaClientes();
 
 private:
     ContextoAnalitica ctx_;

@@ -1,5 +1,6 @@
 #include "analitica/RejillaAnalitica.h"
 
+#include "analitica/ModuloSesion.h"
 #include "modulo/conexion/Mensajes.h"
 #include "plataforma/informes/dialogs.h"
 #include "plataforma/informes/report.h"
@@ -7,6 +8,7 @@
 #include "plataforma/sistema/format.h"
 #include "plataforma/sistema/printers.h"
 #include "plataforma/ui/dbgrid.h"
+#include "qvlib/qvBoton.h"
 #include "qvlib/qvIBQuery.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -398,6 +401,31 @@ void TImpresionRejilla::Imprimir(QWidget *Padre) {
         QApplication::restoreOverrideCursor();
         MostrarDialogo(QStringLiteral("Error"), e.message(), 3, 1);
     }
+}
+
+void InstalarCambioModo(QWidget *Ventana, TSplitterAnalitica *Splitter) {
+    for (const char *tecla : {"Ctrl+W", "Ctrl+F8"}) {
+        auto *atajo = new QShortcut(QKeySequence(QLatin1String(tecla)), Ventana);
+        atajo->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(atajo, &QShortcut::activated, Splitter, [Splitter] {
+            if (!DatosSesion) return;
+            DatosSesion->Modo = (DatosSesion->Modo + 1) % 3;
+            Splitter->AplicarModo(DatosSesion->Modo);
+        });
+    }
+}
+
+TqvBoton *CrearBotonAnalitica(QWidget *padre, const char *nombre, const QString &texto, const QString &pista,
+                              const QString &icono) {
+    auto *b = new TqvBoton(padre);
+    b->setObjectName(QLatin1String(nombre));
+    b->SetStyle(bsModern);
+    b->SetCaption(texto);
+    b->setToolTip(pista);
+    if (!icono.isEmpty()) b->SetGlyph(rpt::toolIcon(icono).pixmap(22, 22).toImage());
+    b->SetAutoSize(true);
+    b->setMinimumHeight(30);
+    return b;
 }
 
 }  // namespace analitica

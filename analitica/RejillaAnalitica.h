@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+class TqvBoton;
 class TqvIBQuery;
 
 namespace ui {
@@ -103,6 +104,14 @@ protected:
 };
 // The colours of a mode.
 void ColoresModo(int Modo, QColor &Desde, QColor &Hasta);
+
+// Ctrl+W and Ctrl+F8 within Ventana: the session's next colour mode (0 to 2), on the splitter.
+void InstalarCambioModo(QWidget *Ventana, TSplitterAnalitica *Splitter);
+
+// A button of an analysis window: modern style, its caption sized, an icon of
+// the report layer's set by name (none when empty).
+TqvBoton *CrearBotonAnalitica(QWidget *Padre, const char *Nombre, const QString &Texto, const QString &Pista,
+                              const QString &Icono);
 
 // Export of the grid in the format of an export entry's tag (5 and 1 Excel,
 // 3 HTML, 2 text, 4 XML): the save dialog, then the file with only the header

@@ -25,12 +25,9 @@ namespace analitica {
 
 namespace {
 
-QStringList tabla(const QString &t, const QString &alias = QStringLiteral("T")) {
-    return {QStringLiteral("SELECT %1.CODIGO,").arg(alias), QStringLiteral("%1.NOMBRE").arg(alias),
-            QStringLiteral("FROM %1 %2").arg(t, alias), QStringLiteral("ORDER BY %1.CODIGO").arg(alias)};
-}
+QStringList tabla(const QString &t, const QString &alias = QStringLiteral("T")) { return SqlCodigoNombre(t, alias); }
 QStringList cols(int a = 8, int b = 35, const QString &t2 = QStringLiteral("Nombre")) {
-    return {QStringLiteral("CODIGO\t%1\tCódigo").arg(a), QStringLiteral("NOMBRE\t%1\t%2").arg(b).arg(t2)};
+    return ColumnasCodigoNombre(a, b, t2);
 }
 
 TFiltroConceptos rango(const char *n, const char *e, const char *g, const char *c, QStringList sql = {},
@@ -112,14 +109,7 @@ std::vector<TFiltroConceptos> crearFiltros() {
     return v;
 }
 
-int anio(const QString &t, const char *cual) {
-    bool ok = false;
-    const int a = t.trimmed().toInt(&ok);
-    if (!ok || a < 1 || a > 9999)
-        throw std::invalid_argument(
-            QStringLiteral("El periodo %1 '%2' no es un año válido.").arg(QLatin1String(cual), t).toStdString());
-    return a;
-}
+int anio(const QString &t, const char *cual) { return AnioSeleccion(t, cual); }
 
 }  // namespace
 
@@ -228,24 +218,7 @@ TFormSeleccionDatos_AnaliticaContratos_Conceptos::TFormSeleccionDatos_AnaliticaC
         Fila fila;
         fila.Todos = new QCheckBox(QStringLiteral("Todos"), this);
         fila.Todos->setObjectName(QStringLiteral("CheckBox%1Todos").arg(f.Nombre));
-        auto edit = [&](const char *lado) -> QLineEdit * {
-            if (f.Busqueda) {
-                auto *e = new TqvDBEditLookup(this);
-                e->setObjectName(QStringLiteral("qvDBEditLookup%1%2").arg(f.Nombre, QLatin1String(lado)));
-                e->SetSQL(f.SQL);
-                e->SetFormatoCampos(f.Columnas);
-                e->Caption_Ventana = f.Caption;
-                if (DatosSesion) e->SetDataBase(&DatosSesion->BaseDeDatos);
-                if (f.SQL.join(QLatin1Char(' ')).contains(QLatin1String(":EMPRESA")))
-                    e->OnEnter = [e, this](QObject *) {
-                        if (db::Param *p = e->ParametrosSQL().findParam(QStringLiteral("EMPRESA"))) p->setValue(empresa_);
-                    };
-                return e;
-            }
-            auto *e = new QLineEdit(this);
-            e->setObjectName(QStringLiteral("Edit%1%2").arg(f.Nombre, QLatin1String(lado)));
-            return e;
-        };
+        auto edit = [&](const char *lado) { return CrearEditFiltro(this, f, QLatin1String(lado), empresa_); };
         l->addWidget(new QLabel(f.Etiqueta, this), r, 0);
         l->addWidget(fila.Todos, r, 1);
         fila.Desde = edit(f.Rango ? "Desde" : "");
@@ -257,17 +230,10 @@ TFormSeleccionDatos_AnaliticaContratos_Conceptos::TFormSeleccionDatos_AnaliticaC
         Filas << fila;
         const int n = int(i);
         connect(fila.Todos, &QCheckBox::toggled, this, [this, n] { MarcarTodosFila(n); });
-        if (f.Rango && f.Busqueda) {
-            // What the "Desde" gets, the "Hasta" gets too: one code is a range of one.
-            QLineEdit *hasta = fila.Hasta;
-            connect(fila.Desde, &QLineEdit::textChanged, hasta, [hasta](const QString &t) { hasta->setText(t); });
-        } else if (f.Rango) {
-            QLineEdit *desde = fila.Desde, *hasta = fila.Hasta;
-            connect(desde, &QLineEdit::editingFinished, this, [this, desde, hasta, n] {
-                if (hasta->text().isEmpty()) hasta->setText(desde->text());
-                if (n == 0) RotuloRecarga();
-            });
-            if (n == 0) connect(hasta, &QLineEdit::editingFinished, this, [this] { RotuloRecarga(); });
+        if (f.Rango) EnlazarDesdeHasta(fila.Desde, fila.Hasta, f.Busqueda);
+        if (f.Rango && !f.Busqueda && n == 0) {
+            connect(fila.Desde, &QLineEdit::editingFinished, this, [this] { RotuloRecarga(); });
+            connect(fila.Hasta, &QLineEdit::editingFinished, this, [this] { RotuloRecarga(); });
         }
         fila.Todos->setChecked(true);
         MarcarTodosFila(n);
@@ -314,10 +280,7 @@ TFormSeleccionDatos_AnaliticaContratos_Conceptos::TFormSeleccionDatos_AnaliticaC
     connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
     connect(BotonConfirmar, &TqvButton::clicked, this, [this] { AplicarSeleccion(); });
 
-    PanelEspera = new QLabel(QStringLiteral("Cargando Datos..."), this);
-    PanelEspera->setObjectName(QStringLiteral("PanelEspera"));
-    PanelEspera->setStyleSheet(QStringLiteral("background: white; border: 1px solid gray; font: bold 12pt; padding: 16px"));
-    PanelEspera->hide();
+    Espera.Crear(this);
 }
 
 void TFormSeleccionDatos_AnaliticaContratos_Conceptos::MarcarTodosFila(int i) {
@@ -366,13 +329,7 @@ void TFormSeleccionDatos_AnaliticaContratos_Conceptos::CambiarSql() {
 }
 
 void TFormSeleccionDatos_AnaliticaContratos_Conceptos::AplicarSeleccion() {
-    try {
-        PanelEspera->move(std::max(0, (width() - 300) / 2), std::max(0, (height() - 80) / 2));
-        PanelEspera->resize(300, 80);
-        PanelEspera->show();
-        PanelEspera->raise();
-        PanelEspera->repaint();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    CargarSeleccion(*this, Espera, [this] {
         if (CheckBoxActualizarDatosTablaIntermedia->isChecked()) {
             int desde = 0, hasta = 0;
             AniosRecarga(Seleccion(), desde, hasta);
@@ -382,15 +339,7 @@ void TFormSeleccionDatos_AnaliticaContratos_Conceptos::AplicarSeleccion() {
         CambiarSql();
         // The window reads the statement into its grid: an error there keeps the dialog open too.
         if (AlCambiarSql) AlCambiarSql();
-        PanelEspera->hide();
-        accept();
-    } catch (...) {
-        PanelEspera->hide();
-        MostrarMensaje(QStringLiteral("Error en la consulta"),
-                       QStringLiteral("\r\nSe produjo un error al realizar la consulta, asegurese de que las opciones son las "
-                                      "correctas. Error: ") +
-                           qv::TextoError(std::current_exception()));
-    }
+    });
 }
 
 }  // namespace analitica

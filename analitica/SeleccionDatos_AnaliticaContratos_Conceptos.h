@@ -3,6 +3,8 @@
 // statement is built from the choice with every typed value bound.
 #pragma once
 
+#include "analitica/SeleccionAnalitica.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QList>
@@ -22,19 +24,7 @@ class TqvIBQuery;
 
 namespace analitica {
 
-// One filter of the dialog: a range ("Desde", "Hasta"), or one text that the
-// column must contain.
-struct TFiltroConceptos {
-    QString Nombre;     // control names: qvDBEditLookup<Nombre>Desde, CheckBox<Nombre>Todos...
-    QString Etiqueta;   // row label
-    QString Grupo;      // "Periodo", "Cliente", "Contratos", "Concepto"
-    QString Columna;    // fact-table column
-    bool Rango = true;  // false: one text the column contains
-    bool Busqueda = true;  // a lookup pair (false: plain edits)
-    QStringList SQL;       // the lookup's select
-    QStringList Columnas;  // the search window's columns ("CAMPO\tancho\tTítulo")
-    QString Caption;       // the search window's caption
-};
+using TFiltroConceptos = TFiltroSeleccion;
 // The 23 filters with a "Todos" box, in the dialog's order (Estado apart).
 const std::vector<TFiltroConceptos> &FiltrosConceptos();
 
@@ -78,7 +68,7 @@ public:
     QCheckBox *CheckBoxActualizarDatosTablaIntermedia;
     QCheckBox *CheckBoxCanceladoTodos;
     QRadioButton *RadioButtonSoloCancelados, *RadioButtonNoCancelados;
-    QWidget *PanelEspera;
+    TPanelEspera Espera;
 
     struct Fila {
         QCheckBox *Todos = nullptr;

@@ -10,6 +10,7 @@
 #include "plataforma/ui/uiscript.h"
 #include "qvlib/qvPerfil.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTimer>
 
@@ -43,6 +44,10 @@ int main(int argc, char **argv) {
             principal.grab().save(captura);
             QFile titulo(captura + QStringLiteral(".txt"));
             if (titulo.open(QIODevice::WriteOnly)) titulo.write(principal.windowTitle().toUtf8());
+            // The customer analysis opens its selection dialog by itself: it goes first.
+            while (QWidget *modal = QApplication::activeModalWidget()) {
+                if (!modal->close()) break;
+            }
             principal.close();
         });
     }

@@ -20,6 +20,8 @@ namespace analitica {
 namespace {
 
 const char *kPropiedadPredeterminado = "Predeterminado";
+// Marks the entries the views' submenus were given (the rest of a submenu stays).
+const char *kPropiedadEntrada = "EntradaVista";
 
 QString SinAmpersand(QString s) { return s.remove(QLatin1Char('&')); }
 
@@ -135,31 +137,57 @@ bool TVistasFavoritos::EsPredeterminado(const QAction *Entrada) {
     return Entrada && Entrada->property(kPropiedadPredeterminado).toBool();
 }
 
+QList<QMenu *> TVistasFavoritos::Submenus() const {
+    QList<QMenu *> r;
+    for (QMenu *m : {MisFavoritos1, MisFavoritos2, EliminarDeFavoritos1, ModificarTituloDeFavoritos1})
+        if (m) r << m;
+    return r;
+}
+
+void TVistasFavoritos::QuitarEntradas() {
+    for (QMenu *m : Submenus())
+        for (QAction *a : m->actions())
+            if (a->property(kPropiedadEntrada).toBool()) {
+                m->removeAction(a);
+                a->deleteLater();
+            }
+}
+
 void TVistasFavoritos::CargarMenusFavoritos(int Favorito) {
     const QList<TVistaFavorita> vistas = LeerVistasFavoritos(datos_, tipoListado_, Favorito);
+    // Built again on every load: a view saved, renamed or deleted elsewhere shows as it stands.
+    if (Favorito <= 0) QuitarEntradas();
     if (vistas.isEmpty() || vistas.first().NombreMenu.isEmpty()) return;
     for (const TVistaFavorita &v : vistas) {
-        try {
-            const int n = siguienteEntrada_++;
-            if (MisFavoritos1) {
-                QAction *a = MisFavoritos1->addAction(v.NombreMenu);
-                a->setObjectName(QStringLiteral("ListadoFavorito_%1").arg(n));
-                a->setData(v.Posicion);
-                const int pos = v.Posicion;
-                QObject::connect(a, &QAction::triggered, a, [this, pos, a] { CargarVista(pos, a->text()); });
-            }
-            if (MisFavoritos2) {
-                QAction *b = MisFavoritos2->addAction(v.NombreMenu);
-                b->setObjectName(QStringLiteral("ListadoFavoritoPredeterminado_%1").arg(n));
-                b->setData(v.Posicion);
-                b->setCheckable(true);
-                const bool marcado = QString::number(v.Posicion) == MenuFavorito;
-                b->setChecked(marcado);
-                b->setProperty(kPropiedadPredeterminado, marcado);
-                QObject::connect(b, &QAction::triggered, b, [this, b] { ElegirPredeterminado(b); });
-            }
-        } catch (...) {
-            // A row whose entries cannot be built is skipped.
+        // Every view gets its entries: their names are made here, never from the title.
+        const int n = siguienteEntrada_++;
+        const int pos = v.Posicion;
+        auto entrada = [&](QMenu *m, const char *prefijo) {
+            QAction *a = m->addAction(v.NombreMenu);
+            a->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(prefijo)).arg(n));
+            a->setData(pos);
+            a->setProperty(kPropiedadEntrada, true);
+            return a;
+        };
+        if (MisFavoritos1) {
+            QAction *a = entrada(MisFavoritos1, "ListadoFavorito");
+            QObject::connect(a, &QAction::triggered, a, [this, pos, a] { CargarVista(pos, a->text()); });
+        }
+        if (MisFavoritos2) {
+            QAction *b = entrada(MisFavoritos2, "ListadoFavoritoPredeterminado");
+            b->setCheckable(true);
+            const bool marcado = QString::number(v.Posicion) == MenuFavorito;
+            b->setChecked(marcado);
+            b->setProperty(kPropiedadPredeterminado, marcado);
+            QObject::connect(b, &QAction::triggered, b, [this, b] { ElegirPredeterminado(b); });
+        }
+        if (EliminarDeFavoritos1) {
+            QAction *c = entrada(EliminarDeFavoritos1, "EliminarFavorito");
+            QObject::connect(c, &QAction::triggered, c, [this, pos, c] { EliminarVista(pos, c->text()); });
+        }
+        if (ModificarTituloDeFavoritos1) {
+            QAction *d = entrada(ModificarTituloDeFavoritos1, "ModificarFavorito");
+            QObject::connect(d, &QAction::triggered, d, [this, pos, d] { ModificarTituloVista(pos, d->text()); });
         }
     }
 }
@@ -257,13 +285,36 @@ void TVistasFavoritos::ElegirPredeterminado(QAction *Entrada) {
     const bool marca = !EsPredeterminado(Entrada);
     Entrada->setProperty(kPropiedadPredeterminado, marca);
     Entrada->setChecked(marca);
-    MenuFavorito = QString::number(Entrada->data().toInt());
+    // Only a view's entry names a default view; the other items keep their own mark.
+    if (Entrada->property(kPropiedadEntrada).toBool()) MenuFavorito = QString::number(Entrada->data().toInt());
+    if (AlElegirPredeterminado) AlElegirPredeterminado();
 }
 
 void TVistasFavoritos::ModificarTituloFavoritos() {
     QString nuevo;
     if (!PedirTitulo || !PedirTitulo(nuevo, NombreListadoActual)) return;
     if (nuevo.trimmed().isEmpty()) return;
+    CambiarTitulo(PosicionListadoActual, NombreListadoActual, nuevo, {MisFavoritos1});
+}
+
+void TVistasFavoritos::ModificarTituloVista(int Posicion, const QString &Titulo) {
+    const QString nombre = SinAmpersand(Titulo);
+    ui::DialogRequest r;
+    r.kind = ui::DialogKind::Confirmation;
+    r.title = QCoreApplication::applicationName();
+    r.text = QStringLiteral("¿ Modificar el Título [") + nombre + QStringLiteral("] de Favoritos ?");
+    r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
+    r.defaultButton = ui::Answer::OK;
+    r.icon = ui::DialogIcon::Question;
+    if (ui::DialogService::instance().show(r).answer != ui::Answer::OK) return;
+    QString nuevo;
+    if (!PedirTitulo || !PedirTitulo(nuevo, nombre)) return;
+    if (nuevo.trimmed().isEmpty()) return;
+    CambiarTitulo(Posicion, nombre, nuevo, Submenus());
+    if (PosicionListadoActual == Posicion) NombreListadoActual = nuevo.left(kLongitudNombreVista);
+}
+
+void TVistasFavoritos::CambiarTitulo(int Posicion, const QString &Viejo, QString nuevo, const QList<QMenu *> &Menus) {
     nuevo = nuevo.left(kLongitudNombreVista);
     TqvIBQuery &q = datos_.qConsulta;
     q.close();
@@ -271,16 +322,17 @@ void TVistasFavoritos::ModificarTituloFavoritos() {
         "UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = :NOMBREMENU\n"
         "WHERE (POSICION = :POSICION) AND (TIPOLISTADO = :TIPOLISTADO)"));
     q.paramByName(QStringLiteral("NOMBREMENU")).setAsString(nuevo);
-    q.paramByName(QStringLiteral("POSICION")).setAsInteger(PosicionListadoActual);
+    q.paramByName(QStringLiteral("POSICION")).setAsInteger(Posicion);
     q.paramByName(QStringLiteral("TIPOLISTADO")).setAsInteger(tipoListado_);
     q.execSQL();
     Confirmar(datos_);
-    if (!MisFavoritos1) return;
-    const QString viejo = SinAmpersand(NombreListadoActual);
+    const QString viejo = SinAmpersand(Viejo);
     // Without a view loaded there is no old title to match.
     if (viejo.isEmpty()) return;
-    for (QAction *a : MisFavoritos1->actions())
-        if (SinAmpersand(a->text()) == viejo) a->setText(nuevo);
+    for (QMenu *m : Menus)
+        if (m)
+            for (QAction *a : m->actions())
+                if (SinAmpersand(a->text()) == viejo) a->setText(nuevo);
 }
 
 void TVistasFavoritos::EliminarDeFavoritos() {
@@ -289,29 +341,37 @@ void TVistasFavoritos::EliminarDeFavoritos() {
                           QStringLiteral("Tienes que indicar primero que Listado de Favoritos quieres eliminar."));
         return;
     }
+    EliminarFilas(PosicionListadoActual, NombreListadoActual, {MisFavoritos1});
+}
+
+bool TVistasFavoritos::EliminarVista(int Posicion, const QString &Titulo) { return EliminarFilas(Posicion, Titulo, Submenus()); }
+
+bool TVistasFavoritos::EliminarFilas(int Posicion, const QString &Titulo, const QList<QMenu *> &Menus) {
+    const QString titulo = SinAmpersand(Titulo);
     ui::DialogRequest r;
     r.kind = ui::DialogKind::Confirmation;
     r.title = QCoreApplication::applicationName();
-    r.text = QStringLiteral("¿ Eliminar ") + NombreListadoActual + QStringLiteral(" de Favoritos ?");
+    r.text = QStringLiteral("¿ Eliminar ") + titulo + QStringLiteral(" de Favoritos ?");
     r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
     r.defaultButton = ui::Answer::OK;
     r.icon = ui::DialogIcon::Question;
-    if (ui::DialogService::instance().show(r).answer != ui::Answer::OK) return;
+    if (ui::DialogService::instance().show(r).answer != ui::Answer::OK) return false;
     TqvIBQuery &q = datos_.qConsulta;
     q.close();
     q.sql().setText(QStringLiteral(
         "DELETE FROM ESTADISTICACLIENTEMESVISTAFAV\nWHERE (POSICION = :POSICION) AND (TIPOLISTADO = :TIPOLISTADO)"));
-    q.paramByName(QStringLiteral("POSICION")).setAsInteger(PosicionListadoActual);
+    q.paramByName(QStringLiteral("POSICION")).setAsInteger(Posicion);
     q.paramByName(QStringLiteral("TIPOLISTADO")).setAsInteger(tipoListado_);
     q.execSQL();
     Confirmar(datos_);
-    if (!MisFavoritos1) return;
-    const QString titulo = SinAmpersand(NombreListadoActual);
-    for (QAction *a : MisFavoritos1->actions())
-        if (SinAmpersand(a->text()) == titulo) {
-            MisFavoritos1->removeAction(a);
-            a->deleteLater();
-        }
+    for (QMenu *m : Menus)
+        if (m)
+            for (QAction *a : m->actions())
+                if (SinAmpersand(a->text()) == titulo) {
+                    m->removeAction(a);
+                    a->deleteLater();
+                }
+    return true;
 }
 
 }  // namespace analitica

@@ -92,6 +92,9 @@ public:
     QMenu *MisFavoritos1 = nullptr;
     QMenu *InformePredeterminado1 = nullptr;
     QMenu *MisFavoritos2 = nullptr;
+    // Optional: one entry per view that deletes it, and one that renames it.
+    QMenu *EliminarDeFavoritos1 = nullptr;
+    QMenu *ModificarTituloDeFavoritos1 = nullptr;
 
     QString NombreListadoActual;
     int PosicionListadoActual = 0;
@@ -101,6 +104,9 @@ public:
     // confirmed. By default the title dialog, shown modally.
     std::function<bool(QString &Titulo, const QString &Actual)> PedirTitulo;
 
+    // The entries of the views in every submenu handed over: with 0 the
+    // submenus are built again from the table (every view gets its entries,
+    // whatever its title), with a position that view's entries are added.
     void CargarMenusFavoritos(int Favorito);
     // Stores the current arrangement as a new view in one commit; its position
     // (from the key generator), or 0 when the title is empty and nothing was stored.
@@ -110,14 +116,27 @@ public:
     void CargarMenuFavorito(int Favorito, int TipoListado);
     // A click on an entry under "Informe Predeterminado".
     void ElegirPredeterminado(QAction *Entrada);
+    // Rename and delete of the view loaded last (its entry in "Mis Favoritos").
     void ModificarTituloFavoritos();
     void EliminarDeFavoritos();
+    // Rename and delete of the view at a position, whose entries carry Titulo, after
+    // the confirmation; every submenu's entries follow.
+    void ModificarTituloVista(int Posicion, const QString &Titulo);
+    // False when the question was not confirmed.
+    bool EliminarVista(int Posicion, const QString &Titulo);
+    // Fired after a default-view choice (MenuFavorito may have changed).
+    std::function<void()> AlElegirPredeterminado;
 
     int TipoListado() const { return tipoListado_; }
     static bool EsPredeterminado(const QAction *Entrada);
 
 private:
     void AplicarFilas(const QList<TFilaVista> &Filas, bool OcultarDatos);
+    QList<QMenu *> Submenus() const;
+    void QuitarEntradas();
+    // The rows' new title, and the entries of Menus that carried the old one.
+    void CambiarTitulo(int Posicion, const QString &Viejo, QString Nuevo, const QList<QMenu *> &Menus);
+    bool EliminarFilas(int Posicion, const QString &Titulo, const QList<QMenu *> &Menus);
     TDatos &datos_;
     int tipoListado_;
     IVistaPivote &pivote_;

@@ -7,3 +7,9 @@ target_sources(analitica PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SeleccionDatos_AnaliticaContratos_Conceptos.h
   ${CMAKE_CURRENT_LIST_DIR}/SeleccionDatos_AnaliticaContratos_Conceptos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnaliticaContratos_Conceptos.h ${CMAKE_CURRENT_LIST_DIR}/AnaliticaContratos_Conceptos.cpp)
+# The selection dialogs' shared parts, and the customer analysis with its selection dialog.
+target_sources(analitica PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/SeleccionAnalitica.h ${CMAKE_CURRENT_LIST_DIR}/SeleccionAnalitica.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SeleccionDatos_AnaliticaContratosMtoClientes.h
+  ${CMAKE_CURRENT_LIST_DIR}/SeleccionDatos_AnaliticaContratosMtoClientes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnaliticaContratosMtoClientes.h ${CMAKE_CURRENT_LIST_DIR}/AnaliticaContratosMtoClientes.cpp)

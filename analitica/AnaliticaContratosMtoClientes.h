@@ -1,0 +1,90 @@
+// The customer analysis (code 6040): the concept lines of the company's
+// maintenance contracts chosen in its selection dialog, in a pivot grid with
+// the views under it, its own menu bar (export, saved views, settings), the
+// label of what the grid shows and the settings of ConfigKelvo_Estadisticas.ini.
+#pragma once
+
+#include "analitica/RejillaAnalitica.h"
+#include "analitica/VistasFavoritos.h"
+
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QToolButton;
+class TqvBoton;
+
+namespace analitica {
+
+// The label of what a customer-analysis grid shows, from its visible fields.
+QString TextoOrdenadoPorClientes(const pivot::PivotGrid &Rejilla);
+
+class TFormAnaliticaContratosMtoClientes : public QWidget {
+    Q_OBJECT
+public:
+    // Carpeta: where the settings file lives (the installation folder when empty).
+    explicit TFormAnaliticaContratosMtoClientes(int Empresa, int TipoListado = 6040, const QString &Carpeta = {},
+                                                QWidget *parent = nullptr);
+    ~TFormAnaliticaContratosMtoClientes() override;
+
+    // ---- menu bar (the main window takes it as its own)
+    QMenuBar *mmMain;
+    QMenu *MisFavoritos1, *InformePredeterminado1, *MisFavoritos2, *EliminardeFavoritos1, *ModificarTitulodeFavoritos1;
+    QAction *ExportarOpcionesdeFiltros1, *ExportarFiltrosdeColumna1, *ExportarFiltrosdeLinea1, *DatosDesplegados1;
+    QAction *PorClienteAnio1, *PorClienteAnio2, *PorClienteAnio3;
+    // ---- controls
+    QLabel *LabelTitulo, *LabelFiltradoPor;
+    TqvBoton *BotonGuardarVista, *qvBotonSeleccionarDatos, *BotonPlegar, *BotonDesplegar, *qvBotonMasCampos;
+    QToolButton *BotonConfigurarPagina, *BotonPrevisualizar, *BotonImprimir, *BotonConfigurarImpresion;
+    TDBPivotGrid *DBPivotGrid;
+    TSplitterAnalitica *JvOutlookSplitter1;
+    TVistasAnalitica *Grid;
+    QTimer Timer1;
+
+    std::unique_ptr<TVistasFavoritos> Vistas;
+    std::unique_ptr<TImpresionRejilla> Impresion;
+
+    // After every data load, in this order (the selection dialog runs them).
+    void CargarDatosConfiguracion();
+    void CargarMenusFavoritos(int Favorito);
+    void BotonDesplegarClick();
+    void CambiarLabelOrdenadoPor();
+
+    void BotonPlegarClick();
+    void BotonGuardarVistaClick();
+    void ExportarClick(int Tag);
+    void qvBotonMasCamposClick();
+    // The selection dialog, modal.
+    void SeleccionarDatos();
+    // A field moved by the user: the data area never stays empty.
+    void DBPivotGridFieldPosChanged(pivot::Field *Campo);
+    void PintarCelda(pivot::CellDraw &c) const;
+    // One "Configuración" check, kept in the settings file at once.
+    void GuardarDatosConfiguracion();
+    QString FicheroConfiguracion() const;
+    pivot::PivotGrid *GetPivotGrid() const { return DBPivotGrid; }
+    QString MenuFavorito() const;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    int empresa_;
+    int tipoListado_;
+    QString carpeta_;
+    bool mostrada_ = false;
+    bool configuracionLeida_ = false;
+    // The menu bar may go before the window once the main window took it.
+    QPointer<QMenuBar> barra_;
+};
+
+extern TFormAnaliticaContratosMtoClientes *FormAnaliticaContratosMtoClientes;
+
+}  // namespace analitica

@@ -1,0 +1,65 @@
+// What the selection dialogs of both analyses share: the ranges they offer
+// ("Desde", "Hasta", "Todos", a lookup pair on a host table or two plain
+// edits), the year check of a period bound, and the load under the wait panel
+// whose error keeps the dialog open.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QDialog;
+class QLineEdit;
+class QWidget;
+class TDistractBar;
+
+namespace analitica {
+
+// One range of a selection dialog: a range ("Desde", "Hasta"), or one text that
+// the column must contain.
+struct TFiltroSeleccion {
+    QString Nombre;     // control names: qvDBEditLookup<Nombre>Desde, CheckBox<Nombre>Todos...
+    QString Etiqueta;   // row label
+    QString Grupo;      // the group box it stands in
+    QString Columna;    // the column the range applies to
+    bool Rango = true;  // false: one text the column contains
+    bool Busqueda = true;  // a lookup pair (false: plain edits)
+    QStringList SQL;       // the lookup's select
+    QStringList Columnas;  // the search window's columns ("CAMPO\tancho\tTítulo")
+    QString Caption;       // the search window's caption
+    QString Casilla;       // the "Todos" box's name when it is not CheckBox<Nombre>Todos
+};
+
+// The lookup select of a host table's code and name, ordered by code.
+QStringList SqlCodigoNombre(const QString &Tabla, const QString &Alias = QStringLiteral("T"));
+// The search window's columns "Código" and a name.
+QStringList ColumnasCodigoNombre(int AnchoCodigo = 8, int AnchoNombre = 35,
+                                 const QString &TituloNombre = QStringLiteral("Nombre"));
+
+// A period bound as a year; raises std::invalid_argument with a Spanish message
+// naming the bound (Cual: "Desde" or "Hasta") when it is not one.
+int AnioSeleccion(const QString &Texto, const char *Cual);
+
+// One edit of a range row: a lookup edit on the filter's select (its company
+// parameter set on entering) or a plain edit, named after the filter and the side.
+QLineEdit *CrearEditFiltro(QWidget *Padre, const TFiltroSeleccion &f, const QString &Lado, int Empresa);
+// What the "Desde" of a lookup pair gets, its "Hasta" gets too (one code is a
+// range of one); a plain "Desde" fills an empty "Hasta" when it is left.
+void EnlazarDesdeHasta(QLineEdit *Desde, QLineEdit *Hasta, bool Busqueda);
+
+// The wait panel of a selection dialog: "Cargando Datos..." over the busy bar.
+struct TPanelEspera {
+    QWidget *Panel = nullptr;
+    TDistractBar *Barra = nullptr;
+    void Crear(QWidget *Dialogo);
+    void Mostrar();
+    void Ocultar();
+};
+
+// The load of a selection dialog: the wait panel shown while Cargar runs, then
+// the dialog accepted; an error hides the panel, is told as "Error en la
+// consulta" and leaves the dialog open with its options.
+void CargarSeleccion(QDialog &Dialogo, TPanelEspera &Espera, const std::function<void()> &Cargar);
+
+}  // namespace analitica

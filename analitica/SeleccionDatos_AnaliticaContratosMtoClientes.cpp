@@ -1,0 +1,407 @@
+#include "analitica/SeleccionDatos_AnaliticaContratosMtoClientes.h"
+
+#include "analitica/ModuloDatos.h"
+#include "analitica/ModuloSesion.h"
+#include "modulo/conexion/VariosRutinas.h"
+#include "qvlib/qvButton.h"
+#include "qvlib/qvIBQuery.h"
+#include "qvlib/qvRadioGroup.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace analitica {
+
+TFormSeleccionDatos_AnaliticaContratosMtoClientes *FormSeleccionDatos_AnaliticaContratosMtoClientes = nullptr;
+
+namespace {
+
+TFiltroSeleccion rango(const char *n, const char *casilla, const char *e, const char *g, const char *c, QStringList sql,
+                       QStringList columnas, const char *caption) {
+    TFiltroSeleccion f;
+    f.Nombre = QLatin1String(n);
+    f.Casilla = QLatin1String(casilla);
+    f.Etiqueta = QString::fromUtf8(e);
+    f.Grupo = QString::fromUtf8(g);
+    f.Columna = QLatin1String(c);
+    f.SQL = sql;
+    f.Columnas = columnas;
+    f.Caption = QString::fromUtf8(caption);
+    f.Busqueda = !sql.isEmpty();
+    return f;
+}
+
+std::vector<TFiltroSeleccion> crearFiltros() {
+    const QStringList clientes = {
+        QStringLiteral("SELECT C.CODIGO,"),
+        QStringLiteral("C.NOMBRE, C.NIF, C.RAZONSOCIAL, C.TELEFONO1, C.DIRECCION, C.IDCLIENTES,"),
+        QStringLiteral("CA.CODIGO AS CODIGOCARTERA, CA.NOMBRE AS NOMBRECARTERA, FP.CODIGO AS CODIGOFORMAPAGO,"),
+        QStringLiteral("FP.NOMBRE AS NOMBREFORMAPAGO, AV.CODIGO AS CODIGOAGENTE, AV.NOMBRE AS NOMBREAGENTE"),
+        QStringLiteral("FROM CLIENTES C"),
+        QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = C.CARTERA"),
+        QStringLiteral("LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = C.FORMAPAGO"),
+        QStringLiteral("LEFT JOIN AGENTESVENTA AV ON AV.IDAGENTESVENTA = C.AGENTEVENTA"),
+        QStringLiteral("ORDER BY C.CODIGO")};
+    const QStringList tipos = {
+        QStringLiteral("SELECT CT.CODIGO,"),
+        QStringLiteral("CT.NOMBRE, CT.IDCONTRATOSTIPOS, S.CODIGO AS CODIGOSERIE, S.NOMBRE AS NOMBRESERIE"),
+        QStringLiteral("FROM CONTRATOSTIPOS CT"),
+        QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = CT.IDSERIEALBARAN"),
+        QStringLiteral("WHERE CT.EMPRESA = :EMPRESA"), QStringLiteral("ORDER BY CT.CODIGO")};
+    const QStringList contratos = {
+        QStringLiteral("SELECT C.CODIGO,"), QStringLiteral("C.NOMBRE, C.IDCONTRATOSCABECERA"),
+        QStringLiteral("FROM CONTRATOSCABECERA C"),
+        QStringLiteral("JOIN CONTRATOSTIPOS CT ON CT.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS"),
+        QStringLiteral("WHERE CT.EMPRESA = :EMPRESA AND C.BORRADO = 0"), QStringLiteral("ORDER BY C.CODIGO")};
+    const QStringList articulos = {QStringLiteral("SELECT A.CODIGO,"), QStringLiteral("A.NOMBRE, A.IDARTICULOS"),
+                                   QStringLiteral("FROM ARTICULOS A"), QStringLiteral("ORDER BY A.CODIGO")};
+    const QStringList c15 = ColumnasCodigoNombre(15, 50), c8 = ColumnasCodigoNombre(8, 50);
+    return {
+        rango("Cliente", "CheckBoxClientesTodos", "Clientes", "Contratos", "CL.CODIGO", clientes,
+              {QStringLiteral("CODIGO\t10\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre"), QStringLiteral("NIF\t12\tN.I.F."),
+               QStringLiteral("RAZONSOCIAL\t35\tRazón Social"), QStringLiteral("TELEFONO1\t15\tTeléfono"),
+               QStringLiteral("DIRECCION\t35\tDirección")},
+              "Seleccione un Cliente"),
+        rango("TipoContrato", "CheckBoxTipoContratoTodos", "Tipo Contrato", "Contratos", "T.CODIGO", tipos, c15,
+              "Seleccione un Tipo de Contrato"),
+        rango("Contrato", "CheckBoxContratosTodos", "Contratos", "Contratos", "C.CODIGO", contratos, c15,
+              "Seleccione un Contrato"),
+        rango("LineaProducto", "CheckBoxLineaProductoTodos", "Líneas Producto", "Contratos", "LP.CODIGO",
+              SqlCodigoNombre(QStringLiteral("CONTRATOSLINEAPRODUCTO")), c15, "Seleccione una Línea de Producto"),
+        rango("Periodo", "CheckBoxPeriodoTodos", "Periodo", "Periodo", "F.ANIO", {}, {}, ""),
+        rango("Concepto", "CheckBoxConceptoTodos", "Concepto", "Concepto", "A.CODIGO", articulos,
+              ColumnasCodigoNombre(25, 60), "Seleccione un Concepto"),
+        rango("Actividad", "CheckBoxActividadTodos", "Actividad", "Concepto", "AC.CODIGO",
+              SqlCodigoNombre(QStringLiteral("ACTIVIDADESARTICULOS")), c8, "Seleccione una Actividad"),
+        rango("GrupoFamilia", "CheckBoxGrupoFamTodos", "Grupo Familia", "Concepto", "GF.CODIGO",
+              SqlCodigoNombre(QStringLiteral("GRUPOSFAMILIAS")), c8, "Seleccione un Grupo de Familia"),
+        rango("Familia", "CheckBoxFamiliaTodos", "Familia", "Concepto", "FA.CODIGO",
+              SqlCodigoNombre(QStringLiteral("FAMILIASARTICULOS")), c8, "Seleccione una Familia"),
+        rango("Gama", "CheckBoxGamaTodos", "Gama", "Concepto", "GA.CODIGO", SqlCodigoNombre(QStringLiteral("GAMAS")), c8,
+              "Seleccione una Gama"),
+    };
+}
+
+int indiceFiltro(const QString &nombre) {
+    const auto &v = FiltrosClientes();
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i].Nombre == nombre) return int(i);
+    throw std::logic_error("rango desconocido");
+}
+
+const QStringList &meses() {
+    static const QStringList m = {QStringLiteral(" Enero"),      QStringLiteral(" Febrero"),   QStringLiteral(" Marzo"),
+                                  QStringLiteral(" Abril"),      QStringLiteral(" Mayo"),      QStringLiteral(" Junio"),
+                                  QStringLiteral(" Julio"),      QStringLiteral(" Agosto"),    QStringLiteral(" Septiembre"),
+                                  QStringLiteral(" Octubre"),    QStringLiteral(" Noviembre"), QStringLiteral(" Diciembre")};
+    return m;
+}
+
+// The date condition of one option: months of the period's years, or whole days.
+void condicionFecha(const TOpcionFechaClientes &o, const QString &columna, const QString &prefijo, const QString &nombre,
+                    const TSeleccionClientes &s, QStringList &sql, QList<QPair<QString, QVariant>> &p) {
+    if (o.Opcion == TOpcionFechaClientes::Mes) {
+        const int fila = indiceFiltro(QStringLiteral("Periodo"));
+        if (s.Todos.value(fila, true))
+            throw std::invalid_argument(
+                QStringLiteral("Para elegir la %1 por meses indique los años en el Periodo Desde y Hasta.").arg(nombre).toStdString());
+        const int desde = AnioSeleccion(s.Textos.value(2 * fila), "Desde");
+        const int hasta = AnioSeleccion(s.Textos.value(2 * fila + 1), "Hasta");
+        if (hasta < desde)
+            throw std::invalid_argument(
+                QStringLiteral("El periodo Hasta (%1) es anterior al periodo Desde (%2).").arg(hasta).arg(desde).toStdString());
+        // A month not chosen leaves that side open: from January, up to December.
+        const int m1 = o.MesDesde >= 1 && o.MesDesde <= 12 ? o.MesDesde : 1;
+        const int m2 = o.MesHasta >= 1 && o.MesHasta <= 12 ? o.MesHasta : 12;
+        if (m2 < m1)
+            throw std::invalid_argument(
+                QStringLiteral("El mes Hasta de la %1 es anterior al mes Desde.").arg(nombre).toStdString());
+        sql << QStringLiteral("AND (EXTRACT(YEAR FROM %1) BETWEEN :%2ANIODESDE AND :%2ANIOHASTA)").arg(columna, prefijo)
+            << QStringLiteral("AND (EXTRACT(MONTH FROM %1) BETWEEN :%2MESDESDE AND :%2MESHASTA)").arg(columna, prefijo);
+        p.append({prefijo + QStringLiteral("ANIODESDE"), desde});
+        p.append({prefijo + QStringLiteral("ANIOHASTA"), hasta});
+        p.append({prefijo + QStringLiteral("MESDESDE"), m1});
+        p.append({prefijo + QStringLiteral("MESHASTA"), m2});
+    } else if (o.Opcion == TOpcionFechaClientes::Fechas) {
+        if (!o.Desde.isValid() || !o.Hasta.isValid())
+            throw std::invalid_argument(QStringLiteral("Indique las fechas Desde y Hasta de la %1.").arg(nombre).toStdString());
+        if (o.Hasta < o.Desde)
+            throw std::invalid_argument(
+                QStringLiteral("La fecha Hasta de la %1 es anterior a la fecha Desde.").arg(nombre).toStdString());
+        // The whole last day, whatever time of it the column holds: before the next day's start.
+        sql << QStringLiteral("AND (%1 >= :%2DESDE) AND (%1 < :%2HASTA)").arg(columna, prefijo);
+        p.append({prefijo + QStringLiteral("DESDE"), o.Desde});
+        p.append({prefijo + QStringLiteral("HASTA"), o.Hasta.addDays(1)});
+    }
+}
+
+}  // namespace
+
+const std::vector<TFiltroSeleccion> &FiltrosClientes() {
+    static const std::vector<TFiltroSeleccion> v = crearFiltros();
+    return v;
+}
+
+TSeleccionClientes TSeleccionClientes::Inicial() {
+    TSeleccionClientes s;
+    for (size_t i = 0; i < FiltrosClientes().size(); ++i) {
+        s.Todos << true;
+        s.Textos << QString() << QString();
+    }
+    return s;
+}
+
+void TSeleccionClientes::PonerRango(const QString &Nombre, const QString &Desde, const QString &Hasta) {
+    const int i = indiceFiltro(Nombre);
+    Todos[i] = false;
+    Textos[2 * i] = Desde;
+    Textos[2 * i + 1] = Hasta;
+}
+
+QString SqlAnaliticaClientes(const TSeleccionClientes &s, int Empresa, QList<QPair<QString, QVariant>> &p) {
+    p.clear();
+    QStringList sql{TDatos::TextoAnaliticaClientes()};
+    p.append({QStringLiteral("EMPRESA"), Empresa});
+    // The conditions in their own order, not the dialog's.
+    static const char *orden[] = {"Cliente", "Periodo",   "TipoContrato", "Contrato", "Concepto",
+                                  "Actividad", "GrupoFamilia", "Familia", "Gama",     "LineaProducto"};
+    for (const char *n : orden) {
+        const int i = indiceFiltro(QLatin1String(n));
+        if (s.Todos.value(i, true)) continue;
+        const TFiltroSeleccion &f = FiltrosClientes()[size_t(i)];
+        const QString nombre = f.Nombre.toUpper();
+        QVariant desde = s.Textos.value(2 * i), hasta = s.Textos.value(2 * i + 1);
+        if (f.Nombre == QLatin1String("Periodo")) {
+            const int a = AnioSeleccion(desde.toString(), "Desde"), b = AnioSeleccion(hasta.toString(), "Hasta");
+            if (b < a)
+                throw std::invalid_argument(
+                    QStringLiteral("El periodo Hasta (%1) es anterior al periodo Desde (%2).").arg(b).arg(a).toStdString());
+            desde = a;
+            hasta = b;
+        }
+        sql << QStringLiteral("AND (%1 BETWEEN :%2DESDE AND :%2HASTA)").arg(f.Columna, nombre);
+        p.append({nombre + QStringLiteral("DESDE"), desde});
+        p.append({nombre + QStringLiteral("HASTA"), hasta});
+    }
+    if (!s.EstadoTodos)
+        sql << (s.SoloCancelados
+                    ? QStringLiteral("AND F.CANCELACION_EN_PERIODO = 1")
+                    : QStringLiteral("AND ( F.CANCELACION_EN_PERIODO = 0 OR F.CANCELACION_EN_PERIODO IS NULL )"));
+    condicionFecha(s.Cancelacion, QStringLiteral("C.FECHACANCELACION"), QStringLiteral("FCANCELACION"),
+                   QStringLiteral("Fecha de Cancelación"), s, sql, p);
+    condicionFecha(s.Firma, QStringLiteral("C.FECHAFIRMA"), QStringLiteral("FFIRMA"), QStringLiteral("Fecha de Firma"), s,
+                   sql, p);
+    sql << QStringLiteral(" ORDER BY C.CODIGO, CL.CODIGO ASC");
+    return sql.join(QLatin1Char('\n'));
+}
+
+// ================================================================ dialog
+
+TFormSeleccionDatos_AnaliticaContratosMtoClientes::TFormSeleccionDatos_AnaliticaContratosMtoClientes(int Empresa,
+                                                                                                     QWidget *parent)
+    : QDialog(parent), empresa_(Empresa) {
+    setObjectName(QStringLiteral("FormSeleccionDatos_AnaliticaContratosMtoClientes"));
+    setWindowTitle(QStringLiteral("Seleccionar"));
+    FormSeleccionDatos_AnaliticaContratosMtoClientes = this;
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(7, 7, 7, 7);
+    auto *cabecera = new QLabel(QStringLiteral("Analítica Contratos de Mantenimiento Clientes"), this);
+    cabecera->setFont(QFont(QStringLiteral("Tahoma"), 13, QFont::Bold));
+    raiz->addWidget(cabecera);
+    raiz->addWidget(new QLabel(QStringLiteral("Selección de datos"), this));
+
+    QMap<QString, QGridLayout *> grupos;
+    auto grupo = [&](const QString &g) {
+        if (QGridLayout *l = grupos.value(g)) return l;
+        auto *caja = new QGroupBox(g, this);
+        auto *l = new QGridLayout(caja);
+        l->setVerticalSpacing(2);
+        l->addWidget(new QLabel(QStringLiteral("  Desde  "), caja), 0, 2);
+        l->addWidget(new QLabel(QStringLiteral("  Hasta  "), caja), 0, 3);
+        raiz->addWidget(caja);
+        grupos[g] = l;
+        return l;
+    };
+    const auto &filtros = FiltrosClientes();
+    for (size_t i = 0; i < filtros.size(); ++i) {
+        const TFiltroSeleccion &f = filtros[i];
+        QGridLayout *l = grupo(f.Grupo);
+        const int r = l->rowCount();
+        Fila fila;
+        fila.Todos = new QCheckBox(QStringLiteral("Todos"), this);
+        fila.Todos->setObjectName(f.Casilla);
+        fila.Desde = CrearEditFiltro(this, f, QStringLiteral("Desde"), empresa_);
+        fila.Hasta = CrearEditFiltro(this, f, QStringLiteral("Hasta"), empresa_);
+        l->addWidget(new QLabel(f.Etiqueta, this), r, 0);
+        l->addWidget(fila.Todos, r, 1);
+        l->addWidget(fila.Desde, r, 2);
+        l->addWidget(fila.Hasta, r, 3);
+        EnlazarDesdeHasta(fila.Desde, fila.Hasta, f.Busqueda);
+        Filas << fila;
+        QCheckBox *todos = fila.Todos;
+        QLineEdit *desde = fila.Desde, *hasta = fila.Hasta;
+        connect(todos, &QCheckBox::toggled, this, [todos, desde, hasta] { MarcarTodos(todos, desde, hasta); });
+        todos->setChecked(true);
+        MarcarTodos(todos, desde, hasta);
+    }
+
+    // The state of the period, in the contracts' group.
+    {
+        QGridLayout *l = grupo(QStringLiteral("Contratos"));
+        const int e = l->rowCount();
+        CheckBoxCanceladoTodos = new QCheckBox(QStringLiteral("Todos"), this);
+        CheckBoxCanceladoTodos->setObjectName(QStringLiteral("CheckBoxCanceladoTodos"));
+        RadioButtonNoCancelados = new QRadioButton(QStringLiteral("Activos"), this);
+        RadioButtonNoCancelados->setObjectName(QStringLiteral("RadioButtonNoCancelados"));
+        RadioButtonSoloCancelados = new QRadioButton(QStringLiteral("Cancelados"), this);
+        RadioButtonSoloCancelados->setObjectName(QStringLiteral("RadioButtonSoloCancelados"));
+        RadioButtonNoCancelados->setChecked(true);
+        l->addWidget(new QLabel(QStringLiteral("Estado"), this), e, 0);
+        l->addWidget(CheckBoxCanceladoTodos, e, 1);
+        l->addWidget(RadioButtonNoCancelados, e, 2);
+        l->addWidget(RadioButtonSoloCancelados, e, 3);
+        connect(CheckBoxCanceladoTodos, &QCheckBox::toggled, this, [this](bool on) {
+            RadioButtonSoloCancelados->setEnabled(!on);
+            RadioButtonNoCancelados->setEnabled(!on);
+        });
+    }
+
+    // The date options, in the period's group.
+    QGridLayout *periodo = grupo(QStringLiteral("Periodo"));
+    auto opcion = [&](OpcionFecha &o, const char *grupoNombre, const QString &titulo, const char *mesDesde,
+                      const char *mesHasta, const char *fechaDesde, const char *fechaHasta) {
+        auto *caja = new QWidget(this);
+        auto *capa = new QGridLayout(caja);
+        capa->setContentsMargins(0, 4, 0, 0);
+        o.Grupo = new TqvRadioGroup(titulo, caja);
+        o.Grupo->setObjectName(QLatin1String(grupoNombre));
+        o.Grupo->setItems({QStringLiteral("  Todo"), QStringLiteral("  Mes "), QStringLiteral("  Fechas")});
+        o.Grupo->setColumns(3);
+        for (int i = 0; i < 3; ++i)
+            o.Grupo->button(i)->setObjectName(QLatin1String(grupoNombre) +
+                                              QStringList{QStringLiteral("Todo"), QStringLiteral("Mes"),
+                                                          QStringLiteral("Fechas")}[i]);
+        o.Grupo->setItemIndex(0);
+        capa->addWidget(o.Grupo, 0, 0, 2, 1);
+        auto rotulo = [&](const QString &t, int fila, int col) {
+            auto *l = new QLabel(t, caja);
+            capa->addWidget(l, fila, col);
+            o.Rotulos << l;
+        };
+        o.MesDesde = new QComboBox(caja);
+        o.MesHasta = new QComboBox(caja);
+        o.MesDesde->setObjectName(QLatin1String(mesDesde));
+        o.MesHasta->setObjectName(QLatin1String(mesHasta));
+        for (QComboBox *c : {o.MesDesde, o.MesHasta}) {
+            c->addItems(meses());
+            c->setMaxVisibleItems(12);
+            c->setCurrentIndex(-1);
+        }
+        rotulo(QStringLiteral("Desde"), 0, 1);
+        rotulo(QStringLiteral("Hasta"), 1, 1);
+        capa->addWidget(o.MesDesde, 0, 2);
+        capa->addWidget(o.MesHasta, 1, 2);
+        o.Desde = new QDateEdit(caja);
+        o.Hasta = new QDateEdit(caja);
+        o.Desde->setObjectName(QLatin1String(fechaDesde));
+        o.Hasta->setObjectName(QLatin1String(fechaHasta));
+        for (QDateEdit *d : {o.Desde, o.Hasta}) {
+            d->setCalendarPopup(true);
+            d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+            d->setDate(QDate::currentDate());
+        }
+        rotulo(QStringLiteral("Desde"), 0, 3);
+        rotulo(QStringLiteral("Hasta"), 1, 3);
+        capa->addWidget(o.Desde, 0, 4);
+        capa->addWidget(o.Hasta, 1, 4);
+        periodo->addWidget(caja, periodo->rowCount(), 0, 1, 4);
+        OpcionFecha *po = &o;
+        connect(o.Grupo, &TqvRadioGroup::itemChosen, this, [this, po] { CambiarOpcionFecha(*po); });
+        CambiarOpcionFecha(o);
+    };
+    opcion(FechasCancelacion, "suiRadioGroupFechasCancelacion", QStringLiteral("   Fecha de Cancelación   "),
+           "suiComboBoxFCancelacionMesDesde", "suiComboBoxFCancelacionMesHasta", "EditFCancelacionDesde",
+           "EditFCancelacionHasta");
+    opcion(FechasFirma, "suiRadioGroupFechasFirma", QStringLiteral("   Fecha de Firma   "), "suiComboBoxFFirmaMesDesde",
+           "suiComboBoxFFirmaMesHasta", "EditFFirmaDesde", "EditFFirmaHasta");
+
+    auto *pie = new QHBoxLayout;
+    pie->addStretch(1);
+    BotonConfirmar = new TqvButton(QStringLiteral("  OBTENER ESTADISTICA"), this);
+    BotonConfirmar->setObjectName(QStringLiteral("BotonConfirmar"));
+    auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), this);
+    cerrar->setObjectName(QStringLiteral("SpeedButtonCerrar"));
+    cerrar->setToolTip(QStringLiteral("Cerrar Consulta"));
+    cerrar->setFlat(true);
+    cerrar->setAutoDefault(false);
+    pie->addWidget(BotonConfirmar);
+    pie->addWidget(cerrar);
+    raiz->addLayout(pie);
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BotonConfirmar, &TqvButton::clicked, this, [this] { AplicarSeleccion(); });
+    Espera.Crear(this);
+}
+
+TFormSeleccionDatos_AnaliticaContratosMtoClientes::~TFormSeleccionDatos_AnaliticaContratosMtoClientes() {
+    if (FormSeleccionDatos_AnaliticaContratosMtoClientes == this) FormSeleccionDatos_AnaliticaContratosMtoClientes = nullptr;
+}
+
+void TFormSeleccionDatos_AnaliticaContratosMtoClientes::CambiarOpcionFecha(OpcionFecha &o) {
+    const int i = o.Grupo->itemIndex();
+    for (QWidget *w : std::initializer_list<QWidget *>{o.MesDesde, o.MesHasta, o.Rotulos[0], o.Rotulos[1]})
+        w->setVisible(i == TOpcionFechaClientes::Mes);
+    for (QWidget *w : std::initializer_list<QWidget *>{o.Desde, o.Hasta, o.Rotulos[2], o.Rotulos[3]})
+        w->setVisible(i == TOpcionFechaClientes::Fechas);
+}
+
+TOpcionFechaClientes TFormSeleccionDatos_AnaliticaContratosMtoClientes::LeerOpcion(const OpcionFecha &o) {
+    TOpcionFechaClientes r;
+    r.Opcion = std::max(0, o.Grupo->itemIndex());
+    r.MesDesde = o.MesDesde->currentIndex() + 1;
+    r.MesHasta = o.MesHasta->currentIndex() + 1;
+    r.Desde = o.Desde->date();
+    r.Hasta = o.Hasta->date();
+    return r;
+}
+
+TSeleccionClientes TFormSeleccionDatos_AnaliticaContratosMtoClientes::Seleccion() const {
+    TSeleccionClientes s;
+    for (const Fila &f : Filas) {
+        s.Todos << f.Todos->isChecked();
+        s.Textos << f.Desde->text() << f.Hasta->text();
+    }
+    s.EstadoTodos = CheckBoxCanceladoTodos->isChecked();
+    s.SoloCancelados = RadioButtonSoloCancelados->isChecked();
+    s.Cancelacion = LeerOpcion(FechasCancelacion);
+    s.Firma = LeerOpcion(FechasFirma);
+    return s;
+}
+
+void TFormSeleccionDatos_AnaliticaContratosMtoClientes::CambiarSql() {
+    QList<QPair<QString, QVariant>> parametros;
+    const QString sql = SqlAnaliticaClientes(Seleccion(), empresa_, parametros);
+    if (!Datos) throw std::runtime_error("No hay conexión con la base de datos.");
+    TqvIBQuery &q = Datos->qAnaliticaContratos;
+    q.close();
+    q.sql().setText(sql);
+    for (const auto &[nombre, valor] : parametros) q.paramByName(nombre).setValue(valor);
+}
+
+void TFormSeleccionDatos_AnaliticaContratosMtoClientes::AplicarSeleccion() {
+    CargarSeleccion(*this, Espera, [this] {
+        CambiarSql();
+        if (AlCambiarSql) AlCambiarSql();
+    });
+}
+
+}  // namespace analitica

@@ -1,0 +1,280 @@
+// The customer analysis over the demo contracts: the statement its selection
+// builds (bound values, years in order, months defaulted, whole days), the lines
+// it reads into the window's grid, the label of what the grid shows, the data
+// area never left empty, the settings kept when clicked and the saved-view
+// submenus built again on every load.
+#include "tests/analitica/analitica_prueba.h"
+
+#include "analitica/AnaliticaContratosMtoClientes.h"
+#include "analitica/SeleccionDatos_AnaliticaContratosMtoClientes.h"
+#include "plataforma/sistema/inifile.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using analitica::TOpcionFechaClientes;
+using analitica::TSeleccionClientes;
+
+QVariant parametro(const QList<QPair<QString, QVariant>> &p, const QString &n) {
+    for (const auto &x : p)
+        if (x.first == n) return x.second;
+    return {};
+}
+
+TEST(SeleccionClientes, LaSentenciaLigaLosValoresYCompruebaAniosMesesYFechas) {
+    QList<QPair<QString, QVariant>> p;
+    const TSeleccionClientes inicial = TSeleccionClientes::Inicial();
+    ASSERT_EQ(inicial.Todos.size(), 10);
+    // Everything open: the company and "Activos" only.
+    QString sql = analitica::SqlAnaliticaClientes(inicial, 3, p);
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_EQ(parametro(p, QStringLiteral("EMPRESA")).toInt(), 3);
+    EXPECT_TRUE(sql.contains(QStringLiteral("AND ( F.CANCELACION_EN_PERIODO = 0 OR F.CANCELACION_EN_PERIODO IS NULL )")));
+    EXPECT_TRUE(sql.endsWith(QStringLiteral(" ORDER BY C.CODIGO, CL.CODIGO ASC")));
+
+    // A typed text never enters the statement.
+    const QString malicioso = QStringLiteral("X' OR '1'='1");
+    TSeleccionClientes s = inicial;
+    s.PonerRango(QStringLiteral("Cliente"), malicioso, malicioso);
+    sql = analitica::SqlAnaliticaClientes(s, 1, p);
+    EXPECT_FALSE(sql.contains(malicioso));
+    EXPECT_TRUE(sql.contains(QStringLiteral("AND (CL.CODIGO BETWEEN :CLIENTEDESDE AND :CLIENTEHASTA)")));
+    EXPECT_EQ(parametro(p, QStringLiteral("CLIENTEHASTA")).toString(), malicioso);
+
+    // Periods: two years in order, bound as numbers.
+    s = inicial;
+    s.PonerRango(QStringLiteral("Periodo"), QStringLiteral("2019"), QStringLiteral("2021"));
+    sql = analitica::SqlAnaliticaClientes(s, 1, p);
+    EXPECT_TRUE(sql.contains(QStringLiteral("AND (F.ANIO BETWEEN :PERIODODESDE AND :PERIODOHASTA)")));
+    EXPECT_EQ(parametro(p, QStringLiteral("PERIODODESDE")).toInt(), 2019);
+    struct Malo {
+        QString desde, hasta;
+    };
+    for (const Malo &m : {Malo{QStringLiteral("2021"), QStringLiteral("2019")}, Malo{{}, QStringLiteral("2020")},
+                          Malo{QStringLiteral("2020 OR 1=1"), QStringLiteral("2020")}}) {
+        TSeleccionClientes x = inicial;
+        x.PonerRango(QStringLiteral("Periodo"), m.desde, m.hasta);
+        EXPECT_THROW(analitica::SqlAnaliticaClientes(x, 1, p), std::invalid_argument) << m.desde.toStdString();
+    }
+
+    // By month: one range of years, whatever its width, and a month not chosen leaves its side open.
+    s = inicial;
+    s.PonerRango(QStringLiteral("Periodo"), QStringLiteral("1990"), QStringLiteral("2090"));
+    s.Firma.Opcion = TOpcionFechaClientes::Mes;
+    s.Firma.MesDesde = 3;
+    sql = analitica::SqlAnaliticaClientes(s, 1, p);
+    EXPECT_EQ(sql.count(QStringLiteral("EXTRACT(YEAR FROM C.FECHAFIRMA)")), 1);
+    EXPECT_TRUE(sql.contains(QStringLiteral("AND (EXTRACT(YEAR FROM C.FECHAFIRMA) BETWEEN :FFIRMAANIODESDE AND :FFIRMAANIOHASTA)")));
+    EXPECT_EQ(parametro(p, QStringLiteral("FFIRMAANIOHASTA")).toInt(), 2090);
+    EXPECT_EQ(parametro(p, QStringLiteral("FFIRMAMESDESDE")).toInt(), 3);
+    EXPECT_EQ(parametro(p, QStringLiteral("FFIRMAMESHASTA")).toInt(), 12);
+    s.Firma.MesDesde = 0;
+    analitica::SqlAnaliticaClientes(s, 1, p);
+    EXPECT_EQ(parametro(p, QStringLiteral("FFIRMAMESDESDE")).toInt(), 1);
+    // By month without years, or with the months reversed: a message, no statement.
+    TSeleccionClientes sinAnios = inicial;
+    sinAnios.Cancelacion.Opcion = TOpcionFechaClientes::Mes;
+    EXPECT_THROW(analitica::SqlAnaliticaClientes(sinAnios, 1, p), std::invalid_argument);
+    s.Firma.MesDesde = 9;
+    s.Firma.MesHasta = 2;
+    EXPECT_THROW(analitica::SqlAnaliticaClientes(s, 1, p), std::invalid_argument);
+
+    // By days: from the first day's start to before the day after the last.
+    s = inicial;
+    s.Cancelacion.Opcion = TOpcionFechaClientes::Fechas;
+    s.Cancelacion.Desde = QDate(2024, 2, 1);
+    s.Cancelacion.Hasta = QDate(2024, 2, 29);
+    sql = analitica::SqlAnaliticaClientes(s, 1, p);
+    EXPECT_TRUE(sql.contains(QStringLiteral("AND (C.FECHACANCELACION >= :FCANCELACIONDESDE) AND (C.FECHACANCELACION < :FCANCELACIONHASTA)")));
+    EXPECT_EQ(parametro(p, QStringLiteral("FCANCELACIONDESDE")).toDate(), QDate(2024, 2, 1));
+    EXPECT_EQ(parametro(p, QStringLiteral("FCANCELACIONHASTA")).toDate(), QDate(2024, 3, 1));
+    s.Cancelacion.Hasta = QDate(2024, 1, 31);
+    EXPECT_THROW(analitica::SqlAnaliticaClientes(s, 1, p), std::invalid_argument);
+}
+
+class AnaliticaClientesTest : public AnaliticaPrueba {
+protected:
+    // The lines of a choice as the database counts them.
+    int leer(const TSeleccionClientes &s) {
+        QList<QPair<QString, QVariant>> p;
+        TqvIBQuery &q = datos_->qAnaliticaContratos;
+        q.close();
+        q.sql().setText(analitica::SqlAnaliticaClientes(s, 1, p));
+        for (const auto &[n, v] : p) q.paramByName(n).setValue(v);
+        q.open();
+        int n = 0;
+        for (q.first(); !q.eof(); q.next()) ++n;
+        q.close();
+        return n;
+    }
+    static const QString &lineas() {
+        static const QString t = QStringLiteral(
+            "SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA "
+            "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+            "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
+            "JOIN ARTICULOS AP ON AP.IDARTICULOS = F.IDARTICULOPRINCIPAL "
+            "WHERE T.EMPRESA = 1 AND C.BORRADO = 0");
+        return t;
+    }
+    QTemporaryDir carpeta_;
+};
+
+TEST_F(AnaliticaClientesTest, LasFechasIncluyenElDiaEnteroYLosMesesVanPorAnios) {
+    TSeleccionClientes s = TSeleccionClientes::Inicial();
+    s.EstadoTodos = true;
+    const int todas = contar(lineas());
+    ASSERT_GT(todas, 0);
+    EXPECT_EQ(leer(s), todas);
+    // One contract's signature day as both bounds finds its lines.
+    const QDate firma = valor(QStringLiteral("SELECT FIRST 1 C.FECHAFIRMA FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON "
+                                             "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0 "
+                                             "AND C.FECHAFIRMA IS NOT NULL ORDER BY C.FECHAFIRMA DESC")).toDate();
+    ASSERT_TRUE(firma.isValid());
+    const QString ese = lineas() + QStringLiteral(" AND C.FECHAFIRMA = '%1'").arg(firma.toString(Qt::ISODate));
+    ASSERT_GT(contar(ese), 0);
+    TSeleccionClientes dia = s;
+    dia.Firma.Opcion = TOpcionFechaClientes::Fechas;
+    dia.Firma.Desde = dia.Firma.Hasta = firma;
+    EXPECT_EQ(leer(dia), contar(ese));
+    // Its month of its year, with no "Hasta" month chosen: from that month to December
+    // (the period's years are also the years of the month option).
+    TSeleccionClientes mes = s;
+    mes.PonerRango(QStringLiteral("Periodo"), QString::number(firma.year()), QString::number(firma.year()));
+    mes.Firma.Opcion = TOpcionFechaClientes::Mes;
+    mes.Firma.MesDesde = firma.month();
+    const int esperadas =
+        contar(lineas() + QStringLiteral(" AND F.ANIO = %1 AND EXTRACT(YEAR FROM C.FECHAFIRMA) = %1 AND "
+                                         "EXTRACT(MONTH FROM C.FECHAFIRMA) >= %2")
+                              .arg(firma.year())
+                              .arg(firma.month()));
+    EXPECT_GT(esperadas, 0);
+    EXPECT_EQ(leer(mes), esperadas);
+}
+
+TEST_F(AnaliticaClientesTest, LaVentanaCargaRotulaYNoDejaVaciaElAreaDeDatos) {
+    analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
+    ASSERT_EQ(w.DBPivotGrid->fields().size(), 24u);
+    TSeleccionClientes s = TSeleccionClientes::Inicial();
+    s.EstadoTodos = true;
+    QList<QPair<QString, QVariant>> p;
+    TqvIBQuery &q = datos_->qAnaliticaContratos;
+    q.close();
+    q.sql().setText(analitica::SqlAnaliticaClientes(s, 1, p));
+    for (const auto &[n, v] : p) q.paramByName(n).setValue(v);
+    w.DBPivotGrid->CargarDesde(q);
+    EXPECT_EQ(w.DBPivotGrid->factCount(), contar(lineas()));
+    w.CambiarLabelOrdenadoPor();
+    EXPECT_EQ(w.LabelFiltradoPor->text(), QStringLiteral("La Cantidad Línea, Importe Línea filtrado por: Nombre Cliente, Periodo"));
+    // The grand total of the amount is the lines'.
+    const auto r = w.DBPivotGrid->result();
+    const double total = valor(QStringLiteral("SELECT SUM(L.IMPORTELINEA) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON "
+                                              "F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON "
+                                              "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T ON "
+                                              "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS JOIN ARTICULOS AP ON AP.IDARTICULOS = "
+                                              "F.IDARTICULOPRINCIPAL WHERE T.EMPRESA = 1 AND C.BORRADO = 0")).toDouble();
+    EXPECT_NEAR(r->value(int(r->rows().lines.size()) - 1, int(r->columns().lines.size()) - 1, 1), total, 0.005);
+
+    // Moving the data fields out one by one: the last one comes back, and the label follows.
+    auto *g = w.DBPivotGrid;
+    g->userMoveField(g->field(QStringLiteral("DBPivotGridFieldCantidad")), pivot::Area::Column, 0);
+    EXPECT_EQ(w.LabelFiltradoPor->text(), QStringLiteral("El Importe Línea por Cantidad Línea filtrado por: Nombre Cliente, Periodo"));
+    g->userMoveField(g->field(QStringLiteral("DBPivotGridFieldImporte")), pivot::Area::Filter, 0);
+    g->userMoveField(g->field(QStringLiteral("DBPivotGridFieldTotal")), pivot::Area::Row, 0);
+    ASSERT_EQ(g->field(QStringLiteral("DBPivotGridFieldTotal"))->area(), pivot::Area::Data);
+    EXPECT_TRUE(g->field(QStringLiteral("DBPivotGridFieldTotal"))->visible());
+}
+
+TEST_F(AnaliticaClientesTest, LasMarcasDeConfiguracionSeGuardanAlPulsarlas) {
+    analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
+    const QString fichero = w.FicheroConfiguracion();
+    w.CargarDatosConfiguracion();
+    EXPECT_FALSE(w.ExportarOpcionesdeFiltros1->isChecked());
+    w.ExportarOpcionesdeFiltros1->trigger();
+    w.DatosDesplegados1->trigger();
+    {
+        sys::IniFile ini(fichero);
+        EXPECT_TRUE(ini.readBool(QStringLiteral("CONFIGURACION"), QStringLiteral("ExportarOpcionesDeFiltros")));
+        EXPECT_TRUE(ini.readBool(QStringLiteral("CONFIGURACION"), QStringLiteral("DatosDesplegados")));
+        EXPECT_FALSE(ini.readBool(QStringLiteral("CONFIGURACION"), QStringLiteral("ExportarFiltrosDeLinea")));
+    }
+    // The next load reads them back instead of losing them.
+    w.CargarDatosConfiguracion();
+    EXPECT_TRUE(w.ExportarOpcionesdeFiltros1->isChecked());
+    EXPECT_TRUE(w.DatosDesplegados1->isChecked());
+    // A default-report item: the mark alone, no default view.
+    w.PorClienteAnio2->trigger();
+    EXPECT_TRUE(w.PorClienteAnio2->isChecked());
+    EXPECT_TRUE(w.MenuFavorito().isEmpty());
+    EXPECT_TRUE(sys::IniFile(fichero).readBool(QStringLiteral("CONFIGURACION"), QStringLiteral("TOTALPORCOLUMNA_PorClienteAnio2")));
+    // A position that is not a number is no default view.
+    sys::IniFile(fichero).writeString(QStringLiteral("CONFIGURACION"), QStringLiteral("FAVORITOS"), QStringLiteral("siete"));
+    w.CargarDatosConfiguracion();
+    EXPECT_TRUE(w.MenuFavorito().isEmpty());
+}
+
+TEST_F(AnaliticaClientesTest, LosSubmenusDeVistasSeRehacenYTodasLasVistasTienenEntrada) {
+    // Titles that begin with a digit or repeat another once cleaned, and a view of the other analysis.
+    int id = 900;
+    for (const auto &[titulo, posicion, tipo] : {std::tuple{"2024 Ventas", 71, 6040}, std::tuple{"Ventas", 72, 6040},
+                                                 std::tuple{"Ventas!", 73, 6040}, std::tuple{"Otra", 74, 6041}})
+        ejecutar(QStringLiteral("INSERT INTO ESTADISTICACLIENTEMESVISTAFAV (IDESTADCLIMES, NOMBREMENU, CAMPOFILTRO, AREA, "
+                                "AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO) VALUES (%1, '%2', "
+                                "'DBPivotGridFieldPeriodo', 1, 0, 1, %3, 300, %4)")
+                     .arg(++id)
+                     .arg(QString::fromUtf8(titulo))
+                     .arg(posicion)
+                     .arg(tipo));
+    analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
+    auto textos = [](QMenu *m) {
+        QStringList t;
+        for (QAction *a : m->actions())
+            if (!a->isSeparator() && !a->menu()) t << a->text();
+        return t;
+    };
+    const QStringList tres = {QStringLiteral("2024 Ventas"), QStringLiteral("Ventas"), QStringLiteral("Ventas!")};
+    // Built at creation and again at every load: each view once in each of the four submenus.
+    w.CargarMenusFavoritos(0);
+    w.CargarMenusFavoritos(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QMenu *m : {w.MisFavoritos1, w.MisFavoritos2, w.EliminardeFavoritos1, w.ModificarTitulodeFavoritos1})
+        EXPECT_EQ(textos(m), tres) << m->objectName().toStdString();
+    // "Totales Generales" and the sales items stay where they are.
+    EXPECT_EQ(textos(w.InformePredeterminado1).size(), 4);
+
+    // Applying the view that begins with a digit: the period goes to the columns.
+    w.MisFavoritos1->actions()[0]->trigger();
+    EXPECT_EQ(w.DBPivotGrid->field(QStringLiteral("DBPivotGridFieldPeriodo"))->area(), pivot::Area::Column);
+    EXPECT_EQ(w.DBPivotGrid->rowGrandTotalWidth(), 300);
+
+    // Renaming through its entry, then deleting through its entry, after the confirmation.
+    w.Vistas->PedirTitulo = [](QString &t, const QString &) {
+        t = QStringLiteral("Ventas 2024");
+        return true;
+    };
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    w.ModificarTitulodeFavoritos1->actions()[0]->trigger();
+    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBREMENU FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 71")).toString(),
+              QStringLiteral("Ventas 2024"));
+    for (QMenu *m : {w.MisFavoritos1, w.MisFavoritos2, w.EliminardeFavoritos1, w.ModificarTitulodeFavoritos1})
+        EXPECT_EQ(textos(m).value(0), QStringLiteral("Ventas 2024"));
+    w.EliminardeFavoritos1->actions()[1]->trigger();
+    ASSERT_EQ(ui::DialogService::instance().record().size(), 2);
+    EXPECT_EQ(ui::DialogService::instance().record()[1].text, QStringLiteral("¿ Eliminar Ventas de Favoritos ?"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 72")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 74")), 1);
+    for (QMenu *m : {w.MisFavoritos1, w.MisFavoritos2, w.EliminardeFavoritos1, w.ModificarTitulodeFavoritos1})
+        EXPECT_EQ(textos(m), (QStringList{QStringLiteral("Ventas 2024"), QStringLiteral("Ventas!")}));
+}
+
+}  // namespace
