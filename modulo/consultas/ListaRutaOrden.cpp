@@ -191,6 +191,23 @@ void TListaRutaOrden::MarcarEnviar(bool Enviar) {
 int TListaRutaOrden::AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, int Ruta) {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
     const int actual = l.isEmpty() ? 0 : l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
+    // The form's code and name, as the list shows and the labels print them.
+    QVariant codigo, nombre;
+    if (Forma != 0 && !IdsEnvios.isEmpty()) {
+        TSentenciaSQL &s = Datos_.IBSQLUpdateDireccionesRutaOrden;
+        fb::Transaction *tr = s.transaction();
+        if (tr) tr->ensureStarted();
+        fb::Statement q(s.database(), tr);
+        q.prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSFORMADISTRIBUCION "
+                                 "WHERE IDCONTRATOSFORMADISTRIBUCION = :ID"));
+        q.setParam(QStringLiteral("ID"), Forma);
+        q.open();
+        if (q.fetch()) {
+            codigo = q.value(0);
+            nombre = q.value(1);
+        }
+        q.close();
+    }
     const bool filtrada = l.filtered();
     l.setFiltered(false);
     int n = 0;
@@ -198,6 +215,8 @@ int TListaRutaOrden::AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, i
         if (!l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id)) continue;
         l.edit();
         l.fieldByName(QStringLiteral("IDFORMADISTRIBUCION")).setValue(Forma);
+        l.fieldByName(QStringLiteral("CODIGOFORMADISTRIBUCION")).setValue(codigo);
+        l.fieldByName(QStringLiteral("NOMBREFORMADISTRIBUCION")).setValue(nombre);
         if (Ruta != 0) l.fieldByName(QStringLiteral("IDRUTA")).setValue(Ruta);
         l.post();
         ++n;
@@ -206,6 +225,29 @@ int TListaRutaOrden::AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, i
     if (actual) l.locate(QStringLiteral("IDCONTRATOSENVIOS"), actual);
     if (n) Modificada_ = true;
     return n;
+}
+
+int TListaRutaOrden::CambiarZonaCliente(int IdCliente, int IdZona, const QString &Codigo, const QString &Nombre) {
+    db::DataSet &l = Datos_.RxDireccionesRutaOrden;
+    if (l.isEditing()) l.post();
+    const int actual = l.isEmpty() ? 0 : l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
+    const bool filtrada = l.filtered();
+    l.setFiltered(false);
+    QList<int> ids;
+    for (l.first(); !l.eof(); l.next())
+        if (l.fieldByName(QStringLiteral("IDCLIENTE")).asInteger() == IdCliente)
+            ids << l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
+    for (int id : ids) {
+        if (!l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id)) continue;
+        l.edit();
+        l.fieldByName(QStringLiteral("IDZONACLIENTE")).setValue(IdZona);
+        l.fieldByName(QStringLiteral("CODIGOZONACLIENTE")).setValue(Codigo);
+        l.fieldByName(QStringLiteral("NOMBREZONACLIENTE")).setValue(Nombre);
+        l.post();
+    }
+    l.setFiltered(filtrada);
+    if (actual) l.locate(QStringLiteral("IDCONTRATOSENVIOS"), actual);
+    return static_cast<int>(ids.size());
 }
 
 void TListaRutaOrden::Releer(const QList<int> &IdsEnvios) {

@@ -42,9 +42,14 @@ public:
     void MarcarEnviar(bool Enviar);
 
     // "Añadir Dirección" accepted: those rows go to the distribution form Forma
-    // and, when a route is chosen (Ruta not 0), to that route; with none chosen
-    // each keeps its own route. Returns the rows changed.
+    // (its code and name with it, as the labels print them) and, when a route
+    // is chosen (Ruta not 0), to that route; with none chosen each keeps its
+    // own route. Returns the rows changed.
     int AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, int Ruta);
+
+    // The customer's zone changed on the host: every row of that customer,
+    // shown or not, takes it. Returns the rows changed.
+    int CambiarZonaCliente(int IdCliente, int IdZona, const QString &Codigo, const QString &Nombre);
 
     // Reads again from the database the rows of those shipping addresses (after
     // the address card or the customer-zone dialog wrote them): their columns and

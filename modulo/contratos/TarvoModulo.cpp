@@ -5,6 +5,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
+#include "modulo/consultas/ConsultasDistribucionOrden.h"
 #include "modulo/consultas/ConsultasVentanas.h"
 #include "modulo/consultas/MantenimientoListados.h"
 #include "modulo/consultas/ModuloTraspasos.h"
@@ -43,6 +44,7 @@ void RegistrarVentanas() {
     RegistrarVentanaRenovacionEIPC();
     RegistrarConsultas();
     RegistrarMantenimientoPlantillas();
+    RegistrarConsultasDistribucionOrden();
 }
 
 }  // namespace

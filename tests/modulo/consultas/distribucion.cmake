@@ -4,3 +4,10 @@ add_executable(test_distribucion
   ${CMAKE_CURRENT_LIST_DIR}/test_lista_ruta_orden.cpp)
 target_link_libraries(test_distribucion PRIVATE modulo_consultas modulo_datos tarvo_fixture GTest::gtest Qt6::Test)
 tarvo_add_gtest(test_distribucion)
+
+# The route window and its dialogs, in process, offscreen.
+add_executable(test_distribucion_ventanas
+  ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_distribucion_ventanas.cpp)
+target_link_libraries(test_distribucion_ventanas PRIVATE modulo_distribucion_ventanas tarvo_fixture GTest::gtest Qt6::Test)
+tarvo_add_gtest(test_distribucion_ventanas)

@@ -1,0 +1,309 @@
+#include "modulo/consultas/FichaDireccionEnvio.h"
+
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/consultas/BusquedasDistribucion.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvDBDateTimePicker.h"
+#include "qvlib/qvDBEdit.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+db::DataSet &Envio() { return DatosComunes->tEnvio; }
+
+TqvDBEdit *Edicion(QWidget *Padre, const char *Campo)
+{
+    auto *e = new TqvDBEdit(Padre);
+    e->setObjectName(QStringLiteral("qvDBEdit") + QLatin1String(Campo));
+    e->setDataSource(&DatosComunes->dsEnvio);
+    e->setDataField(QLatin1String(Campo));
+    return e;
+}
+
+// A caption and its control on the next row of a grid.
+void Fila(QGridLayout *g, const QString &Texto, QWidget *Control, QWidget *Extra = nullptr)
+{
+    const int f = g->rowCount();
+    g->addWidget(new QLabel(Texto, Control->parentWidget()), f, 0);
+    g->addWidget(Control, f, 1);
+    if (Extra) g->addWidget(Extra, f, 2);
+}
+
+bool Editando() { return DatosComunes && Envio().isEditing(); }
+
+// Writes a column of the record being edited, unless the dataset keeps it to itself.
+void Escribir(const char *Campo, const QVariant &Valor)
+{
+    db::Field *f = Envio().findField(QLatin1String(Campo));
+    if (f && !f->readOnly()) f->setValue(Valor);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- holiday address
+
+TFormMostrarEnviosVacaciones2::TFormMostrarEnviosVacaciones2(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormMostrarEnviosVacaciones2"));
+    setWindowTitle(QStringLiteral("Datos  Vacaciones"));
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    auto *raiz = new QVBoxLayout(this);
+    auto *caja = new QGroupBox(QStringLiteral("  Direccion de Vacaciones  "), this);
+    auto *g = new QGridLayout(caja);
+    const struct {
+        const char *texto, *campo;
+    } filas[] = {{"Dirección:", "DIRECCIONVACACIONES"},  {"Localidad: ", "LOCALIDADVACACIONES"},
+                 {"Codigo Postal:", "CODIGOPOSTALVACACIONES"}, {"Provincia:", "PROVINCIAVACACIONES"},
+                 {"Pais:", "PAISVACACIONES"},         {"Telefono:", "TELEFONOVACACIONES"},
+                 {"Email:", "EMAILVACACIONES"}};
+    for (const auto &f : filas) {
+        TqvDBEdit *e = Edicion(caja, f.campo);
+        e->setMinimumWidth(320);
+        Fila(g, QString::fromUtf8(f.texto), e);
+    }
+    auto *memo = new ui::DBMemo(caja);
+    memo->setObjectName(QStringLiteral("MemoObservacionesVacaciones"));
+    memo->setDataSource(&DatosComunes->dsEnvio);
+    memo->setDataField(QStringLiteral("OBSERVACIONESVACACIONES"));
+    memo->setMaximumHeight(80);
+    Fila(g, QStringLiteral("Observaciones:"), memo);
+    raiz->addWidget(caja);
+    auto *h = new QHBoxLayout;
+    h->addStretch(1);
+    BitBtnCerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
+    BitBtnCerrar->setObjectName(QStringLiteral("BitBtnCerrar"));
+    h->addWidget(BitBtnCerrar);
+    raiz->addLayout(h);
+    connect(BitBtnCerrar, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+// ---------------------------------------------------------------- the card
+
+TFormFichaDireccionEnvio::TFormFichaDireccionEnvio(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormFichaDireccionEnvio"));
+    setWindowTitle(QStringLiteral("  Ficha Dirección Envío"));
+    setModal(true);
+    auto *raiz = new QVBoxLayout(this);
+    auto *g = new QGridLayout;
+    raiz->addLayout(g);
+    Fila(g, QStringLiteral("Nombre Dirección:"), Edicion(this, "NOMBREDIRECCION"));
+    Fila(g, QStringLiteral("Nif Dirección:"), Edicion(this, "NIFDIRECCION"));
+    Fila(g, QStringLiteral("Persona de Contacto:"), Edicion(this, "PERSONACONTACTO"));
+
+    auto *normal = new QGroupBox(QStringLiteral("  Direccion de envio normal  "), this);
+    auto *gn = new QGridLayout(normal);
+    const struct {
+        const char *texto, *campo;
+    } filas[] = {{"Dirección:", "DIRECCIONNORMAL"},  {"Localidad: ", "LOCALIDADNORMAL"},
+                 {"Codigo Postal:", "CODIGOPOSTALNORMAL"}, {"Provincia:", "PROVINCIANORMAL"},
+                 {"Pais:", "PAISNORMAL"},         {"Telefono:", "TELEFONONORMAL"}};
+    for (const auto &f : filas) {
+        TqvDBEdit *e = Edicion(normal, f.campo);
+        e->setMinimumWidth(320);
+        Fila(gn, QString::fromUtf8(f.texto), e);
+    }
+    raiz->addWidget(normal);
+
+    auto *g2 = new QGridLayout;
+    raiz->addLayout(g2);
+    Fila(g2, QStringLiteral("Email Dirección:"), Edicion(this, "EMAILNORMAL"));
+    Fila(g2, QStringLiteral("Orden:"), Edicion(this, "ORDEN"));
+    const auto busqueda = [this](const char *nombre, TBusquedaDistribucion tipo, const char *caption, QLabel *&etiqueta,
+                                 const char *nombreEtiqueta) {
+        TqvDBEditLookup *e = NuevaBusquedaDistribucion(this, QLatin1String(nombre), tipo, QString::fromUtf8(caption));
+        e->setMaximumWidth(120);
+        etiqueta = new QLabel(this);
+        etiqueta->setObjectName(QLatin1String(nombreEtiqueta));
+        etiqueta->setMinimumWidth(240);
+        return e;
+    };
+    qvDBEditLookupEnvioDistribucion = busqueda("qvDBEditLookupEnvioDistribucion", TBusquedaDistribucion::FormasDistribucion,
+                                               "Seleccinar Tipo Distribución", LabelNombreDistribucion,
+                                               "LabelNombreDistribucion");
+    qvDBEditLookupEnvioRuta = busqueda("qvDBEditLookupEnvioRuta", TBusquedaDistribucion::Rutas, "Seleccinar Ruta",
+                                       LabelNombreRuta, "LabelNombreRuta");
+    qvDBEditLookupEnvioRuta->SetOpcionesBusqueda({});  // every route, as the design searches them
+    qvDBEditLookupEnvioZona = busqueda("qvDBEditLookupEnvioZona", TBusquedaDistribucion::Zonas, "Seleccinar Zona",
+                                       LabelNombreZona, "LabelNombreZona");
+    qvDBEditLookupEnvioZona->SetOpcionesBusqueda({});
+    Fila(g2, QStringLiteral("Distribución:"), qvDBEditLookupEnvioDistribucion, LabelNombreDistribucion);
+    Fila(g2, QStringLiteral("Ruta:"), qvDBEditLookupEnvioRuta, LabelNombreRuta);
+    Fila(g2, QStringLiteral("Zona:"), qvDBEditLookupEnvioZona, LabelNombreZona);
+
+    auto *vacaciones = new QHBoxLayout;
+    CheckBoxVacaciones = new ui::DBCheckBox(QStringLiteral("  Vacaciones "), this);
+    CheckBoxVacaciones->setObjectName(QStringLiteral("CheckBoxVacaciones"));
+    CheckBoxVacaciones->setToolTip(QStringLiteral("Aplicar periodo de vacaciones"));
+    CheckBoxVacaciones->setDataSource(&DatosComunes->dsEnvio);
+    CheckBoxVacaciones->setDataField(QStringLiteral("APLICARVACACIONESSN"));
+    vacaciones->addWidget(CheckBoxVacaciones);
+    const auto fecha = [this](const char *nombre, const char *campo) {
+        auto *d = new TqvDBDateTimePicker(this);
+        d->setObjectName(QLatin1String(nombre));
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        d->setDataSource(&DatosComunes->dsEnvio);
+        d->setDataField(QLatin1String(campo));
+        return d;
+    };
+    DateTimePickerInicioVacaciones = fecha("DateTimePickerInicioVacaciones", "FECHAINICIOVACACIONES");
+    DateTimePickerFinVacaciones = fecha("DateTimePickerFinVacaciones", "FECHAFINVACACIONES");
+    vacaciones->addWidget(new QLabel(QStringLiteral("Inicio: "), this));
+    vacaciones->addWidget(DateTimePickerInicioVacaciones);
+    vacaciones->addWidget(new QLabel(QStringLiteral("Fin: "), this));
+    vacaciones->addWidget(DateTimePickerFinVacaciones);
+    LabelDireccionVacaciones = new QLabel(this);
+    LabelDireccionVacaciones->setObjectName(QStringLiteral("LabelDireccionVacaciones"));
+    LabelDireccionVacaciones->setMinimumWidth(200);
+    vacaciones->addWidget(LabelDireccionVacaciones, 1);
+    BotonCambiarVaca = new QPushButton(QStringLiteral("Dirección"), this);
+    BotonCambiarVaca->setObjectName(QStringLiteral("BotonCambiarVaca"));
+    BotonCambiarVaca->setToolTip(QStringLiteral("Datos de Vacaciones"));
+    BotonCambiarVaca->setAutoDefault(false);
+    vacaciones->addWidget(BotonCambiarVaca);
+    raiz->addLayout(vacaciones);
+
+    const auto memo = [this](const char *nombre, const char *campo) {
+        auto *m = new ui::DBMemo(this);
+        m->setObjectName(QLatin1String(nombre));
+        m->setDataSource(&DatosComunes->dsEnvio);
+        m->setDataField(QLatin1String(campo));
+        m->setMaximumHeight(70);
+        return m;
+    };
+    MemoTextoDirObsNormales = memo("MemoTextoDirObsNormales", "OBSERVACIONES");
+    MemoTextoDirObsEtiqueta = memo("MemoTextoDirObsEtiqueta", "OBSERVACIONESETIQUETA");
+    raiz->addWidget(new QLabel(QStringLiteral("Observaciones Internas:"), this));
+    raiz->addWidget(MemoTextoDirObsNormales);
+    raiz->addWidget(new QLabel(QStringLiteral("Observaciones Etiqueta:"), this));
+    raiz->addWidget(MemoTextoDirObsEtiqueta);
+
+    auto *botones = new QHBoxLayout;
+    botones->addStretch(1);
+    BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
+    BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
+    BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
+    for (QPushButton *b : {BitBtnAceptar, BitBtnCancelar}) b->setAutoDefault(false);
+    botones->addWidget(BitBtnAceptar);
+    botones->addWidget(BitBtnCancelar);
+    raiz->addLayout(botones);
+
+    Enlazar({qvDBEditLookupEnvioDistribucion, LabelNombreDistribucion, "IDFORMADISTRIBUCION", "NOMBREFORMADISTRIBUCION",
+             "CODIGOFORMADISTRIBUCION", "IDCONTRATOSFORMADISTRIBUCION"});
+    Enlazar({qvDBEditLookupEnvioRuta, LabelNombreRuta, "IDRUTA", "NOMBRERUTA", "CODIGORUTA", "IDRUTAS"});
+    Enlazar({qvDBEditLookupEnvioZona, LabelNombreZona, "IDZONA", "NOMBREZONA", "CODIGOZONA", "IDZONAS"});
+    MostrarVacaciones();
+
+    connect(BotonCambiarVaca, &QPushButton::clicked, this, [this] { ui::guard([this] { BotonCambiarVacaClick(); }); });
+    connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtnAceptarClick(); }); });
+    connect(BitBtnCancelar, &QPushButton::clicked, this, &TFormFichaDireccionEnvio::reject);
+}
+
+TFormFichaDireccionEnvio::~TFormFichaDireccionEnvio() = default;
+
+void TFormFichaDireccionEnvio::Enlazar(const TEnlace &E)
+{
+    // The record's code and name, as it was opened.
+    if (DatosComunes && Envio().active()) {
+        E.Edit->setText(Envio().fieldByName(QLatin1String(E.Codigo)).asString());
+        E.Nombre->setText(Envio().fieldByName(QLatin1String(E.NombreCampo)).asString());
+    }
+    const TEnlace e = E;
+    E.Edit->OnConfirmarCambios = [e](QObject *) {
+        const QVariant id = CampoElegido(e.Edit, e.IdBusqueda);
+        if (!Editando() || id.isNull()) return;
+        Escribir(e.Id, id);
+        Escribir(e.NombreCampo, CampoElegido(e.Edit, "NOMBRE"));
+        Escribir(e.Codigo, CampoElegido(e.Edit, "CODIGO"));
+        e.Edit->setText(CampoElegido(e.Edit, "CODIGO").toString());
+        e.Nombre->setText(CampoElegido(e.Edit, "NOMBRE").toString());
+    };
+    // Leaving it empty empties the three columns.
+    E.Edit->OnExit = [e](QObject *) {
+        if (!Editando() || !e.Edit->text().trimmed().isEmpty()) return;
+        Escribir(e.Id, QVariant());
+        Escribir(e.NombreCampo, QVariant());
+        Escribir(e.Codigo, QVariant());
+        e.Nombre->clear();
+    };
+    E.Edit->OnDblClick = [e](QObject *) { e.Edit->AbrirScan(0); };
+}
+
+void TFormFichaDireccionEnvio::MostrarVacaciones()
+{
+    if (DatosComunes && Envio().active())
+        LabelDireccionVacaciones->setText(Envio().fieldByName(QStringLiteral("DIRECCIONVACACIONES")).asString());
+}
+
+void TFormFichaDireccionEnvio::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    ui::guard([this] { PrepararBusquedas(this); });
+}
+
+void TFormFichaDireccionEnvio::BotonCambiarVacaClick()
+{
+    TFormMostrarEnviosVacaciones2 d(this);
+    d.exec();
+    MostrarVacaciones();
+}
+
+void TFormFichaDireccionEnvio::BitBtnAceptarClick()
+{
+    // An edit still holding the focus hands its text to the record first.
+    if (QWidget *w = focusWidget()) {
+        if (auto *l = qobject_cast<ui::DBLineEdit *>(w)) l->commit();
+        else if (auto *m = qobject_cast<ui::DBMemo *>(w)) m->commit();
+        else if (auto *b = qobject_cast<TqvDBEditLookup *>(w)) b->DoExit();
+    }
+    db::DataSet &d = Envio();
+    auto texto = [&](const char *n) { return d.fieldByName(QLatin1String(n)).asString(); };
+    auto entero = [&](const char *n) {
+        const db::Field &f = d.fieldByName(QLatin1String(n));
+        return f.isNull() ? 0 : f.asInteger();
+    };
+    TResultados r;
+    r.NombreDireccion = texto("NOMBREDIRECCION");
+    r.Direccion = texto("DIRECCIONNORMAL");
+    r.Localidad = texto("LOCALIDADNORMAL");
+    r.CodigoPostal = texto("CODIGOPOSTALNORMAL");
+    r.Provincia = texto("PROVINCIANORMAL");
+    r.NombreZona = texto("NOMBREZONA");
+    r.IdFormaDistribucion = entero("IDFORMADISTRIBUCION");
+    r.IdRuta = entero("IDRUTA");
+    r.IdZona = entero("IDZONA");
+    try {
+        if (d.isEditing()) d.post();
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        // The record stays in edit: nothing typed is lost.
+        MostrarDialogo(QStringLiteral("Ficha Dirección Envío"),
+                       QStringLiteral("No se ha podido guardar la dirección. Error: ") +
+                           ui::exceptionText(std::current_exception()),
+                       3, 1);
+        return;
+    }
+    FResultados = r;
+    accept();
+}
+
+void TFormFichaDireccionEnvio::reject()
+{
+    ui::guard([] {
+        if (DatosComunes && Envio().isEditing()) Envio().cancel();
+    });
+    QDialog::reject();
+}

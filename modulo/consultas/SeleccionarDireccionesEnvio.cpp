@@ -1,0 +1,229 @@
+#include "modulo/consultas/SeleccionarDireccionesEnvio.h"
+
+#include "modulo/conexion/Varios.h"
+#include "modulo/consultas/OrdenRejillaDistribucion.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvDBGrid.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The candidate's columns, as the route list holds them.
+const char *const kCampos[] = {"IDCONTRATOSENVIOS", "PERIODO",        "CODIGOCLIENTE",       "NOMBRECLIENTE",
+                               "CODIGOTIPOCONTRATO", "TIPOCONTRATO",  "IDZONACLIENTE",       "CODIGOZONACLIENTE",
+                               "NOMBREZONACLIENTE",  "IDFORMADISTRIBUCION", "IDRUTA",        "IDZONA",
+                               "NOMBREDIRECCION",    "DIRECCION",     "LOCALIDAD",           "CODPOSTAL",
+                               "PROVINCIA",          "CODIGOZONADIRECCION", "NOMBREZONADIRECCION", "ENVIARSN",
+                               "ORDEN",              "OBSERVACIONES"};
+
+ui::GridColumn Columna(const char *Campo, int Ancho, const char *Titulo, const char *Grupo = nullptr)
+{
+    ui::GridColumn c;
+    c.fieldName = QLatin1String(Campo);
+    c.width = Ancho;
+    c.title = QString::fromUtf8(Titulo);
+    c.readOnly = true;
+    if (Grupo) c.group = QString::fromUtf8(Grupo);
+    return c;
+}
+
+}  // namespace
+
+TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormSeleccionarDireccionEnvio"));
+    setWindowTitle(QStringLiteral("  Añadir Direcciones de Envío"));
+    setModal(true);
+    resize(1000, 600);
+
+    // The own table: the route list's columns and the tick.
+    RxDireccionesRutaOrden.setName(QStringLiteral("RxDireccionesRutaOrden"));
+    db::DataSet &origen = DatosComunes->RxDireccionesRutaOrden;
+    for (const char *n : kCampos) {
+        const db::Field &f = origen.fieldByName(QLatin1String(n));
+        RxDireccionesRutaOrden.addFieldDef(QLatin1String(n), f.dataType(), f.size());
+        RxDireccionesRutaOrden.addField(QLatin1String(n), f.dataType(), db::FieldKind::Data, f.size());
+    }
+    RxDireccionesRutaOrden.addFieldDef(QStringLiteral("SELECCIONAR"), db::FieldType::Integer);
+    RxDireccionesRutaOrden.addField(QStringLiteral("SELECCIONAR"), db::FieldType::Integer);
+    RxDireccionesRutaOrden.onFilterRecord = [this](db::DataSet &, bool &acepta) { acepta = Ofrecida(); };
+    dsRxDireccionesRutaOrden.setDataSet(&RxDireccionesRutaOrden);
+    dsRxDireccionesRutaOrden.setAutoEdit(true);
+
+    auto *raiz = new QVBoxLayout(this);
+    auto *cabecera = new QHBoxLayout;
+    const auto negrita = [this](const QString &t) {
+        auto *l = new QLabel(t, this);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    cabecera->addWidget(new QLabel(QStringLiteral("Forma Distribución:"), this));
+    LabelFormaDistribucion = negrita(QString());
+    LabelFormaDistribucion->setObjectName(QStringLiteral("LabelFormaDistribucion"));
+    LabelFormaDistribucion->setMinimumWidth(200);
+    cabecera->addWidget(LabelFormaDistribucion);
+    cabecera->addSpacing(20);
+    cabecera->addWidget(new QLabel(QStringLiteral("Ruta:"), this));
+    LabelNombreRuta = negrita(QString());
+    LabelNombreRuta->setObjectName(QStringLiteral("LabelNombreRuta"));
+    LabelNombreRuta->setMinimumWidth(200);
+    cabecera->addWidget(LabelNombreRuta);
+    cabecera->addStretch(1);
+    SpeedButtonSeleccionConsulta = new QPushButton(QStringLiteral("   Selección"), this);
+    SpeedButtonSeleccionConsulta->setObjectName(QStringLiteral("SpeedButtonSeleccionConsulta"));
+    SpeedButtonSeleccionConsulta->setToolTip(QStringLiteral("Aplicar Selección, Ordenación y Agrupamiento a la Consulta"));
+    SpeedButtonSeleccionConsulta->setAutoDefault(false);
+    cabecera->addWidget(SpeedButtonSeleccionConsulta);
+    raiz->addLayout(cabecera);
+
+    qvDBGrid1 = new TqvDBGrid(this);
+    qvDBGrid1->setObjectName(QStringLiteral("qvDBGrid1"));
+    qvDBGrid1->setTitleLines(2);
+    qvDBGrid1->allowInsert = false;
+    qvDBGrid1->allowDelete = false;
+    ui::GridColumn marca = Columna("SELECCIONAR", 8, "Seleccionar");
+    marca.readOnly = false;
+    marca.checkBox = true;
+    const char *dir = "Dirección de Envío";
+    qvDBGrid1->setColumns({marca, Columna("ORDEN", 6, "Orden"), Columna("CODIGOCLIENTE", 8, "Cód. Cliente"),
+                           Columna("NOMBRECLIENTE", 30, "Nombre Cliente"), Columna("TIPOCONTRATO", 18, "Tipo Contrato"),
+                           Columna("CODIGOZONACLIENTE", 6, "Zona Cliente"), Columna("NOMBREDIRECCION", 25, "Nombre", dir),
+                           Columna("DIRECCION", 30, "Dirección", dir), Columna("LOCALIDAD", 18, "Localidad", dir),
+                           Columna("CODPOSTAL", 8, "CPostal", dir), Columna("PROVINCIA", 14, "Provincia", dir),
+                           Columna("CODIGOZONADIRECCION", 6, "Zona", dir)});
+    qvDBGrid1->setDataSource(&dsRxDireccionesRutaOrden);
+    raiz->addWidget(qvDBGrid1, 1);
+    Orden = new TOrdenRejillaDistribucion(qvDBGrid1, RxDireccionesRutaOrden, false);
+
+    auto *botones = new QHBoxLayout;
+    BitBtnMarcarTodos = new QPushButton(QStringLiteral("Marcar Todos"), this);
+    BitBtnMarcarTodos->setObjectName(QStringLiteral("BitBtnMarcarTodos"));
+    BitBtnDesmarcarTodos = new QPushButton(QStringLiteral("Desmarcar Todos"), this);
+    BitBtnDesmarcarTodos->setObjectName(QStringLiteral("BitBtnDesmarcarTodos"));
+    BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
+    BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
+    BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
+    for (QPushButton *b : {BitBtnMarcarTodos, BitBtnDesmarcarTodos, BitBtnAceptar, BitBtnCancelar}) b->setAutoDefault(false);
+    botones->addWidget(BitBtnMarcarTodos);
+    botones->addWidget(BitBtnDesmarcarTodos);
+    botones->addStretch(1);
+    botones->addWidget(BitBtnAceptar);
+    botones->addWidget(BitBtnCancelar);
+    raiz->addLayout(botones);
+
+    connect(SpeedButtonSeleccionConsulta, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { SpeedButtonSeleccionConsultaClick(); }); });
+    connect(BitBtnMarcarTodos, &QPushButton::clicked, this, [this] { ui::guard([this] { Marcar(true); }); });
+    connect(BitBtnDesmarcarTodos, &QPushButton::clicked, this, [this] { ui::guard([this] { Marcar(false); }); });
+    connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtnAceptarClick(); }); });
+    connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFormSeleccionarDireccionEnvio::~TFormSeleccionarDireccionEnvio()
+{
+    qvDBGrid1->setDataSource(nullptr);
+    RxDireccionesRutaOrden.onFilterRecord = nullptr;
+}
+
+void TFormSeleccionarDireccionEnvio::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (FCargada) return;
+    FCargada = true;
+    ui::guard([this] { CargarDirecciones(); });
+}
+
+void TFormSeleccionarDireccionEnvio::CargarDirecciones()
+{
+    db::DataSet &l = DatosComunes->RxDireccionesRutaOrden;
+    db::DataSet &p = RxDireccionesRutaOrden;
+    if (p.active()) p.close();
+    p.setFiltered(false);
+    p.open();
+    if (l.active()) {
+        // The route list's rows, every one of them (its filter is off meanwhile).
+        const bool filtrada = l.filtered();
+        l.setFiltered(false);
+        for (l.first(); !l.eof(); l.next()) {
+            p.append();
+            for (const char *n : kCampos)
+                p.fieldByName(QLatin1String(n)).setValue(l.fieldByName(QLatin1String(n)).value());
+            p.fieldByName(QStringLiteral("SELECCIONAR")).setValue(0);
+            p.post();
+        }
+        l.setFiltered(filtrada);
+    }
+    p.setFiltered(true);
+    p.first();
+}
+
+bool TFormSeleccionarDireccionEnvio::Ofrecida()
+{
+    db::DataSet &d = RxDireccionesRutaOrden;
+    auto texto = [&](const char *n) { return d.fieldByName(QLatin1String(n)).asString(); };
+    auto entero = [&](const char *n) { return d.fieldByName(QLatin1String(n)).asInteger(); };
+    // Hidden: the rows already on the chosen form and route.
+    const bool otraForma = DistribucionTiposDistribucionTodos ? false : entero("IDFORMADISTRIBUCION") != DistribucionIdFormaDistribucion;
+    const bool otraRuta = DistribucionIdRuta != 0 && entero("IDRUTA") != DistribucionIdRuta;
+    if (!otraForma && !otraRuta) return false;
+    const TSeleccionDistribucion &r = Rangos;
+    return (r.ClientesTodos || EnRangoBytes(texto("CODIGOCLIENTE"), r.ClienteDesde, r.ClienteHasta)) &&
+           (r.ZonasTodos || EnRangoBytes(texto("CODIGOZONACLIENTE"), r.ZonaDesde, r.ZonaHasta)) &&
+           (r.TiposTodos || EnRangoBytes(texto("CODIGOTIPOCONTRATO"), r.TipoDesde, r.TipoHasta)) &&
+           (r.CodPostalesTodos || EnRangoBytes(texto("CODPOSTAL"), r.CodPostalDesde, r.CodPostalHasta)) &&
+           (r.ProvinciasTodos || EnRangoBytes(texto("PROVINCIA"), r.ProvinciaDesde, r.ProvinciaHasta)) &&
+           (r.ZonasDirTodos || EnRangoBytes(texto("CODIGOZONADIRECCION"), r.ZonaDirDesde, r.ZonaDirHasta));
+}
+
+void TFormSeleccionarDireccionEnvio::SpeedButtonSeleccionConsultaClick()
+{
+    TFormSeleccionDireccionRutaOrden d(this);
+    d.SoloRangos();
+    TSeleccionDistribucion s = Rangos;
+    s.TipoDistribucion = DistribucionTipoDistribucion;
+    d.Cargar(s);
+    d.exec();
+    if (!d.Cancelado) {
+        const TSeleccionDistribucion &n = d.Resultado();
+        const QString forma = Rangos.TipoDistribucion;
+        Rangos = n;
+        Rangos.TipoDistribucion = forma;
+    }
+    db::DataSet &p = RxDireccionesRutaOrden;
+    if (p.isEditing()) p.post();
+    p.setFiltered(false);
+    p.setFiltered(true);
+    p.first();
+}
+
+void TFormSeleccionarDireccionEnvio::Marcar(bool Marca)
+{
+    db::DataSet &p = RxDireccionesRutaOrden;
+    if (p.isEditing()) p.cancel();
+    for (p.first(); !p.eof(); p.next()) {
+        p.edit();
+        p.fieldByName(QStringLiteral("SELECCIONAR")).setValue(Marca ? 1 : 0);
+        p.post();
+    }
+    p.first();
+}
+
+void TFormSeleccionarDireccionEnvio::BitBtnAceptarClick()
+{
+    db::DataSet &p = RxDireccionesRutaOrden;
+    if (p.isEditing()) p.post();
+    Elegidos.clear();
+    for (p.first(); !p.eof(); p.next())
+        if (p.fieldByName(QStringLiteral("SELECCIONAR")).asInteger() == 1)
+            Elegidos << p.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
+    accept();
+}

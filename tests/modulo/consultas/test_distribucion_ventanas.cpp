@@ -1,0 +1,351 @@
+// The route window and its dialogs on a fresh demo database whose current
+// shipping addresses all stand on form FURG and route R01, numbered 1..n: the
+// selection's way out, the save question after every kind of change, the card
+// and the add dialog with what they leave in the list, the customer's zone and
+// the position dialog's checks.
+#include "modulo/consultas/ConsultasDistribucionOrden.h"
+#include "modulo/consultas/FichaCliente.h"
+#include "modulo/consultas/FichaDireccionEnvio.h"
+#include "modulo/consultas/ListaRutaOrden.h"
+#include "modulo/consultas/SeleccionDireccionRutaOrden.h"
+#include "modulo/consultas/SeleccionarDireccionesEnvio.h"
+#include "modulo/consultas/VentanaMoverLineaaPosicion.h"
+#include "modulo/datos/DemoContratos.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvDBGrid.h"
+#include "tests/modulo/datos/datoscomunes_prueba.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Acts on the next modal dialog of class D once it shows (exec() waits meanwhile).
+template <class D> void CuandoSeAbra(std::function<void(D &)> Accion)
+{
+    auto *t = new QTimer;
+    t->setInterval(5);
+    QObject::connect(t, &QTimer::timeout, [t, Accion] {
+        if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget())) {
+            t->stop();
+            t->deleteLater();
+            Accion(*d);
+        }
+    });
+    t->start();
+}
+
+// Types a code into a lookup edit and leaves it, as a user would.
+void Teclear(TqvDBEditLookup *e, const QString &Texto)
+{
+    e->setFocus();
+    e->setText(Texto);
+    e->DoExit();
+}
+
+class VentanasDistribucion : public DatosComunesPrueba {
+protected:
+    void SetUp() override
+    {
+        DatosComunesPrueba::SetUp();
+        ASSERT_GT(CrearContratosDemo(*comunes_), 0);
+        DatosSesion->IBTransaccion.commitRetaining();
+        ejecutar("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, EMPRESA) "
+                 "VALUES (901, 'FURG', 'Reparto en furgoneta', 1)");
+        ejecutar("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, EMPRESA) "
+                 "VALUES (902, 'CORR', 'Correo', 1)");
+        ejecutar("EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE ID INTEGER; BEGIN "
+                 "FOR SELECT IDENVIOS FROM CONTRATOSENVIOS ORDER BY IDENVIOS INTO :ID DO BEGIN I = I + 1; "
+                 "UPDATE CONTRATOSENVIOS SET ORDEN = :I, ENVIARSN = 1, IDFORMADISTRIBUCION = 901, IDRUTA = 1 "
+                 "WHERE IDENVIOS = :ID; END END");
+        ui::DialogService::instance().clearRecord();
+    }
+    void TearDown() override
+    {
+        ventana_.reset();
+        DatosComunesPrueba::TearDown();
+    }
+
+    db::DataSet &l() { return comunes_->RxDireccionesRutaOrden; }
+    int idActual() { return l().fieldByName("IDCONTRATOSENVIOS").asInteger(); }
+
+    // The window shown, its selection answered by Accion once it opens by itself.
+    void Abrir(std::function<void(TFormSeleccionDireccionRutaOrden &)> Accion)
+    {
+        bool hecho = false;
+        CuandoSeAbra<TFormSeleccionDireccionRutaOrden>([&](TFormSeleccionDireccionRutaOrden &d) {
+            Accion(d);
+            hecho = true;
+        });
+        ventana_ = std::make_unique<TFormConsultasDistribucionOrden>();
+        ventana_->resize(1100, 700);
+        ventana_->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hecho && !QApplication::activeModalWidget(); }, 5000));
+    }
+    // The selection of form FURG on today, through the dialog.
+    static void ElegirFurgoneta(TFormSeleccionDireccionRutaOrden &d)
+    {
+        Teclear(d.qvDBEditLookupTipoDistribucion, "FURG");
+        d.btnRenovar->click();
+    }
+    int total() { return ventana_->qvDBEditTotalIncIPC->text().toInt(); }
+    QStringList titulos()
+    {
+        QStringList r;
+        for (const ui::ShownDialog &d : ui::DialogService::instance().record()) r << d.title;
+        return r;
+    }
+
+    std::unique_ptr<TFormConsultasDistribucionOrden> ventana_;
+};
+
+TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
+{
+    // Without a form "Previsualizar" says so and keeps the dialog; "Cancelar" leaves.
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    Abrir([](TFormSeleccionDireccionRutaOrden &d) {
+        d.btnRenovar->click();
+        EXPECT_TRUE(d.isVisible());
+        d.CheckBoxClientesTodos->click();
+        d.BotonCancelar->click();
+    });
+    EXPECT_EQ(titulos(), QStringList{QStringLiteral("Seleccionar Forma Distribución")});
+    // The context as the window's creation left it: every range open, no form.
+    EXPECT_TRUE(DistribucionClientesTodos);
+    EXPECT_EQ(DistribucionIdFormaDistribucion, 0);
+    EXPECT_TRUE(ventana_->LabelFormaDistribucion->text().isEmpty());
+    EXPECT_EQ(total(), 0);  // no address is without a form
+    EXPECT_FALSE(ventana_->DatosModificadosSN());
+
+    // A form chosen: its addresses; cancelling the next selection keeps them.
+    const int vigentes = contar("SELECT COUNT(*) FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                                "E.IDCONTRATOSFICHA WHERE F.FECHAINICIO <= CAST('TODAY' AS DATE) AND F.FECHAFIN >= CAST('TODAY' AS DATE)");
+    ASSERT_GE(vigentes, 8);
+    CuandoSeAbra<TFormSeleccionDireccionRutaOrden>(ElegirFurgoneta);
+    ventana_->SpeedButtonSeleccionConsulta->click();
+    EXPECT_EQ(ventana_->LabelFormaDistribucion->text(), QStringLiteral("Reparto en furgoneta"));
+    EXPECT_EQ(DistribucionIdFormaDistribucion, 901);
+    EXPECT_EQ(total(), vigentes);
+    CuandoSeAbra<TFormSeleccionDireccionRutaOrden>([](TFormSeleccionDireccionRutaOrden &d) {
+        EXPECT_EQ(d.qvDBEditLookupTipoDistribucion->text(), QStringLiteral("Reparto en furgoneta"));
+        d.qvDBEditLookupTipoDistribucion->clear();
+        d.BotonCancelar->click();
+    });
+    ventana_->SpeedButtonSeleccionConsulta->click();
+    EXPECT_EQ(DistribucionIdFormaDistribucion, 901);
+    EXPECT_EQ(total(), vigentes);
+}
+
+TEST_F(VentanasDistribucion, CadaCambioDelUsuarioPreguntaAlSalir)
+{
+    Abrir(ElegirFurgoneta);
+    ASSERT_GT(total(), 3);
+    // Ticking "Enviar" with the mouse on the current row.
+    TqvDBGrid *g = ventana_->qvDBGridConsulta;
+    l().first();
+    QApplication::processEvents();
+    const QRect celda = g->visualRect(g->model()->index(0, 0));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celda.center());
+    QApplication::processEvents();
+    if (l().isEditing()) l().post();
+    EXPECT_EQ(l().fieldByName("ENVIARSN").asInteger(), 0);
+    EXPECT_TRUE(ventana_->DatosModificadosSN());
+
+    // Leaving asks; "Cancel" (do not save) closes without writing.
+    ui::DialogService::instance().setScript({ui::Answer::Cancel});
+    ventana_->SpeedButtonCerrar->click();
+    EXPECT_EQ(titulos(), QStringList{QStringLiteral("Confirmación")});
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE ENVIARSN = 0"), 0);
+}
+
+TEST_F(VentanasDistribucion, LaFichaYAnadirDejanLaListaAlDia)
+{
+    Abrir(ElegirFurgoneta);
+    // The card: new remarks and name reach the database, the row and the labels.
+    l().first();
+    const int id = idActual();
+    const int orden = l().fieldByName("ORDEN").asInteger();
+    CuandoSeAbra<TFormFichaDireccionEnvio>([this](TFormFichaDireccionEnvio &f) {
+        comunes_->tEnvio.fieldByName("NOMBREDIRECCION").setValue(QStringLiteral("Recepción nueva"));
+        comunes_->tEnvio.fieldByName("OBSERVACIONES").setValue(QStringLiteral("Llamar antes"));
+        f.BitBtnAceptar->click();
+    });
+    ventana_->Button2->click();
+    EXPECT_TRUE(ventana_->DatosModificadosSN());
+    EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id)).toString(),
+              QStringLiteral("Llamar antes"));
+    ASSERT_TRUE(l().locate("IDCONTRATOSENVIOS", id));
+    EXPECT_EQ(l().fieldByName("NOMBREDIRECCION").asString(), QStringLiteral("Recepción nueva"));
+    EXPECT_EQ(l().fieldByName("OBSERVACIONES").asString(), QStringLiteral("Llamar antes"));
+    comunes_->GenerarEtiquetasRutaOrden(1);
+    ASSERT_TRUE(comunes_->RxEtiquetas.locate("IDENVIOS", id));
+    EXPECT_EQ(comunes_->RxEtiquetas.fieldByName("NOMBREDIRECCION").asString(), QStringLiteral("Recepción nueva"));
+    // The save writes nothing over it.
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ventana_->Button5->click();
+    EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id)).toString(),
+              QStringLiteral("Llamar antes"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT ORDEN FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id)).toInt(), orden);
+    EXPECT_FALSE(ventana_->DatosModificadosSN());
+}
+
+TEST_F(VentanasDistribucion, AnadirSinRutaConservaLaRuta)
+{
+    // Two addresses on form CORR; two more go there with no route chosen: they keep route 1.
+    ejecutar("UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = 902 WHERE ORDEN IN (1, 2)");
+    Abrir([](TFormSeleccionDireccionRutaOrden &d) {
+        Teclear(d.qvDBEditLookupTipoDistribucion, "CORR");
+        d.btnRenovar->click();
+    });
+    ASSERT_EQ(total(), 2);
+    const int antes = total();
+    CuandoSeAbra<TFormSeleccionarDireccionEnvio>([](TFormSeleccionarDireccionEnvio &d) {
+        // Offered: the addresses on other forms; two of them ticked.
+        db::DataSet &p = d.RxDireccionesRutaOrden;
+        int n = 0;
+        for (p.first(); !p.eof() && n < 2; p.next(), ++n) {
+            EXPECT_NE(p.fieldByName("IDFORMADISTRIBUCION").asInteger(), 902);
+            p.edit();
+            p.fieldByName("SELECCIONAR").setValue(1);
+            p.post();
+        }
+        d.BitBtnAceptar->click();
+    });
+    ventana_->BitBtn1->click();
+    EXPECT_EQ(total(), antes + 2);
+    EXPECT_TRUE(ventana_->DatosModificadosSN());
+    for (l().first(); !l().eof(); l().next()) {
+        EXPECT_EQ(l().fieldByName("IDRUTA").asInteger(), 1);
+        EXPECT_EQ(l().fieldByName("NOMBREFORMADISTRIBUCION").asString(), QStringLiteral("Correo"));
+    }
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ventana_->Button5->click();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE IDFORMADISTRIBUCION = 902 AND IDRUTA = 1"), 4);
+}
+
+TEST_F(VentanasDistribucion, FormaYRutaCeroSeGuardanVacias)
+{
+    Abrir(ElegirFurgoneta);
+    l().first();
+    const int id = idActual();
+    l().edit();
+    l().fieldByName("IDFORMADISTRIBUCION").setValue(0);
+    l().fieldByName("IDRUTA").setValue(0);
+    l().post();
+    EXPECT_TRUE(ventana_->DatosModificadosSN());
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ventana_->Button5->click();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE IDENVIOS = %1 AND "
+                                    "IDFORMADISTRIBUCION IS NULL AND IDRUTA IS NULL").arg(id)),
+              1);
+}
+
+TEST_F(VentanasDistribucion, GuardarRechazadoNoEscribeNadaYConservaElFiltro)
+{
+    Abrir(ElegirFurgoneta);
+    ASSERT_GE(total(), 8);
+    ejecutar("CREATE EXCEPTION E_NO_ORDEN 'Posición rechazada'");
+    ejecutar("CREATE TRIGGER T_NO_ORDEN FOR CONTRATOSENVIOS BEFORE UPDATE AS BEGIN "
+             "IF (NEW.ORDEN = 5) THEN EXCEPTION E_NO_ORDEN; END");
+    const int antes = contar("SELECT SUM(ORDEN) FROM CONTRATOSENVIOS");
+    ventana_->Button4->click();  // renumber: no change, the rows are 1..n already
+    ASSERT_TRUE(l().locate("ORDEN", 1));
+    ventana_->Lista().MoverAPosicion(10);  // ten rows shift
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ventana_->Button5->click();
+    EXPECT_TRUE(titulos().contains(QStringLiteral("Error al Guardar")));
+    EXPECT_FALSE(titulos().contains(QStringLiteral("Datos Actualizados")));
+    EXPECT_EQ(contar("SELECT SUM(ORDEN) FROM CONTRATOSENVIOS"), antes);
+    EXPECT_TRUE(l().filtered());
+    EXPECT_TRUE(ventana_->DatosModificadosSN());
+    // Leaving after a failed save keeps the window and its changes.
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ventana_->SpeedButtonCerrar->click();
+    EXPECT_TRUE(ventana_->DatosModificadosSN());
+}
+
+TEST_F(VentanasDistribucion, MoverAPosicionCompruebaElNumero)
+{
+    Abrir(ElegirFurgoneta);
+    ASSERT_TRUE(l().locate("ORDEN", 8));
+    const int id = idActual();
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    CuandoSeAbra<TFormVentanaMoverLineaaPosicion>([](TFormVentanaMoverLineaaPosicion &d) {
+        d.EditNumeroLinea->setText("tres");
+        d.BitBtnAceptar->click();
+    });
+    ventana_->Button3->click();
+    EXPECT_EQ(titulos(), QStringList{QStringLiteral("Mover a Posición")});
+    EXPECT_FALSE(ventana_->DatosModificadosSN());
+    ASSERT_TRUE(l().locate("IDCONTRATOSENVIOS", id));
+    EXPECT_EQ(l().fieldByName("ORDEN").asInteger(), 8);
+    CuandoSeAbra<TFormVentanaMoverLineaaPosicion>([](TFormVentanaMoverLineaaPosicion &d) {
+        d.EditNumeroLinea->setText("3");
+        d.BitBtnAceptar->click();
+    });
+    ventana_->Button3->click();
+    EXPECT_EQ(idActual(), id);
+    EXPECT_EQ(l().fieldByName("ORDEN").asInteger(), 3);
+    QList<int> ordenes;
+    for (l().first(); !l().eof(); l().next()) ordenes << l().fieldByName("ORDEN").asInteger();
+    for (int i = 0; i < ordenes.size(); ++i) EXPECT_EQ(ordenes[i], i + 1);
+    EXPECT_TRUE(ventana_->DatosModificadosSN());
+}
+
+TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige)
+{
+    Abrir(ElegirFurgoneta);
+    l().first();
+    const int cliente = l().fieldByName("IDCLIENTE").asInteger();
+    const QString sqlZona = QStringLiteral("SELECT ZONA FROM CLIENTES WHERE IDCLIENTES = %1").arg(cliente);
+    const QVariant zona = valor(sqlZona);
+    ASSERT_FALSE(zona.isNull());
+    // Opened on the customer's zone; Aceptar without a change writes nothing.
+    CuandoSeAbra<TFormFichaCliente>([&](TFormFichaCliente &d) {
+        EXPECT_FALSE(d.qvDBEditLookupZonaCliente->text().isEmpty());
+        EXPECT_EQ(d.IdZona(), zona.toInt());
+        d.BitBtnAceptar->click();
+    });
+    ventana_->Button1->click();
+    EXPECT_TRUE(titulos().isEmpty());
+    EXPECT_EQ(valor(sqlZona), zona);
+    // Another zone: asked, written, and on every row of the customer.
+    const int otra = zona.toInt() == 4 ? 5 : 4;
+    const QString codigo = otra == 4 ? QStringLiteral("MAD") : QStringLiteral("CAT");
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    CuandoSeAbra<TFormFichaCliente>([&](TFormFichaCliente &d) {
+        Teclear(d.qvDBEditLookupZonaCliente, codigo);
+        d.BitBtnAceptar->click();
+    });
+    ventana_->Button1->click();
+    EXPECT_EQ(titulos(), QStringList{QStringLiteral("Zona del Cliente")});
+    EXPECT_EQ(valor(sqlZona).toInt(), otra);
+    l().setFiltered(false);
+    for (l().first(); !l().eof(); l().next())
+        if (l().fieldByName("IDCLIENTE").asInteger() == cliente)
+            EXPECT_EQ(l().fieldByName("CODIGOZONACLIENTE").asString(), codigo);
+    l().setFiltered(true);
+    // Emptied: no zone (NULL), not zone 0.
+    ui::DialogService::instance().clearRecord();
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    l().first();
+    CuandoSeAbra<TFormFichaCliente>([&](TFormFichaCliente &d) {
+        Teclear(d.qvDBEditLookupZonaCliente, QString());
+        d.BitBtnAceptar->click();
+    });
+    ventana_->Button1->click();
+    EXPECT_TRUE(valor(sqlZona).isNull());
+    EXPECT_FALSE(ventana_->DatosModificadosSN());
+}
+
+}  // namespace
