@@ -3,6 +3,7 @@
 #include "plataforma/fb/fb.h"
 #include "tests/fixture/fixture.h"
 
+#include <QDate>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,38 @@ QVariant scalar(fb::Database &db, const QString &sql) {
 class DemoTest : public tarvo::test::DatabaseTest {
 protected:
     bool withDemo() const override { return true; }
+
+    // A sales note in the series "CTR" of company 1 through the host's own
+    // procedure; Numero 0 lets the procedure number it. Its number back.
+    int albaran(const char *Fecha, int Numero) {
+        fb::Transaction tr(&db());
+        QStringList marcas;
+        {
+            fb::Statement q(&db(), &tr);
+            q.prepare(QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                                     "RDB$PROCEDURE_NAME = 'PRINSERTARALBARANVENTA' AND RDB$PARAMETER_TYPE = 0 "
+                                     "ORDER BY RDB$PARAMETER_NUMBER"));
+            q.open();
+            while (q.fetch()) marcas << QLatin1Char(':') + q.value(0).toString();
+        }
+        fb::Statement p(&db(), &tr);
+        p.prepare(QStringLiteral("EXECUTE PROCEDURE PRINSERTARALBARANVENTA ") + marcas.join(QStringLiteral(", ")));
+        p.setParam(QStringLiteral("PARNUMERO"), Numero > 0 ? QVariant(Numero) : QVariant());
+        p.setParam(QStringLiteral("PARFECHAALBARAN"), QDate::fromString(QLatin1String(Fecha), Qt::ISODate));
+        p.setParam(QStringLiteral("PAREMPRESA"), 1);
+        p.setParam(QStringLiteral("PARSERIEDOCUMENTO"), 2);
+        p.setParam(QStringLiteral("PARCLIENTE"), 1);
+        p.execute();
+        const int id = p.value(0).toInt();
+        fb::Statement n(&db(), &tr);
+        n.prepare(QStringLiteral("SELECT NUMERO FROM ALBARANESVENTA WHERE IDALBARANESVENTA = :ID"));
+        n.setParam(0, id);
+        n.open();
+        const int numero = n.fetch() ? n.value(0).toInt() : -1;
+        n.close();
+        tr.commit();
+        return numero;
+    }
 };
 
 }  // namespace
@@ -82,6 +115,28 @@ TEST_F(DemoTest, BdklNumbersRowsInsertedWithoutObjid) {
     db().executeImmediate(QStringLiteral("INSERT INTO BDKL (OBJID, VERSION, NAME) VALUES (83, 1, 'FIJO')"));
     EXPECT_GT(scalar(db(), QStringLiteral("SELECT OBJID FROM BDKL WHERE NAME = 'PRUEBA'")).toInt(), 0);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OBJID FROM BDKL WHERE NAME = 'FIJO'")).toInt(), 83);
+}
+
+// Notes are numbered per series and year: the year's highest number plus one,
+// or the series' last number when it is of the note's year and higher.
+TEST_F(DemoTest, SalesNotesAreNumberedWithinTheirSeriesAndYear) {
+    const struct {
+        const char *fecha;
+        int numero;    // given, or 0
+        int esperado;  // the number the note gets
+    } pasos[] = {
+        {"2025-06-01", 50, 50},  // an earlier year's note with a high number
+        {"2026-03-01", 0, 1},    // this year starts again
+        {"2026-03-02", 0, 2},
+        {"2026-04-01", 9, 9},    // a number given by hand moves the series on
+        {"2026-04-02", 0, 10},
+        {"2025-12-30", 0, 51},   // the earlier year goes on from its own highest
+        {"2026-04-03", 0, 11},
+    };
+    for (const auto &p : pasos) EXPECT_EQ(albaran(p.fecha, p.numero), p.esperado) << p.fecha << " " << p.numero;
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 2"))
+                  .toInt(),
+              11);
 }
 
 TEST(Anfitrion, CreateRefusesAnExistingFile) {

@@ -7,8 +7,12 @@
 // the notes generated. On the second a plain client does the same host
 // procedure calls and statements, each prepared once, one transaction and one
 // commit per due date. The same is done first with N / 10, so that the time
-// per due date can be compared between the two sizes. Printed: both times per
-// due date, the bare time and the ratio ours / bare.
+// per due date can be compared between the two sizes, and once more on a copy
+// without forced writes, to tell the engine's and our work from the disk's
+// write latency (the host keeps forced writes: each page a commit changed is
+// written synchronously). Printed: both times per due date, the bare time, the
+// pages written per due date, the time without forced writes and the ratio
+// ours / bare.
 //
 //   build/bin/bench_facturacion [N]      (2000 by default)
 #include "modulo/conexion/ModuloSesion.h"
@@ -24,6 +28,8 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -123,8 +129,30 @@ void comprobar(const FreshDatabase &base, int vencimientos, const char *quien) {
                                  std::to_string(agentes) + " agentes)");
 }
 
+// Pages written to the database by the attachments open now (the engine
+// adds an attachment's counts to the database's only when it ends).
+long long paginasEscritas(const FreshDatabase &base) {
+    return contar(base, QStringLiteral("SELECT COALESCE(SUM(MON$PAGE_WRITES), 0) FROM MON$IO_STATS WHERE "
+                                       "MON$STAT_GROUP = 1"));
+}
+
+// The host database as installed keeps forced writes: every page a commit
+// changed is written synchronously. A copy without them shows what the run
+// costs the engine and us, apart from the disk's write latency.
+void sinEscrituraForzada(const FreshDatabase &base) {
+    const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
+    if (gfix.isEmpty()) throw std::runtime_error("gfix no está instalado");
+    QProcess p;
+    p.start(gfix, {QStringLiteral("-user"), QLatin1String(tarvo::test::kUser), QStringLiteral("-password"),
+                   QLatin1String(tarvo::test::kPassword), QStringLiteral("-write"), QStringLiteral("async"),
+                   base.path()});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        throw std::runtime_error("gfix no pudo quitar la escritura forzada: " +
+                                 p.readAllStandardError().toStdString());
+}
+
 // The run as the user makes it; its time in milliseconds.
-double nuestra(const FreshDatabase &base) {
+double nuestra(const FreshDatabase &base, long long *paginas = nullptr) {
     ReiniciarContexto();
     EmpresaActiva = 1;
     GrupoEmpresasActivo = 1;
@@ -147,6 +175,7 @@ double nuestra(const FreshDatabase &base) {
             TFormMantenimientoGenerarAlbaranes seleccion;
             seleccion.FormShow();
             seleccion.CheckBoxFechasVenciTodas->click();
+            const long long antes = paginas ? paginasEscritas(base) : 0;
             QElapsedTimer t;
             t.start();
             seleccion.SpeedButtonSeleccionConsultaClick();
@@ -155,6 +184,7 @@ double nuestra(const FreshDatabase &base) {
             lista.SpeedButton1Click();
             lista.GenerarAlbaranes();
             ms = double(t.nsecsElapsed()) / 1e6;
+            if (paginas) *paginas = paginasEscritas(base) - antes;
             if (lista.Resultado().Facturados != lista.Resultado().Intentados)
                 throw std::runtime_error("la facturación no facturó todos los vencimientos: " +
                                          lista.Resultado().Incidencias.value(0).toStdString());
@@ -197,7 +227,7 @@ private:
 };
 
 // The same statements by a plain client; its time in milliseconds.
-double directa(const FreshDatabase &base) {
+double directa(const FreshDatabase &base, long long *paginas = nullptr) {
     auto db = base.attach();
     fb::Transaction tr(db.get());
     tr.start();
@@ -209,6 +239,7 @@ double directa(const FreshDatabase &base) {
         p->prepare(QString::fromUtf8(sql));
         return p;
     };
+    const long long antes = paginas ? paginasEscritas(base) : 0;
     QElapsedTimer t;
     t.start();
     auto lista = std::make_unique<fb::Statement>(db.get(), &tr);
@@ -358,6 +389,7 @@ double directa(const FreshDatabase &base) {
         cambioAgentes->execute();
         tr.commit();
     }
+    if (paginas) *paginas = paginasEscritas(base) - antes;
     const double ms = double(t.nsecsElapsed()) / 1e6;
     lista.reset();
     db->detach();
@@ -382,12 +414,20 @@ int main(int argc, char **argv) {
 
         FreshDatabase base(true);
         sembrar(base, n);
-        const double ms = nuestra(base);
+        long long paginas = 0;
+        const double ms = nuestra(base, &paginas);
         comprobar(base, n, "nuestra");
+
+        FreshDatabase baseAsincrona(true);
+        sembrar(baseAsincrona, n);
+        sinEscrituraForzada(baseAsincrona);
+        const double msAsincrona = nuestra(baseAsincrona);
+        comprobar(baseAsincrona, n, "nuestra sin escritura forzada");
 
         FreshDatabase baseDirecta(true);
         sembrar(baseDirecta, n);
-        const double msDirecta = directa(baseDirecta);
+        long long paginasDirecta = 0;
+        const double msDirecta = directa(baseDirecta, &paginasDirecta);
         comprobar(baseDirecta, n, "directa");
 
         std::printf("vencimientos: %d (contratos de conceptos detallados, dos líneas y un agente)\n", n);
@@ -396,6 +436,10 @@ int main(int argc, char **argv) {
         std::printf("facturación de %d vencimientos: %.1f ms\n", n, ms);
         std::printf("directa (mismas llamadas, una transacción por vencimiento): %.1f ms (%.2f ms por vencimiento)\n",
                     msDirecta, msDirecta / n);
+        std::printf("escrituras de página por vencimiento (con escritura forzada, cada una espera al disco): %.1f\n",
+                    double(paginas) / n);
+        std::printf("escrituras de página por vencimiento, directa: %.1f\n", double(paginasDirecta) / n);
+        std::printf("sin escritura forzada: %.1f ms (%.2f ms por vencimiento)\n", msAsincrona, msAsincrona / n);
         std::printf("ritmo (ms por vencimiento con %d / con %d): %.2f\n", n, pequeno, (ms / n) / (msPequeno / pequeno));
         std::printf("ms por vencimiento: %.2f\n", ms / n);
         std::printf("proporción (nuestra / directa): %.2f\n", ms / msDirecta);
