@@ -103,9 +103,10 @@ public:
         QRadioButton *Segundo = nullptr;
     };
 
-    // ---- actions
-    void SpeedButtonSeleccionConsultaClick();
-    void SpeedButtonListadoConsultaClick();
+    // ---- actions (a window that fills a list of its own, or prints through
+    // another route, replaces the first two)
+    virtual void SpeedButtonSeleccionConsultaClick();
+    virtual void SpeedButtonListadoConsultaClick();
     void BotonExcelClick();
     void SpeedButtonCerrarClick();
     void qvBotonAyudaClick();

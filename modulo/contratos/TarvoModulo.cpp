@@ -19,6 +19,7 @@
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/datos/ModuloDatosInformes.h"
+#include "modulo/facturacion/ConsultasIncrementoIPC.h"
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "modulo/facturacion/VentanaRenovacionEIPC.h"
 #include "plataforma/fb/fb.h"
@@ -42,6 +43,7 @@ void RegistrarVentanas() {
     RegistrarTraspasos();
     RegistrarMantenimientoGenerarAlbaranes();
     RegistrarVentanaRenovacionEIPC();
+    RegistrarConsultasIncrementoIPC();
     RegistrarConsultas();
     RegistrarMantenimientoPlantillas();
     RegistrarConsultasDistribucionOrden();

@@ -74,43 +74,92 @@ TPropuestaIPC CalcularPropuestaIPC(double TotalAlbaran, int TotalPorVencimientoS
     return p;
 }
 
+TConsultaVencimientos ConsultaIncrementoIPC(const TSeleccionIncrementoIPC &s) {
+    TConsultaVencimientos c;
+    QStringList &l = c.Lineas;
+    l << QStringLiteral("SELECT T.CODIGO AS CODIGOTIPOCONTRATO, T.NOMBRE AS NOMBRETIPOCONTRATO,")
+      << QStringLiteral("  C.IDCONTRATOSCABECERA, C.IDCONTRATOSTIPOS, C.IDCLIENTE, C.CODIGO, C.NOMBRE, C.FECHAFIRMA,")
+      << QStringLiteral("  C.FECHACANCELACION, C.CANCELADO, C.BORRADO, C.OBSERVACIONES, C.FECHAALTA, C.FECHAMODIFICACION,")
+      << QStringLiteral("  C.USUARIOALTA, C.USUARIOMODIFICACION,")
+      << QStringLiteral("  CL.NOMBRE AS NOMBRECLIENTE, CL.CODIGO AS CODIGOCLIENTE, CL.RAZONSOCIAL AS RAZONSOCIALCLIENTE,")
+      << QStringLiteral("  CL.DIRECCION AS DIRECCIONCLIENTE, CL.LOCALIDAD AS LOCALIDADCLIENTE,")
+      << QStringLiteral("  CL.CODIGOPOSTAL AS CODIGOPOSTALCLIENTE, CL.PROVINCIA AS PROVINCIACLIENTE,")
+      << QStringLiteral("  CL.TELEFONO1 AS TELEFONOCLIENTE, CL.NIF AS NIFCLIENTES,")
+      << QStringLiteral("  F.TOTALALBARAN, F.TOTALPORVENCIMIENTOSN, F.TIPOVENCIMIENTOS,")
+      << QStringLiteral("  (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V")
+      << QStringLiteral("     INNER JOIN CONTRATOSFICHA F3 ON F3.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA")
+      << QStringLiteral("   WHERE F3.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND V.FACTURADO = 1")
+      << QStringLiteral("     AND V.FECHAVENCIMIENTO >= :INICIO AND V.FECHAVENCIMIENTO < :FIN) AS FACTURADOSANIO")
+      << QStringLiteral("FROM CONTRATOSCABECERA C")
+      << QStringLiteral("  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE")
+      << QStringLiteral("  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS")
+      << QStringLiteral("  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND F.ANIO = :PARANIOACUTAL")
+      << QStringLiteral("WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0 AND C.CANCELADO = 0")
+      << QStringLiteral("  AND F.IPC_APLICADOSN = 0 AND F.IPC_NOAPLICARLOSN = 0")
+      << QStringLiteral("  AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F2 WHERE F2.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA")
+      << QStringLiteral("              AND F2.ANIO = :PARANIOANTERIOR)");
+    // The CPI year by whole days: its first instant to before the next year's.
+    c.Parametros.emplace_back(QStringLiteral("INICIO"), QDateTime(QDate(s.Anio, 1, 1), QTime(0, 0)));
+    c.Parametros.emplace_back(QStringLiteral("FIN"), QDateTime(QDate(s.Anio + 1, 1, 1), QTime(0, 0)));
+    c.Parametros.emplace_back(QStringLiteral("PARANIOACUTAL"), s.Anio);
+    c.Parametros.emplace_back(QStringLiteral("PARANIOANTERIOR"), s.Anio - 1);
+    if (s.ConVencimientoFacturado)
+        l << QStringLiteral("  AND EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V2 WHERE V2.IDCONTRATOSFICHA = "
+                            "F.IDCONTRATOSFICHA AND V2.FACTURADO = 1)");
+    const auto condicion = [&c](const QString &Texto, const QString &Parametro, const QVariant &Valor) {
+        c.Lineas << Texto;
+        c.Parametros.emplace_back(Parametro, Valor);
+    };
+    const auto rango = [&](const TSeleccionVencimientos::TRango &r, const char *Columna, const char *Parametro) {
+        if (r.Todos) return;
+        const QString col = QLatin1String(Columna), par = QLatin1String(Parametro);
+        if (!r.Desde.isEmpty())
+            condicion(QStringLiteral("AND(%1 >= :%2DESDE)").arg(col, par), par + QStringLiteral("DESDE"), r.Desde);
+        if (!r.Hasta.isEmpty())
+            condicion(QStringLiteral("AND(%1 <= :%2HASTA)").arg(col, par), par + QStringLiteral("HASTA"), r.Hasta);
+    };
+    rango(s.Tipos, "T.CODIGO", "PARTIPO");
+    rango(s.Contratos, "C.CODIGO", "PARCONTRATO");
+    if (!s.TodasFirmas) {
+        // Whole days, both ends included whatever the time of day stored.
+        if (s.FirmaDesde != QDate(1899, 12, 30))
+            condicion(QStringLiteral("AND(C.FECHAFIRMA >= :PARFIRMADESDE)"), QStringLiteral("PARFIRMADESDE"),
+                      QDateTime(s.FirmaDesde, QTime(0, 0)));
+        if (s.FirmaHasta != QDate(2099, 12, 30))
+            condicion(QStringLiteral("AND(C.FECHAFIRMA < :PARFIRMAHASTA)"), QStringLiteral("PARFIRMAHASTA"),
+                      QDateTime(s.FirmaHasta.addDays(1), QTime(0, 0)));
+    }
+    if (s.Periodicidad != 0)
+        condicion(QStringLiteral("AND(F.TIPOVENCIMIENTOS = :PARTIPOVENCIMIENTOS)"), QStringLiteral("PARTIPOVENCIMIENTOS"),
+                  s.Periodicidad);
+    l << (s.OrdenarPorNombre ? QStringLiteral("ORDER BY C.NOMBRE") : QStringLiteral("ORDER BY C.CODIGO"));
+    return c;
+}
+
 std::vector<TContratoIPC> CargarPropuestaIPC(fb::Database &Base, int Empresa, int Anio, bool EsPorcentaje,
                                              double Valor) {
+    TSeleccionIncrementoIPC s;
+    s.Anio = Anio;
+    const TConsultaVencimientos c = ConsultaIncrementoIPC(s);
     std::vector<TContratoIPC> v;
     fb::Transaction t(&Base);
     t.start();
     {
         fb::Statement q(&Base, &t);
-        q.prepare(QStringLiteral(
-            "SELECT CC.IDCONTRATOSCABECERA, CC.CODIGO, CC.NOMBRE, F.TOTALALBARAN, F.TOTALPORVENCIMIENTOSN,\n"
-            "  F.TIPOVENCIMIENTOS,\n"
-            "  (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V\n"
-            "     INNER JOIN CONTRATOSFICHA F3 ON F3.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
-            "   WHERE F3.IDCONTRATOSCABECERA = CC.IDCONTRATOSCABECERA AND V.FACTURADO = 1\n"
-            "     AND V.FECHAVENCIMIENTO >= :INICIO AND V.FECHAVENCIMIENTO < :FIN)\n"
-            "FROM CONTRATOSCABECERA CC\n"
-            "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = CC.IDCONTRATOSTIPOS\n"
-            "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = CC.IDCONTRATOSCABECERA AND F.ANIO = :ANIO\n"
-            "WHERE T.EMPRESA = :EMPRESA AND CC.BORRADO = 0 AND CC.CANCELADO = 0\n"
-            "  AND F.IPC_APLICADOSN = 0 AND F.IPC_NOAPLICARLOSN = 0\n"
-            "  AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F2 WHERE F2.IDCONTRATOSCABECERA = CC.IDCONTRATOSCABECERA\n"
-            "              AND F2.ANIO = :ANTERIOR)\n"
-            "ORDER BY CC.CODIGO"));
-        // The CPI year by whole days: its first instant to before the next year's.
-        q.setParam(QStringLiteral("INICIO"), QDateTime(QDate(Anio, 1, 1), QTime(0, 0)));
-        q.setParam(QStringLiteral("FIN"), QDateTime(QDate(Anio + 1, 1, 1), QTime(0, 0)));
-        q.setParam(QStringLiteral("ANIO"), Anio);
+        q.prepare(c.Lineas.join(QLatin1Char('\n')));
         q.setParam(QStringLiteral("EMPRESA"), Empresa);
-        q.setParam(QStringLiteral("ANTERIOR"), Anio - 1);
+        for (const auto &[nombre, valor] : c.Parametros) q.setParam(nombre, valor);
         q.open();
         while (q.fetch()) {
-            TContratoIPC c;
-            c.IdContrato = q.value(0).toInt();
-            c.Codigo = q.value(1).toString();
-            c.Nombre = q.value(2).toString();
-            c.Propuesta = CalcularPropuestaIPC(q.value(3).toDouble(), q.value(4).toInt(), q.value(5).toInt(),
-                                               EsPorcentaje, Valor, q.value(6).toInt());
-            v.push_back(std::move(c));
+            TContratoIPC x;
+            x.IdContrato = q.value(QStringLiteral("IDCONTRATOSCABECERA")).toInt();
+            x.Codigo = q.value(QStringLiteral("CODIGO")).toString();
+            x.Nombre = q.value(QStringLiteral("NOMBRE")).toString();
+            x.Propuesta = CalcularPropuestaIPC(q.value(QStringLiteral("TOTALALBARAN")).toDouble(),
+                                               q.value(QStringLiteral("TOTALPORVENCIMIENTOSN")).toInt(),
+                                               q.value(QStringLiteral("TIPOVENCIMIENTOS")).toInt(), EsPorcentaje, Valor,
+                                               q.value(QStringLiteral("FACTURADOSANIO")).toInt());
+            v.push_back(std::move(x));
         }
         q.close();
     }

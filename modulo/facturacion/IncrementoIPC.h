@@ -10,6 +10,7 @@
 // back whole and the run goes on with the next one.
 #pragma once
 
+#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "plataforma/fb/fb.h"
 
 #include <QDateTime>
@@ -48,6 +49,23 @@ struct TContratoIPC {
     TPropuestaIPC Propuesta;
     int OpcionPendiente = 0;  // 0 not billed, 1 with the next due date, 2 a note of its own
 };
+
+// The settings of the proposal's selection.
+struct TSeleccionIncrementoIPC {
+    int Anio = 0;  // the CPI year Y
+    TSeleccionVencimientos::TRango Tipos, Contratos;
+    bool TodasFirmas = true;
+    QDate FirmaDesde{1899, 12, 30}, FirmaHasta{2099, 12, 30};
+    int Periodicidad = 0;                  // TIPOVENCIMIENTOS of the period Y; 0 every one
+    bool ConVencimientoFacturado = false;  // only periods Y with a due date billed
+    bool OrdenarPorNombre = false;
+};
+
+// The candidates' text and bound values (EMPRESA is left to the caller): one
+// row per contract with the columns of the proposal's memory table, its
+// period Y's TOTALALBARAN, TOTALPORVENCIMIENTOSN and TIPOVENCIMIENTOS, and
+// FACTURADOSANIO, its due dates of the year Y already billed (any period).
+TConsultaVencimientos ConsultaIncrementoIPC(const TSeleccionIncrementoIPC &Seleccion);
 
 // The contracts of a company to raise for the CPI year Y: not deleted nor
 // cancelled, with a period Y not raised nor excluded and a period Y − 1, each

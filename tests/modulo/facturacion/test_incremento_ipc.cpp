@@ -2,12 +2,17 @@
 // then its application on fresh demo databases, checked in the contract tables.
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/facturacion/AlbaranesIPC.h"
+#include "modulo/facturacion/ConsultasIncrementoIPC.h"
 #include "modulo/facturacion/IncrementoIPC.h"
 #include "modulo/facturacion/VentanaRenovacionEIPC.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvButton.h"
+#include "qvlib/qvDBGrid.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -449,4 +454,114 @@ TEST_F(IncrementoIPCTest, LaPropuestaListaLosContratosARenovarConSuPartePendient
     TAplicacionIPC a(db());
     EXPECT_EQ(a.Aplicar(p, opciones()).Aplicados, 1);
     EXPECT_TRUE(CargarPropuestaIPC(db(), 1, kAnio, true, 3).empty());
+}
+
+namespace {
+
+// The dialogs the window showed, title and text.
+QStringList Dialogos() {
+    QStringList v;
+    for (const auto &d : ui::DialogService::instance().record()) v << d.title + ": " + d.text;
+    return v;
+}
+
+}  // namespace
+
+TEST_F(IncrementoIPCTest, LaVentanaDePropuestaSoloDejaMarcarYElegirYAplicaLoQueSeVe) {
+    mensual("DEMO-001", {60, 40}, 1);
+    mensual("DEMO-004", {100}, 0);
+    mensual("DEMO-002", {100}, 2);
+    TFormConsultasIncrementoIPC w;
+    w.EstablecerIPC(kAnio - 1, 0, "3", 0);
+    w.resize(1200, 800);
+    w.show();
+    db::DataSet &rx = comunes_->RxConsultasIncrementoIPC;
+    ASSERT_TRUE(rx.active());
+    ASSERT_EQ(rx.recordCount(), 3);
+    EXPECT_EQ(w.LabelIncrementoAnio->text(), QString::number(kAnio));
+    EXPECT_EQ(w.LabelIncrementoIPC->text(), "PORCENTAJE 3 %");
+    EXPECT_EQ(w.qvDBEditTotalContratos->text(), "3");
+    // 33 + 36 + 30 to raise, 3 + 6 owed by the billed fees.
+    EXPECT_EQ(w.qvDBEditImpInc->text(), QString::fromUtf8("99,00 €"));
+    EXPECT_EQ(w.qvDBEditSinInc->text(), QString::fromUtf8("9,00 €"));
+    EXPECT_EQ(w.qvDBEditTotalIncIPC->text(), QString::fromUtf8("108,00 €"));
+    EXPECT_EQ(w.LabelNoCobrar->text(), "No Cobrar (3)");
+    // Only the mark and the option take typing.
+    for (int c = 0; c < w.qvDBGridConsulta->columns().size(); ++c) {
+        const QString campo = w.qvDBGridConsulta->columns()[c].fieldName;
+        EXPECT_EQ(w.qvDBGridConsulta->cellEditable(c), campo == "SELECCIONAR" || campo == "OPCIONPENDIENTEIPC")
+            << campo.toStdString();
+    }
+    EXPECT_EQ(rx.fieldByName("OPCIONPENDIENTEIPC").displayText(), "1 - NO Cobrar");
+
+    const auto fila = [&](const char *codigo) {
+        EXPECT_TRUE(rx.locate("CODIGO", QString::fromLatin1(codigo))) << codigo;
+    };
+    // The owed part of DEMO-002 with its next due date: the sums follow.
+    fila("DEMO-002");
+    rx.edit();
+    rx.fieldByName("OPCIONPENDIENTEIPC").setValue(1);
+    rx.post();
+    EXPECT_EQ(w.LabelNoCobrar->text(), "No Cobrar (2)");
+    EXPECT_EQ(w.LabelSiCobrar->text(), "Si Cobrar (Siguiente Recibo) (1)");
+    EXPECT_EQ(w.qvDBEditSiCobrar->text(), QString::fromUtf8("6,00 €"));
+    // The filter "2 - SI Cobrar": unmarking and "Aplicar" reach only the row shown.
+    w.fcShapeBtn2->click();
+    EXPECT_EQ(rx.recordCount(), 1);
+    w.SpeedButton3->click();
+    w.qvDBComboBoxOpcionAplicarTodos->setCurrentIndex(2);
+    w.SpeedButton4->click();
+    EXPECT_EQ(rx.recordCount(), 0);  // it left the view with its new option
+    EXPECT_EQ(w.LabelGAlb->text(), QString::fromUtf8("Si Cobrar (Generar Albarán IPC) (1)"));
+    EXPECT_EQ(w.qvDBEditGAlb->text(), QString::fromUtf8("6,00 €"));
+    EXPECT_EQ(w.qvDBEditNoCobrar->text(), QString::fromUtf8("3,00 €"));
+    w.fcShapeBtn3->click();
+    w.SpeedButton2->click();
+    w.fcShapeBtnTodos->click();
+    EXPECT_EQ(rx.recordCount(), 3);
+    fila("DEMO-004");
+    rx.edit();
+    rx.fieldByName("SELECCIONAR").setValue(0);
+    rx.post();
+
+    // Applied: the marked rows only; the proposal empties.
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    w.SpeedButtonRenovar->click();
+    EXPECT_FALSE(rx.active());
+    ASSERT_EQ(Dialogos().size(), 2);
+    EXPECT_TRUE(Dialogos()[1].contains("Proceso Incremento IPC Finalizado")) << Dialogos()[1].toStdString();
+    EXPECT_EQ(ipc("DEMO-001", "IPC_APLICADOSN").toInt(), 1);
+    EXPECT_EQ(cts(ipc("DEMO-001", "IPC_IMPORTEPENDIENTE").toDouble()), 300);
+    EXPECT_EQ(ipc("DEMO-001", "IPC_OPCIONCOBROPENDIENTE").toInt(), 0);
+    EXPECT_EQ(ipc("DEMO-002", "IPC_APLICADOSN").toInt(), 1);
+    EXPECT_EQ(cts(ipc("DEMO-002", "IPC_IMPORTEPENDIENTE").toDouble()), 600);
+    EXPECT_EQ(ipc("DEMO-002", "IPC_OPCIONCOBROPENDIENTE").toInt(), 2);
+    EXPECT_EQ(ipc("DEMO-004", "IPC_APLICADOSN").toInt(), 0);
+    EXPECT_EQ(cts(lineas("DEMO-001")[0].second), 6180);
+
+    // The next load lists only DEMO-004; a contract that fails is named at the end.
+    w.SpeedButtonSeleccionConsulta->click();
+    ASSERT_EQ(rx.recordCount(), 1);
+    EXPECT_EQ(rx.fieldByName("CODIGO").asString(), "DEMO-004");
+    ejecutar("CREATE EXCEPTION EXCPRUEBAIPC 'Linea bloqueada'");
+    ejecutar(QString("CREATE TRIGGER TRPRUEBAIPC FOR CONTRATOSLINEASALBARAN BEFORE UPDATE AS BEGIN IF "
+                     "(NEW.IDCONTRATOSFICHA = %1) THEN EXCEPTION EXCPRUEBAIPC; END").arg(periodo("DEMO-004", kAnio)));
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    w.SpeedButtonRenovar->click();
+    ASSERT_EQ(Dialogos().size(), 2);
+    EXPECT_TRUE(Dialogos()[1].contains("DEMO-004 - ")) << Dialogos()[1].toStdString();
+    EXPECT_TRUE(Dialogos()[1].contains("Linea bloqueada")) << Dialogos()[1].toStdString();
+    EXPECT_EQ(ipc("DEMO-004", "IPC_APLICADOSN").toInt(), 0);
+    ui::DialogService::instance().clearScript();
+    ejecutar("DROP TRIGGER TRPRUEBAIPC");
+
+    // "Con Vencimiento Ya Facturado " only with "Anual".
+    w.ComboBoxTipoVecimientos->setCurrentIndex(w.ComboBoxTipoVecimientos->findText("Anual"));
+    EXPECT_TRUE(w.CheckBoxVencimientoYaFacturado->isVisible());
+    w.CheckBoxVencimientoYaFacturado->setChecked(true);
+    w.ComboBoxTipoVecimientos->setCurrentIndex(w.ComboBoxTipoVecimientos->findText("Mensual"));
+    EXPECT_FALSE(w.CheckBoxVencimientoYaFacturado->isVisible());
+    EXPECT_FALSE(w.CheckBoxVencimientoYaFacturado->isChecked());
 }

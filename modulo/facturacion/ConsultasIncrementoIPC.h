@@ -1,0 +1,96 @@
+// "Consultas Incremento IPC": the proposal of the yearly CPI increase. For the
+// CPI year it lists the contracts still to raise with their old and new yearly
+// amounts, the part that raises the fees still to bill and the part owed by
+// the fees already billed; the user marks the contracts, chooses per contract
+// what to do with the owed part, and "Generar Incremento IPC" applies it, one
+// contract per unit (IncrementoIPC.h).
+//
+// Only the mark and the owed-part option can be typed in the grid: the
+// amounts applied are the ones this window computed.
+#pragma once
+
+#include "modulo/consultas/ConsultaBase.h"
+#include "modulo/contratos/VentanasHijas.h"
+#include "modulo/facturacion/IncrementoIPC.h"
+
+#include <QDateTime>
+
+class QButtonGroup;
+class QComboBox;
+class QSpinBox;
+class TqvDBComboBox;
+
+class TFormConsultasIncrementoIPC : public TFormConsultaBase, public IConsultasIncrementoIPC {
+    Q_OBJECT
+public:
+    explicit TFormConsultasIncrementoIPC(QWidget *parent = nullptr);
+    ~TFormConsultasIncrementoIPC() override;
+
+    void EstablecerIPC(int AnioActual, int TipoIPC, const QString &ValorIPC, int ModoIPC) override;
+
+    // "Aplicar Selección": the candidates into the proposal (the load).
+    void SpeedButtonSeleccionConsultaClick() override;
+    void FormShow();
+    void ComboBoxTipoVecimientosCloseUp();
+    // The option filter: -1 every row, 0, 1 or 2 the rows of that option.
+    void fcShapeBtnTodosClick(int Filtro);
+    void SpeedButton2Click();  // "Marcar Todos"
+    void SpeedButton3Click();  // "Desmarcar Todos"
+    void SpeedButton4Click();  // "Aplicar" the chosen option to every row shown
+    void SpeedButtonRenovarClick();
+    // Applies the marked rows shown from the first instant of the CPI year on.
+    TResultadoIPC AplicarIncrementoIPC(const QDateTime &Inicio);
+    void qvBoton1Click();
+    void qvBoton2Click();
+
+    int ModoIPC = 0;
+    QDateTime FechaInicioIPC, FechaFinIPC;
+    double SumaIncrementoIPC = 0, SumaPendienteIPC = 0;
+    int NumeroNoCobrar = 0, NumeroSiCobrar = 0, NumeroGenerarAlbaran = 0;
+    double ImporteNoCobrar = 0, ImporteSiCobrar = 0, ImporteGenerarAlbaran = 0;
+    bool Aplicando() const { return aplicando_; }
+
+    // Hidden inputs, written by the main window.
+    QSpinBox *RxSpinAnioActual = nullptr;
+    QComboBox *ComboBoxTipoIPC = nullptr;
+    QLineEdit *qvDBEditIPC = nullptr;
+
+    QLabel *LabelIncrementoIPC = nullptr;
+    QLabel *LabelIncrementoAnio = nullptr;
+    TGrupoCodigos *Tipos = nullptr, *Contratos = nullptr;
+    TGrupoFechas *Firma = nullptr;
+    QRadioButton *RadioButtonOrdenarNombre = nullptr, *RadioButtonOrdenarCodigo = nullptr;
+    QComboBox *ComboBoxTipoVecimientos = nullptr;
+    QCheckBox *CheckBoxVencimientoYaFacturado = nullptr;
+
+    QToolButton *fcShapeBtnTodos = nullptr, *fcShapeBtn1 = nullptr, *fcShapeBtn2 = nullptr, *fcShapeBtn3 = nullptr;
+    TqvBoton *qvBoton1 = nullptr, *qvBoton2 = nullptr;
+    QToolButton *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr;
+    QToolButton *SpeedButtonRenovar = nullptr;
+    QLineEdit *qvDBEditTotalIncIPC = nullptr, *qvDBEditTotalContratos = nullptr, *qvDBEditImpInc = nullptr,
+              *qvDBEditSinInc = nullptr, *qvDBEditTotalIncIPC1 = nullptr, *qvDBEditNoCobrar = nullptr,
+              *qvDBEditSiCobrar = nullptr, *qvDBEditGAlb = nullptr;
+    QLabel *qvDBEditSinInc1 = nullptr, *LabelNoCobrar = nullptr, *LabelSiCobrar = nullptr, *LabelGAlb = nullptr;
+    QComboBox *qvDBComboBoxOpcionAplicarTodos = nullptr;
+    QCheckBox *CheckBoxNoAplicarContratosNuevos = nullptr;
+
+protected:
+    void ConstruirSQL(TConstructorSQL &B) override;
+    int TipoListado() const override { return 0; }
+    void showEvent(QShowEvent *e) override;
+
+private:
+    int Anio() const;  // the CPI year Y
+    // The sums, the counters and the amounts of the three options, over every
+    // row (whatever the filter shows), into the lower panel.
+    void ActualizarSumas();
+    void PonerEnLote(const std::function<void(db::DataSet &)> &Fila);
+    void Habilitar(bool Activo);
+
+    bool aplicando_ = false;
+    bool enLote_ = false;
+    db::DataSetEvent afterPostAnterior_;
+    std::function<void(db::Field &, QString &, bool)> textoOpcionAnterior_;
+};
+
+void RegistrarConsultasIncrementoIPC();
