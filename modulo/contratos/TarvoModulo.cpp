@@ -19,6 +19,7 @@
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/datos/ModuloDatosInformes.h"
+#include "modulo/facturacion/ConsultasGeneracionAlbaranesIPC.h"
 #include "modulo/facturacion/ConsultasIncrementoIPC.h"
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "modulo/facturacion/VentanaRenovacionEIPC.h"
@@ -44,6 +45,7 @@ void RegistrarVentanas() {
     RegistrarMantenimientoGenerarAlbaranes();
     RegistrarVentanaRenovacionEIPC();
     RegistrarConsultasIncrementoIPC();
+    RegistrarConsultasGeneracionAlbaranesIPC();
     RegistrarConsultas();
     RegistrarMantenimientoPlantillas();
     RegistrarConsultasDistribucionOrden();

@@ -67,7 +67,7 @@ TDatosCabeceraAlbaran TDatosComunes::CabeceraDeIPC() const {
                  {"NOMBRECLIENTE", "RAZONSOCIALCLIENTE", "DIRECCIONCLIENTE", "LOCALIDADCLIENTE", "PROVINCIACLIENTE",
                   "CODIGOPOSTALCLIENTE", "NIFCLIENTES"});
     FijarDocumento(c, r, r);
-    c.ReglaSujetoPasivo = false;
+    // A reverse-charge series applies its rule here as on every other note.
     return c;
 }
 

@@ -2,5 +2,6 @@
 # proposal, the owed-CPI notes, the contracts not renewed with the renewal
 # options, run and incidents.
 target_sources(modulo_facturacion PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/ConsultasIncrementoIPC.h ${CMAKE_CURRENT_LIST_DIR}/ConsultasIncrementoIPC.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ConsultasIncrementoIPC.h ${CMAKE_CURRENT_LIST_DIR}/ConsultasIncrementoIPC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConsultasGeneracionAlbaranesIPC.h ${CMAKE_CURRENT_LIST_DIR}/ConsultasGeneracionAlbaranesIPC.cpp)
 target_link_libraries(modulo_facturacion PUBLIC modulo_consultas_ventanas)

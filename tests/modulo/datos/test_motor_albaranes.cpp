@@ -263,7 +263,7 @@ TEST_F(MotorAlbaranesTest, InversionDelSujetoPasivoPorLaSerie) {
         EXPECT_EQ(a["REGIMENIVA"].toInt(), c.regimen);
     }
 
-    // The owed-CPI header neither computes nor resets the mark, and keeps the customer's regime.
+    // The owed-CPI header of a reverse-charge series takes the series' rule like every other note.
     ajustarPeriodo("DEMO-001", "IDSERIE = 3");
     posicionar("DEMO-001", 1);
     DatosSesion->IBTransCabecera.start();
@@ -283,8 +283,8 @@ TEST_F(MotorAlbaranesTest, InversionDelSujetoPasivoPorLaSerie) {
     EXPECT_EQ(d.TipoIvaFijo, 5);
     const QVariantMap a =
         fila(QString("SELECT REGIMENIVA, ISP_DOC_ACOGIDO_SN FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(ipc));
-    EXPECT_EQ(a["REGIMENIVA"].toInt(), 1);
-    EXPECT_EQ(a["ISP_DOC_ACOGIDO_SN"].toInt(), 0);
+    EXPECT_EQ(a["REGIMENIVA"].toInt(), 3);
+    EXPECT_EQ(a["ISP_DOC_ACOGIDO_SN"].toInt(), 1);
 }
 
 // ---------------------------------------------------------------- billing one due date

@@ -2,6 +2,7 @@
 // then its application on fresh demo databases, checked in the contract tables.
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/facturacion/AlbaranesIPC.h"
+#include "modulo/facturacion/ConsultasGeneracionAlbaranesIPC.h"
 #include "modulo/facturacion/ConsultasIncrementoIPC.h"
 #include "modulo/facturacion/IncrementoIPC.h"
 #include "modulo/facturacion/VentanaRenovacionEIPC.h"
@@ -564,4 +565,69 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaSoloDejaMarcarYElegirYAplicaLoQueS
     w.ComboBoxTipoVecimientos->setCurrentIndex(w.ComboBoxTipoVecimientos->findText("Mensual"));
     EXPECT_FALSE(w.CheckBoxVencimientoYaFacturado->isVisible());
     EXPECT_FALSE(w.CheckBoxVencimientoYaFacturado->isChecked());
+}
+
+TEST_F(IncrementoIPCTest, LaVentanaDeAlbaranesIpcFacturaLasFilasMarcadasYLasQuitaDeLaLista) {
+    const auto primerPeriodo = [&](const char *codigo) {
+        return contar(QString("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                              "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1' ORDER BY F.ANIO")
+                          .arg(QLatin1String(codigo)));
+    };
+    struct Caso { const char *codigo; int opcion; double importe; int borrado; } casos[] = {
+        {"DEMO-002", 2, 12.34, 0}, {"DEMO-004", 2, 3, 0}, {"DEMO-005", 2, 8, 0},
+        // Never listed: another option, nothing owed, deleted.
+        {"DEMO-006", 1, 5, 0}, {"DEMO-007", 2, 0, 0}, {"DEMO-008", 2, 4, 1}};
+    for (const Caso &c : casos) {
+        ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = %1, IPC_IMPORTEPENDIENTE = %2, "
+                         "IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSFICHA = %3")
+                     .arg(c.opcion).arg(c.importe).arg(primerPeriodo(c.codigo)));
+        ejecutar(QString("UPDATE CONTRATOSCABECERA SET BORRADO = %1 WHERE CODIGO = '%2'")
+                     .arg(c.borrado).arg(QLatin1String(c.codigo)));
+    }
+    const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+    TFormConsultasGeneracionAlbaranesIPC w;
+    w.show();
+    db::DataSet &rx = comunes_->RxConsultasGeneracionAlbaranesIPC;
+    ASSERT_TRUE(rx.active());
+    QStringList codigos;
+    for (rx.first(); !rx.eof(); rx.next()) codigos << rx.fieldByName("CODIGO").asString();
+    codigos.sort();
+    EXPECT_EQ(codigos, (QStringList{"DEMO-002", "DEMO-004", "DEMO-005"}));
+    EXPECT_EQ(cts(w.SumaPendienteCobro), 1234 + 300 + 800);
+    for (int c = 0; c < w.qvDBGridConsulta->columns().size(); ++c)
+        EXPECT_EQ(w.qvDBGridConsulta->cellEditable(c), c == 0) << c;
+
+    // Only DEMO-004 marked; the list's copy of the amount is not what is billed.
+    w.SpeedButton3->click();
+    ASSERT_TRUE(rx.locate("CODIGO", QStringLiteral("DEMO-004")));
+    rx.edit();
+    rx.fieldByName("SELECCIONAR").setValue(1);
+    rx.fieldByName("IPC_IMPORTEPENDIENTE").setValue(999);
+    rx.post();
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    w.SpeedButtonRenovar->click();
+    ASSERT_EQ(Dialogos().size(), 2);
+    EXPECT_TRUE(Dialogos()[1].contains(QString::fromUtf8("Proceso Generación Albaranes Finalizado")));
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
+    const int nota = contar("SELECT MAX(IDALBARANESVENTA) FROM ALBARANESVENTA");
+    EXPECT_EQ(valor(QString("SELECT NOMBREARTICULO FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(nota)).toString(),
+              "IPC atrasado desde: 20/01/2027");
+    EXPECT_EQ(cts(valor(QString("SELECT PRECIO FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(nota)).toDouble()),
+              300);
+    EXPECT_EQ(cts(valor(QString("SELECT IPC_IMPORTEPENDIENTECOBRADO FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                            .arg(primerPeriodo("DEMO-004"))).toDouble()), 300);
+    // Reloaded: the billed period has left the list, the others stay, marked again.
+    EXPECT_EQ(rx.recordCount(), 2);
+    EXPECT_FALSE(rx.locate("CODIGO", QStringLiteral("DEMO-004")));
+    EXPECT_EQ(cts(w.SumaPendienteCobro), 1234 + 800);
+
+    // With nothing marked nothing is billed, and the run still ends with its message.
+    w.SpeedButton3->click();
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    w.SpeedButtonRenovar->click();
+    EXPECT_EQ(Dialogos().size(), 2);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
+    ui::DialogService::instance().clearScript();
 }

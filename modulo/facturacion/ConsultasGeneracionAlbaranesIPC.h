@@ -1,0 +1,45 @@
+// "Generar Albaranes Pte. IPC": the contract periods whose owed CPI waits for a
+// delivery note of its own (option "3 - Generar Alb. IPC" of the CPI
+// increase), and "Generar Albaranes", which bills each marked period on one
+// note through TAlbaranesIPC (AlbaranesIPC.h): the amount billed is the one
+// the database holds, never the list's copy.
+#pragma once
+
+#include "modulo/consultas/ConsultaBase.h"
+#include "modulo/facturacion/AlbaranesIPC.h"
+
+class QSpinBox;
+
+class TFormConsultasGeneracionAlbaranesIPC : public TFormConsultaBase {
+    Q_OBJECT
+public:
+    explicit TFormConsultasGeneracionAlbaranesIPC(QWidget *parent = nullptr);
+
+    // "Selección": the periods into the list (the marks are lost).
+    void SpeedButtonSeleccionConsultaClick() override;
+    void SpeedButtonRenovarClick();  // "Generar Albaranes"
+    // Bills the marked rows; the result of the run.
+    TResultadoAlbaranesIPC GenerarAlbaranes();
+    void SpeedButton2Click();  // "Marcar Todos"
+    void SpeedButton3Click();  // "Desmarcar Todos"
+    bool Generando() const { return generando_; }
+
+    double SumaPendienteCobro = 0;
+    QSpinBox *RxSpinAnioActual = nullptr;
+    QToolButton *SpeedButtonRenovar = nullptr;
+    QToolButton *SpeedButton2 = nullptr, *SpeedButton3 = nullptr;
+    QRadioButton *RadioButtonOrdenarNombre = nullptr, *RadioButtonOrdenarCodigo = nullptr;
+    TGrupoCodigos *Tipos = nullptr, *Contratos = nullptr;
+    TGrupoFechas *Firma = nullptr;
+
+protected:
+    void ConstruirSQL(TConstructorSQL &B) override;
+    int TipoListado() const override { return 0; }
+
+private:
+    void Marcar(int Valor);
+    void Habilitar(bool Activo);
+    bool generando_ = false;
+};
+
+void RegistrarConsultasGeneracionAlbaranesIPC();
