@@ -135,6 +135,8 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
     LabelFiltradoPor = new QLabel(QStringLiteral("Ordenado por..."), herramientas);
     LabelFiltradoPor->setObjectName(QStringLiteral("LabelFiltradoPor"));
     LabelFiltradoPor->setStyleSheet(QStringLiteral("color: rgb(128, 0, 0); font-weight: bold"));
+    // A long label gives way to the buttons; the whole text stays in its tip.
+    LabelFiltradoPor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     BotonGuardarVista = CrearBotonAnalitica(herramientas, "BotonGuardarVista", QStringLiteral(" Guardar Vista"),
                                             QStringLiteral("Guardar la vista configurada"), QStringLiteral("new"));
     qvBotonSeleccionarDatos = CrearBotonAnalitica(herramientas, "qvBotonSeleccionarDatos", QStringLiteral("Seleccionar Datos"),
@@ -172,6 +174,8 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
     ConfigurarPivoteClientes(*DBPivotGrid);
     for (pivot::Field *f : DBPivotGrid->fields()) f->setMinWidth(f->area() == pivot::Area::Data ? 120 : 0);
     DBPivotGrid->onCustomDrawCell = [this](pivot::CellDraw &c) { PintarCelda(c); };
+    // A saved view applied changes what the grid shows: the label follows.
+    DBPivotGrid->OnMostrarTitulo = [this](const QString &) { CambiarLabelOrdenadoPor(); };
     Grid = new TVistasAnalitica(DBPivotGrid, QStringLiteral("  Todos los Datos  "), JvOutlookSplitter1);
     Grid->setObjectName(QStringLiteral("Grid"));
     JvOutlookSplitter1->addWidget(DBPivotGrid);
@@ -384,6 +388,7 @@ void TFormAnaliticaContratosMtoClientes::BotonPlegarClick() {
 
 void TFormAnaliticaContratosMtoClientes::CambiarLabelOrdenadoPor() {
     LabelFiltradoPor->setText(TextoOrdenadoPorClientes(*DBPivotGrid));
+    LabelFiltradoPor->setToolTip(LabelFiltradoPor->text());
 }
 
 void TFormAnaliticaContratosMtoClientes::DBPivotGridFieldPosChanged(pivot::Field *Campo) {

@@ -184,7 +184,7 @@ TFormPlantillaAnalitica::TFormPlantillaAnalitica(int TipoListado, QWidget *paren
     qvBotonDesplegar->hide();
     JvCheckedComboBoxHechos = new TJvCheckedComboBox(PanelFondoHechosSeleccion);
     JvCheckedComboBoxHechos->setObjectName(QStringLiteral("JvCheckedComboBoxHechos"));
-    JvCheckedComboBoxHechos->setMinimumWidth(230);
+    JvCheckedComboBoxHechos->setMinimumWidth(180);
     QPalette azul = JvCheckedComboBoxHechos->palette();
     azul.setColor(QPalette::Button, QColor(239, 239, 255));
     azul.setColor(QPalette::Base, QColor(239, 239, 255));

@@ -717,7 +717,41 @@ CustomizationForm::CustomizationForm(PivotGrid *grid) : QDialog(grid, Qt::Tool),
         Field *f = grid_->field(it->data(Qt::UserRole).toString());
         if (f) grid_->userMoveField(f, f->area(), INT_MAX);
     });
+    auto *fila = new QHBoxLayout;
+    anadir_ = new QPushButton(QStringLiteral("Añadir a"), this);
+    anadir_->setObjectName(QStringLiteral("BotonAnadirCampo"));
+    anadir_->setAutoDefault(false);
+    areas_ = new QComboBox(this);
+    areas_->setObjectName(QStringLiteral("ComboAreaCampo"));
+    areas_->addItems({QStringLiteral("Filas"), QStringLiteral("Columnas"), QStringLiteral("Filtros"), QStringLiteral("Datos")});
+    fila->addWidget(anadir_);
+    fila->addWidget(areas_, 1);
+    capa->addLayout(fila);
+    connect(anadir_, &QPushButton::clicked, this, [this] {
+        QListWidgetItem *it = lista_->currentItem();
+        Field *f = it ? grid_->field(it->data(Qt::UserRole).toString()) : nullptr;
+        const int i = areas_->currentIndex();
+        if (!f || i < 0) return;
+        // At the end of the area, as a drop after its last button.
+        grid_->userMoveField(f, choiceAreas()[size_t(i)], INT_MAX);
+    });
+    connect(lista_, &QListWidget::currentItemChanged, this, [this] { updateAdd(); });
+    connect(areas_, &QComboBox::currentIndexChanged, this, [this] { updateAdd(); });
+    updateAdd();
     resize(220, 420);
+}
+
+const std::vector<Area> &CustomizationForm::choiceAreas() {
+    static const std::vector<Area> a = {Area::Row, Area::Column, Area::Filter, Area::Data};
+    return a;
+}
+
+void CustomizationForm::updateAdd() {
+    // Only a field that may stand in the chosen area can be added to it.
+    QListWidgetItem *it = lista_->currentItem();
+    const Field *f = it ? grid_->field(it->data(Qt::UserRole).toString()) : nullptr;
+    const int i = areas_->currentIndex();
+    anadir_->setEnabled(f && i >= 0 && f->allows(choiceAreas()[size_t(i)]));
 }
 
 void CustomizationForm::refresh() {
@@ -727,6 +761,7 @@ void CustomizationForm::refresh() {
         auto *it = new QListWidgetItem(f->caption().trimmed(), lista_);
         it->setData(Qt::UserRole, f->name());
     }
+    updateAdd();
 }
 
 }  // namespace pivot

@@ -5,7 +5,9 @@
 
 #include "plataforma/pivote/grid.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QStyledItemDelegate>
@@ -147,16 +149,25 @@ private:
     PivotGrid *grid_;
 };
 
+// The hidden fields; each goes back to the grid dragged, double-clicked (to its
+// own area) or through "Añadir a" with the area chosen beside it.
 class CustomizationForm : public QDialog {
     Q_OBJECT
 public:
     explicit CustomizationForm(PivotGrid *grid);
     void refresh();
     QListWidget *list() const { return lista_; }
+    QComboBox *areaChoice() const { return areas_; }
+    QPushButton *addButton() const { return anadir_; }
+    // The area of each entry of the choice, in its order.
+    static const std::vector<Area> &choiceAreas();
 
 private:
+    void updateAdd();
     PivotGrid *grid_;
     CustomizationList *lista_;
+    QComboBox *areas_;
+    QPushButton *anadir_;
 };
 
 }  // namespace pivot

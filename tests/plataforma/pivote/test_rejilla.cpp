@@ -142,6 +142,22 @@ TEST_F(RejillaTest, MoverCamposRespetaLasAreasPermitidasYAvisa) {
     unidades_->setHiddenFromCustomization(true);
     unidades_->setVisible(false);
     EXPECT_EQ(lista->count(), 1);
+
+    // "Añadir a": the field chosen to the end of the area chosen, if it may stand there.
+    auto *forma = static_cast<pivot::CustomizationForm *>(grid_.customizationForm());
+    lista->setCurrentRow(0);
+    forma->areaChoice()->setCurrentText(QStringLiteral("Datos"));
+    EXPECT_FALSE(forma->addButton()->isEnabled());
+    forma->areaChoice()->setCurrentText(QStringLiteral("Columnas"));
+    ASSERT_TRUE(forma->addButton()->isEnabled());
+    const int antes = movido.count();
+    forma->addButton()->click();
+    EXPECT_EQ(movido.count(), antes + 1);
+    EXPECT_TRUE(oculto_->visible());
+    EXPECT_EQ(oculto_->area(), Area::Column);
+    EXPECT_EQ(grid_.result()->columns().fields.back(), oculto_);
+    EXPECT_EQ(lista->count(), 0);
+    EXPECT_FALSE(forma->addButton()->isEnabled());
 }
 
 TEST_F(RejillaTest, FiltroDeListaDeValores) {
