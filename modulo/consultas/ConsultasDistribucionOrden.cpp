@@ -10,7 +10,6 @@
 #include "modulo/consultas/SeleccionDireccionRutaOrden.h"
 #include "modulo/consultas/SeleccionarDireccionesEnvio.h"
 #include "modulo/consultas/VentanaMoverLineaaPosicion.h"
-#include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
@@ -509,10 +508,4 @@ void TFormConsultasDistribucionOrden::SpeedButtonCerrarClick()
 void TFormConsultasDistribucionOrden::qvBotonAyudaClick()
 {
     AbrirManualPDF(QStringLiteral("ConfiguracionDistribucion"), QLatin1String(RutaManualTarvo));
-}
-
-void RegistrarConsultasDistribucionOrden()
-{
-    RegistroVentanas::instancia().Registrar(clases::ConsultasDistribucionOrden,
-                                            [](QWidget *padre) { return new TFormConsultasDistribucionOrden(padre); });
 }

@@ -88,5 +88,3 @@ private:
     bool PrimeraVezSN = true;
     bool FSinMarcar = false;
 };
-
-void RegistrarConsultasDistribucionOrden();

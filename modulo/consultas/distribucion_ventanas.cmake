@@ -10,7 +10,8 @@ add_library(modulo_distribucion_ventanas STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FichaDireccionEnvio.h ${CMAKE_CURRENT_LIST_DIR}/FichaDireccionEnvio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FichaCliente.h ${CMAKE_CURRENT_LIST_DIR}/FichaCliente.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VentanaMoverLineaaPosicion.h ${CMAKE_CURRENT_LIST_DIR}/VentanaMoverLineaaPosicion.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConsultasDistribucionOrden.h ${CMAKE_CURRENT_LIST_DIR}/ConsultasDistribucionOrden.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ConsultasDistribucionOrden.h ${CMAKE_CURRENT_LIST_DIR}/ConsultasDistribucionOrden.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConsultasDistribucion.h ${CMAKE_CURRENT_LIST_DIR}/ConsultasDistribucion.cpp)
 target_include_directories(modulo_distribucion_ventanas PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(modulo_distribucion_ventanas PUBLIC modulo_consultas_ventanas modulo_consultas modulo_contratos
                       modulo_datos modulo_conexion qvlib plataforma_ui Qt6::Widgets)

@@ -5,7 +5,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
-#include "modulo/consultas/ConsultasDistribucionOrden.h"
+#include "modulo/consultas/ConsultasDistribucion.h"
 #include "modulo/consultas/ConsultasVentanas.h"
 #include "modulo/consultas/MantenimientoListados.h"
 #include "modulo/consultas/ModuloTraspasos.h"
@@ -48,7 +48,7 @@ void RegistrarVentanas() {
     RegistrarConsultasGeneracionAlbaranesIPC();
     RegistrarConsultas();
     RegistrarMantenimientoPlantillas();
-    RegistrarConsultasDistribucionOrden();
+    RegistrarDistribucion();
 }
 
 }  // namespace

@@ -349,3 +349,144 @@ TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the address query
+
+#include "modulo/consultas/ConsultasDistribucion.h"
+#include "modulo/datos/ModuloDatosInformes.h"
+#include "qvlib/ExportacionExcell.h"
+#include "plataforma/sistema/inifile.h"
+#include "plataforma/sistema/paths.h"
+
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+class ConsultaDirecciones : public DatosComunesPrueba {
+protected:
+    void SetUp() override
+    {
+        DatosComunesPrueba::SetUp();
+        ASSERT_GT(CrearContratosDemo(*comunes_), 0);
+        DatosSesion->IBTransaccion.commitRetaining();
+        ejecutar("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, EMPRESA) "
+                 "VALUES (901, 'FURG', 'Reparto en furgoneta', 1)");
+        primero_ = valor("SELECT MIN(IDENVIOS) FROM CONTRATOSENVIOS").toInt();
+        segundo_ = valor(QStringLiteral("SELECT MIN(IDENVIOS) FROM CONTRATOSENVIOS WHERE IDENVIOS > %1").arg(primero_)).toInt();
+        ejecutar("UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = NULL, APLICARVACACIONESSN = 0");
+        ejecutar(QStringLiteral("UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = 901 WHERE IDENVIOS = %1").arg(primero_));
+        // Both on holiday over the next days; only the first has somewhere else to be sent.
+        ejecutar(QStringLiteral("UPDATE CONTRATOSENVIOS SET APLICARVACACIONESSN = 1, FECHAINICIOVACACIONES = "
+                                "CAST('TODAY' AS DATE) - 3, FECHAFINVACACIONES = CAST('TODAY' AS DATE) + 10, "
+                                "DIRECCIONVACACIONES = 'C/ Playa, 1', LOCALIDADVACACIONES = 'GANDIA' WHERE IDENVIOS = %1")
+                     .arg(primero_));
+        ejecutar(QStringLiteral("UPDATE CONTRATOSENVIOS SET APLICARVACACIONESSN = 1, FECHAINICIOVACACIONES = "
+                                "CAST('TODAY' AS DATE) - 3, FECHAFINVACACIONES = CAST('TODAY' AS DATE) + 10, "
+                                "DIRECCIONVACACIONES = NULL WHERE IDENVIOS = %1")
+                     .arg(segundo_));
+        informes_ = std::make_unique<TDatosInformes>();
+        DatosInformes = informes_.get();
+        ventana_ = std::make_unique<TFormConsultasDistribucion>();
+        ventana_->resize(1100, 700);
+        ventana_->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        ventana_.reset();
+        DatosInformes = nullptr;
+        informes_.reset();
+        DatosComunesPrueba::TearDown();
+    }
+    QList<int> listados()
+    {
+        QList<int> r;
+        db::DataSet &q = ventana_->Consulta();
+        for (q.first(); !q.eof(); q.next()) r << q.fieldByName("IDENVIOS").asInteger();
+        return r;
+    }
+
+    int primero_ = 0, segundo_ = 0;
+    std::unique_ptr<TDatosInformes> informes_;
+    std::unique_ptr<TFormConsultasDistribucion> ventana_;
+};
+
+TEST_F(ConsultaDirecciones, EtiquetasConVacacionesYCopias)
+{
+    // Nothing to print before the first selection.
+    ventana_->SpeedButtonListadoConsulta->click();
+    EXPECT_FALSE(comunes_->RxEtiquetas.active() && !comunes_->RxEtiquetas.isEmpty());
+    EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
+
+    ventana_->SpeedButtonSeleccionConsulta->click();
+    const QList<int> ids = listados();
+    ASSERT_GE(ids.size(), 3);
+    ASSERT_TRUE(ids.contains(primero_) && ids.contains(segundo_));
+    EXPECT_EQ(ids.last(), primero_);  // by form code: the addresses without one (NULL) come first
+    // Two copies of each, one after the other; none for the address on holiday without a holiday address.
+    // "Listado" with " Etiquetas": the label rows, then the print dialog (which, with
+    // no template in this database, says so).
+    ventana_->RxSpinEditEtiquetasCopias->setValue(2);
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    ventana_->SpeedButtonListadoConsulta->click();
+    ASSERT_EQ(ui::DialogService::instance().record().size(), 1);
+    EXPECT_EQ(ui::DialogService::instance().record().first().title, QStringLiteral("Imprimir Listado"))
+        << ui::DialogService::instance().record().first().text.toStdString();
+    db::DataSet &e = comunes_->RxEtiquetas;
+    EXPECT_EQ(e.recordCount(), 2 * (ids.size() - 1));
+    QList<int> etiquetas;
+    for (e.first(); !e.eof(); e.next()) {
+        etiquetas << e.fieldByName("IDENVIOS").asInteger();
+        if (etiquetas.last() == primero_) {
+            EXPECT_EQ(e.fieldByName("DIRECCION").asString(), QStringLiteral("C/ Playa, 1"));
+            EXPECT_EQ(e.fieldByName("LOCALIDAD").asString(), QStringLiteral("GANDIA"));
+        }
+    }
+    EXPECT_EQ(etiquetas.mid(etiquetas.size() - 2), (QList<int>{primero_, primero_}));
+    EXPECT_FALSE(etiquetas.contains(segundo_));
+}
+
+TEST_F(ConsultaDirecciones, TresCodigosConUnoVacioIncluyeLasDireccionesSinForma)
+{
+    ventana_->CheckBoxDistribucionTodos->setChecked(false);
+    ventana_->suiRadioButtonDistriTres->setChecked(true);
+    ventana_->EditDistri1->setText("FURG");
+    ventana_->EditDistri2->setText("ZZZ");
+    ventana_->SpeedButtonSeleccionConsulta->click();
+    const int todas = listados().size();
+    EXPECT_GE(todas, 3);
+    // All three codes given: only the form's own.
+    ventana_->EditDistri3->setText("YYY");
+    ventana_->SpeedButtonSeleccionConsulta->click();
+    EXPECT_EQ(listados(), QList<int>{primero_});
+    EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
+}
+
+TEST_F(ConsultaDirecciones, ExcelDeLaEmpresaRestringidaSoloDaLaDireccion)
+{
+    ventana_->SpeedButtonSeleccionConsulta->click();
+    ASSERT_TRUE(ventana_->Consulta().active());
+    const QString nif = comunes_->qEmpresas.fieldByName("NIF").asString();
+    ASSERT_FALSE(nif.isEmpty());
+    int ofrecidas = -1;
+    const auto contarOfrecidas = [&ofrecidas](TFormExportacionExcell &d) {
+        ofrecidas = d.ListBoxTotal->count();
+        d.reject();
+    };
+    CuandoSeAbra<TFormExportacionExcell>(contarOfrecidas);
+    ventana_->SpeedButton1->click();
+    EXPECT_GT(ofrecidas, 30);
+    {
+        sys::IniFile ini(sys::installFile(QStringLiteral("Tarvo.ini")));
+        ini.writeString(QStringLiteral("Exportacion"), QStringLiteral("NifExcelRestringido"), nif);
+    }
+    CuandoSeAbra<TFormExportacionExcell>(contarOfrecidas);
+    ventana_->SpeedButton1->click();
+    EXPECT_EQ(ofrecidas, 7);
+    // Afterwards every column is there again.
+    for (db::Field *f : ventana_->Consulta().fields()) EXPECT_TRUE(f->visible()) << f->fieldName().toStdString();
+}
+
+}  // namespace
