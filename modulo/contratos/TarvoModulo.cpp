@@ -21,6 +21,7 @@
 #include "modulo/datos/ModuloDatosInformes.h"
 #include "modulo/facturacion/ConsultasGeneracionAlbaranesIPC.h"
 #include "modulo/facturacion/ConsultasIncrementoIPC.h"
+#include "modulo/facturacion/ConsultasRenovacion.h"
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "modulo/facturacion/VentanaRenovacionEIPC.h"
 #include "plataforma/fb/fb.h"
@@ -46,6 +47,7 @@ void RegistrarVentanas() {
     RegistrarVentanaRenovacionEIPC();
     RegistrarConsultasIncrementoIPC();
     RegistrarConsultasGeneracionAlbaranesIPC();
+    RegistrarConsultasRenovacion();
     RegistrarConsultas();
     RegistrarMantenimientoPlantillas();
     RegistrarDistribucion();

@@ -2,7 +2,21 @@
 
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/facturacion/RenovacionesContratos.h"
 #include "plataforma/ui/silentabort.h"
+#include "qvlib/qvBoton.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvIBQuery.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -163,4 +177,183 @@ QString RenovarContratos(const std::vector<int> &Contratos, const TOpcionesRenov
     }
     incidencias = d.ErroresRenovacion;
     return incidencias;
+}
+
+// ---------------------------------------------------------------- the options dialog
+
+namespace {
+
+void Habilitado(QWidget *w, bool activo) {
+    w->setEnabled(activo);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, activo ? QColor(Qt::white) : w->palette().color(QPalette::Button));
+    w->setPalette(p);
+}
+
+}  // namespace
+
+TFormRenovacionContratos::TFormRenovacionContratos(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FormRenovacionContratos"));
+    setWindowTitle(QStringLiteral("  Datos para la Renovación de Contratos"));
+    setModal(true);
+    auto *raiz = new QVBoxLayout(this);
+    auto *marco = new QGroupBox(QStringLiteral("  Datos para la Facturacion de Contratos  "), this);
+    auto *v = new QVBoxLayout(marco);
+    auto *aviso = new QLabel(QStringLiteral("Se van a renovar los contratos seleccionados. Este proceso no tiene vuelta "
+                                            "atras."),
+                             marco);
+    aviso->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    v->addWidget(aviso);
+    v->addWidget(new QLabel(QStringLiteral(" Realice una copia de Seguridad antes de realizar la Renovación de "
+                                           "Contratos."),
+                            marco));
+    auto *nota = new QLabel(QStringLiteral("Renovación de Precio e IPC\n"
+                                           "1.   Primero realice aquí el paso de Generar los Contratos para el año\n"
+                                           "siguiente por Renovación.\n"
+                                           "2.   En la opción de Incrementó de IPC (cuando se publique) puede realizar\n"
+                                           "el cambio de importe automáticamente."),
+                            marco);
+    nota->setStyleSheet(QStringLiteral("color: green; background: white;"));
+    v->addWidget(nota);
+
+    auto *serie = new QGroupBox(QStringLiteral("Serie Albarán"), marco);
+    {
+        auto *g = new QGridLayout(serie);
+        rbSerieNoCambiar = new QRadioButton(QStringLiteral("No Cambiar. Mantener la misma que en el periodo anterior."), serie);
+        rbSerieNoCambiar->setObjectName(QStringLiteral("rbSerieNoCambiar"));
+        rbSerieCambiar = new QRadioButton(QStringLiteral("Cambiar Por :"), serie);
+        rbSerieCambiar->setObjectName(QStringLiteral("rbSerieCambiar"));
+        qvDBEditLookupSerieAlbaran = new TqvDBEditLookup(serie);
+        qvDBEditLookupSerieAlbaran->setObjectName(QStringLiteral("qvDBEditLookupSerieAlbaran"));
+        qvDBEditLookupSerieAlbaran->SetSQL({QStringLiteral("SELECT Codigo,"), QStringLiteral("Nombre,"),
+                                            QStringLiteral("IdSeriesDocumentos,"), QStringLiteral("DocumentoInterno"),
+                                            QStringLiteral("FROM SeriesDocumentos"),
+                                            QStringLiteral("WHERE (ALBARANVENTASN = 1)")});
+        qvDBEditLookupSerieAlbaran->SetFormatoCampos({QStringLiteral("CODIGO\t4\tCódigo"),
+                                                      QStringLiteral("NOMBRE\t35\tNombre")});
+        qvDBEditLookupSerieAlbaran->Caption_Ventana = QStringLiteral("Seleccionar Serie Albaran");
+        qvDBEditLookupSerieAlbaran->Ventana_Scan_Grande = true;
+        if (DatosSesion) qvDBEditLookupSerieAlbaran->SetDataBase(&DatosSesion->BaseDatosKelvo);
+        LabelNombreSerieAlbaran = new QLabel(serie);
+        LabelNombreSerieAlbaran->setObjectName(QStringLiteral("LabelNombreSerieAlbaran"));
+        g->addWidget(rbSerieNoCambiar, 0, 0, 1, 3);
+        g->addWidget(rbSerieCambiar, 1, 0);
+        g->addWidget(qvDBEditLookupSerieAlbaran, 1, 1);
+        g->addWidget(LabelNombreSerieAlbaran, 1, 2);
+    }
+    v->addWidget(serie);
+    auto *referencia = new QGroupBox(QStringLiteral("Referencia Albarán"), marco);
+    {
+        auto *g = new QGridLayout(referencia);
+        rbReferenciaNoCambiar =
+            new QRadioButton(QStringLiteral("No Cambiar. Mantener la misma que en el periodo anterior."), referencia);
+        rbReferenciaNoCambiar->setObjectName(QStringLiteral("rbReferenciaNoCambiar"));
+        rbReferenciaNoCambiar->setChecked(true);
+        rbReferenciaCambiar = new QRadioButton(QStringLiteral("Cambiar Por :"), referencia);
+        rbReferenciaCambiar->setObjectName(QStringLiteral("rbReferenciaCambiar"));
+        EditReferenciaAlbaran = new QLineEdit(referencia);
+        EditReferenciaAlbaran->setObjectName(QStringLiteral("EditReferenciaAlbaran"));
+        EditReferenciaAlbaran->setMaxLength(25);
+        g->addWidget(rbReferenciaNoCambiar, 0, 0, 1, 2);
+        g->addWidget(rbReferenciaCambiar, 1, 0);
+        g->addWidget(EditReferenciaAlbaran, 1, 1);
+    }
+    v->addWidget(referencia);
+    raiz->addWidget(marco);
+    auto *botones = new QHBoxLayout;
+    BotonAyuda = new TqvBoton(this);
+    BotonAyuda->setObjectName(QStringLiteral("BotonAyuda"));
+    BotonAyuda->SetCaption(QStringLiteral("?"));
+    BotonAyuda->setFixedSize(24, 24);
+    botones->addWidget(BotonAyuda);
+    botones->addStretch(1);
+    btnRenovar = new QPushButton(QStringLiteral("   Renovar"), this);
+    btnRenovar->setObjectName(QStringLiteral("btnRenovar"));
+    btnRenovar->setAutoDefault(false);
+    btnCerrar = new QPushButton(QStringLiteral("  Cerrar"), this);
+    btnCerrar->setObjectName(QStringLiteral("btnCerrar"));
+    btnCerrar->setAutoDefault(false);
+    botones->addWidget(btnRenovar);
+    botones->addWidget(btnCerrar);
+    raiz->addLayout(botones);
+
+    Habilitado(qvDBEditLookupSerieAlbaran, false);
+    Habilitado(EditReferenciaAlbaran, false);
+    for (QRadioButton *r : {rbSerieNoCambiar, rbSerieCambiar})
+        connect(r, &QRadioButton::toggled, this, [this] { ui::guard([this] { rbSerieClick(); }); });
+    for (QRadioButton *r : {rbReferenciaNoCambiar, rbReferenciaCambiar})
+        connect(r, &QRadioButton::toggled, this, [this] { ui::guard([this] { rbReferenciaClick(); }); });
+    qvDBEditLookupSerieAlbaran->OnConfirmarCambios = [this](QObject *) {
+        ui::guard([this] { qvDBEditLookupSerieAlbaranConfirmarCambios(); });
+    };
+    connect(btnRenovar, &QPushButton::clicked, this, [this] { ui::guard([this] { btnRenovarClick(); }); });
+    connect(btnCerrar, &QPushButton::clicked, this, [this] { ui::guard([this] { btnCerrarClick(); }); });
+    connect(BotonAyuda, &TqvBoton::clicked, this, [this] { ui::guard([this] { BotonAyudaClick(); }); });
+    // FormCreate.
+    IdSerieNueva = 0;
+}
+
+void TFormRenovacionContratos::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    ui::guard([this] { FormShow(); });
+}
+
+void TFormRenovacionContratos::FormShow() { rbSerieNoCambiar->setChecked(true); }
+
+void TFormRenovacionContratos::rbSerieClick() { Habilitado(qvDBEditLookupSerieAlbaran, rbSerieCambiar->isChecked()); }
+
+void TFormRenovacionContratos::rbReferenciaClick() { Habilitado(EditReferenciaAlbaran, rbReferenciaCambiar->isChecked()); }
+
+void TFormRenovacionContratos::qvDBEditLookupSerieAlbaranConfirmarCambios() {
+    db::DataSet &r = qvDBEditLookupSerieAlbaran->DataSetResultado();
+    if (!r.active() || r.isEmpty()) return;
+    LabelNombreSerieAlbaran->setText(r.fieldByName(QStringLiteral("NOMBRE")).asString());
+    IdSerieNueva = r.fieldByName(QStringLiteral("IDSERIESDOCUMENTOS")).asInteger();
+}
+
+void TFormRenovacionContratos::BotonAyudaClick() {
+    MostrarDialogo(QStringLiteral("  Nota"),
+                   QStringLiteral("Se generará un nuevo periodo para todos los  contratos seleccionados en la consulta "
+                                  "previa de \"Renovación\". \n\r"
+                                  "El nuevo periodo empezará en la última fecha de fín mas un día y durará 365 días.\n\r"
+                                  "Se copiarán las direcciones de distribución del ultimo periodo.\n\r"
+                                  "Las condiciones economicas para el nuevo periodo se definen a continuación."),
+                   4, 1);
+}
+
+void TFormRenovacionContratos::btnCerrarClick() { reject(); }
+
+void TFormRenovacionContratos::btnRenovarClick() {
+    bool valido = true;
+    if (rbSerieCambiar->isChecked() && IdSerieNueva == 0) {
+        MostrarDialogo(QStringLiteral("  No se puede, faltan datos"), QStringLiteral("Debe de seleccionar una serie de albarán."),
+                       3, 1);
+        valido = false;
+    }
+    if (valido && rbReferenciaCambiar->isChecked() && EditReferenciaAlbaran->text().isEmpty())
+        valido = MostrarDialogo(QStringLiteral("  Aviso."),
+                                QStringLiteral("La referencia del albaran esta vacía.\n\r¿ Desea Continuar ?"), 2, 2);
+    if (!valido) return;
+    if (!MostrarDialogo(QStringLiteral("  Atención Iniciar Renovación."),
+                        QStringLiteral("Atención. Se van a renovar los contratos.\n\r¿ Iniciar la Renovación ?"), 2, 2))
+        return;
+    Incidencias.clear();
+    {
+        TFormRenovacionesContratos run(this);
+        run.AnioRenovacion = AnioRenovacion;
+        run.IdSerieNueva = IdSerieNueva;
+        run.ReferenciaNueva = EditReferenciaAlbaran->text();
+        run.CambiarSerie = rbSerieCambiar->isChecked();
+        run.CambiarReferencia = rbReferenciaCambiar->isChecked();
+        run.exec();
+        Incidencias = run.Incidencias;
+    }
+    if (!Incidencias.isEmpty()) {
+        TFormIncidenciasRenovacion i(this);
+        i.Incidencias = Incidencias;
+        i.exec();
+    } else {
+        MostrarDialogo(QStringLiteral("  Proceso Terminado."), QStringLiteral("Proceso Terminado."), 4, 1);
+    }
+    accept();
 }

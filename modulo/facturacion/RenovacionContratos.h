@@ -7,6 +7,7 @@
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 
 #include <QDate>
+#include <QDialog>
 #include <QString>
 
 #include <functional>
@@ -42,3 +43,42 @@ struct TOpcionesRenovacion {
 // not renewed again: it gets an incident. Returns this run's incidents only.
 QString RenovarContratos(const std::vector<int> &Contratos, const TOpcionesRenovacion &Opciones,
                          const std::function<void(int Hechos, const QString &Nombre)> &Progreso = {});
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TqvBoton;
+class TqvDBEditLookup;
+
+// "  Datos para la Renovación de Contratos": the series and the delivery-note
+// reference of the new periods (kept or replaced), the confirmation, the run
+// over the contracts the not-renewed list shows, and its incidents.
+class TFormRenovacionContratos : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormRenovacionContratos(QWidget *parent = nullptr);
+
+    void FormShow();
+    void btnRenovarClick();
+    void btnCerrarClick();
+    void BotonAyudaClick();
+    void rbSerieClick();
+    void rbReferenciaClick();
+    void qvDBEditLookupSerieAlbaranConfirmarCambios();
+
+    int AnioRenovacion = 0;
+    int IdSerieNueva = 0;
+    QString Incidencias;
+
+    QRadioButton *rbSerieNoCambiar = nullptr, *rbSerieCambiar = nullptr;
+    TqvDBEditLookup *qvDBEditLookupSerieAlbaran = nullptr;
+    QLabel *LabelNombreSerieAlbaran = nullptr;
+    QRadioButton *rbReferenciaNoCambiar = nullptr, *rbReferenciaCambiar = nullptr;
+    QLineEdit *EditReferenciaAlbaran = nullptr;
+    QPushButton *btnRenovar = nullptr, *btnCerrar = nullptr;
+    TqvBoton *BotonAyuda = nullptr;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+};

@@ -1,7 +1,20 @@
 // The contracts not renewed for a year and the renewal run over them, on
 // fresh demo databases.
 #include "modulo/datos/DemoContratos.h"
+#include "modulo/facturacion/ConsultasRenovacion.h"
 #include "modulo/facturacion/RenovacionContratos.h"
+#include "modulo/facturacion/RenovacionesContratos.h"
+#include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvIBQuery.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <gtest/gtest.h>
@@ -128,4 +141,121 @@ TEST_F(RenovacionContratosTest, LaRenovacionDesdeUnaListaViejaNoDuplicaYCadaPasa
     o.Anio = anio_ + 1;
     EXPECT_TRUE(RenovarContratos({otros.front()}, o).isEmpty());
     EXPECT_EQ(periodos(segunda.front(), anio_ + 1), 1);
+}
+
+namespace {
+
+QStringList Dialogos() {
+    QStringList v;
+    for (const auto &d : ui::DialogService::instance().record()) v << d.title.trimmed() + ": " + d.text;
+    return v;
+}
+
+// Closes the incidents window whenever it is the modal one, keeping what it showed.
+struct TCierreIncidencias {
+    QStringList Vistas;
+    QTimer Reloj;
+    TCierreIncidencias() {
+        Reloj.setInterval(20);
+        QObject::connect(&Reloj, &QTimer::timeout, [this] {
+            auto *i = qobject_cast<TFormIncidenciasRenovacion *>(QApplication::activeModalWidget());
+            if (!i || !i->isVisible()) return;
+            Vistas << i->MemoIncidencias->toPlainText();
+            i->reject();
+        });
+        Reloj.start();
+    }
+};
+
+}  // namespace
+
+TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRenovar) {
+    TFormConsultasRenovacion w;
+    w.EstablecerAnioActual(anio_);
+    TSeleccionRenovacion s;
+    s.Anio = anio_;
+    std::vector<int> ids;
+    const QStringList lista = listados(s, &ids);
+    ASSERT_GE(lista.size(), 3);
+    TqvIBQuery &q = comunes_->qConsultasRenovacion;
+    ASSERT_TRUE(q.active());
+    QStringList vistos;
+    for (q.first(); !q.eof(); q.next()) vistos << q.fieldByName("CODIGO").asString();
+    EXPECT_EQ(vistos, lista);
+    // The cancelled ones only, then every one.
+    w.Cancelados->Primero->setChecked(true);
+    w.SpeedButtonSeleccionConsulta->click();
+    EXPECT_TRUE(q.isEmpty());
+    w.Cancelados->Todos->setChecked(true);
+    w.SpeedButtonSeleccionConsulta->click();
+    EXPECT_EQ(q.recordCount(), lista.size());
+
+    struct Caso {
+        const char *nombre;
+        bool cambiarSerie, cambiarReferencia;
+        QList<ui::ScriptedAnswer> respuestas;
+        QStringList dialogos;  // titles shown
+    } casos[] = {
+        {"serie sin elegir", true, false, {ui::Answer::OK}, {"No se puede, faltan datos"}},
+        {"referencia vacía, cancelada", false, true, {ui::Answer::Cancel}, {"Aviso."}},
+        {"confirmación cancelada", false, false, {ui::Answer::Cancel}, {QString::fromUtf8("Atención Iniciar Renovación.")}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        TFormRenovacionContratos d;
+        d.AnioRenovacion = anio_;
+        d.FormShow();
+        d.rbSerieCambiar->setChecked(c.cambiarSerie);
+        d.rbReferenciaCambiar->setChecked(c.cambiarReferencia);
+        ui::DialogService::instance().setScript(c.respuestas);
+        ui::DialogService::instance().clearRecord();
+        d.btnRenovarClick();
+        QStringList titulos;
+        for (const QString &t : Dialogos()) titulos << t.section(": ", 0, 0);
+        EXPECT_EQ(titulos, c.dialogos);
+        EXPECT_EQ(periodos(lista[0], anio_), 0);
+    }
+
+    // After the list was made, another user renews the second contract: the
+    // run renews the others with the new reference and shows that one as an incident.
+    ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                     "IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1)")
+                 .arg(ids[1]).arg(anio_));
+    TCierreIncidencias cierre;
+    {
+        TFormRenovacionContratos d;
+        d.AnioRenovacion = anio_;
+        d.FormShow();
+        d.rbReferenciaCambiar->setChecked(true);
+        EXPECT_TRUE(d.EditReferenciaAlbaran->isEnabled());
+        d.EditReferenciaAlbaran->setText(QStringLiteral("REN-%1").arg(anio_));
+        ui::DialogService::instance().setScript({ui::Answer::OK});
+        ui::DialogService::instance().clearRecord();
+        d.btnRenovarClick();
+        EXPECT_EQ(Dialogos().size(), 1);
+        ASSERT_EQ(cierre.Vistas.size(), 1);
+        EXPECT_TRUE(cierre.Vistas[0].contains("Contrato " + lista[1] + " - ")) << cierre.Vistas[0].toStdString();
+        EXPECT_EQ(d.Incidencias.count("\r\n"), 1);
+    }
+    for (const QString &c : lista) EXPECT_EQ(periodos(c, anio_), 1) << c.toStdString();
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE ANIO = %1 AND REFERENCIAALBARAN = 'REN-%1'")
+                         .arg(anio_)),
+              lista.size() - 1);
+
+    // The list made again is empty; a run over it renews nothing and ends with "Proceso Terminado.".
+    w.SpeedButtonSeleccionConsulta->click();
+    EXPECT_TRUE(q.isEmpty());
+    {
+        TFormRenovacionContratos d;
+        d.AnioRenovacion = anio_;
+        d.FormShow();
+        ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+        ui::DialogService::instance().clearRecord();
+        d.btnRenovarClick();
+        ASSERT_EQ(Dialogos().size(), 2);
+        EXPECT_EQ(Dialogos()[1], "Proceso Terminado.: Proceso Terminado.");
+        EXPECT_TRUE(d.Incidencias.isEmpty());
+    }
+    EXPECT_EQ(cierre.Vistas.size(), 1);
+    ui::DialogService::instance().clearScript();
 }

@@ -1,0 +1,149 @@
+#include "modulo/facturacion/RenovacionesContratos.h"
+
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/DistBar.h"
+#include "qvlib/qvIBQuery.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TFormRenovacionesContratos::TFormRenovacionesContratos(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FormRenovacionesContratos"));
+    setWindowTitle(QStringLiteral("Renovación de Contratos"));
+    setModal(true);
+    resize(520, 180);
+    auto *raiz = new QVBoxLayout(this);
+    auto *panel = new QFrame(this);
+    panel->setAutoFillBackground(true);
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, QColor(192, 192, 192));
+    panel->setPalette(p);
+    auto *v = new QVBoxLayout(panel);
+    fcLabelTitulo = new QLabel(panel);
+    fcLabelTitulo->setObjectName(QStringLiteral("fcLabelTitulo"));
+    QFont f = fcLabelTitulo->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 4);
+    fcLabelTitulo->setFont(f);
+    v->addWidget(fcLabelTitulo);
+    raiz->addWidget(panel);
+    LabelCuenta = new QLabel(this);
+    LabelCuenta->setObjectName(QStringLiteral("LabelCuenta"));
+    LabelCuenta->setVisible(false);
+    raiz->addWidget(LabelCuenta);
+    BarraProgreso = new QProgressBar(this);
+    BarraProgreso->setObjectName(QStringLiteral("QProgressBar"));
+    BarraProgreso->setFormat(QStringLiteral("%p%"));
+    BarraProgreso->setValue(0);
+    raiz->addWidget(BarraProgreso);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(2000);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, [this] { ui::guard([this] { Timer1Timer(); }); });
+}
+
+void TFormRenovacionesContratos::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    ui::guard([this] { FormShow(); });
+}
+
+void TFormRenovacionesContratos::FormShow() {
+    fcLabelTitulo->setText(QStringLiteral("Renovación de Contratos al AÑO %1").arg(AnioRenovacion));
+    // The window paints before the work begins.
+    Timer1->start();
+}
+
+void TFormRenovacionesContratos::Timer1Timer() {
+    Timer1->stop();
+    IniciarRenovacion();
+}
+
+void TFormRenovacionesContratos::reject() {
+    // A run cannot be left halfway by closing the window.
+    if (renovando_) return;
+    QDialog::reject();
+}
+
+void TFormRenovacionesContratos::IniciarRenovacion() {
+    if (renovando_) return;
+    renovando_ = true;
+    struct TFin {
+        bool &b;
+        ~TFin() { b = false; }
+    } fin{renovando_};
+    Incidencias.clear();
+    LabelCuenta->setText(QStringLiteral("PREPARANDO LOS CONTRATOS DE MANTENIMIENTO A RENOVAR"));
+    LabelCuenta->setVisible(true);
+    BarraProgreso->setValue(0);
+    BarraProgreso->setVisible(true);
+    TDistractBar::BombearEventos();
+    try {
+        // The ids the list shows now, in its order.
+        TqvIBQuery &q = DatosComunes->qConsultasRenovacion;
+        if (!q.active()) throw std::runtime_error("La lista de contratos no renovados no está abierta.");
+        std::vector<int> ids;
+        for (q.first(); !q.eof(); q.next()) ids.push_back(q.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger());
+        q.first();
+        BarraProgreso->setMaximum(std::max<int>(1, static_cast<int>(ids.size())));
+        LabelCuenta->setText(QStringLiteral("Nº Registro:  "));
+        TOpcionesRenovacion o;
+        o.Anio = AnioRenovacion;
+        o.CambiarSerie = CambiarSerie;
+        o.IdSerieNueva = IdSerieNueva;
+        o.CambiarReferencia = CambiarReferencia;
+        o.ReferenciaNueva = ReferenciaNueva;
+        Incidencias = RenovarContratos(ids, o, [this](int Hechos, const QString &Nombre) {
+            LabelCuenta->setText(QStringLiteral("Renovando el Contrato:  ") + Nombre);
+            BarraProgreso->setValue(Hechos);
+            TDistractBar::BombearEventos();
+        });
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        // The run stopped: what was renewed stays, and the stop is one more incident.
+        Incidencias += QStringLiteral("La renovación se ha detenido: ") + ui::exceptionText(std::current_exception()) +
+                       QStringLiteral("\r\n");
+    }
+    BarraProgreso->setValue(0);
+    LabelCuenta->setText(QStringLiteral("PROCESO DE TRASPASO TERMINADO"));
+    renovando_ = false;
+    accept();
+}
+
+// ---------------------------------------------------------------- incidents
+
+TFormIncidenciasRenovacion::TFormIncidenciasRenovacion(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FormIncidenciasRenovacion"));
+    setWindowTitle(QStringLiteral("   Incidencias de la Renovación"));
+    setModal(true);
+    resize(640, 400);
+    auto *raiz = new QVBoxLayout(this);
+    raiz->addWidget(new QLabel(QStringLiteral("Hubo incidencias en la Renovación Automatica de Contratos"), this));
+    MemoIncidencias = new QPlainTextEdit(this);
+    MemoIncidencias->setObjectName(QStringLiteral("MemoIncidencias"));
+    MemoIncidencias->setReadOnly(true);
+    MemoIncidencias->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoIncidencias->setStyleSheet(QStringLiteral("background: white;"));
+    raiz->addWidget(MemoIncidencias, 1);
+    BotonCancelar = new QPushButton(QStringLiteral("&Cerrar"), this);
+    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
+    BotonCancelar->setAutoDefault(false);
+    raiz->addWidget(BotonCancelar, 0, Qt::AlignRight);
+    // Esc closes it as the button does.
+    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormIncidenciasRenovacion::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    ui::guard([this] { FormShow(); });
+}
+
+void TFormIncidenciasRenovacion::FormShow() { MemoIncidencias->setPlainText(Incidencias); }
