@@ -403,12 +403,7 @@ void TFormAnaliticaContratosMtoClientes::DBPivotGridFieldPosChanged(pivot::Field
 }
 
 void TFormAnaliticaContratosMtoClientes::BotonGuardarVistaClick() {
-    if (!Vistas) return;
-    TFormGuardarVistaEnFavoritos dialogo(this);
-    if (dialogo.exec() != QDialog::Accepted) return;
-    const QString nombre = dialogo.qvDBEditNombreVista->text();
-    if (nombre.trimmed().isEmpty()) return;
-    Vistas->GuardarVistaActualEnFavoritos(nombre);
+    if (Vistas) Vistas->GuardarVistaPreguntando(this);
 }
 
 void TFormAnaliticaContratosMtoClientes::ExportarClick(int Tag) {

@@ -380,12 +380,7 @@ void TFormPlantillaAnalitica::ExportarClick(int Tag) {
 void TFormPlantillaAnalitica::ExportarResumenDatos() { ExportarExcel(&Grid->PivotGridSummaryDataSet, QString()); }
 
 void TFormPlantillaAnalitica::qvBotonGuardarFavoritosClick() {
-    if (!Vistas) return;
-    TFormGuardarVistaEnFavoritos dialogo(this);
-    if (dialogo.exec() != QDialog::Accepted) return;
-    const QString nombre = dialogo.qvDBEditNombreVista->text();
-    if (nombre.trimmed().isEmpty()) return;
-    Vistas->GuardarVistaActualEnFavoritos(nombre);
+    if (Vistas) Vistas->GuardarVistaPreguntando(this);
 }
 
 void TFormPlantillaAnalitica::PintarCelda(pivot::CellDraw &c) const {

@@ -3,11 +3,20 @@
 #include "analitica/ModuloSesion.h"
 #include "modulo/conexion/Mensajes.h"
 #include "qvlib/DistBar.h"
+#include "modulo/conexion/VariosRutinas.h"
+#include "qvlib/qvButton.h"
 #include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvIBQuery.h"
 #include "qvlib/qvServicios.h"
 
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -63,6 +72,89 @@ void EnlazarDesdeHasta(QLineEdit *desde, QLineEdit *hasta, bool busqueda) {
     QObject::connect(desde, &QLineEdit::editingFinished, hasta, [desde, hasta] {
         if (hasta->text().isEmpty()) hasta->setText(desde->text());
     });
+}
+
+void CrearCabeceraSeleccion(QWidget *d, QBoxLayout *raiz, const QString &titulo) {
+    auto *cabecera = new QLabel(titulo, d);
+    cabecera->setFont(QFont(QStringLiteral("Tahoma"), 13, QFont::Bold));
+    raiz->addWidget(cabecera);
+    raiz->addWidget(new QLabel(QStringLiteral("Selección de datos"), d));
+}
+
+QGridLayout *CrearGrupoRangos(QWidget *d, const QString &titulo, QBoxLayout *destino) {
+    auto *caja = new QGroupBox(titulo, d);
+    auto *l = new QGridLayout(caja);
+    l->setVerticalSpacing(2);
+    l->addWidget(new QLabel(QStringLiteral("  Desde  "), caja), 0, 2);
+    l->addWidget(new QLabel(QStringLiteral("  Hasta  "), caja), 0, 3);
+    destino->addWidget(caja);
+    return l;
+}
+
+TFilaSeleccion CrearFilaSeleccion(QWidget *d, QGridLayout *l, const TFiltroSeleccion &f, int empresa) {
+    const int r = l->rowCount();
+    TFilaSeleccion fila;
+    fila.Todos = new QCheckBox(QStringLiteral("Todos"), d);
+    fila.Todos->setObjectName(f.Casilla.isEmpty() ? QStringLiteral("CheckBox%1Todos").arg(f.Nombre) : f.Casilla);
+    l->addWidget(new QLabel(f.Etiqueta, d), r, 0);
+    l->addWidget(fila.Todos, r, 1);
+    fila.Desde = CrearEditFiltro(d, f, f.Rango ? QStringLiteral("Desde") : QString(), empresa);
+    l->addWidget(fila.Desde, r, 2, 1, f.Rango ? 1 : 2);
+    if (f.Rango) {
+        fila.Hasta = CrearEditFiltro(d, f, QStringLiteral("Hasta"), empresa);
+        l->addWidget(fila.Hasta, r, 3);
+        EnlazarDesdeHasta(fila.Desde, fila.Hasta, f.Busqueda);
+    }
+    QCheckBox *todos = fila.Todos;
+    QLineEdit *desde = fila.Desde, *hasta = fila.Hasta;
+    QObject::connect(todos, &QCheckBox::toggled, d, [todos, desde, hasta] { MarcarTodos(todos, desde, hasta); });
+    todos->setChecked(true);
+    MarcarTodos(todos, desde, hasta);
+    return fila;
+}
+
+void TEstadoSeleccion::Crear(QWidget *d, QGridLayout *l, bool activosPrimero) {
+    const int e = l->rowCount();
+    Todos = new QCheckBox(QStringLiteral("Todos"), d);
+    Todos->setObjectName(QStringLiteral("CheckBoxCanceladoTodos"));
+    NoCancelados = new QRadioButton(QStringLiteral("Activos"), d);
+    NoCancelados->setObjectName(QStringLiteral("RadioButtonNoCancelados"));
+    SoloCancelados = new QRadioButton(QStringLiteral("Cancelados"), d);
+    SoloCancelados->setObjectName(QStringLiteral("RadioButtonSoloCancelados"));
+    NoCancelados->setChecked(true);
+    l->addWidget(new QLabel(QStringLiteral("Estado"), d), e, 0);
+    l->addWidget(Todos, e, 1);
+    l->addWidget(activosPrimero ? NoCancelados : SoloCancelados, e, 2);
+    l->addWidget(activosPrimero ? SoloCancelados : NoCancelados, e, 3);
+    QRadioButton *no = NoCancelados, *solo = SoloCancelados;
+    QObject::connect(Todos, &QCheckBox::toggled, d, [no, solo](bool on) {
+        solo->setEnabled(!on);
+        no->setEnabled(!on);
+    });
+}
+
+TqvButton *CrearPieSeleccion(QDialog *d, QBoxLayout *raiz, QWidget *izquierda) {
+    auto *pie = new QHBoxLayout;
+    if (izquierda) pie->addWidget(izquierda);
+    pie->addStretch(1);
+    auto *confirmar = new TqvButton(QStringLiteral("  OBTENER ESTADISTICA"), d);
+    confirmar->setObjectName(QStringLiteral("BotonConfirmar"));
+    auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), d);
+    cerrar->setObjectName(QStringLiteral("SpeedButtonCerrar"));
+    cerrar->setToolTip(QStringLiteral("Cerrar Consulta"));
+    cerrar->setFlat(true);
+    cerrar->setAutoDefault(false);
+    pie->addWidget(confirmar);
+    pie->addWidget(cerrar);
+    raiz->addLayout(pie);
+    QObject::connect(cerrar, &QPushButton::clicked, d, &QDialog::reject);
+    return confirmar;
+}
+
+void PonerSentencia(TqvIBQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &parametros) {
+    q.close();
+    q.sql().setText(sql);
+    for (const auto &[nombre, valor] : parametros) q.paramByName(nombre).setValue(valor);
 }
 
 void TPanelEspera::Crear(QWidget *dialogo) {

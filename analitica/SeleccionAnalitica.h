@@ -9,10 +9,20 @@
 
 #include <functional>
 
+#include <QList>
+#include <QPair>
+#include <QVariant>
+
+class QBoxLayout;
+class QCheckBox;
 class QDialog;
+class QGridLayout;
 class QLineEdit;
+class QRadioButton;
 class QWidget;
 class TDistractBar;
+class TqvButton;
+class TqvIBQuery;
 
 namespace analitica {
 
@@ -47,6 +57,36 @@ QLineEdit *CrearEditFiltro(QWidget *Padre, const TFiltroSeleccion &f, const QStr
 // What the "Desde" of a lookup pair gets, its "Hasta" gets too (one code is a
 // range of one); a plain "Desde" fills an empty "Hasta" when it is left.
 void EnlazarDesdeHasta(QLineEdit *Desde, QLineEdit *Hasta, bool Busqueda);
+
+// A range row's controls.
+struct TFilaSeleccion {
+    QCheckBox *Todos = nullptr;
+    QLineEdit *Desde = nullptr, *Hasta = nullptr;
+};
+
+// The heading of a selection dialog: its title and "Selección de datos".
+void CrearCabeceraSeleccion(QWidget *Dialogo, QBoxLayout *Raiz, const QString &Titulo);
+// A group box of range rows, with the "Desde" and "Hasta" captions, added to Destino.
+QGridLayout *CrearGrupoRangos(QWidget *Dialogo, const QString &Titulo, QBoxLayout *Destino);
+// One range row at the next row of the group: its label, its "Todos" box
+// (named CheckBox<Nombre>Todos unless the filter names it; ticked, its edits
+// empty and disabled) and its edits, "Desde" linked to "Hasta".
+TFilaSeleccion CrearFilaSeleccion(QWidget *Dialogo, QGridLayout *Grupo, const TFiltroSeleccion &f, int Empresa);
+
+// The state of the period: "Todos" (clear) and "Activos" (chosen) or "Cancelados".
+struct TEstadoSeleccion {
+    QCheckBox *Todos = nullptr;
+    QRadioButton *NoCancelados = nullptr, *SoloCancelados = nullptr;
+    // At the next row of the group; ActivosPrimero places "Activos" before "Cancelados".
+    void Crear(QWidget *Dialogo, QGridLayout *Grupo, bool ActivosPrimero);
+};
+
+// The foot of a selection dialog: Izquierda (when given), then "  OBTENER
+// ESTADISTICA" (returned; the caller connects it) and "Cerrar", which closes the dialog.
+TqvButton *CrearPieSeleccion(QDialog *Dialogo, QBoxLayout *Raiz, QWidget *Izquierda = nullptr);
+
+// A statement and its parameters (name, value) set on a closed query.
+void PonerSentencia(TqvIBQuery &Consulta, const QString &Sql, const QList<QPair<QString, QVariant>> &Parametros);
 
 // The wait panel of a selection dialog: "Cargando Datos..." over the busy bar.
 struct TPanelEspera {

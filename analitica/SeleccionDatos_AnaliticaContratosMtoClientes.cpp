@@ -215,66 +215,20 @@ TFormSeleccionDatos_AnaliticaContratosMtoClientes::TFormSeleccionDatos_Analitica
     FormSeleccionDatos_AnaliticaContratosMtoClientes = this;
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(7, 7, 7, 7);
-    auto *cabecera = new QLabel(QStringLiteral("Analítica Contratos de Mantenimiento Clientes"), this);
-    cabecera->setFont(QFont(QStringLiteral("Tahoma"), 13, QFont::Bold));
-    raiz->addWidget(cabecera);
-    raiz->addWidget(new QLabel(QStringLiteral("Selección de datos"), this));
-
+    CrearCabeceraSeleccion(this, raiz, QStringLiteral("Analítica Contratos de Mantenimiento Clientes"));
     QMap<QString, QGridLayout *> grupos;
     auto grupo = [&](const QString &g) {
-        if (QGridLayout *l = grupos.value(g)) return l;
-        auto *caja = new QGroupBox(g, this);
-        auto *l = new QGridLayout(caja);
-        l->setVerticalSpacing(2);
-        l->addWidget(new QLabel(QStringLiteral("  Desde  "), caja), 0, 2);
-        l->addWidget(new QLabel(QStringLiteral("  Hasta  "), caja), 0, 3);
-        raiz->addWidget(caja);
-        grupos[g] = l;
+        QGridLayout *&l = grupos[g];
+        if (!l) l = CrearGrupoRangos(this, g, raiz);
         return l;
     };
-    const auto &filtros = FiltrosClientes();
-    for (size_t i = 0; i < filtros.size(); ++i) {
-        const TFiltroSeleccion &f = filtros[i];
-        QGridLayout *l = grupo(f.Grupo);
-        const int r = l->rowCount();
-        Fila fila;
-        fila.Todos = new QCheckBox(QStringLiteral("Todos"), this);
-        fila.Todos->setObjectName(f.Casilla);
-        fila.Desde = CrearEditFiltro(this, f, QStringLiteral("Desde"), empresa_);
-        fila.Hasta = CrearEditFiltro(this, f, QStringLiteral("Hasta"), empresa_);
-        l->addWidget(new QLabel(f.Etiqueta, this), r, 0);
-        l->addWidget(fila.Todos, r, 1);
-        l->addWidget(fila.Desde, r, 2);
-        l->addWidget(fila.Hasta, r, 3);
-        EnlazarDesdeHasta(fila.Desde, fila.Hasta, f.Busqueda);
-        Filas << fila;
-        QCheckBox *todos = fila.Todos;
-        QLineEdit *desde = fila.Desde, *hasta = fila.Hasta;
-        connect(todos, &QCheckBox::toggled, this, [todos, desde, hasta] { MarcarTodos(todos, desde, hasta); });
-        todos->setChecked(true);
-        MarcarTodos(todos, desde, hasta);
-    }
-
+    for (const TFiltroSeleccion &f : FiltrosClientes()) Filas << CrearFilaSeleccion(this, grupo(f.Grupo), f, empresa_);
     // The state of the period, in the contracts' group.
-    {
-        QGridLayout *l = grupo(QStringLiteral("Contratos"));
-        const int e = l->rowCount();
-        CheckBoxCanceladoTodos = new QCheckBox(QStringLiteral("Todos"), this);
-        CheckBoxCanceladoTodos->setObjectName(QStringLiteral("CheckBoxCanceladoTodos"));
-        RadioButtonNoCancelados = new QRadioButton(QStringLiteral("Activos"), this);
-        RadioButtonNoCancelados->setObjectName(QStringLiteral("RadioButtonNoCancelados"));
-        RadioButtonSoloCancelados = new QRadioButton(QStringLiteral("Cancelados"), this);
-        RadioButtonSoloCancelados->setObjectName(QStringLiteral("RadioButtonSoloCancelados"));
-        RadioButtonNoCancelados->setChecked(true);
-        l->addWidget(new QLabel(QStringLiteral("Estado"), this), e, 0);
-        l->addWidget(CheckBoxCanceladoTodos, e, 1);
-        l->addWidget(RadioButtonNoCancelados, e, 2);
-        l->addWidget(RadioButtonSoloCancelados, e, 3);
-        connect(CheckBoxCanceladoTodos, &QCheckBox::toggled, this, [this](bool on) {
-            RadioButtonSoloCancelados->setEnabled(!on);
-            RadioButtonNoCancelados->setEnabled(!on);
-        });
-    }
+    TEstadoSeleccion estado;
+    estado.Crear(this, grupo(QStringLiteral("Contratos")), true);
+    CheckBoxCanceladoTodos = estado.Todos;
+    RadioButtonNoCancelados = estado.NoCancelados;
+    RadioButtonSoloCancelados = estado.SoloCancelados;
 
     // The date options, in the period's group.
     QGridLayout *periodo = grupo(QStringLiteral("Periodo"));
@@ -335,19 +289,7 @@ TFormSeleccionDatos_AnaliticaContratosMtoClientes::TFormSeleccionDatos_Analitica
     opcion(FechasFirma, "suiRadioGroupFechasFirma", QStringLiteral("   Fecha de Firma   "), "suiComboBoxFFirmaMesDesde",
            "suiComboBoxFFirmaMesHasta", "EditFFirmaDesde", "EditFFirmaHasta");
 
-    auto *pie = new QHBoxLayout;
-    pie->addStretch(1);
-    BotonConfirmar = new TqvButton(QStringLiteral("  OBTENER ESTADISTICA"), this);
-    BotonConfirmar->setObjectName(QStringLiteral("BotonConfirmar"));
-    auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), this);
-    cerrar->setObjectName(QStringLiteral("SpeedButtonCerrar"));
-    cerrar->setToolTip(QStringLiteral("Cerrar Consulta"));
-    cerrar->setFlat(true);
-    cerrar->setAutoDefault(false);
-    pie->addWidget(BotonConfirmar);
-    pie->addWidget(cerrar);
-    raiz->addLayout(pie);
-    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+    BotonConfirmar = CrearPieSeleccion(this, raiz);
     connect(BotonConfirmar, &TqvButton::clicked, this, [this] { AplicarSeleccion(); });
     Espera.Crear(this);
 }
@@ -376,7 +318,7 @@ TOpcionFechaClientes TFormSeleccionDatos_AnaliticaContratosMtoClientes::LeerOpci
 
 TSeleccionClientes TFormSeleccionDatos_AnaliticaContratosMtoClientes::Seleccion() const {
     TSeleccionClientes s;
-    for (const Fila &f : Filas) {
+    for (const TFilaSeleccion &f : Filas) {
         s.Todos << f.Todos->isChecked();
         s.Textos << f.Desde->text() << f.Hasta->text();
     }
@@ -391,10 +333,7 @@ void TFormSeleccionDatos_AnaliticaContratosMtoClientes::CambiarSql() {
     QList<QPair<QString, QVariant>> parametros;
     const QString sql = SqlAnaliticaClientes(Seleccion(), empresa_, parametros);
     if (!Datos) throw std::runtime_error("No hay conexión con la base de datos.");
-    TqvIBQuery &q = Datos->qAnaliticaContratos;
-    q.close();
-    q.sql().setText(sql);
-    for (const auto &[nombre, valor] : parametros) q.paramByName(nombre).setValue(valor);
+    PonerSentencia(Datos->qAnaliticaContratos, sql, parametros);
 }
 
 void TFormSeleccionDatos_AnaliticaContratosMtoClientes::AplicarSeleccion() {

@@ -82,11 +82,7 @@ public:
     OpcionFecha FechasCancelacion, FechasFirma;
     TPanelEspera Espera;
 
-    struct Fila {
-        QCheckBox *Todos = nullptr;
-        QLineEdit *Desde = nullptr, *Hasta = nullptr;
-    };
-    QList<Fila> Filas;
+    QList<TFilaSeleccion> Filas;
 
 private:
     void CambiarOpcionFecha(OpcionFecha &o);

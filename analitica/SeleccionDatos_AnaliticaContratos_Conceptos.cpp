@@ -188,73 +188,33 @@ TFormSeleccionDatos_AnaliticaContratos_Conceptos::TFormSeleccionDatos_AnaliticaC
     setWindowTitle(QStringLiteral("  ANALITICA OLAP CONTRATOS  Facturación Conceptos"));
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(7, 7, 7, 7);
-    auto *cabecera = new QLabel(QStringLiteral("ANALITICA OLAP CONTRATOS  Facturación Conceptos"), this);
-    QFont grande(QStringLiteral("Tahoma"), 13, QFont::Bold);
-    cabecera->setFont(grande);
-    raiz->addWidget(cabecera);
-    raiz->addWidget(new QLabel(QStringLiteral("Selección de datos"), this));
+    CrearCabeceraSeleccion(this, raiz, QStringLiteral("ANALITICA OLAP CONTRATOS  Facturación Conceptos"));
 
     auto *columnas = new QHBoxLayout;
     QMap<QString, QGridLayout *> grupos;
     QVBoxLayout *izquierda = new QVBoxLayout, *derecha = new QVBoxLayout;
     columnas->addLayout(izquierda);
     columnas->addLayout(derecha);
-    auto grupo = [&](const QString &g) {
-        if (QGridLayout *l = grupos.value(g)) return l;
-        auto *caja = new QGroupBox(g, this);
-        auto *l = new QGridLayout(caja);
-        l->setVerticalSpacing(2);
-        l->addWidget(new QLabel(QStringLiteral("  Desde  "), caja), 0, 2);
-        l->addWidget(new QLabel(QStringLiteral("  Hasta  "), caja), 0, 3);
-        (g == QLatin1String("Periodo") || g == QLatin1String("Cliente") ? izquierda : derecha)->addWidget(caja);
-        grupos[g] = l;
-        return l;
-    };
     const auto &filtros = FiltrosConceptos();
     for (size_t i = 0; i < filtros.size(); ++i) {
         const TFiltroConceptos &f = filtros[i];
-        QGridLayout *l = grupo(f.Grupo);
-        const int r = l->rowCount();
-        Fila fila;
-        fila.Todos = new QCheckBox(QStringLiteral("Todos"), this);
-        fila.Todos->setObjectName(QStringLiteral("CheckBox%1Todos").arg(f.Nombre));
-        auto edit = [&](const char *lado) { return CrearEditFiltro(this, f, QLatin1String(lado), empresa_); };
-        l->addWidget(new QLabel(f.Etiqueta, this), r, 0);
-        l->addWidget(fila.Todos, r, 1);
-        fila.Desde = edit(f.Rango ? "Desde" : "");
-        l->addWidget(fila.Desde, r, 2, 1, f.Rango ? 1 : 2);
-        if (f.Rango) {
-            fila.Hasta = edit("Hasta");
-            l->addWidget(fila.Hasta, r, 3);
-        }
+        QGridLayout *&l = grupos[f.Grupo];
+        if (!l)
+            l = CrearGrupoRangos(this, f.Grupo,
+                                 f.Grupo == QLatin1String("Periodo") || f.Grupo == QLatin1String("Cliente") ? izquierda : derecha);
+        const Fila fila = CrearFilaSeleccion(this, l, f, empresa_);
         Filas << fila;
-        const int n = int(i);
-        connect(fila.Todos, &QCheckBox::toggled, this, [this, n] { MarcarTodosFila(n); });
-        if (f.Rango) EnlazarDesdeHasta(fila.Desde, fila.Hasta, f.Busqueda);
-        if (f.Rango && !f.Busqueda && n == 0) {
+        if (i == 0) {
             connect(fila.Desde, &QLineEdit::editingFinished, this, [this] { RotuloRecarga(); });
             connect(fila.Hasta, &QLineEdit::editingFinished, this, [this] { RotuloRecarga(); });
         }
-        fila.Todos->setChecked(true);
-        MarcarTodosFila(n);
         // The state filter after the payment form.
         if (f.Nombre == QLatin1String("FormaPago")) {
-            const int e = l->rowCount();
-            CheckBoxCanceladoTodos = new QCheckBox(QStringLiteral("Todos"), this);
-            CheckBoxCanceladoTodos->setObjectName(QStringLiteral("CheckBoxCanceladoTodos"));
-            RadioButtonSoloCancelados = new QRadioButton(QStringLiteral("Cancelados"), this);
-            RadioButtonSoloCancelados->setObjectName(QStringLiteral("RadioButtonSoloCancelados"));
-            RadioButtonNoCancelados = new QRadioButton(QStringLiteral("Activos"), this);
-            RadioButtonNoCancelados->setObjectName(QStringLiteral("RadioButtonNoCancelados"));
-            RadioButtonNoCancelados->setChecked(true);
-            l->addWidget(new QLabel(QStringLiteral("Estado"), this), e, 0);
-            l->addWidget(CheckBoxCanceladoTodos, e, 1);
-            l->addWidget(RadioButtonSoloCancelados, e, 2);
-            l->addWidget(RadioButtonNoCancelados, e, 3);
-            connect(CheckBoxCanceladoTodos, &QCheckBox::toggled, this, [this](bool on) {
-                RadioButtonSoloCancelados->setEnabled(!on);
-                RadioButtonNoCancelados->setEnabled(!on);
-            });
+            TEstadoSeleccion estado;
+            estado.Crear(this, l, false);
+            CheckBoxCanceladoTodos = estado.Todos;
+            RadioButtonSoloCancelados = estado.SoloCancelados;
+            RadioButtonNoCancelados = estado.NoCancelados;
         }
     }
     // Releasing the mouse on the period's "Todos" while ticked gives back the caption for every period.
@@ -263,29 +223,11 @@ TFormSeleccionDatos_AnaliticaContratos_Conceptos::TFormSeleccionDatos_AnaliticaC
     });
     raiz->addLayout(columnas);
 
-    auto *pie = new QHBoxLayout;
     CheckBoxActualizarDatosTablaIntermedia = new QCheckBox(QStringLiteral("  Actualizar los Datos TODOS los Periodos"), this);
     CheckBoxActualizarDatosTablaIntermedia->setObjectName(QStringLiteral("CheckBoxActualizarDatosTablaIntermedia"));
-    pie->addWidget(CheckBoxActualizarDatosTablaIntermedia);
-    pie->addStretch(1);
-    auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), this);
-    cerrar->setObjectName(QStringLiteral("SpeedButtonCerrar"));
-    cerrar->setToolTip(QStringLiteral("Cerrar Consulta"));
-    cerrar->setAutoDefault(false);
-    BotonConfirmar = new TqvButton(QStringLiteral("  OBTENER ESTADISTICA"), this);
-    BotonConfirmar->setObjectName(QStringLiteral("BotonConfirmar"));
-    pie->addWidget(BotonConfirmar);
-    pie->addWidget(cerrar);
-    raiz->addLayout(pie);
-    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+    BotonConfirmar = CrearPieSeleccion(this, raiz, CheckBoxActualizarDatosTablaIntermedia);
     connect(BotonConfirmar, &TqvButton::clicked, this, [this] { AplicarSeleccion(); });
-
     Espera.Crear(this);
-}
-
-void TFormSeleccionDatos_AnaliticaContratos_Conceptos::MarcarTodosFila(int i) {
-    const Fila &f = Filas[i];
-    MarcarTodos(f.Todos, f.Desde, f.Hasta);
 }
 
 void TFormSeleccionDatos_AnaliticaContratos_Conceptos::RotuloRecarga() {
@@ -314,7 +256,7 @@ void TFormSeleccionDatos_AnaliticaContratos_Conceptos::PonerSeleccion(const TSel
     }
     for (int i = 0; i < Filas.size(); ++i) {
         Filas[i].Todos->setChecked(s.Todos.value(i, true));
-        MarcarTodosFila(i);
+        MarcarTodos(Filas[i].Todos, Filas[i].Desde, Filas[i].Hasta);
     }
 }
 
@@ -322,10 +264,7 @@ void TFormSeleccionDatos_AnaliticaContratos_Conceptos::CambiarSql() {
     QList<QPair<QString, QVariant>> parametros;
     const QString sql = SqlAnaliticaConceptos(Seleccion(), empresa_, parametros);
     if (!Datos) throw std::runtime_error("No hay conexión con la base de datos.");
-    TqvIBQuery &q = Datos->qAnaliticaContratos_Conceptos;
-    q.close();
-    q.sql().setText(sql);
-    for (const auto &[nombre, valor] : parametros) q.paramByName(nombre).setValue(valor);
+    PonerSentencia(Datos->qAnaliticaContratos_Conceptos, sql, parametros);
 }
 
 void TFormSeleccionDatos_AnaliticaContratos_Conceptos::AplicarSeleccion() {

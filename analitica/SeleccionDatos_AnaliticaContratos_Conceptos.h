@@ -70,14 +70,10 @@ public:
     QRadioButton *RadioButtonSoloCancelados, *RadioButtonNoCancelados;
     TPanelEspera Espera;
 
-    struct Fila {
-        QCheckBox *Todos = nullptr;
-        QLineEdit *Desde = nullptr, *Hasta = nullptr;
-    };
+    using Fila = TFilaSeleccion;
     QList<Fila> Filas;
 
 private:
-    void MarcarTodosFila(int i);
     void RotuloRecarga();
     int empresa_;
 };

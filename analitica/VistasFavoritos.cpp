@@ -30,6 +30,18 @@ void Confirmar(TDatos &d) {
     if (t && t->isActive()) t->commitRetaining();
 }
 
+// The question of a rename or a delete: OK or Cancel.
+bool Confirmado(const QString &texto) {
+    ui::DialogRequest r;
+    r.kind = ui::DialogKind::Confirmation;
+    r.title = QCoreApplication::applicationName();
+    r.text = texto;
+    r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
+    r.defaultButton = ui::Answer::OK;
+    r.icon = ui::DialogIcon::Question;
+    return ui::DialogService::instance().show(r).answer == ui::Answer::OK;
+}
+
 }  // namespace
 
 TFormGuardarVistaEnFavoritos::TFormGuardarVistaEnFavoritos(QWidget *parent) : QDialog(parent) {
@@ -192,6 +204,14 @@ void TVistasFavoritos::CargarMenusFavoritos(int Favorito) {
     }
 }
 
+void TVistasFavoritos::GuardarVistaPreguntando(QWidget *Padre) {
+    TFormGuardarVistaEnFavoritos dialogo(Padre);
+    if (dialogo.exec() != QDialog::Accepted) return;
+    const QString nombre = dialogo.qvDBEditNombreVista->text();
+    if (nombre.trimmed().isEmpty()) return;
+    GuardarVistaActualEnFavoritos(nombre);
+}
+
 int TVistasFavoritos::GuardarVistaActualEnFavoritos(const QString &NombreMenu) {
     if (NombreMenu.trimmed().isEmpty()) return 0;
     // NOMBREMENU holds 35 characters: a longer title is cut rather than refused by the database.
@@ -299,14 +319,7 @@ void TVistasFavoritos::ModificarTituloFavoritos() {
 
 void TVistasFavoritos::ModificarTituloVista(int Posicion, const QString &Titulo) {
     const QString nombre = SinAmpersand(Titulo);
-    ui::DialogRequest r;
-    r.kind = ui::DialogKind::Confirmation;
-    r.title = QCoreApplication::applicationName();
-    r.text = QStringLiteral("¿ Modificar el Título [") + nombre + QStringLiteral("] de Favoritos ?");
-    r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
-    r.defaultButton = ui::Answer::OK;
-    r.icon = ui::DialogIcon::Question;
-    if (ui::DialogService::instance().show(r).answer != ui::Answer::OK) return;
+    if (!Confirmado(QStringLiteral("¿ Modificar el Título [") + nombre + QStringLiteral("] de Favoritos ?"))) return;
     QString nuevo;
     if (!PedirTitulo || !PedirTitulo(nuevo, nombre)) return;
     if (nuevo.trimmed().isEmpty()) return;
@@ -348,14 +361,7 @@ bool TVistasFavoritos::EliminarVista(int Posicion, const QString &Titulo) { retu
 
 bool TVistasFavoritos::EliminarFilas(int Posicion, const QString &Titulo, const QList<QMenu *> &Menus) {
     const QString titulo = SinAmpersand(Titulo);
-    ui::DialogRequest r;
-    r.kind = ui::DialogKind::Confirmation;
-    r.title = QCoreApplication::applicationName();
-    r.text = QStringLiteral("¿ Eliminar ") + titulo + QStringLiteral(" de Favoritos ?");
-    r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
-    r.defaultButton = ui::Answer::OK;
-    r.icon = ui::DialogIcon::Question;
-    if (ui::DialogService::instance().show(r).answer != ui::Answer::OK) return false;
+    if (!Confirmado(QStringLiteral("¿ Eliminar ") + titulo + QStringLiteral(" de Favoritos ?"))) return false;
     TqvIBQuery &q = datos_.qConsulta;
     q.close();
     q.sql().setText(QStringLiteral(

@@ -13,6 +13,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QWidget;
 class TqvDBEdit;
 
 namespace analitica {
@@ -111,6 +112,8 @@ public:
     // Stores the current arrangement as a new view in one commit; its position
     // (from the key generator), or 0 when the title is empty and nothing was stored.
     int GuardarVistaActualEnFavoritos(const QString &NombreMenu);
+    // The title dialog, then the view stored under a title that is not empty.
+    void GuardarVistaPreguntando(QWidget *Padre);
     // A "Mis Favoritos" entry's click.
     void CargarVista(int Posicion, const QString &Caption);
     void CargarMenuFavorito(int Favorito, int TipoListado);
