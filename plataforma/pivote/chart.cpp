@@ -116,7 +116,8 @@ void PivotChart::rebuild() {
         for (ds_->first(); !ds_->eof(); ds_->next()) {
             QStringList partes;
             for (const QString &g : grupos_)
-                if (db::Field *f = ds_->findField(g)) partes << f->displayText();
+                // A level the summary leaves folded has no member: it adds nothing to the caption.
+                if (db::Field *f = ds_->findField(g); f && !f->displayText().trimmed().isEmpty()) partes << f->displayText();
             categorias_ << (partes.isEmpty() ? QStringLiteral("Total") : partes.join(QStringLiteral(" - ")));
             for (int k = 0; k < series_.size(); ++k) {
                 db::Field *f = ds_->findField(series_[k]);

@@ -125,6 +125,15 @@ TEST_F(VistasPivoteTest, ElFiltroLlegaAlResumenAlGraficoYALaExportacion) {
     construir();
     EXPECT_EQ(grafico.categories().size(), 6);
     EXPECT_EQ(grafico.drawnSeries(), 1);
+    // A folded level gives no empty part to the captions.
+    grid_.collapseAll(pivot::Area::Row);
+    construir();
+    ASSERT_FALSE(grafico.categories().isEmpty());
+    for (const QString &c : grafico.categories())
+        EXPECT_FALSE(c.endsWith(QStringLiteral(" - ")) || c.contains(QStringLiteral(" -  - ")) || c.startsWith(QStringLiteral(" - ")))
+            << c.toStdString();
+    grid_.expandAll(pivot::Area::Row);
+    construir();
 
     QTemporaryDir dir;
     const QString txt = dir.filePath(QStringLiteral("antes.txt"));
