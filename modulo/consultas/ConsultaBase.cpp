@@ -4,9 +4,8 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/principal.h"
+#include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
-#include "modulo/datos/ModuloDatosInformes.h"
-#include "modulo/datos/TiposListado.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvBoton.h"
@@ -159,12 +158,6 @@ QString TextoTotalImportes(double Suma)
     return sys::formatFloat(QString(), centimos * 0.01) + QStringLiteral(" €");
 }
 
-std::function<void(int, QWidget *)> &ImprimirListadoConsultas()
-{
-    static std::function<void(int, QWidget *)> f;
-    return f;
-}
-
 // ---------------------------------------------------------------- the window
 
 namespace {
@@ -209,8 +202,6 @@ TFormConsultaBase::TFormConsultaBase(QWidget *parent, const QString &NombreClase
                                    QStringLiteral("Cerrar Consulta"));
     for (QToolButton *b : {SpeedButtonSeleccionConsulta, SpeedButtonListadoConsulta, SpeedButton1, SpeedButtonCerrar})
         barra->addWidget(b);
-    // Until the program installs the print dialog there is nothing to print with.
-    SpeedButtonListadoConsulta->setEnabled(static_cast<bool>(ImprimirListadoConsultas()));
     LabelTituloConsulta = new QLabel(Cabecera, PanelSuperiorConsulta);
     LabelTituloConsulta->setObjectName(QStringLiteral("LabelTituloConsulta"));
     QFont f = LabelTituloConsulta->font();
@@ -625,12 +616,10 @@ void TFormConsultaBase::SpeedButtonSeleccionConsultaClick()
 
 void TFormConsultaBase::SpeedButtonListadoConsultaClick()
 {
-    if (!FConsulta.active() || !ImprimirListadoConsultas() || !DatosComunes || !DatosInformes)
+    // Before any "Selección" there is nothing to list, and nothing is said.
+    if (!FConsulta.active())
         return;
-    const int tipo = TipoListado();
-    if (!PrepararDisenadorListado(*DatosComunes, *DatosInformes, tipo))
-        return;
-    ImprimirListadoConsultas()(tipo, this);
+    ImprimirListadoTipo(TipoListado(), 0, this);
 }
 
 void TFormConsultaBase::BotonExcelClick() { ExportarExcel(&FFuente); }

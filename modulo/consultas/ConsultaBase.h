@@ -68,10 +68,6 @@ ui::GridColumn ColumnaConsulta(const char *Campo, int Ancho, const char *Titulo)
 // cent), in general format with the decimal comma, then " €".
 QString TextoTotalImportes(double Suma);
 
-// "Listado" shows the listing print dialog for a type once its datasets are
-// prepared; the program installs it (empty: the buttons stay disabled).
-std::function<void(int TipoListado, QWidget *Padre)> &ImprimirListadoConsultas();
-
 class TFormConsultaBase : public QWidget {
     Q_OBJECT
 public:
@@ -129,6 +125,7 @@ public:
 protected:
     // The window's SQL for the current selection.
     virtual void ConstruirSQL(TConstructorSQL &B) = 0;
+    // The listing type "Listado" prints, for the current order where it depends on it.
     virtual int TipoListado() const = 0;
     // The sum that "Total Importes" shows: IMPORTE over every row by default.
     virtual double SumarImportes();

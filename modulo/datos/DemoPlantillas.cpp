@@ -100,10 +100,13 @@ rpt::Report Listado(const TTipoListado &tipo, const TListado &l) {
     cab.elements.push_back(titulo);
     cab.elements.push_back(Linea(0, 17, ancho, kAzul, 0.5));
 
-    rpt::Band &columnas = r.ensureBand(BandKind::ColumnHeader);
+    // Both bands first: a band added later moves the ones before it.
+    r.ensureBand(BandKind::ColumnHeader);
+    r.ensureBand(BandKind::Detail);
+    rpt::Band &columnas = *r.band(BandKind::ColumnHeader);
     columnas.height = 7;
     columnas.background = kAzulClaro;
-    rpt::Band &detalle = r.ensureBand(BandKind::Detail);
+    rpt::Band &detalle = *r.band(BandKind::Detail);
     detalle.height = 5.5;
     double x = 0;
     for (const TColumna &c : l.columnas) {
@@ -206,9 +209,9 @@ QList<TListado> Listados() {
     const HAlign D = HAlign::Right;
     return {
         {"Listado de contratos", "Contratos",
-         {{"CODIGO", "Código", 25}, {"NOMBRE", "Contrato", 58}, {"CODIGOCLIENTE", "Cliente", 20},
+         {{"CODIGO", "Código", 25}, {"NOMBRE", "Contrato", 54}, {"CODIGOCLIENTE", "Cliente", 20},
           {"NOMBRECLIENTE", "Nombre cliente", 55}, {"FECHAFIRMA", "Firma", 22, HAlign::Left, "dd/mm/yyyy"},
-          {"CANCELADO", "Cancel.", 10, HAlign::Center, "", "SI(qContratosCabecera.CANCELADO = 1, 'Sí', '')"}},
+          {"CANCELADO", "Cancel.", 14, HAlign::Center, "", "SI(qContratosCabecera.CANCELADO = 1, 'Sí', '')"}},
          "qContratosCabecera.CODIGOTIPOCONTRATO",
          "'Tipo ' + qContratosCabecera.CODIGOTIPOCONTRATO + ' - ' + qContratosCabecera.NOMBRETIPOCONTRATO"},
         {"Contratos por periodos", "Contratos y periodos",

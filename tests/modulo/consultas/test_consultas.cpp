@@ -176,7 +176,7 @@ TEST_F(Consultas, VencimientosSinGenerarTraenElPeriodoUnaVez) {
         if (f->fieldName().compare(QLatin1String("IDCONTRATOSFICHA"), Qt::CaseInsensitive) == 0) ++columnas;
     EXPECT_EQ(columnas, 1);
     EXPECT_TRUE(Dialogos().isEmpty());
-    EXPECT_EQ(v.SpeedButtonListadoConsulta->isEnabled(), static_cast<bool>(ImprimirListadoConsultas()));
+    EXPECT_TRUE(v.SpeedButtonListadoConsulta->isEnabled());
 }
 
 TEST_F(Consultas, ConfirmarTodosEnUnaTransaccionONinguno) {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -16,7 +17,8 @@ class GuionConsultas : public tarvo::test::TarvoTest {
 protected:
     QString bd() const { return home() + QStringLiteral("/demo/KELVO.FDB"); }
 
-    int kelvo(const QStringList &args, const QStringList &guion, QString *salida = nullptr, QString *errores = nullptr) {
+    int kelvo(const QStringList &args, const QStringList &guion, QString *salida = nullptr, QString *errores = nullptr,
+              const QStringList &respuestas = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TARVO_HOME"), home());
@@ -28,6 +30,12 @@ protected:
             EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write((guion.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
             env.insert(QStringLiteral("TARVO_UI_SCRIPT"), f.fileName());
+        }
+        if (!respuestas.isEmpty()) {
+            QFile f(home() + QStringLiteral("/respuestas.txt"));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write((respuestas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+            env.insert(QStringLiteral("TARVO_DIALOG_SCRIPT"), f.fileName());
         }
         QProcess p;
         p.setProcessEnvironment(env);
@@ -97,6 +105,73 @@ TEST_F(GuionConsultas, CadaVentanaSeAbreSeleccionaYSeCaptura) {
     const QString dialogos = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(dialogos.contains(QStringLiteral("Proceso Terminado"))) << dialogos.toStdString();
     EXPECT_FALSE(dialogos.contains(QStringLiteral("Error en"))) << dialogos.toStdString();
+}
+
+// The text of a PDF as a reader sees it.
+QString TextoPdf(const QString &pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                          pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// "Listado" of each window after its selection: the print dialog of the
+// window's listing type, the demo template of that type on screen, saved from
+// the preview as PDF. Each listing shows its own title and rows of its query.
+TEST_F(GuionConsultas, ElListadoDeCadaVentanaImprimeSuTipo) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty());
+    ASSERT_EQ(kelvo({QStringLiteral("demo"), bd()}, {}), 0);
+    struct Caso {
+        const char *abrir, *ventana, *pdf;
+        QStringList antes;  // selection steps before "Selección"
+        QStringList textos;
+    };
+    const Caso casos[] = {
+        {"menu Consultas/Vencimientos/Vencimientos General", "FormConsultasVencimientosClientes", "vencimientos_fecha",
+         {}, {"Vencimientos por fecha", "Fact.", "DEMO-00", "Total registros: ", " €"}},
+        {"menu Consultas/Vencimientos/Vencimientos General", "FormConsultasVencimientosClientes", "vencimientos_periodo",
+         {"marca FormConsultasVencimientosClientes/RadioButtonOrdenarPeriodo 1"},
+         {"Vencimientos por periodo", "Periodo 20", "Fact.", "DEMO-00", "Total registros: "}},
+        {"menu Consultas/Clientes/Clientes y Vencimientos", "FormConsultasClientesVencimientos", "clientes_vencimientos",
+         {}, {"Vencimientos de los clientes por", "Mes", "DEMO-00", "Registros: ", "Total registros: ", " €"}},
+        {"menu Consultas/Clientes/Clientes General", "FormConsultasClientesGeneral", "clientes_general", {},
+         {"Clientes con contrato", "Firma", "DEMO-001", "Total registros: ", " €"}},
+        {"menu Consultas/Clientes/Clientes y Conceptos", "FormConsultasClientesConceptos", "clientes_conceptos", {},
+         {"Conceptos de los clientes", "Artículo", "DEMO-001", "Total registros: "}},
+        {"menu Consultas/Conceptos", "FormConsultasConceptosClientes", "conceptos", {},
+         {"Conceptos con sus clientes", "Cantidad", "Total registros: ", " €"}},
+        {"menu Consultas/Vencimientos/Planning Anual", "FormConsultasVencimientosPlanning", "planning", {},
+         {"Planning anual", "Nombre cliente", "DEMO-00", "Total registros: "}},
+    };
+    QStringList guion, respuestas;
+    for (const Caso &c : casos) {
+        const QString v = QLatin1String(c.ventana);
+        guion << QLatin1String(c.abrir) << QStringLiteral("espera ") + v << c.antes
+              << QStringLiteral("pulsa %1/SpeedButtonSeleccionConsulta").arg(v)
+              << QStringLiteral("pulsa %1/SpeedButtonListadoConsulta").arg(v)
+              << QStringLiteral("espera FormImprimirListado") << QStringLiteral("marca RadioPantalla 1")
+              << QStringLiteral("pulsa BitBtnAceptar") << QStringLiteral("espera QRStandardPreview")
+              << QStringLiteral("pulsa QRStandardPreview/BotonGuardar")
+              << QStringLiteral("pulsa QRStandardPreview/BotonCerrar")
+              << QStringLiteral("pulsa %1/SpeedButtonCerrar").arg(v);
+        respuestas << QStringLiteral("text:%1/%2.pdf").arg(home(), QLatin1String(c.pdf));
+    }
+    guion << QStringLiteral("salir");
+    QString salida, errores;
+    EXPECT_EQ(kelvo({QStringLiteral("lanzar"), bd()}, guion, &salida, &errores, respuestas), 0) << errores.toStdString();
+    EXPECT_FALSE(errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << errores.toStdString();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.pdf);
+        const QString texto = TextoPdf(home() + QStringLiteral("/%1.pdf").arg(QLatin1String(c.pdf)));
+        for (const QString &t : c.textos) EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+        EXPECT_FALSE(texto.contains(QStringLiteral("Total registros: 0"))) << texto.toStdString();
+    }
+    QFile log(home() + QStringLiteral("/dialogos.log"));
+    if (log.open(QIODevice::ReadOnly)) {
+        const QString dialogos = QString::fromUtf8(log.readAll());
+        EXPECT_FALSE(dialogos.contains(QStringLiteral("Error"))) << dialogos.toStdString();
+    }
 }
 
 }  // namespace

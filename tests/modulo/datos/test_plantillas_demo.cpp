@@ -85,6 +85,12 @@ TEST_F(PlantillasDemo, CadaTipoImprimeSobreSusDatos) {
         const QString ultima = doc->pageLines(doc->pageCount() - 1).join('\n');
         if (t.Tipo != 0 && t.Tipo != 6120) {
             EXPECT_TRUE(texto.contains(QStringLiteral("Página 1 de %1").arg(doc->pageCount()))) << texto.toStdString();
+            // The column titles head the first page.
+            const rpt::Band *titulos = r.band(rpt::BandKind::ColumnHeader);
+            ASSERT_NE(titulos, nullptr);
+            EXPECT_FALSE(titulos->elements.empty());
+            for (const rpt::Element &e : titulos->elements)
+                EXPECT_TRUE(texto.contains(e.text)) << e.text.toStdString() << "\n" << texto.toStdString();
             EXPECT_TRUE(ultima.contains("Total registros:")) << ultima.toStdString();
         }
         if (informes_->DataSetListado && informes_->DataSetListado->recordCount() > 0 && t.Tipo != 6120) {
