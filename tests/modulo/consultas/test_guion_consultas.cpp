@@ -2,12 +2,14 @@
 // window opened from its menu item (the due dates also from the side bar),
 // its selection applied, its total read and its screenshot taken.
 #include "tests/fixture/fixture.h"
+#include "tests/qvlib/lector_xlsx.h"
 
 #include <QFile>
 #include <QImage>
 #include <QStandardPaths>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -119,7 +121,8 @@ QString TextoPdf(const QString &pdf) {
 // "Listado" of each window after its selection: the print dialog of the
 // window's listing type, the demo template of that type on screen, saved from
 // the preview as PDF. Each listing shows its own title and rows of its query.
-TEST_F(GuionConsultas, ElListadoDeCadaVentanaImprimeSuTipo) {
+// "Excel" then writes the same rows, every column chosen, to a workbook.
+TEST_F(GuionConsultas, ElListadoYElExcelDeCadaVentana) {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty());
     ASSERT_EQ(kelvo({QStringLiteral("demo"), bd()}, {}), 0);
     struct Caso {
@@ -154,8 +157,11 @@ TEST_F(GuionConsultas, ElListadoDeCadaVentanaImprimeSuTipo) {
               << QStringLiteral("pulsa BitBtnAceptar") << QStringLiteral("espera QRStandardPreview")
               << QStringLiteral("pulsa QRStandardPreview/BotonGuardar")
               << QStringLiteral("pulsa QRStandardPreview/BotonCerrar")
+              << QStringLiteral("pulsa %1/SpeedButton1").arg(v) << QStringLiteral("espera FormExportacionExcell")
+              << QStringLiteral("pulsa ButtonPasaraVisualizarTodas") << QStringLiteral("pulsa btnAceptar")
               << QStringLiteral("pulsa %1/SpeedButtonCerrar").arg(v);
-        respuestas << QStringLiteral("text:%1/%2.pdf").arg(home(), QLatin1String(c.pdf));
+        respuestas << QStringLiteral("text:%1/%2.pdf").arg(home(), QLatin1String(c.pdf))
+                   << QStringLiteral("text:%1/%2.xlsx").arg(home(), QLatin1String(c.pdf)) << QStringLiteral("No");
     }
     guion << QStringLiteral("salir");
     QString salida, errores;
@@ -166,6 +172,13 @@ TEST_F(GuionConsultas, ElListadoDeCadaVentanaImprimeSuTipo) {
         const QString texto = TextoPdf(home() + QStringLiteral("/%1.pdf").arg(QLatin1String(c.pdf)));
         for (const QString &t : c.textos) EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
         EXPECT_FALSE(texto.contains(QStringLiteral("Total registros: 0"))) << texto.toStdString();
+        // The workbook: a title row and as many rows as the listing counted.
+        const QRegularExpressionMatch total = QRegularExpression(QStringLiteral("Total registros: (\\d+)")).match(texto);
+        ASSERT_TRUE(total.hasMatch());
+        const xlsxtest::Libro libro(home() + QStringLiteral("/%1.xlsx").arg(QLatin1String(c.pdf)));
+        ASSERT_TRUE(libro.valido());
+        EXPECT_EQ(libro.filas(), total.captured(1).toInt() + 1);
+        EXPECT_FALSE(libro.fila(1).isEmpty());
     }
     QFile log(home() + QStringLiteral("/dialogos.log"));
     if (log.open(QIODevice::ReadOnly)) {
