@@ -212,8 +212,8 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
         QAction *a = configuracion->addAction(t);
         a->setObjectName(QLatin1String(nombre));
         a->setCheckable(true);
-        // Kept at once: the next load reads the file again.
-        connect(a, &QAction::triggered, this, [this] { ui::guard([&] { GuardarDatosConfiguracion(); }); });
+        // Kept at once, alone: the next load reads the file again.
+        connect(a, &QAction::triggered, this, [this, a] { ui::guard([&] { GuardarClaves({a}, false); }); });
         return a;
     };
     cabecera(QStringLiteral("Datos a Exportar"));
@@ -265,8 +265,11 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
         Vistas->MisFavoritos2 = MisFavoritos2;
         Vistas->EliminarDeFavoritos1 = EliminardeFavoritos1;
         Vistas->ModificarTituloDeFavoritos1 = ModificarTitulodeFavoritos1;
-        // The default chosen is kept at once, like the checks.
-        Vistas->AlElegirPredeterminado = [this] { GuardarDatosConfiguracion(); };
+        // The default chosen is kept at once, like the checks: the three items the choice
+        // clears, and the view's position when a view was chosen.
+        Vistas->AlElegirPredeterminado = [this](bool vista) {
+            GuardarClaves({PorClienteAnio1, PorClienteAnio2, PorClienteAnio3}, vista);
+        };
     }
     Impresion = std::make_unique<TImpresionRejilla>(*DBPivotGrid, QStringLiteral("Analítica Contratos de Mantenimiento Clientes"));
 
@@ -361,13 +364,20 @@ void TFormAnaliticaContratosMtoClientes::CargarDatosConfiguracion() {
         DBPivotGrid->expandAll(pivot::Area::Row);
 }
 
+void TFormAnaliticaContratosMtoClientes::GuardarClaves(const QList<QAction *> &Marcas, bool Favorito) {
+    // Only what the user changed: the rest of the file stays as stored, read or not.
+    sys::IniFile ini(FicheroConfiguracion());
+    const QString s = QLatin1String(kSeccion);
+    for (const Clave &c : kClaves)
+        if (Marcas.contains(this->*c.accion)) ini.writeBool(s, QLatin1String(c.clave), (this->*c.accion)->isChecked());
+    if (Favorito) ini.writeString(s, QStringLiteral("FAVORITOS"), MenuFavorito());
+}
+
 void TFormAnaliticaContratosMtoClientes::GuardarDatosConfiguracion() {
     sys::IniFile ini(FicheroConfiguracion());
     const QString s = QLatin1String(kSeccion);
     for (const Clave &c : kClaves) ini.writeBool(s, QLatin1String(c.clave), (this->*c.accion)->isChecked());
     ini.writeString(s, QStringLiteral("FAVORITOS"), MenuFavorito());
-    // What the user chose is the file's from now on, for this run's next loads too.
-    configuracionLeida_ = true;
 }
 
 void TFormAnaliticaContratosMtoClientes::CargarMenusFavoritos(int Favorito) {

@@ -66,8 +66,10 @@ public:
     // A field moved by the user: the data area never stays empty.
     void DBPivotGridFieldPosChanged(pivot::Field *Campo);
     void PintarCelda(pivot::CellDraw &c) const;
-    // One "Configuración" check, kept in the settings file at once.
+    // Every key of the settings file from the menu (at destruction, once read).
     void GuardarDatosConfiguracion();
+    // The keys of some checks (and FAVORITOS), kept at once when the user changes them.
+    void GuardarClaves(const QList<QAction *> &Marcas, bool Favorito);
     QString FicheroConfiguracion() const;
     pivot::PivotGrid *GetPivotGrid() const { return DBPivotGrid; }
     QString MenuFavorito() const;

@@ -306,8 +306,9 @@ void TVistasFavoritos::ElegirPredeterminado(QAction *Entrada) {
     Entrada->setProperty(kPropiedadPredeterminado, marca);
     Entrada->setChecked(marca);
     // Only a view's entry names a default view; the other items keep their own mark.
-    if (Entrada->property(kPropiedadEntrada).toBool()) MenuFavorito = QString::number(Entrada->data().toInt());
-    if (AlElegirPredeterminado) AlElegirPredeterminado();
+    const bool vista = Entrada->property(kPropiedadEntrada).toBool();
+    if (vista) MenuFavorito = QString::number(Entrada->data().toInt());
+    if (AlElegirPredeterminado) AlElegirPredeterminado(vista);
 }
 
 void TVistasFavoritos::ModificarTituloFavoritos() {

@@ -127,8 +127,9 @@ public:
     void ModificarTituloVista(int Posicion, const QString &Titulo);
     // False when the question was not confirmed.
     bool EliminarVista(int Posicion, const QString &Titulo);
-    // Fired after a default-view choice (MenuFavorito may have changed).
-    std::function<void()> AlElegirPredeterminado;
+    // Fired after a choice under "Informe Predeterminado"; EsVista: a view's
+    // entry, so MenuFavorito changed.
+    std::function<void(bool EsVista)> AlElegirPredeterminado;
 
     int TipoListado() const { return tipoListado_; }
     static bool EsPredeterminado(const QAction *Entrada);

@@ -196,27 +196,39 @@ TEST_F(AnaliticaClientesTest, LaVentanaCargaRotulaYNoDejaVaciaElAreaDeDatos) {
 TEST_F(AnaliticaClientesTest, LasMarcasDeConfiguracionSeGuardanAlPulsarlas) {
     analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
     const QString fichero = w.FicheroConfiguracion();
-    w.CargarDatosConfiguracion();
-    EXPECT_FALSE(w.ExportarOpcionesdeFiltros1->isChecked());
-    w.ExportarOpcionesdeFiltros1->trigger();
-    w.DatosDesplegados1->trigger();
+    const QString s = QStringLiteral("CONFIGURACION");
     {
         sys::IniFile ini(fichero);
-        EXPECT_TRUE(ini.readBool(QStringLiteral("CONFIGURACION"), QStringLiteral("ExportarOpcionesDeFiltros")));
-        EXPECT_TRUE(ini.readBool(QStringLiteral("CONFIGURACION"), QStringLiteral("DatosDesplegados")));
-        EXPECT_FALSE(ini.readBool(QStringLiteral("CONFIGURACION"), QStringLiteral("ExportarFiltrosDeLinea")));
+        ini.writeBool(s, QStringLiteral("ExportarFiltrosDeLinea"), true);
+        ini.writeString(s, QStringLiteral("FAVORITOS"), QStringLiteral("5"));
     }
-    // The next load reads them back instead of losing them.
+    // Clicked before any load (the file not read yet): only that key is written.
+    w.ExportarOpcionesdeFiltros1->trigger();
+    {
+        sys::IniFile ini(fichero);
+        EXPECT_TRUE(ini.readBool(s, QStringLiteral("ExportarOpcionesDeFiltros")));
+        EXPECT_TRUE(ini.readBool(s, QStringLiteral("ExportarFiltrosDeLinea")));
+        EXPECT_EQ(ini.readString(s, QStringLiteral("FAVORITOS")), QStringLiteral("5"));
+    }
     w.CargarDatosConfiguracion();
     EXPECT_TRUE(w.ExportarOpcionesdeFiltros1->isChecked());
+    EXPECT_TRUE(w.ExportarFiltrosdeLinea1->isChecked());
+    EXPECT_EQ(w.MenuFavorito(), QStringLiteral("5"));
+    w.ExportarFiltrosdeLinea1->trigger();
+    w.DatosDesplegados1->trigger();
+    EXPECT_FALSE(sys::IniFile(fichero).readBool(s, QStringLiteral("ExportarFiltrosDeLinea")));
+    // The next load reads them back instead of losing them.
+    w.CargarDatosConfiguracion();
     EXPECT_TRUE(w.DatosDesplegados1->isChecked());
-    // A default-report item: the mark alone, no default view.
+    EXPECT_FALSE(w.ExportarFiltrosdeLinea1->isChecked());
+    // A default-report item: its mark alone; the default view stays.
     w.PorClienteAnio2->trigger();
     EXPECT_TRUE(w.PorClienteAnio2->isChecked());
-    EXPECT_TRUE(w.MenuFavorito().isEmpty());
-    EXPECT_TRUE(sys::IniFile(fichero).readBool(QStringLiteral("CONFIGURACION"), QStringLiteral("TOTALPORCOLUMNA_PorClienteAnio2")));
+    EXPECT_EQ(w.MenuFavorito(), QStringLiteral("5"));
+    EXPECT_TRUE(sys::IniFile(fichero).readBool(s, QStringLiteral("TOTALPORCOLUMNA_PorClienteAnio2")));
+    EXPECT_EQ(sys::IniFile(fichero).readString(s, QStringLiteral("FAVORITOS")), QStringLiteral("5"));
     // A position that is not a number is no default view.
-    sys::IniFile(fichero).writeString(QStringLiteral("CONFIGURACION"), QStringLiteral("FAVORITOS"), QStringLiteral("siete"));
+    sys::IniFile(fichero).writeString(s, QStringLiteral("FAVORITOS"), QStringLiteral("siete"));
     w.CargarDatosConfiguracion();
     EXPECT_TRUE(w.MenuFavorito().isEmpty());
 }
