@@ -4,6 +4,8 @@
 // and no window smaller than its content. Each window (and each of its tabs)
 // leaves a picture under build/capturas.
 #include "modulo/conexion/ModuloSesion.h"
+#include "modulo/consultas/ConsultasVentanas.h"
+#include "modulo/consultas/MantenimientoListados.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/BorrarContratos.h"
 #include "modulo/contratos/IncongruenciasCancelacion.h"
@@ -14,6 +16,7 @@
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/datos/ModuloDatosInformes.h"
 #include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvFormContainer.h"
@@ -141,11 +144,15 @@ protected:
         DatosSesion = sesion_.get();
         comunes_ = std::make_unique<TDatosComunes>();
         DatosComunes = comunes_.get();
+        informes_ = std::make_unique<TDatosInformes>();
+        DatosInformes = informes_.get();
         RegistrarMantenimientoFiltrosBusquedas();
         RegistrarBorrarContratos();
         RegistrarIncongruenciasCancelacion();
         RegistrarMantenimientoTiposContratos();
         RegistrarMantenimientoFormaDistribucion();
+        RegistrarConsultas();
+        RegistrarMantenimientoPlantillas();
         principal_ = std::make_unique<TFormPrincipalFacturacion>();
         ASSERT_TRUE(principal_->FormCreate({QStringLiteral("1"), QStringLiteral("1"), fresh().path(),
                                             QStringLiteral("1"), QStringLiteral("SYSDBA"),
@@ -157,6 +164,8 @@ protected:
     }
     void TearDown() override {
         principal_.reset();
+        DatosInformes = nullptr;
+        informes_.reset();
         DatosComunes = nullptr;
         comunes_.reset();
         DatosSesion = nullptr;
@@ -169,6 +178,7 @@ protected:
 
     std::unique_ptr<TDatosSesion> sesion_;
     std::unique_ptr<TDatosComunes> comunes_;
+    std::unique_ptr<TDatosInformes> informes_;
     std::unique_ptr<TFormPrincipalFacturacion> principal_;
 };
 
@@ -182,6 +192,14 @@ TEST_F(AspectoVentanasTest, CadaVentanaMuestraEnteroLoQueTiene) {
         QStringLiteral("Utilidades/Mantenimiento Filtros Busqueda"),
         QStringLiteral("Utilidades/Detectar incongruencias en la cancelación"),
         QStringLiteral("Utilidades/Borrar Contratos"),
+        QStringLiteral("Utilidades/Mantenimiento Listados"),
+        QStringLiteral("Utilidades/Mantenimiento Formularios"),
+        QStringLiteral("Consultas/Clientes/Clientes General"),
+        QStringLiteral("Consultas/Clientes/Clientes y Conceptos"),
+        QStringLiteral("Consultas/Clientes/Clientes y Vencimientos"),
+        QStringLiteral("Consultas/Conceptos"),
+        QStringLiteral("Consultas/Vencimientos/Vencimientos General"),
+        QStringLiteral("Consultas/Vencimientos/Planning Anual"),
     };
     for (const QString &menu : menus) {
         SCOPED_TRACE(menu.toStdString());
