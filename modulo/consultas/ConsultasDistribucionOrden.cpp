@@ -43,6 +43,7 @@ QToolButton *BotonBarra(QWidget *Padre, const char *Nombre, const QString &Texto
     b->setToolTip(Ayuda);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumHeight(26);
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return b;
 }
 
@@ -51,6 +52,7 @@ QPushButton *Boton(QWidget *Padre, const char *Nombre, const QString &Texto)
     auto *b = new QPushButton(Texto, Padre);
     b->setObjectName(QLatin1String(Nombre));
     b->setAutoDefault(false);
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return b;
 }
 
@@ -100,15 +102,32 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(2, 2, 2, 2);
 
-    auto *barra = new QHBoxLayout;
+    // The title with "Excel", "Cerrar" and help; below it the selection and the printing.
+    auto *arriba = new QHBoxLayout;
+    auto *titulo = new QLabel(QStringLiteral("Configurar e Imprimir Distribución"), this);
+    QFont ft = titulo->font();
+    ft.setBold(true);
+    ft.setPointSize(ft.pointSize() + 4);
+    titulo->setFont(ft);
+    arriba->addWidget(titulo);
+    arriba->addStretch(1);
     SpeedButtonSeleccionConsulta = BotonBarra(this, "SpeedButtonSeleccionConsulta", QStringLiteral("   Selección"),
                                               QStringLiteral("Aplicar Selección, Ordenación y Agrupamiento a la Consulta"));
     SpeedButtonListadoConsulta = BotonBarra(this, "SpeedButtonListadoConsulta", QStringLiteral("  IMPRIMIR LISTADO"));
     SpeedButton7 = BotonBarra(this, "SpeedButton7", QStringLiteral("  IMPRIMIR ETIQUETAS"));
     BotonExcel = BotonBarra(this, "BotonExcel", QStringLiteral("Excel"), QStringLiteral("Exportación a Excel"));
     SpeedButtonCerrar = BotonBarra(this, "SpeedButtonCerrar", QStringLiteral("Cerrar"), QStringLiteral("Cerrar Consulta"));
-    for (QToolButton *b : {SpeedButtonSeleccionConsulta, SpeedButtonListadoConsulta, SpeedButton7, BotonExcel})
-        barra->addWidget(b);
+    arriba->addWidget(BotonExcel);
+    arriba->addWidget(SpeedButtonCerrar);
+    qvBotonAyuda = new TqvBoton(this);
+    qvBotonAyuda->setObjectName(QStringLiteral("qvBotonAyuda"));
+    qvBotonAyuda->SetCaption(QStringLiteral("Ayuda"));
+    qvBotonAyuda->setMinimumSize(60, 24);
+    arriba->addWidget(qvBotonAyuda);
+    raiz->addLayout(arriba);
+
+    auto *barra = new QHBoxLayout;
+    for (QToolButton *b : {SpeedButtonSeleccionConsulta, SpeedButtonListadoConsulta, SpeedButton7}) barra->addWidget(b);
     barra->addWidget(new QLabel(QStringLiteral("Nº Etiquetas:"), this));
     RxSpinEditEtiquetasCopias = new QSpinBox(this);
     RxSpinEditEtiquetasCopias->setObjectName(QStringLiteral("RxSpinEditEtiquetasCopias"));
@@ -116,19 +135,6 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     RxSpinEditEtiquetasCopias->setValue(1);
     barra->addWidget(RxSpinEditEtiquetasCopias);
     barra->addStretch(1);
-    auto *titulo = new QLabel(QStringLiteral("Configurar e Imprimir Distribución"), this);
-    QFont ft = titulo->font();
-    ft.setBold(true);
-    ft.setPointSize(ft.pointSize() + 4);
-    titulo->setFont(ft);
-    barra->addWidget(titulo);
-    barra->addStretch(1);
-    barra->addWidget(SpeedButtonCerrar);
-    qvBotonAyuda = new TqvBoton(this);
-    qvBotonAyuda->setObjectName(QStringLiteral("qvBotonAyuda"));
-    qvBotonAyuda->SetCaption(QStringLiteral("Ayuda"));
-    qvBotonAyuda->setMinimumSize(60, 24);
-    barra->addWidget(qvBotonAyuda);
     raiz->addLayout(barra);
 
     auto *cabecera = new QGridLayout;
@@ -142,7 +148,7 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     };
     cabecera->addWidget(new QLabel(QStringLiteral("Forma Distribución:"), this), 0, 0);
     LabelFormaDistribucion = negrita("LabelFormaDistribucion");
-    LabelFormaDistribucion->setMinimumWidth(260);
+    LabelFormaDistribucion->setMinimumWidth(200);
     cabecera->addWidget(LabelFormaDistribucion, 0, 1);
     cabecera->addWidget(new QLabel(QStringLiteral("Fecha:"), this), 0, 2);
     LabelFechaInicio = negrita("LabelFechaInicio");
@@ -152,7 +158,7 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     cabecera->addWidget(LabelFechaFin, 1, 3);
     cabecera->addWidget(new QLabel(QStringLiteral("Ruta:"), this), 1, 0);
     qvDBEditLookupRuta = NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupRuta"), TBusquedaDistribucion::Rutas);
-    qvDBEditLookupRuta->setMinimumWidth(260);
+    qvDBEditLookupRuta->setMinimumWidth(200);
     cabecera->addWidget(qvDBEditLookupRuta, 1, 1);
     cabecera->addWidget(new QLabel(QStringLiteral("Total Direcciones"), this), 0, 4);
     qvDBEditTotalIncIPC = new QLineEdit(this);
@@ -184,16 +190,17 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     raiz->addWidget(qvDBGridConsulta, 1);
     Orden = new TOrdenRejillaDistribucion(qvDBGridConsulta, DatosComunes->RxDireccionesRutaOrden, true);
 
-    auto *abajo = new QHBoxLayout;
+    auto *abajo = new QGridLayout;
     BitBtn1 = Boton(this, "BitBtn1", QStringLiteral("  Añadir Dirección"));
     Button1 = Boton(this, "Button1", QStringLiteral("Mod. Cliente"));
     Button2 = Boton(this, "Button2", QStringLiteral("Mod. Dirección"));
     Button3 = Boton(this, "Button3", QStringLiteral("Mover a Posición"));
     Button4 = Boton(this, "Button4", QStringLiteral("Renumerar Toda la Lista"));
     Button5 = Boton(this, "Button5", QStringLiteral("GUARDAR CONFIGURACIÓN"));
-    for (QPushButton *b : {BitBtn1, Button1, Button2, Button3, Button4}) abajo->addWidget(b);
-    abajo->addStretch(1);
-    abajo->addWidget(Button5);
+    // Two rows, so that every caption fits in the container.
+    QPushButton *const orden[] = {BitBtn1, Button1, Button2, Button3, Button4, Button5};
+    for (int i = 0; i < 6; ++i) abajo->addWidget(orden[i], i / 3, i % 3);
+    abajo->setColumnStretch(3, 1);
     raiz->addLayout(abajo);
 
     Timer1 = new QTimer(this);

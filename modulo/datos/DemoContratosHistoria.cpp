@@ -145,7 +145,9 @@ struct Parada {
 };
 const Parada kRutas[] = {{"H1-003", 1}, {"H1-001", 1}, {"H1-002", 1}, {"DEMO-001", 1},
                          {"H1-004", 2}, {"H1-005", 2}, {"H1-007", 2}, {"H1-014", 2}};
-const char kConVacaciones[] = "H1-007";
+// On a route and renewed into the current year, so that its holiday address is
+// in force in the route window and the labels of today.
+const char kConVacaciones[] = "H1-014";
 const char kCancelado[] = "H1-015";
 
 // Runs a statement through the module's general statement and makes it durable
@@ -436,7 +438,7 @@ void Rutas(TDatosComunes &d, const QDate &hoy) {
     }
     DatosSesion->ConfirmarCambios(false);
 
-    // The pharmacy's owner spends these weeks away: its labels go to the
+    // The agency's staff spends these weeks away: its labels go to the
     // vacation address while today lies within them.
     Abrir(d, kConVacaciones);
     d.tContratosFicha.edit();
