@@ -56,18 +56,6 @@ QPushButton *Boton(QWidget *Padre, const char *Nombre, const QString &Texto)
     return b;
 }
 
-ui::GridColumn Columna(const char *Campo, int Ancho, const char *Titulo, bool SoloLectura = true,
-                       const char *Grupo = nullptr)
-{
-    ui::GridColumn c;
-    c.fieldName = QLatin1String(Campo);
-    c.width = Ancho;
-    c.title = QString::fromUtf8(Titulo);
-    c.readOnly = SoloLectura;
-    if (Grupo) c.group = QString::fromUtf8(Grupo);
-    return c;
-}
-
 const QString kPreguntaGuardar = QStringLiteral("\n\r    ¿Desea Guardar las modificaciones?");
 
 }  // namespace
@@ -176,16 +164,7 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     qvDBGridConsulta->setTitleLines(2);
     qvDBGridConsulta->allowInsert = false;
     qvDBGridConsulta->allowDelete = false;
-    ui::GridColumn enviar = Columna("ENVIARSN", 6, "Enviar", false);
-    enviar.checkBox = true;
-    const char *dir = "Dirección de Envío";
-    qvDBGridConsulta->setColumns(
-        {enviar, Columna("ORDEN", 6, "Orden", false), Columna("CODIGOCLIENTE", 8, "Cód. Cliente"),
-         Columna("NOMBRECLIENTE", 30, "Nombre Cliente"), Columna("TIPOCONTRATO", 18, "Tipo Contrato"),
-         Columna("CODIGOZONACLIENTE", 6, "Zona Cliente"), Columna("NOMBREDIRECCION", 25, "Nombre", true, dir),
-         Columna("DIRECCION", 30, "Dirección", true, dir), Columna("LOCALIDAD", 18, "Localidad", true, dir),
-         Columna("CODPOSTAL", 8, "CPostal", true, dir), Columna("PROVINCIA", 14, "Provincia", true, dir),
-         Columna("CODIGOZONADIRECCION", 6, "Zona", true, dir), Columna("OBSERVACIONES", 40, "Observaciones", false)});
+    qvDBGridConsulta->setColumns(ColumnasListaRuta(QStringLiteral("ENVIARSN"), QStringLiteral("Enviar"), true));
     qvDBGridConsulta->setDataSource(&DatosComunes->dsRxDireccionesRutaOrden);
     raiz->addWidget(qvDBGridConsulta, 1);
     Orden = new TOrdenRejillaDistribucion(qvDBGridConsulta, DatosComunes->RxDireccionesRutaOrden, true);

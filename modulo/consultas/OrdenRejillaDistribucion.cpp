@@ -9,6 +9,48 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+
+namespace {
+
+ui::GridColumn Columna(const char *Campo, int Ancho, const char *Titulo, bool SoloLectura = true,
+                       const char *Grupo = nullptr)
+{
+    ui::GridColumn c;
+    c.fieldName = QLatin1String(Campo);
+    c.width = Ancho;
+    c.title = QString::fromUtf8(Titulo);
+    c.readOnly = SoloLectura;
+    if (Grupo) c.group = QString::fromUtf8(Grupo);
+    return c;
+}
+
+}  // namespace
+
+QList<ui::GridColumn> ColumnasListaRuta(const QString &CampoMarca, const QString &TituloMarca, bool RutaEditable)
+{
+    ui::GridColumn marca;
+    marca.fieldName = CampoMarca;
+    marca.width = std::max(6, static_cast<int>(TituloMarca.size()));
+    marca.title = TituloMarca;
+    marca.checkBox = true;
+    const char *dir = "Dirección de Envío";
+    QList<ui::GridColumn> c{marca,
+                            Columna("ORDEN", 6, "Orden", !RutaEditable),
+                            Columna("CODIGOCLIENTE", 8, "Cód. Cliente"),
+                            Columna("NOMBRECLIENTE", 30, "Nombre Cliente"),
+                            Columna("TIPOCONTRATO", 18, "Tipo Contrato"),
+                            Columna("CODIGOZONACLIENTE", 6, "Zona Cliente"),
+                            Columna("NOMBREDIRECCION", 25, "Nombre", true, dir),
+                            Columna("DIRECCION", 30, "Dirección", true, dir),
+                            Columna("LOCALIDAD", 18, "Localidad", true, dir),
+                            Columna("CODPOSTAL", 8, "CPostal", true, dir),
+                            Columna("PROVINCIA", 14, "Provincia", true, dir),
+                            Columna("CODIGOZONADIRECCION", 6, "Zona", true, dir)};
+    if (RutaEditable) c << Columna("OBSERVACIONES", 40, "Observaciones", false);
+    return c;
+}
+
 TOrdenRejillaDistribucion::TOrdenRejillaDistribucion(TqvDBGrid *Rejilla, db::MemoryDataSet &Datos, bool ConEsquina)
     : QObject(Rejilla), FRejilla(Rejilla), FDatos(Datos)
 {

@@ -5,6 +5,9 @@
 // focus, is sky blue with navy bold text. Only the view's order changes.
 #pragma once
 
+#include "plataforma/ui/dbgrid.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -15,6 +18,12 @@ class TqvDBGrid;
 namespace db {
 class MemoryDataSet;
 }
+
+// The route list's columns as its grids show them: the tick column on
+// CampoMarca, the position, customer, contract type and zone, the shipping
+// address under its group title; with RutaEditable the position and the
+// remarks (last) can be typed.
+QList<ui::GridColumn> ColumnasListaRuta(const QString &CampoMarca, const QString &TituloMarca, bool RutaEditable);
 
 class TOrdenRejillaDistribucion : public QObject {
     Q_OBJECT

@@ -22,17 +22,6 @@ const char *const kCampos[] = {"IDCONTRATOSENVIOS", "PERIODO",        "CODIGOCLI
                                "PROVINCIA",          "CODIGOZONADIRECCION", "NOMBREZONADIRECCION", "ENVIARSN",
                                "ORDEN",              "OBSERVACIONES"};
 
-ui::GridColumn Columna(const char *Campo, int Ancho, const char *Titulo, const char *Grupo = nullptr)
-{
-    ui::GridColumn c;
-    c.fieldName = QLatin1String(Campo);
-    c.width = Ancho;
-    c.title = QString::fromUtf8(Titulo);
-    c.readOnly = true;
-    if (Grupo) c.group = QString::fromUtf8(Grupo);
-    return c;
-}
-
 }  // namespace
 
 TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) : QDialog(parent)
@@ -89,16 +78,7 @@ TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) 
     qvDBGrid1->setTitleLines(2);
     qvDBGrid1->allowInsert = false;
     qvDBGrid1->allowDelete = false;
-    ui::GridColumn marca = Columna("SELECCIONAR", 8, "Seleccionar");
-    marca.readOnly = false;
-    marca.checkBox = true;
-    const char *dir = "Dirección de Envío";
-    qvDBGrid1->setColumns({marca, Columna("ORDEN", 6, "Orden"), Columna("CODIGOCLIENTE", 8, "Cód. Cliente"),
-                           Columna("NOMBRECLIENTE", 30, "Nombre Cliente"), Columna("TIPOCONTRATO", 18, "Tipo Contrato"),
-                           Columna("CODIGOZONACLIENTE", 6, "Zona Cliente"), Columna("NOMBREDIRECCION", 25, "Nombre", dir),
-                           Columna("DIRECCION", 30, "Dirección", dir), Columna("LOCALIDAD", 18, "Localidad", dir),
-                           Columna("CODPOSTAL", 8, "CPostal", dir), Columna("PROVINCIA", 14, "Provincia", dir),
-                           Columna("CODIGOZONADIRECCION", 6, "Zona", dir)});
+    qvDBGrid1->setColumns(ColumnasListaRuta(QStringLiteral("SELECCIONAR"), QStringLiteral("Seleccionar"), false));
     qvDBGrid1->setDataSource(&dsRxDireccionesRutaOrden);
     raiz->addWidget(qvDBGrid1, 1);
     Orden = new TOrdenRejillaDistribucion(qvDBGrid1, RxDireccionesRutaOrden, false);

@@ -11,6 +11,7 @@
 #include "modulo/consultas/SeleccionarDireccionesEnvio.h"
 #include "modulo/consultas/VentanaMoverLineaaPosicion.h"
 #include "modulo/datos/DemoContratos.h"
+#include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -166,6 +168,31 @@ TEST_F(VentanasDistribucion, CadaCambioDelUsuarioPreguntaAlSalir)
     ventana_->SpeedButtonCerrar->click();
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Confirmación")});
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE ENVIARSN = 0"), 0);
+}
+
+TEST_F(VentanasDistribucion, OtrasFechasOfrecenGuardarAntesDeRecargar)
+{
+    Abrir(ElegirFurgoneta);
+    l().first();
+    const int id = idActual();
+    l().edit();
+    l().fieldByName("OBSERVACIONES").setValue(QStringLiteral("Portería"));
+    l().post();
+    ASSERT_TRUE(ventana_->DatosModificadosSN());
+    // Another end date reloads the list: the change is saved first when the user says so.
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    CuandoSeAbra<TFormSeleccionDireccionRutaOrden>([](TFormSeleccionDireccionRutaOrden &d) {
+        d.suiRadioButtonConsultaDesde->setChecked(true);
+        d.DateTimePickerConsultaHasta->setValue(d.DateTimePickerConsultaHasta->value().addDays(1));
+        Teclear(d.qvDBEditLookupTipoDistribucion, "FURG");
+        d.btnRenovar->click();
+    });
+    ventana_->SpeedButtonSeleccionConsulta->click();
+    EXPECT_EQ(titulos(), QStringList{QStringLiteral("Confirmación")});
+    EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id)).toString(),
+              QStringLiteral("Portería"));
+    EXPECT_FALSE(ventana_->DatosModificadosSN());
+    EXPECT_EQ(DistribucionFechaFin, DistribucionFechaInicio.addDays(1));
 }
 
 TEST_F(VentanasDistribucion, LaFichaYAnadirDejanLaListaAlDia)
