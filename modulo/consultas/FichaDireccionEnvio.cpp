@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -188,6 +189,8 @@ TFormFichaDireccionEnvio::TFormFichaDireccionEnvio(QWidget *parent) : QDialog(pa
     raiz->addWidget(MemoTextoDirObsNormales);
     raiz->addWidget(new QLabel(QStringLiteral("Observaciones Etiqueta:"), this));
     raiz->addWidget(MemoTextoDirObsEtiqueta);
+    MemoTextoDirObsNormales->installEventFilter(this);
+    MemoTextoDirObsEtiqueta->installEventFilter(this);
 
     auto *botones = new QHBoxLayout;
     botones->addStretch(1);
@@ -251,6 +254,46 @@ void TFormFichaDireccionEnvio::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     ui::guard([this] { PrepararBusquedas(this); });
+}
+
+bool TFormFichaDireccionEnvio::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F3) {
+        if (o == MemoTextoDirObsNormales) {
+            ui::guard([this] { AbrirMemo(QStringLiteral("Observaciones Internas"), QStringLiteral("OBSERVACIONES")); });
+            return true;
+        }
+        if (o == MemoTextoDirObsEtiqueta) {
+            ui::guard([this] { AbrirMemo(QStringLiteral("Observaciones Etiqueta"), QStringLiteral("OBSERVACIONESETIQUETA")); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFormFichaDireccionEnvio::AbrirMemo(const QString &Titulo, const QString &Campo)
+{
+    // What the small memo holds goes to the record first, and back from it after.
+    for (ui::DBMemo *m : {MemoTextoDirObsNormales, MemoTextoDirObsEtiqueta}) m->commit();
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("FormMemoDireccion"));
+    d.setWindowTitle(Titulo);
+    d.resize(560, 360);
+    auto *v = new QVBoxLayout(&d);
+    auto *memo = new ui::DBMemo(&d);
+    memo->setObjectName(QStringLiteral("MemoTexto"));
+    memo->setDataSource(&DatosComunes->dsEnvio);
+    memo->setDataField(Campo);
+    v->addWidget(memo, 1);
+    auto *cerrar = new QPushButton(QStringLiteral("&Cerrar"), &d);
+    cerrar->setObjectName(QStringLiteral("BitBtnCerrar"));
+    v->addWidget(cerrar, 0, Qt::AlignRight);
+    connect(cerrar, &QPushButton::clicked, &d, [&d, memo] {
+        memo->commit();
+        d.accept();
+    });
+    d.exec();
+    memo->commit();
 }
 
 void TFormFichaDireccionEnvio::BotonCambiarVacaClick()

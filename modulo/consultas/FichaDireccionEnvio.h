@@ -57,8 +57,12 @@ public:
 public slots:
     void reject() override;
 
+    // F3 in a memo: the same column in a larger memo of its own.
+    void AbrirMemo(const QString &Titulo, const QString &Campo);
+
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     // A lookup edit and the three columns (id, name, code) it writes.

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -224,6 +225,31 @@ TEST_F(VentanasDistribucion, LaFichaYAnadirDejanLaListaAlDia)
               QStringLiteral("Llamar antes"));
     EXPECT_EQ(valor(QStringLiteral("SELECT ORDEN FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id)).toInt(), orden);
     EXPECT_FALSE(ventana_->DatosModificadosSN());
+}
+
+TEST_F(VentanasDistribucion, F3AbreLasObservacionesEnGrande)
+{
+    Abrir(ElegirFurgoneta);
+    l().first();
+    const int id = idActual();
+    CuandoSeAbra<TFormFichaDireccionEnvio>([](TFormFichaDireccionEnvio &f) {
+        CuandoSeAbra<QDialog>([](QDialog &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Observaciones Etiqueta"));
+            auto *m = d.findChild<QPlainTextEdit *>(QStringLiteral("MemoTexto"));
+            ASSERT_NE(m, nullptr);
+            m->setFocus();
+            QTest::keyClicks(m, QStringLiteral("Timbre 2"));
+            d.findChild<QPushButton *>(QStringLiteral("BitBtnCerrar"))->click();
+        });
+        f.MemoTextoDirObsEtiqueta->setFocus();
+        QTest::keyClick(f.MemoTextoDirObsEtiqueta, Qt::Key_F3);
+        EXPECT_EQ(f.MemoTextoDirObsEtiqueta->toPlainText(), QStringLiteral("Timbre 2"));
+        f.BitBtnAceptar->click();
+    });
+    ventana_->Button2->click();
+    EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONESETIQUETA FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id))
+                  .toString(),
+              QStringLiteral("Timbre 2"));
 }
 
 TEST_F(VentanasDistribucion, AnadirSinRutaConservaLaRuta)
