@@ -534,6 +534,8 @@ void TqvScan::ColocarControles()
     // as its caption asks.
     const int w = PanelTitulo->width() > 0 ? PanelTitulo->width() : width();
     const int bevel = std::max(204, BevelOtrasBusquedas->sizeHint().width());
+    // The strip's controls stand where they are put: the window is never narrower than they need.
+    PanelTitulo->setMinimumWidth(x5 + 57 + bevel + 8);
     const int x = std::max(w - bevel - 8, x5 + 57);
     BevelOtrasBusquedas->setGeometry(x, 6, std::max(60, std::min(bevel, w - x - 8)), 68);
 }
@@ -554,8 +556,8 @@ void TqvScan::showEvent(QShowEvent *e)
 
 void TqvScan::FormShow()
 {
-    // 1. Width by the columns.
-    resize(AnchoPorColumnas(Long_, RGTarifaVentas->isVisibleTo(this)), height());
+    // 1. Width by the columns, never below what the captions and buttons need.
+    resize(std::max(AnchoPorColumnas(Long_, RGTarifaVentas->isVisibleTo(this)), minimumSizeHint().width()), height());
     // 2. The F6 button by the kind of list.
     BotonF6->hide();
     if (FArticulos) {

@@ -119,14 +119,17 @@ TEST_F(BusquedasTest, FormatoCamposDaLasColumnasDeLaVentana)
     EXPECT_EQ(s.LabelF4->text(), "   F4\nNombre");
     // "Código" is longer than its width of 4: it counts 6 + 6.
     EXPECT_EQ(s.Long(), 12 + 40 + 20);
-    EXPECT_EQ(s.width(), 450);
+    // 6 x 72 is below the floor of 450; the captions and buttons ask for more still.
+    EXPECT_EQ(TqvScan::AnchoPorColumnas(s.Long(), false), 450);
+    const int ancho = s.width();
+    EXPECT_EQ(ancho, std::max(450, s.minimumSizeHint().width()));
     EXPECT_EQ(s.FormatoCamposQuery().value(1), "NOMBRE\t40\tNombre");
     EXPECT_EQ(s.Tabla(), "CLIENTES");
     EXPECT_EQ(s.CampoCodigo(), "C.CODIGO");
     EXPECT_EQ(s.CampoNombre(), "C.NOMBRE");
     // The window widens itself once, shortly after it is shown.
     QTest::qWait(350);
-    EXPECT_EQ(s.width(), 452);
+    EXPECT_EQ(s.width(), ancho + 2);
     QDir().mkpath(BUSQUEDAS_ARTEFACTOS);
     EXPECT_TRUE(s.grab().save(QString(BUSQUEDAS_ARTEFACTOS) + "/ventana_scan.png"));
 }

@@ -8,6 +8,7 @@
 #include "modulo/consultas/MantenimientoListados.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/BorrarContratos.h"
+#include "modulo/contratos/DialogoFiltrar.h"
 #include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
 #include "modulo/contratos/MantenimientoFormaDistribucion.h"
@@ -20,6 +21,8 @@
 #include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvFormContainer.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvScan.h"
 #include "tests/fixture/fixture.h"
 
 #include <QAbstractButton>
@@ -228,6 +231,38 @@ TEST_F(AspectoVentanasTest, CadaVentanaMuestraEnteroLoQueTiene) {
         }
         if (paginas) paginas->setCurrentIndex(0);
     }
+}
+
+// The filter dialog and the search window (over the demo's customers, as the
+// query windows open it), at their own size, cut nothing either.
+TEST_F(AspectoVentanasTest, LosDialogosDeFiltroYBusquedaMuestranEnteroLoQueTienen) {
+    const QString capturas = QStringLiteral(TARVO_BUILD_DIR) + QStringLiteral("/capturas");
+    QDir().mkpath(capturas);
+    auto revisar = [&](QDialog &d) {
+        SCOPED_TRACE(d.objectName().toStdString());
+        d.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(d.grab().save(capturas + QLatin1Char('/') + d.objectName() + QStringLiteral(".png")));
+        const QStringList fallos = Cortados(&d);
+        EXPECT_TRUE(fallos.isEmpty()) << fallos.join('\n').toStdString();
+        d.hide();
+    };
+    TFormDialogoFiltrar filtro(principal_.get());
+    revisar(filtro);
+
+    int vistas = 0;
+    InstalarEjecutorScan([&](QDialog &d) {
+        ++vistas;
+        d.setObjectName(QStringLiteral("qvScan"));
+        revisar(d);
+        return int(QDialog::Rejected);
+    });
+    TqvDBEditLookup edit(principal_.get());
+    ConfigurarBusquedaConsulta(&edit, TBusquedaConsulta::Clientes);
+    edit.SetDataBase(&DatosSesion->BaseDatosKelvo);
+    edit.AbrirScan(0);
+    InstalarEjecutorScan({});
+    EXPECT_EQ(vistas, 1);
 }
 
 }  // namespace
