@@ -8,9 +8,9 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/DemoContratos.h"
-#include "modulo/datos/DemoContratosHistoria.h"
 #include "modulo/datos/DemoPlantillas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/facturacion/DemoContratosHistoria.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/dialogservice.h"
 

@@ -1,5 +1,4 @@
 #include "modulo/datos/DemoContratos.h"
-#include "modulo/datos/DemoContratosHistoria.h"
 
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"

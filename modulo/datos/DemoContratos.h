@@ -2,7 +2,13 @@
 // and their record rules as a user would make them in the contract window.
 #pragma once
 
+#include <QString>
+#include <QVariant>
+
 class TDatosComunes;
+
+// The first value of Sql (one ? parameter bound to Id) on a transaction of its own.
+QVariant ValorDemo(const QString &Sql, const QVariant &Id);
 
 // Due dates of a period by its periodicity code: codes 1..12 give that many
 // due dates a year, evenly spaced from the start; the multi-year and

@@ -1,7 +1,7 @@
 // The demo group's contracts with a history: made once through the data model
 // on a fresh demo database, then checked for what the later windows list.
 #include "modulo/datos/DemoContratos.h"
-#include "modulo/datos/DemoContratosHistoria.h"
+#include "modulo/facturacion/DemoContratosHistoria.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <gtest/gtest.h>

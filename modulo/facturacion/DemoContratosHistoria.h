@@ -4,13 +4,7 @@
 // current year, cancelled, owed CPI, routes, billed due dates).
 #pragma once
 
-#include <QString>
-#include <QVariant>
-
 class TDatosComunes;
-
-// The first value of Sql (one ? parameter bound to Id) on a transaction of its own.
-QVariant ValorDemo(const QString &Sql, const QVariant &Id);
 
 // Creates the contracts of both companies (after CrearContratosDemo, whose
 // contract types of the first company it uses), each through the contract datasets

@@ -1,12 +1,15 @@
-#include "modulo/datos/DemoContratosHistoria.h"
+#include "modulo/facturacion/DemoContratosHistoria.h"
 
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
+#include "modulo/datos/DemoContratos.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/facturacion/IncrementoIPC.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -316,68 +319,40 @@ void Renovar(TDatosComunes &d, const Contrato &c, const QDate &hoy) {
     }
 }
 
-// The state that applying a CPI increment of the current year leaves: every due
-// date of the year raised by one due date's share of the increase, billed or
-// not, the period's CPI data recorded and its total and lines recomputed (each
-// line keeping its share); the share of the due dates already billed is owed.
+// A CPI increment of the current year, applied by the CPI run itself to this
+// contract alone after some of its due dates are billed: the share of those is
+// owed, collected as the option says.
 void AplicarIpc(TDatosComunes &d, const Ipc &x, int anio) {
     Abrir(d, x.codigo);
     db::DataSet &f = d.tContratosFicha;
     if (f.fieldByName(QStringLiteral("ANIO")).asInteger() != anio)
         throw std::runtime_error(std::string("Sin periodo del año en curso: ") + x.codigo);
-    const int periodo = f.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger();
-    const int codigo = f.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).asInteger();
-    const bool porRecibo = f.fieldByName(QStringLiteral("TOTALPORVENCIMIENTOSN")).asInteger() == 1;
     for (int i = 0; i < x.facturados; ++i) {
         d.tVencimientos.first();
         for (int k = 0; k < i; ++k) d.tVencimientos.next();
         Facturar(d, x.codigo);
     }
-    const double total = f.fieldByName(QStringLiteral("TOTALALBARAN")).asFloat();
-    const double anual = porRecibo && codigo <= 100 ? total * codigo : total;
-    const int n = codigo <= 12 && codigo > 0 ? codigo : 1;
-    const double porVencimiento = anual * x.porcentaje / 100 / n;
-    const QDateTime desde = Dia(QDate(anio, 1, 1));
     const int contrato = f.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger();
     d.tContratosCabecera.close();
 
-    Ejecutar(d,
-             QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + :PARIMPORTE "
-                            "WHERE IDCONTRATOSFICHA IN (SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA "
-                            "WHERE IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA) "
-                            "AND FECHAVENCIMIENTO >= :PARFECHAVENCIMIENTO"),
-             {{QStringLiteral("PARIMPORTE"), porVencimiento},
-              {QStringLiteral("PARIDCONTRATOSCABECERA"), contrato},
-              {QStringLiteral("PARFECHAVENCIMIENTO"), desde}});
-    Ejecutar(d,
-             QStringLiteral("UPDATE CONTRATOSFICHA SET IPC_INCREMENTOPORCENTAJE = :P, IPC_INCREMENTOIMPORTE = :I, "
-                            "IPC_FECHAAPLICADO = :F, IPC_IMPORTEAPLICADO = :A, IPC_IMPORTEPENDIENTE = :PTE, "
-                            "IPC_IMPORTEPENDIENTECOBRADO = 0, IPC_OPCIONCOBROPENDIENTE = :O, IPC_APLICADOSN = 1 "
-                            "WHERE IDCONTRATOSFICHA = :ID"),
-             {{QStringLiteral("P"), x.porcentaje},
-              {QStringLiteral("I"), anual * x.porcentaje / 100},
-              {QStringLiteral("F"), QDateTime::currentDateTime()},
-              {QStringLiteral("A"), porVencimiento * (n - x.facturados)},
-              {QStringLiteral("PTE"), porVencimiento * x.facturados},
-              {QStringLiteral("O"), x.opcion},
-              {QStringLiteral("ID"), periodo}});
-    const double vencimientos =
-        ValorDemo(QStringLiteral("SELECT SUM(IMPORTE) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = ?"), periodo)
-            .toDouble();
-    const double nuevo = porRecibo && codigo <= 100 ? vencimientos / codigo : vencimientos;
-    const double lineas =
-        ValorDemo(QStringLiteral("SELECT SUM(IMPORTELINEA) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = ?"),
-                  periodo)
-            .toDouble();
-    Ejecutar(d, QStringLiteral("UPDATE CONTRATOSFICHA SET TOTALALBARAN = :T WHERE IDCONTRATOSFICHA = :ID"),
-             {{QStringLiteral("T"), nuevo}, {QStringLiteral("ID"), periodo}});
-    // Each line keeps its share; its price follows from its discount and quantity.
-    Ejecutar(d,
-             QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET PRECIO = IMPORTELINEA * :K / (CASE WHEN "
-                            "DESCUENTO = 100 THEN 1 ELSE (100 - COALESCE(DESCUENTO, 0)) / 100.0 END) / CANTIDAD, "
-                            "IMPORTELINEA = IMPORTELINEA * :K "
-                            "WHERE IDCONTRATOSFICHA = :ID AND IMPORTELINEA <> 0"),
-             {{QStringLiteral("K"), nuevo / lineas}, {QStringLiteral("ID"), periodo}});
+    fb::Database &base = DatosSesion->BaseDatosKelvo;
+    const std::vector<TContratoIPC> propuesta = CargarPropuestaIPC(base, EmpresaActiva, anio, true, x.porcentaje);
+    const auto c = std::find_if(propuesta.begin(), propuesta.end(),
+                                [&](const TContratoIPC &p) { return p.IdContrato == contrato; });
+    if (c == propuesta.end()) throw std::runtime_error(std::string("El IPC no propone subir ") + x.codigo);
+    TContratoIPC elegido = *c;
+    elegido.OpcionPendiente = x.opcion;
+    TOpcionesIPC opciones;
+    opciones.Anio = anio;
+    opciones.EsPorcentaje = true;
+    opciones.Valor = x.porcentaje;
+    opciones.Modo = 0;
+    opciones.Aplicado = QDateTime::currentDateTime();
+    TAplicacionIPC aplicacion(base);
+    const TResultadoIPC r = aplicacion.Aplicar({elegido}, opciones);
+    if (r.Aplicados != 1)
+        throw std::runtime_error(std::string("No se pudo aplicar el IPC a ") + x.codigo + ": " +
+                                 r.Fallos.join(QLatin1Char(' ')).toStdString());
 }
 
 // Cancels the contract from the middle of its latest period as "Ver Datos" >
