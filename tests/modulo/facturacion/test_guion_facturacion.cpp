@@ -5,6 +5,7 @@
 
 #include "plataforma/fb/fb.h"
 
+#include <QDate>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -53,6 +54,14 @@ protected:
         r.salida = QString::fromUtf8(p.readAllStandardOutput());
         r.errores = QString::fromUtf8(p.readAllStandardError());
         return r;
+    }
+
+    void ejecutar(const QString &sql) {
+        fb::Database db;
+        db.setPath(bd());
+        db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+        db.executeImmediate(sql);
+        db.detach();
     }
 
     int contar(const QString &sql) {
@@ -117,4 +126,112 @@ TEST_F(GuionFacturacionTest, FacturarDesdeLaBarraLateralCreaLosAlbaranes) {
     QFile log(home() + QStringLiteral("/dialogos.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QString::fromUtf8("Proceso de facturación terminado")));
+}
+
+// The yearly round on the demo: the launcher's renewal (not-renewed list, its
+// listing, the options, the run and its incidents), then its CPI increase
+// (value, mode, proposal, application), each checked in the contract tables.
+TEST_F(GuionFacturacionTest, LaRondaAnualRenuevaYAplicaElIpcDesdeElLanzador) {
+    const Resultado demo = kelvo({QStringLiteral("demo"), bd()});
+    ASSERT_EQ(demo.estado, 0) << demo.errores.toStdString();
+    const int y = QDate::currentDate().year();
+    const QString empresa = QStringLiteral("(SELECT MIN(IDEMPRESAS) FROM EMPRESAS)");
+    // The contracts of the working company that the not-renewed list shows for the year.
+    const QString noRenovados =
+        QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = "
+                       "C.IDCONTRATOSTIPOS WHERE T.EMPRESA = %1 AND C.BORRADO = 0 AND C.CANCELADO = 0 "
+                       "AND NOT EXISTS (SELECT 1 FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSCABECERA = "
+                       "C.IDCONTRATOSCABECERA AND F.ANIO = %2) AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F WHERE "
+                       "F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND ((F.ANIO = %2 - 1 AND F.TIPOVENCIMIENTOS "
+                       "NOT IN (102, 103, 106, 107)) OR (F.ANIO = %2 - 2 AND F.TIPOVENCIMIENTOS = 102) OR (F.ANIO = "
+                       "%2 - 3 AND F.TIPOVENCIMIENTOS = 103) OR (F.ANIO = %2 - 4 AND F.TIPOVENCIMIENTOS = 106) OR "
+                       "(F.ANIO = %2 - 5 AND F.TIPOVENCIMIENTOS = 107)))")
+            .arg(empresa)
+            .arg(y);
+    const int pendientes = contar(noRenovados);
+    // The periods of the year of the working company already raised (the demo raises some).
+    const QString subidos = QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                                           "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T ON "
+                                           "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = %1 AND F.ANIO = "
+                                           "%2 AND F.IPC_APLICADOSN = 1")
+                                .arg(empresa)
+                                .arg(y);
+    const int subidosAntes = contar(subidos);
+    ASSERT_GE(pendientes, 2);
+    // One of them cannot get its new period: its renewal is the run's incident.
+    const int fallido = contar(QString(noRenovados).replace(QStringLiteral("SELECT COUNT(*)"),
+                                                            QStringLiteral("SELECT MIN(C.IDCONTRATOSCABECERA)")));
+    ejecutar(QStringLiteral("CREATE EXCEPTION EXCGUIONRENOVACION 'Periodo rechazado'"));
+    ejecutar(QStringLiteral("CREATE TRIGGER TRGUIONRENOVACION FOR CONTRATOSFICHA BEFORE INSERT AS BEGIN IF "
+                            "(NEW.IDCONTRATOSCABECERA = %1) THEN EXCEPTION EXCGUIONRENOVACION; END").arg(fallido));
+
+    const QStringList guion = {
+        QStringLiteral("lateral Renovación e IPC"),
+        QStringLiteral("espera FormVentanaRenovacionEIPC"),
+        QStringLiteral("pulsa BotonRenovacion"),
+        QStringLiteral("pulsa btnRenovar"),
+        QStringLiteral("espera FormConsultasRenovacion"),
+        QStringLiteral("pulsa SpeedButtonListadoConsulta"),
+        QStringLiteral("espera FormImprimirListado"),
+        QStringLiteral("pulsa BitBtnCancelar"),
+        QStringLiteral("pulsa SpeedButtonRenovar"),
+        QStringLiteral("espera FormRenovacionContratos"),
+        QStringLiteral("marca rbReferenciaCambiar 1"),
+        QStringLiteral("escribe EditReferenciaAlbaran REN-GUION"),
+        QStringLiteral("pulsa FormRenovacionContratos/btnRenovar"),
+        QStringLiteral("espera FormIncidenciasRenovacion 60"),
+        QStringLiteral("valor MemoIncidencias"),
+        QStringLiteral("pulsa BotonCancelar"),
+        QStringLiteral("lateral Renovación e IPC"),
+        QStringLiteral("espera FormVentanaRenovacionEIPC"),
+        QStringLiteral("pulsa BotonIncremento"),
+        QStringLiteral("pulsa qvButton1"),
+        QStringLiteral("espera FormIndicarIncrementoIPC"),
+        QStringLiteral("escribe qvDBEditIPC 3"),
+        QStringLiteral("pulsa FormIndicarIncrementoIPC/btnRenovar"),
+        QStringLiteral("pulsa qvButtonModo1"),
+        QStringLiteral("pulsa BitBtnIniciarIPC"),
+        QStringLiteral("espera FormConsultasIncrementoIPC"),
+        QStringLiteral("valor qvDBEditTotalContratos"),
+        QStringLiteral("pulsa SpeedButtonRenovar"),
+        QStringLiteral("salir")};
+    // The renewal's confirmation, the CPI's confirmation and its closing message.
+    const Resultado r = kelvo({QStringLiteral("lanzar"), bd()}, guion,
+                              {QStringLiteral("OK"), QStringLiteral("OK"), QStringLiteral("OK")});
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
+
+    // Renewed with the new reference, but for the one whose period was refused.
+    EXPECT_EQ(contar(noRenovados), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE ANIO = %1 AND IDCONTRATOSCABECERA = %2")
+                         .arg(y).arg(fallido)),
+              0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE ANIO = %1 AND REFERENCIAALBARAN = "
+                                    "'REN-GUION'").arg(y)),
+              pendientes - 1);
+    const QStringList salida = r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(salida.size(), 2) << r.salida.toStdString();
+    EXPECT_TRUE(salida[0].startsWith(QStringLiteral("MemoIncidencias\t"))) << salida[0].toStdString();
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("Periodo rechazado"))) << r.salida.toStdString();
+
+    // The CPI: every contract proposed with an amount was raised once, today.
+    ASSERT_TRUE(salida[1].startsWith(QStringLiteral("qvDBEditTotalContratos\t"))) << salida[1].toStdString();
+    const int propuestos = salida[1].section(QLatin1Char('\t'), 1).toInt();
+    EXPECT_GT(propuestos, 0);
+    const QString candidatos =
+        QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = "
+                       "C.IDCONTRATOSTIPOS JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND "
+                       "F.ANIO = %2 WHERE T.EMPRESA = %1 AND C.BORRADO = 0 AND C.CANCELADO = 0 AND F.IPC_APLICADOSN = 0 "
+                       "AND F.IPC_NOAPLICARLOSN = 0 AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F2 WHERE "
+                       "F2.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND F2.ANIO = %2 - 1)")
+            .arg(empresa)
+            .arg(y);
+    const int sinImporte = contar(candidatos);
+    EXPECT_EQ(contar(candidatos + QStringLiteral(" AND F.TOTALALBARAN <> 0")), 0);
+    EXPECT_EQ(contar(subidos), subidosAntes + propuestos - sinImporte);
+    QFile log(home() + QStringLiteral("/dialogos.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString dialogos = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(dialogos.contains(QStringLiteral("Proceso Incremento IPC Finalizado"))) << dialogos.toStdString();
+    EXPECT_FALSE(dialogos.contains(QStringLiteral("No se ha aplicado"))) << dialogos.toStdString();
 }
