@@ -2,7 +2,6 @@
 
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
-#include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBEditLookupSrc.h"
@@ -23,8 +22,6 @@ TFormConsultasRenovacion::TFormConsultasRenovacion(QWidget *parent)
     : TFormConsultaBase(parent, QStringLiteral("TFormConsultasRenovacion"), QStringLiteral("Consultas No Renovados"),
                         QStringLiteral("Contratos NO Renovados"), DatosComunes->qConsultasRenovacion,
                         DatosComunes->dsConsultasRenovacion, QStringLiteral("consultadenorenovados.htm"), false) {
-    // The listing goes through the print dialog of its type.
-    SpeedButtonListadoConsulta->setEnabled(true);
     SpeedButtonRenovar = new QToolButton(PanelSuperiorConsulta);
     SpeedButtonRenovar->setObjectName(QStringLiteral("SpeedButtonRenovar"));
     SpeedButtonRenovar->setText(QStringLiteral("Renovar"));
@@ -105,12 +102,6 @@ void TFormConsultasRenovacion::ConstruirSQL(TConstructorSQL &B) {
     const TConsultaVencimientos c = ConsultaRenovacion(Seleccion());
     B.Texto = c.Lineas;
     for (const auto &[nombre, valor] : c.Parametros) B.Parametros.append({nombre, valor});
-}
-
-void TFormConsultasRenovacion::SpeedButtonListadoConsultaClick() {
-    // Nothing before a list has been made.
-    if (!Consulta().active()) return;
-    ImprimirListadoTipo(6130, 0, this);
 }
 
 void TFormConsultasRenovacion::SpeedButtonRenovarClick() {

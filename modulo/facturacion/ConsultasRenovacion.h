@@ -16,7 +16,6 @@ public:
     explicit TFormConsultasRenovacion(QWidget *parent = nullptr);
 
     void EstablecerAnioActual(int Anio) override;
-    void SpeedButtonListadoConsultaClick() override;
     void SpeedButtonRenovarClick();
     // The list's settings as the controls hold them.
     TSeleccionRenovacion Seleccion() const;
