@@ -325,7 +325,6 @@ void TVistasFavoritos::ModificarTituloVista(int Posicion, const QString &Titulo)
     if (!PedirTitulo || !PedirTitulo(nuevo, nombre)) return;
     if (nuevo.trimmed().isEmpty()) return;
     CambiarTitulo(Posicion, nombre, nuevo, Submenus());
-    if (PosicionListadoActual == Posicion) NombreListadoActual = nuevo.left(kLongitudNombreVista);
 }
 
 void TVistasFavoritos::CambiarTitulo(int Posicion, const QString &Viejo, QString nuevo, const QList<QMenu *> &Menus) {
@@ -340,7 +339,12 @@ void TVistasFavoritos::CambiarTitulo(int Posicion, const QString &Viejo, QString
     q.paramByName(QStringLiteral("TIPOLISTADO")).setAsInteger(tipoListado_);
     q.execSQL();
     Confirmar(datos_);
-    const QString viejo = SinAmpersand(Viejo);
+    const QString viejo = SinAmpersand(Viejo);  // Viejo may be NombreListadoActual itself
+    // The current view follows its new title: a second rename or a delete finds its entries.
+    if (!NombreListadoActual.isEmpty() && Posicion == PosicionListadoActual) {
+        NombreListadoActual = nuevo;
+        pivote_.MostrarTitulo(QStringLiteral("   ") + SinAmpersand(nuevo));
+    }
     // Without a view loaded there is no old title to match.
     if (viejo.isEmpty()) return;
     for (QMenu *m : Menus)

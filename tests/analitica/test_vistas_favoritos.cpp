@@ -226,7 +226,21 @@ TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
                                     "AND POSICION = %1").arg(segunda)), 5);
     EXPECT_EQ(textos(mis1_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Renombrada")}));
     EXPECT_EQ(textos(mis2_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Segunda")}));
-    EXPECT_EQ(vistas_->NombreListadoActual, QStringLiteral("Segunda"));
+    // The current view follows the rename, title label included, so a second rename finds its entry.
+    EXPECT_EQ(vistas_->NombreListadoActual, QStringLiteral("Renombrada"));
+    EXPECT_EQ(vistas_->PosicionListadoActual, segunda);
+    EXPECT_EQ(pivote_.titulo, QStringLiteral("   Renombrada"));
+    vistas_->PedirTitulo = [&preguntado](QString &Titulo, const QString &Actual) {
+        preguntado = Actual;
+        Titulo = QStringLiteral("Otra vez");
+        return true;
+    };
+    vistas_->ModificarTituloFavoritos();
+    EXPECT_EQ(preguntado, QStringLiteral("Renombrada"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Otra vez' "
+                                    "AND POSICION = %1").arg(segunda)), 5);
+    EXPECT_EQ(textos(mis1_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Otra vez")}));
+    EXPECT_EQ(vistas_->NombreListadoActual, QStringLiteral("Otra vez"));
 
     // A cancelled confirmation deletes nothing; OK deletes the view's rows only.
     ui::DialogService::instance().setScript({ui::Answer::Cancel, ui::Answer::OK});
@@ -239,7 +253,7 @@ TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
     EXPECT_EQ(ui::DialogService::instance().record()[1].text, QStringLiteral("¿ Eliminar Primera de Favoritos ?"));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1").arg(primera)), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5);
-    EXPECT_EQ(textos(mis1_), QStringList{QStringLiteral("Renombrada")});
+    EXPECT_EQ(textos(mis1_), QStringList{QStringLiteral("Otra vez")});
     EXPECT_EQ(mis2_.actions().size(), 2);
 }
 
