@@ -346,7 +346,7 @@ void TFormMantenimientoFacturacion::LocalizarLista(const QVariant &clave) {
     l->locate(CampoClave, clave);
 }
 
-QString TFormMantenimientoFacturacion::OrigenOrden(const db::Field *Campo) const {
+QString TFormMantenimientoFacturacion::OrigenOrden(const db::Field *Campo, db::DataSet *Lista) {
     if (!Campo) return {};
     const QString origen = Campo->origin();
     const int punto = origen.indexOf(QLatin1Char('.'));
@@ -354,7 +354,7 @@ QString TFormMantenimientoFacturacion::OrigenOrden(const db::Field *Campo) const
     const QString relacion = origen.left(punto);
     const QString columna = origen.mid(punto + 1);
     // An aliased table can only be named by its alias in the statement.
-    if (auto *q = dynamic_cast<TqvIBQuery *>(DataSetLista())) {
+    if (auto *q = dynamic_cast<TqvIBQuery *>(Lista)) {
         const QRegularExpression re(QStringLiteral("\\b(?:FROM|JOIN)\\s+%1\\s+(?:AS\\s+)?([A-Za-z_][A-Za-z0-9_$]*)")
                                         .arg(QRegularExpression::escape(relacion)),
                                     QRegularExpression::CaseInsensitiveOption);

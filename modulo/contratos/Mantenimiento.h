@@ -97,7 +97,9 @@ public:
     void ContarRegistros(db::DataSet *DataSet);
     // The origin that orders the list query by this field: the relation is
     // written as the query's alias for it when the query gives one.
-    QString OrigenOrden(const db::Field *Campo) const;
+    QString OrigenOrden(const db::Field *Campo) const { return OrigenOrden(Campo, DataSetLista()); }
+    // The same for a field of another list query.
+    static QString OrigenOrden(const db::Field *Campo, db::DataSet *Lista);
     // The master value, read now.
     int ValorMaestro() const;
 
@@ -111,14 +113,14 @@ public:
     // ---- commands (the buttons and menu items call these)
     void BotonAscClick();
     void BotonDescClick();
-    void BotonBuscarClick();
+    virtual void BotonBuscarClick();
     void BotonFichaClick();
     void BotonColumnasClick();
-    void BotonInicialClick();
+    virtual void BotonInicialClick();
     void SeleccionColumnasOrdenClick();
     void TituloRejillaClick(const QString &Campo);
-    void RejillaDobleClick();
-    void EliminarRegistro();
+    virtual void RejillaDobleClick();
+    virtual void EliminarRegistro();
     void AnadirRegistro();
     void ModificarRegistro();
     void Imprimir();

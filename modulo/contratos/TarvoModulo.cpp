@@ -13,6 +13,7 @@
 #include "modulo/contratos/BorrarContratos.h"
 #include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "modulo/contratos/DialogoFiltrar.h"
+#include "modulo/contratos/MantenimientoContratos.h"
 #include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
 #include "modulo/contratos/MantenimientoFormaDistribucion.h"
 #include "modulo/contratos/MantenimientoTiposContratos.h"
@@ -51,6 +52,7 @@ void RegistrarVentanas() {
     RegistrarConsultas();
     RegistrarMantenimientoPlantillas();
     RegistrarDistribucion();
+    RegistrarMantenimientoContratos();
 }
 
 }  // namespace

@@ -313,7 +313,7 @@ void TDatosComunes::DisenarCadena() {
             QStringLiteral("SELECT F.FECHAFIN + 1 AS FechaFinMasUno\n"
                            "FROM CONTRATOSFICHA F\n"
                            "WHERE F.IDCONTRATOSCABECERA = :IDCONTRATOSCABECERA\n"
-                           "  AND CAST('TODAY' AS DATE) BETWEEN F.FECHAINICIO AND F.FECHAFIN"));
+                           "  AND CAST(:HOY AS DATE) BETWEEN F.FECHAINICIO AND F.FECHAFIN"));
 }
 
 // ---------------------------------------------------------------- coded tables and lists
@@ -441,7 +441,9 @@ void TDatosComunes::DisenarTablasCodificadas() {
             QStringLiteral(
                 "SELECT E.*, C.CODIGO AS CodigoContrato, C.NOMBRE AS NombreContrato,\n"
                 "  CL.NOMBRE AS NOMBRECLIENTE, CL.CODIGO AS CODIGOCLIENTE,\n"
-                "  FD.NOMBRE AS NOMBREFORMADISTRIBUCION, FD.CODIGO AS CODIGOFORMADISTRIBUCION\n"
+                "  FD.NOMBRE AS NOMBREFORMADISTRIBUCION, FD.CODIGO AS CODIGOFORMADISTRIBUCION,\n"
+                "  C.IDCONTRATOSCABECERA, C.FECHAFIRMA, C.FECHACANCELACION, F.ANIO AS PERIODO,\n"
+                "  F.FECHAINICIO AS INICIOPERIODO, F.FECHAFIN AS FINPERIODO\n"
                 "FROM CONTRATOSENVIOS E\n"
                 "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
                 "  INNER JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
@@ -566,7 +568,8 @@ TDatosComunes::TDatosComunes() {
         {&dsConsultasGeneracionAlbaranesIPC, &qConsultasGeneracionAlbaranesIPC},
         {&dsRxConsultasGeneracionAlbaranesIPC, &RxConsultasGeneracionAlbaranesIPC},
         {&dsDireccionesRutaOrden, &qDireccionesRutaOrden}, {&dsRxDireccionesRutaOrden, &RxDireccionesRutaOrden},
-        {&dsEnvio, &tEnvio}, {&dsRxEtiquetas, &RxEtiquetas}, {&dsIncongruenciasCancelacion, &qIncongruenciasCancelacion}};
+        {&dsEnvio, &tEnvio}, {&dsRxEtiquetas, &RxEtiquetas}, {&dsIncongruenciasCancelacion, &qIncongruenciasCancelacion},
+        {&dsPeriodoCancelado, &qPeriodoCancelado}};
     for (const auto &[fuente, datos] : fuentes) fuente->setDataSet(datos);
     const std::initializer_list<db::DataSource *> conEdicion = {
         &dsFiltrosBusquedas, &dsLineasAlbaran, &dsVencimientos, &dsFormularios, &dsListados,

@@ -180,6 +180,12 @@ public:
     int InversionSujetoPasivoSN = 0;
     int TipoIvaFijo = 0;
 
+    // The clock of the record rules and of the contract windows: the signature
+    // date of a new contract, its first period, the period of the current year.
+    // Tests set a fixed one.
+    std::function<QDateTime()> Reloj = [] { return QDateTime::currentDateTime(); };
+    QDate Hoy() const { return Reloj().date(); }
+
     // ---- the contract chain
     TqvRxMemoryData RxContratosCabecera;
     TqvIBDataSet tContratosCabecera;
@@ -278,7 +284,7 @@ public:
     db::DataSource dsConsultasIncrementoIPC, dsRxConsultasIncrementoIPC;
     db::DataSource dsConsultasGeneracionAlbaranesIPC, dsRxConsultasGeneracionAlbaranesIPC;
     db::DataSource dsDireccionesRutaOrden, dsRxDireccionesRutaOrden, dsEnvio, dsRxEtiquetas;
-    db::DataSource dsIncongruenciasCancelacion;
+    db::DataSource dsIncongruenciasCancelacion, dsPeriodoCancelado;
 
     // ---- start-up
     // The start-up's connection sequence, from the working context: connects
@@ -322,6 +328,12 @@ public:
     void CargarContratosCabecera();
     // Adds Importe to the latest unbilled due date of the period and commits.
     void SumarImporteUltimoVencimiento(int IdPeriodo, double Importe);
+    // Replaces every due date of the period shown (tContratosFicha, being
+    // edited) with Plan, through tVencimientos and its rules, on a transaction
+    // of its own committed once: all of them or, when a step fails, none (the
+    // old ones stay) and the error reaches the caller. tVencimientos comes
+    // back closed.
+    void SustituirVencimientosPeriodo(const std::vector<TVencimientoRenovacion> &Plan);
     // Id of the warehouse with that code; 0 when empty or unknown.
     int BuscarAlmacen(const QString &Codigo);
     // Registers the display formats of the dataset's money, quantity and

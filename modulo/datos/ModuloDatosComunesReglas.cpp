@@ -316,7 +316,7 @@ void TDatosComunes::ConectarReglasCadena() {
     tContratosCabecera.afterOpen = [this](db::DataSet &) { CabeceraDespuesDeAbrir(); };
     tContratosCabecera.onNewRecord = [this](db::DataSet &d) {
         AltaAuditoria(d);
-        d.fieldByName(QStringLiteral("FECHAFIRMA")).setValue(Ahora());
+        d.fieldByName(QStringLiteral("FECHAFIRMA")).setValue(Reloj());
         d.fieldByName(QStringLiteral("BORRADO")).setValue(0);
         d.fieldByName(QStringLiteral("CANCELADO")).setValue(0);
     };
@@ -489,7 +489,7 @@ void TDatosComunes::CabeceraDespuesDeAbrir() {
             pendiente = false;
             if (Editando(tContratosFicha)) tContratosFicha.cancel();
         }
-        if (!pendiente && !qListaAnios.locate(QStringLiteral("ANIO"), QDate::currentDate().year()))
+        if (!pendiente && !qListaAnios.locate(QStringLiteral("ANIO"), Hoy().year()))
             qListaAnios.first();
     } catch (...) {
         CambiandoPeriodoSN = false;
@@ -556,7 +556,7 @@ void TDatosComunes::FichaNuevoRegistro() {
     if (!hay) {
         CopiandoPeriodoSN = false;
         IdPeriodoAnterior = 0;
-        const TPeriodoContrato p = CalcularPrimerPeriodo(QDate::currentDate());
+        const TPeriodoContrato p = CalcularPrimerPeriodo(Hoy());
         campo("ANIO").setValue(p.Anio);
         campo("FECHAINICIO").setValue(QDateTime(p.FechaInicio, QTime(0, 0)));
         campo("FECHAFIN").setValue(QDateTime(p.FechaFin, QTime(0, 0)));
@@ -877,6 +877,11 @@ void TDatosComunes::ConectarReglasTablas() {
             AsignarParametrosEmpresa(&d);
             AplicarFormatosCampos(d);
         };
+    // The period that holds today, by the module's clock.
+    qFechaPeriodoProximo.beforeOpen = [this](db::DataSet &d) {
+        AsignarParametrosEmpresa(&d);
+        qFechaPeriodoProximo.paramByName(QStringLiteral("HOY")).setValue(QDateTime(Hoy(), QTime(0, 0)));
+    };
     // The delivery-note viewer's queries take the company's decimals too.
     for (TqvIBQuery *q : {&qCabeceraAlbaranVenta, &qLineasAlbaranVenta})
         q->beforeOpen = [this](db::DataSet &d) { AplicarFormatosCampos(d); };

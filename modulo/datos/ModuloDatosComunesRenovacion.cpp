@@ -108,6 +108,59 @@ QDateTime Dia(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 
 }  // namespace
 
+void TDatosComunes::SustituirVencimientosPeriodo(const std::vector<TVencimientoRenovacion> &Plan) {
+    db::DataSet &ficha = tContratosFicha;
+    const QVariant periodo = ficha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
+    const QVariant anio = ficha.fieldByName(QStringLiteral("ANIO")).value();
+    fb::Transaction &defecto = DatosSesion->IBTransaccion;
+    // What the default transaction holds is stored first: the replacement
+    // must not wait on, nor undo, anyone's earlier changes.
+    DatosSesion->ConfirmarCambios(false);
+    // The due dates and their deletion move onto a transaction of their own for
+    // the call, with the dataset's own commits off; one commit stores them all.
+    fb::Transaction tr(base_, defecto.params());
+    tr.setAllowAutoStart(false);
+    tr.setAutoStopAction(fb::EndAction::Rollback);
+    tr.start();
+    struct TPropia {
+        TDatosComunes &d;
+        fb::Transaction &defecto;
+        bool control;
+        TPropia(TDatosComunes &D, fb::Transaction &T, fb::Transaction &Defecto)
+            : d(D), defecto(Defecto), control(D.tVencimientos.ControlTransacciones) {
+            d.tVencimientos.close();
+            d.tVencimientos.ControlTransacciones = false;
+            d.tVencimientos.setTransaction(&T);
+            d.IBSQLVencimientos.setTransaction(&T);
+        }
+        ~TPropia() {
+            try {
+                if (d.tVencimientos.isEditing()) d.tVencimientos.cancel();
+            } catch (...) {
+            }
+            try {
+                d.tVencimientos.close();
+            } catch (...) {
+            }
+            d.tVencimientos.setTransaction(&defecto);
+            d.tVencimientos.ControlTransacciones = control;
+            d.IBSQLVencimientos.setTransaction(&defecto);
+        }
+    } propia(*this, tr, defecto);
+    IBSQLVencimientos.ParamByName(QStringLiteral("OLD_ID"), periodo);
+    IBSQLVencimientos.ExecQuery();
+    db::DataSet &v = tVencimientos;
+    v.open();
+    for (const TVencimientoRenovacion &x : Plan) {
+        v.append();
+        v.fieldByName(QStringLiteral("IMPORTE")).setValue(x.Importe);
+        v.fieldByName(QStringLiteral("FECHAVENCIMIENTO")).setValue(Dia(x.Fecha));
+        v.fieldByName(QStringLiteral("ANIO")).setValue(anio);
+        v.post();
+    }
+    tr.commit();
+}
+
 void TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &Referencia, bool CambiarSerie,
                                     bool CambiarReferencia, int TipoIncremento, double ValorIncremento,
                                     bool IncrementoComoLinea, int IdArticulo, const QString &NombreArticulo) {

@@ -1,0 +1,935 @@
+#include "modulo/contratos/ContratosConceptos.h"
+
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/contratos/CancelarContratosFechas.h"
+#include "modulo/contratos/ContratosCabecera.h"
+#include "modulo/contratos/ContratosComun.h"
+#include "modulo/contratos/MantenimientoContratos.h"
+#include "modulo/contratos/MostrarDatosFichaContratos.h"
+#include "modulo/contratos/MostrarTextoFactura.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/sistema/format.h"
+#include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/pages.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvDBComboBox.h"
+#include "qvlib/qvDBDateTimePicker.h"
+#include "qvlib/qvDBEdit.h"
+#include "qvlib/qvDBGrid.h"
+#include "qvlib/qvDBRadioGroup.h"
+#include "qvlib/qvServicios.h"
+#include "qvlib/wwRichEditForm.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+double ImporteLineaConcepto(double Precio, double Cantidad, double Descuento) {
+    return Precio * Cantidad - Descuento * (Precio * Cantidad / 100.0);
+}
+
+namespace {
+
+TDatosComunes &D() { return *DatosComunes; }
+
+// The columns of the concept grid, in the order the hidden-billing display
+// counts them.
+const QStringList &ColumnasConceptos() {
+    static const QStringList c = {
+        QStringLiteral("NUMEROLINEA\t3\t \tF"),
+        QStringLiteral("DETALLARENFACTURASN\t10\tMostrar~en Factura\tF"),
+        QStringLiteral("CODIGOARTICULO\t15\tCódigo\tF"),
+        QStringLiteral("NOMBREARTICULO\t67\tNombre\tF"),
+        QStringLiteral("CANTIDAD\t10\tCant\tF"),
+        QStringLiteral("PRECIO\t10\tPrecio\tF"),
+        QStringLiteral("DESCUENTO\t6\t% Des\tF"),
+        QStringLiteral("IMPORTELINEA\t10\tImporte\tT"),
+        QStringLiteral("CODIGOALMACEN\t8\tAlmacen\tF"),
+        QStringLiteral("OBSERVACIONES\t30\tObservaciones\tF"),
+        QStringLiteral("CODIGOESTADISTICA1\t18\tClasif. Estadística 1\tF"),
+        QStringLiteral("CODIGOESTADISTICA2\t18\tClasif. Estadística 2\tF"),
+        QStringLiteral("USUARIOALTA\t10\tUsuario Alta\tT"),
+        QStringLiteral("FECHAALTA\t18\tFecha Alta\tT"),
+        QStringLiteral("USUARIOMODIFICACION\t10\tUsuario~Modificación\tT"),
+        QStringLiteral("FECHAMODIFICACION\t18\tFecha~Modificación\tT")};
+    return c;
+}
+
+void Poner(db::DataSet &d, const char *campo, const QVariant &valor) {
+    if (db::Field *f = d.findField(QLatin1String(campo))) f->setValue(valor);
+}
+
+TqvDBEdit *EditDe(QWidget *padre, const char *nombre, bool soloLectura = false) {
+    auto *e = new TqvDBEdit(padre);
+    e->setObjectName(QLatin1String(nombre));
+    e->setReadOnly(soloLectura);
+    return e;
+}
+
+}  // namespace
+
+TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
+    setObjectName(QStringLiteral("TabSheetDatos"));
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(4, 4, 4, 4);
+    auto *arriba = new QHBoxLayout;
+    raiz->addLayout(arriba);
+
+    // ---- the period
+    auto *grupoPeriodo = new QGroupBox(QStringLiteral("Periodo"), this);
+    grupoPeriodo->setObjectName(QStringLiteral("GroupBoxPeriodo"));
+    auto *gp = new QGridLayout(grupoPeriodo);
+    auto fecha = [&](TqvDBDateTimePicker *&p, const char *nombre, const char *pista) {
+        p = new TqvDBDateTimePicker(grupoPeriodo);
+        p->setObjectName(QLatin1String(nombre));
+        p->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        p->setToolTip(QString::fromUtf8(pista));
+    };
+    fecha(DateTimePickerFechaInicio, "DateTimePickerFechaInicio", "Inicio del periodo");
+    fecha(DateTimePickerFechaFin, "DateTimePickerFechaFin", "Fin del periodo");
+    DateTimePickerFechaInicio->SetEtiqueta1(Etiqueta(gp, QStringLiteral("Fecha Inicio:"), 0, 0, DateTimePickerFechaInicio));
+    gp->addWidget(DateTimePickerFechaInicio, 0, 1);
+    DateTimePickerFechaFin->SetEtiqueta1(Etiqueta(gp, QStringLiteral("Fecha Fin:"), 1, 0, DateTimePickerFechaFin));
+    gp->addWidget(DateTimePickerFechaFin, 1, 1);
+    qvDBComboBoxPeriodicidad = new TqvDBComboBox(grupoPeriodo);
+    qvDBComboBoxPeriodicidad->setObjectName(QStringLiteral("qvDBComboBoxPeriodicidad"));
+    qvDBComboBoxPeriodicidad->setToolTip(QStringLiteral("Intervalo entre vencimientos"));
+    qvDBComboBoxPeriodicidad->setCodedItems(
+        {{QStringLiteral("Mensual"), 12},      {QStringLiteral("Bimensual"), 6},   {QStringLiteral("Trimestral"), 4},
+         {QStringLiteral("Cuatrimestral"), 3}, {QStringLiteral("Semestral"), 2},   {QStringLiteral("Ocho meses"), 105},
+         {QStringLiteral("Anual"), 1},         {QStringLiteral("Año y medio"), 104}, {QStringLiteral("Bienal"), 102},
+         {QStringLiteral("Trienal"), 103},     {QStringLiteral("Cuatrienal"), 106}, {QStringLiteral("Quinquenal"), 107}});
+    qvDBComboBoxPeriodicidad->SetEtiqueta1(
+        Etiqueta(gp, QStringLiteral("Periodicidad Recibo:"), 2, 0, qvDBComboBoxPeriodicidad));
+    gp->addWidget(qvDBComboBoxPeriodicidad, 2, 1);
+    qvDBCheckBoxPrecioRecibo = new ui::DBCheckBox(QStringLiteral("  Precio por Recibo"), grupoPeriodo);
+    qvDBCheckBoxPrecioRecibo->setObjectName(QStringLiteral("qvDBCheckBoxPrecioRecibo"));
+    qvDBCheckBoxPrecioRecibo->setToolTip(QStringLiteral("Se le asigna a cada vencimiento el Total Recibo"));
+    gp->addWidget(qvDBCheckBoxPrecioRecibo, 3, 1);
+    qvDBEditHorasContratadas = EditDe(grupoPeriodo, "qvDBEditHorasContratadas");
+    qvDBEditHorasContratadas->SetEtiqueta1(
+        Etiqueta(gp, QStringLiteral("Horas Contratadas:"), 4, 0, qvDBEditHorasContratadas));
+    gp->addWidget(qvDBEditHorasContratadas, 4, 1);
+    qvDBEditHorasConsumidas = EditDe(grupoPeriodo, "qvDBEditHorasConsumidas");
+    qvDBEditHorasConsumidas->SetEtiqueta1(
+        Etiqueta(gp, QStringLiteral("Horas Consumidas:"), 5, 0, qvDBEditHorasConsumidas));
+    gp->addWidget(qvDBEditHorasConsumidas, 5, 1);
+    auto *filaIpc = new QHBoxLayout;
+    DBTextIPC = new TDBText(grupoPeriodo);
+    DBTextIPC->setObjectName(QStringLiteral("DBTextIPC"));
+    filaIpc->addWidget(DBTextIPC);
+    filaIpc->addWidget(new QLabel(QStringLiteral("%"), grupoPeriodo));
+    filaIpc->addStretch();
+    Etiqueta(gp, QStringLiteral("I.P.C.:"), 6, 0);
+    gp->addLayout(filaIpc, 6, 1);
+    qvDBCheckBoxNoAplicarIPC = new ui::DBCheckBox(QStringLiteral("  NO Aplicar I.PC."), grupoPeriodo);
+    qvDBCheckBoxNoAplicarIPC->setObjectName(QStringLiteral("qvDBCheckBoxNoAplicarIPC"));
+    gp->addWidget(qvDBCheckBoxNoAplicarIPC, 7, 1);
+    auto *filaMas = new QHBoxLayout;
+    Label18 = new QLabel(QStringLiteral("Ver >"), grupoPeriodo);
+    Label18->setObjectName(QStringLiteral("Label18"));
+    Label18->setCursor(Qt::PointingHandCursor);
+    Label18->installEventFilter(this);
+    BotonMasDatosFicha = new QPushButton(QStringLiteral("Mas Datos"), grupoPeriodo);
+    BotonMasDatosFicha->setObjectName(QStringLiteral("BotonMasDatosFicha"));
+    filaMas->addWidget(Label18);
+    filaMas->addWidget(BotonMasDatosFicha);
+    filaMas->addStretch();
+    gp->addLayout(filaMas, 8, 0, 1, 2);
+    gp->setRowStretch(9, 1);
+    arriba->addWidget(grupoPeriodo);
+
+    // ---- billing
+    auto *grupoFacturar = new QGroupBox(QStringLiteral("Facturación"), this);
+    grupoFacturar->setObjectName(QStringLiteral("GroupBoxFacturacion"));
+    auto *gf = new QGridLayout(grupoFacturar);
+    qvDBEditTotalAlbaran = EditDe(grupoFacturar, "qvDBEditTotalAlbaran", true);
+    qvDBEditTotalAlbaran->setToolTip(QStringLiteral("Suma de los conceptos"));
+    qvDBEditTotalAlbaran->SetAlignment(Qt::AlignRight);
+    qvDBEditTotalAlbaran->SetEtiqueta1(Etiqueta(gf, QStringLiteral("Total Recibo: "), 0, 0, qvDBEditTotalAlbaran));
+    gf->addWidget(qvDBEditTotalAlbaran, 0, 1);
+    SumaVenciDatos = new QLineEdit(grupoFacturar);
+    SumaVenciDatos->setObjectName(QStringLiteral("SumaVenciDatos"));
+    SumaVenciDatos->setReadOnly(true);
+    SumaVenciDatos->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SumaVenciDatos->setToolTip(QStringLiteral("Suma de todos los vencimientos"));
+    Etiqueta(gf, QStringLiteral(" Venci: "), 0, 2, SumaVenciDatos);
+    gf->addWidget(SumaVenciDatos, 0, 3);
+    RadioGroupAlFacturar = new TqvDBRadioGroup(QStringLiteral("  Al Facturar  ...  "), grupoFacturar);
+    RadioGroupAlFacturar->setObjectName(QStringLiteral("RadioGroupAlFacturar"));
+    RadioGroupAlFacturar->setItems({QStringLiteral("Agrupar en un Texto Global"), QStringLiteral("Detallar Conceptos"),
+                                    QStringLiteral("Facturación Oculta (modo mixto)")});
+    RadioGroupAlFacturar->setValues({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
+    RadioGroupAlFacturar->setToolTip(QStringLiteral("Indica si se insertarán los conceptos en el albarán"));
+    gf->addWidget(RadioGroupAlFacturar, 1, 0, 1, 4);
+    qvBotonAyudaConfirmacion = BotonAyudaPequeno(grupoFacturar, QStringLiteral("qvBotonAyudaConfirmacion"));
+    gf->addWidget(qvBotonAyudaConfirmacion, 1, 4, Qt::AlignTop);
+
+    PanelDetallarConcepto = new QWidget(grupoFacturar);
+    PanelDetallarConcepto->setObjectName(QStringLiteral("PanelDetallarConcepto"));
+    auto *gd = new QGridLayout(PanelDetallarConcepto);
+    gd->setContentsMargins(0, 0, 0, 0);
+    qvDBComboBoxProrrateo = new TqvDBComboBox(PanelDetallarConcepto);
+    qvDBComboBoxProrrateo->setObjectName(QStringLiteral("qvDBComboBoxProrrateo"));
+    qvDBComboBoxProrrateo->setCodedItems({{QStringLiteral("Total Vencimientos"), 0}, {QStringLiteral("Periodicidad"), 1}});
+    qvDBComboBoxProrrateo->SetEtiqueta1(
+        Etiqueta(gd, QStringLiteral("Tipo Prorrateo Precio:"), 0, 0, qvDBComboBoxProrrateo));
+    gd->addWidget(qvDBComboBoxProrrateo, 0, 1);
+    qvBoton3 = BotonAyudaPequeno(PanelDetallarConcepto, QStringLiteral("qvBoton3"));
+    gd->addWidget(qvBoton3, 0, 2);
+    const QList<QPair<QString, QVariant>> formatos = {{QStringLiteral("Detallado"), 1},
+                                                      {QStringLiteral("Detallado MES"), 2},
+                                                      {QStringLiteral("Solo MES"), 3},
+                                                      {QStringLiteral("Sin Detallado"), 4}};
+    qvDBComboBoxFormatoFecha = new TqvDBComboBox(PanelDetallarConcepto);
+    qvDBComboBoxFormatoFecha->setObjectName(QStringLiteral("qvDBComboBoxFormatoFecha"));
+    qvDBComboBoxFormatoFecha->setCodedItems(formatos);
+    qvDBComboBoxFormatoFecha->SetEtiqueta1(
+        Etiqueta(gd, QStringLiteral("Formato Fecha:"), 1, 0, qvDBComboBoxFormatoFecha));
+    gd->addWidget(qvDBComboBoxFormatoFecha, 1, 1);
+    qvBoton2 = BotonAyudaPequeno(PanelDetallarConcepto, QStringLiteral("qvBoton2"));
+    gd->addWidget(qvBoton2, 1, 2);
+    gf->addWidget(PanelDetallarConcepto, 2, 0, 1, 5);
+
+    PanelArticuloPrincipal = new QWidget(grupoFacturar);
+    PanelArticuloPrincipal->setObjectName(QStringLiteral("PanelArticuloPrincipal"));
+    auto *ga = new QGridLayout(PanelArticuloPrincipal);
+    ga->setContentsMargins(0, 0, 0, 0);
+    qvDBEditLookupArticuloPrincipal =
+        CrearBusqueda(PanelArticuloPrincipal, QStringLiteral("qvDBEditLookupArticuloPrincipal"),
+                      busquedas::SqlArticulos(), busquedas::ColumnasArticulos(), QStringLiteral("Seleccionar Artículo"),
+                      {}, true);
+    qvDBEditLookupArticuloPrincipal->setMaximumWidth(140);
+    qvDBEditLookupArticuloPrincipal->SetEtiqueta1(
+        Etiqueta(ga, QStringLiteral("Cód. Facturación:"), 0, 0, qvDBEditLookupArticuloPrincipal));
+    ga->addWidget(qvDBEditLookupArticuloPrincipal, 0, 1);
+    qvDBEditNombreArticuloPrincipal = EditDe(PanelArticuloPrincipal, "qvDBEditNombreArticuloPrincipal", true);
+    ga->addWidget(qvDBEditNombreArticuloPrincipal, 0, 2, 1, 2);
+    qvDBEditTextoFactura = EditDe(PanelArticuloPrincipal, "qvDBEditTextoFactura");
+    qvDBEditTextoFactura->SetEtiqueta1(Etiqueta(ga, QStringLiteral("Texto Factura:"), 1, 0, qvDBEditTextoFactura));
+    ga->addWidget(qvDBEditTextoFactura, 1, 1, 1, 2);
+    BotonTextoFactura = new QPushButton(QStringLiteral("..."), PanelArticuloPrincipal);
+    BotonTextoFactura->setObjectName(QStringLiteral("BotonTextoFactura"));
+    BotonTextoFactura->setToolTip(QStringLiteral("Texto para la Factura"));
+    BotonTextoFactura->setMaximumWidth(32);
+    ga->addWidget(BotonTextoFactura, 1, 3);
+    qvDBComboBoxFormatoFecha2 = new TqvDBComboBox(PanelArticuloPrincipal);
+    qvDBComboBoxFormatoFecha2->setObjectName(QStringLiteral("qvDBComboBoxFormatoFecha2"));
+    qvDBComboBoxFormatoFecha2->setCodedItems(formatos);
+    qvDBComboBoxFormatoFecha2->SetEtiqueta1(
+        Etiqueta(ga, QStringLiteral("Formato Fecha:"), 2, 0, qvDBComboBoxFormatoFecha2));
+    ga->addWidget(qvDBComboBoxFormatoFecha2, 2, 1);
+    qvBoton5 = BotonAyudaPequeno(PanelArticuloPrincipal, QStringLiteral("qvBoton5"));
+    ga->addWidget(qvBoton5, 2, 2, Qt::AlignLeft);
+    ga->setColumnStretch(2, 1);
+    gf->addWidget(PanelArticuloPrincipal, 3, 0, 1, 5);
+    gf->setRowStretch(4, 1);
+    arriba->addWidget(grupoFacturar, 1);
+
+    // ---- the delivery note
+    auto *grupoAlbaran = new QGroupBox(QStringLiteral("Albarán"), this);
+    grupoAlbaran->setObjectName(QStringLiteral("GroupBoxAlbaran"));
+    auto *gb = new QGridLayout(grupoAlbaran);
+    qvDBEditReferencia = EditDe(grupoAlbaran, "qvDBEditReferencia");
+    qvDBEditReferencia->SetEtiqueta1(Etiqueta(gb, QStringLiteral("Ref Albarán:"), 0, 0, qvDBEditReferencia));
+    gb->addWidget(qvDBEditReferencia, 0, 1, 1, 2);
+    qvDBEditLookupSerieAlbaran =
+        CrearBusqueda(grupoAlbaran, QStringLiteral("qvDBEditLookupSerieAlbaran"), busquedas::SqlSeries(),
+                      {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")},
+                      QStringLiteral("Seleccionar Serie Albaran"), {Filtrar_por_Empresa});
+    qvDBEditLookupSerieAlbaran->setMaximumWidth(90);
+    qvDBEditLookupSerieAlbaran->SetEtiqueta1(
+        Etiqueta(gb, QStringLiteral("Serie Albarán:"), 1, 0, qvDBEditLookupSerieAlbaran));
+    gb->addWidget(qvDBEditLookupSerieAlbaran, 1, 1);
+    qvDBEditNombreSerie = EditDe(grupoAlbaran, "qvDBEditNombreSerie", true);
+    gb->addWidget(qvDBEditNombreSerie, 1, 2);
+    qvDBEditLookupFormaPago =
+        CrearBusqueda(grupoAlbaran, QStringLiteral("qvDBEditLookupFormaPago"), busquedas::SqlFormasPago(),
+                      {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")},
+                      QStringLiteral("Seleccionar Forma Pago"));
+    qvDBEditLookupFormaPago->Tag = 10;
+    qvDBEditLookupFormaPago->setMaximumWidth(90);
+    qvDBEditLookupFormaPago->SetEtiqueta1(Etiqueta(gb, QStringLiteral("Forma Pago: "), 2, 0, qvDBEditLookupFormaPago));
+    gb->addWidget(qvDBEditLookupFormaPago, 2, 1);
+    qvDBEditNombreFormaPago = EditDe(grupoAlbaran, "qvDBEditNombreFormaPago", true);
+    gb->addWidget(qvDBEditNombreFormaPago, 2, 2);
+    qvDBEditNombreCartera = EditDe(grupoAlbaran, "qvDBEditNombreCartera", true);
+    Etiqueta(gb, QStringLiteral("Cartera:"), 3, 0, qvDBEditNombreCartera);
+    gb->addWidget(qvDBEditNombreCartera, 3, 1, 1, 2);
+    gb->setColumnStretch(2, 1);
+    gb->setRowStretch(4, 1);
+    arriba->addWidget(grupoAlbaran, 1);
+
+    // ---- concepts and technical notes
+    PageControlConceptos = new ui::TabPages(this);
+    PageControlConceptos->setObjectName(QStringLiteral("PageControlConceptos"));
+    raiz->addWidget(PageControlConceptos, 1);
+    auto *conceptos = new QWidget;
+    conceptos->setObjectName(QStringLiteral("TabSheetConceptos"));
+    auto *lc = new QVBoxLayout(conceptos);
+    lc->setContentsMargins(2, 2, 2, 2);
+    auto *precios = new QLabel(QStringLiteral("Precios sin IVA"), conceptos);
+    precios->setObjectName(QStringLiteral("LabelPreciosSinIva"));
+    precios->setToolTip(QStringLiteral("Los precios aquí reflejados estan sin IVA"));
+    lc->addWidget(precios);
+    auto *fila = new QHBoxLayout;
+    lc->addLayout(fila, 1);
+    qvDBGridLineasContrato = new TqvDBGrid(conceptos);
+    qvDBGridLineasContrato->setObjectName(QStringLiteral("qvDBGridLineasContrato"));
+    qvDBGridLineasContrato->setToolTip(QStringLiteral("Botón derecho. Subir, bajar o eliminar linea."));
+    qvDBGridLineasContrato->setTitleLines(2);
+    qvDBGridLineasContrato->allowInsert = true;
+    qvDBGridLineasContrato->confirmDelete = true;
+    ColumnasRejilla(qvDBGridLineasContrato, ColumnasConceptos());
+    qvDBGridLineasContrato->setControlType({QStringLiteral("DETALLARENFACTURASN;CheckBox;1;0")});
+    fila->addWidget(qvDBGridLineasContrato, 1);
+
+    PanelOculto = new QWidget(conceptos);
+    PanelOculto->setObjectName(QStringLiteral("PanelOculto"));
+    auto *lo = new QVBoxLayout(PanelOculto);
+    lo->setContentsMargins(0, 0, 0, 0);
+    LabelMostrarAlFacturar = new QLabel(QStringLiteral("Mostrar al Facturar"), PanelOculto);
+    LabelMostrarAlFacturar->setObjectName(QStringLiteral("LabelMostrarAlFacturar"));
+    lo->addWidget(LabelMostrarAlFacturar);
+    PanelRellenarConceptos = new QTableWidget(0, 2, PanelOculto);
+    PanelRellenarConceptos->setObjectName(QStringLiteral("PanelRellenarConceptos"));
+    PanelRellenarConceptos->setHorizontalHeaderLabels({QStringLiteral("Imprimir"), QStringLiteral("Importe")});
+    PanelRellenarConceptos->verticalHeader()->hide();
+    PanelRellenarConceptos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PanelRellenarConceptos->setSelectionMode(QAbstractItemView::NoSelection);
+    PanelRellenarConceptos->horizontalHeader()->setStretchLastSection(true);
+    PanelRellenarConceptos->setMinimumWidth(170);
+    lo->addWidget(PanelRellenarConceptos, 1);
+    auto *totales = new QGridLayout;
+    LabelMostrado = new QLabel(PanelOculto);
+    LabelMostrado->setObjectName(QStringLiteral("LabelMostrado"));
+    LabelResto = new QLabel(PanelOculto);
+    LabelResto->setObjectName(QStringLiteral("LabelResto"));
+    for (QLabel *l : {LabelMostrado, LabelResto}) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    totales->addWidget(new QLabel(QStringLiteral("Mostrado:"), PanelOculto), 0, 0);
+    totales->addWidget(LabelMostrado, 0, 1);
+    totales->addWidget(new QLabel(QStringLiteral("Resto:"), PanelOculto), 1, 0);
+    totales->addWidget(LabelResto, 1, 1);
+    lo->addLayout(totales);
+    fila->addWidget(PanelOculto);
+    PageControlConceptos->addTab(conceptos, QStringLiteral(" Conceptos "));
+
+    auto *notas = new QWidget;
+    notas->setObjectName(QStringLiteral("TabSheetNotasTecnicas"));
+    auto *ln = new QVBoxLayout(notas);
+    Label19 = new QLabel(QStringLiteral("<a href=\"#\">Editar RTF</a>"), notas);
+    Label19->setObjectName(QStringLiteral("Label19"));
+    ln->addWidget(Label19, 0, Qt::AlignLeft);
+    wwDBRichEdit1 = new TDBRichEdit(notas);
+    wwDBRichEdit1->setObjectName(QStringLiteral("wwDBRichEdit1"));
+    ln->addWidget(wwDBRichEdit1, 1);
+    PageControlConceptos->addTab(notas, QStringLiteral("  Notas Técnicas  "));
+
+    // ---- the grid's menu
+    PopupMenuConceptos = new QMenu(this);
+    PopupMenuConceptos->setObjectName(QStringLiteral("PopupMenuConceptos"));
+    SubirLineaConcepto = PopupMenuConceptos->addAction(QStringLiteral("&Subir línea"));
+    SubirLineaConcepto->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F7));
+    BajarLineaConcepto = PopupMenuConceptos->addAction(QStringLiteral("&Bajar línea"));
+    BajarLineaConcepto->setShortcut(QKeySequence(Qt::Key_F7));
+    EliminarLineaConcepto = PopupMenuConceptos->addAction(QStringLiteral("&Eliminar línea"));
+    EliminarLineaConcepto->setShortcut(QKeySequence(Qt::Key_F8));
+    PopupMenuConceptos->addSeparator();
+    MenuCancelarConcepto = PopupMenuConceptos->addAction(QStringLiteral("&Cancelar Concepto"));
+    MenuCancelarConcepto->setToolTip(QStringLiteral("Cancelar el concepto"));
+    // The keys are the grid's own (below); the menu shows them.
+    for (QAction *a : PopupMenuConceptos->actions()) a->setShortcutContext(Qt::WidgetShortcut);
+    connect(SubirLineaConcepto, &QAction::triggered, this, [this] { ui::guard([&] { SubirConcepto(); }); });
+    connect(BajarLineaConcepto, &QAction::triggered, this, [this] { ui::guard([&] { BajarConcepto(); }); });
+    connect(EliminarLineaConcepto, &QAction::triggered, this, [this] { ui::guard([&] { EliminarConcepto(); }); });
+    connect(MenuCancelarConcepto, &QAction::triggered, this, [this] { ui::guard([&] { MenuCancelarConceptoClick(); }); });
+    connect(PopupMenuConceptos, &QMenu::aboutToShow, this, [this] { ui::guard([&] { PopupMenuConceptosPopup(); }); });
+    qvDBGridLineasContrato->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(qvDBGridLineasContrato, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenuConceptos->popup(qvDBGridLineasContrato->viewport()->mapToGlobal(p)); });
+
+    // ---- bindings
+    if (DatosComunes) {
+        TDatosComunes &d = D();
+        db::DataSource *f = &d.dsContratosFicha;
+        const std::pair<ui::DataControl *, const char *> enlaces[] = {
+            {DateTimePickerFechaInicio, "FECHAINICIO"},
+            {DateTimePickerFechaFin, "FECHAFIN"},
+            {qvDBComboBoxPeriodicidad, "TIPOVENCIMIENTOS"},
+            {qvDBCheckBoxPrecioRecibo, "TOTALPORVENCIMIENTOSN"},
+            {qvDBEditHorasContratadas, "HORAS_CONTRATADAS"},
+            {qvDBEditHorasConsumidas, "HORAS_CONSUMIDAS"},
+            {qvDBCheckBoxNoAplicarIPC, "IPC_NOAPLICARLOSN"},
+            {qvDBEditTotalAlbaran, "TOTALALBARAN"},
+            {RadioGroupAlFacturar, "DETALLARALBARANSN"},
+            {qvDBComboBoxProrrateo, "TIPODEPRORRATEO"},
+            {qvDBComboBoxFormatoFecha, "TIPOFORMATOFECHA"},
+            {qvDBComboBoxFormatoFecha2, "TIPOFORMATOFECHA"},
+            {qvDBEditNombreArticuloPrincipal, "NOMBREARTICULOPRINCIPAL"},
+            {qvDBEditTextoFactura, "TEXTOFACTURA"},
+            {qvDBEditReferencia, "REFERENCIAALBARAN"},
+            {qvDBEditNombreSerie, "NOMBRESERIE"},
+            {qvDBEditNombreFormaPago, "NOMBREFORMAPAGO"},
+            {qvDBEditNombreCartera, "NOMBRECARTERA"},
+        };
+        for (const auto &[c, campo] : enlaces) {
+            c->setDataSource(f);
+            c->setDataField(QLatin1String(campo));
+        }
+        DBTextIPC->setDataSource(f);
+        DBTextIPC->setDataField(QStringLiteral("IPC_INCREMENTOPORCENTAJE"));
+        qvDBEditLookupArticuloPrincipal->SetDataSource(f);
+        qvDBEditLookupArticuloPrincipal->SetDataField(QStringLiteral("CODIGOARTICULOPRINCIPAL"));
+        qvDBEditLookupSerieAlbaran->SetDataSource(f);
+        qvDBEditLookupSerieAlbaran->SetDataField(QStringLiteral("CODIGOSERIE"));
+        qvDBEditLookupFormaPago->SetDataSource(f);
+        qvDBEditLookupFormaPago->SetDataField(QStringLiteral("CODIGOFORMAPAGO"));
+        wwDBRichEdit1->setDataSource(f);
+        wwDBRichEdit1->setDataField(QStringLiteral("NOTASTECNICAS_RTF"));
+        qvDBGridLineasContrato->setDataSource(&d.dsLineasAlbaran);
+        dsLineasAlbaranOculto.setDataSet(&d.tLineasAlbaran);
+        dsLineasAlbaranOculto.setAutoEdit(false);
+        dsLineasAlbaranOculto.onStateChange = [this](db::DataSource &) {
+            ui::guard([&] {
+                db::DataSet &p = D().tContratosFicha;
+                if (p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger() == 2)
+                    CalcularImportesFacturacionOculta();
+            });
+        };
+        dsLineasAlbaranOculto.onDataChange = [this](db::DataSource &, db::Field *) {
+            ui::guard([&] { RellenarPanelOculto(); });
+        };
+        qFacturacionOcultaImportes.setName(QStringLiteral("qFacturacionOcultaImportes"));
+        qFacturacionOcultaImportes.setDatabase(&DatosSesion->BaseDatosKelvo);
+        qFacturacionOcultaImportes.setTransaction(&DatosSesion->IBTransaccion);
+        qFacturacionOcultaImportes.sql().setLines(
+            {QStringLiteral("SELECT SUM(IMPORTELINEA) AS SUMADETALLE FROM CONTRATOSLINEASALBARAN"),
+             QStringLiteral("WHERE IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA AND DETALLARENFACTURASN = 1")});
+        // The line amount whenever its quantity, price or discount is written.
+        for (const char *n : {"CANTIDAD", "PRECIO", "DESCUENTO"})
+            if (db::Field *c = d.tLineasAlbaran.findField(QLatin1String(n)))
+                c->onChange = [this](db::Field &) {
+                    // Only what the user types here: the data module's own copies keep their amounts.
+                    if (v_.Inicializada() && v_.isVisible()) ui::guard([&] { qvDBEditCantidadExit(); });
+                };
+    }
+
+    // ---- the in-cell editors
+    auto enRejilla = [](TqvDBEditLookup *l) {
+        l->Control_En_Rejilla = true;
+        l->setFrame(false);
+    };
+    qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOARTICULO"), [this, enRejilla](QWidget *padre) {
+        TqvDBEditLookup *l =
+            CrearBusqueda(padre, QStringLiteral("qvDBEditLookupCodigoArticulo"), busquedas::SqlArticulos(),
+                          busquedas::ColumnasArticulos(), QStringLiteral("Seleccionar Artículo"), {}, true);
+        enRejilla(l);
+        l->SetDataSource(&D().dsLineasAlbaran);
+        l->SetDataField(QStringLiteral("CODIGOARTICULO"));
+        l->OnConfirmarCambios = [this, l](QObject *) { qvDBEditLookupCodigoArticuloConfirmarCambios(l); };
+        l->OnExit = [this, l](QObject *) { qvDBEditLookupCodigoArticuloExit(l); };
+        qvDBEditLookupCodigoArticulo = l;
+        connect(l, &QObject::destroyed, this, [this, l] {
+            if (qvDBEditLookupCodigoArticulo == l) qvDBEditLookupCodigoArticulo = nullptr;
+        });
+        return l;
+    });
+    qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOALMACEN"), [this, enRejilla](QWidget *padre) {
+        TqvDBEditLookup *l = CrearBusqueda(padre, QStringLiteral("qvDBEditLookupCodigoAlmacen"),
+                                           busquedas::SqlAlmacenes(false),
+                                           {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")},
+                                           QStringLiteral("Seleccionar Almacen"));
+        enRejilla(l);
+        if (db::Param *p = l->ParamByName(QStringLiteral("ParGrupoEmpresas"))) p->setAsInteger(GrupoEmpresasActivo);
+        l->SetDataSource(&D().dsLineasAlbaran);
+        l->SetDataField(QStringLiteral("CODIGOALMACEN"));
+        l->OnConfirmarCambios = [l](QObject *) {
+            db::DataSet &t = D().tLineasAlbaran;
+            if (!EnEdicionOInsercion(t)) return;
+            Poner(t, "IDALMACENLINEA", ValorBusqueda(l, QStringLiteral("IDALMACENES")));
+            Poner(t, "CODIGOALMACEN", ValorBusqueda(l, QStringLiteral("CODIGO")));
+        };
+        qvDBEditLookupCodigoAlmacen = l;
+        connect(l, &QObject::destroyed, this, [this, l] {
+            if (qvDBEditLookupCodigoAlmacen == l) qvDBEditLookupCodigoAlmacen = nullptr;
+        });
+        return l;
+    });
+    for (int n : {1, 2}) {
+        const QString campo = QStringLiteral("CODIGOESTADISTICA%1").arg(n);
+        qvDBGridLineasContrato->setColumnEditor(campo, [n, campo, enRejilla](QWidget *padre) {
+            const QString tabla = QStringLiteral("CONTRATOS_CESTADISTICA%1").arg(n);
+            const QString clave = QStringLiteral("IDCESTADISTICA%1").arg(n);
+            TqvDBEditLookup *l = CrearBusqueda(
+                padre, QStringLiteral("qvDBEditLookupCodigoEstadistica%1").arg(n),
+                {QStringLiteral("SELECT CE.CODIGO,"), QStringLiteral("CE.NOMBRE, CE.") + clave,
+                 QStringLiteral("FROM ") + tabla + QStringLiteral(" CE"), QStringLiteral("ORDER BY CE.CODIGO")},
+                {QStringLiteral("CODIGO\t18\tCódigo"), QStringLiteral("NOMBRE\t45\tNombre")},
+                QStringLiteral("Seleccionar Categoría Estadística %1").arg(n), {Filtrar_por_Empresa});
+            l->ValorGrupoEmpresas = EmpresaActiva;
+            enRejilla(l);
+            l->SetDataSource(&D().dsLineasAlbaran);
+            l->SetDataField(campo);
+            l->OnConfirmarCambios = [l, n, clave](QObject *) {
+                db::DataSet &t = D().tLineasAlbaran;
+                if (!EnEdicionOInsercion(t)) return;
+                t.fieldByName(QStringLiteral("CESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, clave));
+                t.fieldByName(QStringLiteral("CODIGOESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, QStringLiteral("CODIGO")));
+            };
+            return l;
+        });
+    }
+    const std::pair<const char *, const char *> edits[] = {{"NOMBREARTICULO", "qvDBEditNombreArticulo"},
+                                                           {"CANTIDAD", "qvDBEditCantidad"},
+                                                           {"PRECIO", "qvDBEditPrecio"},
+                                                           {"DESCUENTO", "qvDBEditDescuento"}};
+    for (const auto &[campo, nombre] : edits) {
+        const QString n = QLatin1String(nombre);
+        qvDBGridLineasContrato->setColumnEditor(QLatin1String(campo), [n](QWidget *padre) {
+            auto *e = new TqvDBEdit(padre);
+            e->setObjectName(n);
+            e->setFrame(false);
+            return e;
+        });
+    }
+
+    // ---- handlers
+    qvDBGridLineasContrato->onColEnter = [this](ui::DBGrid &, int c) {
+        ui::guard([&] { qvDBGridLineasContratoColEnter(c); });
+    };
+    qvDBGridLineasContrato->onKeyDown = [this](ui::DBGrid &, int &tecla, Qt::KeyboardModifiers m) {
+        bool usada = false;
+        ui::guard([&] { usada = qvDBGridLineasContratoKeyDown(tecla, m); });
+        if (usada) tecla = 0;
+    };
+    qvDBGridLineasContrato->onCalcCellColors = [this](ui::DBGrid &g, db::Field *f, int fila, bool r,
+                                                      ui::CellStyle &e) { PintarCelda(g, f, fila, r, e); };
+    qvDBGridLineasContrato->installEventFilter(this);
+    connect(RadioGroupAlFacturar, &ui::DBRadioGroup::itemChosen, this,
+            [this](int) { ui::guard([&] { RadioGroupAlFacturarChange(); }); });
+    qvDBEditLookupArticuloPrincipal->OnConfirmarCambios = [this](QObject *) {
+        qvDBEditLookupArticuloPrincipalConfirmarCambios();
+    };
+    qvDBEditLookupSerieAlbaran->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupSerieAlbaranConfirmarCambios(); };
+    qvDBEditLookupFormaPago->OnConfirmarCambios = [this](QObject *) {
+        qvDBEditLookupFormaPagoConfirmarCambios(qvDBEditLookupFormaPago);
+    };
+    qvDBEditLookupFormaPago->OnExit = [this](QObject *) { qvDBEditLookupFormaPagoExit(); };
+    qvDBEditLookupSerieAlbaran->OnEnter = [this](QObject *s) {
+        v_.Cabecera->qvDBEditLookupSerieAlbaranEnter();
+        qvDBEditLookupSerieAlbaran->ValorGrupoEmpresas = EmpresaActiva;
+        v_.CambioControl(s);
+    };
+    for (TqvDBEditLookup *l : {qvDBEditLookupArticuloPrincipal, qvDBEditLookupFormaPago}) {
+        l->OnEnter = [this](QObject *s) { v_.CambioControl(s); };
+        l->OnDblClick = [l](QObject *) { l->AbrirScan(0); };
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{DateTimePickerFechaInicio, DateTimePickerFechaFin,
+                                                       qvDBComboBoxPeriodicidad, qvDBCheckBoxPrecioRecibo,
+                                                       qvDBEditHorasContratadas, qvDBEditHorasConsumidas,
+                                                       qvDBEditTextoFactura, qvDBEditReferencia, RadioGroupAlFacturar,
+                                                       qvDBComboBoxProrrateo, qvDBComboBoxFormatoFecha,
+                                                       qvDBComboBoxFormatoFecha2, qvDBCheckBoxNoAplicarIPC})
+        w->installEventFilter(this);
+    connect(BotonTextoFactura, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonTextoFacturaClick(); }); });
+    connect(BotonMasDatosFicha, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonMasDatosFichaClick(); }); });
+    connect(qvBotonAyudaConfirmacion, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaModosFacturacion(); }); });
+    connect(qvBoton2, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaFormatoFecha(); }); });
+    connect(qvBoton5, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaFormatoFecha(); }); });
+    connect(qvBoton3, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaProrrateo(); }); });
+    connect(Label19, &QLabel::linkActivated, this, [this](const QString &) { ui::guard([&] { Label19Click(); }); });
+    wwDBRichEdit1->alEntrar = [this] { wwDBRichEdit1Enter(); };
+    wwDBRichEdit1->alSalir = [this] { wwDBRichEdit1Exit(); };
+    RadioGroupAlFacturarChange();
+}
+
+TPestanaConceptos::~TPestanaConceptos() {
+    if (DatosComunes)
+        for (const char *n : {"CANTIDAD", "PRECIO", "DESCUENTO"})
+            if (db::Field *c = D().tLineasAlbaran.findField(QLatin1String(n))) c->onChange = nullptr;
+    dsLineasAlbaranOculto.onStateChange = nullptr;
+    dsLineasAlbaranOculto.onDataChange = nullptr;
+    dsLineasAlbaranOculto.setDataSet(nullptr);
+    qvDBGridLineasContrato->setDataSource(nullptr);
+}
+
+bool TPestanaConceptos::eventFilter(QObject *o, QEvent *e) {
+    if (e->type() == QEvent::FocusIn) {
+        ui::guard([&] { v_.CambioControl(o); });
+    } else if (o == Label18 && e->type() == QEvent::MouseButtonRelease) {
+        ui::guard([&] { BotonMasDatosFichaClick(); });
+        return true;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- billing modes
+
+void TPestanaConceptos::RadioGroupAlFacturarChange() {
+    const int item = RadioGroupAlFacturar->itemIndex();
+    PanelArticuloPrincipal->setVisible(item != 1);
+    PanelDetallarConcepto->setVisible(item == 1);
+}
+
+void TPestanaConceptos::MostrarFacturacionOculta() {
+    if (!v_.Inicializada()) return;
+    PanelOculto->hide();
+    db::DataSet &p = D().tContratosFicha;
+    const bool oculta =
+        p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger() == 2;
+    QSet<int> columnas;
+    for (int i = 0; i <= 13; ++i)
+        if (oculta || i != 1) columnas.insert(i);
+    qvDBGridLineasContrato->CambioVisor(0, columnas);
+    if (oculta) {
+        PanelOculto->show();
+        CalcularImportesFacturacionOculta();
+        RellenarPanelOculto();
+    }
+    RadioGroupAlFacturarChange();
+}
+
+void TPestanaConceptos::CalcularImportesFacturacionOculta() {
+    db::DataSet &p = D().tContratosFicha;
+    if (!p.active() || p.isEmpty()) return;
+    qFacturacionOcultaImportes.close();
+    qFacturacionOcultaImportes.paramByName(QStringLiteral("PARIDCONTRATOSFICHA"))
+        .setValue(p.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
+    qFacturacionOcultaImportes.open();
+    const double suma = qFacturacionOcultaImportes.fieldByName(QStringLiteral("SUMADETALLE")).asFloat();
+    qFacturacionOcultaImportes.close();
+    const double total = p.fieldByName(QStringLiteral("TOTALALBARAN")).asFloat();
+    LabelMostrado->setText(sys::formatFloat(QStringLiteral("#,##0.00"), suma));
+    LabelResto->setText(sys::formatFloat(QStringLiteral("#,##0.00"), total - suma));
+}
+
+void TPestanaConceptos::RellenarPanelOculto() {
+    if (!PanelOculto->isVisible() && !PanelOculto->isVisibleTo(this)) return;
+    db::DataSet &l = D().tLineasAlbaran;
+    PanelRellenarConceptos->setRowCount(0);
+    if (!l.active() || l.isEmpty()) return;
+    const int n = l.cachedCount();
+    PanelRellenarConceptos->setRowCount(n);
+    for (int i = 0; i < n; ++i) {
+        l.readRow(i, [&] {
+            const bool marcada = l.fieldByName(QStringLiteral("DETALLARENFACTURASN")).asInteger() == 1;
+            auto *si = new QTableWidgetItem(marcada ? QStringLiteral("SI") : QString());
+            si->setTextAlignment(Qt::AlignCenter);
+            auto *importe = new QTableWidgetItem(marcada ? l.fieldByName(QStringLiteral("IMPORTELINEA")).displayText()
+                                                         : QString());
+            importe->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (marcada) {
+                si->setBackground(QColor(192, 220, 192));
+                importe->setBackground(QColor(192, 220, 192));
+            }
+            PanelRellenarConceptos->setItem(i, 0, si);
+            PanelRellenarConceptos->setItem(i, 1, importe);
+        });
+    }
+}
+
+// ---------------------------------------------------------------- the grid
+
+void TPestanaConceptos::PintarCelda(ui::DBGrid &g, db::Field *, int fila, bool, ui::CellStyle &e) {
+    e.foreground = Qt::black;
+    db::DataSet *d = g.dataSet();
+    if (d) {
+        if (const db::Field *c = d->findField(QStringLiteral("CANCELADOSN")); c && c->asInteger() == 1)
+            e.font.setStrikeOut(true);
+    }
+    if (fila == g.currentRow() && g.hasFocus()) {
+        e.background = QColor(0, 0, 128);
+        e.foreground = Qt::white;
+        e.font.setBold(true);
+    }
+}
+
+void TPestanaConceptos::qvDBGridLineasContratoColEnter(int Columna) {
+    if (!EnEdicionOInsercion(D().tContratosFicha)) return;
+    const QString campo = qvDBGridLineasContrato->columns().value(Columna).fieldName.toUpper();
+    if (campo == QLatin1String("CODIGOARTICULO") || campo == QLatin1String("CANTIDAD") ||
+        campo == QLatin1String("PRECIO") || campo == QLatin1String("DESCUENTO") ||
+        campo == QLatin1String("CODIGOALMACEN"))
+        qvDBGridLineasContrato->showEditor();
+}
+
+bool TPestanaConceptos::qvDBGridLineasContratoKeyDown(int Tecla, Qt::KeyboardModifiers Modificadores) {
+    if (!EnEdicionOInsercion(D().tContratosCabecera)) return false;
+    const bool ctrl = Modificadores & Qt::ControlModifier;
+    if (Tecla == Qt::Key_F3 && !ctrl &&
+        qvDBGridLineasContrato->currentFieldName().compare(QLatin1String("NOMBREARTICULO"), Qt::CaseInsensitive) == 0) {
+        EditarNombreArticulo();
+        return true;
+    }
+    if (Tecla == Qt::Key_F8 && !ctrl) {
+        EliminarConcepto();
+        return true;
+    }
+    if (Tecla == Qt::Key_F7) {
+        if (ctrl)
+            SubirConcepto();
+        else
+            BajarConcepto();
+        return true;
+    }
+    return false;
+}
+
+void TPestanaConceptos::EditarNombreArticulo() {
+    EditarMemoCampo(&v_, QStringLiteral("Nombre del Producto"), &D().dsLineasAlbaran, QStringLiteral("NOMBREARTICULO"));
+}
+
+// ---------------------------------------------------------------- article and price
+
+void TPestanaConceptos::qvDBEditLookupCodigoArticuloConfirmarCambios(TqvDBEditLookup *Busqueda) {
+    TDatosComunes &d = D();
+    db::DataSet &l = d.tLineasAlbaran;
+    if (l.state() != db::State::Insert) {
+        // An existing line keeps its article, price and discount: its code
+        // goes back on screen too, so that the screen says what is billed.
+        if (l.state() == db::State::Edit) {
+            db::Field &codigo = l.fieldByName(QStringLiteral("CODIGOARTICULO"));
+            codigo.setValue(codigo.oldValue());
+            if (Busqueda) Busqueda->setText(codigo.asString());
+        }
+        return;
+    }
+    const QVariant articulo = ValorBusqueda(Busqueda, QStringLiteral("IDCARACTERISTICASARTICULO"));
+    l.fieldByName(QStringLiteral("IDARTICULO")).setValue(articulo);
+    TqvIBStoredProc &p = d.sBuscarPrecioVenta;
+    p.paramByName(QStringLiteral("PARCLIENTE")).setValue(d.tContratosCabecera.fieldByName(QStringLiteral("IDCLIENTE")).value());
+    p.paramByName(QStringLiteral("PARARTICULO")).setValue(articulo);
+    p.paramByName(QStringLiteral("PARCANTIDAD")).setValue(l.fieldByName(QStringLiteral("CANTIDAD")).asFloat());
+    p.paramByName(QStringLiteral("PARFECHA")).setValue(d.Reloj());
+    p.Preparar();
+    p.Ejecutar();
+    l.fieldByName(QStringLiteral("PRECIO")).setValue(p.paramByName(QStringLiteral("PARPRECIOVENTA")).asFloat());
+    l.fieldByName(QStringLiteral("DESCUENTO")).setValue(p.paramByName(QStringLiteral("PARDESCUENTO")).asFloat());
+    l.fieldByName(QStringLiteral("CODIGOARTICULO")).setValue(ValorBusqueda(Busqueda, QStringLiteral("CODIGOARTICULO")));
+    l.fieldByName(QStringLiteral("NOMBREARTICULO")).setValue(ValorBusqueda(Busqueda, QStringLiteral("NOMBREARTICULO")));
+    qvDBEditCantidadExit();
+}
+
+void TPestanaConceptos::qvDBEditLookupCodigoArticuloExit(TqvDBEditLookup *Busqueda) {
+    db::DataSet &l = D().tLineasAlbaran;
+    const QString texto = Busqueda->text();
+    if (texto.isEmpty() && EnEdicionOInsercion(l)) {
+        l.cancel();
+        return;
+    }
+    if (!l.active() || texto.isEmpty() || !l.fieldByName(QStringLiteral("IDARTICULO")).isNull()) return;
+    MostrarDialogo(QStringLiteral("Aviso"),
+                   QStringLiteral("El código del artículo o EAN del artículo: ") + texto + QStringLiteral("\n no existe."),
+                   4, 1);
+    Busqueda->clear();
+    QPointer<TqvDBEditLookup> b(Busqueda);
+    QTimer::singleShot(0, this, [b] {
+        if (b) b->setFocus();
+    });
+    throw ui::SilentAbort();
+}
+
+void TPestanaConceptos::qvDBEditCantidadExit() {
+    db::DataSet &l = D().tLineasAlbaran;
+    if (!EnEdicionOInsercion(l)) return;
+    auto v = [&](const char *n) { return l.fieldByName(QLatin1String(n)).asFloat(); };
+    db::Field &importe = l.fieldByName(QStringLiteral("IMPORTELINEA"));
+    const double nuevo = ImporteLineaConcepto(v("PRECIO"), v("CANTIDAD"), v("DESCUENTO"));
+    if (importe.isNull() || importe.asFloat() != nuevo) importe.setValue(nuevo);
+}
+
+// ---------------------------------------------------------------- moving, deleting, cancelling
+
+void TPestanaConceptos::MoverConcepto(bool Subir) {
+    TDatosComunes &d = D();
+    db::DataSet &l = d.tLineasAlbaran;
+    if (!EnEdicionOInsercion(d.RxContratosCabecera) || EnEdicionOInsercion(l) || !l.active() || l.isEmpty()) return;
+    const QVariant id = l.fieldByName(QStringLiteral("IDCONTRATOSLINEASALBARAN")).value();
+    TqvIBStoredProc &p = Subir ? d.sSubirConcepto : d.sBajarConcepto;
+    p.paramByName(QStringLiteral("ParIdLinea")).setValue(id);
+    DatosSesion->ConfirmarCambios(false);
+    p.Preparar();
+    p.Ejecutar();
+    l.close();
+    l.open();
+    l.locate(QStringLiteral("IDCONTRATOSLINEASALBARAN"), id);
+}
+
+void TPestanaConceptos::SubirConcepto() { MoverConcepto(true); }
+void TPestanaConceptos::BajarConcepto() { MoverConcepto(false); }
+
+void TPestanaConceptos::EliminarConcepto() {
+    TDatosComunes &d = D();
+    db::DataSet &l = d.tLineasAlbaran;
+    if (!EnEdicionOInsercion(d.RxContratosCabecera) || !l.active() || l.isEmpty()) return;
+    if (!MostrarDialogo(QStringLiteral("Borrar Linea"), QStringLiteral("¿Desea Borrar el Concepto?"), 2, 2)) return;
+    if (!EnEdicionOInsercion(l)) l.edit();
+    l.remove();
+    l.close();
+    l.open();
+}
+
+void TPestanaConceptos::PopupMenuConceptosPopup() {
+    db::DataSet &l = D().tLineasAlbaran;
+    const bool cancelado =
+        l.active() && !l.isEmpty() && l.fieldByName(QStringLiteral("CANCELADOSN")).asInteger() != 0;
+    MenuCancelarConcepto->setText(cancelado ? QStringLiteral("Descancelar") : QStringLiteral("Cancelar"));
+}
+
+void TPestanaConceptos::MenuCancelarConceptoClick() {
+    TDatosComunes &d = D();
+    db::DataSet &l = d.tLineasAlbaran;
+    db::DataSet &f = d.tContratosFicha;
+    if (!EnEdicionOInsercion(d.RxContratosCabecera) || !l.active() || l.isEmpty()) return;
+    auto editar = [&] {
+        if (!EnEdicionOInsercion(f)) f.edit();
+        if (!EnEdicionOInsercion(l)) l.edit();
+    };
+    if (l.fieldByName(QStringLiteral("CANCELADOSN")).asInteger() != 0) {
+        editar();
+        l.fieldByName(QStringLiteral("CANCELADOSN")).setValue(0);
+        l.fieldByName(QStringLiteral("FECHACANCELACION")).clear();
+        l.fieldByName(QStringLiteral("CANCELADO_CAUSA")).setValue(QString());
+    } else {
+        TFormCancelarContratosFechas dialogo(nullptr);
+        dialogo.TituloVentana = QStringLiteral("Cancelar Concepto");
+        dialogo.ModoCancelacion = 2;
+        if (EjecutarDialogoContratos(dialogo) != QDialog::Accepted) return;
+        editar();
+        l.fieldByName(QStringLiteral("CANCELADOSN")).setValue(1);
+        l.fieldByName(QStringLiteral("FECHACANCELACION")).setValue(dialogo.FechaCancelacionElegida);
+        l.fieldByName(QStringLiteral("CANCELADO_CAUSA")).setValue(dialogo.CausaCancelacion);
+    }
+    l.post();
+    if (EnEdicionOInsercion(f)) f.post();
+}
+
+// ---------------------------------------------------------------- period lookups and dialogs
+
+void TPestanaConceptos::qvDBEditLookupArticuloPrincipalConfirmarCambios() {
+    db::DataSet &f = D().tContratosFicha;
+    if (!EnEdicionOInsercion(f)) return;
+    const QVariant nombre = ValorBusqueda(qvDBEditLookupArticuloPrincipal, QStringLiteral("NOMBREARTICULO"));
+    Poner(f, "NOMBREARTICULOPRINCIPAL", nombre);
+    Poner(f, "TEXTOFACTURA", nombre);
+    Poner(f, "IDARTICULOPRINCIPAL",
+          ValorBusqueda(qvDBEditLookupArticuloPrincipal, QStringLiteral("IDCARACTERISTICASARTICULO")));
+}
+
+void TPestanaConceptos::qvDBEditLookupSerieAlbaranConfirmarCambios() {
+    db::DataSet &f = D().tContratosFicha;
+    if (!EnEdicionOInsercion(f)) return;
+    Poner(f, "NOMBRESERIE", ValorBusqueda(qvDBEditLookupSerieAlbaran, QStringLiteral("NOMBRE")));
+    Poner(f, "CODIGOSERIE", ValorBusqueda(qvDBEditLookupSerieAlbaran, QStringLiteral("CODIGO")));
+    Poner(f, "IDSERIE", ValorBusqueda(qvDBEditLookupSerieAlbaran, QStringLiteral("IDSERIESDOCUMENTOS")));
+}
+
+void TPestanaConceptos::qvDBEditLookupFormaPagoConfirmarCambios(TqvDBEditLookup *Busqueda) {
+    db::DataSet &f = D().tContratosFicha;
+    if (!EnEdicionOInsercion(f)) return;
+    if (Busqueda->Tag == 10) {
+        Poner(f, "NOMBREFORMAPAGO", ValorBusqueda(Busqueda, QStringLiteral("NOMBRE")));
+        Poner(f, "CODIGOFORMAPAGO", ValorBusqueda(Busqueda, QStringLiteral("CODIGO")));
+        Poner(f, "IDFORMAPAGO", ValorBusqueda(Busqueda, QStringLiteral("IDFORMASPAGO")));
+    }
+    Poner(f, "IDCARTERA", ValorBusqueda(Busqueda, QStringLiteral("IDCARTERAS")));
+    Poner(f, "CODIGOCARTERA", ValorBusqueda(Busqueda, QStringLiteral("CODIGOCARTERA")));
+    Poner(f, "NOMBRECARTERA", ValorBusqueda(Busqueda, QStringLiteral("NOMBRECARTERA")));
+}
+
+void TPestanaConceptos::qvDBEditLookupFormaPagoExit() {
+    if (D().tContratosFicha.state() != db::State::Insert) return;
+    try {
+        qvDBGridLineasContrato->setFocus();
+    } catch (...) {
+    }
+}
+
+void TPestanaConceptos::BotonTextoFacturaClick() {
+    TFormMostrarTextoFactura dialogo(nullptr);
+    EjecutarDialogoContratos(dialogo);
+}
+
+void TPestanaConceptos::BotonMasDatosFichaClick() {
+    TFormMostrarDatosFicha dialogo(&v_);
+    EjecutarDialogoContratos(dialogo);
+}
+
+void TPestanaConceptos::AyudaModosFacturacion() {
+    MostrarMensaje(QStringLiteral("Información sobre los tipos de facturación"),
+                   QStringLiteral("\n\n1) Agrupar en un Texto Global\n"
+                                  "   - Agrupa los conceptos en una única línea de venta con el\n"
+                                  "     código de facturación y el texto para la factura.\n\n"
+                                  "2) Detallar Conceptos\n"
+                                  "   - Detalla todos los conceptos facturados en el albarán y en la factura.\n\n"
+                                  "3) Facturación Oculta (modo mixto)\n"
+                                  "   - Detalla únicamente los conceptos seleccionados y agrupa el resto de conceptos\n"
+                                  "     en una línea de venta con el código de facturación y el texto para la factura."));
+}
+
+void TPestanaConceptos::AyudaFormatoFecha() {
+    MostrarMensaje(QStringLiteral("Información sobre el tipo Formato fecha"),
+                   QStringLiteral("\n\nSe detallara el formato que tendra el periodo en la línea del albarán\n\n"
+                                  "1) Detallado\n   - Formato: 12/05/2015 al 12/06/2015\n\n"
+                                  "2) Detallado MES\n   - Formato: 12 MAYO 2015 al 12 JUNIO 2015\n\n"
+                                  "3) Solo MES\n   - Formato: MAYO a JUNIO\n\n"
+                                  "4) Sin Detallado\n   - NO se indicará ninguna fecha"));
+}
+
+void TPestanaConceptos::AyudaProrrateo() {
+    MostrarMensaje(QStringLiteral("Información sobre los Tipos de Prorrateo de Precios de los Conceptos"),
+                   QStringLiteral("\n\nA la hora de Generar las Líneas del Albarán de Venta al Facturar\n"
+                                  "Detallando los Conceptos el Precio se Prorratea: \n\n"
+                                  " 1) Total de Vencimientos\n   - (PRECIO / EL Nº DE VENCIMIENTOS)\n\n"
+                                  " 2) Periodicidad\n   - (PRECIO / PRERIODICIDAD), es decir, \n"
+                                  "   PRERIODICIDAD = MENSUAL, entonces sería, PRECIO / 12"));
+}
+
+// ---------------------------------------------------------------- technical notes
+
+void TPestanaConceptos::wwDBRichEdit1Enter() {
+    db::DataSet &f = D().tContratosFicha;
+    if (!f.active() || f.isEmpty()) return;
+    if (EnEdicionOInsercion(f)) {
+        NotasEnEdicion = false;
+    } else {
+        NotasEnEdicion = true;
+        f.edit();
+    }
+}
+
+void TPestanaConceptos::wwDBRichEdit1Exit() {
+    if (!NotasEnEdicion) return;
+    NotasEnEdicion = false;
+    db::DataSet &f = D().tContratosFicha;
+    if (EnEdicionOInsercion(f)) f.post();
+}
+
+void TPestanaConceptos::Label19Click() {
+    db::DataSet &f = D().tContratosFicha;
+    if (!f.active() || f.isEmpty()) return;
+    if (!EnEdicionOInsercion(f)) f.edit();
+    TwwRichEditForm editor(&v_);
+    editor.setObjectName(QStringLiteral("wwRichEditForm"));
+    db::Field &campo = f.fieldByName(QStringLiteral("NOTASTECNICAS_RTF"));
+    editor.EstablecerRTF(campo.asBytes());
+    if (EjecutarDialogoContratos(editor) == QDialog::Accepted && EnEdicionOInsercion(f)) {
+        campo.setValue(editor.RTF());
+        wwDBRichEdit1->mostrar();
+    }
+}

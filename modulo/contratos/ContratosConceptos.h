@@ -1,0 +1,140 @@
+// The inner tab "Datos" of the contract window: the billing settings of the
+// period shown and its concept lines (the billable items), with the article
+// and price of each line, its order, deletion and cancellation, the three
+// billing modes (one global text, every concept in detail, only the marked
+// concepts shown and the rest grouped) and the period's technical notes.
+#pragma once
+
+#include "plataforma/datos/datasource.h"
+#include "qvlib/qvIBQuery.h"
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+class TDBRichEdit;
+class TDBText;
+class TqvDBComboBox;
+class TqvDBDateTimePicker;
+class TqvDBEdit;
+class TqvDBEditLookup;
+class TqvDBGrid;
+class TqvDBRadioGroup;
+class TFormMantenimientoContratos;
+
+namespace ui {
+class DBCheckBox;
+class DBGrid;
+class TabPages;
+struct CellStyle;
+}  // namespace ui
+namespace db {
+class Field;
+}
+
+// A line's amount: price times quantity less the discount percent of it, in
+// double precision, not rounded.
+double ImporteLineaConcepto(double Precio, double Cantidad, double Descuento);
+
+class TPestanaConceptos : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPestanaConceptos(TFormMantenimientoContratos &Ventana);
+    ~TPestanaConceptos() override;
+
+    // ---- period fields
+    TqvDBDateTimePicker *DateTimePickerFechaInicio = nullptr, *DateTimePickerFechaFin = nullptr;
+    TqvDBComboBox *qvDBComboBoxPeriodicidad = nullptr;
+    ui::DBCheckBox *qvDBCheckBoxPrecioRecibo = nullptr;
+    TqvDBEdit *qvDBEditHorasContratadas = nullptr, *qvDBEditHorasConsumidas = nullptr;
+    TDBText *DBTextIPC = nullptr;
+    ui::DBCheckBox *qvDBCheckBoxNoAplicarIPC = nullptr;
+    QLabel *Label18 = nullptr;
+    QPushButton *BotonMasDatosFicha = nullptr;
+    TqvDBEdit *qvDBEditTotalAlbaran = nullptr;
+    QLineEdit *SumaVenciDatos = nullptr;
+    TqvDBRadioGroup *RadioGroupAlFacturar = nullptr;
+    QToolButton *qvBotonAyudaConfirmacion = nullptr;
+    QWidget *PanelDetallarConcepto = nullptr;
+    TqvDBComboBox *qvDBComboBoxProrrateo = nullptr, *qvDBComboBoxFormatoFecha = nullptr;
+    QToolButton *qvBoton3 = nullptr, *qvBoton2 = nullptr;
+    QWidget *PanelArticuloPrincipal = nullptr;
+    TqvDBEditLookup *qvDBEditLookupArticuloPrincipal = nullptr;
+    TqvDBEdit *qvDBEditNombreArticuloPrincipal = nullptr;
+    TqvDBEdit *qvDBEditTextoFactura = nullptr;
+    QPushButton *BotonTextoFactura = nullptr;
+    TqvDBComboBox *qvDBComboBoxFormatoFecha2 = nullptr;
+    QToolButton *qvBoton5 = nullptr;
+    TqvDBEdit *qvDBEditReferencia = nullptr;
+    TqvDBEditLookup *qvDBEditLookupSerieAlbaran = nullptr;
+    TqvDBEdit *qvDBEditNombreSerie = nullptr;
+    TqvDBEditLookup *qvDBEditLookupFormaPago = nullptr;
+    TqvDBEdit *qvDBEditNombreFormaPago = nullptr, *qvDBEditNombreCartera = nullptr;
+
+    // ---- concept lines
+    ui::TabPages *PageControlConceptos = nullptr;
+    TqvDBGrid *qvDBGridLineasContrato = nullptr;
+    QMenu *PopupMenuConceptos = nullptr;
+    QAction *SubirLineaConcepto = nullptr, *BajarLineaConcepto = nullptr, *EliminarLineaConcepto = nullptr,
+            *MenuCancelarConcepto = nullptr;
+    // Hidden billing.
+    QWidget *PanelOculto = nullptr;  // the side panel with its header and totals
+    QLabel *LabelMostrarAlFacturar = nullptr;
+    QTableWidget *PanelRellenarConceptos = nullptr;
+    QLabel *LabelMostrado = nullptr, *LabelResto = nullptr;
+    // Technical notes.
+    QLabel *Label19 = nullptr;
+    TDBRichEdit *wwDBRichEdit1 = nullptr;
+    bool NotasEnEdicion = false;
+
+    // The in-cell editors of the grid (alive while their cell is edited).
+    TqvDBEditLookup *qvDBEditLookupCodigoArticulo = nullptr;
+    TqvDBEditLookup *qvDBEditLookupCodigoAlmacen = nullptr;
+
+    // ---- operations
+    void MostrarFacturacionOculta();
+    void CalcularImportesFacturacionOculta();
+    void RadioGroupAlFacturarChange();
+    void qvDBGridLineasContratoColEnter(int Columna);
+    // Keys of the grid; true when used.
+    bool qvDBGridLineasContratoKeyDown(int Tecla, Qt::KeyboardModifiers Modificadores);
+    void qvDBEditLookupCodigoArticuloConfirmarCambios(TqvDBEditLookup *Busqueda);
+    void qvDBEditLookupCodigoArticuloExit(TqvDBEditLookup *Busqueda);
+    void qvDBEditCantidadExit();
+    void SubirConcepto();
+    void BajarConcepto();
+    void EliminarConcepto();
+    void MenuCancelarConceptoClick();
+    void PopupMenuConceptosPopup();
+    void EditarNombreArticulo();
+    void qvDBEditLookupArticuloPrincipalConfirmarCambios();
+    void qvDBEditLookupSerieAlbaranConfirmarCambios();
+    void qvDBEditLookupFormaPagoConfirmarCambios(TqvDBEditLookup *Busqueda);
+    void qvDBEditLookupFormaPagoExit();
+    void BotonTextoFacturaClick();
+    void BotonMasDatosFichaClick();
+    void AyudaModosFacturacion();
+    void AyudaFormatoFecha();
+    void AyudaProrrateo();
+    void wwDBRichEdit1Enter();
+    void wwDBRichEdit1Exit();
+    void Label19Click();
+
+    // The query of the marked lines' sum.
+    TqvIBQuery qFacturacionOcultaImportes;
+    db::DataSource dsLineasAlbaranOculto;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void PintarCelda(ui::DBGrid &g, db::Field *Campo, int Fila, bool Resaltado, ui::CellStyle &Estilo);
+    void RellenarPanelOculto();
+    void MoverConcepto(bool Subir);
+    TFormMantenimientoContratos &v_;
+};

@@ -1,0 +1,62 @@
+// The outer tab " Envios" of the contract window: every shipping address of
+// the company's contracts whose period overlaps a date window, marking the
+// cancelled contracts and the addresses on vacation in it; a double click
+// opens the address in its contract.
+#pragma once
+
+#include <QDate>
+#include <QVariant>
+#include <QWidget>
+
+class QDateEdit;
+class QPushButton;
+class QToolButton;
+class TqvDBEditLookup;
+class TqvDBGrid;
+class TFormMantenimientoContratos;
+
+namespace ui {
+class DBGrid;
+struct CellStyle;
+}  // namespace ui
+namespace db {
+class Field;
+}
+
+// How a row of the list is marked for the window Desde..Hasta: cancelled when
+// the contract's cancellation date is earlier than Hasta; otherwise on
+// vacation when the switch is 1 and the vacation Inicio..Fin meets the window
+// (its start from Desde to the day before Hasta, its end from the day before
+// Desde to the day before Hasta, or it spans the window up to the day before
+// Hasta). A missing date meets nothing.
+enum class TMarcaEnvio { Ninguna, Cancelado, Vacaciones };
+TMarcaEnvio MarcaDireccionEnvio(const QVariant &FechaCancelacion, const QVariant &AplicarVacacionesSN,
+                                const QVariant &InicioVacaciones, const QVariant &FinVacaciones, const QDate &Desde,
+                                const QDate &Hasta);
+
+class TPestanaEnvios : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPestanaEnvios(TFormMantenimientoContratos &Ventana);
+    ~TPestanaEnvios() override;
+
+    QToolButton *qvBotonAyudaEnvios = nullptr;
+    QDateEdit *DateTimePickerFechaConsultaDesde = nullptr, *DateTimePickerFechaConsultaHasta = nullptr;
+    QPushButton *BotonBuscarConsulta = nullptr;
+    TqvDBGrid *qvDBGridConsulta = nullptr;
+    TqvDBEditLookup *qvDBEditLookupBuscarEnvio = nullptr;  // hidden: the search
+
+    void PageControlChange();
+    void AbrirLista();
+    void DateTimePickerFechaConsultaDesdeChange();
+    void qvDBGridConsultaCalcCellColors(ui::DBGrid &Rejilla, db::Field *Campo, int Fila, bool Resaltado,
+                                        ui::CellStyle &Estilo);
+    void qvDBGridConsultaDblClick();
+    void qvDBGridConsultaTitleButtonClick(const QString &Campo);
+    void BotonBuscarConsultaClick();
+    void qvDBEditLookupBuscarEnvioConfirmarCambios();
+
+private:
+    TFormMantenimientoContratos &v_;
+    bool abriendo_ = false;
+};

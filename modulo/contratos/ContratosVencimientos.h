@@ -1,0 +1,62 @@
+// The inner tab "Vencimientos" of the contract window: the due dates of the
+// period shown, their automatic generation from the period's total and
+// periodicity, the check that they add up to the total (with the offer to see
+// or correct a difference), their deletion, and the billing of one due date:
+// marking it billed, making its delivery note, unmarking it and showing the
+// note.
+#pragma once
+
+#include "modulo/contratos/MantenimientoContratos.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TqvDBComboBox;
+class TqvDBEdit;
+class TqvDBGrid;
+
+namespace ui {
+class DBCheckBox;
+}
+
+// Whole cents of an amount (half away from zero), so that amounts compare exactly.
+long long CentimosDe(double Importe);
+
+class TPestanaVencimientos : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPestanaVencimientos(TFormMantenimientoContratos &Ventana);
+    ~TPestanaVencimientos() override;
+
+    TqvDBGrid *qvDBGridVencimientosFicha = nullptr;
+    TqvDBEdit *qvDBEditTotalVencimientos = nullptr;
+    TqvDBComboBox *qvDBComboBoxPeriodicidadVenci = nullptr;
+    QLineEdit *EditNumeroVencimientos = nullptr;
+    ui::DBCheckBox *qvDBCheckBoxPrecioReciboVenci = nullptr;
+    QToolButton *BotonAyudaTotalAlbaran = nullptr;
+    QPushButton *BotonCrearVencimientos = nullptr;
+    QPushButton *btnRecalcularDiferencia = nullptr;
+    QPushButton *BotonFacturarVenci = nullptr;
+    QPushButton *BotonVerAlbaran = nullptr;
+
+    // ---- operations
+    void BotonVencimientosClick();
+    void ComprobarTotalesVencimientos(bool Preguntar, bool Corregir);
+    void btnRecalcularDiferenciaClick();
+    void EliminarVencimiento();
+    void BotonAyudaTotalAlbaranClick();
+    void qvDBEditVenciChangeChange();
+    void BotonFacturarVenciClick();
+    void BotonVerAlbaranClick();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void RefrescarVencimientos();
+    TFormMantenimientoContratos &v_;
+    TVigiaCampo vigiaId_, vigiaFacturado_;
+    bool comprobando_ = false;
+};

@@ -1,0 +1,56 @@
+#include "modulo/contratos/FacturarVencimiento.h"
+
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "qvlib/qvGroupBox.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TFormFacturarVencimiento::TFormFacturarVencimiento(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FormFacturarVencimiento"));
+    setWindowTitle(QStringLiteral("Facturar Vencimiento"));
+    auto *raiz = new QVBoxLayout(this);
+    auto *grupo = new TqvGroupBox(QStringLiteral("  Facturar Vencimiento  "), this);
+    grupo->setObjectName(QStringLiteral("qvGroupBoxFacturar"));
+    auto *g = new QVBoxLayout(grupo);
+    rbMarcarFacturado = new QRadioButton(QStringLiteral(" Solo marcar como facturado sin generar Albarán"), grupo);
+    rbMarcarFacturado->setObjectName(QStringLiteral("rbMarcarFacturado"));
+    rbMarcarFacturado->setChecked(true);
+    rbMarcaryAlbaranar = new QRadioButton(QStringLiteral(" Marcar como facturado y generar el Albarán"), grupo);
+    rbMarcaryAlbaranar->setObjectName(QStringLiteral("rbMarcaryAlbaranar"));
+    g->addWidget(rbMarcarFacturado);
+    g->addWidget(rbMarcaryAlbaranar);
+    auto *fila = new QHBoxLayout;
+    CheckBoxCambiarFecha = new QCheckBox(QStringLiteral(" Cambiar la Fecha del Albarán Por:"), grupo);
+    CheckBoxCambiarFecha->setObjectName(QStringLiteral("CheckBoxCambiarFecha"));
+    DateTimePickerVenciDia = new QDateEdit(grupo);
+    DateTimePickerVenciDia->setObjectName(QStringLiteral("DateTimePickerVenciDia"));
+    DateTimePickerVenciDia->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    DateTimePickerVenciDia->setCalendarPopup(true);
+    DateTimePickerVenciDia->setDate(DatosComunes ? DatosComunes->Hoy() : QDate::currentDate());
+    fila->addWidget(CheckBoxCambiarFecha);
+    fila->addWidget(DateTimePickerVenciDia);
+    fila->addStretch();
+    g->addLayout(fila);
+    raiz->addWidget(grupo);
+    auto *botones = new QDialogButtonBox(this);
+    BotonAceptar = botones->addButton(QStringLiteral("&Aceptar"), QDialogButtonBox::AcceptRole);
+    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
+    BotonAceptar->setDefault(true);
+    BotonCancelar = botones->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
+    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
+    connect(botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    raiz->addWidget(botones);
+}
+
+void TFormFacturarVencimiento::SoloMarcar() {
+    rbMarcarFacturado->setChecked(true);
+    rbMarcaryAlbaranar->setEnabled(false);
+    rbMarcaryAlbaranar->setToolTip(QStringLiteral("El vencimiento ya tiene su albarán: solo puede marcarse como facturado"));
+}

@@ -1,0 +1,583 @@
+#include "modulo/contratos/MantenimientoContratos.h"
+
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/contratos/ContratosCabecera.h"
+#include "modulo/contratos/ContratosComun.h"
+#include "modulo/contratos/ContratosConceptos.h"
+#include "modulo/contratos/ContratosDirecciones.h"
+#include "modulo/contratos/ContratosFormaCobertura.h"
+#include "modulo/contratos/ContratosListaEnvios.h"
+#include "modulo/contratos/ContratosVencimientos.h"
+#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/contratos/principal.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/navigator.h"
+#include "plataforma/ui/pages.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvBoton.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvDBGrid.h"
+#include "qvlib/qvDBLookupCombo.h"
+#include "qvlib/qvRadioGroup.h"
+#include "qvlib/qvServicios.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TDatosComunes &D() { return *DatosComunes; }
+
+// Posts a dataset being edited and closes it; what cannot be posted is dropped.
+void GrabarYCerrar(db::DataSet &d) {
+    if (!d.active()) return;
+    try {
+        if (EnEdicionOInsercion(d)) d.post();
+        d.close();
+    } catch (...) {
+        try {
+            d.cancel();
+            d.close();
+        } catch (...) {
+        }
+    }
+}
+
+QString Columna(const char *campo, int ancho, const char *titulo) {
+    return QStringLiteral("%1\t%2\t%3\tF").arg(QLatin1String(campo)).arg(ancho).arg(QString::fromUtf8(titulo));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TVigiaCampo
+
+void TVigiaCampo::Vigilar(db::DataSource *Fuente, const QString &Campo, std::function<void()> AlCambiar) {
+    alCambiar_ = std::move(AlCambiar);
+    link_.onDataChange = [this] { Mirar(); };
+    link_.onActiveChange = [this] { Mirar(); };
+    link_.setFieldName(Campo);
+    link_.setDataSource(Fuente);
+    texto_ = QString();
+    db::Field *f = link_.field();
+    if (f && link_.active()) texto_ = f->asString();
+}
+
+void TVigiaCampo::Mirar() {
+    db::Field *f = link_.field();
+    const QString t = (f && link_.active()) ? f->asString() : QString();
+    if (t == texto_) return;
+    texto_ = t;
+    if (alCambiar_) ui::guard([&] { alCambiar_(); });
+}
+
+// ---------------------------------------------------------------- creation
+
+TFormMantenimientoContratos::TFormMantenimientoContratos(QWidget *parent) : TFormMantenimientoFacturacion(parent) {
+    setObjectName(QStringLiteral("FormMantenimientoContratos"));
+    setWindowTitle(QStringLiteral("Mantenimiento de Contratos"));
+    // Only the first two function keys ever get a caption here, as long as
+    // "F4 Búsqueda por Nombre".
+    for (TqvBoton *t : {T1, T2})
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("F4 Búsqueda por Nombre")) + 20);
+    for (TqvBoton *t : {T3, T4, T5}) t->hide();
+    try {
+        ConstruirLista();
+        ConstruirFicha();
+        Configurar();
+    } catch (...) {
+        MostrarMensaje(QStringLiteral("Error en Create"), qv::TextoError(std::current_exception()));
+    }
+}
+
+TFormMantenimientoContratos::~TFormMantenimientoContratos() {
+    ui::guard([&] {
+        if (FormularioMostrado) FormCloseContratos();
+    });
+    vigiaRx_.Soltar();
+    vigiaFicha_.Soltar();
+    for (TqvDBGrid *g : {RejillaContratos, qvDBGridContratosAnios})
+        if (g) g->setDataSource(nullptr);
+    // The base's grid pointer may be either list grid; neither must be touched again.
+    qvDBGridLista = RejillaContratos;
+}
+
+void TFormMantenimientoContratos::ConstruirLista() {
+    RejillaContratos = qvDBGridLista;
+    auto *capa = static_cast<QVBoxLayout *>(TabSheetLista->layout());
+    const int posicion = capa->indexOf(qvDBGridLista);
+    capa->removeWidget(qvDBGridLista);
+
+    auto *modo = new QHBoxLayout;
+    RadioGroupModoLista = new TqvRadioGroup(QStringLiteral("  Mostrar  "), TabSheetLista);
+    RadioGroupModoLista->setObjectName(QStringLiteral("RadioGroupModoLista"));
+    RadioGroupModoLista->setItems({QStringLiteral("Contratos"), QStringLiteral("Todos los Años")});
+    RadioGroupModoLista->setColumns(2);
+    RadioGroupModoLista->setItemIndex(0);
+    modo->addWidget(RadioGroupModoLista);
+    BotonAyudaAnios = BotonAyudaPequeno(TabSheetLista, QStringLiteral("BotonAyudaAnios"));
+    modo->addWidget(BotonAyudaAnios, 0, Qt::AlignBottom);
+    modo->addStretch();
+    capa->insertLayout(posicion, modo);
+
+    auto *listas = new QWidget(TabSheetLista);
+    listas->setObjectName(QStringLiteral("PanelListas"));
+    pilaListas_ = new QStackedLayout(listas);
+    pilaListas_->addWidget(RejillaContratos);
+    qvDBGridContratosAnios = new TqvDBGrid(listas);
+    qvDBGridContratosAnios->setObjectName(QStringLiteral("qvDBGridContratosAnios"));
+    qvDBGridContratosAnios->titleButtons = true;
+    qvDBGridContratosAnios->gridReadOnly = true;
+    qvDBGridContratosAnios->GuardarColumnas = false;
+    qvDBGridContratosAnios->setAlternateColor(QColor(253, 239, 223));
+    pilaListas_->addWidget(qvDBGridContratosAnios);
+    capa->insertWidget(posicion + 1, listas, 1);
+
+    ColumnasRejilla(RejillaContratos, 
+        {Columna("CODIGOTIPOCONTRATO", 6, "Tipo"), Columna("NOMBRETIPOCONTRATO", 35, "Tipo Contrato Nombre"),
+         Columna("CODIGO", 10, "Código"), Columna("NOMBRE", 40, "Nombre"), Columna("NOMBRECLIENTE", 40, "Nombre Cliente"),
+         Columna("NIFCLIENTES", 12, "Nif Cliente"), Columna("FECHAFIRMA", 18, "Fecha Firma"),
+         Columna("CANCELADO", 10, "Cancelado"), Columna("FECHACANCELACION", 18, "Fecha Cancelación"),
+         Columna("OBSERVACIONES", 30, "Observaciones"), Columna("FECHAALTA", 18, "Fecha Alta"),
+         Columna("FECHAMODIFICACION", 18, "Fecha Modificación"), Columna("USUARIOALTA", 10, "Usuario Alta"),
+         Columna("USUARIOMODIFICACION", 15, "Usuario Modificación"), Columna("CODIGOCLIENTE", 7, "Código Cliente"),
+         Columna("RAZONSOCIALCLIENTE", 35, "Razón Social Cliente"), Columna("DIRECCIONCLIENTE", 30, "Dirección Cliente"),
+         Columna("LOCALIDADCLIENTE", 35, "Localidad Cliente"), Columna("CODIGOPOSTALCLIENTE", 10, "C.P Cliente"),
+         Columna("PROVINCIACLIENTE", 25, "Provincia Cliente"), Columna("TELEFONOCLIENTE", 15, "Tlf Cliente"),
+         Columna("CODIGOLINEAPRODUCTO", 10, "Cód. Línea Producto"),
+         Columna("NOMBRELINEAPRODUCTO", 35, "Nombre Línea Producto")});
+    ColumnasRejilla(qvDBGridContratosAnios, 
+        {Columna("CODIGOTIPOCONTRATO", 6, "Tipo"), Columna("CODIGO", 10, "Código"), Columna("NOMBRE", 35, "Nombre"),
+         Columna("ANIO", 6, "Periodo"), Columna("CANCELADO", 9, "Cancelado Contrato"),
+         Columna("CANCELACION_EN_PERIODO", 9, "Cancelado Periodo"), Columna("FECHAINICIO", 10, "Fecha Inicio"),
+         Columna("FECHAFIN", 10, "Fecha Fin"), Columna("NOMBRECLIENTE", 35, "Cliente"),
+         Columna("NIFCLIENTES", 12, "Nif Cliente"), Columna("FECHAFIRMA", 10, "Fecha Firma"),
+         Columna("FECHACANCELACION", 10, "Fecha Cancelación"), Columna("OBSERVACIONES", 30, "Observaciones"),
+         Columna("FECHAALTA", 18, "Fecha Alta"), Columna("FECHAMODIFICACION", 18, "Fecha Modificación"),
+         Columna("USUARIOALTA", 10, "Usuario Alta"), Columna("USUARIOMODIFICACION", 15, "Usuario Modificación"),
+         Columna("CODIGOCLIENTE", 7, "Código Cliente"), Columna("RAZONSOCIALCLIENTE", 35, "Razón Social Cliente"),
+         Columna("DIRECCIONCLIENTE", 30, "Dirección Cliente"), Columna("LOCALIDADCLIENTE", 30, "Localidad Cliente"),
+         Columna("CODIGOPOSTALCLIENTE", 10, "C.P Cliente"), Columna("PROVINCIACLIENTE", 25, "Provincia Cliente"),
+         Columna("PAISCLIENTES", 15, "Pais"), Columna("TELEFONOCLIENTE", 15, "Tlf Cliente"),
+         Columna("NOMBRETIPOCONTRATO", 35, "Tipo Contrato Nombre"), Columna("REFERENCIAALBARAN", 15, "Ref Albaran"),
+         Columna("DETALLARALBARANSN", 8, "Detallar "), Columna("OBSERVACIONESPERIODO", 30, "Observaciones Periodo"),
+         Columna("TOTALALBARAN", 12, "Total Albaran"), Columna("TOTALPORVENCIMIENTOSN", 9, "Total por Recibo"),
+         Columna("TIPOVENCIMIENTOS", 9, "Tipo Contrato"), Columna("TEXTOFACTURA", 30, "Texto Factura"),
+         Columna("FECHAALTAPERIODO", 18, "Fecha Alta Periodo"),
+         Columna("FECHAMODIFICACIONPERIODO", 18, "Fecha Modificacion Periodo"),
+         Columna("USUARIOALTAPERIODO", 10, "Usuario Alta Periodo"),
+         Columna("USUARIOMODIFICACIONPERIODO", 15, "Usuario Modificacion Periodo"),
+         Columna("CODIGOARTICULOPRINCIPAL", 15, "Cod Articulo Principal"),
+         Columna("NOMBREARTICULOPRINCIPAL", 35, "Nombre Articulo Principal"),
+         Columna("CODIGOFORMAPAGO", 6, "Cod Forma Pago"), Columna("NOMBREFORMAPAGO", 30, "Nombre Forma Pago"),
+         Columna("CODIGOCARTERA", 6, "Cod Cartera"), Columna("NOMBRECARTERA", 30, "Nombre Cartera"),
+         Columna("CODIGOSERIE", 6, "Cod Serie"), Columna("NOMBRESERIE", 30, "Nombre Serie"),
+         Columna("CODIGOAGENTE", 6, "Cod Agente"), Columna("NOMBREAGENTE", 30, "Nombre Agente"),
+         Columna("LINEAPRODUCTO_CODIGO", 10, "Cód. Línea Producto"),
+         Columna("LINEAPRODUCTO_NOMBRE", 35, "Nombre Línea Producto")});
+    RejillaContratos->onCalcCellColors = [this, base = RejillaContratos->onCalcCellColors](
+                                             ui::DBGrid &g, db::Field *f, int fila, bool r, ui::CellStyle &e) {
+        if (base) base(g, f, fila, r, e);
+        qvDBGridListaCalcCellColors(g, f, fila, r, e);
+    };
+    qvDBGridContratosAnios->onCalcCellColors = RejillaContratos->onCalcCellColors;
+    qvDBGridContratosAnios->onColEnter = RejillaContratos->onColEnter;
+    connect(qvDBGridContratosAnios, &ui::DBGrid::titleButtonClick, this,
+            [this](const QString &campo) { ui::guard([&] { TituloRejillaClick(campo); }); });
+    connect(qvDBGridContratosAnios, &ui::DBGrid::cornerButtonClick, this,
+            [this] { ui::guard([&] { SeleccionColumnasOrdenClick(); }); });
+    connect(qvDBGridContratosAnios, &QAbstractItemView::doubleClicked, this,
+            [this] { ui::guard([&] { RejillaDobleClick(); }); });
+    connect(RadioGroupModoLista, &ui::DBRadioGroup::itemChosen, this,
+            [this](int) { ui::guard([&] { RadioGroupModoListaClick(); }); });
+    connect(BotonAyudaAnios, &QToolButton::clicked, this, [this] { ui::guard([&] { BotonAyudaAniosClick(); }); });
+}
+
+void TFormMantenimientoContratos::ConstruirFicha() {
+    auto *capa = new QVBoxLayout(PanelFicha);
+    capa->setContentsMargins(0, 0, 0, 0);
+    Cabecera = new TCabeceraContrato(*this);
+    Cabecera->setParent(PanelFicha);
+    capa->addWidget(Cabecera);
+    PageControlDatos = new ui::TabPages(PanelFicha);
+    PageControlDatos->setObjectName(QStringLiteral("PageControlDatos"));
+    TabSheetDatos = new TPestanaConceptos(*this);
+    TabSheetForma = new TPestanaFormaCobertura(*this);
+    TabSheetVencimientos = new TPestanaVencimientos(*this);
+    TabSheetDirecciones = new TPestanaDireccionesEnvio(*this);
+    PageControlDatos->addTab(TabSheetDatos, QStringLiteral("Datos"));
+    PageControlDatos->addTab(TabSheetForma, QStringLiteral("Forma / Cobertura"));
+    PageControlDatos->addTab(TabSheetVencimientos, QStringLiteral("Vencimientos"));
+    PageControlDatos->addTab(TabSheetDirecciones, QStringLiteral("Direcciones de envío"));
+    capa->addWidget(PageControlDatos, 1);
+    connect(PageControlDatos, &ui::TabPages::pageChanged, this,
+            [this](int i, bool) { ui::guard([&] { PageControlDatosChange(i); }); });
+
+    TabSheetEnvios = new TPestanaEnvios(*this);
+    PageControl->addTab(TabSheetEnvios, QStringLiteral(" Envios"));
+    connect(PageControl, &ui::TabPages::pageChanged, this, [this](int i, bool) {
+        ui::guard([&] {
+            QWidget *pagina = PageControl->widget(i);
+            if (pagina == TabSheetEnvios) {
+                TabSheetEnvios->PageControlChange();
+            } else if (PaginaActual == 3) {
+                // Back from the address list: the navigator goes back to the tab's own records.
+                if (pagina == TabSheetFicha)
+                    IrAFicha();
+                else
+                    IrALista();
+            }
+        });
+    });
+
+    MenuImprimir = new QMenu(this);
+    MenuImprimir->setObjectName(QStringLiteral("MenuImprimir"));
+    ImprimirListado = MenuImprimir->addAction(QStringLiteral("Imprimir Listado"));
+    ImprimirContrato = MenuImprimir->addAction(QStringLiteral("Imprimir Contrato"));
+    ImprimirEnvios = MenuImprimir->addAction(QStringLiteral("Imprimir Envios"));
+    // The listing and form print dialogs are not in this installation yet:
+    // the items are there, switched off.
+    for (QAction *a : {ImprimirListado, ImprimirContrato, ImprimirEnvios}) {
+        a->setEnabled(false);
+        a->setToolTip(QStringLiteral("La impresión de listados y formularios aún no está disponible"));
+    }
+    AccionImprimir->setEnabled(false);
+    connect(ImprimirListado, &QAction::triggered, this, [this] { ui::guard([&] { ImprimirListadoClick(); }); });
+    connect(ImprimirContrato, &QAction::triggered, this, [this] { ui::guard([&] { ImprimirFormularioContrato(); }); });
+    connect(ImprimirEnvios, &QAction::triggered, this, [this] { ui::guard([&] { ImprimirConsultaClick(); }); });
+    AlImprimir = [this] { wwDBNavegadorImprimirClick(); };
+}
+
+void TFormMantenimientoContratos::Configurar() {
+    LabelTituloLista->setText(QStringLiteral("Contratos"));
+    LabelTituloFicha->setText(QStringLiteral("Contratos"));
+    RejillaLista = qvDBGridLista;
+    PrimerControl = Cabecera->qvDBEditLookupTipoContrato;
+    AlineacionForm = 2;
+    PaginaAyuda = QStringLiteral("mantenimientodecontratos.htm");
+    AyudaTitulos = [this] { qvBotonAyudaFichaClick(); };
+    if (!DatosComunes) return;
+    TDatosComunes &d = D();
+    CampoClave = QStringLiteral("IDCONTRATOSCABECERA");
+    CampoMaestro = QStringLiteral("IDCONTRATOSCABECERA");
+    ParametroMaestro.clear();
+    DataSetMaestro = &d.tContratosCabecera;
+    FuenteLista = &d.dsContratosCabeceraQuery;
+    FuenteFicha = &d.dsRxContratosCabecera;
+    RefrescarLista = RefrescoListaContratos;
+    qvDBGridContratosAnios->setDataSource(&d.dsContratosAnios);
+    d.CargarContratosCabecera();
+    d.RxContratosCabecera.first();
+    qvDBGridContratosAnios->CargarListaInicial();
+    PageControl->setCurrentWidget(TabSheetFicha);
+    PageControlDatos->setCurrentWidget(TabSheetDatos);
+    Cabecera->UltimoTipoContrato.clear();
+    vigiaRx_.Vigilar(&d.dsRxContratosCabecera, QStringLiteral("IDCONTRATOSCABECERA"), [this] { qvDBEditRXChange(); });
+    vigiaFicha_.Vigilar(&d.dsContratosFicha, QStringLiteral("IDCONTRATOSFICHA"), [this] { qvDBEditFichaChangeChange(); });
+}
+
+// ---------------------------------------------------------------- show and close
+
+void TFormMantenimientoContratos::FormShow() {
+    TFormMantenimientoFacturacion::FormShow();
+    if (!DatosComunes) return;
+    TDatosComunes &d = D();
+    for (db::DataSet *t : std::initializer_list<db::DataSet *>{&d.tContratosCabecera, &d.tContratosFicha, &d.tLineasAlbaran})
+        if (!t->active()) ui::guard([&] { t->open(); });
+    PageControlDatos->setActivePage(TabSheetDatos);
+    PrepararBusquedas(this);
+    TabSheetForma->MostrarFormaContrato();
+    TabSheetDatos->NotasEnEdicion = false;
+    // The rest of the start runs once the window is on screen.
+    QTimer::singleShot(0, this, [this] { ui::guard([&] { WMInicializarFicha(); }); });
+}
+
+void TFormMantenimientoContratos::WMInicializarFicha() {
+    if (!isVisible() || !DatosComunes) return;
+    inicializada_ = true;
+    RefrescarCabecera();
+    RefrescarPestanaDatos();
+    TabSheetDatos->MostrarFacturacionOculta();
+    TabSheetForma->ConfigurarFormaContrato();
+    db::DataSet &c = D().tContratosCabecera;
+    if (c.active() && !c.isEmpty()) Cabecera->UltimoTipoContrato = c.fieldByName(QStringLiteral("CODIGOTIPOCONTRATO")).asString();
+    // The period shown at the start is shown as any other.
+    Cabecera->MostrarPeriodoCancelado();
+    TabSheetForma->MostrarFormaContrato();
+}
+
+void TFormMantenimientoContratos::FormCloseContratos() {
+    if (cerrando_) return;
+    cerrando_ = true;
+    FormClose();
+    inicializada_ = false;
+    if (DatosComunes) {
+        TDatosComunes &d = D();
+        for (db::DataSet *t : std::initializer_list<db::DataSet *>{&d.tContratosCabecera, &d.tContratosFicha,
+                                                                     &d.tEnvios, &d.tLineasAlbaran, &d.tVencimientos})
+            GrabarYCerrar(*t);
+        for (db::DataSet *q : std::initializer_list<db::DataSet *>{&d.qListaVencimientos, &d.qListaEnvios})
+            ui::guard([&] {
+                if (q->active()) q->close();
+            });
+    }
+    cerrando_ = false;
+}
+
+// ---------------------------------------------------------------- refreshing
+
+void TFormMantenimientoContratos::RefrescarCabecera() {
+    TDatosComunes &d = D();
+    if (d.CargandoContratosSN) return;
+    if (d.RxContratosCabecera.state() == db::State::Insert) {
+        ui::guard([&] { Cabecera->qvDBEditLookupTipoContrato->setFocus(); });
+        return;
+    }
+    db::DataSet &c = d.tContratosCabecera;
+    if (c.state() == db::State::Edit) {
+        try {
+            c.post();
+        } catch (...) {
+            c.cancel();
+        }
+    }
+    c.close();
+    c.open();
+}
+
+void TFormMantenimientoContratos::RefrescarPestanaDatos() {
+    TDatosComunes &d = D();
+    try {
+        QWidget *pagina = PageControlDatos->currentWidget();
+        if (pagina == TabSheetVencimientos) {
+            d.tVencimientos.close();
+            d.tVencimientos.open();
+        } else if (pagina == TabSheetDirecciones) {
+            d.tEnvios.close();
+            d.tEnvios.open();
+        } else if (pagina == TabSheetDatos) {
+            d.tLineasAlbaran.close();
+            d.tLineasAlbaran.open();
+            TabSheetDatos->MostrarFacturacionOculta();
+            TabSheetVencimientos->ComprobarTotalesVencimientos(false, false);
+        }
+    } catch (...) {
+    }
+}
+
+void TFormMantenimientoContratos::SeleccionarPestanaDatos(QWidget *Pestana) {
+    if (PageControlDatos->currentWidget() != Pestana) PageControlDatos->setActivePage(Pestana);
+}
+
+void TFormMantenimientoContratos::qvDBEditRXChange() {
+    if (!inicializada_) return;
+    TDatosComunes &d = D();
+    db::DataSet &c = d.tContratosCabecera;
+    if (c.active() && !c.isEmpty())
+        Cabecera->UltimoTipoContrato = c.fieldByName(QStringLiteral("CODIGOTIPOCONTRATO")).asString();
+    RefrescarCabecera();
+    TabSheetForma->ConfigurarFormaContrato();
+}
+
+void TFormMantenimientoContratos::qvDBEditFichaChangeChange() {
+    if (!inicializada_) return;
+    db::DataSet &f = D().tContratosFicha;
+    if (!f.active() || f.isEmpty()) return;
+    const bool consultando = f.state() == db::State::Browse;
+    if (consultando) RefrescarPestanaDatos();
+    TabSheetVencimientos->ComprobarTotalesVencimientos(consultando, false);
+    Cabecera->MostrarPeriodoCancelado();
+    TabSheetForma->MostrarFormaContrato();
+}
+
+void TFormMantenimientoContratos::PageControlDatosChange(int Indice) {
+    TDatosComunes &d = D();
+    QWidget *pagina = PageControlDatos->widget(Indice);
+    db::DataSet *t = pagina == TabSheetDatos          ? static_cast<db::DataSet *>(&d.tLineasAlbaran)
+                     : pagina == TabSheetVencimientos ? static_cast<db::DataSet *>(&d.tVencimientos)
+                     : pagina == TabSheetDirecciones  ? static_cast<db::DataSet *>(&d.tEnvios)
+                                                      : nullptr;
+    if (!t || !d.tContratosFicha.active()) return;
+    try {
+        const QVariant periodo = d.tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
+        if (t->active() && t->fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value() == periodo && !t->isEmpty())
+            return;
+        if (t->active() && EnEdicionOInsercion(*t)) return;
+        t->close();
+        t->open();
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- the function keys
+
+void TFormMantenimientoContratos::CambioControl(QObject *Sender) {
+    for (TqvBoton *t : {T1, T2, T3, T4, T5}) t->Clear();
+    if (auto *l = qobject_cast<TqvDBEditLookup *>(Sender)) {
+        T1->SetParametros(QStringLiteral("F2 Búsqueda por Código"), true, QStringLiteral("{F2}"), l);
+        const bool porNombre = l == Cabecera->qvDBEditLookupCliente || l == TabSheetDatos->qvDBEditLookupArticuloPrincipal ||
+                               l == TabSheetDatos->qvDBEditLookupSerieAlbaran || l == TabSheetDatos->qvDBEditLookupFormaPago;
+        if (l != Cabecera->qvDBEditLookupTipoContrato && !porNombre) {
+            T1->Clear();
+            return;
+        }
+        if (porNombre) T2->SetParametros(QStringLiteral("F4 Búsqueda por Nombre"), true, QStringLiteral("{F4}"), l);
+        return;
+    }
+    if (Sender == TabSheetDatos->qvDBGridLineasContrato || Sender == TabSheetVencimientos->qvDBGridVencimientosFicha)
+        T1->SetParametros(QStringLiteral("F8 Borrar Linea"), true, QStringLiteral("{F8}"), static_cast<QWidget *>(Sender));
+}
+
+// ---------------------------------------------------------------- list modes
+
+void TFormMantenimientoContratos::RadioGroupModoListaClick() {
+    TDatosComunes &d = D();
+    TqvDBGrid *antes = qvDBGridLista;
+    TqvDBGrid *nueva = nullptr;
+    if (RadioGroupModoLista->itemIndex() == 1) {
+        nueva = qvDBGridContratosAnios;
+        d.ReabrirListaContratosAnios();
+        RefrescarLista = RefrescoListaContratosAnios;
+    } else {
+        nueva = RejillaContratos;
+        RefrescarLista = RefrescoListaContratos;
+    }
+    antes->setEnabled(false);
+    nueva->setEnabled(true);
+    pilaListas_->setCurrentWidget(nueva);
+    qvDBGridLista = nueva;
+    RejillaLista = nueva;
+    FuenteLista = nueva->dataSource();
+    IdFiltroActivo = 0;
+    qvDBLookupComboFiltro->setCurrentIndex(-1);
+    IrALista();
+}
+
+void TFormMantenimientoContratos::qvDBGridListaCalcCellColors(ui::DBGrid &Rejilla, db::Field *Campo, int Fila, bool,
+                                                              ui::CellStyle &Estilo) {
+    db::DataSet *d = Rejilla.dataSet();
+    if (!DatosComunes || d != &D().qContratosAnios || !Campo || Fila == Rejilla.currentRow()) return;
+    if (Campo->fieldName().compare(QLatin1String("CODIGOTIPOCONTRATO"), Qt::CaseInsensitive) != 0) return;
+    const db::Field *id = d->findField(QStringLiteral("IDCONTRATOSCABECERA"));
+    const db::Field *firma = d->findField(QStringLiteral("FECHAFIRMA"));
+    const db::Field *anio = d->findField(QStringLiteral("ANIO"));
+    if (!id || id->isNull() || !firma || firma->isNull() || !anio) return;
+    if (anio->asInteger() == firma->asDate().year()) Estilo.background = QColor(248, 194, 135);
+}
+
+void TFormMantenimientoContratos::RejillaDobleClick() {
+    TFormMantenimientoFacturacion::RejillaDobleClick();
+    TDatosComunes &d = D();
+    if (DataSetLista() != &d.qContratosAnios || !d.qContratosAnios.active() || d.qContratosAnios.isEmpty()) return;
+    const QVariant periodo = d.qContratosAnios.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
+    d.CambiandoPeriodoSN = true;
+    try {
+        d.qListaAnios.locate(QStringLiteral("IDCONTRATOSFICHA"), periodo);
+    } catch (...) {
+    }
+    d.CambiandoPeriodoSN = false;
+    d.tContratosFicha.close();
+    d.tContratosFicha.open();
+}
+
+void TFormMantenimientoContratos::ContarLista() {
+    db::DataSet *l = DataSetLista();
+    if (l && l->active()) StaticTextLista->setText(QString::number(l->recordCount()));
+}
+
+void TFormMantenimientoContratos::BotonInicialClick() {
+    TFormMantenimientoFacturacion::BotonInicialClick();
+    ContarLista();
+}
+
+void TFormMantenimientoContratos::BotonBuscarClick() {
+    TFormMantenimientoFacturacion::BotonBuscarClick();
+    ContarLista();
+}
+
+void TFormMantenimientoContratos::BotonAyudaAniosClick() {
+    MostrarDialogo(QStringLiteral("Ayuda"),
+                   QStringLiteral("En este modo se muestran todos los Periodos.Para que se pinte el 1º Periodo su Año "
+                                  "debe de coincidir con el de la fecha de firma del contrato, si lo desea cambie esta "
+                                  "para que coincida. Ordenado por Tipo, Codigo y Periodo"),
+                   4, 1);
+}
+
+void TFormMantenimientoContratos::wwDBNavigator1InsertClick() {
+    ui::guard([&] { Cabecera->qvDBEditLookupTipoContrato->setFocus(); });
+}
+
+// ---------------------------------------------------------------- deleting a contract
+
+void TFormMantenimientoContratos::EliminarRegistro() {
+    TDatosComunes &d = D();
+    if (!d.RxContratosCabecera.active() || d.RxContratosCabecera.isEmpty()) return;
+    if (!MostrarDialogo(QStringLiteral("  Aviso"),
+                        QStringLiteral("\n¿Desea Eliminar el contrato?\n\nNota: Se marcará el contrato como borrado.\n"
+                                       "Para borrarlo definitivamente vaya en Utilidades a Borrar Contratos"),
+                        3, 2))
+        return;
+    try {
+        const QVariant id = d.tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value();
+        TqvIBQuery &q = d.qConsulta;
+        q.close();
+        q.sql().setLines({QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 1"),
+                          QStringLiteral("WHERE IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA")});
+        q.paramByName(QStringLiteral("PARIDCONTRATOSCABECERA")).setValue(id);
+        q.execSQL();
+        d.RxContratosCabecera.remove();
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        MostrarErrorAviso(QStringLiteral("No se puede borrar el registro"),
+                          QStringLiteral("Error al borrar el registro, probablemente tenga documentos enlazados borre "
+                                         "primero estos. Error:") +
+                              qv::TextoError(std::current_exception()));
+    }
+}
+
+// ---------------------------------------------------------------- printing and help
+
+void TFormMantenimientoContratos::wwDBNavegadorImprimirClick() { MenuImprimir->popup(QCursor::pos()); }
+
+namespace {
+void ImpresionNoDisponible() {
+    MostrarDialogo(QStringLiteral("Imprimir"),
+                   QStringLiteral("La impresión de listados y formularios aún no está disponible en esta instalación."),
+                   4, 1);
+}
+}  // namespace
+
+void TFormMantenimientoContratos::ImprimirListadoClick() { ImpresionNoDisponible(); }
+
+void TFormMantenimientoContratos::ImprimirConsultaClick() {
+    if (!D().qListaEnvios.active()) {
+        MostrarDialogo(QStringLiteral("Acción Cancelada"),
+                       QStringLiteral("Para poder imprimir la lista de clientes de envio primero debe decrearla en la "
+                                      "pestaña Envios."),
+                       4, 1);
+        return;
+    }
+    ImpresionNoDisponible();
+}
+
+void TFormMantenimientoContratos::ImprimirFormularioContrato() { ImpresionNoDisponible(); }
+
+void TFormMantenimientoContratos::qvBotonAyudaFichaClick() {
+    AbrirManualPDF(QStringLiteral("MantenimientoContratos"), QLatin1String(RutaManualTarvo));
+}
+
+void TFormMantenimientoContratos::AyudaFicha() { qvBotonAyudaFichaClick(); }
+
+void RegistrarMantenimientoContratos() {
+    RegistroVentanas::instancia().Registrar(clases::MantenimientoContratos, [](QWidget *padre) -> QWidget * {
+        return new TFormMantenimientoContratos(padre);
+    });
+}

@@ -1,0 +1,125 @@
+// "Mantenimiento de Contratos": where contracts are created and kept. The
+// window is the maintenance base form configured for the contracts; its
+// record tab holds the header with the periods (TCabeceraContrato) over the
+// inner tabs "Datos" (TPestanaConceptos), "Forma / Cobertura"
+// (TPestanaFormaCobertura), "Vencimientos" (TPestanaVencimientos) and
+// "Direcciones de envío" (TPestanaDireccionesEnvio); the outer tab " Envios"
+// lists the shipping addresses of a date window (TPestanaEnvios). Every part
+// works on the contract datasets of DatosComunes, whose record rules they
+// rely on; this file keeps what joins them: the start and close, the moves to
+// another contract and period, the list modes, the contract's deletion, the
+// function-key buttons, printing and help.
+#pragma once
+
+#include "modulo/contratos/Mantenimiento.h"
+#include "plataforma/datos/datasource.h"
+
+#include <QVariant>
+
+class QAction;
+class QMenu;
+class QStackedLayout;
+class TqvRadioGroup;
+class TCabeceraContrato;
+class TPestanaConceptos;
+class TPestanaFormaCobertura;
+class TPestanaVencimientos;
+class TPestanaDireccionesEnvio;
+class TPestanaEnvios;
+
+namespace ui {
+class TabPages;
+}
+
+// Watches one field of a data source and reports when the text it would show
+// changes (the hidden edits whose change the window reacts to).
+class TVigiaCampo {
+public:
+    TVigiaCampo() = default;
+    ~TVigiaCampo() { link_.setDataSource(nullptr); }
+    void Vigilar(db::DataSource *Fuente, const QString &Campo, std::function<void()> AlCambiar);
+    void Soltar() { link_.setDataSource(nullptr); }
+    QString Texto() const { return texto_; }
+
+private:
+    void Mirar();
+    db::FieldDataLink link_;
+    QString texto_;
+    std::function<void()> alCambiar_;
+};
+
+class TFormMantenimientoContratos : public TFormMantenimientoFacturacion {
+    Q_OBJECT
+public:
+    explicit TFormMantenimientoContratos(QWidget *parent = nullptr);
+    ~TFormMantenimientoContratos() override;
+
+    // ---- the parts
+    TCabeceraContrato *Cabecera = nullptr;
+    ui::TabPages *PageControlDatos = nullptr;
+    TPestanaConceptos *TabSheetDatos = nullptr;
+    TPestanaFormaCobertura *TabSheetForma = nullptr;
+    TPestanaVencimientos *TabSheetVencimientos = nullptr;
+    TPestanaDireccionesEnvio *TabSheetDirecciones = nullptr;
+    TPestanaEnvios *TabSheetEnvios = nullptr;
+    // List tab.
+    TqvRadioGroup *RadioGroupModoLista = nullptr;
+    TqvDBGrid *qvDBGridContratosAnios = nullptr;
+    QToolButton *BotonAyudaAnios = nullptr;
+    // Print menu of the navigator's print button.
+    QMenu *MenuImprimir = nullptr;
+    QAction *ImprimirListado = nullptr, *ImprimirContrato = nullptr, *ImprimirEnvios = nullptr;
+
+    // ---- state
+    // The window has run its start sequence and not closed since.
+    bool Inicializada() const { return inicializada_; }
+    // The contracts grid, kept at creation for the list mode "Contratos".
+    TqvDBGrid *RejillaContratos = nullptr;
+
+    // ---- operations of the parts
+    void CambioControl(QObject *Sender) override;
+    void RefrescarCabecera();
+    void RefrescarPestanaDatos();
+    // The start sequence (the deferred step of the show).
+    void WMInicializarFicha();
+    // Moving to another contract, and another period shown.
+    void qvDBEditRXChange();
+    void qvDBEditFichaChangeChange();
+    void PageControlDatosChange(int Indice);
+    void SeleccionarPestanaDatos(QWidget *Pestana);
+    void RadioGroupModoListaClick();
+    void qvDBGridListaCalcCellColors(ui::DBGrid &Rejilla, db::Field *Campo, int Fila, bool Resaltado,
+                                     ui::CellStyle &Estilo);
+    void BotonAyudaAniosClick();
+    void wwDBNavigator1InsertClick();
+
+    // ---- printing and help
+    void wwDBNavegadorImprimirClick();
+    void ImprimirListadoClick();
+    void ImprimirConsultaClick();
+    void ImprimirFormularioContrato();
+    void qvBotonAyudaFichaClick();
+
+    // ---- the base form's actions, with this window's own steps
+    void EliminarRegistro() override;
+    void RejillaDobleClick() override;
+    void BotonInicialClick() override;
+    void BotonBuscarClick() override;
+    void AyudaFicha() override;
+
+protected:
+    void FormShow() override;
+    void FormCloseContratos();
+
+private:
+    void ConstruirLista();
+    void ConstruirFicha();
+    void Configurar();
+    void ContarLista();
+    bool inicializada_ = false;
+    bool cerrando_ = false;
+    TVigiaCampo vigiaRx_, vigiaFicha_;
+    QStackedLayout *pilaListas_ = nullptr;
+};
+
+void RegistrarMantenimientoContratos();

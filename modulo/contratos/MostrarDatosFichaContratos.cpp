@@ -1,0 +1,289 @@
+#include "modulo/contratos/MostrarDatosFichaContratos.h"
+
+#include "modulo/conexion/Varios.h"
+#include "modulo/contratos/AyudaRapida.h"
+#include "modulo/contratos/ContratosComun.h"
+#include "modulo/contratos/ContratosConceptos.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvDBComboBox.h"
+#include "qvlib/qvDBEdit.h"
+#include "qvlib/qvDBImage.h"
+#include "qvlib/qvGroupBox.h"
+#include "qvlib/wwRichEditForm.h"
+
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+db::DataSet &Ficha() { return DatosComunes->tContratosFicha; }
+
+void Poner(const char *campo, const QVariant &valor) {
+    if (db::Field *f = Ficha().findField(QLatin1String(campo))) f->setValue(valor);
+}
+
+}  // namespace
+
+TFormMostrarDatosFicha::TFormMostrarDatosFicha(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FormMostrarDatosFicha"));
+    setWindowTitle(QStringLiteral("Datos Ficha Periodo"));
+    resize(820, 620);
+    db::DataSource *f = DatosComunes ? &DatosComunes->dsContratosFicha : nullptr;
+    auto *raiz = new QVBoxLayout(this);
+
+    auto *factura = new TqvGroupBox(QStringLiteral("  Datos de la Factura  "), this);
+    auto *g = new QGridLayout(factura);
+    auto busqueda = [&](TqvDBEditLookup *&l, const char *nombre, const QStringList &sql, const QStringList &columnas,
+                        const char *ventana, const char *etiqueta, int fila, const char *campo) {
+        l = CrearBusqueda(factura, QLatin1String(nombre), sql, columnas, QString::fromUtf8(ventana));
+        l->setMaximumWidth(110);
+        l->SetEtiqueta1(Etiqueta(g, QString::fromUtf8(etiqueta), fila, 0, l));
+        g->addWidget(l, fila, 1);
+        l->SetDataSource(f);
+        l->SetDataField(QLatin1String(campo));
+    };
+    busqueda(qvDBEditLookupBanco, "qvDBEditLookupBanco",
+             {QStringLiteral("SELECT DC.CODIGOBANCO,"),
+              QStringLiteral("DC.NOMBRE, DC.DOMICILIOPRINCIPAL, DC.CODIGOSUCURSAL, DC.DC, DC.NUMEROCUENTA, "
+                             "DC.IDDOMICILIOSCOBRO"),
+              QStringLiteral("FROM DOMICILIOSCOBRO DC"), QStringLiteral("WHERE DC.CLIENTE = :PARCLIENTE"),
+              QStringLiteral("ORDER BY DC.CODIGOBANCO")},
+             {QStringLiteral("DOMICILIOPRINCIPAL\t5\tPrincipal"), QStringLiteral("NOMBRE\t20\tNombre"),
+              QStringLiteral("CODIGOBANCO\t4\tBanco"), QStringLiteral("CODIGOSUCURSAL\t4\tSucursal"),
+              QStringLiteral("DC\t2\tDC"), QStringLiteral("NUMEROCUENTA\t10\tNumero Cta")},
+             "Seleccionar Banco", "Banco:", 0, "BancoCodigo");
+    CampoEnRejilla(g, QString(), 0, 1, f, QStringLiteral("BancoNombre"), true, 2);
+    CampoEnRejilla(g, QStringLiteral("Cuenta:"), 1, 0, f, QStringLiteral("BancoCuenta"), true, 3);
+    busqueda(qvDBEditLookupFormaPago, "qvDBEditLookupFormaPago", busquedas::SqlFormasPago(),
+             {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")}, "Seleccionar Forma Pago",
+             "Forma Pago: ", 2, "CODIGOFORMAPAGO");
+    qvDBEditLookupFormaPago->Tag = 10;
+    CampoEnRejilla(g, QString(), 2, 1, f, QStringLiteral("NOMBREFORMAPAGO"), true);
+    CampoEnRejilla(g, QString(), 2, 2, f, QStringLiteral("NOMBRECARTERA"), true);
+    busqueda(qvDBEditLookupAgente, "qvDBEditLookupAgente", busquedas::SqlAgentes(),
+             {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")}, "Seleccionar Agente", "Agente:",
+             3, "CODIGOAGENTESVENTA");
+    CampoEnRejilla(g, QString(), 3, 1, f, QStringLiteral("NOMBREAGENTESVENTA"), true, 2);
+    busqueda(qvDBEditLookupAlmacen, "qvDBEditLookupAlmacen", busquedas::SqlAlmacenes(false),
+             {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")}, "Seleccionar Agente",
+             "Almacen:", 4, "CODIGOALMACEN");
+    CampoEnRejilla(g, QString(), 4, 1, f, QStringLiteral("NOMBREALMACEN"), true, 2);
+    busqueda(qvDBEditLookupResponsable, "qvDBEditLookupResponsable", busquedas::SqlAgentes(),
+             {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")}, "Seleccionar Agente",
+             "Responsable Contrato:", 5, "CODIGORESPONSABLEAGENTESVENTA");
+    CampoEnRejilla(g, QString(), 5, 1, f, QStringLiteral("NOMBRERESPONSABLEAGENTESVENTA"), true, 2);
+    auto *etLogo = new QLabel(QStringLiteral("Logotipo"), factura);
+    g->addWidget(etLogo, 0, 4);
+    qvDBImageLogotipo = new TqvDBImage(factura);
+    qvDBImageLogotipo->setObjectName(QStringLiteral("qvDBImageLogotipo"));
+    qvDBImageLogotipo->setMinimumSize(160, 110);
+    qvDBImageLogotipo->stretch = true;
+    qvDBImageLogotipo->setDataSource(f);
+    qvDBImageLogotipo->setDataField(QStringLiteral("LOGOTIPOCONTRATO"));
+    qvDBImageLogotipo->installEventFilter(this);
+    g->addWidget(qvDBImageLogotipo, 1, 4, 5, 1);
+    Etiqueta(g, QStringLiteral("Observaciones:"), 6, 0);
+    MemoObservaciones = new ui::DBMemo(factura);
+    MemoObservaciones->setObjectName(QStringLiteral("MemoObservaciones"));
+    MemoObservaciones->setDataSource(f);
+    MemoObservaciones->setDataField(QStringLiteral("OBSERVACIONES"));
+    MemoObservaciones->setMaximumHeight(70);
+    g->addWidget(MemoObservaciones, 6, 1, 1, 4);
+    auto *filaNotas = new QHBoxLayout;
+    filaNotas->addWidget(new QLabel(QStringLiteral("Notas Técnicas"), factura));
+    auto *editar = new QLabel(QStringLiteral("<a href=\"#\">Editar RTF</a>"), factura);
+    editar->setObjectName(QStringLiteral("LabelEditarRTF"));
+    filaNotas->addWidget(editar);
+    filaNotas->addStretch();
+    g->addLayout(filaNotas, 7, 0, 1, 5);
+    RichEditNotasTecnicas = new TDBRichEdit(factura);
+    RichEditNotasTecnicas->setObjectName(QStringLiteral("RichEditNotasTecnicas"));
+    RichEditNotasTecnicas->setDataSource(f);
+    RichEditNotasTecnicas->setDataField(QStringLiteral("NOTASTECNICAS_RTF"));
+    g->addWidget(RichEditNotasTecnicas, 8, 0, 1, 5);
+    g->setColumnStretch(2, 1);
+    raiz->addWidget(factura, 1);
+
+    auto *ipc = new TqvGroupBox(QStringLiteral("  I.P.C.  "), this);
+    auto *gi = new QGridLayout(ipc);
+    CheckBoxIPCAplicado = new ui::DBCheckBox(QStringLiteral("Aplicado:"), ipc);
+    CheckBoxIPCAplicado->setObjectName(QStringLiteral("CheckBoxIPCAplicado"));
+    CheckBoxIPCAplicado->setLayoutDirection(Qt::RightToLeft);
+    CheckBoxIPCAplicado->setDataSource(f);
+    CheckBoxIPCAplicado->setDataField(QStringLiteral("IPC_APLICADOSN"));
+    gi->addWidget(CheckBoxIPCAplicado, 0, 0, 1, 2);
+    CampoEnRejilla(gi, QStringLiteral("Fecha:"), 0, 2, f, QStringLiteral("IPC_FECHAAPLICADO"), true);
+    CampoEnRejilla(gi, QStringLiteral("Incremento IPC:"), 1, 0, f, QStringLiteral("IPC_INCREMENTOPORCENTAJE"), true);
+    gi->addWidget(new QLabel(QStringLiteral("%"), ipc), 1, 2);
+    CampoEnRejilla(gi, QString(), 1, 2, f, QStringLiteral("IPC_INCREMENTOIMPORTE"), true);
+    CampoEnRejilla(gi, QStringLiteral("Importe Pte. Cobrar:"), 2, 0, f, QStringLiteral("IPC_IMPORTEPENDIENTE"), true);
+    CampoEnRejilla(gi, QStringLiteral("Importe Cobrado:"), 2, 2, f, QStringLiteral("IPC_IMPORTEPENDIENTECOBRADO"), true);
+    qvDBComboBoxOpcionCobro = new TqvDBComboBox(ipc);
+    qvDBComboBoxOpcionCobro->setObjectName(QStringLiteral("qvDBComboBoxOpcionCobro"));
+    qvDBComboBoxOpcionCobro->setCodedItems({{QStringLiteral("1 - NO Cobrar"), 0},
+                                            {QStringLiteral("2 - SI Cobrar"), 1},
+                                            {QStringLiteral("3 - Generar Alb. IPC"), 2}});
+    qvDBComboBoxOpcionCobro->setDataSource(f);
+    qvDBComboBoxOpcionCobro->setDataField(QStringLiteral("IPC_OPCIONCOBROPENDIENTE"));
+    qvDBComboBoxOpcionCobro->SetEtiqueta1(Etiqueta(gi, QStringLiteral("Opción de Cobro:"), 3, 0, qvDBComboBoxOpcionCobro));
+    gi->addWidget(qvDBComboBoxOpcionCobro, 3, 1);
+    BotonAyudaOpcionCobro = BotonAyudaPequeno(ipc, QStringLiteral("BotonAyudaOpcionCobro"));
+    gi->addWidget(BotonAyudaOpcionCobro, 3, 2, Qt::AlignLeft);
+    raiz->addWidget(ipc);
+
+    auto *fila = new QHBoxLayout;
+    fila->addStretch();
+    BotonCerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
+    BotonCerrar->setObjectName(QStringLiteral("BotonCerrar"));
+    fila->addWidget(BotonCerrar);
+    raiz->addLayout(fila);
+
+    qvDBEditLookupBanco->OnEnter = [this](QObject *) {
+        if (db::Param *p = qvDBEditLookupBanco->ParamByName(QStringLiteral("PARCLIENTE")))
+            p->setValue(DatosComunes->tContratosCabecera.fieldByName(QStringLiteral("IDCLIENTE")).value());
+    };
+    qvDBEditLookupBanco->OnButtonClick = qvDBEditLookupBanco->OnEnter;
+    qvDBEditLookupBanco->OnDblClick = [this](QObject *s) {
+        qvDBEditLookupBanco->OnEnter(s);
+        qvDBEditLookupBanco->AbrirScan(0);
+    };
+    qvDBEditLookupBanco->OnConfirmarCambios = [this](QObject *) { BancoConfirmarCambios(); };
+    qvDBEditLookupBanco->OnExit = [this](QObject *) { BancoSalir(); };
+    qvDBEditLookupAgente->OnConfirmarCambios = [this](QObject *) {
+        AgenteConfirmarCambios(qvDBEditLookupAgente, "IDAGENTESVENTA", "CODIGOAGENTESVENTA", "NOMBREAGENTESVENTA");
+    };
+    qvDBEditLookupAgente->OnExit = [this](QObject *) {
+        AgenteSalir(qvDBEditLookupAgente, "IDAGENTESVENTA", "CODIGOAGENTESVENTA", "NOMBREAGENTESVENTA");
+    };
+    qvDBEditLookupResponsable->OnConfirmarCambios = [this](QObject *) {
+        AgenteConfirmarCambios(qvDBEditLookupResponsable, "IDAGENTESVENTARESPONSABLECNT",
+                               "CODIGORESPONSABLEAGENTESVENTA", "NOMBRERESPONSABLEAGENTESVENTA");
+    };
+    qvDBEditLookupResponsable->OnExit = [this](QObject *) {
+        AgenteSalir(qvDBEditLookupResponsable, "IDAGENTESVENTARESPONSABLECNT", "CODIGORESPONSABLEAGENTESVENTA",
+                    "NOMBRERESPONSABLEAGENTESVENTA");
+    };
+    qvDBEditLookupAlmacen->OnConfirmarCambios = [this](QObject *) { AlmacenConfirmarCambios(); };
+    qvDBEditLookupFormaPago->OnConfirmarCambios = [this](QObject *) { FormaPagoConfirmarCambios(); };
+    connect(BotonAyudaOpcionCobro, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaOpcionCobro(); }); });
+    connect(editar, &QLabel::linkActivated, this, [this](const QString &) { ui::guard([&] { EditarNotas(); }); });
+    connect(BotonCerrar, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TFormMostrarDatosFicha::~TFormMostrarDatosFicha() = default;
+
+void TFormMostrarDatosFicha::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    if (e->spontaneous()) return;
+    if (db::Param *p = qvDBEditLookupAlmacen->ParamByName(QStringLiteral("ParGrupoEmpresas")))
+        p->setAsInteger(GrupoEmpresasActivo);
+}
+
+bool TFormMostrarDatosFicha::eventFilter(QObject *o, QEvent *e) {
+    // The picture's menu serves only while the period is being edited.
+    if (o == qvDBImageLogotipo && e->type() == QEvent::ContextMenu && !EnEdicionOInsercion(Ficha())) return true;
+    return QDialog::eventFilter(o, e);
+}
+
+void TFormMostrarDatosFicha::BancoConfirmarCambios() {
+    if (!EnEdicionOInsercion(Ficha())) return;
+    auto v = [&](const char *n) { return ValorBusqueda(qvDBEditLookupBanco, QLatin1String(n)); };
+    Poner("IDBANCO", v("IDDOMICILIOSCOBRO"));
+    Poner("BancoCodigo", v("CODIGOBANCO"));
+    Poner("BancoNombre", v("NOMBRE"));
+    Poner("BancoCuenta", QStringList{v("CODIGOBANCO").toString(), v("CODIGOSUCURSAL").toString(), v("DC").toString(),
+                                     v("NUMEROCUENTA").toString()}
+                             .join(QLatin1Char(' ')));
+}
+
+void TFormMostrarDatosFicha::BancoSalir() {
+    if (!qvDBEditLookupBanco->text().isEmpty() || !EnEdicionOInsercion(Ficha())) return;
+    Poner("IDBANCO", QVariant());
+    Poner("BancoNombre", QVariant());
+    Poner("BancoCuenta", QVariant());
+}
+
+void TFormMostrarDatosFicha::AgenteConfirmarCambios(TqvDBEditLookup *Busqueda, const char *Id, const char *Codigo,
+                                                    const char *Nombre) {
+    if (!EnEdicionOInsercion(Ficha())) return;
+    Poner(Id, ValorBusqueda(Busqueda, QStringLiteral("IDAGENTESVENTA")));
+    Poner(Codigo, ValorBusqueda(Busqueda, QStringLiteral("CODIGO")));
+    Poner(Nombre, ValorBusqueda(Busqueda, QStringLiteral("NOMBRE")));
+}
+
+void TFormMostrarDatosFicha::AgenteSalir(TqvDBEditLookup *Busqueda, const char *Id, const char *Codigo,
+                                         const char *Nombre) {
+    if (!Busqueda->text().isEmpty() || !EnEdicionOInsercion(Ficha())) return;
+    for (const char *n : {Id, Codigo, Nombre}) Poner(n, QVariant());
+}
+
+void TFormMostrarDatosFicha::AlmacenConfirmarCambios() {
+    if (!EnEdicionOInsercion(Ficha())) return;
+    Poner("IDALMACENFICHA", ValorBusqueda(qvDBEditLookupAlmacen, QStringLiteral("IDALMACENES")));
+    Poner("CODIGOALMACEN", ValorBusqueda(qvDBEditLookupAlmacen, QStringLiteral("CODIGO")));
+    Poner("NOMBREALMACEN", ValorBusqueda(qvDBEditLookupAlmacen, QStringLiteral("NOMBRE")));
+}
+
+void TFormMostrarDatosFicha::FormaPagoConfirmarCambios() {
+    if (!EnEdicionOInsercion(Ficha())) return;
+    TqvDBEditLookup *b = qvDBEditLookupFormaPago;
+    if (b->Tag == 10) {
+        Poner("NOMBREFORMAPAGO", ValorBusqueda(b, QStringLiteral("NOMBRE")));
+        Poner("CODIGOFORMAPAGO", ValorBusqueda(b, QStringLiteral("CODIGO")));
+        Poner("IDFORMAPAGO", ValorBusqueda(b, QStringLiteral("IDFORMASPAGO")));
+    }
+    Poner("IDCARTERA", ValorBusqueda(b, QStringLiteral("IDCARTERAS")));
+    Poner("CODIGOCARTERA", ValorBusqueda(b, QStringLiteral("CODIGOCARTERA")));
+    Poner("NOMBRECARTERA", ValorBusqueda(b, QStringLiteral("NOMBRECARTERA")));
+}
+
+void TFormMostrarDatosFicha::AyudaOpcionCobro() {
+    TFormAyudaRapida ayuda(this);
+    ayuda.EstablecerTitulo(QStringLiteral("Importe Pendiente Cobro IPC"));
+    ayuda.resize(700, 400);
+    ayuda.EstiloTexto(Qt::black);
+    ayuda.AnadirLinea();
+    ayuda.AnadirLinea();
+    ayuda.AnadirLinea(QStringLiteral("Determinar que queremos hacer con el IPC NO Aplicado a los Vencimientos "
+                                     "Facturados del Año"));
+    ayuda.AnadirLinea();
+    ayuda.AnadirLinea(QStringLiteral("Tenemos 3 opciones:"));
+    ayuda.AnadirLinea();
+    ayuda.AnadirLinea();
+    const std::pair<const char *, const char *> bloques[] = {
+        {"1 - NO Cobrar:", "  No Cobraremos el IPC y perderemos el Importe del IPC NO Aplicado"},
+        {"2 - SI Cobrar:", "  Marcar para cobrar en el siguiente recibo"},
+        {"3 - Generar Alb. IPC:", "  Generar un Albarán Independiente con el IPC no Aplicado"}};
+    for (const auto &[titulo, texto] : bloques) {
+        ayuda.AnadirEncabezado(QString::fromUtf8(titulo));
+        ayuda.AnadirLinea();
+        ayuda.AnadirLinea(QString::fromUtf8(texto));
+        ayuda.AnadirLinea();
+        ayuda.AnadirLinea();
+    }
+    if (mostrarAyudaRapida)
+        mostrarAyudaRapida(ayuda);
+    else
+        EjecutarDialogoContratos(ayuda);
+}
+
+void TFormMostrarDatosFicha::EditarNotas() {
+    db::DataSet &f = Ficha();
+    if (!f.active() || f.isEmpty() || !EnEdicionOInsercion(f)) return;
+    TwwRichEditForm editor(this);
+    editor.setObjectName(QStringLiteral("wwRichEditForm"));
+    db::Field &campo = f.fieldByName(QStringLiteral("NOTASTECNICAS_RTF"));
+    editor.EstablecerRTF(campo.asBytes());
+    if (EjecutarDialogoContratos(editor) == QDialog::Accepted) {
+        campo.setValue(editor.RTF());
+        RichEditNotasTecnicas->mostrar();
+    }
+}

@@ -1,0 +1,53 @@
+// "Datos Ficha Periodo": the billing and CPI data of the period shown (bank,
+// payment method, agents, warehouse, logo, remarks, technical notes, CPI). It
+// edits the period in place: the contract window's post or cancel keeps or
+// drops what was changed here.
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+class QToolButton;
+class TDBRichEdit;
+class TqvDBComboBox;
+class TqvDBEditLookup;
+class TqvDBImage;
+namespace ui {
+class DBCheckBox;
+class DBMemo;
+}
+
+class TFormMostrarDatosFicha : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormMostrarDatosFicha(QWidget *parent = nullptr);
+    ~TFormMostrarDatosFicha() override;
+
+    TqvDBEditLookup *qvDBEditLookupBanco = nullptr;
+    TqvDBEditLookup *qvDBEditLookupFormaPago = nullptr;
+    TqvDBEditLookup *qvDBEditLookupAgente = nullptr;
+    TqvDBEditLookup *qvDBEditLookupAlmacen = nullptr;
+    TqvDBEditLookup *qvDBEditLookupResponsable = nullptr;
+    TqvDBImage *qvDBImageLogotipo = nullptr;
+    ui::DBMemo *MemoObservaciones = nullptr;
+    TDBRichEdit *RichEditNotasTecnicas = nullptr;
+    ui::DBCheckBox *CheckBoxIPCAplicado = nullptr;
+    TqvDBComboBox *qvDBComboBoxOpcionCobro = nullptr;
+    QToolButton *BotonAyudaOpcionCobro = nullptr;
+    QPushButton *BotonCerrar = nullptr;
+
+    void BancoConfirmarCambios();
+    void BancoSalir();
+    void AgenteConfirmarCambios(TqvDBEditLookup *Busqueda, const char *Id, const char *Codigo, const char *Nombre);
+    void AgenteSalir(TqvDBEditLookup *Busqueda, const char *Id, const char *Codigo, const char *Nombre);
+    void AlmacenConfirmarCambios();
+    void FormaPagoConfirmarCambios();
+    void AyudaOpcionCobro();
+    void EditarNotas();
+    // The quick-help window is shown through this (tests replace it).
+    std::function<void(QDialog &)> mostrarAyudaRapida;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+};

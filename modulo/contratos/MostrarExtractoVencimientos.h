@@ -1,0 +1,16 @@
+// "Extracto Vencimientos": every due date of the contract shown, newest first.
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+class TqvDBGrid;
+
+class TFormMostrarExtractoVencimientos : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormMostrarExtractoVencimientos(QWidget *parent = nullptr);
+    ~TFormMostrarExtractoVencimientos() override;
+    TqvDBGrid *qvDBGridVencimientos = nullptr;
+    QPushButton *BotonCerrar = nullptr;
+};

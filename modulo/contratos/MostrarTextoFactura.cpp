@@ -1,0 +1,102 @@
+#include "modulo/contratos/MostrarTextoFactura.h"
+
+#include "modulo/contratos/ContratosComun.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/conexion/ModuloSesion.h"
+#include "plataforma/sistema/format.h"
+#include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/silentabort.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+QString TextoFacturaAutomatico(const QString &Codigo, const QString &Nombre,
+                               const QList<QPair<QString, QString>> &Lineas, const QString &Inicio,
+                               const QString &Fin) {
+    // Windows line breaks: carriage return, then line feed.
+    const QString salto = QStringLiteral("\r\n");
+    QString t = Codigo + QStringLiteral(" . ") + Nombre + QStringLiteral("  ") + salto + QStringLiteral("-  -") + salto;
+    if (!Lineas.isEmpty()) t += QStringLiteral("Compuesto por: ");
+    for (const auto &[cantidad, nombre] : Lineas) t += salto + QLatin1Char(' ') + cantidad + QStringLiteral("  ") + nombre;
+    t += salto + salto + QStringLiteral(" - Periodo: Del ") + Inicio + QStringLiteral(" al ") + Fin;
+    return t;
+}
+
+TFormMostrarTextoFactura::TFormMostrarTextoFactura(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FormMostrarTextoFactura"));
+    setWindowTitle(QStringLiteral("Texto para la Factura"));
+    resize(560, 340);
+    auto *raiz = new QVBoxLayout(this);
+    MemoTextoFactura = new ui::DBMemo(this);
+    MemoTextoFactura->setObjectName(QStringLiteral("MemoTextoFactura"));
+    raiz->addWidget(MemoTextoFactura, 1);
+    auto *fila = new QHBoxLayout;
+    BotonGenerarTexto = new QPushButton(QStringLiteral("Generar Texto Automaticamente"), this);
+    BotonGenerarTexto->setObjectName(QStringLiteral("BotonGenerarTexto"));
+    fila->addWidget(BotonGenerarTexto);
+    fila->addStretch();
+    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
+    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
+    BotonAceptar->setDefault(true);
+    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
+    fila->addWidget(BotonAceptar);
+    fila->addWidget(BotonCancelar);
+    raiz->addLayout(fila);
+    if (DatosComunes) {
+        MemoTextoFactura->setDataSource(&DatosComunes->dsContratosFicha);
+        MemoTextoFactura->setDataField(QStringLiteral("TEXTOFACTURA"));
+    }
+    connect(BotonGenerarTexto, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonGenerarTextoClick(); }); });
+    connect(BotonAceptar, &QPushButton::clicked, this, [this] {
+        ui::guard([&] { MemoTextoFactura->commit(); });
+        accept();
+    });
+    connect(BotonCancelar, &QPushButton::clicked, this, [this] {
+        ui::guard([&] { BotonCancelarClick(); });
+        reject();
+    });
+}
+
+TFormMostrarTextoFactura::~TFormMostrarTextoFactura() { MemoTextoFactura->setDataSource(nullptr); }
+
+void TFormMostrarTextoFactura::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous() && DatosComunes && DatosComunes->tContratosFicha.active())
+        TextoFacturaInicial = DatosComunes->tContratosFicha.fieldByName(QStringLiteral("TEXTOFACTURA")).asString();
+}
+
+void TFormMostrarTextoFactura::BotonCancelarClick() {
+    db::DataSet &f = DatosComunes->tContratosFicha;
+    if (EnEdicionOInsercion(f)) f.fieldByName(QStringLiteral("TEXTOFACTURA")).setValue(TextoFacturaInicial);
+}
+
+void TFormMostrarTextoFactura::BotonGenerarTextoClick() {
+    TDatosComunes &d = *DatosComunes;
+    db::DataSet &f = d.tContratosFicha;
+    if (!EnEdicionOInsercion(f)) return;
+    QList<QPair<QString, QString>> lineas;
+    {
+        fb::Transaction &tr = DatosSesion->IBTransaccion;
+        tr.ensureStarted();
+        fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
+        s.prepare(QStringLiteral("SELECT NOMBREARTICULO, CANTIDAD FROM CONTRATOSLINEASALBARAN\n"
+                                 "WHERE IDCONTRATOSFICHA = :ID ORDER BY NUMEROLINEA"));
+        s.setParam(QStringLiteral("ID"), f.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
+        s.open();
+        while (s.fetch()) {
+            const double cantidad = s.isNull(1) ? 0 : s.value(1).toDouble();
+            lineas.append({sys::formatFloat(QStringLiteral("0.########"), cantidad), s.value(0).toString()});
+        }
+        s.close();
+    }
+    db::DataSet &c = d.tContratosCabecera;
+    f.fieldByName(QStringLiteral("TEXTOFACTURA")).setValue(QString());
+    f.fieldByName(QStringLiteral("TEXTOFACTURA"))
+        .setValue(TextoFacturaAutomatico(c.fieldByName(QStringLiteral("CODIGO")).asString(),
+                                         c.fieldByName(QStringLiteral("NOMBRE")).asString(), lineas,
+                                         sys::formatDate(f.fieldByName(QStringLiteral("FECHAINICIO")).asDate()),
+                                         sys::formatDate(f.fieldByName(QStringLiteral("FECHAFIN")).asDate())));
+}
