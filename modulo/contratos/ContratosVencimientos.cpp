@@ -281,7 +281,11 @@ void TPestanaVencimientos::ComprobarTotalesVencimientos(bool Preguntar, bool Cor
     }
 }
 
-void TPestanaVencimientos::btnRecalcularDiferenciaClick() { ComprobarTotalesVencimientos(false, true); }
+void TPestanaVencimientos::btnRecalcularDiferenciaClick() {
+    ComprobarTotalesVencimientos(false, true);
+    // The button stays only while a difference is left.
+    ComprobarTotalesVencimientos(false, false);
+}
 
 void TPestanaVencimientos::EliminarVencimiento() {
     TDatosComunes &d = D();

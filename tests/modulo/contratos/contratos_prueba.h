@@ -13,6 +13,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 
 #include <functional>
 #include <memory>
@@ -27,7 +31,6 @@ protected:
         comunes_->Reloj = [] { return Ahora(); };
         comunes_->AbrirFicheroIncidencias = nullptr;
         IdFiltroActivo = 0;
-        if (conDemo()) CrearContratosDemo(*comunes_);
         comunes_->CerrarTablas();
         EjecutorDialogosContratos() = [this](QDialog &d) {
             modales_ << d.objectName();
@@ -46,7 +49,57 @@ protected:
         EjecutorDialogosContratos() = nullptr;
         DatosComunesPrueba::TearDown();
     }
-    virtual bool conDemo() const { return true; }
+    // The demo contracts are made once per test run (the template folder is
+    // made anew at the start of each), on a database of their own beside the
+    // fixture's templates; every test starts from a copy of it.
+    QString templateFolder() const override {
+        static QString hecha;
+        if (!hecha.isEmpty()) return hecha;
+        const QString raiz = tarvo::test::ensureTemplate();
+        const QString destino = raiz + QStringLiteral("/contratos-demo");
+        QLockFile cerrojo(raiz + QStringLiteral("/.bloqueo-contratos"));
+        cerrojo.setStaleLockTime(0);
+        if (!cerrojo.lock()) throw fb::Error(QStringLiteral("No se puede bloquear la plantilla de contratos"));
+        const QFileInfo hecho(destino + QStringLiteral("/hecha"));
+        if (!hecho.exists() || hecho.lastModified() < QFileInfo(raiz + QStringLiteral("/demo")).lastModified()) {
+            tarvo::test::FreshDatabase base(true);
+            ReiniciarContexto();
+            EmpresaActiva = 1;
+            GrupoEmpresasActivo = 1;
+            UsuarioActivo = 2;
+            RutaBaseDatos = base.path();
+            NombreUsuario = QLatin1String(tarvo::test::kUser);
+            Password = QLatin1String(tarvo::test::kPassword);
+            ui::DialogService::instance().setScript({});
+            {
+                TDatosSesion sesion;
+                sesion.TerminarPrograma = [] {};
+                DatosSesion = &sesion;
+                {
+                    TDatosComunes comunes;
+                    DatosComunes = &comunes;
+                    comunes.Reloj = [] { return Ahora(); };
+                    comunes.AbrirFicheroIncidencias = nullptr;
+                    comunes.AbrirTablasComunes();
+                    CrearContratosDemo(comunes);
+                    comunes.CerrarTablas();
+                    DatosComunes = nullptr;
+                }
+                DatosSesion = nullptr;
+            }
+            const QString obra = destino + QStringLiteral(".nueva");
+            QDir(obra).removeRecursively();
+            QDir().mkpath(obra);
+            base.copyTo(obra);
+            QFile marca(obra + QStringLiteral("/hecha"));
+            marca.open(QIODevice::WriteOnly);
+            marca.close();
+            QDir(destino).removeRecursively();
+            if (!QDir().rename(obra, destino)) throw fb::Error(QStringLiteral("No se puede dejar la plantilla de contratos"));
+        }
+        hecha = destino;
+        return hecha;
+    }
 
     // Opens the window and waits for its start sequence.
     TFormMantenimientoContratos *abrir() {
@@ -90,6 +143,31 @@ protected:
     void modificar() {
         comunes_->RxContratosCabecera.edit();
         ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
+    }
+    // A contract type of our own with that periodicity (series, article and
+    // warehouse of the demo); returns its id.
+    int crearTipo(const QString &codigo, int periodicidad, QVariant serie = 1) {
+        db::DataSet &t = comunes_->tTiposContratos;
+        if (!t.active()) t.open();
+        t.append();
+        t.fieldByName(QStringLiteral("CODIGO")).setValue(codigo);
+        t.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Tipo ") + codigo);
+        t.fieldByName(QStringLiteral("IDSERIEALBARAN")).setValue(serie);
+        t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).setValue(3);
+        t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(AlmacenDefecto);
+        t.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).setValue(periodicidad);
+        t.fieldByName(QStringLiteral("REFERENCIAALBARAN")).setValue(QStringLiteral("REF-") + codigo);
+        t.post();
+        const int id = t.fieldByName(QStringLiteral("IDCONTRATOSTIPOS")).asInteger();
+        t.close();
+        return id;
+    }
+    // Chooses a code in a lookup edit as typing it and leaving the edit does.
+    static void elegir(TCustomQvDBEditLookup *l, const QString &codigo) {
+        l->DoEnter();
+        l->setText(codigo);
+        l->DoExit();
+        QApplication::processEvents();
     }
     db::Field &cab(const char *n) { return comunes_->tContratosCabecera.fieldByName(QLatin1String(n)); }
     db::Field &per(const char *n) { return comunes_->tContratosFicha.fieldByName(QLatin1String(n)); }

@@ -1,0 +1,293 @@
+// The contract window's header and periods: a new contract with its first
+// period from the type, the type and customer choices, deleting periods and
+// contracts, the list modes.
+#include "modulo/contratos/ContratosCabecera.h"
+#include "modulo/contratos/ContratosConceptos.h"
+#include "plataforma/ui/navigator.h"
+#include "plataforma/ui/pages.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvDBGrid.h"
+#include "qvlib/qvRadioGroup.h"
+#include "qvlib/qvBoton.h"
+#include "qvlib/qvDBEdit.h"
+#include "qvlib/qvScan.h"
+#include "tests/modulo/contratos/contratos_prueba.h"
+
+#include <gtest/gtest.h>
+
+using ui::Answer;
+using ui::DialogService;
+
+namespace {
+
+class CabeceraContratoTest : public ContratosVentanaTest {
+protected:
+    // A new contract of the type, code and customer given, through the window.
+    void nuevo(TFormMantenimientoContratos *w, const QString &tipo, const QString &codigo, const QString &cliente) {
+        w->wwDBNavegador->click(ui::DBNavigator::Insert);
+        ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Insert);
+        elegir(w->Cabecera->qvDBEditLookupTipoContrato, tipo);
+        cab("CODIGO").setValue(codigo);
+        cab("NOMBRE").setValue(QStringLiteral("Contrato ") + codigo);
+        elegir(w->Cabecera->qvDBEditLookupCliente, cliente);
+    }
+};
+
+TEST_F(CabeceraContratoTest, UnContratoNuevoTomaDelTipoSuPrimerPeriodo) {
+    struct Caso {
+        int periodicidad;
+        QDate fin;
+    };
+    const QDate hoy = Ahora().date();
+    const Caso casos[] = {{104, QDate(2025, 9, 14)}, {105, QDate(2024, 11, 14)}, {106, QDate(2028, 3, 14)},
+                          {12, QDate(2025, 3, 14)}};
+    for (const Caso &c : casos) crearTipo(QStringLiteral("P%1").arg(c.periodicidad), c.periodicidad);
+    TFormMantenimientoContratos *w = abrir();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.periodicidad);
+        nuevo(w, QStringLiteral("P%1").arg(c.periodicidad), QStringLiteral("N-%1").arg(c.periodicidad),
+              QStringLiteral("00002"));
+        ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit) << dialogos().join('\n').toStdString();
+        ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Insert);
+        EXPECT_EQ(per("FECHAINICIO").asDate(), hoy);
+        EXPECT_EQ(per("FECHAFIN").asDate(), c.fin);
+        EXPECT_EQ(per("ANIO").asInteger(), 2024);
+        EXPECT_EQ(per("TIPOVENCIMIENTOS").asInteger(), c.periodicidad);
+        EXPECT_EQ(per("IDSERIE").asInteger(), 1);
+        EXPECT_EQ(per("REFERENCIAALBARAN").asString(), QStringLiteral("REF-P%1").arg(c.periodicidad));
+        EXPECT_EQ(per("IDARTICULOPRINCIPAL").asInteger(), 3);
+        EXPECT_EQ(per("FORMACONTRATO").asInteger(), 0);
+        // The customer's payment method, portfolio and agent.
+        EXPECT_EQ(per("IDFORMAPAGO").value(), valor("SELECT FORMAPAGO FROM CLIENTES WHERE CODIGO = '00002'"));
+        EXPECT_EQ(per("IDCARTERA").value(), valor("SELECT CARTERA FROM CLIENTES WHERE CODIGO = '00002'"));
+        EXPECT_EQ(per("IDAGENTESVENTA").value(), valor("SELECT AGENTEVENTA FROM CLIENTES WHERE CODIGO = '00002'"));
+        w->wwDBNavegador->click(ui::DBNavigator::Post);
+        EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Browse);
+        EXPECT_EQ(valor(QStringLiteral("SELECT F.FECHAFIN FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                                       "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'N-%1'")
+                            .arg(c.periodicidad))
+                      .toDateTime()
+                      .date(),
+                  c.fin);
+    }
+    EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
+}
+
+TEST_F(CabeceraContratoTest, UnTipoSinSerieNoDejaUnaSerieInexistenteEnElPeriodo) {
+    // A type whose series is gone: the period's series stays empty, not 0.
+    crearTipo(QStringLiteral("SINS"), 12, 999);
+    TFormMantenimientoContratos *w = abrir();
+    nuevo(w, QStringLiteral("SINS"), QStringLiteral("N-S"), QStringLiteral("00001"));
+    ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Insert);
+    EXPECT_EQ(w->Cabecera->DefectosTipo.IdSerieAlbaran, 999);
+    w->Cabecera->DefectosTipo.IdSerieAlbaran = 0;
+    comunes_->tContratosFicha.cancel();
+    comunes_->tContratosFicha.append();
+    per("FECHAINICIO").setValue(Ahora());
+    w->Cabecera->qvDBEditLookupSerieAlbaranEnter();
+    EXPECT_TRUE(per("IDSERIE").isNull());
+    // Choosing a series makes the period storable.
+    elegir(w->TabSheetDatos->qvDBEditLookupSerieAlbaran, QStringLiteral("ALB"));
+    EXPECT_EQ(per("IDSERIE").asInteger(), 1);
+}
+
+TEST_F(CabeceraContratoTest, OtroTipoAlCrearBorraElCodigoYElMismoLoConserva) {
+    crearTipo(QStringLiteral("TA"), 12);
+    crearTipo(QStringLiteral("TB"), 4);
+    TFormMantenimientoContratos *w = abrir();
+    w->wwDBNavegador->click(ui::DBNavigator::Insert);
+    elegir(w->Cabecera->qvDBEditLookupTipoContrato, QStringLiteral("TA"));
+    cab("CODIGO").setValue(QStringLiteral("C-1"));
+    elegir(w->Cabecera->qvDBEditLookupTipoContrato, QStringLiteral("TA"));
+    EXPECT_EQ(cab("CODIGO").asString(), QStringLiteral("C-1"));
+    elegir(w->Cabecera->qvDBEditLookupTipoContrato, QStringLiteral("TB"));
+    EXPECT_TRUE(cab("CODIGO").isNull());
+    EXPECT_EQ(cab("CODIGOTIPOCONTRATO").asString(), QStringLiteral("TB"));
+    EXPECT_EQ(w->Cabecera->DefectosTipo.TipoVencimientos, 4);
+    w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+}
+
+TEST_F(CabeceraContratoTest, OtroClienteEnUnContratoCambiaSoloFormaDePagoCarteraYAgenteDelPeriodo) {
+    TFormMantenimientoContratos *w = abrir();
+    irA(QStringLiteral("DEMO-002"));
+    modificar();
+    const QStringList intactos = {"TIPOVENCIMIENTOS", "TOTALALBARAN", "IDSERIE",        "REFERENCIAALBARAN",
+                                  "FECHAINICIO",      "FECHAFIN",     "IDARTICULOPRINCIPAL", "TEXTOFACTURA"};
+    QVariantList antes;
+    for (const QString &n : intactos) antes << comunes_->tContratosFicha.fieldByName(n).value();
+    elegir(w->Cabecera->qvDBEditLookupCliente, QStringLiteral("00007"));
+    EXPECT_EQ(cab("IDCLIENTE").asInteger(), valor("SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = '00007'").toInt());
+    EXPECT_EQ(cab("NOMBRECLIENTE").value(), valor("SELECT NOMBRE FROM CLIENTES WHERE CODIGO = '00007'"));
+    EXPECT_EQ(per("IDFORMAPAGO").value(), valor("SELECT FORMAPAGO FROM CLIENTES WHERE CODIGO = '00007'"));
+    EXPECT_EQ(per("IDCARTERA").value(), valor("SELECT CARTERA FROM CLIENTES WHERE CODIGO = '00007'"));
+    EXPECT_EQ(per("IDAGENTESVENTA").value(), valor("SELECT AGENTEVENTA FROM CLIENTES WHERE CODIGO = '00007'"));
+    for (int i = 0; i < intactos.size(); ++i)
+        EXPECT_EQ(comunes_->tContratosFicha.fieldByName(intactos[i]).value(), antes[i]) << intactos[i].toStdString();
+    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE "
+                     "WHERE C.CODIGO = 'DEMO-002' AND CL.CODIGO = '00007'"),
+              1);
+}
+
+TEST_F(CabeceraContratoTest, ElUltimoPeriodoNoSeBorraYOtroSeBorraConSusVencimientos) {
+    TFormMantenimientoContratos *w = abrir();
+    irA(QStringLiteral("DEMO-002"));
+    const QString contrato = QStringLiteral("(SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002')");
+    modificar();
+    DialogService::instance().setScript({Answer::OK});
+    w->Cabecera->BotonAnioBorrarClick();
+    ASSERT_EQ(DialogService::instance().record().size(), 2) << dialogos().join('\n').toStdString();
+    EXPECT_EQ(DialogService::instance().record().at(1).text, QStringLiteral("Último periodo"));
+    EXPECT_EQ(DialogService::instance().record().at(1).details,
+              QStringLiteral("No se puede borrar este Año por ser el último del contrato, tendría que borrar el contrato"));
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = " + contrato), 1);
+
+    // A new period follows the latest one, with its lines and addresses.
+    w->Cabecera->BotonAnioNuevoClick();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = " + contrato), 2);
+    EXPECT_EQ(per("ANIO").asInteger(), 2025);
+    EXPECT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
+    // The new period gets due dates, then goes.
+    comunes_->tVencimientos.close();
+    comunes_->tVencimientos.open();
+    comunes_->tVencimientos.append();
+    comunes_->tVencimientos.fieldByName(QStringLiteral("IMPORTE")).setValue(10);
+    comunes_->tVencimientos.fieldByName(QStringLiteral("FECHAVENCIMIENTO")).setValue(per("FECHAINICIO").value());
+    comunes_->tVencimientos.post();
+    const int periodo = per("IDCONTRATOSFICHA").asInteger();
+    ASSERT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo)), 1);
+    DialogService::instance().clearRecord();
+    DialogService::instance().setScript({Answer::OK});
+    w->Cabecera->BotonAnioBorrarClick();
+    EXPECT_EQ(DialogService::instance().record().size(), 1) << dialogos().join('\n').toStdString();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = " + contrato), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo)), 0);
+    EXPECT_EQ(per("ANIO").asInteger(), 2024);
+}
+
+TEST_F(CabeceraContratoTest, BorrarUnPeriodoConVencimientosFacturadosPreguntaYNoDejaNadaAMedias) {
+    TFormMantenimientoContratos *w = abrir();
+    irA(QStringLiteral("DEMO-001"));
+    modificar();
+    w->Cabecera->BotonAnioNuevoClick();
+    const int nuevo = per("IDCONTRATOSFICHA").asInteger();
+    ejecutar(QStringLiteral("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
+                            "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, 5, "
+                            "'2025-03-15', 1, 2025)").arg(nuevo));
+    // Declining the second question leaves everything.
+    DialogService::instance().setScript({Answer::OK, Answer::Cancel});
+    w->Cabecera->BotonAnioBorrarClick();
+    ASSERT_EQ(DialogService::instance().record().size(), 2);
+    EXPECT_EQ(DialogService::instance().record().at(1).title, QStringLiteral("Borrar"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(nuevo)), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(nuevo)), 1);
+}
+
+TEST_F(CabeceraContratoTest, BorrarUnContratoLoMarcaYLoQuitaDeLaNavegacion) {
+    TFormMantenimientoContratos *w = abrir();
+    irA(QStringLiteral("DEMO-004"));
+    const int antes = comunes_->RxContratosCabecera.recordCount();
+    DialogService::instance().setScript({Answer::Cancel});
+    w->wwDBNavegador->click(ui::DBNavigator::Delete);
+    EXPECT_EQ(contar("SELECT BORRADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-004'"), 0);
+    DialogService::instance().setScript({Answer::OK});
+    w->wwDBNavegador->click(ui::DBNavigator::Delete);
+    EXPECT_EQ(contar("SELECT BORRADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-004'"), 1);
+    EXPECT_EQ(comunes_->RxContratosCabecera.recordCount(), antes - 1);
+    EXPECT_NE(cab("CODIGO").asString(), QStringLiteral("DEMO-004"));
+}
+
+TEST_F(CabeceraContratoTest, LaListaDePeriodosColoreaSoloElPrimerPeriodoYAbreElPeriodoPulsado) {
+    TFormMantenimientoContratos *w = abrir();
+    irA(QStringLiteral("DEMO-003"));
+    modificar();
+    w->Cabecera->BotonAnioNuevoClick();
+    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
+    w->RadioGroupModoLista->setItemIndex(1);
+    w->RadioGroupModoListaClick();
+    db::DataSet &q = comunes_->qContratosAnios;
+    ASSERT_TRUE(q.active());
+    EXPECT_EQ(w->DataSetLista(), &q);
+    EXPECT_EQ(w->qvDBGridLista, w->qvDBGridContratosAnios);
+    // Both periods of DEMO-003: only the first one (its year is the signature's) is coloured.
+    ASSERT_TRUE(q.locate(QStringLiteral("CODIGO;ANIO"), QVariantList{QStringLiteral("DEMO-003"), 2025}));
+    const int fila2025 = q.recNo() - 1;
+    ASSERT_TRUE(q.locate(QStringLiteral("CODIGO;ANIO"), QVariantList{QStringLiteral("DEMO-003"), 2024}));
+    const int fila2024 = q.recNo() - 1;
+    auto color = [&](int fila) {
+        ui::CellStyle e;
+        QColor c;
+        q.readRow(fila, [&] {
+            w->qvDBGridListaCalcCellColors(*w->qvDBGridContratosAnios, q.findField(QStringLiteral("CODIGOTIPOCONTRATO")),
+                                           fila + 100, false, e);
+        });
+        return e.background;
+    };
+    EXPECT_EQ(color(fila2024), QColor(248, 194, 135));
+    EXPECT_FALSE(color(fila2025).isValid());
+    // A double click opens the period of the row.
+    ASSERT_TRUE(q.locate(QStringLiteral("CODIGO;ANIO"), QVariantList{QStringLiteral("DEMO-003"), 2024}));
+    w->RejillaDobleClick();
+    EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+    EXPECT_EQ(cab("CODIGO").asString(), QStringLiteral("DEMO-003"));
+    EXPECT_EQ(per("ANIO").asInteger(), 2024);
+    // Back to the contracts list.
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
+    w->RadioGroupModoLista->setItemIndex(0);
+    w->RadioGroupModoListaClick();
+    EXPECT_EQ(w->DataSetLista(), &comunes_->qContratosCabecera);
+}
+
+TEST_F(CabeceraContratoTest, LasTeclasDeFuncionSiguenAlControl) {
+    TFormMantenimientoContratos *w = abrir();
+    w->CambioControl(w->Cabecera->qvDBEditLookupTipoContrato);
+    EXPECT_EQ(w->T1->Caption(), QStringLiteral("F2 Búsqueda por Código"));
+    EXPECT_TRUE(w->T2->Caption().isEmpty());
+    w->CambioControl(w->Cabecera->qvDBEditLookupCliente);
+    EXPECT_EQ(w->T2->Caption(), QStringLiteral("F4 Búsqueda por Nombre"));
+    EXPECT_EQ(w->T2->Teclas(), QStringLiteral("{F4}"));
+    w->CambioControl(w->Cabecera->qvDBEditLookupLineaProducto);
+    EXPECT_TRUE(w->T1->Caption().isEmpty());
+    w->CambioControl(w->TabSheetDatos->qvDBGridLineasContrato);
+    EXPECT_EQ(w->T1->Caption(), QStringLiteral("F8 Borrar Linea"));
+    EXPECT_EQ(w->T1->Control(), w->TabSheetDatos->qvDBGridLineasContrato);
+    w->CambioControl(w->Cabecera->qvDBEditCodigo);
+    EXPECT_FALSE(w->T1->isEnabled());
+}
+
+TEST_F(CabeceraContratoTest, LaListaDePeriodosMideSegunCuantosHay) {
+    TFormMantenimientoContratos *w = abrir();
+    irA(QStringLiteral("DEMO-001"));
+    w->Cabecera->qvBotonListaAniosClick();
+    EXPECT_TRUE(w->Cabecera->PanelListaAnios->isVisible());
+    EXPECT_EQ(w->Cabecera->PanelListaAnios->width(), 66);
+    w->Cabecera->qvBotonListaAniosClick();
+    EXPECT_FALSE(w->Cabecera->PanelListaAnios->isVisible());
+    modificar();
+    for (int i = 0; i < 10; ++i) w->Cabecera->BotonAnioNuevoClick();
+    w->Cabecera->qvBotonListaAniosClick();
+    EXPECT_EQ(w->Cabecera->PanelListaAnios->width(), 86);
+}
+
+TEST_F(CabeceraContratoTest, LaBusquedaDeContratosNoActuaMientrasSeEdita) {
+    TFormMantenimientoContratos *w = abrir();
+    irA(QStringLiteral("DEMO-001"));
+    modificar();
+    int ventanas = 0;
+    InstalarEjecutorScan([&](QDialog &) {
+        ++ventanas;
+        return int(QDialog::Rejected);
+    });
+    w->Cabecera->BotonBuscarContratoClick();
+    EXPECT_EQ(ventanas, 0);
+    w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+    w->Cabecera->BotonBuscarContratoClick();
+    EXPECT_EQ(ventanas, 1);
+    InstalarEjecutorScan(nullptr);
+    // Confirming a contract there moves the window to it.
+    elegir(w->Cabecera->qvDBEditLookupBuscarContrato, QStringLiteral("00006"));
+    EXPECT_EQ(cab("CODIGOCLIENTE").asString(), QStringLiteral("00006"));
+}
+
+}  // namespace
