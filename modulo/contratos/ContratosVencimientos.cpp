@@ -360,7 +360,7 @@ void TPestanaVencimientos::BotonFacturarVenciClick() {
     // it can only be marked billed again.
     if (!albaran.isNull() && AlbaranExiste(albaran.toInt())) dialogo.SoloMarcar();
     if (EjecutarDialogoContratos(dialogo) != QDialog::Accepted) return;
-    if (dialogo.rbMarcarFacturado->isChecked()) {
+    if (dialogo.rbMarcarFacturado->isChecked() || !dialogo.rbMarcaryAlbaranar->isEnabled()) {
         marcar(1);
         return;
     }

@@ -1322,6 +1322,8 @@ void StoredProc::prepare() {
     } else {
         selectable_ = kind.toInt() == 1;
     }
+    // A procedure that suspends without outputs cannot be selected from: it is run.
+    if (outputs_.isEmpty()) selectable_ = false;
 
     QStringList marks;
     for (int i = 0; i < inputs_.size(); ++i) marks << QStringLiteral("?");

@@ -39,6 +39,7 @@ protected:
                 auto r = respuestas_.takeFirst();
                 return r(d);
             }
+            ADD_FAILURE() << "diálogo sin respuesta: " << d.objectName().toStdString();
             return int(QDialog::Rejected);
         };
         ui::DialogService::instance().clearRecord();

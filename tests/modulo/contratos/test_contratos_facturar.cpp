@@ -1,0 +1,374 @@
+// Billing one due date from the contract window, unbilling it, the delivery
+// note viewer, the cancellation and its withdrawal, the invoice text and the
+// colouring of the distribution-address list.
+#include "modulo/contratos/CancelarContratosFechas.h"
+#include "modulo/contratos/ContratosCabecera.h"
+#include "modulo/contratos/ContratosConceptos.h"
+#include "modulo/contratos/ContratosDirecciones.h"
+#include "modulo/contratos/ContratosListaEnvios.h"
+#include "modulo/contratos/ContratosVencimientos.h"
+#include "modulo/contratos/FacturarVencimiento.h"
+#include "modulo/contratos/MostrarDatosContrato.h"
+#include "modulo/contratos/MostrarTextoFactura.h"
+#include "plataforma/ui/navigator.h"
+#include "plataforma/ui/pages.h"
+#include "qvlib/qvButton.h"
+#include "qvlib/qvRadioGroup.h"
+#include "tests/modulo/contratos/contratos_prueba.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using ui::Answer;
+using ui::DialogService;
+
+namespace {
+
+class FacturarTest : public ContratosVentanaTest {
+protected:
+    int notas() { return contar(QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA")); }
+    db::Field &ven(const char *n) { return comunes_->tVencimientos.fieldByName(QLatin1String(n)); }
+    // The window on DEMO-002 in edit, on its tab "Vencimientos", on its first due date.
+    void alPrimerVencimiento() {
+        w = abrir();
+        irA(QStringLiteral("DEMO-002"));
+        modificar();
+        w->SeleccionarPestanaDatos(w->TabSheetVencimientos);
+        comunes_->tVencimientos.first();
+        ASSERT_EQ(ven("FACTURADO").asInteger(), 0);
+    }
+    TFormMantenimientoContratos *w = nullptr;
+};
+
+TEST_F(FacturarTest, FacturarUnVencimientoCreaSuAlbaranConLaFechaDelVencimientoOLaElegida) {
+    alPrimerVencimiento();
+    const int antes = notas();
+    const QDate fecha = ven("FECHAVENCIMIENTO").asDate();
+    const int id = ven("IDCONTRATOSVENCIMIENTOS").asInteger();
+    // The dialog opens on "only mark" with today's date; cancelling changes nothing.
+    Modal([&](QDialog &d) {
+        auto &f = static_cast<TFormFacturarVencimiento &>(d);
+        EXPECT_TRUE(f.rbMarcarFacturado->isChecked());
+        EXPECT_FALSE(f.CheckBoxCambiarFecha->isChecked());
+        EXPECT_EQ(f.DateTimePickerVenciDia->date(), Ahora().date());
+        return Pulsar(d, "BotonCancelar");
+    });
+    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    EXPECT_EQ(notas(), antes);
+    EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 0);
+    // With the note, dated on the due date whatever the picker says.
+    comunes_->tVencimientos.locate(QStringLiteral("IDCONTRATOSVENCIMIENTOS"), id);
+    Modal([&](QDialog &d) {
+        auto &f = static_cast<TFormFacturarVencimiento &>(d);
+        f.rbMarcaryAlbaranar->setChecked(true);
+        f.DateTimePickerVenciDia->setDate(QDate(2024, 5, 5));
+        return Pulsar(d, "BotonAceptar");
+    });
+    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    ASSERT_EQ(notas(), antes + 1) << dialogos().join('\n').toStdString();
+    const QString delVencimiento =
+        QStringLiteral("SELECT %2 FROM ALBARANESVENTA A JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = "
+                       "A.IDALBARANESVENTA WHERE V.IDCONTRATOSVENCIMIENTOS = %1")
+            .arg(id);
+    EXPECT_EQ(valor(delVencimiento.arg(QStringLiteral("A.FECHAALBARAN"))).toDateTime().date(), fecha);
+    EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 1);
+    EXPECT_TRUE(w->TabSheetVencimientos->BotonVerAlbaran->isEnabled());
+    EXPECT_EQ(w->TabSheetVencimientos->BotonFacturarVenci->text(), QStringLiteral("Desfacturar Vencimiento"));
+    // The next due date with the date changed.
+    comunes_->tVencimientos.locate(QStringLiteral("IDCONTRATOSVENCIMIENTOS"), id);
+    comunes_->tVencimientos.next();
+    const int otro = ven("IDCONTRATOSVENCIMIENTOS").asInteger();
+    Modal([&](QDialog &d) {
+        auto &f = static_cast<TFormFacturarVencimiento &>(d);
+        f.rbMarcaryAlbaranar->setChecked(true);
+        f.CheckBoxCambiarFecha->setChecked(true);
+        f.DateTimePickerVenciDia->setDate(QDate(2024, 5, 5));
+        return Pulsar(d, "BotonAceptar");
+    });
+    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    const QString delOtro =
+        QStringLiteral("SELECT A.FECHAALBARAN FROM ALBARANESVENTA A JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = "
+                       "A.IDALBARANESVENTA WHERE V.IDCONTRATOSVENCIMIENTOS = %1")
+            .arg(otro);
+    EXPECT_EQ(valor(delOtro).toDateTime().date(), QDate(2024, 5, 5));
+}
+
+TEST_F(FacturarTest, DesfacturarConservaElAlbaranYVolverAFacturarSoloMarca) {
+    alPrimerVencimiento();
+    const int id = ven("IDCONTRATOSVENCIMIENTOS").asInteger();
+    Modal([&](QDialog &d) {
+        static_cast<TFormFacturarVencimiento &>(d).rbMarcaryAlbaranar->setChecked(true);
+        return Pulsar(d, "BotonAceptar");
+    });
+    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    const int conAlbaran = notas();
+    const QVariant albaran =
+        valor(QStringLiteral("SELECT IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id));
+    ASSERT_FALSE(albaran.isNull());
+    // Unbilling asks with the note's warning and keeps the link.
+    DialogService::instance().clearRecord();
+    DialogService::instance().setScript({Answer::OK});
+    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    ASSERT_EQ(DialogService::instance().record().size(), 1);
+    EXPECT_TRUE(DialogService::instance().record().first().text.startsWith(QStringLiteral("El vencimiento ya tiene un Albarán")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), albaran);
+    EXPECT_TRUE(w->TabSheetVencimientos->BotonVerAlbaran->isEnabled());
+    // Billing it again cannot make a second note.
+    bool ofrecido = true;
+    Modal([&](QDialog &d) {
+        auto &f = static_cast<TFormFacturarVencimiento &>(d);
+        ofrecido = f.rbMarcaryAlbaranar->isEnabled();
+        f.rbMarcaryAlbaranar->setChecked(true);
+        return Pulsar(d, "BotonAceptar");
+    });
+    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    EXPECT_FALSE(ofrecido);
+    EXPECT_EQ(notas(), conAlbaran);
+    EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 1);
+}
+
+TEST_F(FacturarTest, FueraDeEdicionNoSeFacturaYSinAlbaranNoHayNadaQueVer) {
+    w = abrir();
+    irA(QStringLiteral("DEMO-002"));
+    w->SeleccionarPestanaDatos(w->TabSheetVencimientos);
+    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    EXPECT_TRUE(modales_.isEmpty());
+    EXPECT_FALSE(w->TabSheetVencimientos->BotonVerAlbaran->isEnabled());
+    w->TabSheetVencimientos->BotonVerAlbaranClick();
+    ASSERT_EQ(DialogService::instance().record().size(), 1);
+    EXPECT_EQ(DialogService::instance().record().first().title, QStringLiteral("No hay Albaran"));
+    // A billed one shows its note, with the note's queries open only meanwhile.
+    irA(QStringLiteral("DEMO-001"));
+    w->SeleccionarPestanaDatos(w->TabSheetVencimientos);
+    comunes_->tVencimientos.first();
+    bool abiertas = false;
+    Modal([&](QDialog &) {
+        abiertas = comunes_->qCabeceraAlbaranVenta.active() && !comunes_->qLineasAlbaranVenta.isEmpty();
+        return int(QDialog::Accepted);
+    });
+    w->TabSheetVencimientos->BotonVerAlbaranClick();
+    EXPECT_EQ(modales_.value(0), QStringLiteral("FormVerAlbaran"));
+    EXPECT_TRUE(abiertas);
+    EXPECT_FALSE(comunes_->qCabeceraAlbaranVenta.active());
+}
+
+class CancelacionTest : public FacturarTest {
+protected:
+    QString idContrato(const char *codigo) {
+        return QStringLiteral("(SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = '%1')").arg(QLatin1String(codigo));
+    }
+    // Answers the date dialog with an item (and a date for the third) and a cause.
+    void fechas(int item, const QDate &fecha, const QString &causa) {
+        Modal([=](QDialog &d) {
+            auto &f = static_cast<TFormCancelarContratosFechas &>(d);
+            f.show();
+            f.RadioGroupFecha->setItemIndex(item);
+            f.DateTimePickerFecha->setDate(fecha);
+            f.MemoCausa->setPlainText(causa);
+            const int r = Pulsar(d, "BotonCancelar");
+            f.hide();
+            return r;
+        });
+    }
+};
+
+TEST_F(CancelacionTest, CancelarProrrateaLosVencimientosYMarcaElPeriodoYDescancelarQuitaLaMarca) {
+    w = abrir();
+    irA(QStringLiteral("DEMO-002"));
+    modificar();
+    // Quarterly from 15/03/2024: due dates on the 15th of March, June, September and December.
+    // The dialogs come in this order: the contract's data, the dates, the recalculation.
+    Modal([&](QDialog &d) {
+        auto &m = static_cast<TFormMostrarDatos &>(d);
+        m.show();
+        m.BotonCancelarClick();
+        EXPECT_EQ(m.BotonCancelar->text(), QStringLiteral("DesCancelar"));
+        EXPECT_TRUE(m.PanelCancelado->isVisibleTo(&m));
+        return Pulsar(d, "BotonCerrar");
+    });
+    fechas(2, QDate(2024, 7, 30), QStringLiteral("Cierre del local"));
+    Modal([&](QDialog &d) { return Pulsar(d, "BotonAceptar"); });
+    w->Cabecera->BotonVerDatosClick();
+    EXPECT_EQ(modales_, QStringList({QStringLiteral("FormMostrarDatos"), QStringLiteral("FormCancelarContratosFechas"),
+                                      QStringLiteral("FormCancelarContrato")}));
+    EXPECT_EQ(contar("SELECT CANCELADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"), 1);
+    EXPECT_EQ(valor("SELECT FECHACANCELACION FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'").toDateTime().date(),
+              QDate(2024, 7, 30));
+    const QString venc = "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                         "V.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = " + idContrato("DEMO-002");
+    // The two after the date go; the one of June is replaced by its prorated share.
+    EXPECT_EQ(contar(venc), 2) << dialogos().join('\n').toStdString();
+    EXPECT_EQ(contar(venc + " AND V.FECHAVENCIMIENTO > '2024-07-30'"), 0);
+    EXPECT_EQ(contar(venc + " AND V.OBSERVACIONES LIKE 'Este vencimiento ha sido generado%'"), 1);
+    const QString periodo = "SELECT %1 FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = " + idContrato("DEMO-002");
+    EXPECT_EQ(contar(periodo.arg("CANCELACION_EN_PERIODO")), 1);
+    EXPECT_EQ(valor(periodo.arg("CANCELADO_CAUSA")).toString(), QStringLiteral("Cierre del local"));
+    EXPECT_TRUE(w->Cabecera->LabelCanceladoPeriodo->isVisibleTo(w));
+    // No later periods: no warning.
+    EXPECT_FALSE(dialogos().join('\n').contains(QStringLiteral("Incongruencias")));
+
+    // Withdrawing clears the mark and the date; the due dates stay as the cancellation left them.
+    modificar();
+    Modal([&](QDialog &d) {
+        auto &m = static_cast<TFormMostrarDatos &>(d);
+        m.show();
+        m.BotonCancelarClick();
+        EXPECT_EQ(m.BotonCancelar->text(), QStringLiteral("Cancelar"));
+        return Pulsar(d, "BotonCerrar");
+    });
+    w->Cabecera->BotonVerDatosClick();
+    EXPECT_EQ(contar("SELECT CANCELADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"), 0);
+    EXPECT_TRUE(valor("SELECT FECHACANCELACION FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'").isNull());
+    EXPECT_EQ(contar(periodo.arg("CANCELACION_EN_PERIODO")), 0);
+    EXPECT_EQ(contar(venc), 2);
+    EXPECT_FALSE(w->Cabecera->LabelCanceladoPeriodo->isVisibleTo(w));
+}
+
+TEST_F(CancelacionTest, SalirDelDialogoDeFechasNoCancelaYSinPeriodoEnCursoNoSeCancelaEnElProximo) {
+    w = abrir();
+    irA(QStringLiteral("DEMO-004"));
+    modificar();
+    Modal([&](QDialog &d) {
+        static_cast<TFormMostrarDatos &>(d).BotonCancelarClick();
+        return int(QDialog::Accepted);
+    });
+    Modal([&](QDialog &d) { return Pulsar(d, "BotonSalir"); });
+    w->Cabecera->BotonVerDatosClick();
+    EXPECT_EQ(cab("CANCELADO").asInteger(), 0);
+    EXPECT_TRUE(cab("FECHACANCELACION").isNull());
+
+    // Years later no period holds today: " Cancelar próximo periodo" is refused and the dialog stays.
+    comunes_->Reloj = [] { return QDateTime(QDate(2030, 1, 1), QTime(9, 0)); };
+    modales_.clear();
+    DialogService::instance().clearRecord();
+    bool abierto = false;
+    Modal([&](QDialog &d) {
+        static_cast<TFormMostrarDatos &>(d).BotonCancelarClick();
+        return int(QDialog::Accepted);
+    });
+    Modal([&](QDialog &d) {
+        auto &f = static_cast<TFormCancelarContratosFechas &>(d);
+        f.show();
+        f.RadioGroupFecha->setItemIndex(1);
+        Pulsar(d, "BotonCancelar");
+        abierto = f.result() != QDialog::Accepted;
+        // Another choice then.
+        f.RadioGroupFecha->setItemIndex(0);
+        const int r = Pulsar(d, "BotonCancelar");
+        f.hide();
+        return r;
+    });
+    Modal([&](QDialog &d) { return Pulsar(d, "BotonCancelar"); });
+    w->Cabecera->BotonVerDatosClick();
+    EXPECT_TRUE(abierto);
+    ASSERT_FALSE(DialogService::instance().record().isEmpty());
+    EXPECT_EQ(DialogService::instance().record().first().title, QStringLiteral("Cancelar próximo periodo"));
+    EXPECT_EQ(cab("CANCELADO").asInteger(), 1);
+    EXPECT_EQ(cab("FECHACANCELACION").asDate(), QDate(2030, 1, 1));
+    // Declining the recalculation keeps the header unsaved, in edit.
+    EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
+    // The date lies in no period: the later-period warning names 0.
+    EXPECT_TRUE(dialogos().join('\n').contains(QStringLiteral("Incongruencias en la cancelación")));
+}
+
+TEST_F(CancelacionTest, FueraDeEdicionElBotonNoCambiaNada) {
+    w = abrir();
+    irA(QStringLiteral("DEMO-004"));
+    Modal([&](QDialog &d) {
+        static_cast<TFormMostrarDatos &>(d).BotonCancelarClick();
+        return int(QDialog::Accepted);
+    });
+    w->Cabecera->BotonVerDatosClick();
+    EXPECT_EQ(modales_.size(), 1);
+    EXPECT_EQ(cab("CANCELADO").asInteger(), 0);
+}
+
+TEST_F(FacturarTest, ElTextoAutomaticoDeLaFacturaUsaSaltosDeLineaDeWindows) {
+    EXPECT_EQ(TextoFacturaAutomatico(QStringLiteral("C1"), QStringLiteral("Nombre"), {}, QStringLiteral("01/01/2024"),
+                                     QStringLiteral("31/12/2024")),
+              QStringLiteral("C1 . Nombre  \r\n-  -\r\n\r\n\r\n - Periodo: Del 01/01/2024 al 31/12/2024"));
+    w = abrir();
+    irA(QStringLiteral("DEMO-001"));
+    modificar();
+    const QString inicial = per("TEXTOFACTURA").asString();
+    QString generado;
+    Modal([&](QDialog &d) {
+        d.show();
+        Pulsar(d, "BotonGenerarTexto");
+        generado = per("TEXTOFACTURA").asString();
+        return Pulsar(d, "BotonCancelar");
+    });
+    w->TabSheetDatos->BotonTextoFacturaClick();
+    EXPECT_TRUE(generado.startsWith(QStringLiteral("DEMO-001 . Mantenimiento de calderas y climatización  \r\n-  -\r\n"
+                                                   "Compuesto por: \r\n 2  ")))
+        << generado.toStdString();
+    EXPECT_TRUE(generado.endsWith(QStringLiteral("\r\n\r\n - Periodo: Del 15/03/2024 al 14/03/2025"))) << generado.toStdString();
+    EXPECT_EQ(generado.count(QStringLiteral("\r\n")), generado.count(QLatin1Char('\n')));
+    EXPECT_EQ(generado.count(QStringLiteral("\r\n")), generado.count(QLatin1Char('\r')));
+    // "&Cancelar" brings back the text shown at opening.
+    EXPECT_EQ(per("TEXTOFACTURA").asString(), inicial);
+}
+
+TEST(MarcaDireccionEnvio, EnLosBordesDeLaVentana) {
+    const QDate d(2024, 5, 21), h(2024, 5, 31);
+    auto marca = [&](QVariant cancelacion, int vac, QDate s, QDate e, QDate desde, QDate hasta) {
+        return MarcaDireccionEnvio(cancelacion, vac, s.isValid() ? QVariant(QDateTime(s, QTime())) : QVariant(),
+                                   e.isValid() ? QVariant(QDateTime(e, QTime())) : QVariant(), desde, hasta);
+    };
+    const QVariant nada;
+    EXPECT_EQ(marca(QDateTime(h, QTime()), 0, {}, {}, d, h), TMarcaEnvio::Ninguna);
+    EXPECT_EQ(marca(QDateTime(h.addDays(-1), QTime()), 0, {}, {}, d, h), TMarcaEnvio::Cancelado);
+    EXPECT_EQ(marca(nada, 1, QDate(2024, 5, 10), QDate(2024, 5, 20), d, h), TMarcaEnvio::Vacaciones);
+    EXPECT_EQ(marca(nada, 1, QDate(2024, 5, 10), QDate(2024, 5, 20), QDate(2024, 5, 22), h), TMarcaEnvio::Ninguna);
+    EXPECT_EQ(marca(nada, 1, QDate(2024, 5, 1), QDate(2024, 5, 30), d, h), TMarcaEnvio::Vacaciones);
+    EXPECT_EQ(marca(nada, 0, QDate(2024, 5, 1), QDate(2024, 5, 30), d, h), TMarcaEnvio::Ninguna);
+    EXPECT_EQ(marca(nada, 1, QDate(2024, 5, 31), QDate(2024, 6, 10), d, h), TMarcaEnvio::Ninguna);
+}
+
+TEST_F(FacturarTest, LaListaDeEnviosColoreaEnLaVentanaYAbreLaDireccionEnSuContrato) {
+    w = abrir();
+    irA(QStringLiteral("DEMO-003"));
+    modificar();
+    db::DataSet &e = comunes_->tEnvios;
+    e.close();
+    e.open();
+    e.first();
+    e.edit();
+    e.fieldByName(QStringLiteral("APLICARVACACIONESSN")).setValue(1);
+    e.fieldByName(QStringLiteral("FECHAINICIOVACACIONES")).setValue(QDateTime(QDate(2024, 3, 1), QTime()));
+    e.fieldByName(QStringLiteral("FECHAFINVACACIONES")).setValue(QDateTime(QDate(2024, 3, 14), QTime()));
+    e.post();
+    const QVariant envio = e.fieldByName(QStringLiteral("IDENVIOS")).value();
+    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
+    TPestanaEnvios *p = w->TabSheetEnvios;
+    db::DataSet &l = comunes_->qListaEnvios;
+    ASSERT_TRUE(l.active());
+    auto fondo = [&] {
+        ui::CellStyle estilo;
+        p->qvDBGridConsultaCalcCellColors(*p->qvDBGridConsulta, nullptr, -5, false, estilo);
+        return estilo.background;
+    };
+    ASSERT_TRUE(l.locate(QStringLiteral("IDENVIOS"), envio));
+    // Its vacation ends the day before "Desde" (15/03/2024).
+    EXPECT_EQ(fondo(), QColor(192, 220, 192));
+    p->DateTimePickerFechaConsultaDesde->setDate(QDate(2024, 3, 16));
+    ASSERT_TRUE(l.locate(QStringLiteral("IDENVIOS"), envio));
+    EXPECT_FALSE(fondo().isValid());
+    // A double click takes the window to the address in its contract.
+    irA(QStringLiteral("DEMO-001"));
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
+    ASSERT_TRUE(l.locate(QStringLiteral("IDENVIOS"), envio));
+    p->qvDBGridConsultaDblClick();
+    EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+    EXPECT_EQ(cab("CODIGO").asString(), QStringLiteral("DEMO-003"));
+    EXPECT_EQ(w->PageControlDatos->currentWidget(), static_cast<QWidget *>(w->TabSheetDirecciones));
+    EXPECT_EQ(e.fieldByName(QStringLiteral("IDENVIOS")).value(), envio);
+}
+
+}  // namespace
