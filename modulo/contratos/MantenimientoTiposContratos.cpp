@@ -3,6 +3,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/AyudaRapida.h"
+#include "modulo/contratos/ContratosComun.h"
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
@@ -102,15 +103,29 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
         connect(BotonNotaFacturar, &QToolButton::clicked, this, [this] { ui::guard([&] { NotaAlFacturar(); }); });
         rejilla->addWidget(BotonNotaFacturar, fila, 4);
         ++fila;
-        edit(qvDBEditArticulo, "qvDBEditArticulo", "Cod Artículo");
+        auto busqueda = [&](TqvDBEditLookup *&b, const char *nombre, const char *etiqueta, const QStringList &sql,
+                            const QStringList &columnas, const char *ventana, TConjuntoOpciones opciones, bool grande) {
+            auto *l = new QLabel(QString::fromUtf8(etiqueta), PanelFicha);
+            b = CrearBusqueda(PanelFicha, QLatin1String(nombre), sql, columnas, QString::fromUtf8(ventana), opciones,
+                              grande);
+            b->SetEtiqueta1(l);
+            rejilla->addWidget(l, fila, 0);
+            rejilla->addWidget(b, fila, 1);
+        };
+        busqueda(qvDBEditArticulo, "qvDBEditArticulo", "Cod Artículo", busquedas::SqlArticulos(),
+                 busquedas::ColumnasArticulos(), "Seleccionar Serie Albaran", {}, true);
         edit(qvDBEditTexto, "qvDBEditTexto", "Texto", 2, 2);
         ++fila;
-        edit(qvDBEditSerie, "qvDBEditSerie", "Serie Albarán");
+        busqueda(qvDBEditSerie, "qvDBEditSerie", "Serie Albarán", busquedas::SqlSeries(),
+                 {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")},
+                 "Seleccionar Serie Albaran", {Filtrar_por_Empresa}, false);
         edit(qvDBEditNombreSerie, "qvDBEditNombreSerie", nullptr, 1, 3);
         ++fila;
         edit(qvDBEditReferencia, "qvDBEditReferencia", "Ref Albarán");
         ++fila;
-        edit(qvDBEditAlmacen, "qvDBEditAlmacen", "Almacén");
+        busqueda(qvDBEditAlmacen, "qvDBEditAlmacen", "Almacén", busquedas::SqlAlmacenes(true),
+                 {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")}, "Seleccionar Agente",
+                 {Filtrar_por_Grupo_de_Empresas}, false);
         edit(qvDBEditNombreAlmacen, "qvDBEditNombreAlmacen", nullptr, 1, 3);
         for (TqvDBEdit *e : {qvDBEditNombreSerie, qvDBEditNombreAlmacen}) e->setReadOnly(true);
         ++fila;
@@ -200,12 +215,9 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
                 {qvDBComboBoxPeriodicidad, "TIPOVENCIMIENTOS"},
                 {qvDBCheckBoxPrecioRecibo, "TOTALPORVENCIMIENTOSN"},
                 {qvDBRadioGroupDetallar, "DETALLARALBARANSN"},
-                {qvDBEditArticulo, "CODIGOARTICULODEFECTO"},
                 {qvDBEditTexto, "TEXTOFACTURA"},
-                {qvDBEditSerie, "CodigoSerie"},
                 {qvDBEditNombreSerie, "NombreSerie"},
                 {qvDBEditReferencia, "REFERENCIAALBARAN"},
-                {qvDBEditAlmacen, "CODIGOALMACEN"},
                 {qvDBEditNombreAlmacen, "NOMBREALMACEN"},
                 {qvDBMemoObservaciones, "OBSERVACIONES"},
                 {CheckIntegral, "INTEGRAL_SN"},
@@ -228,6 +240,15 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
                 c->setDataSource(ds);
                 c->setDataField(QLatin1String(campo));
             }
+            const std::pair<TqvDBEditLookup *, const char *> busquedasTipo[] = {
+                {qvDBEditArticulo, "CODIGOARTICULODEFECTO"}, {qvDBEditSerie, "CodigoSerie"}, {qvDBEditAlmacen, "CODIGOALMACEN"}};
+            for (const auto &[b, campo] : busquedasTipo) {
+                b->SetDataSource(ds);
+                b->SetDataField(QLatin1String(campo));
+            }
+            qvDBEditSerie->OnConfirmarCambios = [this](QObject *) { qvDBEditSerieConfirmarCambios(); };
+            qvDBEditArticulo->OnConfirmarCambios = [this](QObject *) { qvDBEditArticuloConfirmarCambios(); };
+            qvDBEditAlmacen->OnConfirmarCambios = [this](QObject *) { qvDBEditAlmacenConfirmarCambios(); };
             // Reports every change of the displayed type.
             enlaceId_.setFieldName(QStringLiteral("IDCONTRATOSTIPOS"));
             enlaceId_.onDataChange = [this] { ActivarValoresPermitidos(); };
@@ -321,6 +342,33 @@ bool TFormMantenimientoTiposContratos::eventFilter(QObject *o, QEvent *e) {
         }
     }
     return TFormMantenimientoFacturacion::eventFilter(o, e);
+}
+
+void TFormMantenimientoTiposContratos::qvDBEditSerieConfirmarCambios() {
+    db::DataSet *t = DataSetFicha();
+    if (!EnEdicionOInsercion(t)) return;
+    t->fieldByName(QStringLiteral("NombreSerie")).setValue(ValorBusqueda(qvDBEditSerie, QStringLiteral("NOMBRE")));
+    t->fieldByName(QStringLiteral("CodigoSerie")).setValue(ValorBusqueda(qvDBEditSerie, QStringLiteral("CODIGO")));
+    t->fieldByName(QStringLiteral("IDSERIEALBARAN"))
+        .setValue(ValorBusqueda(qvDBEditSerie, QStringLiteral("IDSERIESDOCUMENTOS")));
+}
+
+void TFormMantenimientoTiposContratos::qvDBEditArticuloConfirmarCambios() {
+    db::DataSet *t = DataSetFicha();
+    if (!EnEdicionOInsercion(t)) return;
+    t->fieldByName(QStringLiteral("CODIGOARTICULODEFECTO"))
+        .setValue(ValorBusqueda(qvDBEditArticulo, QStringLiteral("CODIGOARTICULO")));
+    t->fieldByName(QStringLiteral("TEXTOFACTURA")).setValue(ValorBusqueda(qvDBEditArticulo, QStringLiteral("NOMBREARTICULO")));
+    t->fieldByName(QStringLiteral("IDARTICULOPRINCIPAL"))
+        .setValue(ValorBusqueda(qvDBEditArticulo, QStringLiteral("IDCARACTERISTICASARTICULO")));
+}
+
+void TFormMantenimientoTiposContratos::qvDBEditAlmacenConfirmarCambios() {
+    db::DataSet *t = DataSetFicha();
+    if (!EnEdicionOInsercion(t)) return;
+    t->fieldByName(QStringLiteral("CODIGOALMACEN")).setValue(ValorBusqueda(qvDBEditAlmacen, QStringLiteral("CODIGO")));
+    t->fieldByName(QStringLiteral("NOMBREALMACEN")).setValue(ValorBusqueda(qvDBEditAlmacen, QStringLiteral("NOMBRE")));
+    t->fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(ValorBusqueda(qvDBEditAlmacen, QStringLiteral("IDALMACENES")));
 }
 
 void TFormMantenimientoTiposContratos::NotaPrecioRecibo() {

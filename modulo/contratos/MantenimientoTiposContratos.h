@@ -8,6 +8,7 @@
 class QCheckBox;
 class QLineEdit;
 class TqvDBEdit;
+class TqvDBEditLookup;
 class TqvDBComboBox;
 class TqvDBRadioGroup;
 namespace ui {
@@ -26,12 +27,12 @@ public:
     TqvDBComboBox *qvDBComboBoxPeriodicidad = nullptr;
     ui::DBCheckBox *qvDBCheckBoxPrecioRecibo = nullptr;
     TqvDBRadioGroup *qvDBRadioGroupDetallar = nullptr;
-    TqvDBEdit *qvDBEditArticulo = nullptr;
+    TqvDBEditLookup *qvDBEditArticulo = nullptr;
     TqvDBEdit *qvDBEditTexto = nullptr;
-    TqvDBEdit *qvDBEditSerie = nullptr;
+    TqvDBEditLookup *qvDBEditSerie = nullptr;
     TqvDBEdit *qvDBEditNombreSerie = nullptr;
     TqvDBEdit *qvDBEditReferencia = nullptr;
-    TqvDBEdit *qvDBEditAlmacen = nullptr;
+    TqvDBEditLookup *qvDBEditAlmacen = nullptr;
     TqvDBEdit *qvDBEditNombreAlmacen = nullptr;
     ui::DBMemo *qvDBMemoObservaciones = nullptr;
     // The contract forms: integral, vouchers/points, cases, coverage, mixed.
@@ -49,6 +50,11 @@ public:
     void ActivarGrupo(int Grupo, bool Marcado);
     // The rule for the four groups, by the displayed type's flags.
     void ActivarValoresPermitidos();
+
+    // The chosen series, main article and warehouse go to the type being edited.
+    void qvDBEditSerieConfirmarCambios();
+    void qvDBEditArticuloConfirmarCambios();
+    void qvDBEditAlmacenConfirmarCambios();
 
     void NotaPrecioRecibo();
     void NotaAlFacturar();
