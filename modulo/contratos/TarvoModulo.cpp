@@ -13,6 +13,7 @@
 #include "modulo/contratos/BorrarContratos.h"
 #include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "modulo/contratos/DialogoFiltrar.h"
+#include "modulo/contratos/MantenimientoCategoriasEstadisticas.h"
 #include "modulo/contratos/MantenimientoContratos.h"
 #include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
 #include "modulo/contratos/MantenimientoFormaDistribucion.h"
@@ -53,6 +54,7 @@ void RegistrarVentanas() {
     RegistrarMantenimientoPlantillas();
     RegistrarDistribucion();
     RegistrarMantenimientoContratos();
+    RegistrarCategoriasEstadisticas();
 }
 
 }  // namespace

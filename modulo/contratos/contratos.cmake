@@ -18,3 +18,9 @@ target_sources(modulo_contratos PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MostrarTextoFactura.h ${CMAKE_CURRENT_LIST_DIR}/MostrarTextoFactura.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FacturarVencimiento.h ${CMAKE_CURRENT_LIST_DIR}/FacturarVencimiento.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VerAlbaranVenta.h ${CMAKE_CURRENT_LIST_DIR}/VerAlbaranVenta.cpp)
+# The statistics categories and their quick add.
+target_sources(modulo_contratos PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/MantenimientoCategoriasEstadisticas.h ${CMAKE_CURRENT_LIST_DIR}/MantenimientoCategoriasEstadisticas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AltaRapidaCatEstadisticas.h ${CMAKE_CURRENT_LIST_DIR}/AltaRapidaCatEstadisticas.cpp)
+# The component library's own maintenance form.
+target_sources(modulo_contratos PRIVATE ${CMAKE_CURRENT_LIST_DIR}/qvForm.h ${CMAKE_CURRENT_LIST_DIR}/qvForm.cpp)

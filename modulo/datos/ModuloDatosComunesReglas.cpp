@@ -861,6 +861,70 @@ void TDatosComunes::ConectarReglasTablas() {
     };
     tFiltrosBusquedas.onNewRecord = [](db::DataSet &d) { d.fieldByName(QStringLiteral("PRIVADO")).setValue(0); };
 
+    // Product lines and statistics categories: a code is required and unique
+    // within the company, and one still in use is not deleted, so that no
+    // contract or concept line is left pointing at nothing.
+    struct TCategoria {
+        TqvIBDataSet *tabla;
+        const char *nombreTabla, *clave, *usoTabla, *usoColumna;
+    };
+    const TCategoria categorias[] = {
+        {&tLineasProducto, "CONTRATOSLINEAPRODUCTO", "IDCONTRATOSLINEAPRODUCTO", "CONTRATOSCABECERA",
+         "IDCONTRATOSLINEAPRODUCTO"},
+        {&tLineasProductoCat, "CONTRATOSLINEAPRODUCTO", "IDCONTRATOSLINEAPRODUCTO", "CONTRATOSCABECERA",
+         "IDCONTRATOSLINEAPRODUCTO"},
+        {&tCEstadistica1, "CONTRATOS_CESTADISTICA1", "IDCESTADISTICA1", "CONTRATOSLINEASALBARAN", "CESTADISTICA1"},
+        {&tCEstadistica2, "CONTRATOS_CESTADISTICA2", "IDCESTADISTICA2", "CONTRATOSLINEASALBARAN", "CESTADISTICA2"}};
+    for (const TCategoria &c : categorias) {
+        auto contar = [this](const QString &sql, const QVariant &a, const QVariant &b) {
+            fb::Statement s(base_, &DatosSesion->IBTransaccion);
+            DatosSesion->IBTransaccion.ensureStarted();
+            s.prepare(sql);
+            s.setParam(0, a);
+            if (s.paramCount() > 1) s.setParam(1, b);
+            s.open();
+            const int n = s.fetch() ? s.value(0).toInt() : 0;
+            s.close();
+            return n;
+        };
+        auto anterior = c.tabla->beforePost;
+        c.tabla->beforePost = [c, contar, anterior](db::DataSet &d) {
+            const QString codigo = d.fieldByName(QStringLiteral("CODIGO")).asString().trimmed();
+            if (codigo.isEmpty()) {
+                MostrarDialogo(QStringLiteral("Código vacío"), QStringLiteral("El elemento debe tener un código."), 4, 1);
+                throw ui::SilentAbort();
+            }
+            const QVariant id = d.fieldByName(QLatin1String(c.clave)).value();
+            if (contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODIGO = ? AND EMPRESA = %2 AND %3 IS DISTINCT FROM ?")
+                           .arg(QLatin1String(c.nombreTabla))
+                           .arg(EmpresaActiva)
+                           .arg(QLatin1String(c.clave)),
+                       codigo, id) > 0) {
+                MostrarDialogo(QStringLiteral("Código repetido"),
+                               QStringLiteral("Ya existe un elemento con el código ") + codigo + QStringLiteral("."), 4, 1);
+                throw ui::SilentAbort();
+            }
+            if (anterior) anterior(d);
+        };
+        c.tabla->beforeDelete = [c, contar](db::DataSet &d) {
+            const QVariant id = d.fieldByName(QLatin1String(c.clave)).value();
+            const int usos = contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                        .arg(QLatin1String(c.usoTabla), QLatin1String(c.usoColumna)),
+                                    id, QVariant());
+            if (usos > 0) {
+                MostrarDialogo(QStringLiteral("Elemento en uso"),
+                               QStringLiteral("No se puede eliminar ") + d.fieldByName(QStringLiteral("CODIGO")).asString() +
+                                   QStringLiteral(": lo usan %1 %2.")
+                                       .arg(usos)
+                                       .arg(QLatin1String(c.usoTabla) == QLatin1String("CONTRATOSCABECERA")
+                                                ? QStringLiteral("contratos")
+                                                : QStringLiteral("líneas de contrato")),
+                               4, 1);
+                throw ui::SilentAbort();
+            }
+        };
+    }
+
     // Company and group parameters at every open.
     for (TqvIBDataSet *t : {&tTiposContratos, &tFormasDistribucion, &tFormularios, &tListados, &tLineasProducto,
                             &tLineasProductoCat, &tCEstadistica1, &tCEstadistica2})

@@ -1,0 +1,48 @@
+// "Categorías Estadisticas": the company's product lines and its two
+// statistics categories, the code lists that contracts and concept lines are
+// classified by; each element is added, changed in place or deleted.
+#pragma once
+
+#include "plataforma/datos/datasource.h"
+#include "qvlib/qvRxMemoryData.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class TqvDBGrid;
+
+class TFormCategoriasEstadisticas : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormCategoriasEstadisticas(QWidget *parent = nullptr);
+    ~TFormCategoriasEstadisticas() override;
+
+    TqvRxMemoryData rxCategorias;
+    db::DataSource dsCategorias;
+    TqvDBGrid *qvDBGridCategorias = nullptr;
+    TqvDBGrid *qvDBGridElementos = nullptr;
+    QLabel *LabelCategoria = nullptr;
+    QPushButton *BotonAnadir = nullptr, *BotonEliminar = nullptr, *BotonModificar = nullptr;
+    QPushButton *BotonSalir = nullptr;
+    QToolButton *qvBotonAyuda = nullptr;
+
+    // The list of the category row shown: its dataset and quick-add type.
+    db::DataSet *ListaElegida() const;
+    int TipoCategoria() const;
+    void MostrarCategoria();
+    void BotonAnadirClick();
+    void BotonEliminarClick();
+    void BotonModificarClick();
+    // The element list's pending change is stored; false when it was refused.
+    bool GrabarPendiente();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    db::DataSet *mostrada_ = nullptr;
+};
+
+void RegistrarCategoriasEstadisticas();

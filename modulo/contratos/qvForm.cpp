@@ -1,0 +1,121 @@
+#include "modulo/contratos/qvForm.h"
+
+#include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/Varios.h"
+#include "plataforma/ui/navigator.h"
+#include "plataforma/ui/pages.h"
+#include "plataforma/ui/silentabort.h"
+#include "qvlib/qvIBDataSet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+TFormMantenimiento::TFormMantenimiento(QWidget *parent) : TFormMantenimientoFacturacion(parent) {
+    setObjectName(QStringLiteral("FormMantenimiento"));
+    setWindowTitle(QStringLiteral("Mantenimiento"));
+    PageControl->setTabText(PageControl->indexOf(TabSheetLista), QStringLiteral("&Lista"));
+    PageControl->setTabText(PageControl->indexOf(TabSheetFicha), QStringLiteral("&Ficha"));
+    const std::pair<QPushButton *, const char *> botones[] = {{BotonAsc, "&Asc."},     {BotonDesc, "&Desc."},
+                                                              {BotonBuscar, "&Buscar"}, {BotonFicha, "&Ficha"},
+                                                              {BotonInicial, "&Inicial"}, {BotonColumnas, "&Colum."}};
+    for (const auto &[b, t] : botones) b->setText(QString::fromUtf8(t));
+    AccionAnadir->setText(QStringLiteral("Añadir registro"));
+    AccionModificar->setText(QStringLiteral("Modificar registro"));
+    AccionEliminar->setText(QStringLiteral("Eliminar registro"));
+    AccionImprimir->setText(QStringLiteral("Imprimir"));
+    StaticTextLista->hide();
+    // The navigator's own delete runs as the navigator has it.
+    wwDBNavegador->beforeAction = nullptr;
+    wwDBNavegador->confirmDelete = true;
+    // Ordering by a title asks first.
+    disconnect(qvDBGridLista, &ui::DBGrid::titleButtonClick, this, nullptr);
+    connect(qvDBGridLista, &ui::DBGrid::titleButtonClick, this,
+            [this](const QString &campo) { ui::guard([&] { TituloClick(campo); }); });
+    // The current row stands out only while the grid has the focus; selections are not bold.
+    qvDBGridLista->onCalcCellColors = [](ui::DBGrid &g, db::Field *, int fila, bool, ui::CellStyle &estilo) {
+        if (fila == g.currentRow() && g.hasFocus()) {
+            estilo.background = QColor(0, 0, 128);
+            estilo.foreground = Qt::white;
+            estilo.font.setBold(true);
+        }
+    };
+}
+
+void TFormMantenimiento::FormShow() {
+    try {
+        QWidget *pagina = PaginaActual == 1 ? TabSheetLista : (PaginaActual == 2 ? TabSheetFicha : nullptr);
+        if (pagina) PageControl->setCurrentWidget(pagina);
+        qvDBGridLista->CargarListaInicial();
+        qvDBGridLista->setDataSource(FuenteLista);
+        FormularioMostrado = true;
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        MostrarMensaje(QStringLiteral("Error en Show"), qv::TextoError(std::current_exception()));
+    }
+}
+
+void TFormMantenimiento::changeEvent(QEvent *e) {
+    TFormMantenimientoFacturacion::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange) return;
+    ui::guard([&] {
+        if (isActiveWindow())
+            Activar();
+        else
+            Desactivar();
+    });
+}
+
+void TFormMantenimiento::Activar() {
+    if (PaginaActual == 0) return;
+    if (PaginaActual == 1) {
+        IrALista();
+        if (RejillaLista && RejillaLista->isEnabled()) RejillaLista->setFocus();
+    } else {
+        IrAFicha();
+        if (PrimerControl && PrimerControl->isEnabled()) PrimerControl->setFocus();
+    }
+    StaticTextLista->hide();
+    LiberarMemoria();
+}
+
+void TFormMantenimiento::Desactivar() {
+    LiberarMemoria();
+    PageControl->setCurrentWidget(TabSheetFicha);
+    IrAFicha();
+}
+
+void TFormMantenimiento::closeEvent(QCloseEvent *e) {
+    FormularioMostrado = false;
+    qFiltros.close();
+    if (db::DataSet *l = DataSetLista(); l && l->active()) l->close();
+    QWidget::closeEvent(e);
+}
+
+void TFormMantenimiento::EliminarRegistro() {
+    // The library form deletes at once: no question and no message of its own.
+    if (db::DataSet *f = DataSetFicha(); f && f->active() && !f->isEmpty()) {
+        f->remove();
+        if (auto *t = dynamic_cast<TqvIBDataSet *>(f)) t->Commit(false);
+    }
+}
+
+void TFormMantenimiento::RejillaDobleClick() {
+    qvDBGridLista->setFocus();
+    // As the "&Ficha" accelerator does.
+    QKeyEvent pulsa(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"));
+    QApplication::sendEvent(qvDBGridLista, &pulsa);
+    PageControl->requestChange(PageControl->indexOf(TabSheetFicha), true);
+}
+
+void TFormMantenimiento::TituloClick(const QString &Campo) {
+    const int columna = qvDBGridLista->columnOf(Campo);
+    const QString titulo = columna >= 0 ? qvDBGridLista->columns().at(columna).title : Campo;
+    if (!ConfirmarProceso(QStringLiteral("Confirmar Ordenación"),
+                          QStringLiteral("\n¿ Desea Ordenar por el campo: ") + titulo + QStringLiteral(" Ascendentemente ?")))
+        return;
+    TituloRejillaClick(Campo);
+}
