@@ -526,13 +526,9 @@ void TFormMantenimientoContratos::EliminarRegistro() {
                         3, 2))
         return;
     try {
-        const QVariant id = d.tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value();
-        TqvIBQuery &q = d.qConsulta;
-        q.close();
-        q.sql().setLines({QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 1"),
-                          QStringLiteral("WHERE IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA")});
-        q.paramByName(QStringLiteral("PARIDCONTRATOSCABECERA")).setValue(id);
-        q.execSQL();
+        // The list's delete marks the contract through the header (and says
+        // so when the mark fails); a second write of the mark here would find
+        // the row changed under the header's edit.
         d.RxContratosCabecera.remove();
     } catch (const ui::SilentAbort &) {
     } catch (...) {

@@ -37,10 +37,13 @@ protected:
         d.ReabrirContratos();
     }
 
-    // A record to edit: the dataset's first, or a new one stored through it.
+    // A record to edit: the dataset's first, or a new one stored through it
+    // (with a code: the coded lists refuse a record without one).
     void conFila(TqvIBDataSet &t) {
         if (!t.isEmpty()) return;
         t.append();
+        if (db::Field *codigo = t.findField(QStringLiteral("CODIGO")); codigo && codigo->isNull())
+            codigo->setValue(QStringLiteral("PRUEBA"));
         for (const db::FieldDef &def : t.fieldDefs()) {
             db::Field *f = t.findField(def.name);
             if (!def.required || !f || f->fieldKind() != db::FieldKind::Data || !f->isNull() || f->readOnly()) continue;
