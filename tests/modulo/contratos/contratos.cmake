@@ -12,3 +12,10 @@ tarvo_add_gtest(test_mantenimiento_contratos)
 # The scale benchmark of the contract window (not run by ctest).
 add_executable(bench_contratos ${CMAKE_CURRENT_LIST_DIR}/bench_contratos.cpp)
 target_link_libraries(bench_contratos PRIVATE modulo_contratos tarvo_fixture)
+
+# The contract window through the window script, on TarvoModulo started by kelvo.
+add_executable(test_guion_contratos ${CMAKE_CURRENT_LIST_DIR}/test_guion_contratos.cpp)
+target_link_libraries(test_guion_contratos PRIVATE tarvo_fixture GTest::gtest_main Qt6::Core)
+target_compile_definitions(test_guion_contratos PRIVATE KELVO_BIN="$<TARGET_FILE:kelvo>")
+add_dependencies(test_guion_contratos TarvoModulo kelvo)
+tarvo_add_gtest(test_guion_contratos)
