@@ -12,6 +12,8 @@
 #include "modulo/contratos/ContratosVencimientos.h"
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
+#include "modulo/datos/ImprimirFormulario.h"
+#include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/navigator.h"
 #include "plataforma/ui/pages.h"
@@ -28,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -120,6 +123,8 @@ void TFormMantenimientoContratos::ConstruirLista() {
     RadioGroupModoLista = new TqvRadioGroup(QStringLiteral("  Mostrar  "), TabSheetLista);
     RadioGroupModoLista->setObjectName(QStringLiteral("RadioGroupModoLista"));
     RadioGroupModoLista->setItems({QStringLiteral("Contratos"), QStringLiteral("Todos los Años")});
+    RadioGroupModoLista->button(0)->setObjectName(QStringLiteral("RadioContratos"));
+    RadioGroupModoLista->button(1)->setObjectName(QStringLiteral("RadioTodosLosAnios"));
     RadioGroupModoLista->setColumns(2);
     RadioGroupModoLista->setItemIndex(0);
     modo->addWidget(RadioGroupModoLista);
@@ -243,13 +248,13 @@ void TFormMantenimientoContratos::ConstruirFicha() {
     ImprimirListado = MenuImprimir->addAction(QStringLiteral("Imprimir Listado"));
     ImprimirContrato = MenuImprimir->addAction(QStringLiteral("Imprimir Contrato"));
     ImprimirEnvios = MenuImprimir->addAction(QStringLiteral("Imprimir Envios"));
-    // The listing and form print dialogs are not in this installation yet:
-    // the items are there, switched off.
-    for (QAction *a : {ImprimirListado, ImprimirContrato, ImprimirEnvios}) {
-        a->setEnabled(false);
-        a->setToolTip(QStringLiteral("La impresión de listados y formularios aún no está disponible"));
-    }
-    AccionImprimir->setEnabled(false);
+    ImprimirListado->setObjectName(QStringLiteral("ImprimirListado"));
+    ImprimirContrato->setObjectName(QStringLiteral("ImprimirContrato"));
+    ImprimirEnvios->setObjectName(QStringLiteral("ImprimirEnvios"));
+    // "Imprimir" of the edit menu prints the contract; the navigator's button
+    // offers the whole print menu.
+    disconnect(AccionImprimir, &QAction::triggered, nullptr, nullptr);
+    connect(AccionImprimir, &QAction::triggered, this, [this] { ui::guard([&] { ImprimirFormularioContrato(); }); });
     connect(ImprimirListado, &QAction::triggered, this, [this] { ui::guard([&] { ImprimirListadoClick(); }); });
     connect(ImprimirContrato, &QAction::triggered, this, [this] { ui::guard([&] { ImprimirFormularioContrato(); }); });
     connect(ImprimirEnvios, &QAction::triggered, this, [this] { ui::guard([&] { ImprimirConsultaClick(); }); });
@@ -543,15 +548,19 @@ void TFormMantenimientoContratos::EliminarRegistro() {
 
 void TFormMantenimientoContratos::wwDBNavegadorImprimirClick() { MenuImprimir->popup(QCursor::pos()); }
 
-namespace {
-void ImpresionNoDisponible() {
-    MostrarDialogo(QStringLiteral("Imprimir"),
-                   QStringLiteral("La impresión de listados y formularios aún no está disponible en esta instalación."),
-                   4, 1);
+void TFormMantenimientoContratos::ImprimirListadoClick() {
+    TDatosComunes &d = D();
+    // The listing of what the list shows: the contracts, or every period.
+    const bool periodos = RadioGroupModoLista->itemIndex() == 1;
+    if (periodos) {
+        if (!d.qContratosAnios.active()) d.ReabrirListaContratosAnios();
+    } else if (!d.qContratosCabecera.active()) {
+        d.ReabrirListaContratos();
+    }
+    if (!d.tContratosCabecera.active()) d.ReabrirContratos();
+    if (periodos && !d.tContratosFicha.active()) d.tContratosFicha.open();
+    ::ImprimirListadoTipo(periodos ? 6010 : 6000, 0, this);
 }
-}  // namespace
-
-void TFormMantenimientoContratos::ImprimirListadoClick() { ImpresionNoDisponible(); }
 
 void TFormMantenimientoContratos::ImprimirConsultaClick() {
     if (!D().qListaEnvios.active()) {
@@ -561,10 +570,10 @@ void TFormMantenimientoContratos::ImprimirConsultaClick() {
                        4, 1);
         return;
     }
-    ImpresionNoDisponible();
+    ::ImprimirListadoTipo(6020, 0, this);
 }
 
-void TFormMantenimientoContratos::ImprimirFormularioContrato() { ImpresionNoDisponible(); }
+void TFormMantenimientoContratos::ImprimirFormularioContrato() { ::ImprimirFormularioContrato(this); }
 
 void TFormMantenimientoContratos::qvBotonAyudaFichaClick() {
     AbrirManualPDF(QStringLiteral("MantenimientoContratos"), QLatin1String(RutaManualTarvo));

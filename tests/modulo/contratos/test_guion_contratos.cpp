@@ -1,11 +1,14 @@
 // The contract window driven end to end through the window script, on a demo
 // database made by `kelvo demo` and opened by `kelvo lanzar RUTA ID` on one
 // contract: its tabs, one due date billed with its note, the contract data
-// dialog, and a statistics category added through the quick add.
+// dialog, and a statistics category added through the quick add; and its print
+// menu: the three listings and the contract form through the print dialogs,
+// saved from the preview as PDF and read back with pdftotext.
 #include "tests/fixture/fixture.h"
 
 #include "plataforma/fb/fb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -139,4 +142,83 @@ TEST_F(GuionContratosTest, LaVentanaDeContratosFacturaUnVencimientoYLasCategoria
               1);
     EXPECT_EQ(valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSLINEAPRODUCTO WHERE CODIGO = 'LP-GUION'")).toString().trimmed(),
               QStringLiteral("Línea por guion"));
+}
+
+namespace {
+
+// The text of a PDF as a real reader sees it.
+QString TextoPdf(const QString &pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                          pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The print steps of one item of the print menu: the dialog's screen output,
+// the preview saved (the dialog script names the file) and closed.
+QStringList Imprimir(const QString &Item, const QString &Dialogo) {
+    return {QStringLiteral("pulsa BotonImprimir"),
+            QStringLiteral("menu ") + Item,
+            QStringLiteral("espera ") + Dialogo,
+            QStringLiteral("marca RadioPantalla 1"),
+            QStringLiteral("pulsa BitBtnAceptar"),
+            QStringLiteral("espera QRStandardPreview"),
+            QStringLiteral("pulsa QRStandardPreview/BotonGuardar"),
+            QStringLiteral("pulsa QRStandardPreview/BotonCerrar")};
+}
+
+}  // namespace
+
+TEST_F(GuionContratosTest, ElMenuImprimirSacaLosListadosDeLaListaYLosEnviosYElContratoMostrado) {
+    const Resultado demo = kelvo({QStringLiteral("demo"), bd()});
+    ASSERT_EQ(demo.estado, 0) << demo.errores.toStdString();
+    const int id =
+        valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-003'")).toInt();
+    ASSERT_GT(id, 0);
+    const QString contratos = home() + QStringLiteral("/Contratos.pdf"), periodos = home() + QStringLiteral("/Periodos.pdf"),
+                  envios = home() + QStringLiteral("/Envios.pdf"), contrato = home() + QStringLiteral("/Contrato.pdf");
+    QStringList guion = {QStringLiteral("espera FormMantenimientoContratos"),
+                         // Before the tab " Envios" has built its list there is nothing to print.
+                         QStringLiteral("pulsa BotonImprimir"), QStringLiteral("menu Imprimir Envios")};
+    guion << Imprimir(QStringLiteral("Imprimir Contrato"), QStringLiteral("FormImprimirFormulario"));
+    guion << QStringLiteral("pulsa TabSheetLista");
+    guion << Imprimir(QStringLiteral("Imprimir Listado"), QStringLiteral("FormImprimirListado"));
+    guion << QStringLiteral("marca RadioTodosLosAnios 1");
+    guion << Imprimir(QStringLiteral("Imprimir Listado"), QStringLiteral("FormImprimirListado"));
+    guion << QStringLiteral("pulsa TabSheetEnvios");
+    guion << Imprimir(QStringLiteral("Imprimir Envios"), QStringLiteral("FormImprimirListado"));
+    guion << QStringLiteral("salir");
+    const QStringList respuestas = {QStringLiteral("OK"), QStringLiteral("text:") + contrato,
+                                    QStringLiteral("text:") + contratos, QStringLiteral("text:") + periodos,
+                                    QStringLiteral("text:") + envios};
+    const Resultado r = kelvo({QStringLiteral("lanzar"), bd(), QString::number(id)}, guion, respuestas);
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
+
+    QFile log(home() + QStringLiteral("/dialogos.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("primero debe decrearla en la pestaña Envios")));
+
+    // The form: the contract and period the window shows.
+    const QString textoContrato = TextoPdf(contrato);
+    for (const char *t : {"CONTRATO DE SERVICIO", "Nº DEMO-003", "Página 1 de 1"})
+        EXPECT_TRUE(textoContrato.contains(QString::fromUtf8(t))) << t << "\n" << textoContrato.toStdString();
+    // The contract list (type 6000) and the list of every period (6010).
+    const QString textoContratos = TextoPdf(contratos);
+    for (const char *t : {"Contratos", "DEMO-001", "DEMO-008", "Total registros: 24"})
+        EXPECT_TRUE(textoContratos.contains(QString::fromUtf8(t))) << t << "\n" << textoContratos.toStdString();
+    const int anios = valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
+                                           "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T "
+                                           "ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0"))
+                          .toInt();
+    const QString textoPeriodos = TextoPdf(periodos);
+    for (const QString &t : {QStringLiteral("Contratos y periodos"), QStringLiteral("DEMO-001"),
+                             QStringLiteral("Total registros: %1").arg(anios)})
+        EXPECT_TRUE(textoPeriodos.contains(t)) << t.toStdString() << "\n" << textoPeriodos.toStdString();
+    // The shipping addresses of the tab " Envios" (type 6020).
+    const QString textoEnvios = TextoPdf(envios);
+    for (const char *t : {"Envíos de los contratos", "DEMO-003", "Total registros: "})
+        EXPECT_TRUE(textoEnvios.contains(QString::fromUtf8(t))) << t << "\n" << textoEnvios.toStdString();
+    EXPECT_FALSE(textoEnvios.contains(QStringLiteral("Total registros: 0"))) << textoEnvios.toStdString();
 }
