@@ -108,7 +108,9 @@ void paintFieldButton(QPainter &p, const QRect &r, const Field *f, const GridSty
 FieldBar::FieldBar(PivotGrid *grid, Area area, QWidget *parent) : QWidget(parent), grid_(grid), area_(area) {
     setAcceptDrops(true);
     setMouseTracking(false);
-    setSizePolicy(QSizePolicy::Expanding, area == Area::Filter ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    // The filter and data bars grow to the lines they wrap into; the column bar fills the height
+    // of its row beside the data bar.
+    setSizePolicy(QSizePolicy::Expanding, area == Area::Row ? QSizePolicy::Fixed : QSizePolicy::Preferred);
 }
 
 void FieldBar::setShown(bool on) {
@@ -153,10 +155,14 @@ std::vector<QRect> FieldBar::layoutFor(int width) const {
         }
         return r;
     }
+    // The filter and data bars wrap, so every button can be reached however many there are
+    // (the data bar is only as wide as the row headers); a button wider than the bar is cut to it.
+    const bool envuelve = area_ == Area::Filter || area_ == Area::Data;
+    const int maximo = envuelve && width > 2 * kHueco + 24 ? width - 2 * kHueco : INT_MAX;
     int x = kHueco, y = kHueco;
     for (Field *f : bs) {
-        const int w = buttonWidth(f);
-        if (area_ == Area::Filter && x > kHueco && x + w > width - kHueco) {
+        const int w = std::min(buttonWidth(f), maximo);
+        if (envuelve && x > kHueco && x + w > width - kHueco) {
             x = kHueco;
             y += h + kHueco;
         }

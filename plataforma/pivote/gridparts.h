@@ -32,7 +32,7 @@ public:
     // Button rectangles for a width.
     std::vector<QRect> layoutFor(int width) const;
     QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return area_ == Area::Filter; }
+    bool hasHeightForWidth() const override { return area_ == Area::Filter || area_ == Area::Data; }
     int heightForWidth(int w) const override;
     QString placeholder() const;
     // The drop index for a point.

@@ -224,6 +224,40 @@ TEST_F(RejillaTest, LasAreasDeCabeceraVuelvenAunqueFalleLoDeEnMedio) {
     EXPECT_TRUE(grid_.bar(Area::Column)->shown());
 }
 
+TEST_F(RejillaTest, LaBarraDeDatosEnvuelveYTodosSusBotonesSeAlcanzan) {
+    // Many data fields in a bar only as wide as the row headers: they go on more lines, never past its edge.
+    grid_.engine().beginUpdate();
+    for (int i = 1; i <= 12; ++i) {
+        pivot::Field *f = grid_.addField(QStringLiteral("fMes%1").arg(i), QStringLiteral("IMPORTE"),
+                                         QStringLiteral("Importe del mes %1").arg(i), Area::Data);
+        f->setAllowedAreas(pivot::AllowData);
+    }
+    grid_.engine().endUpdate();
+    QCoreApplication::processEvents();
+    pivot::FieldBar *datos = grid_.bar(Area::Data);
+    const auto botones = datos->buttons();
+    const auto rects = datos->layoutFor(datos->width());
+    ASSERT_EQ(botones.size(), 14u);
+    ASSERT_EQ(rects.size(), botones.size());
+    EXPECT_GT(rects.back().top(), rects.front().top());
+    for (size_t i = 0; i < rects.size(); ++i) {
+        EXPECT_TRUE(datos->rect().contains(rects[i])) << "botón " << i << " en (" << rects[i].x() << ", " << rects[i].y()
+                                                      << "), barra de " << datos->width() << " x " << datos->height();
+        // A click on the button's middle reaches it: the drop index before it is its own.
+        EXPECT_EQ(datos->indexAt(rects[i].topLeft() + QPoint(2, 2)), int(i));
+    }
+    // The bar is tall enough for its lines, the column bar beside it as tall, and the body below both.
+    pivot::FieldBar *columnas = grid_.bar(Area::Column);
+    EXPECT_EQ(columnas->geometry().height(), datos->geometry().height());
+    EXPECT_GE(grid_.view()->geometry().top(), datos->geometry().bottom());
+    // Back to two fields, the bar is one line again.
+    grid_.engine().beginUpdate();
+    for (int i = 1; i <= 12; ++i) grid_.field(QStringLiteral("fMes%1").arg(i))->setVisible(false);
+    grid_.engine().endUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(datos->height(), datos->sizeHint().height());
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
