@@ -425,8 +425,7 @@ TqvBoton *CrearBotonAnalitica(QWidget *padre, const char *nombre, const QString 
     if (!icono.isEmpty()) b->SetGlyph(rpt::toolIcon(icono).pixmap(22, 22).toImage());
     b->SetAutoSize(true);
     b->setMinimumHeight(30);
-    // Its caption whole, at the size it took for it: the layout gives way elsewhere.
-    b->setMinimumWidth(b->width() + 12);
+    // As wide as its caption needs, whatever it says later: the layout gives way elsewhere.
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }

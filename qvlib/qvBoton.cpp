@@ -64,7 +64,8 @@ TqvBoton::TqvBoton(QWidget *parent) : QWidget(parent)
 
 TqvBoton::~TqvBoton() = default;
 
-QSize TqvBoton::sizeHint() const { return {100, 23}; }
+// With AutoSize the layouts get the size the caption and glyph need, as the button takes for itself.
+QSize TqvBoton::sizeHint() const { return autoSize_ ? TamanoAjustado() : QSize(100, 23); }
 
 void TqvBoton::Repintar()
 {
@@ -313,9 +314,8 @@ QImage TqvBoton::ImagenGlyph() const
     return img;
 }
 
-void TqvBoton::AjustarTamano()
+QSize TqvBoton::TamanoAjustado() const
 {
-    if (!autoSize_) return;
     const QString t = TextoPintado();
     const QImage g = ImagenGlyph();
     const QFontMetrics fm(font());
@@ -332,9 +332,17 @@ void TqvBoton::AjustarTamano()
         h = tr.height() + gh + 6;
     }
     if (wordWrap_) w = width();
+    return {w, h};
+}
+
+void TqvBoton::AjustarTamano()
+{
+    if (!autoSize_) return;
+    const QSize s = TamanoAjustado();
     const int derecha = x() + width();
-    resize(w, h);
-    if (alignment_ == taRightJustify) move(derecha - w, y());
+    resize(s);
+    if (alignment_ == taRightJustify) move(derecha - s.width(), y());
+    updateGeometry();
 }
 
 void TqvBoton::paintEvent(QPaintEvent *)

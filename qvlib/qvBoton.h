@@ -121,6 +121,7 @@ protected:
 private:
     void Repintar();
     void AjustarTamano();
+    QSize TamanoAjustado() const;
     void AccionCambiada();
     QString TextoPintado() const;
     QImage ImagenGlyph() const;

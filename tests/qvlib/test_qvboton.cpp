@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -409,6 +410,35 @@ TEST(QvBotonAspecto, AutoSizeConservaElBordeDerechoAlineadoALaDerecha)
     b.SetCaption("Un texto bastante largo para el botón");
     EXPECT_GT(b.width(), 100);
     EXPECT_EQ(b.x() + b.width(), 300);
+}
+
+TEST(QvBotonAspecto, ConAutoSizeElLayoutLeDaElAnchoDeSuTexto)
+{
+    // In a layout the size taken for the caption is the one the layout gives, also after the caption grows.
+    QWidget panel;
+    auto *capa = new QHBoxLayout(&panel);
+    auto *b = new TqvBoton(&panel);
+    auto *fijo = new TqvBoton(&panel);
+    capa->addWidget(b);
+    capa->addWidget(fijo);
+    capa->addStretch(1);
+    b->SetAutoSize(true);
+    b->SetCaption("Corto");
+    fijo->SetCaption("Un texto muy largo que no cabe en cien puntos");
+    panel.resize(900, 60);
+    panel.show();
+    QApplication::processEvents();
+    const QFontMetrics fm(b->font());
+    EXPECT_EQ(b->width(), fm.horizontalAdvance("Corto") + 8);
+    EXPECT_EQ(b->sizeHint().width(), b->width());
+    // Without AutoSize the button keeps its 100 x 23.
+    EXPECT_EQ(fijo->sizeHint(), QSize(100, 23));
+    EXPECT_EQ(fijo->width(), 100);
+
+    b->SetCaption("Un texto bastante más largo para el botón");
+    QApplication::processEvents();
+    EXPECT_GE(b->width(), fm.horizontalAdvance("Un texto bastante más largo para el botón") + 8);
+    EXPECT_EQ(b->sizeHint().width(), b->width());
 }
 
 TEST(QvBotonAccion, SigueALaAccion)
