@@ -74,7 +74,7 @@ void CrearContratos(const QString &ruta, int n) {
         "    BEGIN\n"
         "      INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, FECHAVENCIMIENTO,\n"
         "        FACTURADO, ANIO, CONFIRMADO)\n"
-        "      VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), :FICHA, 100, DATEADD(3 * :K MONTH TO DATE '2024-01-01'), 0,\n"
+        "      VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), :FICHA, 100, DATEADD(3 * :K MONTH TO CAST('2024-01-01' AS TIMESTAMP)), 0,\n"
         "        2024, 0);\n"
         "      K = K + 1;\n"
         "    END\n"
