@@ -55,7 +55,9 @@ TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana) : QWidget(n
     titulo->setObjectName(QStringLiteral("LabelTituloEnvios"));
     titulo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11pt;"));
     cabecera->addWidget(titulo);
-    cabecera->addSpacing(20);
+    // The colour legend goes on a line of its own under the title, so that
+    // the tab fits a small container beside the date window.
+    auto *leyendas = new QHBoxLayout;
     auto leyenda = [&](const char *nombre, const char *texto, const QColor &fondo, const QString &pista) {
         auto *l = new QLabel(QString::fromUtf8(texto), this);
         l->setObjectName(QLatin1String(nombre));
@@ -63,7 +65,7 @@ TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana) : QWidget(n
         l->setStyleSheet(QStringLiteral("background: %1; border: 1px solid gray; padding: 2px 8px;").arg(fondo.name()));
         l->setToolTip(pista);
         l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        cabecera->addWidget(l, 0, Qt::AlignVCenter);
+        leyendas->addWidget(l, 0, Qt::AlignVCenter);
     };
     leyenda("LabelVacaciones", "   VACACIONES", kFondoVacaciones,
             QStringLiteral("Clientes de envio que en el periodo de seleccion estan de vacaciones"));
@@ -90,6 +92,8 @@ TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana) : QWidget(n
     BotonBuscarConsulta->setToolTip(QStringLiteral("Buscar Cliente de Envio"));
     cabecera->addWidget(BotonBuscarConsulta);
     raiz->addLayout(cabecera);
+    leyendas->addStretch();
+    raiz->addLayout(leyendas);
 
     qvDBGridConsulta = new TqvDBGrid(this);
     qvDBGridConsulta->setObjectName(QStringLiteral("qvDBGridConsulta"));

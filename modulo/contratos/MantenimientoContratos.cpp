@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -207,12 +208,23 @@ void TFormMantenimientoContratos::ConstruirLista() {
 }
 
 void TFormMantenimientoContratos::ConstruirFicha() {
-    auto *capa = new QVBoxLayout(PanelFicha);
+    // The record holds more than a small container: below its size it scrolls
+    // whole instead of squeezing its captions.
+    auto *exterior = new QVBoxLayout(PanelFicha);
+    exterior->setContentsMargins(0, 0, 0, 0);
+    auto *desplazable = new QScrollArea(PanelFicha);
+    desplazable->setObjectName(QStringLiteral("ScrollFicha"));
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setWidgetResizable(true);
+    exterior->addWidget(desplazable);
+    auto *contenido = new QWidget;
+    contenido->setObjectName(QStringLiteral("ContenidoFicha"));
+    auto *capa = new QVBoxLayout(contenido);
     capa->setContentsMargins(0, 0, 0, 0);
     Cabecera = new TCabeceraContrato(*this);
-    Cabecera->setParent(PanelFicha);
+    Cabecera->setParent(contenido);
     capa->addWidget(Cabecera);
-    PageControlDatos = new ui::TabPages(PanelFicha);
+    PageControlDatos = new ui::TabPages(contenido);
     PageControlDatos->setObjectName(QStringLiteral("PageControlDatos"));
     TabSheetDatos = new TPestanaConceptos(*this);
     TabSheetForma = new TPestanaFormaCobertura(*this);
@@ -223,6 +235,7 @@ void TFormMantenimientoContratos::ConstruirFicha() {
     PageControlDatos->addTab(TabSheetVencimientos, QStringLiteral("Vencimientos"));
     PageControlDatos->addTab(TabSheetDirecciones, QStringLiteral("Direcciones de envío"));
     capa->addWidget(PageControlDatos, 1);
+    desplazable->setWidget(contenido);
     connect(PageControlDatos, &ui::TabPages::pageChanged, this,
             [this](int i, bool) { ui::guard([&] { PageControlDatosChange(i); }); });
 

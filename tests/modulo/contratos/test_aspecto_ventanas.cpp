@@ -10,6 +10,8 @@
 #include "modulo/contratos/BorrarContratos.h"
 #include "modulo/contratos/DialogoFiltrar.h"
 #include "modulo/contratos/IncongruenciasCancelacion.h"
+#include "modulo/contratos/ContratosListaEnvios.h"
+#include "modulo/contratos/MantenimientoContratos.h"
 #include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
 #include "modulo/contratos/MantenimientoFormaDistribucion.h"
 #include "modulo/contratos/MantenimientoTiposContratos.h"
@@ -20,6 +22,7 @@
 #include "modulo/datos/ModuloDatosInformes.h"
 #include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/pages.h"
 #include "qvlib/qvFormContainer.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvScan.h"
@@ -30,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -154,6 +158,7 @@ protected:
         RegistrarIncongruenciasCancelacion();
         RegistrarMantenimientoTiposContratos();
         RegistrarMantenimientoFormaDistribucion();
+        RegistrarMantenimientoContratos();
         RegistrarConsultas();
         RegistrarMantenimientoPlantillas();
         principal_ = std::make_unique<TFormPrincipalFacturacion>();
@@ -263,6 +268,58 @@ TEST_F(AspectoVentanasTest, LosDialogosDeFiltroYBusquedaMuestranEnteroLoQueTiene
     edit.AbrirScan(0);
     InstalarEjecutorScan({});
     EXPECT_EQ(vistas, 1);
+}
+
+// The contract window from its menu, on a demo contract: the list, the header
+// with each of its data tabs, and the shipping list, each a picture of its own.
+TEST_F(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
+    const QString capturas = QStringLiteral(TARVO_BUILD_DIR) + QStringLiteral("/capturas");
+    QDir().mkpath(capturas);
+    QAction *a = principal_->AccionMenu(QStringLiteral("Contratos/Contratos"));
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    QApplication::processEvents();
+    auto *w = qobject_cast<TFormMantenimientoContratos *>(principal_->FormContainer()->ActiveForm());
+    ASSERT_NE(w, nullptr);
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!w->Inicializada() && reloj.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(w->Inicializada());
+    QVariant id;
+    {
+        fb::Transaction t(&db());
+        t.start();
+        fb::Statement s(&db(), &t);
+        s.prepare(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-003'"));
+        s.open();
+        if (s.fetch()) id = s.value(0);
+        s.close();
+        t.commit();
+    }
+    ASSERT_FALSE(id.isNull());
+    ASSERT_TRUE(comunes_->RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id));
+    QApplication::processEvents();
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
+
+    auto revisar = [&](const QString &nombre) {
+        QApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(capturas + QStringLiteral("/FormMantenimientoContratos_") + nombre +
+                                   QStringLiteral(".png")));
+        const QStringList fallos = Cortados(w);
+        EXPECT_TRUE(fallos.isEmpty()) << nombre.toStdString() << ":\n" << fallos.join('\n').toStdString();
+    };
+    w->PageControl->setActivePage(w->TabSheetLista);
+    revisar(QStringLiteral("lista"));
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
+    const char *nombres[] = {"datos", "forma", "vencimientos", "direcciones"};
+    ASSERT_EQ(w->PageControlDatos->count(), 4);
+    for (int i = 0; i < w->PageControlDatos->count(); ++i) {
+        ASSERT_TRUE(w->PageControlDatos->setActivePage(i));
+        revisar(QLatin1String(nombres[i]));
+    }
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
+    revisar(QStringLiteral("envios"));
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
 }
 
 }  // namespace
