@@ -7,6 +7,10 @@
 #include "modulo/consultas/ConsultasVentanas.h"
 #include "modulo/consultas/MantenimientoListados.h"
 #include "modulo/conexion/Varios.h"
+#include "modulo/consultas/ConsultasDistribucion.h"
+#include "modulo/facturacion/ConsultasRenovacion.h"
+#include "modulo/facturacion/ConsultasGeneracionAlbaranesIPC.h"
+#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "modulo/contratos/BorrarContratos.h"
 #include "modulo/contratos/DialogoFiltrar.h"
 #include "modulo/contratos/IncongruenciasCancelacion.h"
@@ -184,6 +188,40 @@ protected:
         tarvo::test::DatabaseTest::TearDown();
     }
 
+    // Opens each window from its menu and checks each of its tabs in turn, the
+    // first one first, leaving a picture of each under build/capturas.
+    void RevisarMenus(const QStringList &menus) {
+        const QString capturas = QStringLiteral(TARVO_BUILD_DIR) + QStringLiteral("/capturas");
+        QDir().mkpath(capturas);
+        for (const QString &menu : menus) {
+            SCOPED_TRACE(menu.toStdString());
+            QAction *a = principal_->AccionMenu(menu);
+            ASSERT_NE(a, nullptr);
+            a->trigger();
+            QApplication::processEvents();
+            QWidget *w = principal_->FormContainer()->ActiveForm();
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(DialogService::instance().record().isEmpty());
+            DialogService::instance().clearRecord();
+            // Each tab of the window in turn, the list first.
+            QList<QTabWidget *> pestanas = w->findChildren<QTabWidget *>();
+            QTabWidget *paginas = pestanas.isEmpty() ? nullptr : pestanas.first();
+            const int n = paginas ? paginas->count() : 1;
+            for (int i = 0; i < n; ++i) {
+                if (paginas) {
+                    if (!paginas->isTabEnabled(i)) continue;
+                    paginas->setCurrentIndex(i);
+                    QApplication::processEvents();
+                }
+                const QString nombre = w->objectName() + (paginas ? QStringLiteral("_%1").arg(i + 1) : QString());
+                EXPECT_TRUE(w->grab().save(capturas + QLatin1Char('/') + nombre + QStringLiteral(".png")));
+                const QStringList fallos = Cortados(w);
+                EXPECT_TRUE(fallos.isEmpty()) << nombre.toStdString() << ":\n" << fallos.join('\n').toStdString();
+            }
+            if (paginas) paginas->setCurrentIndex(0);
+        }
+    }
+
     std::unique_ptr<TDatosSesion> sesion_;
     std::unique_ptr<TDatosComunes> comunes_;
     std::unique_ptr<TDatosInformes> informes_;
@@ -192,9 +230,7 @@ protected:
 
 // At the main window's own starting size.
 TEST_F(AspectoVentanasTest, CadaVentanaMuestraEnteroLoQueTiene) {
-    const QString capturas = QStringLiteral(TARVO_BUILD_DIR) + QStringLiteral("/capturas");
-    QDir().mkpath(capturas);
-    const QString menus[] = {
+    RevisarMenus({
         QStringLiteral("Contratos/Tipos Contratos"),
         QStringLiteral("Contratos/Formas Distribución"),
         QStringLiteral("Utilidades/Mantenimiento Filtros Busqueda"),
@@ -208,34 +244,22 @@ TEST_F(AspectoVentanasTest, CadaVentanaMuestraEnteroLoQueTiene) {
         QStringLiteral("Consultas/Conceptos"),
         QStringLiteral("Consultas/Vencimientos/Vencimientos General"),
         QStringLiteral("Consultas/Vencimientos/Planning Anual"),
-    };
-    for (const QString &menu : menus) {
-        SCOPED_TRACE(menu.toStdString());
-        QAction *a = principal_->AccionMenu(menu);
-        ASSERT_NE(a, nullptr);
-        a->trigger();
-        QApplication::processEvents();
-        QWidget *w = principal_->FormContainer()->ActiveForm();
-        ASSERT_NE(w, nullptr);
-        EXPECT_TRUE(DialogService::instance().record().isEmpty());
-        DialogService::instance().clearRecord();
-        // Each tab of the window in turn, the list first.
-        QList<QTabWidget *> pestanas = w->findChildren<QTabWidget *>();
-        QTabWidget *paginas = pestanas.isEmpty() ? nullptr : pestanas.first();
-        const int n = paginas ? paginas->count() : 1;
-        for (int i = 0; i < n; ++i) {
-            if (paginas) {
-                if (!paginas->isTabEnabled(i)) continue;
-                paginas->setCurrentIndex(i);
-                QApplication::processEvents();
-            }
-            const QString nombre = w->objectName() + (paginas ? QStringLiteral("_%1").arg(i + 1) : QString());
-            EXPECT_TRUE(w->grab().save(capturas + QLatin1Char('/') + nombre + QStringLiteral(".png")));
-            const QStringList fallos = Cortados(w);
-            EXPECT_TRUE(fallos.isEmpty()) << nombre.toStdString() << ":\n" << fallos.join('\n').toStdString();
-        }
-        if (paginas) paginas->setCurrentIndex(0);
-    }
+    });
+}
+
+// The billing, renewal and distribution windows, each from its menu.
+TEST_F(AspectoVentanasTest, LasVentanasDeFacturacionYDistribucionMuestranEnteroLoQueTienen) {
+    RegistrarMantenimientoGenerarAlbaranes();
+    RegistrarConsultasGeneracionAlbaranesIPC();
+    RegistrarConsultasRenovacion();
+    RegistrarDistribucion();
+    RevisarMenus({
+        QStringLiteral("Facturación/Facturación"),
+        QStringLiteral("Facturación/Generar Albaranes Pte. IPC"),
+        QStringLiteral("Consultas/No Renovados"),
+        QStringLiteral("Consultas/Direcciones Envio"),
+        QStringLiteral("Consultas/Configurar e Imprimir Distribución"),
+    });
 }
 
 // The filter dialog and the search window (over the demo's customers, as the
