@@ -72,8 +72,10 @@ QDateTime Dia(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 
 using TValores = std::vector<std::pair<const char *, QVariant>>;
 
+}  // namespace
+
 // The fixed inputs of PRINSERTARALBARANVENTA.
-const TValores &EntradasFijasCabecera() {
+const std::vector<std::pair<const char *, QVariant>> &EntradasFijasCabecera() {
     static const TValores v = [] {
         TValores e;
         for (const char *n : {"PARNUMERO", "PARFECHAMODIFICACION", "PARUSUARIOMODIFICACION", "PARASUNTO", "PARRUTA"})
@@ -99,8 +101,6 @@ const TValores &EntradasFijasCabecera() {
     }();
     return v;
 }
-
-}  // namespace
 
 const std::vector<std::pair<const char *, QVariant>> &EntradasDefectoLineaAlbaran() {
     static const TValores v = [] {

@@ -95,6 +95,9 @@ struct TResultadoFacturacion {
     QString AvisoAjuste;        // the warnings-file line of an adjustment, once committed
 };
 
+// The inputs of the note header procedure that every billed note gives alike.
+const std::vector<std::pair<const char *, QVariant>> &EntradasFijasCabecera();
+
 // The defaults of every input of the line procedure that a line does not set.
 const std::vector<std::pair<const char *, QVariant>> &EntradasDefectoLineaAlbaran();
 

@@ -314,8 +314,10 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
         direccion->open();
         const QVariant envio = direccion->fetch() ? direccion->value(0) : QVariant();
         direccion->close();
-        const int albaran = cabecera
-                                .ejecutar({{"PARREFERENCIAALBARAN", f.referencia},
+        // The header takes the same fixed inputs as the program gives it
+        // (empty texts for the note's blobs among them).
+        std::vector<std::pair<const char *, QVariant>> entradas = EntradasFijasCabecera();
+        entradas.insert(entradas.end(), {{"PARREFERENCIAALBARAN", f.referencia},
                                            {"PARFECHAALBARAN", f.fecha},
                                            {"PARNOMBRECLIENTE", f.nombre},
                                            {"PARRAZONSOCIALCLIENTE", f.razon},
@@ -336,8 +338,8 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
                                            {"PARCLIENTE", f.cliente},
                                            {"PARREGIMENIVA", f.regimen},
                                            {"PARDIRECCIONENVIO", envio},
-                                           {"PARCARTERA", f.cartera}})
-                                .toInt();
+                                           {"PARCARTERA", f.cartera}});
+        const int albaran = cabecera.ejecutar(entradas).toInt();
         enlazar->setParam(0, albaran);
         enlazar->setParam(1, f.id);
         enlazar->execute();
@@ -356,7 +358,7 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
                                {"PARPORCENTAJEIVA", c[8]},
                                {"PARPORCENTAJERECARGO", c[9]},
                                {"PARDESCUENTO1", c[4]},
-                               {"PAROBSERVACIONES", c[5]},
+                               {"PAROBSERVACIONES", c[5].toString()},
                                {"PARALBARANVENTA", albaran},
                                {"PARARTICULO", c[0]},
                                {"PARIVA", c[7]},
