@@ -2,6 +2,7 @@
 // window opened from its menu item (the due dates also from the side bar),
 // its selection applied, its total read and its screenshot taken.
 #include "tests/fixture/fixture.h"
+#include "tests/fixture/guion.h"
 #include "tests/qvlib/lector_xlsx.h"
 
 #include <QFile>
@@ -109,14 +110,7 @@ TEST_F(GuionConsultas, CadaVentanaSeAbreSeleccionaYSeCaptura) {
     EXPECT_FALSE(dialogos.contains(QStringLiteral("Error en"))) << dialogos.toStdString();
 }
 
-// The text of a PDF as a reader sees it.
-QString TextoPdf(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                          pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using tarvo::test::TextoPdf;
 
 // "Listado" of each window after its selection: the print dialog of the
 // window's listing type, the demo template of that type on screen, saved from

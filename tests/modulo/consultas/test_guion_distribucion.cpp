@@ -5,6 +5,7 @@
 // the address query saved from the preview as PDF and read back with pdftotext.
 // Each window and dialog leaves its screenshot under build/artefactos/distribucion.
 #include "tests/fixture/fixture.h"
+#include "tests/fixture/guion.h"
 
 #include "plataforma/fb/fb.h"
 
@@ -82,14 +83,7 @@ protected:
     }
 };
 
-QString TextoPdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                                          QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using tarvo::test::TextoPdf;
 
 // The route window's selection of form FURG and route R on a day that the
 // latest period of every contract of R01 holds (those of the history start on

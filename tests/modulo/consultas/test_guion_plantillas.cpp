@@ -3,6 +3,7 @@
 // at once, the last contract form refused its deletion. The screenshots of the
 // windows and the preview stay under build/artefactos/plantillas.
 #include "tests/fixture/fixture.h"
+#include "tests/fixture/guion.h"
 
 #include "plataforma/fb/fb.h"
 
@@ -124,14 +125,7 @@ TEST_F(GuionPlantillas, VerExportarYElUltimoFormulario) {
 
 namespace {
 
-// The text of a PDF as a real reader sees it.
-QString TextoPdf(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                          pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using tarvo::test::TextoPdf;
 
 // A demo listing and the demo contract form, previewed from the template
 // windows and saved from the preview as PDF; the designer opened on the listing

@@ -5,6 +5,7 @@
 // menu: the three listings and the contract form through the print dialogs,
 // saved from the preview as PDF and read back with pdftotext.
 #include "tests/fixture/fixture.h"
+#include "tests/fixture/guion.h"
 
 #include "plataforma/fb/fb.h"
 
@@ -21,42 +22,10 @@ class GuionContratosTest : public tarvo::test::TarvoTest {
 protected:
     QString bd() const { return home() + QStringLiteral("/demo/KELVO.FDB"); }
 
-    struct Resultado {
-        int estado = -1;
-        QString salida, errores;
-    };
+    using Resultado = tarvo::test::ResultadoPrograma;
 
     Resultado kelvo(const QStringList &args, const QStringList &guion = {}, const QStringList &respuestas = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TARVO_HOME"), home());
-        env.insert(QStringLiteral("KELVO_CLAVE"), QLatin1String(tarvo::test::kPassword));
-        env.insert(QStringLiteral("TARVO_DIALOG_LOG"), home() + QStringLiteral("/dialogos.log"));
-        env.remove(QStringLiteral("TARVO_CAPTURA_VENTANA"));
-        const auto escribir = [this](const QString &nombre, const QStringList &lineas) {
-            const QString fichero = home() + QLatin1Char('/') + nombre;
-            QFile f(fichero);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write((lineas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-            return fichero;
-        };
-        if (!guion.isEmpty()) env.insert(QStringLiteral("TARVO_UI_SCRIPT"), escribir(QStringLiteral("guion.txt"), guion));
-        if (!respuestas.isEmpty())
-            env.insert(QStringLiteral("TARVO_DIALOG_SCRIPT"), escribir(QStringLiteral("respuestas.txt"), respuestas));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KELVO_BIN), args);
-        Resultado r;
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "kelvo " << args.join(u' ').toStdString() << " no termina";
-            return r;
-        }
-        r.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.salida = QString::fromUtf8(p.readAllStandardOutput());
-        r.errores = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return tarvo::test::EjecutarConGuion(QStringLiteral(KELVO_BIN), args, home(), guion, respuestas);
     }
 
     // The first column of the first row of a query on the demo database.
@@ -146,14 +115,7 @@ TEST_F(GuionContratosTest, LaVentanaDeContratosFacturaUnVencimientoYLasCategoria
 
 namespace {
 
-// The text of a PDF as a real reader sees it.
-QString TextoPdf(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                          pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using tarvo::test::TextoPdf;
 
 // The print steps of one item of the print menu: the dialog's screen output,
 // the preview saved (the dialog script names the file) and closed.

@@ -2,6 +2,7 @@
 // database made by `kelvo demo` and started by `kelvo lanzar`: side bar
 // "Facturar", selection, list, "Marcar Todos", "Generar Albaranes".
 #include "tests/fixture/fixture.h"
+#include "tests/fixture/guion.h"
 
 #include "plataforma/fb/fb.h"
 
@@ -18,42 +19,10 @@ class GuionFacturacionTest : public tarvo::test::TarvoTest {
 protected:
     QString bd() const { return home() + QStringLiteral("/demo/KELVO.FDB"); }
 
-    struct Resultado {
-        int estado = -1;
-        QString salida, errores;
-    };
+    using Resultado = tarvo::test::ResultadoPrograma;
 
     Resultado kelvo(const QStringList &args, const QStringList &guion = {}, const QStringList &respuestas = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TARVO_HOME"), home());
-        env.insert(QStringLiteral("KELVO_CLAVE"), QLatin1String(tarvo::test::kPassword));
-        env.insert(QStringLiteral("TARVO_DIALOG_LOG"), home() + QStringLiteral("/dialogos.log"));
-        env.remove(QStringLiteral("TARVO_CAPTURA_VENTANA"));
-        const auto escribir = [this](const QString &nombre, const QStringList &lineas) {
-            const QString fichero = home() + QLatin1Char('/') + nombre;
-            QFile f(fichero);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write((lineas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-            return fichero;
-        };
-        if (!guion.isEmpty()) env.insert(QStringLiteral("TARVO_UI_SCRIPT"), escribir(QStringLiteral("guion.txt"), guion));
-        if (!respuestas.isEmpty())
-            env.insert(QStringLiteral("TARVO_DIALOG_SCRIPT"), escribir(QStringLiteral("respuestas.txt"), respuestas));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KELVO_BIN), args);
-        Resultado r;
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "kelvo " << args.join(u' ').toStdString() << " no termina";
-            return r;
-        }
-        r.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.salida = QString::fromUtf8(p.readAllStandardOutput());
-        r.errores = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return tarvo::test::EjecutarConGuion(QStringLiteral(KELVO_BIN), args, home(), guion, respuestas);
     }
 
     void ejecutar(const QString &sql) {
