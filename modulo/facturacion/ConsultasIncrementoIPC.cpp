@@ -236,28 +236,25 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
     filtros->addWidget(SpeedButton3);
     raiz->addLayout(filtros);
 
+    // The sums in one column beside the already-billed box, the actions on a row
+    // of their own: side by side they would need far more than the window's
+    // starting width.
     auto *inferior = new QHBoxLayout;
     {
         auto *g = new QGridLayout;
-        g->addWidget(new QLabel(QStringLiteral("Total Previsto a Incrementar"), this), 0, 0);
-        qvDBEditTotalIncIPC = Importe(this, "qvDBEditTotalIncIPC");
-        g->addWidget(qvDBEditTotalIncIPC, 0, 1);
-        g->addWidget(new QLabel(QStringLiteral("Nº Contratos"), this), 1, 0);
-        qvDBEditTotalContratos = Importe(this, "qvDBEditTotalContratos");
-        g->addWidget(qvDBEditTotalContratos, 1, 1);
-        inferior->addLayout(g);
-    }
-    {
-        auto *g = new QGridLayout;
-        g->addWidget(new QLabel(QStringLiteral("Importe Incrementado"), this), 0, 0);
-        qvDBEditImpInc = Importe(this, "qvDBEditImpInc");
-        g->addWidget(qvDBEditImpInc, 0, 1);
-        g->addWidget(new QLabel(QStringLiteral("Cuatos Ya Facturadas"), this), 1, 0);
-        qvDBEditSinInc = Importe(this, "qvDBEditSinInc");
-        g->addWidget(qvDBEditSinInc, 1, 1);
-        g->addWidget(new QLabel(QStringLiteral("Total"), this), 2, 0);
-        qvDBEditTotalIncIPC1 = Importe(this, "qvDBEditTotalIncIPC1");
-        g->addWidget(qvDBEditTotalIncIPC1, 2, 1);
+        const auto fila = [&](int f, const char *texto, const char *nombre) {
+            g->addWidget(new QLabel(QString::fromUtf8(texto), this), f, 0);
+            QLineEdit *importe = Importe(this, nombre);
+            g->addWidget(importe, f, 1);
+            return importe;
+        };
+        qvDBEditTotalIncIPC = fila(0, "Total Previsto a Incrementar", "qvDBEditTotalIncIPC");
+        qvDBEditTotalContratos = fila(1, "Nº Contratos", "qvDBEditTotalContratos");
+        g->setRowMinimumHeight(2, 8);
+        qvDBEditImpInc = fila(3, "Importe Incrementado", "qvDBEditImpInc");
+        qvDBEditSinInc = fila(4, "Cuatos Ya Facturadas", "qvDBEditSinInc");
+        qvDBEditTotalIncIPC1 = fila(5, "Total", "qvDBEditTotalIncIPC1");
+        g->setRowStretch(6, 1);
         inferior->addLayout(g);
     }
     {
@@ -293,8 +290,9 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
         g->addLayout(h, 4, 0, 1, 2);
         inferior->addWidget(caja);
     }
+    inferior->addStretch(1);
+    raiz->addLayout(inferior);
     {
-        auto *v = new QVBoxLayout;
         auto *h = new QHBoxLayout;
         CheckBoxNoAplicarContratosNuevos = new QCheckBox(this);
         CheckBoxNoAplicarContratosNuevos->setObjectName(QStringLiteral("CheckBoxNoAplicarContratosNuevos"));
@@ -304,14 +302,12 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
         qvBoton2->SetCaption(QStringLiteral("?"));
         qvBoton2->setFixedSize(24, 24);
         h->addWidget(qvBoton2);
-        v->addLayout(h);
-        v->addStretch(1);
+        h->addStretch(1);
         SpeedButtonRenovar = Boton(this, "SpeedButtonRenovar", QStringLiteral("Generar Incremento IPC"));
         SpeedButtonRenovar->setMinimumHeight(36);
-        v->addWidget(SpeedButtonRenovar);
-        inferior->addLayout(v);
+        h->addWidget(SpeedButtonRenovar);
+        raiz->addLayout(h);
     }
-    raiz->addLayout(inferior);
 
     const auto enlazar = [this](QAbstractButton *b, void (TFormConsultasIncrementoIPC::*f)()) {
         connect(b, &QAbstractButton::clicked, this, [this, f] { ui::guard([this, f] { (this->*f)(); }); });

@@ -10,6 +10,7 @@
 #include "modulo/consultas/ConsultasDistribucion.h"
 #include "modulo/facturacion/ConsultasRenovacion.h"
 #include "modulo/facturacion/ConsultasGeneracionAlbaranesIPC.h"
+#include "modulo/facturacion/ConsultasIncrementoIPC.h"
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "modulo/contratos/BorrarContratos.h"
 #include "modulo/contratos/DialogoFiltrar.h"
@@ -36,6 +37,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -188,38 +190,43 @@ protected:
         tarvo::test::DatabaseTest::TearDown();
     }
 
-    // Opens each window from its menu and checks each of its tabs in turn, the
-    // first one first, leaving a picture of each under build/capturas.
+    // Opens each window from its menu and checks it.
     void RevisarMenus(const QStringList &menus) {
-        const QString capturas = QStringLiteral(TARVO_BUILD_DIR) + QStringLiteral("/capturas");
-        QDir().mkpath(capturas);
         for (const QString &menu : menus) {
             SCOPED_TRACE(menu.toStdString());
             QAction *a = principal_->AccionMenu(menu);
             ASSERT_NE(a, nullptr);
-            a->trigger();
-            QApplication::processEvents();
-            QWidget *w = principal_->FormContainer()->ActiveForm();
-            ASSERT_NE(w, nullptr);
-            EXPECT_TRUE(DialogService::instance().record().isEmpty());
-            DialogService::instance().clearRecord();
-            // Each tab of the window in turn, the list first.
-            QList<QTabWidget *> pestanas = w->findChildren<QTabWidget *>();
-            QTabWidget *paginas = pestanas.isEmpty() ? nullptr : pestanas.first();
-            const int n = paginas ? paginas->count() : 1;
-            for (int i = 0; i < n; ++i) {
-                if (paginas) {
-                    if (!paginas->isTabEnabled(i)) continue;
-                    paginas->setCurrentIndex(i);
-                    QApplication::processEvents();
-                }
-                const QString nombre = w->objectName() + (paginas ? QStringLiteral("_%1").arg(i + 1) : QString());
-                EXPECT_TRUE(w->grab().save(capturas + QLatin1Char('/') + nombre + QStringLiteral(".png")));
-                const QStringList fallos = Cortados(w);
-                EXPECT_TRUE(fallos.isEmpty()) << nombre.toStdString() << ":\n" << fallos.join('\n').toStdString();
-            }
-            if (paginas) paginas->setCurrentIndex(0);
+            RevisarAccion(a);
         }
+    }
+
+    // Opens the window of the action and checks each of its tabs in turn, the
+    // first one first, leaving a picture of each under build/capturas.
+    void RevisarAccion(QAction *a) {
+        const QString capturas = QStringLiteral(TARVO_BUILD_DIR) + QStringLiteral("/capturas");
+        QDir().mkpath(capturas);
+        a->trigger();
+        QApplication::processEvents();
+        QWidget *w = principal_->FormContainer()->ActiveForm();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(DialogService::instance().record().isEmpty());
+        DialogService::instance().clearRecord();
+        // Each tab of the window in turn, the list first.
+        QList<QTabWidget *> pestanas = w->findChildren<QTabWidget *>();
+        QTabWidget *paginas = pestanas.isEmpty() ? nullptr : pestanas.first();
+        const int n = paginas ? paginas->count() : 1;
+        for (int i = 0; i < n; ++i) {
+            if (paginas) {
+                if (!paginas->isTabEnabled(i)) continue;
+                paginas->setCurrentIndex(i);
+                QApplication::processEvents();
+            }
+            const QString nombre = w->objectName() + (paginas ? QStringLiteral("_%1").arg(i + 1) : QString());
+            EXPECT_TRUE(w->grab().save(capturas + QLatin1Char('/') + nombre + QStringLiteral(".png")));
+            const QStringList fallos = Cortados(w);
+            EXPECT_TRUE(fallos.isEmpty()) << nombre.toStdString() << ":\n" << fallos.join('\n').toStdString();
+        }
+        if (paginas) paginas->setCurrentIndex(0);
     }
 
     std::unique_ptr<TDatosSesion> sesion_;
@@ -260,6 +267,18 @@ TEST_F(AspectoVentanasTest, LasVentanasDeFacturacionYDistribucionMuestranEnteroL
         QStringLiteral("Consultas/Direcciones Envio"),
         QStringLiteral("Consultas/Configurar e Imprimir Distribución"),
     });
+}
+
+// The CPI proposal, opened as the launcher opens it once the increment is given.
+TEST_F(AspectoVentanasTest, LaPropuestaDeIPCMuestraEnteroLoQueTiene) {
+    RegistrarConsultasIncrementoIPC();
+    principal_->AnioIPC = QDate::currentDate().year();
+    principal_->TipoIPC = 0;
+    principal_->ValorIPC = QStringLiteral("3");
+    principal_->ModoIPC = 1;
+    QAction *a = principal_->findChild<QAction *>(QStringLiteral("ActionConsultaIncrementoIPC"));
+    ASSERT_NE(a, nullptr);
+    RevisarAccion(a);
 }
 
 // The filter dialog and the search window (over the demo's customers, as the
