@@ -14,6 +14,7 @@ TFormPrevColsScan::TFormPrevColsScan(const QStringList &Titulos, const QStringLi
                                      const QString &Proposito, QWidget *parent)
     : QDialog(parent), marcadosAlAbrir_(Marcados)
 {
+    setObjectName(QStringLiteral("FormPrevColsScan"));
     setWindowTitle(QStringLiteral("Columnas a visualizar"));
     resize(647, 572);
     auto *l = new QVBoxLayout(this);

@@ -135,6 +135,7 @@ QString Cualificar(const QString &Columna, const QString &Abreviatura)
 
 TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
 {
+    setObjectName(QStringLiteral("qvScan"));
     setWindowTitle(QStringLiteral("Scan por Nombre"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     resize(600, 460);

@@ -121,6 +121,7 @@ QString TqvScanArticulo::FicheroIni() { return sys::installFile(QStringLiteral("
 
 TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
 {
+    setObjectName(QStringLiteral("qvScanArticulo"));
     setWindowTitle(QStringLiteral("Scan por Nombre"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     resize(1152, 702);
@@ -1049,6 +1050,7 @@ QStringList TqvScanArticulo::TextoAyuda()
 void TqvScanArticulo::MostrarAyuda()
 {
     QDialog ayuda(this);
+    ayuda.setObjectName(QStringLiteral("FormAyudaRapidaScan"));
     ayuda.setWindowTitle(QStringLiteral("Ayuda Búsqueda Avanzada de Artículos"));
     ayuda.resize(750, 570);
     auto *l = new QVBoxLayout(&ayuda);
