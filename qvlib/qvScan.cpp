@@ -4,6 +4,7 @@
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvPerfil.h"
+#include "qvlib/qvScanComun.h"
 #include "qvlib/qvServicios.h"
 
 #include <algorithm>
@@ -35,8 +36,6 @@ EjecutorVentanaScan &ejecutor()
     return e;
 }
 
-bool contieneMay(const QString &texto, const QString &que) { return texto.toUpper().contains(que); }
-
 // Names of the bound values of the search condition; no designed SELECT uses them.
 const QString kPatron1 = QStringLiteral("QVSCANPATRON1");
 const QString kPatron2 = QStringLiteral("QVSCANPATRON2");
@@ -47,7 +46,6 @@ const QString kRef3 = QStringLiteral("QVSCANREF3");
 const QString kEmpresa = QStringLiteral("QVSCANEMPRESA");
 
 const QColor kColorTitulo(239, 235, 222);
-const QColor kColorFila(0, 128, 192);
 
 }  // namespace
 
@@ -63,12 +61,14 @@ int EjecutarVentanaScan(QDialog &Ventana)
 
 namespace qvsql {
 
+bool ContieneMay(const QString &Texto, const QString &Que) { return Texto.toUpper().contains(Que); }
+
 void ExtraerTabla(const QStringList &Sql, QString &Tabla, QString &Abreviatura)
 {
     Tabla.clear();
     Abreviatura.clear();
     for (const QString &l : Sql) {
-        if (!contieneMay(l, QStringLiteral("FROM "))) continue;
+        if (!ContieneMay(l, QStringLiteral("FROM "))) continue;
         const QString resto = l.mid(5);
         const int blanco = resto.indexOf(QLatin1Char(' '));
         if (blanco < 0) {
@@ -321,21 +321,13 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
         resize(width() + 2, height());
     });
 
-    connect(BitBtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SBF2, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(0); }); });
-    connect(SBF4, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(1); }); });
-    connect(SBF5, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(2); }); });
-    connect(BotonF6, &QPushButton::clicked, this, [this] { ui::guard([&] { EjecutarF6(); }); });
+    qvscan::ConectarComunes(this);
     connect(wwIncrementalSearchScan, &QLineEdit::textEdited, this,
             [this](const QString &t) { ui::guard([&] { TecladoBusqueda(t); }); });
     connect(chkDesactivarAutoscan, &QCheckBox::clicked, this,
             [this](bool marcado) { AutoScan = !marcado; });
-    connect(ComboBoxOtrasBusquedas, QOverload<int>::of(&QComboBox::activated), this,
-            [this](int i) { ui::guard([&] { ElegirOtraBusqueda(i); }); });
     connect(btnAceptarBuscarScan, &QPushButton::clicked, this, [this] { ui::guard([&] { AceptarBuscarScan(); }); });
     connect(btnCancelarBuscarScan, &QPushButton::clicked, this, [this] { CancelarBuscarScan(); });
-    connect(qvDBGridScan, &QAbstractItemView::doubleClicked, this, [this] { BitBtnAceptar->click(); });
     connect(qvDBGridScan, &ui::DBGrid::titleButtonClick, this,
             [this](const QString &campo) { ui::guard([&] { TituloPulsado(campo); }); });
     connect(OrdenarelCampoAscendente, &QAction::triggered, this,
@@ -388,11 +380,8 @@ void TqvScan::Inicializar(bool Compras, bool Articulos, bool Clientes, bool Repe
     FCaptionInicial = CaptionVentana;
     FTextoScan = TextoScan;
     FNumero_Caract_Ignorar_Codigo = std::max(0, Caract_Ignorar_Codigo);
-    FCaract_Ignorar_Codigo.clear();
-    if (Caract_Ignorar_Codigo > 0) {
-        FCaract_Ignorar_Codigo = QString(Caract_Ignorar_Codigo, QLatin1Char('_'));
-        FTextoScan = FCaract_Ignorar_Codigo + FTextoScan;
-    }
+    FCaract_Ignorar_Codigo = qvscan::ConIgnorados(QString(), Caract_Ignorar_Codigo);
+    FTextoScan = FCaract_Ignorar_Codigo + FTextoScan;
     // 2.
     FCompras = Compras;
     FArticulos = Articulos;
@@ -431,29 +420,12 @@ void TqvScan::Inicializar(bool Compras, bool Articulos, bool Clientes, bool Repe
     // 5. The designed ORDER and GROUP lines are kept apart.
     FDataBase = DataBase;
     qvQueryScan.setDatabase(DataBase);
-    OrderBy.clear();
-    GroupBy.clear();
-    for (int i = int(TextoSQL.size()) - 1; i >= 0; --i)
-        if (contieneMay(TextoSQL[i], QStringLiteral("ORDER "))) {
-            OrderBy = TextoSQL[i];
-            TextoSQL[i].clear();
-            break;
-        }
-    for (int i = int(TextoSQL.size()) - 1; i >= 0; --i)
-        if (contieneMay(TextoSQL[i], QStringLiteral("GROUP "))) {
-            GroupBy = TextoSQL[i];
-            TextoSQL[i].clear();
-            break;
-        }
+    qvscan::SepararOrdenYGrupo(TextoSQL, OrderBy, GroupBy);
     FCampoScan = TextoSQL;
     qvQueryScan.sql() = TextoSQL;
     FTextoSQL = TextoSQL;
     // 6. Own copy of the parameters.
-    FParametrosQuery.clear();
-    for (int i = 0; i < Parametros.count(); ++i) {
-        db::Param &p = FParametrosQuery.add(Parametros[i].name(), Parametros[i].dataType());
-        p.setValue(Parametros[i].value());
-    }
+    qvscan::CopiarDisenados(Parametros, FParametrosQuery);
     qvQueryScanCount.setDatabase(DataBase);
     FTipoOrdenacion = TipoOrdenacion;
     // 7.
@@ -550,9 +522,7 @@ void TqvScan::resizeEvent(QResizeEvent *e)
 void TqvScan::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (mostrado_ || e->spontaneous()) return;
-    mostrado_ = true;
-    ui::guard([&] { FormShow(); });
+    if (qvscan::PrimeraMuestra(e, mostrado_)) ui::guard([&] { FormShow(); });
 }
 
 void TqvScan::FormShow()
@@ -560,16 +530,12 @@ void TqvScan::FormShow()
     // 1. Width by the columns, never below what the captions and buttons need.
     resize(std::max(AnchoPorColumnas(Long_, RGTarifaVentas->isVisibleTo(this)), minimumSizeHint().width()), height());
     // 2. The F6 button by the kind of list.
-    BotonF6->hide();
+    qvscan::MostrarBotonF6(BotonF6, FArticulos, FCompras, FClientes);
     if (FArticulos) {
         CheckBoxDescatalogados->show();
-        BotonF6->show();
-        BotonF6->setText(FCompras ? QStringLiteral("F6   Alta Rápida") : QStringLiteral("F6   Ver Stocks"));
         if (!qv::EsAnalitica()) resize(width(), 600);
     } else if (FClientes) {
         CheckBoxDescatalogados->hide();
-        BotonF6->show();
-        BotonF6->setText(QStringLiteral("F6   Alta Rápida"));
     }
     // 3. The mode.
     auto campoColumna = [this](int i) {
@@ -625,18 +591,7 @@ void TqvScan::FormShow()
 void TqvScan::SeleccionarTrasIgnorados()
 {
     QCoreApplication::processEvents();
-    if (FNumero_Caract_Ignorar_Codigo != 0) {
-        const int n = FNumero_Caract_Ignorar_Codigo;
-        wwIncrementalSearchScan->setSelection(n, int(wwIncrementalSearchScan->text().length()) - n);
-    }
-}
-
-void TqvScan::CopiarParametros(TqvIBQuery &q)
-{
-    for (int i = 0; i < FParametrosQuery.count(); ++i)
-        if (db::Param *p = q.params().findParam(FParametrosQuery[i].name())) p->setValue(FParametrosQuery[i].value());
-    for (int i = 0; i < nombresExtra_.size(); ++i)
-        if (db::Param *p = q.params().findParam(nombresExtra_[i])) p->setValue(valoresExtra_[i]);
+    qvscan::SeleccionarTrasIgnorados(wwIncrementalSearchScan, FNumero_Caract_Ignorar_Codigo);
 }
 
 void TqvScan::ConstruirConsulta()
@@ -645,85 +600,43 @@ void TqvScan::ConstruirConsulta()
     qvQueryScan.close();
     QStringList lineas = FCampoScan;
     // 2. Distinct codes unless repeated values are asked for.
-    if (!FRepetidos && !lineas.isEmpty() && !contieneMay(lineas[0], QStringLiteral("DISTINCT"))) {
-        const int pos = FScanCampoCodigo.isEmpty() ? -1 : lineas[0].toUpper().indexOf(FScanCampoCodigo);
-        if (pos >= 0) lineas[0].insert(pos, QStringLiteral(" DISTINCT "));
-    }
+    if (!FRepetidos) qvscan::InsertarDistinct(lineas, FScanCampoCodigo);
     // 3. A designed WHERE clause moves to the condition lines.
-    QString texto = lineas.join(QLatin1Char('\n'));
-    extras_.clear();
-    nombresExtra_.clear();
-    valoresExtra_.clear();
-    QString conector = QStringLiteral("WHERE");
-    const int w = texto.toUpper().indexOf(QLatin1String("WHERE "));
-    if (w >= 0) {
-        extras_.append(texto.mid(w));
-        texto = texto.left(w);
-        conector = QStringLiteral("AND");
-    }
-    auto condicion = [&](const QString &c) {
-        extras_.append(conector + QLatin1Char(' ') + c);
-        conector = QStringLiteral("AND");
-    };
-    auto valor = [&](const QString &nombre, const QVariant &v) {
-        nombresExtra_.append(nombre);
-        valoresExtra_.append(v.typeId() == QMetaType::QString ? QVariant(v.toString().left(qvsql::kLargoPatron)) : v);
-    };
+    const QString texto = condiciones_.Empezar(lineas.join(QLatin1Char('\n')));
     // 4. The search condition; the text goes as bound values only.
     const QString T = FTextoScan;
     const QString columna = FTipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
     const QString antes = FTipoOrdenacion == 2 ? QStringLiteral("%") : QString();
-    const QString cuerpo = QStringLiteral("(%1 LIKE %2 OR UPPER(%1) LIKE %3 OR %1 LIKE %4")
-                               .arg(columna, qvsql::Patron(kPatron1), qvsql::Patron(kPatron2), qvsql::Patron(kPatron3));
-    QString cond = cuerpo;
-    const QString sqlTexto = FCampoScan.join(QLatin1Char('\n'));
-    const bool conReferencia = sqlTexto.contains(QLatin1String("REFERENCIA_PROVEEDOR")) ||
-                               sqlTexto.contains(QLatin1String("REFERENCIAPROVEEDOR"));
-    if (FTipoOrdenacion == 0 && FCompras && conReferencia) {
+    QString cond = qvscan::CondicionParecido(columna, kPatron1, kPatron2, kPatron3);
+    if (FTipoOrdenacion == 0 && FCompras && qvscan::LeeReferenciaProveedor(FCampoScan)) {
         if (qv::EsAnalitica()) {
-            const QString ref = sqlTexto.contains(QLatin1String("REFERENCIA_PROVEEDOR"))
+            const QString ref = FCampoScan.join(QLatin1Char('\n')).contains(QLatin1String("REFERENCIA_PROVEEDOR"))
                                     ? QStringLiteral("AP.REFERENCIA_PROVEEDOR")
                                     : QStringLiteral("A.REFERENCIAPROVEEDOR");
-            cond += QStringLiteral(" OR %1 LIKE %2 OR UPPER(%1) LIKE %3 OR %1 LIKE %4")
-                        .arg(ref, qvsql::Patron(kRef1), qvsql::Patron(kRef2), qvsql::Patron(kRef3));
-            valor(kRef1, T + QLatin1Char('%'));
-            valor(kRef2, T.toUpper() + QLatin1Char('%'));
-            valor(kRef3, T.toLower() + QLatin1Char('%'));
+            cond += QStringLiteral(" OR ") + qvscan::CondicionParecido(ref, kRef1, kRef2, kRef3).mid(1);
+            condiciones_.Patrones(kRef1, kRef2, kRef3, QString(), T);
         } else {
             cond += QStringLiteral(" OR %1 IS NULL").arg(columna);
         }
     }
     cond += QLatin1Char(')');
-    if (!contieneMay(FScanCampoCodigo, QStringLiteral("MIN(")) && !contieneMay(FScanCampoCodigo, QStringLiteral("MAX("))) {
-        condicion(cond);
-        valor(kPatron1, antes + T + QLatin1Char('%'));
-        valor(kPatron2, antes + T.toUpper() + QLatin1Char('%'));
-        valor(kPatron3, antes + T.toLower() + QLatin1Char('%'));
+    if (!qvsql::ContieneMay(FScanCampoCodigo, QStringLiteral("MIN(")) &&
+        !qvsql::ContieneMay(FScanCampoCodigo, QStringLiteral("MAX("))) {
+        condiciones_.Condicion(cond);
+        condiciones_.Patrones(kPatron1, kPatron2, kPatron3, antes, T);
     }
     // 5. Company, company group, discontinued articles.
-    const QString alias = FAbreviaturaTabla.trimmed();
-    if (FUsarEmpresa) {
-        condicion(QStringLiteral("(%1.EMPRESA = :%2)").arg(alias, kEmpresa));
-        valor(kEmpresa, FGrupoEmpresas);
-    }
-    if (FUsarGrupoEmpresas) {
-        condicion(QStringLiteral("(%1.GRUPOEMPRESAS = :%2)").arg(alias, kEmpresa));
-        valor(kEmpresa, FGrupoEmpresas);
-    }
-    if (FArticulos && !CheckBoxDescatalogados->isChecked()) condicion(QStringLiteral("(A.DESCATALOGADO = 0)"));
+    if (FUsarEmpresa) condiciones_.Empresa(QStringLiteral("EMPRESA"), FAbreviaturaTabla, kEmpresa, FGrupoEmpresas);
+    if (FUsarGrupoEmpresas)
+        condiciones_.Empresa(QStringLiteral("GRUPOEMPRESAS"), FAbreviaturaTabla, kEmpresa, FGrupoEmpresas);
+    if (FArticulos && !CheckBoxDescatalogados->isChecked())
+        condiciones_.Condicion(QStringLiteral("(A.DESCATALOGADO = 0)"));
     // 6. The count.
-    const int desde = texto.toUpper().indexOf(QLatin1String("FROM"));
-    QStringList cuenta{QStringLiteral("Select count(*) as contador ") + (desde >= 0 ? texto.mid(desde) : QString())};
-    cuenta += extras_;
     qvQueryScanCount.close();
-    qvQueryScanCount.sql() = cuenta;
+    qvQueryScanCount.sql() = condiciones_.Cuenta(texto);
     // 7. The list.
-    QStringList lista{texto};
-    lista += extras_;
-    if (!GroupBy.isEmpty()) lista.append(GroupBy);
-    if (!OrderBy.isEmpty()) lista.append(OrderBy);
-    else lista.append(QStringLiteral("ORDER BY ") + (FTipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre));
-    qvQueryScan.sql() = lista;
+    qvQueryScan.sql() = condiciones_.Lista(
+        texto, GroupBy, !OrderBy.isEmpty() ? OrderBy : QStringLiteral("ORDER BY ") + columna);
     // 8.
     try {
         qvDBGridScan->setSelected(FFormatoCamposQuery);
@@ -739,21 +652,14 @@ void TqvScan::MostrarDatos()
         const bool abrir = !(FVerGrande && (FArticulos || FClientes) && FCargandoSN && FTextoScan.isEmpty());
         // 2.
         ConstruirConsulta();
-        if (qvQueryScanCount.params().count() > 0) CopiarParametros(qvQueryScanCount);
+        if (qvQueryScanCount.params().count() > 0) condiciones_.Copiar(qvQueryScanCount, FParametrosQuery);
         // 3.
-        if (FContarRegistros && abrir) {
-            qvQueryScanCount.open();
-            StaticTextNumeroRegistros->setText(QStringLiteral("Nº Reg: ") +
-                                               qvQueryScanCount.fieldByName(QStringLiteral("CONTADOR")).asString());
-            qvQueryScanCount.close();
-        } else {
-            StaticTextNumeroRegistros->setText(QStringLiteral("Nº Reg: ¿?"));
-        }
+        qvscan::MostrarCuenta(qvQueryScanCount, StaticTextNumeroRegistros, FContarRegistros && abrir);
         // 4.
         try {
             if (qvDBGridScan->dataSource() != &dsqScan) qvDBGridScan->setDataSource(&dsqScan);
             if (dsqScan.dataSet() != &qvQueryScan) dsqScan.setDataSet(&qvQueryScan);
-            CopiarParametros(qvQueryScan);
+            condiciones_.Copiar(qvQueryScan, FParametrosQuery);
             if (abrir) qvQueryScan.open();
             FormatearCampos();
         } catch (const ui::SilentAbort &) {
@@ -785,23 +691,7 @@ void TqvScan::MostrarDatos()
     }
 }
 
-void TqvScan::AvisarErrorScan(const QString &Texto)
-{
-    ui::DialogRequest r;
-    r.kind = ui::DialogKind::Error;
-    r.title = QStringLiteral("Error");
-    r.text = QStringLiteral("Error en el Scan, detalles:\n") + Texto;
-    r.icon = ui::DialogIcon::Error;
-    r.buttons = {ui::Answer::OK};
-    try {
-        ui::DialogService::instance().show(r);
-    } catch (...) {
-    }
-    try {
-        qvQueryScan.close();
-    } catch (...) {
-    }
-}
+void TqvScan::AvisarErrorScan(const QString &Texto) { qvscan::AvisarError(qvQueryScan, Texto); }
 
 void TqvScan::FormatearCampos()
 {
@@ -834,12 +724,7 @@ void TqvScan::FormatearCampos()
             break;
         }
     }
-    for (db::Field *f : qvQueryScan.fields()) {
-        if (db::isNumericType(f->dataType()) && f->dataType() != db::FieldType::SmallInt)
-            f->setDisplayFormat(QStringLiteral("#,##0.##"));
-        else if (f->dataType() == db::FieldType::DateTime || f->dataType() == db::FieldType::Date)
-            f->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
-    }
+    qvscan::FormatosPresentacion(qvQueryScan);
 }
 
 void TqvScan::PosicionarBusqueda()
@@ -965,13 +850,7 @@ void TqvScan::ElegirTarifa()
     MostrarDatos();
 }
 
-void TqvScan::EjecutarF6()
-{
-    if (!FOnF6Click) return;
-    QString codigo;
-    if (qvQueryScan.active() && qvQueryScan.fieldCount() > 0) codigo = qvQueryScan.field(0)->asString();
-    FOnF6Click(wwIncrementalSearchScan, codigo);
-}
+void TqvScan::EjecutarF6() { qvscan::EjecutarF6(FOnF6Click, wwIncrementalSearchScan, qvQueryScan); }
 
 void TqvScan::TituloPulsado(const QString &Campo, bool MostrarMenu)
 {
@@ -987,50 +866,22 @@ void TqvScan::TituloPulsado(const QString &Campo, bool MostrarMenu)
 
 void TqvScan::OrdenarConsulta(db::DataSet *DataSet, const QString &Campo, const QString &Direccion)
 {
-    if (Campo.isEmpty()) {
-        qv::MostrarMensajeSimple(QStringLiteral("Error, Imposible Ordenar por este Campo"));
-        return;
-    }
+    QString orden;
+    if (!qvscan::OrdenPorCampo(Campo, Direccion, orden)) return;
     auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
     if (!q) return;
-    q->disableControls();
-    try {
-        q->close();
-        for (int i = q->sql().count() - 1; i >= 1; --i) {
-            if (!contieneMay(q->sql().at(i), QStringLiteral("ORDER"))) continue;
-            QString campos = Campo;
-            campos.replace(QLatin1Char(','), Direccion + QLatin1Char(','));
-            q->sql().replace(i, QStringLiteral("ORDER BY ") + campos + Direccion + QLatin1Char(';'));
-            break;
-        }
+    qvscan::Reordenar(*q, orden, [&] {
         if (!q->prepared()) q->prepare();
-        CopiarParametros(*q);
-        q->open();
-    } catch (...) {
-        q->enableControls();
-        throw;
-    }
-    q->enableControls();
+        condiciones_.Copiar(*q, FParametrosQuery);
+    });
     FormatearCampos();
-}
-
-QVariant TqvScan::PrimeraColumna()
-{
-    if (!qvQueryScan.active() || qvQueryScan.fieldCount() == 0 || qvQueryScan.isEmpty()) return {};
-    return qvQueryScan.field(0)->value();
 }
 
 void TqvScan::ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st)
 {
     if (!field) return;
-    const QString orden = FCampoOrdenacion.mid(FCampoOrdenacion.lastIndexOf(QLatin1Char('.')) + 1);
-    if (field->fieldName().compare(orden, Qt::CaseInsensitive) == 0)
-        st.foreground = highlight ? QColor(Qt::white) : QColor(0, 0, 128);
-    if (qvDBGridScan->hasFocus() && row == qvDBGridScan->currentRow()) {
-        st.font.setBold(true);
-        st.foreground = Qt::white;
-        st.background = kColorFila;
-    }
+    qvscan::ColorOrden(field, FCampoOrdenacion, highlight, st);
+    qvscan::ColorFilaActual(*qvDBGridScan, row, st);
 }
 
 bool TqvScan::TeclaVentana(QObject *o, QKeyEvent *k)
@@ -1040,7 +891,7 @@ bool TqvScan::TeclaVentana(QObject *o, QKeyEvent *k)
     switch (k->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        ValorResultado = PrimeraColumna();
+        ValorResultado = qvscan::PrimeraColumna(qvQueryScan);
         if (panel) {
             // Enter in the panel's edit is the panel's Aceptar, and goes no further.
             if (o == EditBuscarScan) {
@@ -1058,34 +909,13 @@ bool TqvScan::TeclaVentana(QObject *o, QKeyEvent *k)
         }
         reject();
         return true;
-    case Qt::Key_F2: CambiarTipoOrdenacion(0); return true;
-    case Qt::Key_F4: CambiarTipoOrdenacion(1); return true;
-    case Qt::Key_F5: CambiarTipoOrdenacion(2); return true;
-    case Qt::Key_F6: EjecutarF6(); return true;
-    case Qt::Key_Down:
-        if (o == wwIncrementalSearchScan) {
-            qvDBGridScan->setFocus();
-            return true;
-        }
-        return false;
-    case Qt::Key_Backspace:
-        if (o == wwIncrementalSearchScan) AutoScan = false;
-        return false;
-    default: return false;
+    default: return qvscan::TeclaComun(*this, o, k->key(), AutoScan).value_or(false);
     }
 }
 
 bool TqvScan::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress && isVisible()) {
-        auto *w = qobject_cast<QWidget *>(o);
-        // A key the window uses never travels on to a parent, so no key is seen twice.
-        if (w && w->window() == this) {
-            bool usada = false;
-            ui::guard([&] { usada = TeclaVentana(o, static_cast<QKeyEvent *>(e)); });
-            if (usada) return true;
-        }
-    }
+    if (qvscan::FiltrarTecla(this, o, e, [this](QObject *w, QKeyEvent *k) { return TeclaVentana(w, k); })) return true;
     return QDialog::eventFilter(o, e);
 }
 
@@ -1094,7 +924,7 @@ void TqvScan::done(int r)
     // TarvoAnalitica keeps only what Enter chose.
     if (!qv::EsAnalitica()) {
         try {
-            ValorResultado = PrimeraColumna();
+            ValorResultado = qvscan::PrimeraColumna(qvQueryScan);
         } catch (...) {
         }
     }

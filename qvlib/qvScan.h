@@ -12,6 +12,7 @@
 #include "plataforma/datos/params.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvScanComun.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -36,9 +37,6 @@ namespace fb {
 class Database;
 }
 
-// The F6 event of the search window: the sender and the code of the current row.
-using TOnF6BotonEventoScan = std::function<void(QObject *Sender, const QString &Codigo)>;
-
 // How the lookup edit runs a search window: modally by default. Tests install a
 // runner of their own, which gets the window (already initialised), drives it
 // and returns its result (QDialog::Accepted for OK). An empty runner restores
@@ -49,6 +47,8 @@ int EjecutarVentanaScan(QDialog &Ventana);
 
 // The pieces of a designed SELECT that the search relies on.
 namespace qvsql {
+// Whether Texto holds Que (given in capitals) in any case.
+bool ContieneMay(const QString &Texto, const QString &Que);
 // "FROM TABLE ALIAS": the table and the alias from its blank on (blank
 // included); without a blank, the whole text for both.
 void ExtraerTabla(const QStringList &Sql, QString &Tabla, QString &Abreviatura);
@@ -175,9 +175,7 @@ private:
     QString ColumnaOtraBusqueda(int Posicion) const;
     QString TituloFormato(int Posicion) const;
     void ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st);
-    void CopiarParametros(TqvIBQuery &q);
     void ColocarControles();
-    QVariant PrimeraColumna();
 
     bool FCompras = false, FArticulos = false, FClientes = false, FRepetidos = false;
     bool FUsarEmpresa = false, FUsarGrupoEmpresas = false, FUsarDatosAuxiliares = false;
@@ -206,9 +204,7 @@ private:
     bool AutoScan = false;
     QString FieldName, OrdenarPorCampo;
     QString campoBusqueda_;
-    QStringList extras_;          // the condition lines of the current list
-    QVariantList valoresExtra_;   // their bound values, by marker name below
-    QStringList nombresExtra_;
+    qvscan::Condiciones condiciones_;  // of the current list, with their bound values
     fb::Database *FDataBase = nullptr;
     bool mostrado_ = false;
     bool ensanchado_ = false;

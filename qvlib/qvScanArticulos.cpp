@@ -1,6 +1,7 @@
 #include "qvlib/qvScanArticulos.h"
 
 #include "qvlib/PrevColsScan.h"
+#include "qvlib/qvScanComun.h"
 
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/inifile.h"
@@ -33,15 +34,12 @@ namespace {
 const QString kSeccion = QStringLiteral("qvScanArticulos");
 const QString kDatosEmpresa = QStringLiteral("DatosEmpresa");
 const QString kOrdenDefecto = QStringLiteral("A.CODIGO ASC;");
-const QColor kColorFila(0, 128, 192);
 
 const QString kP1 = QStringLiteral("QVARTPATRON1");
 const QString kP2 = QStringLiteral("QVARTPATRON2");
 const QString kP3 = QStringLiteral("QVARTPATRON3");
 const QString kNodo = QStringLiteral("QVARTNODO");
 const QString kEmpresa = QStringLiteral("QVARTEMPRESA");
-
-bool contieneMay(const QString &t, const QString &q) { return t.toUpper().contains(q); }
 
 // The choices of "Otras Búsquedas por Scan" and the column each one searches
 // (the first three search by the modes; an empty alias means the articles' own).
@@ -169,7 +167,7 @@ TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
         HTMLTreeListBalance->setColumnCount(1);
         HTMLTreeListBalance->setEditTriggers(QAbstractItemView::NoEditTriggers);
         QPalette p = HTMLTreeListBalance->palette();
-        p.setColor(QPalette::Highlight, kColorFila);
+        p.setColor(QPalette::Highlight, qvscan::kColorFila);
         HTMLTreeListBalance->setPalette(p);
         l->addWidget(HTMLTreeListBalance, 1);
     }
@@ -311,16 +309,9 @@ TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
     }
     raiz->addWidget(barra);
 
-    connect(BitBtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SBF2, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(0); }); });
-    connect(SBF4, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(1); }); });
-    connect(SBF5, &QToolButton::clicked, this, [this] { ui::guard([&] { CambiarTipoOrdenacion(2); }); });
-    connect(BotonF6, &QPushButton::clicked, this, [this] { ui::guard([&] { EjecutarF6(); }); });
+    qvscan::ConectarComunes(this);
     connect(qvBoton1, &QPushButton::clicked, this, [this] { ui::guard([&] { ElegirColumnas(); }); });
     connect(qvBotonInfoCosteVarios, &QPushButton::clicked, this, [this] { ui::guard([&] { MostrarAyuda(); }); });
-    connect(ComboBoxOtrasBusquedas, QOverload<int>::of(&QComboBox::activated), this,
-            [this](int i) { ui::guard([&] { ElegirOtraBusqueda(i); }); });
     connect(ComboBoxFamilia, QOverload<int>::of(&QComboBox::activated), this,
             [this](int i) { ui::guard([&] { ElegirFamilia(i); }); });
     connect(ComboBoxAlmacenes, QOverload<int>::of(&QComboBox::activated), this,
@@ -347,7 +338,6 @@ TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
     });
     connect(JvNetscapeSplitterHorizontal, &QSplitter::splitterMoved, this, [this] { FTamanosCambiados = true; });
     connect(JvNetscapeSplitterVertical, &QSplitter::splitterMoved, this, [this] { FTamanosCambiados = true; });
-    connect(qvDBGridScan, &QAbstractItemView::doubleClicked, this, [this] { BitBtnAceptar->click(); });
     connect(qvDBGridScan, &ui::DBGrid::titleButtonClick, this, [this](const QString &campo) {
         ui::guard([&] {
             FieldName = campo;
@@ -389,7 +379,7 @@ void TqvScanArticulo::Inicializar(bool Compras, bool Articulos, bool Es_FichaArt
     (void)OrigenFormatoCampos;
     FTextoScan = TextoScan;
     FNumeroIgnorar = std::max(0, Caract_Ignorar_Codigo);
-    if (FNumeroIgnorar > 0) FTextoScan = QString(FNumeroIgnorar, QLatin1Char('_')) + FTextoScan;
+    FTextoScan = qvscan::ConIgnorados(FTextoScan, FNumeroIgnorar);
     FCompras = Compras;
     FArticulos = Articulos;
     FFicha = Es_FichaArticulo;
@@ -412,25 +402,10 @@ void TqvScanArticulo::Inicializar(bool Compras, bool Articulos, bool Es_FichaArt
     qvQueryScan.setDatabase(DataBase);
     qvQueryScanCount.setDatabase(DataBase);
     qConsultas.setDatabase(DataBase);
-    OrderBy.clear();
-    GroupBy.clear();
-    for (int i = int(TextoSQL.size()) - 1; i >= 0; --i)
-        if (contieneMay(TextoSQL[i], QStringLiteral("ORDER "))) {
-            OrderBy = TextoSQL[i];
-            TextoSQL[i].clear();
-            break;
-        }
-    for (int i = int(TextoSQL.size()) - 1; i >= 0; --i)
-        if (contieneMay(TextoSQL[i], QStringLiteral("GROUP "))) {
-            GroupBy = TextoSQL[i];
-            TextoSQL[i].clear();
-            break;
-        }
+    qvscan::SepararOrdenYGrupo(TextoSQL, OrderBy, GroupBy);
     FCampoScan = TextoSQL;
     FTextoSQL = TextoSQL;
-    FParametrosQuery.clear();
-    for (int i = 0; i < Parametros.count(); ++i)
-        FParametrosQuery.add(Parametros[i].name(), Parametros[i].dataType()).setValue(Parametros[i].value());
+    qvscan::CopiarDisenados(Parametros, FParametrosQuery);
     qvsql::ExtraerTabla(FTextoSQL, FTabla, FAbreviaturaTabla);
     FCodigoDisenado = FScanCampoCodigo = qvsql::ExtraerCampoCodigo(FTextoSQL.value(0));
     FNombreDisenado = FScanCampoNombre = qvsql::ExtraerCampoNombre(FTextoSQL.value(1));
@@ -458,9 +433,7 @@ void TqvScanArticulo::Inicializar(bool Compras, bool Articulos, bool Es_FichaArt
 void TqvScanArticulo::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (mostrado_ || e->spontaneous()) return;
-    mostrado_ = true;
-    ui::guard([&] { FormShow(); });
+    if (qvscan::PrimeraMuestra(e, mostrado_)) ui::guard([&] { FormShow(); });
 }
 
 void TqvScanArticulo::FormShow()
@@ -483,15 +456,8 @@ void TqvScanArticulo::FormShow()
     FGuardarRejilla = true;
     qvDBGridScan->setObjectName(FNombreRejilla);
     // 2.
-    BotonF6->hide();
+    qvscan::MostrarBotonF6(BotonF6, FArticulos, FCompras, FClientes);
     CheckBoxDescatalogados->setVisible(FArticulos);
-    if (FArticulos) {
-        BotonF6->show();
-        BotonF6->setText(FCompras ? QStringLiteral("F6   Alta Rápida") : QStringLiteral("F6   Ver Stocks"));
-    } else if (FClientes) {
-        BotonF6->show();
-        BotonF6->setText(QStringLiteral("F6   Alta Rápida"));
-    }
     // 3. The mode.
     auto campo = [this](int i) { return ui::GridColumn::fromLine(FFormatoCamposQuery.value(i)).fieldName; };
     const int segunda = FFormatoCamposQuery.size() > 1 ? 1 : 0;
@@ -511,10 +477,9 @@ void TqvScanArticulo::FormShow()
     FOrden = kOrdenDefecto;
     MostrarDatos();
     wwIncrementalSearchScan->setText(FTextoScan);
-    QMetaObject::invokeMethod(this, [this] {
-        if (FNumeroIgnorar > 0)
-            wwIncrementalSearchScan->setSelection(FNumeroIgnorar, int(wwIncrementalSearchScan->text().size()) - FNumeroIgnorar);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { qvscan::SeleccionarTrasIgnorados(wwIncrementalSearchScan, FNumeroIgnorar); },
+        Qt::QueuedConnection);
     // 5.
     FConStock = qvQueryScan.sql().text().contains(QLatin1String("ARTICULOSALMACEN"));
     CargarArbol();
@@ -615,61 +580,25 @@ void TqvScanArticulo::CargarArbol()
     }
 }
 
-void TqvScanArticulo::CopiarParametros(TqvIBQuery &q)
-{
-    for (int i = 0; i < FParametrosQuery.count(); ++i)
-        if (db::Param *p = q.params().findParam(FParametrosQuery[i].name())) p->setValue(FParametrosQuery[i].value());
-    for (int i = 0; i < nombresExtra_.size(); ++i)
-        if (db::Param *p = q.params().findParam(nombresExtra_[i])) p->setValue(valoresExtra_[i]);
-}
-
 void TqvScanArticulo::ConstruirConsulta()
 {
     qvQueryScan.close();
     QStringList lineas = FCampoScan;
-    if (!FRepetidos && !lineas.isEmpty() && !contieneMay(lineas[0], QStringLiteral("DISTINCT"))) {
-        const int pos = FCodigoDisenado.isEmpty() ? -1 : lineas[0].toUpper().indexOf(FCodigoDisenado);
-        if (pos >= 0) lineas[0].insert(pos, QStringLiteral(" DISTINCT "));
-    }
-    QString texto = lineas.join(QLatin1Char('\n'));
-    QStringList extras;
-    nombresExtra_.clear();
-    valoresExtra_.clear();
-    QString conector = QStringLiteral("WHERE");
-    const int w = texto.toUpper().indexOf(QLatin1String("WHERE "));
-    if (w >= 0) {
-        extras.append(texto.mid(w));
-        texto = texto.left(w);
-        conector = QStringLiteral("AND");
-    }
-    auto condicion = [&](const QString &c) {
-        extras.append(conector + QLatin1Char(' ') + c);
-        conector = QStringLiteral("AND");
-    };
-    auto valor = [&](const QString &n, const QVariant &v) {
-        nombresExtra_.append(n);
-        valoresExtra_.append(v.typeId() == QMetaType::QString ? QVariant(v.toString().left(qvsql::kLargoPatron)) : v);
-    };
+    if (!FRepetidos) qvscan::InsertarDistinct(lineas, FCodigoDisenado);
+    qvscan::Condiciones &c = condiciones_;
+    const QString texto = c.Empezar(lineas.join(QLatin1Char('\n')));
     const QString T = FTextoScan;
     const QString art = FAbreviaturaArticulos.trimmed();
-    auto contiene = [&](const QString &columna) {
-        return QStringLiteral("(%1 LIKE %2 OR UPPER(%1) LIKE %3 OR %1 LIKE %4")
-            .arg(columna, qvsql::Patron(kP1), qvsql::Patron(kP2), qvsql::Patron(kP3));
-    };
+    const QString todo = QStringLiteral("%");
     switch (FTipoOrdenacion) {
     case 0:
     case 1: {
         const QString columna = FTipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
-        QString c = contiene(columna);
-        const QString sqlTexto = FCampoScan.join(QLatin1Char('\n'));
-        if (FTipoOrdenacion == 0 && FCompras &&
-            (sqlTexto.contains(QLatin1String("REFERENCIA_PROVEEDOR")) ||
-             sqlTexto.contains(QLatin1String("REFERENCIAPROVEEDOR"))))
-            c += QStringLiteral(" OR %1 IS NULL").arg(columna);
-        condicion(c + QLatin1Char(')'));
-        valor(kP1, QLatin1Char('%') + T + QLatin1Char('%'));
-        valor(kP2, QLatin1Char('%') + T.toUpper() + QLatin1Char('%'));
-        valor(kP3, QLatin1Char('%') + T.toLower() + QLatin1Char('%'));
+        QString cond = qvscan::CondicionParecido(columna, kP1, kP2, kP3);
+        if (FTipoOrdenacion == 0 && FCompras && qvscan::LeeReferenciaProveedor(FCampoScan))
+            cond += QStringLiteral(" OR %1 IS NULL").arg(columna);
+        c.Condicion(cond + QLatin1Char(')'));
+        c.Patrones(kP1, kP2, kP3, todo, T);
         break;
     }
     case 2: {
@@ -678,92 +607,54 @@ void TqvScanArticulo::ConstruirConsulta()
                                 "CODIGOEAN"})
             partes << QStringLiteral("UPPER(%1) LIKE %2")
                           .arg(qvsql::Cualificar(QLatin1String(col), art), qvsql::Patron(kP2));
-        condicion(QLatin1Char('(') + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-        valor(kP2, QLatin1Char('%') + T.toUpper() + QLatin1Char('%'));
+        c.Condicion(QLatin1Char('(') + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        c.Valor(kP2, todo + T.toUpper() + QLatin1Char('%'));
         break;
     }
     case 3:
-        condicion(QStringLiteral("(UPPER(%1.NOMBRE) = UPPER(%2))")
-                      .arg(TabControlaActGrp->currentIndex() == 1 ? QStringLiteral("GRF") : QStringLiteral("AC"),
-                           qvsql::Patron(kNodo)));
-        valor(kNodo, FNodo);
+        c.Condicion(QStringLiteral("(UPPER(%1.NOMBRE) = UPPER(%2))")
+                        .arg(TabControlaActGrp->currentIndex() == 1 ? QStringLiteral("GRF") : QStringLiteral("AC"),
+                             qvsql::Patron(kNodo)));
+        c.Valor(kNodo, FNodo);
         break;
     default:
         if (FFamilia == QLatin1String("Todas")) {
-            condicion(QStringLiteral("(1 = 1)"));
+            c.Condicion(QStringLiteral("(1 = 1)"));
         } else {
-            condicion(QStringLiteral("(UPPER(FA.NOMBRE) = UPPER(%1))").arg(qvsql::Patron(kNodo)));
-            valor(kNodo, FFamilia);
+            c.Condicion(QStringLiteral("(UPPER(FA.NOMBRE) = UPPER(%1))").arg(qvsql::Patron(kNodo)));
+            c.Valor(kNodo, FFamilia);
         }
         break;
     }
-    const QString alias = FAbreviaturaTabla.trimmed();
-    if (FUsarEmpresa) {
-        condicion(QStringLiteral("(%1 = :%2)").arg(qvsql::Cualificar(QStringLiteral("EMPRESA"), alias), kEmpresa));
-        valor(kEmpresa, FGrupoEmpresas);
-    }
-    if (FUsarGrupoEmpresas) {
-        condicion(QStringLiteral("(%1 = :%2)").arg(qvsql::Cualificar(QStringLiteral("GRUPOEMPRESAS"), alias), kEmpresa));
-        valor(kEmpresa, FGrupoEmpresas);
-    }
-    if (FArticulos && !CheckBoxDescatalogados->isChecked()) condicion(QStringLiteral("(A.DESCATALOGADO = 0)"));
-    const int desde = texto.toUpper().indexOf(QLatin1String("FROM"));
-    QStringList cuenta{QStringLiteral("Select count(*) as contador ") + (desde >= 0 ? texto.mid(desde) : QString())};
-    cuenta += extras;
+    if (FUsarEmpresa) c.Empresa(QStringLiteral("EMPRESA"), FAbreviaturaTabla, kEmpresa, FGrupoEmpresas);
+    if (FUsarGrupoEmpresas) c.Empresa(QStringLiteral("GRUPOEMPRESAS"), FAbreviaturaTabla, kEmpresa, FGrupoEmpresas);
+    if (FArticulos && !CheckBoxDescatalogados->isChecked()) c.Condicion(QStringLiteral("(A.DESCATALOGADO = 0)"));
     qvQueryScanCount.close();
-    qvQueryScanCount.sql() = cuenta;
-    QStringList lista{texto};
-    lista += extras;
-    if (!GroupBy.isEmpty()) lista.append(GroupBy);
+    qvQueryScanCount.sql() = c.Cuenta(texto);
     // The designed ORDER line is not used: the window keeps its own order.
-    lista.append(QStringLiteral("ORDER BY ") + FOrden);
-    qvQueryScan.sql() = lista;
+    qvQueryScan.sql() = c.Lista(texto, GroupBy, QStringLiteral("ORDER BY ") + FOrden);
 }
 
 void TqvScanArticulo::MostrarDatos()
 {
     try {
         ConstruirConsulta();
-        CopiarParametros(qvQueryScanCount);
-        if (FContarRegistros) {
-            qvQueryScanCount.open();
-            StaticTextNumeroRegistros->setText(QStringLiteral("Nº Reg: ") +
-                                               qvQueryScanCount.fieldByName(QStringLiteral("CONTADOR")).asString());
-            qvQueryScanCount.close();
-        } else {
-            StaticTextNumeroRegistros->setText(QStringLiteral("Nº Reg: ¿?"));
-        }
-        CopiarParametros(qvQueryScan);
+        condiciones_.Copiar(qvQueryScanCount, FParametrosQuery);
+        qvscan::MostrarCuenta(qvQueryScanCount, StaticTextNumeroRegistros, FContarRegistros);
+        condiciones_.Copiar(qvQueryScan, FParametrosQuery);
         qvQueryScan.open();
         FormatearCampos();
     } catch (const ui::SilentAbort &) {
         throw;
     } catch (...) {
-        ui::DialogRequest r;
-        r.kind = ui::DialogKind::Error;
-        r.title = QStringLiteral("Error");
-        r.text = QStringLiteral("Error en el Scan, detalles:\n") + qv::TextoError(std::current_exception());
-        r.icon = ui::DialogIcon::Error;
-        try {
-            ui::DialogService::instance().show(r);
-        } catch (...) {
-        }
-        try {
-            qvQueryScan.close();
-        } catch (...) {
-        }
+        qvscan::AvisarError(qvQueryScan, qv::TextoError(std::current_exception()));
     }
 }
 
 void TqvScanArticulo::FormatearCampos()
 {
     qvDBGridScan->setSelected(FFormatoCamposQuery);
-    for (db::Field *f : qvQueryScan.fields()) {
-        if (db::isNumericType(f->dataType()) && f->dataType() != db::FieldType::SmallInt)
-            f->setDisplayFormat(QStringLiteral("#,##0.##"));
-        else if (f->dataType() == db::FieldType::DateTime || f->dataType() == db::FieldType::Date)
-            f->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
-    }
+    qvscan::FormatosPresentacion(qvQueryScan);
 }
 
 void TqvScanArticulo::CambiarTipoOrdenacion(int TipoOrdenacion)
@@ -874,61 +765,23 @@ void TqvScanArticulo::VerTarifaCliente(bool Marcado)
 
 void TqvScanArticulo::OrdenarConsulta(const QString &Campo, const QString &Direccion)
 {
-    if (Campo.isEmpty()) {
-        qv::MostrarMensajeSimple(QStringLiteral("Error, Imposible Ordenar por este Campo"));
-        return;
-    }
-    QString campos = Campo;
-    campos.replace(QLatin1Char(','), Direccion + QLatin1Char(','));
     // Later listings keep the chosen order.
-    FOrden = campos + Direccion + QLatin1Char(';');
-    qvQueryScan.disableControls();
-    try {
-        qvQueryScan.close();
-        for (int i = qvQueryScan.sql().count() - 1; i >= 1; --i)
-            if (contieneMay(qvQueryScan.sql().at(i), QStringLiteral("ORDER"))) {
-                qvQueryScan.sql().replace(i, QStringLiteral("ORDER BY ") + FOrden);
-                break;
-            }
-        CopiarParametros(qvQueryScan);
-        qvQueryScan.open();
-    } catch (...) {
-        qvQueryScan.enableControls();
-        throw;
-    }
-    qvQueryScan.enableControls();
+    if (!qvscan::OrdenPorCampo(Campo, Direccion, FOrden)) return;
+    qvscan::Reordenar(qvQueryScan, FOrden, [this] { condiciones_.Copiar(qvQueryScan, FParametrosQuery); });
 }
 
-void TqvScanArticulo::EjecutarF6()
-{
-    if (!FOnF6Click) return;
-    QString codigo;
-    if (qvQueryScan.active() && qvQueryScan.fieldCount() > 0) codigo = qvQueryScan.field(0)->asString();
-    FOnF6Click(wwIncrementalSearchScan, codigo);
-}
-
-QVariant TqvScanArticulo::PrimeraColumna()
-{
-    if (!qvQueryScan.active() || qvQueryScan.fieldCount() == 0 || qvQueryScan.isEmpty()) return {};
-    return qvQueryScan.field(0)->value();
-}
+void TqvScanArticulo::EjecutarF6() { qvscan::EjecutarF6(FOnF6Click, wwIncrementalSearchScan, qvQueryScan); }
 
 void TqvScanArticulo::ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st)
 {
     if (!field) return;
-    const QString orden = FCampoOrdenacion.mid(FCampoOrdenacion.lastIndexOf(QLatin1Char('.')) + 1);
-    if (field->fieldName().compare(orden, Qt::CaseInsensitive) == 0)
-        st.foreground = highlight ? QColor(Qt::white) : QColor(0, 0, 128);
+    qvscan::ColorOrden(field, FCampoOrdenacion, highlight, st);
     if (FConStock) {
         // The grid reads the row being drawn as the record.
         if (db::Field *s = qvQueryScan.findField(QStringLiteral("STOCKACTUAL1")))
             if (!s->isNull() && s->asFloat() < 0) st.foreground = Qt::red;
     }
-    if (qvDBGridScan->hasFocus() && row == qvDBGridScan->currentRow()) {
-        st.font.setBold(true);
-        st.foreground = Qt::white;
-        st.background = kColorFila;
-    }
+    qvscan::ColorFilaActual(*qvDBGridScan, row, st);
 }
 
 bool TqvScanArticulo::TeclaVentana(QObject *o, QKeyEvent *k)
@@ -944,37 +797,17 @@ bool TqvScanArticulo::TeclaVentana(QObject *o, QKeyEvent *k)
             qvDBGridScan->setFocus();
             return true;
         }
-        ValorResultado = PrimeraColumna();
+        ValorResultado = qvscan::PrimeraColumna(qvQueryScan);
         BitBtnAceptar->click();
         return true;
     case Qt::Key_Escape: BitBtnCancelar->click(); return true;
-    case Qt::Key_F2: CambiarTipoOrdenacion(0); return true;
-    case Qt::Key_F4: CambiarTipoOrdenacion(1); return true;
-    case Qt::Key_F5: CambiarTipoOrdenacion(2); return true;
-    case Qt::Key_F6: EjecutarF6(); return true;
-    case Qt::Key_Down:
-        if (o == wwIncrementalSearchScan) {
-            qvDBGridScan->setFocus();
-            return true;
-        }
-        return false;
-    case Qt::Key_Backspace:
-        if (o == wwIncrementalSearchScan) AutoScan = false;
-        return false;
-    default: return false;
+    default: return qvscan::TeclaComun(*this, o, k->key(), AutoScan).value_or(false);
     }
 }
 
 bool TqvScanArticulo::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress && isVisible()) {
-        auto *w = qobject_cast<QWidget *>(o);
-        if (w && w->window() == this) {
-            bool usada = false;
-            ui::guard([&] { usada = TeclaVentana(o, static_cast<QKeyEvent *>(e)); });
-            if (usada) return true;
-        }
-    }
+    if (qvscan::FiltrarTecla(this, o, e, [this](QObject *w, QKeyEvent *k) { return TeclaVentana(w, k); })) return true;
     return QDialog::eventFilter(o, e);
 }
 

@@ -138,9 +138,6 @@ private:
     void FormShow();
     bool TeclaVentana(QObject *o, QKeyEvent *k);
     void ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st);
-    void CopiarParametros(TqvIBQuery &q);
-    QVariant PrimeraColumna();
-    void Reordenar(QStringList &Sql);
 
     bool FCompras = false, FArticulos = false, FFicha = false, FClientes = false, FRepetidos = false;
     bool FUsarEmpresa = false, FUsarGrupoEmpresas = false, FUsarDatosAuxiliares = false, FContarRegistros = true;
@@ -168,8 +165,7 @@ private:
     int FAlturaFilas = 140;
     QString FieldName, FTituloPulsado;
     db::Params FParametrosQuery;
-    QStringList nombresExtra_;
-    QVariantList valoresExtra_;
+    qvscan::Condiciones condiciones_;  // of the current list, with their bound values
     QString FProposito = QStringLiteral("Ventas");
     QStringList FTitulosVisibles;
     bool FGuardarRejilla = false;
