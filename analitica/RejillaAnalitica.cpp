@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLinearGradient>
@@ -384,14 +383,7 @@ void TImpresionRejilla::Imprimir(QWidget *Padre) {
     form->addRow(QStringLiteral("Impresora:"), lista);
     form->addRow(QStringLiteral("Copias:"), copias);
     capa->addLayout(form);
-    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Imprimir"));
-    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BotonAceptar"));
-    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BotonCancelar"));
-    capa->addWidget(botones);
-    QObject::connect(botones, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(botones, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    pivot::addDialogButtons(d, capa, QStringLiteral("Imprimir"));
     if (d.exec() != QDialog::Accepted) return;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);

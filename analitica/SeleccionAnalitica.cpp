@@ -1,5 +1,6 @@
 #include "analitica/SeleccionAnalitica.h"
 
+#include "analitica/ModuloDatos.h"
 #include "analitica/ModuloSesion.h"
 #include "modulo/conexion/Mensajes.h"
 #include "qvlib/DistBar.h"
@@ -26,9 +27,38 @@
 
 namespace analitica {
 
+TFiltroSeleccion FiltroSeleccion(const char *n, const char *e, const char *g, const char *c, const QStringList &sql,
+                                 const QStringList &columnas, const char *caption) {
+    TFiltroSeleccion f;
+    f.Nombre = QLatin1String(n);
+    f.Etiqueta = QString::fromUtf8(e);
+    f.Grupo = QString::fromUtf8(g);
+    f.Columna = QLatin1String(c);
+    f.SQL = sql;
+    f.Columnas = columnas;
+    f.Caption = QString::fromUtf8(caption);
+    f.Busqueda = !sql.isEmpty();
+    return f;
+}
+
 QStringList SqlCodigoNombre(const QString &t, const QString &alias) {
     return {QStringLiteral("SELECT %1.CODIGO,").arg(alias), QStringLiteral("%1.NOMBRE").arg(alias),
             QStringLiteral("FROM %1 %2").arg(t, alias), QStringLiteral("ORDER BY %1.CODIGO").arg(alias)};
+}
+
+QStringList SqlTiposContrato() {
+    return {QStringLiteral("SELECT CT.CODIGO,"),
+            QStringLiteral("CT.NOMBRE, CT.IDCONTRATOSTIPOS, S.CODIGO AS CODIGOSERIE, S.NOMBRE AS NOMBRESERIE"),
+            QStringLiteral("FROM CONTRATOSTIPOS CT"),
+            QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = CT.IDSERIEALBARAN"),
+            QStringLiteral("WHERE CT.EMPRESA = :EMPRESA"), QStringLiteral("ORDER BY CT.CODIGO")};
+}
+
+QStringList SqlContratos() {
+    return {QStringLiteral("SELECT C.CODIGO,"), QStringLiteral("C.NOMBRE, C.IDCONTRATOSCABECERA"),
+            QStringLiteral("FROM CONTRATOSCABECERA C"),
+            QStringLiteral("JOIN CONTRATOSTIPOS CT ON CT.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS"),
+            QStringLiteral("WHERE CT.EMPRESA = :EMPRESA AND C.BORRADO = 0"), QStringLiteral("ORDER BY C.CODIGO")};
 }
 
 QStringList ColumnasCodigoNombre(int a, int b, const QString &t2) {
@@ -74,11 +104,14 @@ void EnlazarDesdeHasta(QLineEdit *desde, QLineEdit *hasta, bool busqueda) {
     });
 }
 
-void CrearCabeceraSeleccion(QWidget *d, QBoxLayout *raiz, const QString &titulo) {
+QVBoxLayout *CrearCabeceraSeleccion(QWidget *d, const QString &titulo) {
+    auto *raiz = new QVBoxLayout(d);
+    raiz->setContentsMargins(7, 7, 7, 7);
     auto *cabecera = new QLabel(titulo, d);
     cabecera->setFont(QFont(QStringLiteral("Tahoma"), 13, QFont::Bold));
     raiz->addWidget(cabecera);
     raiz->addWidget(new QLabel(QStringLiteral("Selección de datos"), d));
+    return raiz;
 }
 
 QGridLayout *CrearGrupoRangos(QWidget *d, const QString &titulo, QBoxLayout *destino) {
@@ -111,6 +144,22 @@ TFilaSeleccion CrearFilaSeleccion(QWidget *d, QGridLayout *l, const TFiltroSelec
     todos->setChecked(true);
     MarcarTodos(todos, desde, hasta);
     return fila;
+}
+
+void IniciarSeleccion(const std::vector<TFiltroSeleccion> &filtros, QList<bool> &todos, QStringList &textos) {
+    for (const TFiltroSeleccion &f : filtros) {
+        todos << true;
+        textos << QString();
+        if (f.Rango) textos << QString();
+    }
+}
+
+void LeerFilas(const QList<TFilaSeleccion> &filas, QList<bool> &todos, QStringList &textos) {
+    for (const TFilaSeleccion &f : filas) {
+        todos << f.Todos->isChecked();
+        textos << f.Desde->text();
+        if (f.Hasta) textos << f.Hasta->text();
+    }
 }
 
 void TEstadoSeleccion::Crear(QWidget *d, QGridLayout *l, bool activosPrimero) {
@@ -149,6 +198,11 @@ TqvButton *CrearPieSeleccion(QDialog *d, QBoxLayout *raiz, QWidget *izquierda) {
     raiz->addLayout(pie);
     QObject::connect(cerrar, &QPushButton::clicked, d, &QDialog::reject);
     return confirmar;
+}
+
+TDatos &DatosConectados() {
+    if (!Datos) throw std::runtime_error("No hay conexión con la base de datos.");
+    return *Datos;
 }
 
 void PonerSentencia(TqvIBQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &parametros) {

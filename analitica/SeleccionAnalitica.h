@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 #include <QList>
 #include <QPair>
@@ -19,12 +20,15 @@ class QDialog;
 class QGridLayout;
 class QLineEdit;
 class QRadioButton;
+class QVBoxLayout;
 class QWidget;
 class TDistractBar;
 class TqvButton;
 class TqvIBQuery;
 
 namespace analitica {
+
+class TDatos;
 
 // One range of a selection dialog: a range ("Desde", "Hasta"), or one text that
 // the column must contain.
@@ -41,8 +45,16 @@ struct TFiltroSeleccion {
     QString Casilla;       // the "Todos" box's name when it is not CheckBox<Nombre>Todos
 };
 
+// A filter from its parts; a lookup pair when it has a select, plain edits otherwise.
+TFiltroSeleccion FiltroSeleccion(const char *Nombre, const char *Etiqueta, const char *Grupo, const char *Columna,
+                                 const QStringList &SQL, const QStringList &Columnas, const char *Caption);
+
 // The lookup select of a host table's code and name, ordered by code.
 QStringList SqlCodigoNombre(const QString &Tabla, const QString &Alias = QStringLiteral("T"));
+// The lookup selects of the company's contract types (with their delivery-note
+// series) and of its contracts not deleted, both on the parameter EMPRESA.
+QStringList SqlTiposContrato();
+QStringList SqlContratos();
 // The search window's columns "Código" and a name.
 QStringList ColumnasCodigoNombre(int AnchoCodigo = 8, int AnchoNombre = 35,
                                  const QString &TituloNombre = QStringLiteral("Nombre"));
@@ -64,14 +76,20 @@ struct TFilaSeleccion {
     QLineEdit *Desde = nullptr, *Hasta = nullptr;
 };
 
-// The heading of a selection dialog: its title and "Selección de datos".
-void CrearCabeceraSeleccion(QWidget *Dialogo, QBoxLayout *Raiz, const QString &Titulo);
+// The main layout of a selection dialog, opened by its heading: its title and "Selección de datos".
+QVBoxLayout *CrearCabeceraSeleccion(QWidget *Dialogo, const QString &Titulo);
 // A group box of range rows, with the "Desde" and "Hasta" captions, added to Destino.
 QGridLayout *CrearGrupoRangos(QWidget *Dialogo, const QString &Titulo, QBoxLayout *Destino);
 // One range row at the next row of the group: its label, its "Todos" box
 // (named CheckBox<Nombre>Todos unless the filter names it; ticked, its edits
 // empty and disabled) and its edits, "Desde" linked to "Hasta".
 TFilaSeleccion CrearFilaSeleccion(QWidget *Dialogo, QGridLayout *Grupo, const TFiltroSeleccion &f, int Empresa);
+
+// A choice as every filter starts: "Todos" ticked, its texts empty (two for a
+// range, one for a text the column contains).
+void IniciarSeleccion(const std::vector<TFiltroSeleccion> &Filtros, QList<bool> &Todos, QStringList &Textos);
+// The rows as a choice: each row's "Todos", and its "Desde" and (for a range) "Hasta".
+void LeerFilas(const QList<TFilaSeleccion> &Filas, QList<bool> &Todos, QStringList &Textos);
 
 // The state of the period: "Todos" (clear) and "Activos" (chosen) or "Cancelados".
 struct TEstadoSeleccion {
@@ -84,6 +102,9 @@ struct TEstadoSeleccion {
 // The foot of a selection dialog: Izquierda (when given), then "  OBTENER
 // ESTADISTICA" (returned; the caller connects it) and "Cerrar", which closes the dialog.
 TqvButton *CrearPieSeleccion(QDialog *Dialogo, QBoxLayout *Raiz, QWidget *Izquierda = nullptr);
+
+// The data module of the run; raises when there is none.
+TDatos &DatosConectados();
 
 // A statement and its parameters (name, value) set on a closed query.
 void PonerSentencia(TqvIBQuery &Consulta, const QString &Sql, const QList<QPair<QString, QVariant>> &Parametros);

@@ -28,16 +28,8 @@ namespace {
 
 TFiltroSeleccion rango(const char *n, const char *casilla, const char *e, const char *g, const char *c, QStringList sql,
                        QStringList columnas, const char *caption) {
-    TFiltroSeleccion f;
-    f.Nombre = QLatin1String(n);
+    TFiltroSeleccion f = FiltroSeleccion(n, e, g, c, sql, columnas, caption);
     f.Casilla = QLatin1String(casilla);
-    f.Etiqueta = QString::fromUtf8(e);
-    f.Grupo = QString::fromUtf8(g);
-    f.Columna = QLatin1String(c);
-    f.SQL = sql;
-    f.Columnas = columnas;
-    f.Caption = QString::fromUtf8(caption);
-    f.Busqueda = !sql.isEmpty();
     return f;
 }
 
@@ -52,17 +44,7 @@ std::vector<TFiltroSeleccion> crearFiltros() {
         QStringLiteral("LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = C.FORMAPAGO"),
         QStringLiteral("LEFT JOIN AGENTESVENTA AV ON AV.IDAGENTESVENTA = C.AGENTEVENTA"),
         QStringLiteral("ORDER BY C.CODIGO")};
-    const QStringList tipos = {
-        QStringLiteral("SELECT CT.CODIGO,"),
-        QStringLiteral("CT.NOMBRE, CT.IDCONTRATOSTIPOS, S.CODIGO AS CODIGOSERIE, S.NOMBRE AS NOMBRESERIE"),
-        QStringLiteral("FROM CONTRATOSTIPOS CT"),
-        QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = CT.IDSERIEALBARAN"),
-        QStringLiteral("WHERE CT.EMPRESA = :EMPRESA"), QStringLiteral("ORDER BY CT.CODIGO")};
-    const QStringList contratos = {
-        QStringLiteral("SELECT C.CODIGO,"), QStringLiteral("C.NOMBRE, C.IDCONTRATOSCABECERA"),
-        QStringLiteral("FROM CONTRATOSCABECERA C"),
-        QStringLiteral("JOIN CONTRATOSTIPOS CT ON CT.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS"),
-        QStringLiteral("WHERE CT.EMPRESA = :EMPRESA AND C.BORRADO = 0"), QStringLiteral("ORDER BY C.CODIGO")};
+    const QStringList tipos = SqlTiposContrato(), contratos = SqlContratos();
     const QStringList articulos = {QStringLiteral("SELECT A.CODIGO,"), QStringLiteral("A.NOMBRE, A.IDARTICULOS"),
                                    QStringLiteral("FROM ARTICULOS A"), QStringLiteral("ORDER BY A.CODIGO")};
     const QStringList c15 = ColumnasCodigoNombre(15, 50), c8 = ColumnasCodigoNombre(8, 50);
@@ -107,6 +89,15 @@ const QStringList &meses() {
     return m;
 }
 
+// The period's years, in order.
+void aniosPeriodo(const QString &textoDesde, const QString &textoHasta, int &desde, int &hasta) {
+    desde = AnioSeleccion(textoDesde, "Desde");
+    hasta = AnioSeleccion(textoHasta, "Hasta");
+    if (hasta < desde)
+        throw std::invalid_argument(
+            QStringLiteral("El periodo Hasta (%1) es anterior al periodo Desde (%2).").arg(hasta).arg(desde).toStdString());
+}
+
 // The date condition of one option: months of the period's years, or whole days.
 void condicionFecha(const TOpcionFechaClientes &o, const QString &columna, const QString &prefijo, const QString &nombre,
                     const TSeleccionClientes &s, QStringList &sql, QList<QPair<QString, QVariant>> &p) {
@@ -115,11 +106,8 @@ void condicionFecha(const TOpcionFechaClientes &o, const QString &columna, const
         if (s.Todos.value(fila, true))
             throw std::invalid_argument(
                 QStringLiteral("Para elegir la %1 por meses indique los años en el Periodo Desde y Hasta.").arg(nombre).toStdString());
-        const int desde = AnioSeleccion(s.Textos.value(2 * fila), "Desde");
-        const int hasta = AnioSeleccion(s.Textos.value(2 * fila + 1), "Hasta");
-        if (hasta < desde)
-            throw std::invalid_argument(
-                QStringLiteral("El periodo Hasta (%1) es anterior al periodo Desde (%2).").arg(hasta).arg(desde).toStdString());
+        int desde = 0, hasta = 0;
+        aniosPeriodo(s.Textos.value(2 * fila), s.Textos.value(2 * fila + 1), desde, hasta);
         // A month not chosen leaves that side open: from January, up to December.
         const int m1 = o.MesDesde >= 1 && o.MesDesde <= 12 ? o.MesDesde : 1;
         const int m2 = o.MesHasta >= 1 && o.MesHasta <= 12 ? o.MesHasta : 12;
@@ -154,10 +142,7 @@ const std::vector<TFiltroSeleccion> &FiltrosClientes() {
 
 TSeleccionClientes TSeleccionClientes::Inicial() {
     TSeleccionClientes s;
-    for (size_t i = 0; i < FiltrosClientes().size(); ++i) {
-        s.Todos << true;
-        s.Textos << QString() << QString();
-    }
+    IniciarSeleccion(FiltrosClientes(), s.Todos, s.Textos);
     return s;
 }
 
@@ -182,10 +167,8 @@ QString SqlAnaliticaClientes(const TSeleccionClientes &s, int Empresa, QList<QPa
         const QString nombre = f.Nombre.toUpper();
         QVariant desde = s.Textos.value(2 * i), hasta = s.Textos.value(2 * i + 1);
         if (f.Nombre == QLatin1String("Periodo")) {
-            const int a = AnioSeleccion(desde.toString(), "Desde"), b = AnioSeleccion(hasta.toString(), "Hasta");
-            if (b < a)
-                throw std::invalid_argument(
-                    QStringLiteral("El periodo Hasta (%1) es anterior al periodo Desde (%2).").arg(b).arg(a).toStdString());
+            int a = 0, b = 0;
+            aniosPeriodo(desde.toString(), hasta.toString(), a, b);
             desde = a;
             hasta = b;
         }
@@ -213,9 +196,7 @@ TFormSeleccionDatos_AnaliticaContratosMtoClientes::TFormSeleccionDatos_Analitica
     setObjectName(QStringLiteral("FormSeleccionDatos_AnaliticaContratosMtoClientes"));
     setWindowTitle(QStringLiteral("Seleccionar"));
     FormSeleccionDatos_AnaliticaContratosMtoClientes = this;
-    auto *raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(7, 7, 7, 7);
-    CrearCabeceraSeleccion(this, raiz, QStringLiteral("Analítica Contratos de Mantenimiento Clientes"));
+    QVBoxLayout *raiz = CrearCabeceraSeleccion(this, QStringLiteral("Analítica Contratos de Mantenimiento Clientes"));
     QMap<QString, QGridLayout *> grupos;
     auto grupo = [&](const QString &g) {
         QGridLayout *&l = grupos[g];
@@ -318,10 +299,7 @@ TOpcionFechaClientes TFormSeleccionDatos_AnaliticaContratosMtoClientes::LeerOpci
 
 TSeleccionClientes TFormSeleccionDatos_AnaliticaContratosMtoClientes::Seleccion() const {
     TSeleccionClientes s;
-    for (const TFilaSeleccion &f : Filas) {
-        s.Todos << f.Todos->isChecked();
-        s.Textos << f.Desde->text() << f.Hasta->text();
-    }
+    LeerFilas(Filas, s.Todos, s.Textos);
     s.EstadoTodos = CheckBoxCanceladoTodos->isChecked();
     s.SoloCancelados = RadioButtonSoloCancelados->isChecked();
     s.Cancelacion = LeerOpcion(FechasCancelacion);
@@ -332,8 +310,7 @@ TSeleccionClientes TFormSeleccionDatos_AnaliticaContratosMtoClientes::Seleccion(
 void TFormSeleccionDatos_AnaliticaContratosMtoClientes::CambiarSql() {
     QList<QPair<QString, QVariant>> parametros;
     const QString sql = SqlAnaliticaClientes(Seleccion(), empresa_, parametros);
-    if (!Datos) throw std::runtime_error("No hay conexión con la base de datos.");
-    PonerSentencia(Datos->qAnaliticaContratos, sql, parametros);
+    PonerSentencia(DatosConectados().qAnaliticaContratos, sql, parametros);
 }
 
 void TFormSeleccionDatos_AnaliticaContratosMtoClientes::AplicarSeleccion() {

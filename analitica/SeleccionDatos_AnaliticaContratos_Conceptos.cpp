@@ -32,16 +32,7 @@ QStringList cols(int a = 8, int b = 35, const QString &t2 = QStringLiteral("Nomb
 
 TFiltroConceptos rango(const char *n, const char *e, const char *g, const char *c, QStringList sql = {},
                        QStringList columnas = {}, const char *caption = "Seleccione una Gama") {
-    TFiltroConceptos f;
-    f.Nombre = QLatin1String(n);
-    f.Etiqueta = QString::fromUtf8(e);
-    f.Grupo = QString::fromUtf8(g);
-    f.Columna = QLatin1String(c);
-    f.SQL = sql;
-    f.Columnas = columnas.isEmpty() ? cols() : columnas;
-    f.Caption = QString::fromUtf8(caption);
-    f.Busqueda = !sql.isEmpty();
-    return f;
+    return FiltroSeleccion(n, e, g, c, sql, columnas.isEmpty() ? cols() : columnas, caption);
 }
 
 std::vector<TFiltroConceptos> crearFiltros() {
@@ -50,16 +41,7 @@ std::vector<TFiltroConceptos> crearFiltros() {
         QStringLiteral("SELECT C.CODIGO,"),
         QStringLiteral("C.NOMBRE, C.NIF, C.RAZONSOCIAL, C.TELEFONO1, C.DIRECCION, C.IDCLIENTES"),
         QStringLiteral("FROM CLIENTES C"), QStringLiteral("ORDER BY C.CODIGO")};
-    const QStringList tipos = {
-        QStringLiteral("SELECT CT.CODIGO,"), QStringLiteral("CT.NOMBRE, CT.IDCONTRATOSTIPOS, S.CODIGO AS CODIGOSERIE, S.NOMBRE AS NOMBRESERIE"),
-        QStringLiteral("FROM CONTRATOSTIPOS CT"),
-        QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = CT.IDSERIEALBARAN"),
-        QStringLiteral("WHERE CT.EMPRESA = :EMPRESA"), QStringLiteral("ORDER BY CT.CODIGO")};
-    const QStringList contratos = {
-        QStringLiteral("SELECT C.CODIGO,"), QStringLiteral("C.NOMBRE, C.IDCONTRATOSCABECERA"),
-        QStringLiteral("FROM CONTRATOSCABECERA C"),
-        QStringLiteral("JOIN CONTRATOSTIPOS CT ON CT.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS"),
-        QStringLiteral("WHERE CT.EMPRESA = :EMPRESA AND C.BORRADO = 0"), QStringLiteral("ORDER BY C.CODIGO")};
+    const QStringList tipos = SqlTiposContrato(), contratos = SqlContratos();
     const QStringList familia15 = cols(15, 35, QStringLiteral("Familia"));
     const QStringList familia8 = cols(8, 35, QStringLiteral("Familia"));
     std::vector<TFiltroConceptos> v;
@@ -120,11 +102,7 @@ const std::vector<TFiltroConceptos> &FiltrosConceptos() {
 
 TSeleccionConceptos TSeleccionConceptos::Inicial() {
     TSeleccionConceptos s;
-    for (const auto &f : FiltrosConceptos()) {
-        s.Todos << true;
-        s.Textos << QString();
-        if (f.Rango) s.Textos << QString();
-    }
+    IniciarSeleccion(FiltrosConceptos(), s.Todos, s.Textos);
     return s;
 }
 
@@ -186,9 +164,7 @@ TFormSeleccionDatos_AnaliticaContratos_Conceptos::TFormSeleccionDatos_AnaliticaC
     : QDialog(parent), empresa_(Empresa) {
     setObjectName(QStringLiteral("FormSeleccionDatos_AnaliticaContratos_Conceptos"));
     setWindowTitle(QStringLiteral("  ANALITICA OLAP CONTRATOS  Facturación Conceptos"));
-    auto *raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(7, 7, 7, 7);
-    CrearCabeceraSeleccion(this, raiz, QStringLiteral("ANALITICA OLAP CONTRATOS  Facturación Conceptos"));
+    QVBoxLayout *raiz = CrearCabeceraSeleccion(this, QStringLiteral("ANALITICA OLAP CONTRATOS  Facturación Conceptos"));
 
     auto *columnas = new QHBoxLayout;
     QMap<QString, QGridLayout *> grupos;
@@ -237,11 +213,7 @@ void TFormSeleccionDatos_AnaliticaContratos_Conceptos::RotuloRecarga() {
 
 TSeleccionConceptos TFormSeleccionDatos_AnaliticaContratos_Conceptos::Seleccion() const {
     TSeleccionConceptos s;
-    for (const Fila &f : Filas) {
-        s.Todos << f.Todos->isChecked();
-        s.Textos << f.Desde->text();
-        if (f.Hasta) s.Textos << f.Hasta->text();
-    }
+    LeerFilas(Filas, s.Todos, s.Textos);
     s.EstadoTodos = CheckBoxCanceladoTodos->isChecked();
     s.SoloCancelados = RadioButtonSoloCancelados->isChecked();
     return s;
@@ -263,8 +235,7 @@ void TFormSeleccionDatos_AnaliticaContratos_Conceptos::PonerSeleccion(const TSel
 void TFormSeleccionDatos_AnaliticaContratos_Conceptos::CambiarSql() {
     QList<QPair<QString, QVariant>> parametros;
     const QString sql = SqlAnaliticaConceptos(Seleccion(), empresa_, parametros);
-    if (!Datos) throw std::runtime_error("No hay conexión con la base de datos.");
-    PonerSentencia(Datos->qAnaliticaContratos_Conceptos, sql, parametros);
+    PonerSentencia(DatosConectados().qAnaliticaContratos_Conceptos, sql, parametros);
 }
 
 void TFormSeleccionDatos_AnaliticaContratos_Conceptos::AplicarSeleccion() {
@@ -272,8 +243,7 @@ void TFormSeleccionDatos_AnaliticaContratos_Conceptos::AplicarSeleccion() {
         if (CheckBoxActualizarDatosTablaIntermedia->isChecked()) {
             int desde = 0, hasta = 0;
             AniosRecarga(Seleccion(), desde, hasta);
-            if (!Datos) throw std::runtime_error("No hay conexión con la base de datos.");
-            Datos->PrepararDatosTablaEstadistica(desde, hasta);
+            DatosConectados().PrepararDatosTablaEstadistica(desde, hasta);
         }
         CambiarSql();
         // The window reads the statement into its grid: an error there keeps the dialog open too.

@@ -208,6 +208,18 @@ std::shared_ptr<rpt::Document> preparePrint(const PivotGrid &g, const PrintSetti
     return doc;
 }
 
+QDialogButtonBox *addDialogButtons(QDialog &d, QBoxLayout *layout, const QString &okText) {
+    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    botones->button(QDialogButtonBox::Ok)->setText(okText);
+    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BotonAceptar"));
+    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BotonCancelar"));
+    layout->addWidget(botones);
+    QObject::connect(botones, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(botones, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    return botones;
+}
+
 bool pageSetupDialog(QWidget *parent, PrintSettings &s) {
     QDialog d(parent);
     d.setObjectName(QStringLiteral("ConfigurarPagina"));
@@ -250,14 +262,7 @@ bool pageSetupDialog(QWidget *parent, PrintSettings &s) {
     form->addRow(QStringLiteral("Cabecera:"), cab);
     form->addRow(QStringLiteral("Pie:"), pie);
     capa->addLayout(form);
-    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
-    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BotonAceptar"));
-    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BotonCancelar"));
-    capa->addWidget(botones);
-    QObject::connect(botones, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(botones, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    addDialogButtons(d, capa);
     if (d.exec() != QDialog::Accepted) return false;
     s.paperWidth = tamanos[papel->currentIndex()][0];
     s.paperHeight = tamanos[papel->currentIndex()][1];
@@ -298,14 +303,7 @@ bool printOptionsDialog(QWidget *parent, PrintSettings &s) {
     auto *filas = casilla("CheckBoxCamposFila", QStringLiteral("Imprimir los campos de fila"), s.rowFieldHeaders);
     auto *cols = casilla("CheckBoxCamposColumna", QStringLiteral("Imprimir los campos de columna"), s.columnFieldHeaders);
     auto *sombra = casilla("CheckBoxSombreado", QStringLiteral("Sombrear las cabeceras"), s.shading);
-    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
-    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BotonAceptar"));
-    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BotonCancelar"));
-    capa->addWidget(botones);
-    QObject::connect(botones, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(botones, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    addDialogButtons(d, capa);
     if (d.exec() != QDialog::Accepted) return false;
     s.title = titulo->text();
     s.fontSize = letra->value();

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+class QBoxLayout;
+class QDialog;
+class QDialogButtonBox;
+
 namespace rpt {
 class Document;
 class PreviewWindow;
@@ -38,6 +42,9 @@ std::shared_ptr<rpt::Document> preparePrint(const PivotGrid &g, const PrintSetti
 // impresión"); true when accepted (s then holds the choice).
 bool pageSetupDialog(QWidget *parent, PrintSettings &s);
 bool printOptionsDialog(QWidget *parent, PrintSettings &s);
+// The foot of these dialogs: the accepting button (okText, BotonAceptar) and
+// "Cancelar" (BotonCancelar), which close d, added to layout.
+QDialogButtonBox *addDialogButtons(QDialog &d, QBoxLayout *layout, const QString &okText = QStringLiteral("Aceptar"));
 
 // The report layer's preview of the grid (modal: the other windows wait for it).
 rpt::PreviewWindow *showPrintPreview(const PivotGrid &g, const PrintSettings &s, bool modal);

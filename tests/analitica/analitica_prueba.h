@@ -18,6 +18,17 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
+// Two choices of a selection dialog alike: their "Todos", their texts and the state.
+template <class Seleccion>
+void EsperarMismaSeleccion(const Seleccion &Leida, const Seleccion &Esperada) {
+    EXPECT_EQ(Leida.Todos, Esperada.Todos);
+    EXPECT_EQ(Leida.Textos, Esperada.Textos);
+    EXPECT_EQ(Leida.EstadoTodos, Esperada.EstadoTodos);
+    EXPECT_EQ(Leida.SoloCancelados, Esperada.SoloCancelados);
+}
+
 class AnaliticaPrueba : public tarvo::test::DatabaseTest {
 protected:
     bool withDemo() const override { return true; }

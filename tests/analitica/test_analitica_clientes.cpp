@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -287,6 +289,39 @@ TEST_F(AnaliticaClientesTest, LosSubmenusDeVistasSeRehacenYTodasLasVistasTienenE
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 74")), 1);
     for (QMenu *m : {w.MisFavoritos1, w.MisFavoritos2, w.EliminardeFavoritos1, w.ModificarTitulodeFavoritos1})
         EXPECT_EQ(textos(m), (QStringList{QStringLiteral("Ventas 2024"), QStringLiteral("Ventas!")}));
+}
+
+// The dialog's rows read back as the choice the statement is built from.
+TEST(SeleccionClientes, LosControlesDeLaVentanaSeLeenComoLaEleccion) {
+    analitica::TFormSeleccionDatos_AnaliticaContratosMtoClientes d(1);
+    const TSeleccionClientes inicial = TSeleccionClientes::Inicial();
+    EsperarMismaSeleccion(d.Seleccion(), inicial);
+    const auto indice = [](const char *nombre) {
+        const auto &f = analitica::FiltrosClientes();
+        for (size_t i = 0; i < f.size(); ++i)
+            if (f[i].Nombre == QLatin1String(nombre)) return int(i);
+        throw std::logic_error(nombre);
+    };
+    const analitica::TFilaSeleccion contrato = d.Filas[indice("Contrato")], periodo = d.Filas[indice("Periodo")];
+    // A lookup's "Desde" is its "Hasta" too; a plain "Desde" fills an empty "Hasta" when left.
+    contrato.Todos->setChecked(false);
+    contrato.Desde->setText(QStringLiteral("DEMO-001"));
+    periodo.Todos->setChecked(false);
+    periodo.Desde->setText(QStringLiteral("2020"));
+    emit periodo.Desde->editingFinished();
+    d.RadioButtonSoloCancelados->setChecked(true);
+    TSeleccionClientes esperada = inicial;
+    esperada.PonerRango(QStringLiteral("Contrato"), QStringLiteral("DEMO-001"), QStringLiteral("DEMO-001"));
+    esperada.PonerRango(QStringLiteral("Periodo"), QStringLiteral("2020"), QStringLiteral("2020"));
+    esperada.SoloCancelados = true;
+    EsperarMismaSeleccion(d.Seleccion(), esperada);
+    // Ticked again: the range is open and its edits empty.
+    contrato.Todos->setChecked(true);
+    const TSeleccionClientes s = d.Seleccion();
+    EXPECT_TRUE(s.Todos[indice("Contrato")]);
+    EXPECT_TRUE(s.Textos[2 * indice("Contrato")].isEmpty());
+    EXPECT_TRUE(s.Textos[2 * indice("Contrato") + 1].isEmpty());
+    EXPECT_EQ(s.Textos[2 * indice("Periodo") + 1], QStringLiteral("2020"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,37 @@ TEST_F(AnaliticaConceptosTest, HechosElegidosYVistaPredeterminadaDelFichero) {
     const auto datos2 = w2.DBPivotGrid->engine().areaFields(pivot::Area::Data, true);
     ASSERT_EQ(datos2.size(), 1u);
     EXPECT_EQ(datos2[0]->name(), QStringLiteral("HECHO_CONTADOR"));
+}
+
+// The dialog's rows read back as the choice, and a choice put back reads the same;
+// the contains filters have one text, the ranges two.
+TEST(SeleccionConceptos, LosControlesDeLaVentanaSeLeenComoLaEleccion) {
+    analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos d(1);
+    EsperarMismaSeleccion(d.Seleccion(), TSeleccionConceptos::Inicial());
+    const analitica::TFilaSeleccion contrato = d.Filas[indiceFiltro(QStringLiteral("Contrato"))];
+    contrato.Todos->setChecked(false);
+    contrato.Desde->setText(QStringLiteral("DEMO-002"));
+    const analitica::TFilaSeleccion pais = d.Filas[indiceFiltro(QStringLiteral("Pais"))];
+    EXPECT_EQ(pais.Hasta, nullptr);
+    pais.Todos->setChecked(false);
+    pais.Desde->setText(QStringLiteral("esp"));
+    TSeleccionConceptos esperada = con(QStringLiteral("Contrato"), QStringLiteral("DEMO-002"), QStringLiteral("DEMO-002"));
+    esperada.Todos[indiceFiltro(QStringLiteral("Pais"))] = false;
+    esperada.Textos[indiceTexto(QStringLiteral("Pais"))] = QStringLiteral("esp");
+    EsperarMismaSeleccion(d.Seleccion(), esperada);
+
+    // Put back into a fresh dialog: the same choice, the period's years in the reload caption.
+    TSeleccionConceptos puesta = con(QStringLiteral("CodPostal"), QStringLiteral("28"), QStringLiteral("29"));
+    puesta.Todos[indiceFiltro(QStringLiteral("Provincia"))] = false;
+    puesta.Textos[indiceTexto(QStringLiteral("Provincia"))] = QStringLiteral("Mad");
+    analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos otro(1);
+    otro.PonerSeleccion(puesta);
+    EsperarMismaSeleccion(otro.Seleccion(), puesta);
+    otro.Filas[0].Todos->setChecked(false);
+    otro.Filas[0].Desde->setText(QStringLiteral("2021"));
+    emit otro.Filas[0].Desde->editingFinished();
+    EXPECT_EQ(otro.CheckBoxActualizarDatosTablaIntermedia->text(),
+              QStringLiteral("  Actualizar los Datos Periodos Desde 2021 Hasta 2021"));
 }
 
 }  // namespace

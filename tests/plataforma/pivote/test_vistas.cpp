@@ -6,15 +6,24 @@
 #include "plataforma/pivote/datasets.h"
 #include "plataforma/pivote/export.h"
 #include "plataforma/pivote/grid.h"
+#include "plataforma/pivote/print.h"
 #include "tests/qvlib/lector_xlsx.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -224,6 +233,69 @@ TEST_F(VistasPivoteTest, LaExportacionVaDesplegadaConCabecerasCombinadasYTotales
         EXPECT_TRUE(t.contains(QStringLiteral("2021"))) << f.toStdString();
     }
     EXPECT_EQ(grid_.model()->rowCount(), 4);  // the grid itself stays folded
+}
+
+// Answers the dialog that is up: Rellenar, then a click on the button named Boton.
+// A dialog still up a while later is closed, so that a fault cannot leave the test waiting.
+void responder(const char *Boton, const std::function<void(QDialog &)> &Rellenar) {
+    const auto arriba = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) return d;
+        return static_cast<QDialog *>(nullptr);
+    };
+    QTimer::singleShot(0, [=] {
+        QDialog *d = arriba();
+        if (!d) {
+            ADD_FAILURE() << "no dialog";
+            return;
+        }
+        Rellenar(*d);
+        auto *b = d->findChild<QPushButton *>(QLatin1String(Boton));
+        if (!b) {
+            ADD_FAILURE() << Boton;
+            return;
+        }
+        b->click();
+    });
+    QTimer::singleShot(3000, [=] {
+        if (QDialog *d = arriba()) d->reject();
+    });
+}
+
+// The page set-up and the print options: accepted, the choice is kept; cancelled, nothing changes.
+TEST(DialogosImpresion, AceptarGuardaLaEleccionYCancelarNoCambiaNada) {
+    struct Caso {
+        const char *boton;
+        const char *texto;
+        bool aceptado;
+    };
+    for (const Caso &k : {Caso{"BotonAceptar", "Aceptar", true}, Caso{"BotonCancelar", "Cancelar", false}}) {
+        SCOPED_TRACE(k.boton);
+        pivot::PrintSettings s;
+        const pivot::PrintSettings antes;
+        QString texto;
+        responder(k.boton, [&](QDialog &d) {
+            EXPECT_EQ(d.objectName(), QStringLiteral("ConfigurarPagina"));
+            d.findChild<QDoubleSpinBox *>(QStringLiteral("EditMargenIzquierdo"))->setValue(20);
+            d.findChild<QRadioButton *>(QStringLiteral("RadioHorizontal"))->setChecked(true);
+            texto = d.findChild<QPushButton *>(QLatin1String(k.boton))->text();
+        });
+        EXPECT_EQ(pivot::pageSetupDialog(nullptr, s), k.aceptado);
+        EXPECT_EQ(texto, QLatin1String(k.texto));
+        EXPECT_DOUBLE_EQ(s.marginLeft, k.aceptado ? 20 : antes.marginLeft);
+        EXPECT_EQ(s.landscape, k.aceptado);
+        texto.clear();
+        responder(k.boton, [&](QDialog &d) {
+            EXPECT_EQ(d.objectName(), QStringLiteral("OpcionesImpresion"));
+            d.findChild<QLineEdit *>(QStringLiteral("EditTitulo"))->setText(QStringLiteral("Ventas"));
+            d.findChild<QCheckBox *>(QStringLiteral("CheckBoxSombreado"))->setChecked(false);
+            texto = d.findChild<QPushButton *>(QLatin1String(k.boton))->text();
+        });
+        EXPECT_EQ(pivot::printOptionsDialog(nullptr, s), k.aceptado);
+        EXPECT_EQ(texto, QLatin1String(k.texto));
+        EXPECT_EQ(s.title, k.aceptado ? QStringLiteral("Ventas") : QString());
+        EXPECT_EQ(s.shading, !k.aceptado);
+    }
 }
 
 }  // namespace
