@@ -55,7 +55,94 @@ QPushButton *smallButton(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
+// "Aceptar" closes the dialog only when `check` raises no Error; otherwise the
+// error is shown and the dialog stays.
+void acceptWhenValid(QDialog *d, QDialogButtonBox *buttons, const QString &title, const std::function<void()> &check)
+{
+    QObject::connect(buttons, &QDialogButtonBox::accepted, d, [d, title, check] {
+        try {
+            check();
+            d->accept();
+        } catch (const Error &e) {
+            showWarning(title, e.message());
+        }
+    });
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- row lists
+
+template <class Row>
+void RowList<Row>::attach(QListWidget *list, std::vector<QWidget *> editors, QPushButton *add, QPushButton *remove,
+                          QPushButton *up, QPushButton *down, std::function<Row()> make)
+{
+    list_ = list;
+    editors_ = std::move(editors);
+    QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int row) {
+        store();
+        load(row);
+    });
+    QObject::connect(add, &QPushButton::clicked, list_, [this, make] {
+        store();
+        rows.push_back(make());
+        current_ = -1;
+        refresh();
+        list_->setCurrentRow(static_cast<int>(rows.size()) - 1);
+    });
+    QObject::connect(remove, &QPushButton::clicked, list_, [this] {
+        const int row = list_->currentRow();
+        if (row < 0) return;
+        rows.erase(rows.begin() + row);
+        current_ = -1;
+        refresh();
+        list_->setCurrentRow(std::min(row, static_cast<int>(rows.size()) - 1));
+    });
+    if (up) QObject::connect(up, &QPushButton::clicked, list_, [this] { moveBy(-1); });
+    if (down) QObject::connect(down, &QPushButton::clicked, list_, [this] { moveBy(1); });
+    refresh();
+    list_->setCurrentRow(rows.empty() ? -1 : 0);
+    load(list_->currentRow());
+}
+
+template <class Row>
+void RowList<Row>::moveBy(int d)
+{
+    store();
+    const int row = list_->currentRow();
+    const int to = row + d;
+    if (row < 0 || to < 0 || to >= static_cast<int>(rows.size())) return;
+    std::swap(rows[static_cast<size_t>(row)], rows[static_cast<size_t>(to)]);
+    current_ = -1;
+    refresh();
+    list_->setCurrentRow(to);
+}
+
+template <class Row>
+void RowList<Row>::refresh()
+{
+    const QSignalBlocker b(list_);
+    list_->clear();
+    for (const Row &r : rows) list_->addItem(name(r));
+}
+
+template <class Row>
+void RowList<Row>::load(int row)
+{
+    current_ = row;
+    const bool on = row >= 0 && row < static_cast<int>(rows.size());
+    for (QWidget *w : editors_) w->setEnabled(on);
+    if (on) show(rows[static_cast<size_t>(row)]);
+}
+
+template <class Row>
+void RowList<Row>::store()
+{
+    if (current_ < 0 || current_ >= static_cast<int>(rows.size())) return;
+    Row &r = rows[static_cast<size_t>(current_)];
+    take(r);
+    if (QListWidgetItem *it = list_->item(current_)) it->setText(name(r));
+}
 
 // ---------------------------------------------------------------- page set-up
 
@@ -189,11 +276,11 @@ GroupsDialog::GroupsDialog(QWidget *parent, const Report &report) : QDialog(pare
     setObjectName(QStringLiteral("Grupos"));
     setWindowTitle(QStringLiteral("Grupos del informe"));
     for (const Group &g : report.groups)
-        rows_.push_back({g, g.name, report.band(BandKind::GroupHeader, g.name) != nullptr,
-                         report.band(BandKind::GroupFooter, g.name) != nullptr});
-    list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("ListaGrupos"));
-    list_->setMinimumWidth(170);
+        rows_.rows.push_back({g, g.name, report.band(BandKind::GroupHeader, g.name) != nullptr,
+                              report.band(BandKind::GroupFooter, g.name) != nullptr});
+    auto *list = new QListWidget(this);
+    list->setObjectName(QStringLiteral("ListaGrupos"));
+    list->setMinimumWidth(170);
     auto *add = smallButton(this, "BotonAnadir", QStringLiteral("Añadir"));
     auto *remove = smallButton(this, "BotonQuitar", QStringLiteral("Quitar"));
     auto *up = smallButton(this, "BotonSubir", QStringLiteral("Subir"));
@@ -228,7 +315,7 @@ GroupsDialog::GroupsDialog(QWidget *parent, const Report &report) : QDialog(pare
     side->addWidget(down);
     side->addStretch();
     auto *top = new QHBoxLayout;
-    top->addWidget(list_);
+    top->addWidget(list);
     top->addLayout(side);
     top->addLayout(form, 1);
     auto *buttons = okCancel(this);
@@ -237,95 +324,43 @@ GroupsDialog::GroupsDialog(QWidget *parent, const Report &report) : QDialog(pare
     v->addLayout(top);
     v->addWidget(buttons);
 
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-        store();
-        load(row);
-    });
-    connect(add, &QPushButton::clicked, this, [this] {
-        store();
+    rows_.name = [](const Row &r) { return r.group.name; };
+    rows_.show = [this](const Row &r) {
+        name_->setText(r.group.name);
+        key_->setText(r.group.key);
+        newPage_->setChecked(r.group.newPage);
+        keep_->setChecked(r.group.keepTogether);
+        repeat_->setChecked(r.group.repeatHeader);
+        header_->setChecked(r.header);
+        footer_->setChecked(r.footer);
+    };
+    rows_.take = [this](Row &r) {
+        r.group.name = name_->text().trimmed();
+        r.group.key = key_->text().trimmed();
+        r.group.newPage = newPage_->isChecked();
+        r.group.keepTogether = keep_->isChecked();
+        r.group.repeatHeader = repeat_->isChecked();
+        r.header = header_->isChecked();
+        r.footer = footer_->isChecked();
+    };
+    // A new group takes the first "GrupoN" no other group is called.
+    auto make = [this] {
         Row r;
-        int n = static_cast<int>(rows_.size()) + 1;
+        int n = static_cast<int>(rows_.rows.size()) + 1;
         auto taken = [this](const QString &name) {
-            for (const Row &x : rows_)
+            for (const Row &x : rows_.rows)
                 if (x.group.name.compare(name, Qt::CaseInsensitive) == 0) return true;
             return false;
         };
         while (taken(QStringLiteral("Grupo%1").arg(n))) ++n;
         r.group.name = QStringLiteral("Grupo%1").arg(n);
-        rows_.push_back(r);
-        current_ = -1;
-        refreshList();
-        list_->setCurrentRow(static_cast<int>(rows_.size()) - 1);
-    });
-    connect(remove, &QPushButton::clicked, this, [this] {
-        const int row = list_->currentRow();
-        if (row < 0) return;
-        rows_.erase(rows_.begin() + row);
-        current_ = -1;
-        refreshList();
-        list_->setCurrentRow(std::min(row, static_cast<int>(rows_.size()) - 1));
-    });
-    auto moveBy = [this](int d) {
-        store();
-        const int row = list_->currentRow();
-        const int to = row + d;
-        if (row < 0 || to < 0 || to >= static_cast<int>(rows_.size())) return;
-        std::swap(rows_[static_cast<size_t>(row)], rows_[static_cast<size_t>(to)]);
-        current_ = -1;
-        refreshList();
-        list_->setCurrentRow(to);
+        return r;
     };
-    connect(up, &QPushButton::clicked, this, [moveBy] { moveBy(-1); });
-    connect(down, &QPushButton::clicked, this, [moveBy] { moveBy(1); });
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        store();
-        try {
-            result();
-            accept();
-        } catch (const Error &e) {
-            showWarning(QStringLiteral("Grupos del informe"), e.message());
-        }
+    acceptWhenValid(this, buttons, QStringLiteral("Grupos del informe"), [this] {
+        rows_.store();
+        result();
     });
-    refreshList();
-    list_->setCurrentRow(rows_.empty() ? -1 : 0);
-    load(list_->currentRow());
-}
-
-void GroupsDialog::refreshList()
-{
-    const QSignalBlocker b(list_);
-    list_->clear();
-    for (const Row &r : rows_) list_->addItem(r.group.name);
-}
-
-void GroupsDialog::load(int row)
-{
-    current_ = row;
-    const bool on = row >= 0 && row < static_cast<int>(rows_.size());
-    for (QWidget *w : std::initializer_list<QWidget *>{name_, key_, newPage_, keep_, repeat_, header_, footer_}) w->setEnabled(on);
-    if (!on) return;
-    const Row &r = rows_[static_cast<size_t>(row)];
-    name_->setText(r.group.name);
-    key_->setText(r.group.key);
-    newPage_->setChecked(r.group.newPage);
-    keep_->setChecked(r.group.keepTogether);
-    repeat_->setChecked(r.group.repeatHeader);
-    header_->setChecked(r.header);
-    footer_->setChecked(r.footer);
-}
-
-void GroupsDialog::store()
-{
-    if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) return;
-    Row &r = rows_[static_cast<size_t>(current_)];
-    r.group.name = name_->text().trimmed();
-    r.group.key = key_->text().trimmed();
-    r.group.newPage = newPage_->isChecked();
-    r.group.keepTogether = keep_->isChecked();
-    r.group.repeatHeader = repeat_->isChecked();
-    r.header = header_->isChecked();
-    r.footer = footer_->isChecked();
-    if (QListWidgetItem *it = list_->item(current_)) it->setText(r.group.name);
+    rows_.attach(list, {name_, key_, newPage_, keep_, repeat_, header_, footer_}, add, remove, up, down, make);
 }
 
 Report GroupsDialog::result() const
@@ -335,7 +370,7 @@ Report GroupsDialog::result() const
     std::vector<Band> keep;
     for (const Band &b : report_.bands)
         if (b.kind != BandKind::GroupHeader && b.kind != BandKind::GroupFooter) keep.push_back(b);
-    for (const Row &r : rows_) {
+    for (const Row &r : rows_.rows) {
         if (r.group.name.isEmpty()) throw Error(QStringLiteral("Hay un grupo sin nombre."));
         if (r.group.key.isEmpty()) throw Error(QStringLiteral("El grupo «%1» no dice por qué se agrupa.").arg(r.group.name));
         const QString why = Expression::check(r.group.key);
@@ -365,10 +400,10 @@ SubDetailsDialog::SubDetailsDialog(QWidget *parent, const Report &report, const 
     setObjectName(QStringLiteral("Subdetalles"));
     setWindowTitle(QStringLiteral("Subdetalles del informe"));
     for (const SubDetail &s : report.subDetails)
-        rows_.push_back({s, s.name, report.band(BandKind::SubDetailHeader, s.name) != nullptr,
-                         report.band(BandKind::SubDetailFooter, s.name) != nullptr});
-    list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("ListaSubdetalles"));
+        rows_.rows.push_back({s, s.name, report.band(BandKind::SubDetailHeader, s.name) != nullptr,
+                              report.band(BandKind::SubDetailFooter, s.name) != nullptr});
+    auto *list = new QListWidget(this);
+    list->setObjectName(QStringLiteral("ListaSubdetalles"));
     auto *add = smallButton(this, "BotonAnadir", QStringLiteral("Añadir"));
     auto *remove = smallButton(this, "BotonQuitar", QStringLiteral("Quitar"));
     name_ = new QLineEdit(this);
@@ -402,83 +437,42 @@ SubDetailsDialog::SubDetailsDialog(QWidget *parent, const Report &report, const 
     side->addWidget(remove);
     side->addStretch();
     auto *top = new QHBoxLayout;
-    top->addWidget(list_);
+    top->addWidget(list);
     top->addLayout(side);
     top->addLayout(form, 1);
     auto *buttons = okCancel(this);
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
     v->addWidget(buttons);
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-        store();
-        load(row);
-    });
-    connect(add, &QPushButton::clicked, this, [this] {
-        store();
+    rows_.name = [](const Row &r) { return r.sub.name; };
+    rows_.show = [this](const Row &r) {
+        name_->setText(r.sub.name);
+        dataSet_->setCurrentText(r.sub.dataSet);
+        master_->setText(r.sub.masterFields);
+        detail_->setText(r.sub.detailFields);
+        ifEmpty_->setChecked(r.sub.printIfEmpty);
+        header_->setChecked(r.header);
+        footer_->setChecked(r.footer);
+    };
+    rows_.take = [this](Row &r) {
+        r.sub.name = name_->text().trimmed();
+        r.sub.dataSet = dataSet_->currentText().trimmed();
+        r.sub.masterFields = master_->text().trimmed();
+        r.sub.detailFields = detail_->text().trimmed();
+        r.sub.printIfEmpty = ifEmpty_->isChecked();
+        r.header = header_->isChecked();
+        r.footer = footer_->isChecked();
+    };
+    auto make = [this] {
         Row r;
-        r.sub.name = QStringLiteral("Subdetalle%1").arg(rows_.size() + 1);
-        rows_.push_back(r);
-        current_ = -1;
-        refreshList();
-        list_->setCurrentRow(static_cast<int>(rows_.size()) - 1);
+        r.sub.name = QStringLiteral("Subdetalle%1").arg(rows_.rows.size() + 1);
+        return r;
+    };
+    acceptWhenValid(this, buttons, QStringLiteral("Subdetalles del informe"), [this] {
+        rows_.store();
+        result();
     });
-    connect(remove, &QPushButton::clicked, this, [this] {
-        const int row = list_->currentRow();
-        if (row < 0) return;
-        rows_.erase(rows_.begin() + row);
-        current_ = -1;
-        refreshList();
-        list_->setCurrentRow(std::min(row, static_cast<int>(rows_.size()) - 1));
-    });
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        store();
-        try {
-            result();
-            accept();
-        } catch (const Error &e) {
-            showWarning(QStringLiteral("Subdetalles del informe"), e.message());
-        }
-    });
-    refreshList();
-    list_->setCurrentRow(rows_.empty() ? -1 : 0);
-    load(list_->currentRow());
-}
-
-void SubDetailsDialog::refreshList()
-{
-    const QSignalBlocker b(list_);
-    list_->clear();
-    for (const Row &r : rows_) list_->addItem(r.sub.name);
-}
-
-void SubDetailsDialog::load(int row)
-{
-    current_ = row;
-    const bool on = row >= 0 && row < static_cast<int>(rows_.size());
-    for (QWidget *w : std::initializer_list<QWidget *>{name_, dataSet_, master_, detail_, ifEmpty_, header_, footer_}) w->setEnabled(on);
-    if (!on) return;
-    const Row &r = rows_[static_cast<size_t>(row)];
-    name_->setText(r.sub.name);
-    dataSet_->setCurrentText(r.sub.dataSet);
-    master_->setText(r.sub.masterFields);
-    detail_->setText(r.sub.detailFields);
-    ifEmpty_->setChecked(r.sub.printIfEmpty);
-    header_->setChecked(r.header);
-    footer_->setChecked(r.footer);
-}
-
-void SubDetailsDialog::store()
-{
-    if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) return;
-    Row &r = rows_[static_cast<size_t>(current_)];
-    r.sub.name = name_->text().trimmed();
-    r.sub.dataSet = dataSet_->currentText().trimmed();
-    r.sub.masterFields = master_->text().trimmed();
-    r.sub.detailFields = detail_->text().trimmed();
-    r.sub.printIfEmpty = ifEmpty_->isChecked();
-    r.header = header_->isChecked();
-    r.footer = footer_->isChecked();
-    if (QListWidgetItem *it = list_->item(current_)) it->setText(r.sub.name);
+    rows_.attach(list, {name_, dataSet_, master_, detail_, ifEmpty_, header_, footer_}, add, remove, nullptr, nullptr, make);
 }
 
 Report SubDetailsDialog::result() const
@@ -489,7 +483,7 @@ Report SubDetailsDialog::result() const
     for (const Band &b : report_.bands)
         if (b.kind != BandKind::SubDetailHeader && b.kind != BandKind::SubDetail && b.kind != BandKind::SubDetailFooter)
             keep.push_back(b);
-    for (const Row &r : rows_) {
+    for (const Row &r : rows_.rows) {
         out.subDetails.push_back(r.sub);
         for (BandKind k : {BandKind::SubDetailHeader, BandKind::SubDetail, BandKind::SubDetailFooter}) {
             if ((k == BandKind::SubDetailHeader && !r.header) || (k == BandKind::SubDetailFooter && !r.footer)) continue;

@@ -16,11 +16,38 @@ class QDoubleSpinBox;
 class QFormLayout;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QSpinBox;
 
 namespace rpt {
 
 class DesignerWindow;
+
+// The list beside a set-up dialog's editors (groups, sub-details): its rows,
+// the one the editors show, and adding, removing and moving them.
+template <class Row>
+class RowList {
+public:
+    std::vector<Row> rows;
+    // A row's text in the list; filling the editors from a row; reading them back.
+    std::function<QString(const Row &)> name;
+    std::function<void(const Row &)> show;
+    std::function<void(Row &)> take;
+    // Wires the list and its buttons (up and down may be null) and shows the
+    // first row; `make` gives the row that "Añadir" appends.
+    void attach(QListWidget *list, std::vector<QWidget *> editors, QPushButton *add, QPushButton *remove,
+                QPushButton *up, QPushButton *down, std::function<Row()> make);
+    // Reads the editors back into the current row.
+    void store();
+
+private:
+    void load(int row);
+    void refresh();
+    void moveBy(int d);
+    int current_ = -1;
+    QListWidget *list_ = nullptr;
+    std::vector<QWidget *> editors_;  // enabled while a row is shown
+};
 
 // "Configuración de página": paper, orientation, margins, label columns.
 class PageSetupDialog : public QDialog {
@@ -49,13 +76,8 @@ private:
         QString original;  // the name it had (its bands follow a rename)
         bool header = true, footer = true;
     };
-    void load(int row);
-    void store();
-    void refreshList();
     Report report_;
-    std::vector<Row> rows_;
-    int current_ = -1;
-    QListWidget *list_;
+    RowList<Row> rows_;
     QLineEdit *name_, *key_;
     QCheckBox *newPage_, *keep_, *repeat_, *header_, *footer_;
 };
@@ -72,13 +94,8 @@ private:
         QString original;
         bool header = false, footer = false;
     };
-    void load(int row);
-    void store();
-    void refreshList();
     Report report_;
-    std::vector<Row> rows_;
-    int current_ = -1;
-    QListWidget *list_;
+    RowList<Row> rows_;
     QLineEdit *name_, *master_, *detail_;
     QComboBox *dataSet_;
     QCheckBox *ifEmpty_, *header_, *footer_;

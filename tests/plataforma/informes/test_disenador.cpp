@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTest>
@@ -329,6 +330,103 @@ TEST_F(Designer, GroupAndPageDialogs)
     EXPECT_DOUBLE_EQ(page.height, 210);
     EXPECT_EQ(page.columns.count, 3);
     EXPECT_EQ(page.columns.firstPosition, 4);
+}
+
+// The lists of the groups and sub-details dialogs: a row keeps its data and its
+// bands through moves and renames, an edit is kept when another row is chosen or
+// the row is moved, a removed row's edit is dropped, and the selection follows.
+TEST_F(Designer, GroupAndSubDetailListsEditTheirRows)
+{
+    struct Case {
+        bool groups;
+        const char *steps;  // add remove up down select:N name:TEXT
+        const char *rows;   // the list afterwards, name=key, as the dialog gives it
+        int current;
+    };
+    const Case cases[] = {
+        {true, "", "A=T.A B=T.B C=T.C", 0},
+        {true, "down", "B=T.B A=T.A C=T.C", 1},
+        {true, "up", "A=T.A B=T.B C=T.C", 0},
+        {true, "select:2 down", "A=T.A B=T.B C=T.C", 2},
+        {true, "select:2 up up", "C=T.C A=T.A B=T.B", 0},
+        {true, "select:1 remove", "A=T.A C=T.C", 1},
+        {true, "select:2 remove", "A=T.A B=T.B", 1},
+        {true, "name:X down", "B=T.B X=T.A C=T.C", 1},
+        {true, "name:X select:2", "X=T.A B=T.B C=T.C", 2},
+        {true, "name:X remove", "B=T.B C=T.C", 0},
+        {true, "select:1 name:X up select:2 up", "X=T.B C=T.C A=T.A", 1},
+        {true, "add", "A=T.A B=T.B C=T.C Grupo4=", 3},
+        {true, "name:grupo4 add", "grupo4=T.A B=T.B C=T.C Grupo5=", 3},
+        {true, "remove remove remove add", "Grupo1=", 0},
+        {false, "", "A=T.A B=T.B C=T.C", 0},
+        {false, "select:1 remove", "A=T.A C=T.C", 1},
+        {false, "name:X select:1", "X=T.A B=T.B C=T.C", 1},
+        {false, "name:X remove add", "B=T.B C=T.C Subdetalle3=", 2},
+    };
+    // Three rows, A to C, keyed T.A to T.C; their bands are 11 to 13 mm high.
+    Report r;
+    for (int i = 0; i < 3; ++i) {
+        const QString n(QChar('A' + i));
+        Group g;
+        g.name = n;
+        g.key = "T." + n;
+        r.groups.push_back(g);
+        r.ensureBand(BandKind::GroupHeader, n).height = 11 + i;
+        SubDetail sd;
+        sd.name = n;
+        sd.dataSet = "T." + n;
+        r.subDetails.push_back(sd);
+        r.ensureBand(BandKind::SubDetail, n).height = 11 + i;
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.groups ? "Grupos: " : "Subdetalles: ") + c.steps);
+        std::unique_ptr<QDialog> d;
+        if (c.groups) d = std::make_unique<GroupsDialog>(nullptr, r);
+        else d = std::make_unique<SubDetailsDialog>(nullptr, r, QStringList{"T.A", "T.B", "T.C"});
+        auto *list = d->findChild<QListWidget *>(c.groups ? "ListaGrupos" : "ListaSubdetalles");
+        auto *name = d->findChild<QLineEdit *>("EditNombre");
+        ASSERT_TRUE(list && name);
+        auto key = [&] {
+            return c.groups ? d->findChild<QLineEdit *>("EditClave")->text() : d->findChild<QComboBox *>("ComboDatos")->currentText();
+        };
+        for (const QString &step : QString(c.steps).split(' ', Qt::SkipEmptyParts)) {
+            static const QHash<QString, QString> buttons{
+                {"add", "BotonAnadir"}, {"remove", "BotonQuitar"}, {"up", "BotonSubir"}, {"down", "BotonBajar"}};
+            if (step.startsWith("select:")) list->setCurrentRow(step.mid(7).toInt());
+            else if (step.startsWith("name:")) name->setText(step.mid(5));
+            else {
+                auto *b = d->findChild<QPushButton *>(buttons.value(step));
+                ASSERT_TRUE(b) << step.toStdString();
+                b->click();
+            }
+        }
+        QStringList names, keys;
+        for (const QString &row : QString(c.rows).split(' ')) {
+            names << row.section('=', 0, 0);
+            keys << row.section('=', 1);
+        }
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+        EXPECT_EQ(shown, names);
+        ASSERT_EQ(list->currentRow(), c.current);
+        EXPECT_TRUE(name->isEnabled());
+        EXPECT_EQ(name->text(), names[c.current]);
+        EXPECT_EQ(key(), keys[c.current]);
+        if (keys.contains(QString())) continue;  // a new row has no key yet: no result to take
+        const Report out = c.groups ? static_cast<GroupsDialog *>(d.get())->result()
+                                    : static_cast<SubDetailsDialog *>(d.get())->result();
+        QStringList got;
+        if (c.groups)
+            for (const Group &g : out.groups) got << g.name + "=" + g.key;
+        else
+            for (const SubDetail &sd : out.subDetails) got << sd.name + "=" + sd.dataSet;
+        EXPECT_EQ(got.join(' '), QString(c.rows));
+        for (int i = 0; i < names.size(); ++i) {
+            const Band *b = out.band(c.groups ? BandKind::GroupHeader : BandKind::SubDetail, names[i]);
+            ASSERT_TRUE(b) << names[i].toStdString();
+            EXPECT_DOUBLE_EQ(b->height, 11 + (keys[i].back().unicode() - 'A'));  // the row's own band came along
+        }
+    }
 }
 
 TEST_F(Designer, PreviewWithLiveDataAndScreenshots)
