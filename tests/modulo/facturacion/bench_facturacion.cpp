@@ -6,13 +6,14 @@
 // makes it: the selection is applied, the list loaded, every row marked and
 // the notes generated. On the second a plain client does the same host
 // procedure calls and statements, each prepared once, one transaction and one
-// commit per due date. The same is done first with N / 10, so that the time
-// per due date can be compared between the two sizes, and once more on a copy
-// without forced writes, to tell the engine's and our work from the disk's
-// write latency (the host keeps forced writes: each page a commit changed is
-// written synchronously). Printed: both times per due date, the bare time, the
-// pages written per due date, the time without forced writes and the ratio
-// ours / bare.
+// commit per due date, and keeps a session transaction open as the program
+// does (see directa); both must leave the same rows. The same is done first
+// with N / 10, so that the time per due date can be compared between the two
+// sizes, and once more on a copy without forced writes, to tell the engine's
+// and our work from the disk's write latency (the host keeps forced writes:
+// each page a commit changed is written synchronously). Printed: both times
+// per due date, the bare time, the pages written per due date, the time
+// without forced writes and the ratio ours / bare.
 //
 //   build/bin/bench_facturacion [N]      (2000 by default)
 #include "modulo/conexion/ModuloSesion.h"
@@ -129,6 +130,45 @@ void comprobar(const FreshDatabase &base, int vencimientos, const char *quien) {
                                  std::to_string(agentes) + " agentes)");
 }
 
+// Every row of the notes and what they touch, but the moments they were made,
+// one text each: the two runs must leave the same.
+QStringList notas(const FreshDatabase &base) {
+    static const std::pair<const char *, const char *> kTablas[] = {
+        {"ALBARANESVENTA", "IDALBARANESVENTA"}, {"LINEASALBARANVENTA", "IDLINEASALBARANVENTA"},
+        {"AGENTESALBARANESVENTA", "IDAGENTESALBARANESVENTA"}, {"MOVIMIENTOSALMACEN", "IDMOVIMIENTOSALMACEN"},
+        {"CONTRATOSVENCIMIENTOS", "IDCONTRATOSVENCIMIENTOS"}, {"SERIESDOCUMENTOS", "IDSERIESDOCUMENTOS"}};
+    QStringList filas;
+    auto db = base.attach();
+    {
+        fb::Transaction tr(db.get());
+        tr.start();
+        for (const auto &[tabla, clave] : kTablas) {
+            fb::Statement q(db.get(), &tr);
+            q.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(QLatin1String(tabla), QLatin1String(clave)));
+            q.open();
+            while (q.fetch()) {
+                QStringList f{QLatin1String(tabla)};
+                for (int i = 0; i < q.columnCount(); ++i)
+                    if (!q.column(i).alias.startsWith(QLatin1String("FECHAALTA")))
+                        f << q.column(i).alias + QLatin1Char('=') + q.value(i).toString();
+                filas << f.join(QLatin1Char(' '));
+            }
+            q.close();
+        }
+        tr.commit();
+    }
+    db->detach();
+    return filas;
+}
+
+void compararNotas(const FreshDatabase &nuestraBase, const FreshDatabase &directaBase) {
+    const QStringList a = notas(nuestraBase), b = notas(directaBase);
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (a.value(i) != b.value(i))
+            throw std::runtime_error("la directa no deja los mismos datos que la nuestra:\n  nuestra: " +
+                                     a.value(i).toStdString() + "\n  directa: " + b.value(i).toStdString());
+}
+
 // Pages written to the database by the attachments open now (the engine
 // adds an attachment's counts to the database's only when it ends).
 long long paginasEscritas(const FreshDatabase &base) {
@@ -227,8 +267,19 @@ private:
 };
 
 // The same statements by a plain client; its time in milliseconds.
+//
+// The program reads the list on its session's transaction (read committed,
+// read-write: the windows edit on it), which stays active all through the
+// run. While any transaction is active the engine keeps the old versions of
+// the rows every due date updates (the series' last number, the articles'
+// last sale, the due dates of the period) instead of collecting them, and
+// that costs about two page writes per due date. The plain client reads the
+// list the same way and keeps that transaction until the run is over, so that
+// both pay it.
 double directa(const FreshDatabase &base, long long *paginas = nullptr) {
     auto db = base.attach();
+    fb::Transaction sesion(db.get());
+    sesion.start();
     fb::Transaction tr(db.get());
     tr.start();
     TSeleccionVencimientos s;
@@ -242,9 +293,18 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
     const long long antes = paginas ? paginasEscritas(base) : 0;
     QElapsedTimer t;
     t.start();
-    auto lista = std::make_unique<fb::Statement>(db.get(), &tr);
+    auto lista = std::make_unique<fb::Statement>(db.get(), &sesion);
     lista->prepare(consulta.Lineas.join(QLatin1Char('\n')));
     lista->setParam(QStringLiteral("EMPRESA"), 1);
+    // The note's currencies are the company's, as the program loads them.
+    QVariant moneda;
+    {
+        fb::Statement q(db.get(), &sesion);
+        q.prepare(QStringLiteral("SELECT MONEDABASE FROM EMPRESAS WHERE IDEMPRESAS = 1"));
+        q.open();
+        if (q.fetch()) moneda = q.value(0);
+        q.close();
+    }
     auto reclamar = preparar("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSVENCIMIENTOS = :ID AND "
                              "FACTURADO = 0");
     auto periodo = preparar(
@@ -277,7 +337,7 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
     Procedimiento linea(*db, tr, QStringLiteral("PRINSERTARLINEAALBARANVENTA"));
 
     struct TFila {
-        int id, periodo, contrato, cliente, agente;
+        int id, periodo, contrato, cliente, agente, formatoFecha, periodicidad;
         QDateTime fecha;
         QVariant serie, formaPago, almacen, cartera, regimen, referencia, nombre, razon, domicilio, localidad,
             provincia, postal, nif;
@@ -288,6 +348,7 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
         const auto v = [&](const char *c) { return lista->value(QLatin1String(c)); };
         filas.push_back({v("IDCONTRATOSVENCIMIENTOS").toInt(), v("IDCONTRATOSFICHA").toInt(),
                          v("IDCONTRATOSCABECERA").toInt(), v("IDCLIENTE").toInt(), v("IDAGENTESVENTA").toInt(),
+                         v("TIPOFORMATOFECHA").toInt(), v("TIPOVENCIMIENTOS").toInt(),
                          v("FECHAVENCIMIENTO").toDateTime(), v("IDSERIE"), v("IDFORMAPAGO"), v("IDALMACENFICHA"),
                          v("IDCARTERA"), v("REGIMENIVA"), v("REFERENCIAALBARAN"), v("NOMBRECLIENTE"), v("RAZONSOCIAL"),
                          v("DIRECCION"), v("LOCALIDAD"), v("PROVINCIA"), v("CODIGOPOSTAL"), v("NIF")});
@@ -305,6 +366,9 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
         periodo->open();
         periodo->fetch();
         const double vencimientos = periodo->value(2).toDouble();
+        // The stretch billed: to the day before the next due date, or to the period's end.
+        const QDate fin = periodo->isNull(3) ? periodo->value(0).toDate() : periodo->value(3).toDate().addDays(-1);
+        const QString textoPeriodo = TextoPeriodoFacturado(f.formatoFecha, f.periodicidad, f.fecha.date(), fin);
         periodo->close();
         serie->setParam(0, f.serie);
         serie->open();
@@ -336,6 +400,8 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
                                            {"PARFORMAPAGO", f.formaPago},
                                            {"PARALMACEN", f.almacen},
                                            {"PARCLIENTE", f.cliente},
+                                           {"PARDIVISA", moneda},
+                                           {"PARMONEDAEMPRESA", moneda},
                                            {"PARREGIMENIVA", f.regimen},
                                            {"PARDIRECCIONENVIO", envio},
                                            {"PARCARTERA", f.cartera}});
@@ -351,7 +417,7 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
         bool primera = true;
         for (const QVector<QVariant> &c : filasConceptos) {
             std::vector<std::pair<const char *, QVariant>> v = EntradasDefectoLineaAlbaran();
-            v.insert(v.end(), {{"PARNOMBREARTICULO", c[1].toString() + (primera ? QStringLiteral("\r\nPERIODO") : QString())},
+            v.insert(v.end(), {{"PARNOMBREARTICULO", c[1].toString() + (primera ? textoPeriodo : QString())},
                                {"PARCANTIDADSTOCK1", c[2]},
                                {"PARPRECIO", c[3].toDouble() / vencimientos},
                                {"PARPRECIODIVISA", c[3].toDouble() / vencimientos},
@@ -394,6 +460,7 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
     if (paginas) *paginas = paginasEscritas(base) - antes;
     const double ms = double(t.nsecsElapsed()) / 1e6;
     lista.reset();
+    sesion.commit();
     db->detach();
     return ms;
 }
@@ -431,6 +498,7 @@ int main(int argc, char **argv) {
         long long paginasDirecta = 0;
         const double msDirecta = directa(baseDirecta, &paginasDirecta);
         comprobar(baseDirecta, n, "directa");
+        compararNotas(base, baseDirecta);
 
         std::printf("vencimientos: %d (contratos de conceptos detallados, dos líneas y un agente)\n", n);
         std::printf("facturación de %d vencimientos: %.1f ms (%.2f ms por vencimiento)\n", pequeno, msPequeno,
