@@ -27,23 +27,28 @@ void TDBBarras::Set(int i, bool lit)
 
 // ---------------------------------------------------------------- patterns
 
-void TDBAProcessToLeft::InitProcess(TDBBarras &) { i_ = 0; }
-
-void TDBAProcessToLeft::Process(TDBBarras &b)
+namespace {
+// Where a pattern that walks the bars in the direction of Paso starts.
+template <int Paso>
+int PrimeraBarra(const TDBBarras &b)
 {
-    if (i_ > b.Count - 1) i_ = 0;
+    return Paso > 0 ? 0 : b.Count - 1;
+}
+}  // namespace
+
+template <int Paso>
+void TDBAProcessRun<Paso>::InitProcess(TDBBarras &b) { i_ = PrimeraBarra<Paso>(b); }
+
+template <int Paso>
+void TDBAProcessRun<Paso>::Process(TDBBarras &b)
+{
+    if (i_ < 0 || i_ > b.Count - 1) i_ = PrimeraBarra<Paso>(b);
     b.LightOnly(i_);
-    ++i_;
+    i_ += Paso;
 }
 
-void TDBAProcessToRight::InitProcess(TDBBarras &b) { i_ = b.Count - 1; }
-
-void TDBAProcessToRight::Process(TDBBarras &b)
-{
-    if (i_ < 0 || i_ > b.Count - 1) i_ = b.Count - 1;
-    b.LightOnly(i_);
-    --i_;
-}
+template class TDBAProcessRun<1>;
+template class TDBAProcessRun<-1>;
 
 void TDBAProcessBounce::InitProcess(TDBBarras &)
 {
@@ -104,41 +109,29 @@ void TDBAProcessRandom::Process(TDBBarras &b)
     b.Mask = static_cast<std::uint32_t>(d(gen_));
 }
 
-void TDBAProcessFillLeft::InitProcess(TDBBarras &b)
+template <int Paso>
+void TDBAProcessFill<Paso>::InitProcess(TDBBarras &b)
 {
     b.DisableAll();
-    i_ = 0;
+    i_ = PrimeraBarra<Paso>(b);
     lighting_ = true;
 }
 
-void TDBAProcessFillLeft::Process(TDBBarras &b)
+template <int Paso>
+void TDBAProcessFill<Paso>::Process(TDBBarras &b)
 {
-    if (i_ > b.Count - 1) i_ = 0;  // the count shrank under us
+    if (i_ > b.Count - 1) i_ = PrimeraBarra<Paso>(b);  // the count shrank under us
     b.Set(i_, lighting_);
-    ++i_;
-    if (i_ > b.Count - 1) {
-        i_ = 0;
+    i_ += Paso;
+    if (i_ < 0 || i_ > b.Count - 1) {
+        // Past the last bar: the other half of the cycle, from the same end.
+        i_ = PrimeraBarra<Paso>(b);
         lighting_ = !lighting_;
     }
 }
 
-void TDBAProcessFillRight::InitProcess(TDBBarras &b)
-{
-    b.DisableAll();
-    i_ = b.Count - 1;
-    lighting_ = true;
-}
-
-void TDBAProcessFillRight::Process(TDBBarras &b)
-{
-    if (i_ > b.Count - 1) i_ = b.Count - 1;
-    b.Set(i_, lighting_);
-    --i_;
-    if (i_ < 0) {
-        i_ = b.Count - 1;
-        lighting_ = !lighting_;
-    }
-}
+template class TDBAProcessFill<1>;
+template class TDBAProcessFill<-1>;
 
 void TDBAProcessFillBounce::InitProcess(TDBBarras &b)
 {
@@ -242,6 +235,16 @@ QColor MezclarColor(const QColor &desde, const QColor &hasta, double f)
 
 // ---------------------------------------------------------------- the bar
 
+namespace {
+// A property's new value, refused with its error below the least it takes (the
+// property keeps the value it had).
+int AlMenos(int valor, int minimo, const char *error)
+{
+    if (valor < minimo) throw std::invalid_argument(error);
+    return valor;
+}
+}  // namespace
+
 TDistractBar::TDistractBar(QWidget *parent) : QWidget(parent)
 {
     backGroundColor_ = palette().color(QPalette::Button);
@@ -300,23 +303,20 @@ void TDistractBar::ReiniciarProceso()
 
 void TDistractBar::SetBarCount(int n)
 {
-    if (n < 1) throw std::invalid_argument("Invalid count");
-    barras_.Count = n;
+    barras_.Count = AlMenos(n, 1, "Invalid count");
     if (proceso_) proceso_->InitProcess(barras_);
     Repintar();
 }
 
 void TDistractBar::SetBarSpacing(int px)
 {
-    if (px < 0) throw std::invalid_argument("Invalid width");
-    barSpacing_ = px;
+    barSpacing_ = AlMenos(px, 0, "Invalid width");
     Repintar();
 }
 
 void TDistractBar::SetBarBorderWidth(int px)
 {
-    if (px < 1) throw std::invalid_argument("Invalid width");
-    barBorderWidth_ = px;
+    barBorderWidth_ = AlMenos(px, 1, "Invalid width");
     Repintar();
 }
 
@@ -344,8 +344,7 @@ void TDistractBar::SetTextAnim(TDBTextAnimType t)
 
 void TDistractBar::SetTextSkip(int s)
 {
-    if (s < 0) throw std::invalid_argument("Invalid value");
-    textSkip_ = s;
+    textSkip_ = AlMenos(s, 0, "Invalid value");
     Repintar();
 }
 
@@ -357,14 +356,12 @@ void TDistractBar::SetEnableMask(std::uint32_t m)
 
 void TDistractBar::SetAnimProcessSkip(int s)
 {
-    if (s < 0) throw std::invalid_argument("Invalid value");
-    animProcessSkip_ = s;
+    animProcessSkip_ = AlMenos(s, 0, "Invalid value");
 }
 
 void TDistractBar::SetAnimTextSkip(int s)
 {
-    if (s < 0) throw std::invalid_argument("Invalid value");
-    animTextSkip_ = s;
+    animTextSkip_ = AlMenos(s, 0, "Invalid value");
 }
 
 void TDistractBar::BeginUpdate() { ++updateCount_; }

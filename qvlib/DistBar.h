@@ -66,21 +66,18 @@ public:
     virtual void EndProcess(TDBBarras &b) { b.DisableAll(); }
 };
 
-class TDBAProcessToLeft : public TDistractBarAnimateProcess {
+// One lit bar running along the row, bar 0 first (Paso 1) or the last bar first
+// (Paso -1), and over again from that end.
+template <int Paso>
+class TDBAProcessRun : public TDistractBarAnimateProcess {
 public:
     void InitProcess(TDBBarras &b) override;
     void Process(TDBBarras &b) override;
 private:
     int i_ = 0;
 };
-
-class TDBAProcessToRight : public TDistractBarAnimateProcess {
-public:
-    void InitProcess(TDBBarras &b) override;
-    void Process(TDBBarras &b) override;
-private:
-    int i_ = 0;
-};
+using TDBAProcessToLeft = TDBAProcessRun<1>;
+using TDBAProcessToRight = TDBAProcessRun<-1>;
 
 class TDBAProcessBounce : public TDistractBarAnimateProcess {
 public:
@@ -115,7 +112,10 @@ private:
     bool fixedSeed_ = false;
 };
 
-class TDBAProcessFillLeft : public TDistractBarAnimateProcess {
+// The bars lit one by one in the order of TDBAProcessRun<Paso> until all are,
+// then darkened in the same order, and over again.
+template <int Paso>
+class TDBAProcessFill : public TDistractBarAnimateProcess {
 public:
     void InitProcess(TDBBarras &b) override;
     void Process(TDBBarras &b) override;
@@ -123,15 +123,8 @@ private:
     int i_ = 0;
     bool lighting_ = true;
 };
-
-class TDBAProcessFillRight : public TDistractBarAnimateProcess {
-public:
-    void InitProcess(TDBBarras &b) override;
-    void Process(TDBBarras &b) override;
-private:
-    int i_ = 0;
-    bool lighting_ = true;
-};
+using TDBAProcessFillLeft = TDBAProcessFill<1>;
+using TDBAProcessFillRight = TDBAProcessFill<-1>;
 
 class TDBAProcessFillBounce : public TDistractBarAnimateProcess {
 public:
