@@ -485,6 +485,56 @@ void TFormConsultaBase::Columnas(const std::vector<ui::GridColumn> &Columnas)
     qvDBGridConsulta->setColumns(c);
 }
 
+ui::GridColumn TFormConsultaBase::PrepararListaMarcas(int AltoFila, int AnchoMarca)
+{
+    qvDBGridConsulta->gridReadOnly = false;
+    qvDBGridConsulta->allowInsert = false;
+    qvDBGridConsulta->allowDelete = false;
+    qvDBGridConsulta->setTitleLines(2);
+    qvDBGridConsulta->setTitleColor(QColor(255, 191, 60));
+    qvDBGridConsulta->setAlternateColor(QColor(254, 244, 233));
+    qvDBGridConsulta->setRowHeightPercent(AltoFila);
+    ui::GridColumn marca = ColumnaConsulta("SELECCIONAR", AnchoMarca, "");
+    marca.readOnly = false;
+    marca.checkBox = true;
+    return marca;
+}
+
+void TFormConsultaBase::CargarListaMarcas(db::DataSet &Lista, TqvIBQuery &Consulta, const std::function<void()> &Completar)
+{
+    db::ControlsDisabled sin(Lista);
+    Lista.close();
+    Lista.open();
+    for (Consulta.first(); !Consulta.eof(); Consulta.next()) {
+        Lista.append();
+        for (db::Field *f : Lista.fields())
+            if (db::Field *o = Consulta.findField(f->fieldName())) f->setValue(o->value());
+        Lista.fieldByName(QStringLiteral("SELECCIONAR")).setValue(1);
+        if (Completar) Completar();
+        Lista.post();
+    }
+    Lista.first();
+}
+
+void TFormConsultaBase::EnCadaFila(db::DataSet &Lista, const std::function<void(db::DataSet &)> &Fila)
+{
+    db::ControlsDisabled sin(Lista);
+    if (Lista.isEditing())
+        Lista.cancel();
+    std::vector<db::Bookmark> filas;
+    for (Lista.first(); !Lista.eof(); Lista.next())
+        filas.push_back(Lista.getBookmark());
+    for (db::Bookmark b : filas) {
+        if (!Lista.bookmarkValid(b))
+            continue;
+        Lista.gotoBookmark(b);
+        Lista.edit();
+        Fila(Lista);
+        Lista.post();
+    }
+    Lista.first();
+}
+
 // ---------------------------------------------------------------- conditions
 
 void TFormConsultaBase::CondicionCodigos(TConstructorSQL &B, const TGrupoCodigos &G, const QString &Columna,

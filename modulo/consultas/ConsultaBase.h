@@ -38,6 +38,7 @@ class TqvDBGrid;
 class TqvIBQuery;
 
 namespace db {
+class DataSet;
 class DataSource;
 }
 
@@ -156,6 +157,20 @@ protected:
     // " Ordenar " by name or by code, by code checked.
     void GrupoOrdenNombreCodigo(QWidget *Pestana, QRadioButton *&PorNombre, QRadioButton *&PorCodigo);
     void Columnas(const std::vector<ui::GridColumn> &Columnas);
+
+    // ---- a list the user marks, which the window fills from its query
+    // The grid takes typing only in the columns that allow it and keeps its
+    // rows; two title lines, the colours of the marked lists, rows at AltoFila
+    // percent. Answers the mark column (SELECCIONAR, a check box that takes
+    // typing) AnchoMarca characters wide.
+    ui::GridColumn PrepararListaMarcas(int AltoFila, int AnchoMarca);
+    // The query's rows into Lista, opened afresh, each marked and with the
+    // fields of the same name copied; Completar finishes a row before it is stored.
+    static void CargarListaMarcas(db::DataSet &Lista, TqvIBQuery &Consulta, const std::function<void()> &Completar);
+    // Fila on every row of Lista shown (a row being typed is dropped first), then
+    // the first row. Rows are reached by bookmark: one that Fila moves out of
+    // the view is not skipped over.
+    static void EnCadaFila(db::DataSet &Lista, const std::function<void(db::DataSet &)> &Fila);
     // A control of the top bar after the common buttons.
     void AgregarABarra(QWidget *Control);
 

@@ -55,16 +55,7 @@ TFormConsultasGeneracionAlbaranesIPC::TFormConsultasGeneracionAlbaranesIPC(QWidg
     RxSpinAnioActual->setVisible(false);
 
     // Only the mark takes typing: what is billed comes from the database.
-    qvDBGridConsulta->gridReadOnly = false;
-    qvDBGridConsulta->allowInsert = false;
-    qvDBGridConsulta->allowDelete = false;
-    qvDBGridConsulta->setTitleLines(2);
-    qvDBGridConsulta->setTitleColor(QColor(255, 191, 60));
-    qvDBGridConsulta->setAlternateColor(QColor(254, 244, 233));
-    qvDBGridConsulta->setRowHeightPercent(120);
-    ui::GridColumn marca = ColumnaConsulta("SELECCIONAR", 5, "");
-    marca.readOnly = false;
-    marca.checkBox = true;
+    const ui::GridColumn marca = PrepararListaMarcas(120, 5);
     ui::GridColumn cancelado = ColumnaConsulta("CANCELADO", 6, "Cancelado");
     cancelado.checkBox = true;
     qvDBGridConsulta->setColumns(
@@ -154,35 +145,16 @@ void TFormConsultasGeneracionAlbaranesIPC::SpeedButtonSeleccionConsultaClick() {
     // A failed open has said so: the list stays as it was.
     if (!q.active()) return;
     SumaPendienteCobro = 0;
-    db::DataSet &rx = d.RxConsultasGeneracionAlbaranesIPC;
-    {
-        db::ControlsDisabled sin(rx);
-        rx.close();
-        rx.open();
-        for (q.first(); !q.eof(); q.next()) {
-            rx.append();
-            for (db::Field *f : rx.fields())
-                if (db::Field *o = q.findField(f->fieldName())) f->setValue(o->value());
-            rx.fieldByName(QStringLiteral("SELECCIONAR")).setValue(1);
-            rx.post();
-            SumaPendienteCobro += q.fieldByName(QStringLiteral("IPC_IMPORTEPENDIENTE")).asFloat();
-        }
-        rx.first();
-    }
+    CargarListaMarcas(d.RxConsultasGeneracionAlbaranesIPC, q, [this, &q] {
+        SumaPendienteCobro += q.fieldByName(QStringLiteral("IPC_IMPORTEPENDIENTE")).asFloat();
+    });
     qvDBGridConsulta->updateFooter();
 }
 
 void TFormConsultasGeneracionAlbaranesIPC::Marcar(int Valor) {
     db::DataSet &rx = DatosComunes->RxConsultasGeneracionAlbaranesIPC;
     if (!rx.active()) return;
-    db::ControlsDisabled sin(rx);
-    if (rx.isEditing()) rx.cancel();
-    for (rx.first(); !rx.eof(); rx.next()) {
-        rx.edit();
-        rx.fieldByName(QStringLiteral("SELECCIONAR")).setValue(Valor);
-        rx.post();
-    }
-    rx.first();
+    EnCadaFila(rx, [Valor](db::DataSet &r) { r.fieldByName(QStringLiteral("SELECCIONAR")).setValue(Valor); });
 }
 
 void TFormConsultasGeneracionAlbaranesIPC::SpeedButton2Click() { Marcar(1); }

@@ -43,6 +43,13 @@ QString Euros(double v) { return sys::formatFloat(QStringLiteral("#,##0.00"), v)
 
 bool EnEdicion(const db::DataSet &d) { return d.isEditing(); }
 
+// A batch of row changes: the sums are made once, after it.
+struct TLote {
+    bool &b;
+    explicit TLote(bool &x) : b(x) { b = true; }
+    ~TLote() { b = false; }
+};
+
 QToolButton *Boton(QWidget *padre, const char *nombre, const QString &texto) {
     auto *b = new QToolButton(padre);
     b->setObjectName(QLatin1String(nombre));
@@ -130,16 +137,7 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
     }
 
     // The grid: only the mark and the option of the owed part take typing.
-    qvDBGridConsulta->gridReadOnly = false;
-    qvDBGridConsulta->allowInsert = false;
-    qvDBGridConsulta->allowDelete = false;
-    qvDBGridConsulta->setTitleLines(2);
-    qvDBGridConsulta->setTitleColor(QColor(255, 191, 60));
-    qvDBGridConsulta->setAlternateColor(QColor(254, 244, 233));
-    qvDBGridConsulta->setRowHeightPercent(130);
-    ui::GridColumn marca = Columna("SELECCIONAR", 4, "");
-    marca.readOnly = false;
-    marca.checkBox = true;
+    const ui::GridColumn marca = PrepararListaMarcas(130, 4);
     ui::GridColumn opcion = Columna("OPCIONPENDIENTEIPC", 20, "Qué hacer", "CUOTAS YA FACTURADAS");
     opcion.readOnly = false;
     opcion.editor = [this](QWidget *padre) -> QWidget * {
@@ -408,19 +406,9 @@ void TFormConsultasIncrementoIPC::SpeedButtonSeleccionConsultaClick() {
     if (!q.active()) return;
 
     db::DataSet &rx = d.RxConsultasIncrementoIPC;
-    struct TLote {
-        bool &b;
-        explicit TLote(bool &x) : b(x) { b = true; }
-        ~TLote() { b = false; }
-    } lote(enLote_);
+    TLote lote(enLote_);
     db::ControlsDisabled sin(rx);
-    rx.close();
-    rx.open();
-    for (q.first(); !q.eof(); q.next()) {
-        rx.append();
-        for (db::Field *f : rx.fields())
-            if (db::Field *o = q.findField(f->fieldName())) f->setValue(o->value());
-        rx.fieldByName(QStringLiteral("SELECCIONAR")).setValue(1);
+    CargarListaMarcas(rx, q, [&] {
         const TPropuestaIPC p = CalcularPropuestaIPC(
             q.fieldByName(QStringLiteral("TOTALALBARAN")).asFloat(),
             q.fieldByName(QStringLiteral("TOTALPORVENCIMIENTOSN")).asInteger(),
@@ -433,9 +421,7 @@ void TFormConsultasIncrementoIPC::SpeedButtonSeleccionConsultaClick() {
         rx.fieldByName(QStringLiteral("TOTALPENDIENTEIPC")).setValue(p.Pendiente);
         rx.fieldByName(QStringLiteral("SUMAIPCVENCIMIENTO")).setValue(p.PorVencimiento);
         rx.fieldByName(QStringLiteral("OPCIONPENDIENTEIPC")).setValue(0);
-        rx.post();
-    }
-    rx.first();
+    });
     lote.b = false;
     ActualizarSumas();
 }
@@ -500,25 +486,9 @@ void TFormConsultasIncrementoIPC::PonerEnLote(const std::function<void(db::DataS
     db::DataSet &rx = DatosComunes->RxConsultasIncrementoIPC;
     if (!rx.active()) return;
     {
-        struct TLote {
-            bool &b;
-            explicit TLote(bool &x) : b(x) { b = true; }
-            ~TLote() { b = false; }
-        } lote(enLote_);
-        db::ControlsDisabled sin(rx);
-        if (EnEdicion(rx)) rx.cancel();
-        // Only the rows shown: the option filter applies. A row whose option
-        // changes may leave the view, so the rows are reached by bookmark.
-        std::vector<db::Bookmark> filas;
-        for (rx.first(); !rx.eof(); rx.next()) filas.push_back(rx.getBookmark());
-        for (db::Bookmark b : filas) {
-            if (!rx.bookmarkValid(b)) continue;
-            rx.gotoBookmark(b);
-            rx.edit();
-            Fila(rx);
-            rx.post();
-        }
-        rx.first();
+        TLote lote(enLote_);
+        // Only the rows shown: the option filter applies.
+        EnCadaFila(rx, Fila);
     }
     ActualizarSumas();
 }

@@ -1,5 +1,7 @@
 #include "modulo/facturacion/IncrementoIPC.h"
 
+#include "modulo/facturacion/CondicionesContrato.h"
+
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"
 
@@ -106,31 +108,11 @@ TConsultaVencimientos ConsultaIncrementoIPC(const TSeleccionIncrementoIPC &s) {
     if (s.ConVencimientoFacturado)
         l << QStringLiteral("  AND EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V2 WHERE V2.IDCONTRATOSFICHA = "
                             "F.IDCONTRATOSFICHA AND V2.FACTURADO = 1)");
-    const auto condicion = [&c](const QString &Texto, const QString &Parametro, const QVariant &Valor) {
-        c.Lineas << Texto;
-        c.Parametros.emplace_back(Parametro, Valor);
-    };
-    const auto rango = [&](const TSeleccionVencimientos::TRango &r, const char *Columna, const char *Parametro) {
-        if (r.Todos) return;
-        const QString col = QLatin1String(Columna), par = QLatin1String(Parametro);
-        if (!r.Desde.isEmpty())
-            condicion(QStringLiteral("AND(%1 >= :%2DESDE)").arg(col, par), par + QStringLiteral("DESDE"), r.Desde);
-        if (!r.Hasta.isEmpty())
-            condicion(QStringLiteral("AND(%1 <= :%2HASTA)").arg(col, par), par + QStringLiteral("HASTA"), r.Hasta);
-    };
-    rango(s.Tipos, "T.CODIGO", "PARTIPO");
-    rango(s.Contratos, "C.CODIGO", "PARCONTRATO");
-    if (!s.TodasFirmas) {
-        // Whole days, both ends included whatever the time of day stored.
-        if (s.FirmaDesde != QDate(1899, 12, 30))
-            condicion(QStringLiteral("AND(C.FECHAFIRMA >= :PARFIRMADESDE)"), QStringLiteral("PARFIRMADESDE"),
-                      QDateTime(s.FirmaDesde, QTime(0, 0)));
-        if (s.FirmaHasta != QDate(2099, 12, 30))
-            condicion(QStringLiteral("AND(C.FECHAFIRMA < :PARFIRMAHASTA)"), QStringLiteral("PARFIRMAHASTA"),
-                      QDateTime(s.FirmaHasta.addDays(1), QTime(0, 0)));
-    }
+    CondicionRango(c, s.Tipos, QStringLiteral("T.CODIGO"), QStringLiteral("PARTIPO"));
+    CondicionRango(c, s.Contratos, QStringLiteral("C.CODIGO"), QStringLiteral("PARCONTRATO"));
+    CondicionDias(c, s.TodasFirmas, s.FirmaDesde, s.FirmaHasta, QStringLiteral("C.FECHAFIRMA"), QStringLiteral("PARFIRMA"));
     if (s.Periodicidad != 0)
-        condicion(QStringLiteral("AND(F.TIPOVENCIMIENTOS = :PARTIPOVENCIMIENTOS)"), QStringLiteral("PARTIPOVENCIMIENTOS"),
+        AnadirCondicion(c, QStringLiteral("AND(F.TIPOVENCIMIENTOS = :PARTIPOVENCIMIENTOS)"), QStringLiteral("PARTIPOVENCIMIENTOS"),
                   s.Periodicidad);
     l << (s.OrdenarPorNombre ? QStringLiteral("ORDER BY C.NOMBRE") : QStringLiteral("ORDER BY C.CODIGO"));
     return c;

@@ -1,5 +1,7 @@
 #include "modulo/facturacion/RenovacionContratos.h"
 
+#include "modulo/facturacion/CondicionesContrato.h"
+
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/conexion/Mensajes.h"
@@ -19,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QDateTime Dia(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 
 // A contract in force before the year, by the periodicity of that period.
 const char *const kExistiaAntes[] = {
@@ -66,40 +66,12 @@ TConsultaVencimientos ConsultaRenovacion(const TSeleccionRenovacion &s) {
     c.Parametros.emplace_back(QStringLiteral("PARANIOACTUAL"), s.Anio);
     c.Parametros.emplace_back(QStringLiteral("PARANIOANTERIOR"), s.Anio - 1);
 
-    const auto condicion = [&c](const QString &Texto, const QString &Parametro, const QVariant &Valor) {
-        c.Lineas << Texto;
-        c.Parametros.emplace_back(Parametro, Valor);
-    };
-    const auto rango = [&](const TSeleccionVencimientos::TRango &r, const char *Columna, const char *Parametro) {
-        if (r.Todos) return;
-        const QString col = QLatin1String(Columna), par = QLatin1String(Parametro);
-        if (!r.Desde.isEmpty())
-            condicion(QStringLiteral("AND(%1 >= :%2DESDE)").arg(col, par), par + QStringLiteral("DESDE"), r.Desde);
-        if (!r.Hasta.isEmpty())
-            condicion(QStringLiteral("AND(%1 <= :%2HASTA)").arg(col, par), par + QStringLiteral("HASTA"), r.Hasta);
-    };
-    rango(s.Tipos, "CONTRATOSTIPOS.CODIGO", "PARTIPO");
-    rango(s.Contratos, "CONTRATOSCABECERA.CODIGO", "PARCONTRATO");
-    // Whole days: from the first instant of the first day to before the day after the last.
-    const QDate minimo(1899, 12, 30), maximo(2099, 12, 30);
-    if (!s.TodasFirmas) {
-        if (s.FirmaDesde != minimo)
-            condicion(QStringLiteral("AND(CONTRATOSCABECERA.FECHAFIRMA >= :PARFIRMADESDE)"),
-                      QStringLiteral("PARFIRMADESDE"), Dia(s.FirmaDesde));
-        if (s.FirmaHasta != maximo)
-            condicion(QStringLiteral("AND(CONTRATOSCABECERA.FECHAFIRMA < :PARFIRMAHASTA)"),
-                      QStringLiteral("PARFIRMAHASTA"), Dia(s.FirmaHasta.addDays(1)));
-    }
-    if (!s.TodasCancelaciones) {
-        if (s.CancelDesde != minimo)
-            condicion(QStringLiteral("AND((CONTRATOSCABECERA.FECHACANCELACION >= :PARCANCELDESDE) OR "
-                                     "(CONTRATOSCABECERA.FECHACANCELACION IS NULL))"),
-                      QStringLiteral("PARCANCELDESDE"), Dia(s.CancelDesde));
-        if (s.CancelHasta != maximo)
-            condicion(QStringLiteral("AND((CONTRATOSCABECERA.FECHACANCELACION < :PARCANCELHASTA) OR "
-                                     "(CONTRATOSCABECERA.FECHACANCELACION IS NULL))"),
-                      QStringLiteral("PARCANCELHASTA"), Dia(s.CancelHasta.addDays(1)));
-    }
+    CondicionRango(c, s.Tipos, QStringLiteral("CONTRATOSTIPOS.CODIGO"), QStringLiteral("PARTIPO"));
+    CondicionRango(c, s.Contratos, QStringLiteral("CONTRATOSCABECERA.CODIGO"), QStringLiteral("PARCONTRATO"));
+    CondicionDias(c, s.TodasFirmas, s.FirmaDesde, s.FirmaHasta, QStringLiteral("CONTRATOSCABECERA.FECHAFIRMA"),
+                  QStringLiteral("PARFIRMA"));
+    CondicionDias(c, s.TodasCancelaciones, s.CancelDesde, s.CancelHasta, QStringLiteral("CONTRATOSCABECERA.FECHACANCELACION"),
+                  QStringLiteral("PARCANCEL"), true);
     if (!s.TodosCancelados)
         l << (s.SoloCancelados ? QStringLiteral("AND(CONTRATOSCABECERA.CANCELADO = 1)")
                                : QStringLiteral("AND(CONTRATOSCABECERA.CANCELADO = 0)"));

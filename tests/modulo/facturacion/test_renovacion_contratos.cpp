@@ -2,6 +2,7 @@
 // fresh demo databases.
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/facturacion/ConsultasRenovacion.h"
+#include "modulo/facturacion/IncrementoIPC.h"
 #include "modulo/facturacion/RenovacionContratos.h"
 #include "modulo/facturacion/RenovacionesContratos.h"
 #include "plataforma/ui/dialogservice.h"
@@ -18,6 +19,8 @@
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -258,4 +261,86 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
     }
     EXPECT_EQ(cierre.Vistas.size(), 1);
     ui::DialogService::instance().clearScript();
+}
+
+namespace {
+
+QVariant ligado(const TConsultaVencimientos &c, const QString &nombre) {
+    for (const auto &[n, v] : c.Parametros)
+        if (n == nombre) return v;
+    return {};
+}
+// A selection of the year 2025 with a range of types and signature days.
+template <class Seleccion>
+Seleccion conFirma(const TSeleccionVencimientos::TRango &tipos, bool todas, QDate desde, QDate hasta) {
+    Seleccion s;
+    s.Anio = 2025;
+    s.Tipos = tipos;
+    s.TodasFirmas = todas;
+    s.FirmaDesde = desde;
+    s.FirmaHasta = hasta;
+    return s;
+}
+bool ligaAlgo(const TConsultaVencimientos &c, const QString &prefijo) {
+    for (const auto &p : c.Parametros)
+        if (p.first.startsWith(prefijo)) return true;
+    return false;
+}
+
+}  // namespace
+
+// Both lists of the yearly round bound their code ranges and signature days alike.
+TEST(ListasDelAnio, RangosYDiasDeFirmaComoValoresLigados) {
+    struct Caso {
+        const char *lista;
+        std::function<TConsultaVencimientos(const TSeleccionVencimientos::TRango &, bool, QDate, QDate)> consulta;
+        QString firma;  // the signature column
+    };
+    const Caso casos[] = {
+        {"renovacion",
+         [](const TSeleccionVencimientos::TRango &r, bool todas, QDate d, QDate h) {
+             return ConsultaRenovacion(conFirma<TSeleccionRenovacion>(r, todas, d, h));
+         },
+         QStringLiteral("CONTRATOSCABECERA.FECHAFIRMA")},
+        {"incremento IPC",
+         [](const TSeleccionVencimientos::TRango &r, bool todas, QDate d, QDate h) {
+             return ConsultaIncrementoIPC(conFirma<TSeleccionIncrementoIPC>(r, todas, d, h));
+         },
+         QStringLiteral("C.FECHAFIRMA")},
+    };
+    const QDate abiertoDesde(1899, 12, 30), abiertoHasta(2099, 12, 30);
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.lista);
+        // Only the typed end of a range; nothing with "Todos" whatever is typed.
+        TConsultaVencimientos c = k.consulta({false, QString(), QStringLiteral("T9")}, true, abiertoDesde, abiertoHasta);
+        EXPECT_FALSE(ligado(c, QStringLiteral("PARTIPODESDE")).isValid());
+        EXPECT_EQ(ligado(c, QStringLiteral("PARTIPOHASTA")).toString(), QStringLiteral("T9"));
+        EXPECT_FALSE(ligaAlgo(c, QStringLiteral("PARFIRMA")));
+        c = k.consulta({true, QStringLiteral("T1"), QStringLiteral("T9")}, true, abiertoDesde, abiertoHasta);
+        EXPECT_FALSE(ligaAlgo(c, QStringLiteral("PARTIPO")));
+        // Whole days: from the first one's start to before the day after the last.
+        c = k.consulta({}, false, QDate(2024, 2, 1), QDate(2024, 2, 29));
+        EXPECT_EQ(ligado(c, QStringLiteral("PARFIRMADESDE")).toDateTime(), QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+        EXPECT_EQ(ligado(c, QStringLiteral("PARFIRMAHASTA")).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+        EXPECT_TRUE(c.Lineas.contains(QStringLiteral("AND(%1 < :PARFIRMAHASTA)").arg(k.firma)))
+            << c.Lineas.join('\n').toStdString();
+        // A bound left open is no condition.
+        c = k.consulta({}, false, abiertoDesde, QDate(2024, 2, 29));
+        EXPECT_FALSE(ligado(c, QStringLiteral("PARFIRMADESDE")).isValid());
+        EXPECT_TRUE(ligado(c, QStringLiteral("PARFIRMAHASTA")).isValid());
+        c = k.consulta({}, false, QDate(2024, 2, 1), abiertoHasta);
+        EXPECT_TRUE(ligado(c, QStringLiteral("PARFIRMADESDE")).isValid());
+        EXPECT_FALSE(ligado(c, QStringLiteral("PARFIRMAHASTA")).isValid());
+    }
+    // The cancellation bounds of the renewal keep the contracts never cancelled.
+    TSeleccionRenovacion s;
+    s.Anio = 2025;
+    s.TodasCancelaciones = false;
+    s.CancelDesde = QDate(2024, 1, 1);
+    const TConsultaVencimientos c = ConsultaRenovacion(s);
+    EXPECT_TRUE(c.Lineas.contains(QStringLiteral("AND((CONTRATOSCABECERA.FECHACANCELACION >= :PARCANCELDESDE) OR "
+                                                 "(CONTRATOSCABECERA.FECHACANCELACION IS NULL))")))
+        << c.Lineas.join('\n').toStdString();
+    EXPECT_EQ(ligado(c, QStringLiteral("PARCANCELDESDE")).toDateTime(), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+    EXPECT_FALSE(ligado(c, QStringLiteral("PARCANCELHASTA")).isValid());
 }
