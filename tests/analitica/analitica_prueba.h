@@ -12,6 +12,7 @@
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvPerfil.h"
 #include "tests/fixture/fixture.h"
+#include "tests/modulo/conexion/contexto_prueba.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -38,13 +39,7 @@ protected:
     void SetUp() override {
         tarvo::test::DatabaseTest::SetUp();
         qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
-        ReiniciarContexto();
-        EmpresaActiva = 1;
-        GrupoEmpresasActivo = 1;
-        UsuarioActivo = 2;
-        RutaBaseDatos = fresh().path();
-        NombreUsuario = QLatin1String(tarvo::test::kUser);
-        Password = QLatin1String(tarvo::test::kPassword);
+        tarvo::test::FijarContextoPrueba(fresh().path());
         ui::DialogService::instance().setScript({});
         {
             auto sesionModulo = std::make_unique<::TDatosSesion>();

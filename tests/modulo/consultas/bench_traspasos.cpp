@@ -14,6 +14,7 @@
 #include "modulo/consultas/ModuloTraspasos.h"
 #include "plataforma/sistema/codepage.h"
 #include "tests/fixture/fixture.h"
+#include "tests/modulo/conexion/contexto_prueba.h"
 
 #include <QApplication>
 #include <QDate>
@@ -103,13 +104,7 @@ void escribirFicheros(const QString &carpeta, int contratos)
 // One import as the transfer dialog runs it; its time in milliseconds.
 double traspasar(const FreshDatabase &base, const QString &carpeta)
 {
-    ReiniciarContexto();
-    EmpresaActiva = 1;
-    GrupoEmpresasActivo = 1;
-    UsuarioActivo = 2;
-    RutaBaseDatos = base.path();
-    NombreUsuario = QLatin1String(tarvo::test::kUser);
-    Password = QLatin1String(tarvo::test::kPassword);
+    tarvo::test::FijarContextoPrueba(base.path());
     auto sesion = std::make_unique<TDatosSesion>();
     sesion->TerminarPrograma = [] {};
     DatosSesion = sesion.get();

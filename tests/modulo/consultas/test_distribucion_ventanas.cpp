@@ -439,8 +439,7 @@ protected:
                                 "CAST('TODAY' AS DATE) - 3, FECHAFINVACACIONES = CAST('TODAY' AS DATE) + 10, "
                                 "DIRECCIONVACACIONES = NULL WHERE IDENVIOS = %1")
                      .arg(segundo_));
-        informes_ = std::make_unique<TDatosInformes>();
-        DatosInformes = informes_.get();
+        crearInformes();
         ventana_ = std::make_unique<TFormConsultasDistribucion>();
         ventana_->resize(1100, 700);
         ventana_->show();
@@ -449,8 +448,6 @@ protected:
     void TearDown() override
     {
         ventana_.reset();
-        DatosInformes = nullptr;
-        informes_.reset();
         DatosComunesPrueba::TearDown();
     }
     QList<int> listados()
@@ -462,7 +459,6 @@ protected:
     }
 
     int primero_ = 0, segundo_ = 0;
-    std::unique_ptr<TDatosInformes> informes_;
     std::unique_ptr<TFormConsultasDistribucion> ventana_;
 };
 

@@ -1,16 +1,12 @@
 // The two template maintenance windows over a fresh demo database with a second
 // company group and company: what they list, what their buttons act on, the
 // deletions, and the global export from the window.
-#include "modulo/conexion/ModuloSesion.h"
-#include "modulo/conexion/Varios.h"
 #include "modulo/consultas/MantenimientoFormularios.h"
 #include "modulo/consultas/MantenimientoListados.h"
-#include "modulo/datos/ModuloDatosComunes.h"
-#include "modulo/datos/ModuloDatosInformes.h"
-#include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/pages.h"
 #include "qvlib/qvDBGrid.h"
-#include "tests/fixture/fixture.h"
+#include "tests/modulo/conexion/contexto_prueba.h"
+#include "tests/modulo/datos/modulosdatos_prueba.h"
 
 #include <gtest/gtest.h>
 
@@ -22,68 +18,30 @@
 
 namespace {
 
-class VentanasPlantillas : public tarvo::test::DatabaseTest {
+class VentanasPlantillas : public ModulosDatosPrueba {
 protected:
-    bool withDemo() const override { return true; }
     void SetUp() override {
-        tarvo::test::DatabaseTest::SetUp();
-        ReiniciarContexto();
-        EmpresaActiva = 1;
-        GrupoEmpresasActivo = 1;
-        UsuarioActivo = 2;
-        RutaBaseDatos = fresh().path();
-        NombreUsuario = QLatin1String(tarvo::test::kUser);
-        Password = QLatin1String(tarvo::test::kPassword);
-        ui::DialogService::instance().setScript({});
-        ui::DialogService::instance().clearRecord();
-        db().executeImmediate("INSERT INTO GRUPOEMPRESAS (IDGRUPOEMPRESAS, CODIGO, NOMBRE) VALUES (2, 'G02', 'Otro')");
+        ModulosDatosPrueba::SetUp();
+        tarvo::test::FijarContextoPrueba(fresh().path());
+        ejecutar("INSERT INTO GRUPOEMPRESAS (IDGRUPOEMPRESAS, CODIGO, NOMBRE) VALUES (2, 'G02', 'Otro')");
         // Listings: group 1 has two of 6000 and one of 6130; group 2 one of 6000 and one of 6010.
         const char *listados[] = {"1, 'Alfa', 6000, 'x', 1", "2, 'Beta', 6000, 'y', 1", "3, 'Ajeno', 6000, 'z', 2",
                                   "4, 'SoloOtroGrupo', 6010, 'w', 2", "5, 'Renovar', 6130, NULL, 1"};
         for (const char *l : listados)
-            db().executeImmediate(QStringLiteral("INSERT INTO LISTADOS (IDLISTADOS, NOMBRE, TIPOLISTADO, LISTADO, "
-                                                 "GRUPOEMPRESAS, PRIVADO, GENERADOR) VALUES (%1, 0, 2)")
-                                      .arg(QLatin1String(l)));
+            ejecutar(QStringLiteral("INSERT INTO LISTADOS (IDLISTADOS, NOMBRE, TIPOLISTADO, LISTADO, GRUPOEMPRESAS, "
+                                    "PRIVADO, GENERADOR) VALUES (%1, 0, 2)")
+                         .arg(QLatin1String(l)));
         // Forms: company 1 one of 6000, company 2 one of 6000 and one of 6001.
         const char *formularios[] = {"1, 'Contrato', 6000, 'f', 1", "2, 'Contrato Meseta', 6000, 'g', 2",
                                      "3, 'Otro tipo', 6001, 'h', 2"};
         for (const char *f : formularios)
-            db().executeImmediate(QStringLiteral("INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, "
-                                                 "FORMULARIO, EMPRESA, GENERADOR) VALUES (%1, 2)")
-                                      .arg(QLatin1String(f)));
-        sesion_ = std::make_unique<TDatosSesion>();
-        sesion_->TerminarPrograma = [] {};
-        DatosSesion = sesion_.get();
-        comunes_ = std::make_unique<TDatosComunes>();
-        DatosComunes = comunes_.get();
+            ejecutar(QStringLiteral("INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, FORMULARIO, "
+                                    "EMPRESA, GENERADOR) VALUES (%1, 2)")
+                         .arg(QLatin1String(f)));
+        crearSesion();
+        crearComunes();
         comunes_->AbrirTablasComunes();
-        informes_ = std::make_unique<TDatosInformes>();
-        DatosInformes = informes_.get();
-    }
-    void TearDown() override {
-        DatosInformes = nullptr;
-        informes_.reset();
-        DatosComunes = nullptr;
-        comunes_.reset();
-        DatosSesion = nullptr;
-        sesion_.reset();
-        ui::DialogService::instance().clearScript();
-        ReiniciarContexto();
-        tarvo::test::DatabaseTest::TearDown();
-    }
-    int contar(const QString &sql) {
-        fb::Transaction t(&db());
-        t.start();
-        int n = 0;
-        {
-            fb::Statement s(&db(), &t);
-            s.prepare(sql);
-            s.open();
-            if (s.fetch()) n = s.value(0).toInt();
-            s.close();
-        }
-        t.commit();
-        return n;
+        crearInformes();
     }
     // The values of a column over the rows of a window's query.
     static QStringList columna(db::DataSet &d, const char *campo) {
@@ -98,9 +56,6 @@ protected:
         for (const ui::ShownDialog &d : ui::DialogService::instance().record()) r << d.text;
         return r;
     }
-    std::unique_ptr<TDatosSesion> sesion_;
-    std::unique_ptr<TDatosComunes> comunes_;
-    std::unique_ptr<TDatosInformes> informes_;
 };
 
 TEST_F(VentanasPlantillas, ListadosDelGrupoYAccionesSobreElResaltado) {

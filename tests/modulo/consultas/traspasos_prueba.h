@@ -3,12 +3,10 @@
 // that receives the imported contracts and a folder for the export files.
 #pragma once
 
-#include "modulo/conexion/ModuloSesion.h"
-#include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ModuloTraspasos.h"
 #include "plataforma/sistema/codepage.h"
-#include "plataforma/ui/dialogservice.h"
-#include "tests/fixture/fixture.h"
+#include "tests/modulo/conexion/contexto_prueba.h"
+#include "tests/modulo/datos/modulosdatos_prueba.h"
 
 #include <QFile>
 #include <QStringList>
@@ -17,27 +15,15 @@
 #include <map>
 #include <memory>
 
-class TraspasoPrueba : public tarvo::test::DatabaseTest {
+class TraspasoPrueba : public ModulosDatosPrueba {
 protected:
     static constexpr int kTipo = 900;
 
-    bool withDemo() const override { return true; }
-
     void SetUp() override {
-        tarvo::test::DatabaseTest::SetUp();
-        ReiniciarContexto();
-        EmpresaActiva = 1;
-        GrupoEmpresasActivo = 1;
-        UsuarioActivo = 2;
-        RutaBaseDatos = fresh().path();
-        NombreUsuario = QLatin1String(tarvo::test::kUser);
-        Password = QLatin1String(tarvo::test::kPassword);
+        ModulosDatosPrueba::SetUp();
+        tarvo::test::FijarContextoPrueba(fresh().path());
         PasswordSYSDBA = QStringLiteral("clave");
-        ui::DialogService::instance().setScript({});
-        ui::DialogService::instance().clearRecord();
-        sesion_ = std::make_unique<TDatosSesion>();
-        sesion_->TerminarPrograma = [] {};
-        DatosSesion = sesion_.get();
+        crearSesion();
         sesion_->AbrirBaseDeDatos(RutaBaseDatos, NombreUsuario, Password);
         traspasos_ = std::make_unique<TDatosTraspasos>(sesion_.get());
         DatosTraspasos = traspasos_.get();
@@ -53,32 +39,7 @@ protected:
     void TearDown() override {
         DatosTraspasos = nullptr;
         traspasos_.reset();
-        DatosSesion = nullptr;
-        sesion_.reset();
-        ui::DialogService::instance().clearScript();
-        ReiniciarContexto();
-        tarvo::test::DatabaseTest::TearDown();
-    }
-
-    void ejecutar(const QString &sql) { db().executeImmediate(sql); }
-    QVariant valor(const QString &sql) {
-        const auto filas = consultar(sql);
-        return filas.isEmpty() ? QVariant() : filas.first().value(0);
-    }
-    int contar(const QString &sql) { return valor(sql).toInt(); }
-    QList<QVector<QVariant>> consultar(const QString &sql) {
-        fb::Transaction t(&db());
-        t.start();
-        QList<QVector<QVariant>> filas;
-        {
-            fb::Statement s(&db(), &t);
-            s.prepare(sql);
-            s.open();
-            while (s.fetch()) filas.append(s.row());
-            s.close();
-        }
-        t.commit();
-        return filas;
+        ModulosDatosPrueba::TearDown();
     }
 
     // A record of the contract file: these values, with Cambios replacing some.
@@ -123,7 +84,6 @@ protected:
         if (traspasos_->IBTransaccionTraspasos.isActive()) traspasos_->IBTransaccionTraspasos.commit();
     }
 
-    std::unique_ptr<TDatosSesion> sesion_;
     std::unique_ptr<TDatosTraspasos> traspasos_;
     QTemporaryDir carpeta_;
 };

@@ -17,6 +17,7 @@
 #include "plataforma/ui/application.h"
 #include "plataforma/ui/dialogservice.h"
 #include "tests/fixture/fixture.h"
+#include "tests/modulo/conexion/contexto_prueba.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -96,13 +97,7 @@ double Mediana(std::vector<double> v) {
 }
 
 Medida Medir(const QString &ruta, int repeticiones, int movimientos) {
-    ReiniciarContexto();
-    EmpresaActiva = 1;
-    GrupoEmpresasActivo = 1;
-    UsuarioActivo = 2;
-    RutaBaseDatos = ruta;
-    NombreUsuario = QLatin1String(tarvo::test::kUser);
-    Password = QLatin1String(tarvo::test::kPassword);
+    tarvo::test::FijarContextoPrueba(ruta);
     ui::DialogService::instance().setScript({});
     // Nothing waits for a person: every dialog of the window is closed at once.
     EjecutorDialogosContratos() = [](QDialog &) { return int(QDialog::Rejected); };

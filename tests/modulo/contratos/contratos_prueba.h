@@ -64,13 +64,7 @@ protected:
         const QFileInfo hecho(destino + QStringLiteral("/hecha"));
         if (!hecho.exists() || hecho.lastModified() < QFileInfo(raiz + QStringLiteral("/demo")).lastModified()) {
             tarvo::test::FreshDatabase base(true);
-            ReiniciarContexto();
-            EmpresaActiva = 1;
-            GrupoEmpresasActivo = 1;
-            UsuarioActivo = 2;
-            RutaBaseDatos = base.path();
-            NombreUsuario = QLatin1String(tarvo::test::kUser);
-            Password = QLatin1String(tarvo::test::kPassword);
+            tarvo::test::FijarContextoPrueba(base.path());
             ui::DialogService::instance().setScript({});
             {
                 TDatosSesion sesion;
@@ -172,13 +166,6 @@ protected:
     }
     db::Field &cab(const char *n) { return comunes_->tContratosCabecera.fieldByName(QLatin1String(n)); }
     db::Field &per(const char *n) { return comunes_->tContratosFicha.fieldByName(QLatin1String(n)); }
-
-    static QStringList dialogos() {
-        QStringList r;
-        for (const ui::ShownDialog &d : ui::DialogService::instance().record())
-            r << d.title + QStringLiteral(" | ") + d.text;
-        return r;
-    }
 
     QStringList modales_;
     QList<std::function<int(QDialog &)>> respuestas_;

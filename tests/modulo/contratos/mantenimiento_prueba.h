@@ -55,12 +55,5 @@ protected:
     QString codigoLista() const { return comunes_->qTiposContratos.fieldByName(QStringLiteral("CODIGO")).asString(); }
     QString codigoFicha() const { return comunes_->tTiposContratos.fieldByName(QStringLiteral("CODIGO")).asString(); }
 
-    static QStringList dialogos() {
-        QStringList r;
-        for (const ui::ShownDialog &d : ui::DialogService::instance().record())
-            r << d.title + QStringLiteral(" | ") + d.text;
-        return r;
-    }
-
     std::unique_ptr<QWidget> ventana_;
 };

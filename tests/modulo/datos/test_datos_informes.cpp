@@ -20,8 +20,7 @@ class DatosInformesPrueba : public DatosComunesPrueba {
 protected:
     void SetUp() override {
         DatosComunesPrueba::SetUp();
-        informes_ = std::make_unique<TDatosInformes>();
-        DatosInformes = informes_.get();
+        crearInformes();
         preparados_ = 0;
         anteriorPreparado_ = rpt::setPreparedHook([this](const rpt::Document &d, const rpt::Report &) {
             ++preparados_;
@@ -35,8 +34,6 @@ protected:
     void TearDown() override {
         rpt::setPreparedHook(anteriorPreparado_);
         rpt::setPreviewHook(anteriorVista_);
-        DatosInformes = nullptr;
-        informes_.reset();
         DatosComunesPrueba::TearDown();
     }
     // A listing row of the group with that template (the text as stored).
@@ -71,7 +68,6 @@ protected:
         return r;
     }
 
-    std::unique_ptr<TDatosInformes> informes_;
     int preparados_ = 0, vistas_ = 0;
     QStringList ultimo_;
     rpt::PreparedHook anteriorPreparado_;

@@ -29,8 +29,7 @@ class DialogosImpresion : public DatosComunesPrueba {
 protected:
     void SetUp() override {
         DatosComunesPrueba::SetUp();
-        informes_ = std::make_unique<TDatosInformes>();
-        DatosInformes = informes_.get();
+        crearInformes();
         ASSERT_GT(CrearContratosDemo(*comunes_), 0);
         ASSERT_GT(CrearPlantillasDemo(*comunes_), 0);
         ejecutar("INSERT INTO GRUPOEMPRESAS (IDGRUPOEMPRESAS, CODIGO, NOMBRE) VALUES (2, 'G02', 'Otro')");
@@ -50,11 +49,8 @@ protected:
     void TearDown() override {
         rpt::setPreparedHook(anteriorPreparado_);
         rpt::setPreviewHook(anteriorVista_);
-        DatosInformes = nullptr;
-        informes_.reset();
         DatosComunesPrueba::TearDown();
     }
-    std::unique_ptr<TDatosInformes> informes_;
     QStringList preparados_, vistas_;
     rpt::PreparedHook anteriorPreparado_;
     rpt::PreviewHook anteriorVista_;

@@ -33,52 +33,17 @@ protected:
         DatosSesion->IBTransaccion.commitRetaining();
     }
 
-    // A statement of the session's own default transaction, made permanent at once.
-    void sesion(const QString &sql) {
-        fb::Transaction &tr = DatosSesion->IBTransaccion;
-        tr.ensureStarted();
-        {
-            fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
-            s.prepare(sql);
-            s.execute();
-        }
-        tr.commitRetaining();
-    }
-    QVariantMap fila(const QString &sql) {
-        QVariantMap m;
-        fb::Transaction t(&db());
-        t.start();
-        {
-            fb::Statement s(&db(), &t);
-            s.prepare(sql);
-            s.open();
-            if (s.fetch())
-                for (int i = 0; i < s.columnCount(); ++i) m.insert(s.column(i).alias.toUpper(), s.value(i));
-            s.close();
-        }
-        t.commit();
-        return m;
-    }
     std::vector<TLineaNota> lineas(int albaran) {
         std::vector<TLineaNota> v;
-        fb::Transaction t(&db());
-        t.start();
-        {
-            fb::Statement s(&db(), &t);
-            s.prepare(QString("SELECT NOMBREARTICULO, CANTIDADSTOCK1, PRECIO, BASEIMPONIBLE, PORCENTAJEIVA, "
-                              "PORCENTAJERECARGO, PMC_MANUAL, PRECIOMEDIOCOSTE, COALESCE(ARTICULO, 0), "
-                              "COALESCE(IVA, 0), INVERSION_SUJETO_PASIVO_SN, TIPOCALCULOCOSTEVENTA "
-                              "FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1 ORDER BY NUMEROLINEA")
-                          .arg(albaran));
-            s.open();
-            while (s.fetch())
-                v.push_back({s.value(0).toString(), s.value(1).toDouble(), s.value(2).toDouble(),
-                             s.value(3).toDouble(), s.value(4).toDouble(), s.value(5).toDouble(),
-                             s.value(6).toDouble(), s.value(7).toDouble(), s.value(8).toInt(), s.value(9).toInt(),
-                             s.value(10).toInt(), s.value(11).toString()});
-            s.close();
-        }
-        t.commit();
+        for (const QVector<QVariant> &f :
+             consultar(QString("SELECT NOMBREARTICULO, CANTIDADSTOCK1, PRECIO, BASEIMPONIBLE, PORCENTAJEIVA, "
+                               "PORCENTAJERECARGO, PMC_MANUAL, PRECIOMEDIOCOSTE, COALESCE(ARTICULO, 0), "
+                               "COALESCE(IVA, 0), INVERSION_SUJETO_PASIVO_SN, TIPOCALCULOCOSTEVENTA "
+                               "FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1 ORDER BY NUMEROLINEA")
+                           .arg(albaran)))
+            v.push_back({f[0].toString(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(),
+                         f[5].toDouble(), f[6].toDouble(), f[7].toDouble(), f[8].toInt(), f[9].toInt(), f[10].toInt(),
+                         f[11].toString()});
         return v;
     }
 

@@ -23,13 +23,7 @@ protected:
     void SetUp() override {
         DatosComunesPrueba::SetUp();
         ASSERT_GT(CrearContratosDemo(*comunes_), 0);
-        informes_ = std::make_unique<TDatosInformes>();
-        DatosInformes = informes_.get();
-    }
-    void TearDown() override {
-        DatosInformes = nullptr;
-        informes_.reset();
-        DatosComunesPrueba::TearDown();
+        crearInformes();
     }
     // Opens the type's main dataset as its window would.
     void abrirPrincipal(int tipo) {
@@ -63,7 +57,6 @@ protected:
             break;
         }
     }
-    std::unique_ptr<TDatosInformes> informes_;
 };
 
 TEST_F(PlantillasDemo, CadaTipoImprimeSobreSusDatos) {

@@ -24,6 +24,7 @@
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "plataforma/ui/dialogservice.h"
 #include "tests/fixture/fixture.h"
+#include "tests/modulo/conexion/contexto_prueba.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -193,13 +194,7 @@ void sinEscrituraForzada(const FreshDatabase &base) {
 
 // The run as the user makes it; its time in milliseconds.
 double nuestra(const FreshDatabase &base, long long *paginas = nullptr) {
-    ReiniciarContexto();
-    EmpresaActiva = 1;
-    GrupoEmpresasActivo = 1;
-    UsuarioActivo = 2;
-    RutaBaseDatos = base.path();
-    NombreUsuario = QLatin1String(tarvo::test::kUser);
-    Password = QLatin1String(tarvo::test::kPassword);
+    tarvo::test::FijarContextoPrueba(base.path());
     auto sesion = std::make_unique<TDatosSesion>();
     sesion->TerminarPrograma = [] {};
     DatosSesion = sesion.get();

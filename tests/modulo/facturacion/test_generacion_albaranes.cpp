@@ -120,49 +120,6 @@ protected:
         QFile::remove(TDatosComunes::RutaFicheroIncidencias());
     }
 
-    void sesion(const QString &sql) {
-        fb::Transaction &tr = DatosSesion->IBTransaccion;
-        tr.ensureStarted();
-        {
-            fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
-            s.prepare(sql);
-            s.execute();
-        }
-        tr.commitRetaining();
-    }
-    QVariantMap fila(const QString &sql) {
-        QVariantMap m;
-        fb::Transaction t(&db());
-        t.start();
-        {
-            fb::Statement s(&db(), &t);
-            s.prepare(sql);
-            s.open();
-            if (s.fetch())
-                for (int i = 0; i < s.columnCount(); ++i) m.insert(s.column(i).alias.toUpper(), s.value(i));
-            s.close();
-        }
-        t.commit();
-        return m;
-    }
-    QList<QVariantMap> filas(const QString &sql) {
-        QList<QVariantMap> v;
-        fb::Transaction t(&db());
-        t.start();
-        {
-            fb::Statement s(&db(), &t);
-            s.prepare(sql);
-            s.open();
-            while (s.fetch()) {
-                QVariantMap m;
-                for (int i = 0; i < s.columnCount(); ++i) m.insert(s.column(i).alias.toUpper(), s.value(i));
-                v << m;
-            }
-            s.close();
-        }
-        t.commit();
-        return v;
-    }
     int periodo(const QString &codigo, int n = 1) {
         return contar(QString("SELECT FIRST 1 SKIP %1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
                               "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%2' ORDER BY F.ANIO")
