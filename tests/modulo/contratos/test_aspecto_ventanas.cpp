@@ -3,10 +3,8 @@
 // shows may be cut: no label, button, tab or grid title wider than its room,
 // and no window smaller than its content. Each window (and each of its tabs)
 // leaves a picture under build/capturas.
-#include "modulo/conexion/ModuloSesion.h"
 #include "modulo/consultas/ConsultasVentanas.h"
 #include "modulo/consultas/MantenimientoListados.h"
-#include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ConsultasDistribucion.h"
 #include "modulo/facturacion/ConsultasRenovacion.h"
 #include "modulo/facturacion/ConsultasGeneracionAlbaranesIPC.h"
@@ -20,18 +18,12 @@
 #include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
 #include "modulo/contratos/MantenimientoFormaDistribucion.h"
 #include "modulo/contratos/MantenimientoTiposContratos.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
-#include "modulo/datos/DemoContratos.h"
-#include "modulo/datos/ModuloDatosComunes.h"
-#include "modulo/datos/ModuloDatosInformes.h"
 #include "plataforma/ui/dbgrid.h"
-#include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/pages.h"
 #include "qvlib/qvFormContainer.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvScan.h"
-#include "tests/fixture/fixture.h"
+#include "tests/modulo/contratos/principal_prueba.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -143,22 +135,15 @@ QStringList Cortados(QWidget *ventana) {
     return fallos;
 }
 
-class AspectoVentanasTest : public tarvo::test::DatabaseTest {
+class AspectoVentanasTest : public PrincipalPrueba {
 protected:
-    bool withDemo() const override { return true; }
     void SetUp() override {
-        tarvo::test::DatabaseTest::SetUp();
-        ReiniciarContexto();
-        RegistroVentanas::instancia().Vaciar();
-        DialogService::instance().setScript({});
-        DialogService::instance().clearRecord();
-        sesion_ = std::make_unique<TDatosSesion>();
-        sesion_->TerminarPrograma = [] {};
-        DatosSesion = sesion_.get();
-        comunes_ = std::make_unique<TDatosComunes>();
-        DatosComunes = comunes_.get();
-        informes_ = std::make_unique<TDatosInformes>();
-        DatosInformes = informes_.get();
+        PrincipalPrueba::SetUp();
+        arrancarConContratosDemo();
+    }
+    // Every window of the menus, with the template windows' data module.
+    void registrarVentanas() override {
+        crearInformes();
         RegistrarMantenimientoFiltrosBusquedas();
         RegistrarBorrarContratos();
         RegistrarIncongruenciasCancelacion();
@@ -167,27 +152,6 @@ protected:
         RegistrarMantenimientoContratos();
         RegistrarConsultas();
         RegistrarMantenimientoPlantillas();
-        principal_ = std::make_unique<TFormPrincipalFacturacion>();
-        ASSERT_TRUE(principal_->FormCreate({QStringLiteral("1"), QStringLiteral("1"), fresh().path(),
-                                            QStringLiteral("1"), QStringLiteral("SYSDBA"),
-                                            QLatin1String(tarvo::test::kPassword), QString(), QString(), QString()}));
-        principal_->show();
-        ASSERT_GE(CrearContratosDemo(*comunes_), 3);
-        DatosSesion->IBTransaccion.commitRetaining();
-        DialogService::instance().clearRecord();
-    }
-    void TearDown() override {
-        principal_.reset();
-        DatosInformes = nullptr;
-        informes_.reset();
-        DatosComunes = nullptr;
-        comunes_.reset();
-        DatosSesion = nullptr;
-        sesion_.reset();
-        RegistroVentanas::instancia().Vaciar();
-        DialogService::instance().clearScript();
-        ReiniciarContexto();
-        tarvo::test::DatabaseTest::TearDown();
     }
 
     // Opens each window from its menu and checks it.
@@ -228,11 +192,6 @@ protected:
         }
         if (paginas) paginas->setCurrentIndex(0);
     }
-
-    std::unique_ptr<TDatosSesion> sesion_;
-    std::unique_ptr<TDatosComunes> comunes_;
-    std::unique_ptr<TDatosInformes> informes_;
-    std::unique_ptr<TFormPrincipalFacturacion> principal_;
 };
 
 // At the main window's own starting size.

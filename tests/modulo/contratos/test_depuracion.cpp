@@ -1,18 +1,11 @@
 // The administrator's purge and restore of deleted contracts and the list of
 // cancelled contracts with later periods, opened through the main window's items
 // over a fresh demo database with its demo contracts.
-#include "modulo/conexion/ModuloSesion.h"
-#include "modulo/conexion/Varios.h"
 #include "modulo/contratos/BorrarContratos.h"
 #include "modulo/contratos/IncongruenciasCancelacion.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
-#include "modulo/datos/DemoContratos.h"
-#include "modulo/datos/ModuloDatosComunes.h"
-#include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvFormContainer.h"
-#include "tests/fixture/fixture.h"
+#include "tests/modulo/contratos/principal_prueba.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -28,72 +21,23 @@ using ui::DialogService;
 
 namespace {
 
-class DepuracionTest : public tarvo::test::DatabaseTest {
+class DepuracionTest : public PrincipalPrueba {
 protected:
-    bool withDemo() const override { return true; }
     void SetUp() override {
-        tarvo::test::DatabaseTest::SetUp();
-        ReiniciarContexto();
-        RegistroVentanas::instancia().Vaciar();
-        DialogService::instance().setScript({});
-        DialogService::instance().clearRecord();
-        sesion_ = std::make_unique<TDatosSesion>();
-        sesion_->TerminarPrograma = [] {};
-        DatosSesion = sesion_.get();
-        comunes_ = std::make_unique<TDatosComunes>();
-        DatosComunes = comunes_.get();
+        PrincipalPrueba::SetUp();
+        principal_->resize(1100, 700);
+        arrancarConContratosDemo();
+    }
+    void registrarVentanas() override {
         RegistrarBorrarContratos();
         RegistrarIncongruenciasCancelacion();
-        principal_ = std::make_unique<TFormPrincipalFacturacion>();
-        principal_->resize(1100, 700);
-        ASSERT_TRUE(principal_->FormCreate({QStringLiteral("1"), QStringLiteral("1"), fresh().path(),
-                                            QStringLiteral("1"), QStringLiteral("SYSDBA"),
-                                            QLatin1String(tarvo::test::kPassword), QString(), QString(), QString()}));
-        principal_->show();
-        ASSERT_GE(CrearContratosDemo(*comunes_), 3);
-        DatosSesion->IBTransaccion.commitRetaining();
-        DialogService::instance().clearRecord();
-    }
-    void TearDown() override {
-        principal_.reset();
-        DatosComunes = nullptr;
-        comunes_.reset();
-        DatosSesion = nullptr;
-        sesion_.reset();
-        RegistroVentanas::instancia().Vaciar();
-        DialogService::instance().clearScript();
-        ReiniciarContexto();
-        tarvo::test::DatabaseTest::TearDown();
     }
 
-    // What another user of the database sees (committed work only).
-    QVariant valor(const QString &sql) {
-        fb::Transaction t(&db());
-        t.start();
-        QVariant v;
-        {
-            fb::Statement s(&db(), &t);
-            s.prepare(sql);
-            s.open();
-            if (s.fetch()) v = s.value(0);
-            s.close();
-        }
-        t.commit();
-        return v;
-    }
-    int contar(const QString &sql) { return valor(sql).toInt(); }
     QList<int> contratos() {
         QList<int> r;
-        fb::Transaction t(&db());
-        t.start();
-        {
-            fb::Statement s(&db(), &t);
-            s.prepare(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA ORDER BY 1"));
-            s.open();
-            while (s.fetch()) r << s.value(0).toInt();
-            s.close();
-        }
-        t.commit();
+        for (const QVector<QVariant> &f :
+             consultar(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA ORDER BY 1")))
+            r << f.value(0).toInt();
         return r;
     }
     // Rows of a contract's periods and of what hangs from them.
@@ -130,15 +74,6 @@ protected:
         d.first();
         return r;
     }
-    static QStringList dialogos() {
-        QStringList r;
-        for (const ui::ShownDialog &d : DialogService::instance().record()) r << d.title + QStringLiteral(" | ") + d.text;
-        return r;
-    }
-
-    std::unique_ptr<TDatosSesion> sesion_;
-    std::unique_ptr<TDatosComunes> comunes_;
-    std::unique_ptr<TFormPrincipalFacturacion> principal_;
 };
 
 TEST_F(DepuracionTest, TheListShowsOnlyTheMarkedContractsOfTheCompanyWithTheirTexts) {

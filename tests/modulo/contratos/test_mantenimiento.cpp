@@ -3,8 +3,6 @@
 // deletion, the record count, ordering, saved default filters and closing.
 #include "modulo/contratos/MantenimientoFormaDistribucion.h"
 #include "modulo/contratos/MantenimientoTiposContratos.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
 #include "plataforma/ui/navigator.h"
 #include "plataforma/ui/pages.h"
 #include "qvlib/qvDBComboBox.h"
@@ -13,6 +11,7 @@
 #include "qvlib/qvFormContainer.h"
 #include "qvlib/qvDBLookupCombo.h"
 #include "tests/modulo/contratos/mantenimiento_prueba.h"
+#include "tests/modulo/contratos/principal_prueba.h"
 
 #include <QAction>
 #include <QLabel>
@@ -341,46 +340,15 @@ TEST_F(FormaDistribucionTest, ListsTheCompanysFormsOrderedByCode) {
 }
 
 // The windows opened from the main window's menu, inside its container.
-class VentanasPrincipalTest : public tarvo::test::DatabaseTest {
+class VentanasPrincipalTest : public PrincipalPrueba {
 protected:
-    bool withDemo() const override { return true; }
     void SetUp() override {
-        tarvo::test::DatabaseTest::SetUp();
-        ReiniciarContexto();
+        PrincipalPrueba::SetUp();
         IdFiltroActivo = 0;
-        RegistroVentanas::instancia().Vaciar();
-        DialogService::instance().setScript({});
-        DialogService::instance().clearRecord();
-        sesion_ = std::make_unique<TDatosSesion>();
-        sesion_->TerminarPrograma = [] {};
-        DatosSesion = sesion_.get();
-        comunes_ = std::make_unique<TDatosComunes>();
-        DatosComunes = comunes_.get();
-        principal_ = std::make_unique<TFormPrincipalFacturacion>();
         principal_->resize(1100, 800);
     }
-    void TearDown() override {
-        principal_.reset();
-        QApplication::processEvents();
-        DatosComunes = nullptr;
-        comunes_.reset();
-        DatosSesion = nullptr;
-        sesion_.reset();
-        RegistroVentanas::instancia().Vaciar();
-        DialogService::instance().clearScript();
-        ReiniciarContexto();
-        tarvo::test::DatabaseTest::TearDown();
-    }
-    bool arrancar() {
-        return principal_->FormCreate({QStringLiteral("1"), QStringLiteral("1"), fresh().path(), QStringLiteral("2"),
-                                       QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword),
-                                       QString(), QString(), QString()});
-    }
+    bool arrancar() { return PrincipalPrueba::arrancar(2, QLatin1String(tarvo::test::kUser)); }
     QAction *accion(const char *nombre) const { return principal_->findChild<QAction *>(QLatin1String(nombre)); }
-
-    std::unique_ptr<TDatosSesion> sesion_;
-    std::unique_ptr<TDatosComunes> comunes_;
-    std::unique_ptr<TFormPrincipalFacturacion> principal_;
 };
 
 TEST_F(VentanasPrincipalTest, TheContractTypeItemOpensItsWindowInsideTheContainer) {

@@ -1,14 +1,8 @@
 // The main window over a fresh demo database: the start-up's connection and
 // caption, and the administrator gate of the administrator-only items.
-#include "modulo/conexion/ModuloSesion.h"
-#include "modulo/conexion/Varios.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
-#include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/version.h"
-#include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvFormContainer.h"
-#include "tests/fixture/fixture.h"
+#include "tests/modulo/contratos/principal_prueba.h"
 #include "tests/modulo/contratos/ventanas_prueba.h"
 
 #include <QAbstractButton>
@@ -24,53 +18,18 @@ using ui::DialogService;
 
 namespace {
 
-class PrincipalBDTest : public tarvo::test::DatabaseTest {
+class PrincipalBDTest : public PrincipalPrueba {
 protected:
-    bool withDemo() const override { return true; }
     void SetUp() override {
-        tarvo::test::DatabaseTest::SetUp();
-        ReiniciarContexto();
-        RegistroVentanas::instancia().Vaciar();
-        DialogService::instance().setScript({});
-        DialogService::instance().clearRecord();
-        sesion_ = std::make_unique<TDatosSesion>();
-        sesion_->TerminarPrograma = [] {};
-        DatosSesion = sesion_.get();
-        comunes_ = std::make_unique<TDatosComunes>();
-        DatosComunes = comunes_.get();
-        principal_ = std::make_unique<TFormPrincipalFacturacion>();
+        PrincipalPrueba::SetUp();
         principal_->resize(1000, 700);
     }
-    void TearDown() override {
-        principal_.reset();
-        DatosComunes = nullptr;
-        comunes_.reset();
-        DatosSesion = nullptr;
-        sesion_.reset();
-        RegistroVentanas::instancia().Vaciar();
-        DialogService::instance().clearScript();
-        ReiniciarContexto();
-        tarvo::test::DatabaseTest::TearDown();
-    }
-    QStringList parametros(int usuario, const QString &conexion) {
-        return {QStringLiteral("1"), QStringLiteral("1"), fresh().path(), QString::number(usuario), conexion,
-                QLatin1String(tarvo::test::kPassword), QString()};
-    }
-    static QStringList dialogos() {
-        QStringList r;
-        for (const ui::ShownDialog &d : DialogService::instance().record()) r << d.title + QStringLiteral(" | ") + d.text;
-        return r;
-    }
-
-    std::unique_ptr<TDatosSesion> sesion_;
-    std::unique_ptr<TDatosComunes> comunes_;
-    std::unique_ptr<TFormPrincipalFacturacion> principal_;
 };
 
 }  // namespace
 
 TEST_F(PrincipalBDTest, TheStartConnectsAndSetsTheCaptionAndTheWorkingContext) {
-    ASSERT_TRUE(principal_->FormCreate(parametros(1, QStringLiteral("SYSDBA")) << QString() << QString()));
+    ASSERT_TRUE(arrancar(1, QStringLiteral("SYSDBA")));
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_TRUE(DatosSesion->BaseDatosKelvo.isConnected());
     const QString empresa = DatosComunes->qEmpresas.fieldByName(QStringLiteral("NOMBRE")).asString();
