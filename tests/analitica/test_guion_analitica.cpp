@@ -5,15 +5,14 @@
 // the concept analysis loaded after reloading its fact table. The screenshots
 // stay under build/artefactos/analitica.
 #include "tests/fixture/fixture.h"
+#include "tests/fixture/guion.h"
 #include "tests/qvlib/lector_xlsx.h"
 
-#include "plataforma/fb/fb.h"
 #include "plataforma/sistema/inifile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
@@ -26,7 +25,6 @@ protected:
 
     int ejecutar(const QString &programa, const QStringList &args, const QStringList &guion, const QStringList &respuestas,
                  QString *salida, QString *errores) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // A screen of an office desktop, as the windows are laid out for.
         {
             QFile pantalla(home() + "/pantalla.json");
@@ -34,32 +32,13 @@ protected:
             pantalla.write(R"({"screens": [{"name": "pantalla", "x": 0, "y": 0, "width": 1280, "height": 1024, "dpi": 96,
                 "dpr": 1}]})");
         }
+        QProcessEnvironment env;
         env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + home() + "/pantalla.json");
-        env.insert("TARVO_HOME", home());
-        env.insert("KELVO_CLAVE", QLatin1String(tarvo::test::kPassword));
-        env.insert("TARVO_DIALOG_LOG", home() + "/dialogos.log");
-        env.remove("TARVO_CAPTURA_VENTANA");
-        env.remove("TARVO_UI_SCRIPT");
-        env.remove("TARVO_DIALOG_SCRIPT");
-        auto escribir = [this](const char *nombre, const QStringList &lineas) {
-            QFile f(home() + "/" + QLatin1String(nombre));
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write((lineas.join('\n') + '\n').toUtf8());
-            return f.fileName();
-        };
-        if (!guion.isEmpty()) env.insert("TARVO_UI_SCRIPT", escribir("guion.txt", guion));
-        if (!respuestas.isEmpty()) env.insert("TARVO_DIALOG_SCRIPT", escribir("respuestas.txt", respuestas));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(programa, args);
-        if (!p.waitForFinished(180000)) {
-            p.kill();
-            p.waitForFinished();
-            return -1;
-        }
-        if (salida) *salida = QString::fromUtf8(p.readAllStandardOutput());
-        if (errores) *errores = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const tarvo::test::ResultadoPrograma r =
+            tarvo::test::EjecutarConGuion(programa, args, home(), guion, respuestas, env, 180000);
+        if (salida) *salida = r.salida;
+        if (errores) *errores = r.errores;
+        return r.estado;
     }
     int analitica(int codigo, const QStringList &guion, const QStringList &respuestas, QString *salida, QString *errores) {
         return ejecutar(QStringLiteral(TARVO_ANALITICA_BIN),
@@ -67,20 +46,7 @@ protected:
                          QString::number(codigo)},
                         guion, respuestas, salida, errores);
     }
-    QVariant valor(const QString &sql) {
-        fb::Database db;
-        db.setPath(bd());
-        db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
-        fb::Transaction tr(&db);
-        fb::Statement q(&db, &tr);
-        q.prepare(sql);
-        q.open();
-        const QVariant v = q.fetch() ? q.value(0) : QVariant();
-        q.close();
-        tr.commit();
-        db.detach();
-        return v;
-    }
+    QVariant valor(const QString &sql) { return tarvo::test::ValorEnBase(bd(), sql); }
     // The lines `valor` printed: name, tab, text.
     static QString valorDe(const QString &salida, const QString &nombre, int vez = 0) {
         int n = 0;

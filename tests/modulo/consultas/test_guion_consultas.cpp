@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QImage>
 #include <QStandardPaths>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -22,36 +20,11 @@ protected:
 
     int kelvo(const QStringList &args, const QStringList &guion, QString *salida = nullptr, QString *errores = nullptr,
               const QStringList &respuestas = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TARVO_HOME"), home());
-        env.insert(QStringLiteral("KELVO_CLAVE"), QLatin1String(tarvo::test::kPassword));
-        env.insert(QStringLiteral("TARVO_DIALOG_LOG"), home() + QStringLiteral("/dialogos.log"));
-        env.remove(QStringLiteral("TARVO_CAPTURA_VENTANA"));
-        if (!guion.isEmpty()) {
-            QFile f(home() + QStringLiteral("/guion.txt"));
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write((guion.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-            env.insert(QStringLiteral("TARVO_UI_SCRIPT"), f.fileName());
-        }
-        if (!respuestas.isEmpty()) {
-            QFile f(home() + QStringLiteral("/respuestas.txt"));
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write((respuestas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-            env.insert(QStringLiteral("TARVO_DIALOG_SCRIPT"), f.fileName());
-        }
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KELVO_BIN), args);
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "kelvo no termina";
-            return -1;
-        }
-        if (salida) *salida = QString::fromUtf8(p.readAllStandardOutput());
-        if (errores) *errores = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const tarvo::test::ResultadoPrograma r =
+            tarvo::test::EjecutarConGuion(QStringLiteral(KELVO_BIN), args, home(), guion, respuestas);
+        if (salida) *salida = r.salida;
+        if (errores) *errores = r.errores;
+        return r.estado;
     }
 };
 

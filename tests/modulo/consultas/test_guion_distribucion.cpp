@@ -7,14 +7,10 @@
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
 
-#include "plataforma/fb/fb.h"
-
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -29,31 +25,11 @@ protected:
     int kelvo(const QStringList &args, const QStringList &guion, const QStringList &respuestas, QString *salida,
               QString *errores)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TARVO_HOME", home());
-        env.insert("KELVO_CLAVE", QLatin1String(tarvo::test::kPassword));
-        env.insert("TARVO_DIALOG_LOG", home() + "/dialogos.log");
-        env.remove("TARVO_CAPTURA_VENTANA");
-        auto escribir = [this](const char *nombre, const QStringList &lineas) {
-            QFile f(home() + "/" + QLatin1String(nombre));
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write((lineas.join('\n') + '\n').toUtf8());
-            return f.fileName();
-        };
-        if (!guion.isEmpty()) env.insert("TARVO_UI_SCRIPT", escribir("guion.txt", guion));
-        if (!respuestas.isEmpty()) env.insert("TARVO_DIALOG_SCRIPT", escribir("respuestas.txt", respuestas));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KELVO_BIN), args);
-        if (!p.waitForFinished(240000)) {
-            p.kill();
-            p.waitForFinished();
-            return -1;
-        }
-        if (salida) *salida = QString::fromUtf8(p.readAllStandardOutput());
-        if (errores) *errores = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const tarvo::test::ResultadoPrograma r =
+            tarvo::test::EjecutarConGuion(QStringLiteral(KELVO_BIN), args, home(), guion, respuestas, {}, 240000);
+        if (salida) *salida = r.salida;
+        if (errores) *errores = r.errores;
+        return r.estado;
     }
 
     // ORDEN of the first shipping address of the contract's latest period.
@@ -66,21 +42,7 @@ protected:
                            .arg(QLatin1String(contrato)))
             .toInt();
     }
-    QVariant valorBd(const QString &sql)
-    {
-        fb::Database db;
-        db.setPath(bd());
-        db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
-        fb::Transaction tr(&db);
-        fb::Statement q(&db, &tr);
-        q.prepare(sql);
-        q.open();
-        const QVariant n = q.fetch() ? q.value(0) : QVariant(-1);
-        q.close();
-        tr.commit();
-        db.detach();
-        return n;
-    }
+    QVariant valorBd(const QString &sql) { return tarvo::test::ValorEnBase(bd(), sql, -1); }
 };
 
 using tarvo::test::TextoPdf;

@@ -5,14 +5,10 @@
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
 
-#include "plataforma/fb/fb.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -23,46 +19,13 @@ protected:
     QString bd() const { return home() + QStringLiteral("/demo/KELVO.FDB"); }
 
     int kelvo(const QStringList &args, const QStringList &guion, const QStringList &respuestas, QString *errores) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TARVO_HOME", home());
-        env.insert("KELVO_CLAVE", QLatin1String(tarvo::test::kPassword));
-        env.insert("TARVO_DIALOG_LOG", home() + "/dialogos.log");
-        env.remove("TARVO_CAPTURA_VENTANA");
-        auto escribir = [this](const char *nombre, const QStringList &lineas) {
-            QFile f(home() + "/" + QLatin1String(nombre));
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write((lineas.join('\n') + '\n').toUtf8());
-            return f.fileName();
-        };
-        if (!guion.isEmpty()) env.insert("TARVO_UI_SCRIPT", escribir("guion.txt", guion));
-        if (!respuestas.isEmpty()) env.insert("TARVO_DIALOG_SCRIPT", escribir("respuestas.txt", respuestas));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KELVO_BIN), args);
-        if (!p.waitForFinished(180000)) {
-            p.kill();
-            p.waitForFinished();
-            return -1;
-        }
-        if (errores) *errores = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const tarvo::test::ResultadoPrograma r =
+            tarvo::test::EjecutarConGuion(QStringLiteral(KELVO_BIN), args, home(), guion, respuestas, {}, 180000);
+        if (errores) *errores = r.errores;
+        return r.estado;
     }
 
-    int contar(const QString &sql) {
-        fb::Database db;
-        db.setPath(bd());
-        db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
-        fb::Transaction tr(&db);
-        fb::Statement q(&db, &tr);
-        q.prepare(sql);
-        q.open();
-        const int n = q.fetch() ? q.value(0).toInt() : -1;
-        q.close();
-        tr.commit();
-        db.detach();
-        return n;
-    }
+    int contar(const QString &sql) { return tarvo::test::ValorEnBase(bd(), sql, -1).toInt(); }
 };
 
 TEST_F(GuionPlantillas, VerExportarYElUltimoFormulario) {

@@ -7,12 +7,8 @@
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
 
-#include "plataforma/fb/fb.h"
-
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -29,23 +25,7 @@ protected:
     }
 
     // The first column of the first row of a query on the demo database.
-    QVariant valor(const QString &sql) {
-        fb::Database db;
-        db.setPath(bd());
-        db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
-        QVariant v;
-        {
-            fb::Transaction tr(&db);
-            fb::Statement q(&db, &tr);
-            q.prepare(sql);
-            q.open();
-            if (q.fetch()) v = q.value(0);
-            q.close();
-            tr.commit();
-        }
-        db.detach();
-        return v;
-    }
+    QVariant valor(const QString &sql) { return tarvo::test::ValorEnBase(bd(), sql); }
 };
 
 }  // namespace

@@ -2,12 +2,10 @@
 // and driven by a window script: an edit that `salir` posts, and a failed step
 // that ends the run without committing anything.
 #include "tests/fixture/fixture.h"
+#include "tests/fixture/guion.h"
 
 #include "plataforma/fb/fb.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -15,47 +13,12 @@ namespace {
 
 class GuionVentanasTest : public tarvo::test::TarvoTest {
 protected:
-    struct Resultado {
-        int estado = -1;
-        QString salida, errores;
-    };
+    using Resultado = tarvo::test::ResultadoPrograma;
 
     QString bd() const { return home() + QStringLiteral("/demo/KELVO.FDB"); }
 
-    QProcessEnvironment entorno() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TARVO_HOME"), home());
-        env.insert(QStringLiteral("KELVO_CLAVE"), QLatin1String(tarvo::test::kPassword));
-        env.insert(QStringLiteral("TARVO_DIALOG_LOG"), home() + QStringLiteral("/dialogos.log"));
-        env.remove(QStringLiteral("TARVO_CAPTURA_VENTANA"));
-        return env;
-    }
-
     Resultado kelvo(const QStringList &args, const QStringList &guion = {}) {
-        QProcessEnvironment env = entorno();
-        if (!guion.isEmpty()) {
-            const QString fichero = home() + QStringLiteral("/guion.txt");
-            QFile f(fichero);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write((guion.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-            f.close();
-            env.insert(QStringLiteral("TARVO_UI_SCRIPT"), fichero);
-        }
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KELVO_BIN), args);
-        Resultado r;
-        if (!p.waitForFinished(90000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "kelvo " << args.join(u' ').toStdString() << " no termina";
-            return r;
-        }
-        r.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.salida = QString::fromUtf8(p.readAllStandardOutput());
-        r.errores = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return tarvo::test::EjecutarConGuion(QStringLiteral(KELVO_BIN), args, home(), guion, {}, {}, 90000);
     }
 
     QString nombreTipo(const QString &codigo) {

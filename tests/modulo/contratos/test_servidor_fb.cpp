@@ -3,6 +3,7 @@
 // `kelvo demo` makes the database and TarvoModulo edits it, the module's schema
 // upgrade, two programs editing one contract, and a lock held by another user.
 #include "tests/fixture/fixture.h"
+#include "tests/fixture/guion.h"
 
 #include "modulo/conexion/ModuloSesion.h"
 #include "plataforma/fb/fb.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -39,10 +39,7 @@ std::unique_ptr<QTemporaryDir> carpetaDatos() {
     return std::make_unique<QTemporaryDir>();
 }
 
-struct Resultado {
-    int estado = -1;
-    QString salida, errores;
-};
+using Resultado = tarvo::test::ResultadoPrograma;
 
 // The demo database of one engine, made once per test process by `kelvo demo`.
 struct BaseDemo {
@@ -142,42 +139,17 @@ protected:
     QString usuario() const { return srv_ ? srv_->usuario : QLatin1String(tarvo::test::kUser); }
     QString clave() const { return srv_ ? srv_->clave : QLatin1String(tarvo::test::kPassword); }
 
-    QProcessEnvironment entorno(const QString &casa) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TARVO_HOME"), casa);
+    // This engine's user and password for the programs started on it.
+    QProcessEnvironment credenciales() const {
+        QProcessEnvironment env;
         env.insert(QStringLiteral("KELVO_USUARIO"), usuario());
         env.insert(QStringLiteral("KELVO_CLAVE"), clave());
-        env.remove(QStringLiteral("TARVO_CAPTURA_VENTANA"));
-        env.remove(QStringLiteral("TARVO_UI_SCRIPT"));
-        env.remove(QStringLiteral("TARVO_DIALOG_SCRIPT"));
         return env;
     }
+    QProcessEnvironment entorno(const QString &casa) const { return tarvo::test::EntornoPrograma(casa, credenciales()); }
 
     Resultado kelvo(const QStringList &args, const QString &casa, const QStringList &guion = {}) const {
-        QProcessEnvironment env = entorno(casa);
-        if (!guion.isEmpty()) {
-            const QString fichero = casa + QStringLiteral("/guion.txt");
-            QFile f(fichero);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write((guion.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-            f.close();
-            env.insert(QStringLiteral("TARVO_UI_SCRIPT"), fichero);
-        }
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KELVO_BIN), args);
-        Resultado r;
-        if (!p.waitForFinished(180000)) {
-            p.kill();
-            p.waitForFinished();
-            r.errores = QStringLiteral("kelvo ") + args.value(0) + QStringLiteral(" no termina");
-            return r;
-        }
-        r.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.salida = QString::fromUtf8(p.readAllStandardOutput());
-        r.errores = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return tarvo::test::EjecutarConGuion(QStringLiteral(KELVO_BIN), args, casa, guion, {}, credenciales(), 180000);
     }
 
     // The demo database of this engine; made on first use.

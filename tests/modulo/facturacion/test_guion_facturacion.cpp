@@ -4,12 +4,8 @@
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
 
-#include "plataforma/fb/fb.h"
-
 #include <QDate>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -25,31 +21,9 @@ protected:
         return tarvo::test::EjecutarConGuion(QStringLiteral(KELVO_BIN), args, home(), guion, respuestas);
     }
 
-    void ejecutar(const QString &sql) {
-        fb::Database db;
-        db.setPath(bd());
-        db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
-        db.executeImmediate(sql);
-        db.detach();
-    }
+    void ejecutar(const QString &sql) { tarvo::test::EjecutarEnBase(bd(), sql); }
 
-    int contar(const QString &sql) {
-        fb::Database db;
-        db.setPath(bd());
-        db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
-        int n = 0;
-        {
-            fb::Transaction tr(&db);
-            fb::Statement q(&db, &tr);
-            q.prepare(sql);
-            q.open();
-            if (q.fetch()) n = q.value(0).toInt();
-            q.close();
-            tr.commit();
-        }
-        db.detach();
-        return n;
-    }
+    int contar(const QString &sql) { return tarvo::test::ValorEnBase(bd(), sql).toInt(); }
 };
 
 }  // namespace
