@@ -65,7 +65,20 @@ const QStringList kCuatroColumnas{"A\t4\tA\tF", "B\t20\tB\tF", "C\t8\tC\tF", "D\
 struct Formulario {
     QWidget w;
     QVBoxLayout *lay = new QVBoxLayout(&w);
+    QLineEdit *otro = nullptr;  // the control before the grid, to leave the grid for
     explicit Formulario(const QString &nombre = QStringLiteral("FormPrueba")) { w.setObjectName(nombre); }
+    // A grid of that name over the table with those columns, after a plain edit.
+    TqvDBGrid *rejilla(const char *nombre, Tabla &t, const QStringList &columnas)
+    {
+        otro = new QLineEdit;
+        auto *g = new TqvDBGrid;
+        g->setObjectName(nombre);
+        lay->addWidget(otro);
+        lay->addWidget(g);
+        g->setDataSource(&t.src);
+        g->setSelected(columnas);
+        return g;
+    }
     void mostrar()
     {
         w.resize(600, 400);
@@ -197,17 +210,13 @@ TEST_F(Controles, RejillasIniPrimeraVezColumnaNuevaYRestauracion)
     ASSERT_TRUE(fichero.startsWith(home()));
     ASSERT_FALSE(QFile::exists(fichero));
     const QString seccion = "FormPruebaqvDBGridLista";
+    const QStringList columnas{"A\t4\tCódigo\tT", "B\t20\tNombre~Cliente\tF\tDatos", "C\t8\tImporte\tF\tDatos"};
     {
         // First run: the section is written as soon as the grid is entered.
         Tabla t;
         Formulario f;
-        auto *otro = new QLineEdit;
-        auto *g = new TqvDBGrid;
-        g->setObjectName("qvDBGridLista");
-        f.lay->addWidget(otro);
-        f.lay->addWidget(g);
-        g->setDataSource(&t.src);
-        g->setSelected({"A\t4\tCódigo\tT", "B\t20\tNombre~Cliente\tF\tDatos", "C\t8\tImporte\tF\tDatos"});
+        TqvDBGrid *g = f.rejilla("qvDBGridLista", t, columnas);
+        QLineEdit *otro = f.otro;
         EXPECT_EQ(g->Seccion(), seccion);
         f.mostrar();
         g->setFocus();
@@ -227,13 +236,8 @@ TEST_F(Controles, RejillasIniPrimeraVezColumnaNuevaYRestauracion)
         // Another window with the same grid: entering it brings the layout back.
         Tabla t;
         Formulario f;
-        auto *otro = new QLineEdit;
-        auto *g = new TqvDBGrid;
-        g->setObjectName("qvDBGridLista");
-        f.lay->addWidget(otro);
-        f.lay->addWidget(g);
-        g->setDataSource(&t.src);
-        g->setSelected({"A\t4\tCódigo\tT", "B\t20\tNombre~Cliente\tF\tDatos", "C\t8\tImporte\tF\tDatos"});
+        TqvDBGrid *g = f.rejilla("qvDBGridLista", t, columnas);
+        QLineEdit *otro = f.otro;
         g->setControlType({"A;CheckBox;1;0"});
         f.mostrar();
         otro->setFocus();
@@ -647,13 +651,8 @@ TEST_F(Controles, UnDisenoQueNoSePuedeGuardarSoloSeAvisaEnAnalitica)
         ui::DialogService::instance().clearRecord();
         Tabla t;
         Formulario f;
-        auto *otro = new QLineEdit;
-        auto *g = new TqvDBGrid;
-        g->setObjectName("qvDBGridAnalisis");
-        f.lay->addWidget(otro);
-        f.lay->addWidget(g);
-        g->setDataSource(&t.src);
-        g->setSelected(kTresColumnas);
+        TqvDBGrid *g = f.rejilla("qvDBGridAnalisis", t, kTresColumnas);
+        QLineEdit *otro = f.otro;
         f.mostrar();
         g->setFocus();
         otro->setFocus();
@@ -706,13 +705,8 @@ TEST_F(Controles, SalirDeLaRejillaDesdeSuEditorGuardaElDiseno)
     const QString seccion = "FormPruebaqvDBGridEditor";
     Tabla t;
     Formulario f;
-    auto *otro = new QLineEdit;
-    auto *g = new TqvDBGrid;
-    g->setObjectName("qvDBGridEditor");
-    f.lay->addWidget(otro);
-    f.lay->addWidget(g);
-    g->setDataSource(&t.src);
-    g->setSelected(kTresColumnas);
+    TqvDBGrid *g = f.rejilla("qvDBGridEditor", t, kTresColumnas);
+    QLineEdit *otro = f.otro;
     f.mostrar();
     g->setFocus();
     g->setCurrentColumn(1);

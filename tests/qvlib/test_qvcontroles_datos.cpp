@@ -74,6 +74,34 @@ protected:
         q.sql().setText("SELECT ID, NOMBRE FROM QV_ARTICULOS ORDER BY ID");
     }
 
+    // A lookup combo over the articles in the window, keyed by that column of
+    // theirs, and bound to the orders' article when a data source is given.
+    static TqvDBLookupCombo *comboArticulos(Ventana &v, TqvIBQuery &articulos, const char *clave,
+                                            db::DataSource *pedidos)
+    {
+        auto *combo = new TqvDBLookupCombo;
+        v.lay->addWidget(combo);
+        combo->setLookupDataSet(&articulos);
+        combo->setLookupField(clave);
+        combo->setListField("NOMBRE");
+        if (pedidos) {
+            combo->setDataSource(pedidos);
+            combo->setDataField("ARTICULO");
+        }
+        return combo;
+    }
+
+    // A grid over the articles in the window that keeps no layout file.
+    static TqvDBGrid *rejillaArticulos(Ventana &v, db::DataSource &articulos)
+    {
+        auto *g = new TqvDBGrid;
+        g->GuardarColumnas = false;
+        v.lay->addWidget(g);
+        g->setDataSource(&articulos);
+        g->setSelected({"ID\t4\tId\tT", "NOMBRE\t20\tNombre\tF", "PRECIO\t8\tPrecio\tF"});
+        return g;
+    }
+
     static QStringList textos(const QComboBox &c)
     {
         QStringList out;
@@ -193,13 +221,7 @@ TEST_F(ControlesDatos, LaListaDelComboDeBusquedaEscribeElCodigoYSituaLaTabla)
     articulos.open();
 
     Ventana v;
-    auto *combo = new TqvDBLookupCombo;
-    v.lay->addWidget(combo);
-    combo->setLookupDataSet(&articulos);
-    combo->setLookupField("ID");
-    combo->setListField("NOMBRE");
-    combo->setDataSource(&src);
-    combo->setDataField("ARTICULO");
+    auto *combo = comboArticulos(v, articulos, "ID", &src);
     QStringList sucesos;
     bool modificadoAlCerrar = false;
     int filaAlCambiar = -1;
@@ -268,13 +290,7 @@ TEST_F(ControlesDatos, SinEdicionLaListaNoSeAbreNiEscribe)
     prepararLookup(articulos);
     articulos.open();
     Ventana v;
-    auto *combo = new TqvDBLookupCombo;
-    v.lay->addWidget(combo);
-    combo->setLookupDataSet(&articulos);
-    combo->setLookupField("ID");
-    combo->setListField("NOMBRE");
-    combo->setDataSource(&src);
-    combo->setDataField("ARTICULO");
+    auto *combo = comboArticulos(v, articulos, "ID", &src);
     int abiertas = 0;
     combo->OnDropDown = [&](TqvDBLookupCombo &) { ++abiertas; };
     v.mostrar();
@@ -295,11 +311,7 @@ TEST_F(ControlesDatos, ElComboDeBusquedaSinCampoEligeYSituaLaTabla)
     prepararLookup(articulos);
     articulos.open();
     Ventana v;
-    auto *combo = new TqvDBLookupCombo;
-    v.lay->addWidget(combo);
-    combo->setLookupDataSet(&articulos);
-    combo->setLookupField("NOMBRE");
-    combo->setListField("NOMBRE");
+    auto *combo = comboArticulos(v, articulos, "NOMBRE", nullptr);
     QStringList cambios;
     combo->OnChange = [&](TqvDBLookupCombo &) {
         cambios.append(combo->currentText() + "/" + articulos.fieldByName("ID").asString());
@@ -472,11 +484,7 @@ TEST_F(ControlesDatos, LaFilaInsertadaConLaRejillaSeEscribeYSeGuarda)
     articulos.open();
     db::DataSource src(&articulos);
     Ventana v;
-    auto *g = new TqvDBGrid;
-    g->GuardarColumnas = false;
-    v.lay->addWidget(g);
-    g->setDataSource(&src);
-    g->setSelected({"ID\t4\tId\tT", "NOMBRE\t20\tNombre\tF", "PRECIO\t8\tPrecio\tF"});
+    TqvDBGrid *g = rejillaArticulos(v, src);
     v.mostrar();
     g->setFocus();
     QTest::keyClick(g, Qt::Key_Insert);
@@ -619,11 +627,7 @@ TEST_F(ControlesDatos, EventosDeCeldasTitulosYBotonesDeLaRejilla)
     articulos.open();
     db::DataSource src(&articulos);
     Ventana v;
-    auto *g = new TqvDBGrid;
-    g->GuardarColumnas = false;
-    v.lay->addWidget(g);
-    g->setDataSource(&src);
-    g->setSelected({"ID\t4\tId\tT", "NOMBRE\t20\tNombre\tF", "PRECIO\t8\tPrecio\tF"});
+    TqvDBGrid *g = rejillaArticulos(v, src);
     QStringList celdas;
     g->OnDrawColumnCell = [&](TqvDBGrid &, const QRect &, db::Field *f, const ui::GridColumn &c, QStyle::State) {
         ASSERT_NE(f, nullptr);

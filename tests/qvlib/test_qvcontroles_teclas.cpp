@@ -51,27 +51,14 @@ struct Banco {
 
     explicit Banco(Tipo t, bool enterToTab)
     {
-        auto registrar = [this](QWidget &, int &k, Qt::KeyboardModifiers) { teclas.append(k); };
         switch (t) {
-        case Tipo::Edit: {
-            auto *c = new TqvDBEdit;
-            c->EnterToTab = enterToTab;
-            c->OnKeyDown = registrar;
-            c->SetEtiqueta1(etiqueta);
-            c->SetEtiqueta2(etiqueta2);
-            c->SetEtiqueta(true);
-            control = c;
+        case Tipo::Edit:
+            preparar(new TqvDBEdit, enterToTab);
             break;
-        }
         case Tipo::Combo: {
             auto *c = new TqvDBComboBox;
             c->addItems({"Uno", "Dos", "Tres"});
-            c->EnterToTab = enterToTab;
-            c->OnKeyDown = registrar;
-            c->SetEtiqueta1(etiqueta);
-            c->SetEtiqueta2(etiqueta2);
-            c->SetEtiqueta(true);
-            control = c;
+            preparar(c, enterToTab);
             break;
         }
         case Tipo::Lookup: {
@@ -79,42 +66,25 @@ struct Banco {
             c->addItem("Uno", 1);
             c->addItem("Dos", 2);
             c->addItem("Tres", 3);
-            c->EnterToTab = enterToTab;
-            c->OnKeyDown = registrar;
-            c->SetEtiqueta1(etiqueta);
-            c->SetEtiqueta2(etiqueta2);
-            c->SetEtiqueta(true);
-            control = c;
+            preparar(c, enterToTab);
             break;
         }
         case Tipo::Fecha: {
             auto *c = new TqvDBDateTimePicker;
             c->setValue(QDateTime(QDate(2024, 3, 5), QTime(19, 2, 13)));
-            c->EnterToTab = enterToTab;
-            c->OnKeyDown = registrar;
-            c->SetEtiqueta1(etiqueta);
-            c->SetEtiqueta2(etiqueta2);
-            c->SetEtiqueta(true);
-            control = c;
+            preparar(c, enterToTab);
             break;
         }
         case Tipo::Imagen: {
             auto *c = new TqvDBImage;
             c->setMinimumSize(40, 30);
-            c->EnterToTab = enterToTab;
-            c->OnKeyDown = registrar;
-            c->SetEtiqueta1(etiqueta);
-            c->SetEtiqueta2(etiqueta2);
-            c->SetEtiqueta(true);
-            control = c;
+            preparar(c, enterToTab);
             break;
         }
         case Tipo::Boton: {
             auto *c = new TqvButton("Aceptar");
-            c->EnterToTab = enterToTab;
-            c->OnKeyDown = registrar;
+            preparar(c, enterToTab);
             QObject::connect(c, &QPushButton::clicked, [this] { ++pulsaciones; });
-            control = c;
             break;
         }
         }
@@ -129,6 +99,20 @@ struct Banco {
         for (QWidget *x : {static_cast<QWidget *>(etiqueta), static_cast<QWidget *>(etiqueta2),
                            static_cast<QWidget *>(antes), control, static_cast<QWidget *>(despues)})
             lay->addWidget(x);
+    }
+    // The members every kind shares: the Enter-as-Tab switch, the key event that
+    // records the keys, and the caption labels for those that have them.
+    template <class C>
+    void preparar(C *c, bool enterToTab)
+    {
+        c->EnterToTab = enterToTab;
+        c->OnKeyDown = [this](QWidget &, int &k, Qt::KeyboardModifiers) { teclas.append(k); };
+        if constexpr (requires(C *x, QLabel *l) { x->SetEtiqueta1(l); }) {
+            c->SetEtiqueta1(etiqueta);
+            c->SetEtiqueta2(etiqueta2);
+            c->SetEtiqueta(true);
+        }
+        control = c;
     }
     bool mostrar()
     {
