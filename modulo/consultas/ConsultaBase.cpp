@@ -607,21 +607,6 @@ void TFormConsultaBase::CondicionSiNo(TConstructorSQL &B, const TGrupoSiNo &G, c
         B.Linea(LineaSegundo);
 }
 
-void TFormConsultaBase::CondicionesContrato(TConstructorSQL &B, const TGrupoCodigos *Clientes,
-                                            const TGrupoCodigos *Tipos, const TGrupoCodigos *Contratos,
-                                            const TGrupoFechas *Firma, const TGrupoFechas *Cancelacion,
-                                            const QString &ColumnaCancelacion, bool ConNulos,
-                                            const TGrupoSiNo *Cancelados, const QString &ColumnaCancelado)
-{
-    CondicionCodigos(B, *Clientes, QStringLiteral("CLIENTES.CODIGO"), QStringLiteral("PARCLIENTE"));
-    CondicionCodigos(B, *Tipos, QStringLiteral("CONTRATOSTIPOS.CODIGO"), QStringLiteral("PARTIPO"));
-    CondicionCodigos(B, *Contratos, QStringLiteral("CONTRATOSCABECERA.CODIGO"), QStringLiteral("PARCONTRATO"));
-    CondicionFechas(B, *Firma, QStringLiteral("CONTRATOSCABECERA.FECHAFIRMA"), QStringLiteral("PARFIRMA"));
-    CondicionFechas(B, *Cancelacion, ColumnaCancelacion, QStringLiteral("PARCANCEL"), ConNulos);
-    CondicionSiNo(B, *Cancelados, QStringLiteral("AND(%1 = 1)").arg(ColumnaCancelado),
-                  QStringLiteral("AND(%1 = 0)").arg(ColumnaCancelado));
-}
-
 // ---------------------------------------------------------------- actions
 
 double TFormConsultaBase::SumarImportes()

@@ -186,14 +186,6 @@ protected:
     static void CondicionSiNo(TConstructorSQL &B, const TGrupoSiNo &G, const QString &LineaPrimero,
                               const QString &LineaSegundo);
 
-    // The conditions that every window writes first, in this order: customers,
-    // types, contracts, signature date, cancellation date (on ColumnaCancelacion;
-    // ConNulos keeps the rows without one) and the cancelled filter (on ColumnaCancelado).
-    static void CondicionesContrato(TConstructorSQL &B, const TGrupoCodigos *Clientes, const TGrupoCodigos *Tipos,
-                                    const TGrupoCodigos *Contratos, const TGrupoFechas *Firma,
-                                    const TGrupoFechas *Cancelacion, const QString &ColumnaCancelacion,
-                                    bool ConNulos, const TGrupoSiNo *Cancelados, const QString &ColumnaCancelado);
-
     // Opens the query with the text of B (closed first); a failure shows "Error en la consulta".
     void AbrirConsulta(const TConstructorSQL &B);
 

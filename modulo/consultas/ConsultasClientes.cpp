@@ -4,10 +4,10 @@
 #include <QRadioButton>
 
 TFormConsultasClientesGeneral::TFormConsultasClientesGeneral(QWidget *parent)
-    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasClientesGeneral"),
-                        QStringLiteral("Consultas Clientes con Contrato"),
-                        QStringLiteral("Consulta Clientes con Contrato"), DatosComunes->qConsultasClientes,
-                        DatosComunes->dsConsultasClientesQuery, QStringLiteral("consultasdeclientes.htm"), true)
+    : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasClientesGeneral"),
+                             QStringLiteral("Consultas Clientes con Contrato"),
+                             QStringLiteral("Consulta Clientes con Contrato"), DatosComunes->qConsultasClientes,
+                             DatosComunes->dsConsultasClientesQuery, QStringLiteral("consultasdeclientes.htm"), true)
 {
     Columnas({ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"), ColumnaConsulta("NOMBRECLIENTE", 30, "Nombre Cliente"),
               ColumnaConsulta("NIFCLIENTES", 12, "DNI Cliente"), ColumnaConsulta("CODIGOTIPOCONTRATO", 10, "Cod Tipo"),
@@ -29,12 +29,7 @@ TFormConsultasClientesGeneral::TFormConsultasClientesGeneral(QWidget *parent)
 
     QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar"));
     GrupoOrdenNombreCodigo(sel, RadioButtonOrdenarNombre, RadioButtonOrdenarCodigo);
-    Tipos = GrupoTiposContrato(sel);
-    Clientes = GrupoClientes(sel, TBusquedaConsulta::ClientesPorCodigo);
-    Firma = GrupoFirma(sel);
-    Cancelacion = GrupoCancelacion(sel);
-    Cancelados = GrupoCancelados(sel);
-    Contratos = GrupoContratos(sel);
+    GruposContrato(sel, TBusquedaConsulta::ClientesPorCodigo);
     Periodos = GrupoPeriodos(sel, QStringLiteral("Periodos"));
     IPC = GrupoSiNo(sel, QStringLiteral("Aplicar IPC"), QStringLiteral("CheckBoxIPCTodos"),
                     QStringLiteral("suiRadioButtonSiIPC"), QStringLiteral(" SI Aplicar IPC"),
@@ -43,32 +38,18 @@ TFormConsultasClientesGeneral::TFormConsultasClientesGeneral(QWidget *parent)
 
 void TFormConsultasClientesGeneral::ConstruirSQL(TConstructorSQL &B)
 {
-    B.Lineas({"SELECT", "  CONTRATOSCABECERA.IDCLIENTE,CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
-              "  CONTRATOSCABECERA.IDCONTRATOSTIPOS,CONTRATOSCABECERA.CODIGO,",
-              "  CONTRATOSCABECERA.NOMBRE,CONTRATOSCABECERA.FECHACANCELACION,",
-              "  CONTRATOSCABECERA.FECHAFIRMA,CONTRATOSCABECERA.OBSERVACIONES,",
-              "  CONTRATOSCABECERA.FECHAALTA,CONTRATOSCABECERA.FECHAMODIFICACION,",
-              "  CONTRATOSCABECERA.CANCELADO,CONTRATOSCABECERA.BORRADO,",
-              "  CONTRATOSCABECERA.USUARIOALTA,CONTRATOSCABECERA.USUARIOMODIFICACION,",
-              "  CLIENTES.NOMBRE AS NOMBRECLIENTE,CLIENTES.CODIGO AS CODIGOCLIENTE,",
-              "  CLIENTES.RAZONSOCIAL AS RAZONSOCIALCLIENTE,CLIENTES.DIRECCION AS DIRECCIONCLIENTE,",
-              "  CLIENTES.LOCALIDAD AS LOCALIDADCLIENTE,CLIENTES.CODIGOPOSTAL AS CODIGOPOSTALCLIENTE,",
-              "  CLIENTES.PROVINCIA AS PROVINCIACLIENTE,CLIENTES.TELEFONO1 AS TELEFONOCLIENTE,",
-              "  CLIENTES.NIF AS NIFCLIENTES,CONTRATOSTIPOS.CODIGO as CodigoTipoContrato,",
-              "  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,CONTRATOSFICHA.ANIO as Periodo,",
+    B.Linea(QStringLiteral("SELECT"));
+    ColumnasContratoCliente(B);
+    B.Lineas({"  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,CONTRATOSFICHA.ANIO as Periodo,",
               "  CONTRATOSFICHA.TOTALALBARAN AS Importe", "FROM CONTRATOSCABECERA",
               "INNER JOIN CLIENTES ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
               "INNER JOIN CONTRATOSTIPOS ON", " (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
               "LEFT OUTER JOIN CONTRATOSFICHA ON",
               " (CONTRATOSCABECERA.IDCONTRATOSCABECERA = CONTRATOSFICHA.IDCONTRATOSCABECERA)",
               "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)AND (CONTRATOSCABECERA.BORRADO = 0)"});
-    CondicionesContrato(B, Clientes, Tipos, Contratos, Firma, Cancelacion,
-                        QStringLiteral("CONTRATOSFICHA.FECHA_CANCELACION"), true, Cancelados,
-                        QStringLiteral("CONTRATOSFICHA.CANCELACION_EN_PERIODO"));
+    CondicionesContrato(B, TCancelacionDe::Periodo, true);
     CondicionSiNo(B, *IPC, QStringLiteral("AND(CONTRATOSFICHA.IPC_NOAPLICARLOSN = 0)"),
                   QStringLiteral("AND(CONTRATOSFICHA.IPC_NOAPLICARLOSN = 1)"));
     CondicionNumeros(B, *Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));
-    B.Linea(RadioButtonOrdenarNombre->isChecked()
-                ? QStringLiteral("ORDER BY CLIENTES.NOMBRE,CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO")
-                : QStringLiteral("ORDER BY CLIENTES.CODIGO,CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO"));
+    B.Linea(OrdenCliente(RadioButtonOrdenarNombre, QStringLiteral("CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO")));
 }

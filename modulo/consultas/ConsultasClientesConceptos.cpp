@@ -6,10 +6,11 @@
 #include <QSet>
 
 TFormConsultasClientesConceptos::TFormConsultasClientesConceptos(QWidget *parent)
-    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasClientesConceptos"),
-                        QStringLiteral("Consultas Clientes y Conceptos"),
-                        QStringLiteral("Consulta Clientes y Conceptos"), DatosComunes->qConsultasClientesConceptos,
-                        DatosComunes->dsConsultasClientesConceptos, QStringLiteral("consultasdeclientes.htm"), true)
+    : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasClientesConceptos"),
+                             QStringLiteral("Consultas Clientes y Conceptos"),
+                             QStringLiteral("Consulta Clientes y Conceptos"),
+                             DatosComunes->qConsultasClientesConceptos, DatosComunes->dsConsultasClientesConceptos,
+                             QStringLiteral("consultasdeclientes.htm"), true)
 {
     Columnas({ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"), ColumnaConsulta("NOMBRECLIENTE", 50, "Nombre Cliente"),
               ColumnaConsulta("ANIO", 10, "Periodo"), ColumnaConsulta("NOMBREARTICULO", 50, "Articulo"),
@@ -26,10 +27,7 @@ TFormConsultasClientesConceptos::TFormConsultasClientesConceptos(QWidget *parent
                              QStringLiteral("qvDBEditLookupConceptoHasta"), TBusquedaConsulta::Articulos);
 
     QWidget *mas = AgregarPestana(QStringLiteral("TabSheetMas"), QStringLiteral("Mas Selección"));
-    Firma = GrupoFirma(mas);
-    Cancelacion = GrupoCancelacion(mas);
-    Cancelados = GrupoCancelados(mas);
-    Contratos = GrupoContratos(mas);
+    GruposFirmaCancelacionContratos(mas);
 }
 
 void TFormConsultasClientesConceptos::ConstruirSQL(TConstructorSQL &B)
@@ -37,20 +35,9 @@ void TFormConsultasClientesConceptos::ConstruirSQL(TConstructorSQL &B)
     B.Lineas({"SELECT", "  CONTRATOSLINEASALBARAN.IDARTICULO,CONTRATOSLINEASALBARAN.IDCONTRATOSFICHA,",
               "  CONTRATOSLINEASALBARAN.NOMBREARTICULO,CONTRATOSLINEASALBARAN.CANTIDAD,",
               "  CONTRATOSLINEASALBARAN.PRECIO,CONTRATOSLINEASALBARAN.IDCONTRATOSLINEASALBARAN,",
-              "  CONTRATOSFICHA.ANIO,CONTRATOSLINEASALBARAN.IDALMACENLINEA,", "  ARTICULOS.CODIGO AS CODIGOARTICULO,",
-              "  CONTRATOSCABECERA.IDCLIENTE,CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
-              "  CONTRATOSCABECERA.IDCONTRATOSTIPOS,CONTRATOSCABECERA.CODIGO,",
-              "  CONTRATOSCABECERA.NOMBRE,CONTRATOSCABECERA.FECHACANCELACION,",
-              "  CONTRATOSCABECERA.FECHAFIRMA,CONTRATOSCABECERA.OBSERVACIONES,",
-              "  CONTRATOSCABECERA.FECHAALTA,CONTRATOSCABECERA.FECHAMODIFICACION,",
-              "  CONTRATOSCABECERA.CANCELADO,CONTRATOSCABECERA.BORRADO,",
-              "  CONTRATOSCABECERA.USUARIOALTA,CONTRATOSCABECERA.USUARIOMODIFICACION,",
-              "  CLIENTES.NOMBRE AS NOMBRECLIENTE,CLIENTES.CODIGO AS CODIGOCLIENTE,",
-              "  CLIENTES.RAZONSOCIAL AS RAZONSOCIALCLIENTE,CLIENTES.DIRECCION AS DIRECCIONCLIENTE,",
-              "  CLIENTES.LOCALIDAD AS LOCALIDADCLIENTE,CLIENTES.CODIGOPOSTAL AS CODIGOPOSTALCLIENTE,",
-              "  CLIENTES.PROVINCIA AS PROVINCIACLIENTE,CLIENTES.TELEFONO1 AS TELEFONOCLIENTE,",
-              "  CLIENTES.NIF AS NIFCLIENTES,CONTRATOSTIPOS.CODIGO as CodigoTipoContrato,",
-              "  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,", "  CONTRATOSFICHA.TOTALALBARAN as Importe",
+              "  CONTRATOSFICHA.ANIO,CONTRATOSLINEASALBARAN.IDALMACENLINEA,", "  ARTICULOS.CODIGO AS CODIGOARTICULO,"});
+    ColumnasContratoCliente(B);
+    B.Lineas({"  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,", "  CONTRATOSFICHA.TOTALALBARAN as Importe",
               "FROM CONTRATOSLINEASALBARAN",
               "INNER JOIN CONTRATOSFICHA ON (CONTRATOSFICHA.IDCONTRATOSFICHA = CONTRATOSLINEASALBARAN.IDCONTRATOSFICHA)",
               "INNER JOIN CONTRATOSCABECERA ON (CONTRATOSCABECERA.IDCONTRATOSCABECERA = "
@@ -59,14 +46,11 @@ void TFormConsultasClientesConceptos::ConstruirSQL(TConstructorSQL &B)
               "INNER JOIN ARTICULOS ON (ARTICULOS.IDARTICULOS = CONTRATOSLINEASALBARAN.IDARTICULO)",
               "INNER JOIN CONTRATOSTIPOS ON", " (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
               "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)AND (CONTRATOSCABECERA.BORRADO = 0)"});
-    CondicionesContrato(B, Clientes, Tipos, Contratos, Firma, Cancelacion,
-                        QStringLiteral("CONTRATOSFICHA.FECHA_CANCELACION"), false, Cancelados,
-                        QStringLiteral("CONTRATOSFICHA.CANCELACION_EN_PERIODO"));
+    CondicionesContrato(B, TCancelacionDe::Periodo, false);
     CondicionCodigos(B, *Conceptos, QStringLiteral("ARTICULOS.CODIGO"), QStringLiteral("PARARTICULO"));
     CondicionNumeros(B, *Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));
-    B.Linea(RadioButtonOrdenarNombre->isChecked()
-                ? QStringLiteral("ORDER BY CLIENTES.NOMBRE,CONTRATOSFICHA.ANIO,CONTRATOSLINEASALBARAN.NUMEROLINEA")
-                : QStringLiteral("ORDER BY CLIENTES.CODIGO,CONTRATOSFICHA.ANIO,CONTRATOSLINEASALBARAN.NUMEROLINEA"));
+    B.Linea(OrdenCliente(RadioButtonOrdenarNombre,
+                         QStringLiteral("CONTRATOSFICHA.ANIO,CONTRATOSLINEASALBARAN.NUMEROLINEA")));
 }
 
 double TFormConsultasClientesConceptos::SumarImportes()

@@ -4,10 +4,10 @@
 #include <QRadioButton>
 
 TFormConsultasClientesVencimientos::TFormConsultasClientesVencimientos(QWidget *parent)
-    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasClientesVencimientos"),
-                        QStringLiteral("Consultas Clientes Vencimientos"),
-                        QStringLiteral("Consulta Clientes Vencimientos"), DatosComunes->qConsultasClientesVenci,
-                        DatosComunes->dsConsultasClientesVenci, QStringLiteral("consultasdeclientes.htm"), true)
+    : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasClientesVencimientos"),
+                             QStringLiteral("Consultas Clientes Vencimientos"),
+                             QStringLiteral("Consulta Clientes Vencimientos"), DatosComunes->qConsultasClientesVenci,
+                             DatosComunes->dsConsultasClientesVenci, QStringLiteral("consultasdeclientes.htm"), true)
 {
     Columnas({ColumnaConsulta("CODIGOCONTRATO", 6, "Cod Contra"),
               ColumnaConsulta("NOMBRECONTRATO", 35, "Nombre Contrato"),
@@ -39,10 +39,7 @@ TFormConsultasClientesVencimientos::TFormConsultasClientesVencimientos(QWidget *
 
     QWidget *contrato = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar Contrato"));
     Tipos = GrupoTiposContrato(contrato);
-    Firma = GrupoFirma(contrato);
-    Cancelacion = GrupoCancelacion(contrato);
-    Cancelados = GrupoCancelados(contrato);
-    Contratos = GrupoContratos(contrato);
+    GruposFirmaCancelacionContratos(contrato);
 }
 
 void TFormConsultasClientesVencimientos::ConstruirSQL(TConstructorSQL &B)
@@ -65,17 +62,8 @@ void TFormConsultasClientesVencimientos::ConstruirSQL(TConstructorSQL &B)
               "  ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
               "WHERE (CONTRATOSCABECERA.BORRADO = 0) AND (CONTRATOSTIPOS.EMPRESA = :EMPRESA)",
               "AND (CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS IS NOT NULL)"});
-    CondicionesContrato(B, Clientes, Tipos, Contratos, Firma, Cancelacion,
-                        QStringLiteral("CONTRATOSFICHA.FECHA_CANCELACION"), true, Cancelados,
-                        QStringLiteral("CONTRATOSFICHA.CANCELACION_EN_PERIODO"));
-    CondicionNumeros(B, *Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));
-    CondicionFechas(B, *Vencimiento, QStringLiteral("CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO"),
-                    QStringLiteral("PARVENCI"));
-    CondicionNumeros(B, *Importes, QStringLiteral("CONTRATOSVENCIMIENTOS.IMPORTE"), QStringLiteral("PARIMPORTE"));
-    CondicionSiNo(B, *Facturados, QStringLiteral("AND(CONTRATOSVENCIMIENTOS.FACTURADO = 1)"),
-                  QStringLiteral("AND(CONTRATOSVENCIMIENTOS.FACTURADO = 0)"));
-    CondicionSiNo(B, *Confirmados, QStringLiteral("AND(CONTRATOSVENCIMIENTOS.CONFIRMADO = 1)"),
-                  QStringLiteral("AND(CONTRATOSVENCIMIENTOS.CONFIRMADO = 0)"));
+    CondicionesContrato(B, TCancelacionDe::Periodo, true);
+    CondicionesVencimientos(B, *Periodos, *Vencimiento, *Importes, *Facturados, *Confirmados);
     B.Linea(RadioButtonOrdenarAnio->isChecked()
                 ? QStringLiteral("ORDER BY CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,CONTRATOSFICHA.ANIO")
                 : QStringLiteral("ORDER BY CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,extract (year from "

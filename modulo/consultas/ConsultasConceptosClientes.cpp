@@ -4,9 +4,10 @@
 #include <QRadioButton>
 
 TFormConsultasConceptosClientes::TFormConsultasConceptosClientes(QWidget *parent)
-    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasConceptosClientes"), QStringLiteral("Consultas Conceptos"),
-                        QStringLiteral("Consulta Conceptos Clientes"), DatosComunes->qConsultasConceptosClientes,
-                        DatosComunes->dsConsultasConceptosClientes, QStringLiteral("consultadeconceptos.htm"), false)
+    : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasConceptosClientes"),
+                             QStringLiteral("Consultas Conceptos"), QStringLiteral("Consulta Conceptos Clientes"),
+                             DatosComunes->qConsultasConceptosClientes, DatosComunes->dsConsultasConceptosClientes,
+                             QStringLiteral("consultadeconceptos.htm"), false)
 {
     Columnas({ColumnaConsulta("CODIGOARTICULO", 10, "Cód. Artículo"),
               ColumnaConsulta("NOMBREARTICULO", 35, "Nombre Concepto"),
@@ -27,12 +28,7 @@ TFormConsultasConceptosClientes::TFormConsultasConceptosClientes(QWidget *parent
                              QStringLiteral("qvDBEditLookupArticulosHasta"), TBusquedaConsulta::Articulos);
 
     QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar Cliente"));
-    Tipos = GrupoTiposContrato(sel);
-    Clientes = GrupoClientes(sel, TBusquedaConsulta::Clientes);
-    Firma = GrupoFirma(sel);
-    Cancelacion = GrupoCancelacion(sel);
-    Cancelados = GrupoCancelados(sel);
-    Contratos = GrupoContratos(sel);
+    GruposContrato(sel, TBusquedaConsulta::Clientes);
     Periodos = GrupoPeriodos(sel, QStringLiteral("Periodos"));
 }
 
@@ -58,9 +54,7 @@ void TFormConsultasConceptosClientes::ConstruirSQL(TConstructorSQL &B)
               "left outer join CLIENTES", "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
               "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA) ", "AND (ARTICULOS.IDARTICULOS IS NOT NULL) ",
               "AND (CONTRATOSCABECERA.BORRADO = 0)"});
-    CondicionesContrato(B, Clientes, Tipos, Contratos, Firma, Cancelacion,
-                        QStringLiteral("CONTRATOSFICHA.FECHA_CANCELACION"), true, Cancelados,
-                        QStringLiteral("CONTRATOSFICHA.CANCELACION_EN_PERIODO"));
+    CondicionesContrato(B, TCancelacionDe::Periodo, true);
     CondicionNumeros(B, *Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));
     CondicionCodigos(B, *Articulos, QStringLiteral("ARTICULOS.CODIGO"), QStringLiteral("PARARTICULO"));
     B.Linea(RadioButtonOrdenarNombre->isChecked()

@@ -55,10 +55,10 @@ void Cabeza(TConstructorSQL &B, bool ConFicha)
 }  // namespace
 
 TFormConsultasVencimientosClientes::TFormConsultasVencimientosClientes(QWidget *parent)
-    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasVencimientosClientes"),
-                        QStringLiteral("Consultas Vencimientos"), QStringLiteral("Consulta Vencimientos"),
-                        DatosComunes->qConsultasVencimientos, DatosComunes->dsConsultaVencimientos,
-                        QStringLiteral("consultadevencimientos.htm"), false)
+    : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasVencimientosClientes"),
+                             QStringLiteral("Consultas Vencimientos"), QStringLiteral("Consulta Vencimientos"),
+                             DatosComunes->qConsultasVencimientos, DatosComunes->dsConsultaVencimientos,
+                             QStringLiteral("consultadevencimientos.htm"), false)
 {
     BotonConfirmar = new QToolButton(PanelSuperiorConsulta);
     BotonConfirmar->setObjectName(QStringLiteral("BotonConfirmar"));
@@ -154,17 +154,8 @@ void TFormConsultasVencimientosClientes::ConstruirSQL(TConstructorSQL &B)
     B.Linea(Generados[1]->isChecked()
                 ? QStringLiteral(" AND (CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS IS NULL)")
                 : QStringLiteral(" AND (CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS IS NOT NULL)"));
-    CondicionesContrato(B, Clientes, Tipos, Contratos, Firma, Cancelacion,
-                        QStringLiteral("CONTRATOSFICHA.FECHA_CANCELACION"), true, Cancelados,
-                        QStringLiteral("CONTRATOSFICHA.CANCELACION_EN_PERIODO"));
-    CondicionNumeros(B, *Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));
-    CondicionFechas(B, *Vencimiento, QStringLiteral("CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO"),
-                    QStringLiteral("PARVENCI"));
-    CondicionNumeros(B, *Importes, QStringLiteral("CONTRATOSVENCIMIENTOS.IMPORTE"), QStringLiteral("PARIMPORTE"));
-    CondicionSiNo(B, *Facturados, QStringLiteral("AND(CONTRATOSVENCIMIENTOS.FACTURADO = 1)"),
-                  QStringLiteral("AND(CONTRATOSVENCIMIENTOS.FACTURADO = 0)"));
-    CondicionSiNo(B, *Confirmados, QStringLiteral("AND(CONTRATOSVENCIMIENTOS.CONFIRMADO = 1)"),
-                  QStringLiteral("AND(CONTRATOSVENCIMIENTOS.CONFIRMADO = 0)"));
+    CondicionesContrato(B, TCancelacionDe::Periodo, true);
+    CondicionesVencimientos(B, *Periodos, *Vencimiento, *Importes, *Facturados, *Confirmados);
     CondicionFechas(B, *Fin, QStringLiteral("CONTRATOSFICHA.FECHAFIN"), QStringLiteral("PARFECHAFIN"));
     CondicionFechas(B, *Inicio, QStringLiteral("CONTRATOSFICHA.FECHAINICIO"), QStringLiteral("PARFECHAINICIO"));
     CondicionCodigos(B, *FormasPago, QStringLiteral("FORMASPAGO.CODIGO"), QStringLiteral("PARFPAGO"));

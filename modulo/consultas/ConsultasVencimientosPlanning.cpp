@@ -12,10 +12,10 @@
 #include <QSpinBox>
 
 TFormConsultasVencimientosPlanning::TFormConsultasVencimientosPlanning(QWidget *parent)
-    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasVencimientosPlanning"),
-                        QStringLiteral("Consultas Planning Anual"), QStringLiteral("Consulta Planning Anual"),
-                        DatosComunes->qVenciPlanningAnual, DatosComunes->dsVenciPlanningAnual,
-                        QStringLiteral("consultadevencimientos.htm"), false)
+    : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasVencimientosPlanning"),
+                             QStringLiteral("Consultas Planning Anual"), QStringLiteral("Consulta Planning Anual"),
+                             DatosComunes->qVenciPlanningAnual, DatosComunes->dsVenciPlanningAnual,
+                             QStringLiteral("consultadevencimientos.htm"), false)
 {
     AgregarABarra(new QLabel(QStringLiteral("Año:"), PanelSuperiorConsulta));
     RxSpinAnioActual = new QSpinBox(PanelSuperiorConsulta);
@@ -37,12 +37,7 @@ TFormConsultasVencimientosPlanning::TFormConsultasVencimientosPlanning(QWidget *
 
     QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar"));
     GrupoOrdenNombreCodigo(sel, RadioButtonOrdenarNombre, RadioButtonOrdenarCodigo);
-    Tipos = GrupoTiposContrato(sel);
-    Clientes = GrupoClientes(sel, TBusquedaConsulta::ClientesPorCodigo);
-    Firma = GrupoFirma(sel);
-    Cancelacion = GrupoCancelacion(sel);
-    Cancelados = GrupoCancelados(sel);
-    Contratos = GrupoContratos(sel);
+    GruposContrato(sel, TBusquedaConsulta::ClientesPorCodigo);
 
     // Every change of the year's text runs the selection; the window opens on the current year.
     // The spin box signals the numbers it takes, its editor every other text (an
@@ -61,34 +56,20 @@ TFormConsultasVencimientosPlanning::TFormConsultasVencimientosPlanning(QWidget *
 
 void TFormConsultasVencimientosPlanning::ConstruirSQL(TConstructorSQL &B)
 {
-    B.Lineas({"SELECT", "  CONTRATOSCABECERA.IDCLIENTE,CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
-              "  CONTRATOSCABECERA.IDCONTRATOSTIPOS,CONTRATOSCABECERA.CODIGO,",
-              "  CONTRATOSCABECERA.NOMBRE,CONTRATOSCABECERA.FECHACANCELACION,",
-              "  CONTRATOSCABECERA.FECHAFIRMA,CONTRATOSCABECERA.OBSERVACIONES,",
-              "  CONTRATOSCABECERA.FECHAALTA,CONTRATOSCABECERA.FECHAMODIFICACION,",
-              "  CONTRATOSCABECERA.CANCELADO,CONTRATOSCABECERA.BORRADO,",
-              "  CONTRATOSCABECERA.USUARIOALTA,CONTRATOSCABECERA.USUARIOMODIFICACION,",
-              "  CLIENTES.NOMBRE AS NOMBRECLIENTE,CLIENTES.CODIGO AS CODIGOCLIENTE,",
-              "  CLIENTES.RAZONSOCIAL AS RAZONSOCIALCLIENTE,CLIENTES.DIRECCION AS DIRECCIONCLIENTE,",
-              "  CLIENTES.LOCALIDAD AS LOCALIDADCLIENTE,CLIENTES.CODIGOPOSTAL AS CODIGOPOSTALCLIENTE,",
-              "  CLIENTES.PROVINCIA AS PROVINCIACLIENTE,CLIENTES.TELEFONO1 AS TELEFONOCLIENTE,",
-              "  CLIENTES.NIF AS NIFCLIENTES,CONTRATOSTIPOS.CODIGO as CodigoTipoContrato,",
-              "  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,CONTRATOSFICHA.ANIO", "FROM CONTRATOSCABECERA",
+    B.Linea(QStringLiteral("SELECT"));
+    ColumnasContratoCliente(B);
+    B.Lineas({"  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,CONTRATOSFICHA.ANIO", "FROM CONTRATOSCABECERA",
               "LEFT OUTER JOIN CONTRATOSFICHA",
               "  ON (CONTRATOSFICHA.IDCONTRATOSCABECERA = CONTRATOSCABECERA.IDCONTRATOSCABECERA)",
               "INNER JOIN CLIENTES ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
               "INNER JOIN CONTRATOSTIPOS ON", " (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
               "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)AND (CONTRATOSCABECERA.BORRADO = 0)"});
-    CondicionesContrato(B, Clientes, Tipos, Contratos, Firma, Cancelacion,
-                        QStringLiteral("CONTRATOSCABECERA.FECHACANCELACION"), true, Cancelados,
-                        QStringLiteral("CONTRATOSCABECERA.CANCELADO"));
+    CondicionesContrato(B, TCancelacionDe::Contrato, true);
     // A text that is not a number is year 0, which selects nothing.
     bool ok = false;
     const int anio = RxSpinAnioActual->cleanText().trimmed().toInt(&ok);
     B.Condicion(QStringLiteral("AND(CONTRATOSFICHA.ANIO = :PARANIO)"), QStringLiteral("PARANIO"), ok ? anio : 0);
-    B.Linea(RadioButtonOrdenarNombre->isChecked()
-                ? QStringLiteral("ORDER BY CLIENTES.NOMBRE,CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO")
-                : QStringLiteral("ORDER BY CLIENTES.CODIGO,CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO"));
+    B.Linea(OrdenCliente(RadioButtonOrdenarNombre, QStringLiteral("CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO")));
 }
 
 void RegistrarConsultas()

@@ -3,7 +3,7 @@
 # window's routines; the program registers them in its window registry.
 add_library(modulo_consultas_ventanas STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ConsultaBase.h ${CMAKE_CURRENT_LIST_DIR}/ConsultaBase.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConsultasVentanas.h
+  ${CMAKE_CURRENT_LIST_DIR}/ConsultasVentanas.h ${CMAKE_CURRENT_LIST_DIR}/ConsultaContratos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConsultasVencimientosClientes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConsultasClientesVencimientos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConsultasClientes.cpp
