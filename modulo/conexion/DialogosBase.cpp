@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScreen>
 
 TDialogoModal::TDialogoModal(QWidget *parent) : QDialog(parent)
@@ -47,4 +49,23 @@ void TDialogoModal::Centrar()
     QRect r = frameGeometry();
     r.moveCenter(s->availableGeometry().center());
     move(r.topLeft());
+}
+
+void BotonesAceptarCancelar(QWidget *Dialogo, QBoxLayout *Raiz, QPushButton *&Aceptar, QPushButton *&Cancelar,
+                            bool AceptarPorDefecto)
+{
+    auto *botones = new QHBoxLayout;
+    botones->addStretch(1);
+    Aceptar = new QPushButton(QStringLiteral("&Aceptar"), Dialogo);
+    Aceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
+    if (AceptarPorDefecto)
+        Aceptar->setDefault(true);
+    else
+        Aceptar->setAutoDefault(false);
+    Cancelar = new QPushButton(QStringLiteral("&Cancelar"), Dialogo);
+    Cancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
+    Cancelar->setAutoDefault(false);
+    botones->addWidget(Aceptar);
+    botones->addWidget(Cancelar);
+    Raiz->addLayout(botones);
 }

@@ -1,11 +1,14 @@
 // What the shared modal dialogs have in common: they tell how they ended
-// (OK, Cancel or Escape, or the close box) in the dialog service's terms.
+// (OK, Cancel or Escape, or the close box) in the dialog service's terms. And
+// the row of "&Aceptar" and "&Cancelar" that many of the module's dialogs end with.
 #pragma once
 
 #include "plataforma/ui/dialogservice.h"
 
 #include <QDialog>
 
+class QBoxLayout;
+class QPushButton;
 class QShowEvent;
 
 class TDialogoModal : public QDialog {
@@ -29,3 +32,9 @@ protected:
 private:
     bool cerradoConAspa_ = false;
 };
+
+// "&Aceptar" and "&Cancelar" (named BitBtnAceptar and BitBtnCancelar) at the
+// right of a row added to Raiz. Enter presses Aceptar when AceptarPorDefecto;
+// otherwise neither button takes it.
+void BotonesAceptarCancelar(QWidget *Dialogo, QBoxLayout *Raiz, QPushButton *&Aceptar, QPushButton *&Cancelar,
+                            bool AceptarPorDefecto);

@@ -274,6 +274,19 @@ bool MostrarDialogoBotones(const QString &Titulo, const QString &Texto, int Icon
                                  iconoDialogo(Icono), true));
 }
 
+bool IntentarOAvisar(const QString &Titulo, const QString &Texto, int Icono, const std::function<void()> &Accion)
+{
+    try {
+        Accion();
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        MostrarDialogo(Titulo, Texto + ui::exceptionText(std::current_exception()), Icono, 1);
+        return false;
+    }
+    return true;
+}
+
 bool MostrarErrorAviso(const QString &TextoCorto, const QString &TextoLargo)
 {
     return MostrarError(QStringLiteral("Aviso"), TextoCorto, TextoLargo);

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 class QObject;
 
@@ -25,6 +26,10 @@ bool MostrarDialogo(const QString &Titulo, const QString &Texto, int Icono, int 
 // As MostrarDialogo with the captions of the two buttons replaced.
 bool MostrarDialogoBotones(const QString &Titulo, const QString &Texto, int Icono, int Botones,
                            const QString &TextoAceptar, const QString &TextoCancelar);
+// Runs Accion. A failure of it (the silent abort aside, which goes on) is shown
+// by MostrarDialogo with OK alone, Texto followed by the error's text; then the
+// answer is false.
+bool IntentarOAvisar(const QString &Titulo, const QString &Texto, int Icono, const std::function<void()> &Accion);
 // Error dialog captioned "Aviso"; a beep after it; true on OK.
 bool MostrarErrorAviso(const QString &TextoCorto, const QString &TextoLargo);
 // Error dialog captioned Titulo; a beep after it; true on OK.

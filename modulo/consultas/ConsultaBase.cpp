@@ -626,20 +626,15 @@ void TFormConsultaBase::AbrirConsulta(const TConstructorSQL &B)
 {
     if (EditTotalImportes)
         EditTotalImportes->clear();
-    try {
-        B.Aplicar(FConsulta);
-        FConsulta.open();
-        if (EditTotalImportes)
-            EditTotalImportes->setText(TextoTotalImportes(SumarImportes()));
-    } catch (const ui::SilentAbort &) {
-        throw;
-    } catch (...) {
-        MostrarDialogo(QStringLiteral("Error en la consulta"),
-                       QStringLiteral("Se produjo un error al realizar la consulta, asegurese de que las opciones son "
-                                      "las correctas.Error: ") +
-                           ui::exceptionText(std::current_exception()),
-                       2, 1);
-    }
+    IntentarOAvisar(QStringLiteral("Error en la consulta"),
+                    QStringLiteral("Se produjo un error al realizar la consulta, asegurese de que las opciones son "
+                                   "las correctas.Error: "),
+                    2, [&] {
+                        B.Aplicar(FConsulta);
+                        FConsulta.open();
+                        if (EditTotalImportes)
+                            EditTotalImportes->setText(TextoTotalImportes(SumarImportes()));
+                    });
 }
 
 void TFormConsultaBase::SpeedButtonSeleccionConsultaClick()

@@ -424,18 +424,12 @@ void TFormConsultasDistribucion::ListadoClick()
     // Nothing to print before the first "Selección".
     if (!Consulta().active()) return;
     if (RadioButtonEtiquetas->isChecked()) {
-        try {
-            DatosComunes->GenerarEtiquetasDistribucion(RxSpinEditEtiquetasCopias->value(), FechaDesde().date(),
-                                                       FechaHasta().date());
-        } catch (const ui::SilentAbort &) {
-            throw;
-        } catch (...) {
-            MostrarDialogo(QStringLiteral("Error"),
-                           QStringLiteral("Error al cargar la RX de etiquetas. Error: ") +
-                               ui::exceptionText(std::current_exception()),
-                           2, 1);
+        if (!IntentarOAvisar(QStringLiteral("Error"), QStringLiteral("Error al cargar la RX de etiquetas. Error: "), 2,
+                             [this] {
+                                 DatosComunes->GenerarEtiquetasDistribucion(RxSpinEditEtiquetasCopias->value(),
+                                                                            FechaDesde().date(), FechaHasta().date());
+                             }))
             return;
-        }
         Consulta().first();
         ImprimirListadoTipo(6120, 0, this);
     } else {

@@ -424,19 +424,12 @@ void TFormConsultasDistribucionOrden::SpeedButton3Click()
 
 bool TFormConsultasDistribucionOrden::GuardarConfiguracion()
 {
-    try {
-        if (Filas().isEditing()) Filas().post();
-        SinMarcar([this] { FLista->Guardar(); });
-    } catch (const ui::SilentAbort &) {
-        throw;
-    } catch (...) {
-        MostrarDialogo(QStringLiteral("Error al Guardar"),
-                       QStringLiteral("No se ha guardado ninguna dirección; la lista conserva los cambios. Error: ") +
-                           ui::exceptionText(std::current_exception()),
-                       3, 1);
-        return false;
-    }
-    return true;
+    return IntentarOAvisar(QStringLiteral("Error al Guardar"),
+                           QStringLiteral("No se ha guardado ninguna dirección; la lista conserva los cambios. Error: "),
+                           3, [this] {
+                               if (Filas().isEditing()) Filas().post();
+                               SinMarcar([this] { FLista->Guardar(); });
+                           });
 }
 
 void TFormConsultasDistribucionOrden::SpeedButton4Click()

@@ -1,5 +1,6 @@
 #include "modulo/consultas/FichaCliente.h"
 
+#include "modulo/conexion/DialogosBase.h"
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/BusquedasDistribucion.h"
@@ -8,7 +9,6 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,16 +46,7 @@ TFormFichaCliente::TFormFichaCliente(int IdCliente, const QString &CodigoCliente
     g->addWidget(new QLabel(QStringLiteral("Zona:"), this), 1, 0);
     g->addWidget(qvDBEditLookupZonaCliente, 1, 1);
     g->addWidget(LabelNombreZona, 1, 2);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch(1);
-    BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
-    BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-    for (QPushButton *b : {BitBtnAceptar, BitBtnCancelar}) b->setAutoDefault(false);
-    botones->addWidget(BitBtnAceptar);
-    botones->addWidget(BitBtnCancelar);
-    raiz->addLayout(botones);
+    BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, false);
 
     qvDBEditLookupZonaCliente->OnConfirmarCambios = [this](QObject *) {
         FIdZona = CampoElegido(qvDBEditLookupZonaCliente, "IDZONAS").toInt();
@@ -102,21 +93,15 @@ void TFormFichaCliente::BitBtnAceptarClick()
         return;
     TSentenciaSQL &s = DatosComunes->IBSQLUpdateCliente;
     fb::Transaction *tr = s.transaction();
-    try {
-        if (tr && !tr->isActive()) tr->start();
-        s.ParamByName(QStringLiteral("ZONA"), FIdZona ? QVariant(FIdZona) : QVariant());
-        s.ParamByName(QStringLiteral("IDCLIENTES"), FIdCliente);
-        s.ExecQuery();
-        if (tr && tr->isActive()) tr->commitRetaining();
-    } catch (const ui::SilentAbort &) {
-        throw;
-    } catch (...) {
-        MostrarDialogo(QStringLiteral("Zona del Cliente"),
-                       QStringLiteral("No se ha podido cambiar la zona del cliente. Error: ") +
-                           ui::exceptionText(std::current_exception()),
-                       3, 1);
+    if (!IntentarOAvisar(QStringLiteral("Zona del Cliente"),
+                         QStringLiteral("No se ha podido cambiar la zona del cliente. Error: "), 3, [&] {
+                             if (tr && !tr->isActive()) tr->start();
+                             s.ParamByName(QStringLiteral("ZONA"), FIdZona ? QVariant(FIdZona) : QVariant());
+                             s.ParamByName(QStringLiteral("IDCLIENTES"), FIdCliente);
+                             s.ExecQuery();
+                             if (tr && tr->isActive()) tr->commitRetaining();
+                         }))
         return;
-    }
     FCambiada = true;
     accept();
 }

@@ -1,5 +1,6 @@
 #include "modulo/consultas/FichaDireccionEnvio.h"
 
+#include "modulo/conexion/DialogosBase.h"
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/BusquedasDistribucion.h"
@@ -192,16 +193,7 @@ TFormFichaDireccionEnvio::TFormFichaDireccionEnvio(QWidget *parent) : QDialog(pa
     MemoTextoDirObsNormales->installEventFilter(this);
     MemoTextoDirObsEtiqueta->installEventFilter(this);
 
-    auto *botones = new QHBoxLayout;
-    botones->addStretch(1);
-    BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
-    BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-    for (QPushButton *b : {BitBtnAceptar, BitBtnCancelar}) b->setAutoDefault(false);
-    botones->addWidget(BitBtnAceptar);
-    botones->addWidget(BitBtnCancelar);
-    raiz->addLayout(botones);
+    BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, false);
 
     Enlazar({qvDBEditLookupEnvioDistribucion, LabelNombreDistribucion, "IDFORMADISTRIBUCION", "NOMBREFORMADISTRIBUCION",
              "CODIGOFORMADISTRIBUCION", "IDCONTRATOSFORMADISTRIBUCION"});
@@ -327,18 +319,12 @@ void TFormFichaDireccionEnvio::BitBtnAceptarClick()
     r.IdFormaDistribucion = entero("IDFORMADISTRIBUCION");
     r.IdRuta = entero("IDRUTA");
     r.IdZona = entero("IDZONA");
-    try {
-        if (d.isEditing()) d.post();
-    } catch (const ui::SilentAbort &) {
-        throw;
-    } catch (...) {
-        // The record stays in edit: nothing typed is lost.
-        MostrarDialogo(QStringLiteral("Ficha Dirección Envío"),
-                       QStringLiteral("No se ha podido guardar la dirección. Error: ") +
-                           ui::exceptionText(std::current_exception()),
-                       3, 1);
+    // A failed post leaves the record in edit: nothing typed is lost.
+    if (!IntentarOAvisar(QStringLiteral("Ficha Dirección Envío"),
+                         QStringLiteral("No se ha podido guardar la dirección. Error: "), 3, [&] {
+                             if (d.isEditing()) d.post();
+                         }))
         return;
-    }
     FResultados = r;
     accept();
 }

@@ -1,7 +1,8 @@
 #include "modulo/consultas/VentanaMoverLineaaPosicion.h"
 
+#include "modulo/conexion/DialogosBase.h"
+
 #include <QFont>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,17 +23,7 @@ TFormVentanaMoverLineaaPosicion::TFormVentanaMoverLineaaPosicion(QWidget *parent
     EditNumeroLinea = new QLineEdit(this);
     EditNumeroLinea->setObjectName(QStringLiteral("EditNumeroLinea"));
     raiz->addWidget(EditNumeroLinea);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch(1);
-    BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
-    BitBtnAceptar->setDefault(true);
-    BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-    BitBtnCancelar->setAutoDefault(false);
-    botones->addWidget(BitBtnAceptar);
-    botones->addWidget(BitBtnCancelar);
-    raiz->addLayout(botones);
+    BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, true);
     connect(BitBtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,5 +1,6 @@
 #include "modulo/datos/CopiarPlantilla.h"
 
+#include "modulo/conexion/DialogosBase.h"
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
@@ -45,17 +46,7 @@ TFormCopiarPlantillaBase::TFormCopiarPlantillaBase(QWidget *parent, const QStrin
     fila->addWidget(lookup_, 1);
     raiz->addLayout(fila);
 
-    auto *botones = new QHBoxLayout;
-    botones->addStretch(1);
-    BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
-    BitBtnAceptar->setAutoDefault(false);
-    BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-    BitBtnCancelar->setAutoDefault(false);
-    botones->addWidget(BitBtnAceptar);
-    botones->addWidget(BitBtnCancelar);
-    raiz->addLayout(botones);
+    BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, false);
     connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtnAceptarClick(); }); });
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,5 +1,6 @@
 #include "modulo/datos/ImprimirListado.h"
 
+#include "modulo/conexion/DialogosBase.h"
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
@@ -19,7 +20,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -172,17 +172,7 @@ TFormImprimirPlantilla::TFormImprimirPlantilla(QWidget *parent, bool Listado)
         memo_->setMaximumHeight(70);
         raiz->addWidget(memo_);
     }
-    auto *botones = new QHBoxLayout;
-    botones->addStretch(1);
-    BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
-    BitBtnAceptar->setDefault(true);
-    BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-    BitBtnCancelar->setAutoDefault(false);
-    botones->addWidget(BitBtnAceptar);
-    botones->addWidget(BitBtnCancelar);
-    raiz->addLayout(botones);
+    BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, true);
 
     connect(qvBotonOpcionesImpresora, &QPushButton::clicked, this, [this] { ui::guard([this] { OpcionesClick(); }); });
     connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { AceptarClick(); }); });
