@@ -3,6 +3,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
+#include "modulo/contratos/ContratosComun.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
@@ -143,12 +144,7 @@ void ConfigurarBusquedaConsulta(TqvDBEditLookup *Edit, TBusquedaConsulta Tipo)
 
 ui::GridColumn ColumnaConsulta(const char *Campo, int Ancho, const char *Titulo)
 {
-    ui::GridColumn c;
-    c.fieldName = QString::fromLatin1(Campo);
-    c.width = Ancho;
-    c.title = QString::fromUtf8(Titulo);
-    c.readOnly = true;
-    return c;
+    return ColumnaSoloLectura(Campo, Ancho, Titulo);
 }
 
 QString TextoTotalImportes(double Suma)

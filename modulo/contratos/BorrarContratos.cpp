@@ -4,6 +4,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
+#include "modulo/contratos/ContratosComun.h"
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
@@ -11,7 +12,6 @@
 #include "qvlib/qvDBGrid.h"
 
 #include <QCheckBox>
-#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -31,15 +31,6 @@ QString TextoError(std::exception_ptr e) {
     } catch (...) {
         return {};
     }
-}
-
-QLabel *Titulo(const QString &texto, int puntos, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    QFont f = l->font();
-    f.setBold(true);
-    f.setPointSize(puntos);
-    l->setFont(f);
-    return l;
 }
 
 }  // namespace
@@ -87,26 +78,21 @@ TFormBorrarContratos::TFormBorrarContratos(QWidget *parent) : QWidget(parent) {
 
     auto *raiz = new QVBoxLayout(this);
     auto *cabecera = new QHBoxLayout;
-    cabecera->addWidget(Titulo(QStringLiteral("Borrar Contratos Definitivamente"), 14, this));
+    cabecera->addWidget(TituloNegrita(QStringLiteral("Borrar Contratos Definitivamente"), 14, this));
     cabecera->addStretch();
     auto *ayuda = new QPushButton(QStringLiteral("?"), this);
     ayuda->setObjectName(QStringLiteral("BotonAyuda"));
     cabecera->addWidget(ayuda);
     raiz->addLayout(cabecera);
-    raiz->addWidget(Titulo(QStringLiteral("Lista de Contratos marcados como borrados"), 10, this));
+    raiz->addWidget(TituloNegrita(QStringLiteral("Lista de Contratos marcados como borrados"), 10, this));
 
     auto *cuerpo = new QHBoxLayout;
     qvDBGridBorrados = new TqvDBGrid(this);
     qvDBGridBorrados->setObjectName(QStringLiteral("qvDBGridBorrados"));
     qvDBGridBorrados->gridReadOnly = true;
     qvDBGridBorrados->setDataSource(&dsListaBorrados);
-    auto col = [](const char *campo, const char *titulo, int ancho) {
-        ui::GridColumn c;
-        c.fieldName = QLatin1String(campo);
-        c.title = QString::fromUtf8(titulo);
-        c.width = ancho;
-        c.readOnly = true;
-        return c;
+    const auto col = [](const char *campo, const char *titulo, int ancho) {
+        return ColumnaSoloLectura(campo, ancho, titulo);
     };
     qvDBGridBorrados->setColumns({col("TIPOCODIGO", "Cod Tipo", 3), col("TIPONOMBRE", "Tipo", 25),
                                   col("CODIGO", "Cod Contra", 5), col("NOMBRE", "Nombre Contrato", 35),
@@ -135,7 +121,7 @@ TFormBorrarContratos::TFormBorrarContratos(QWidget *parent) : QWidget(parent) {
     raiz->addLayout(cuerpo, 1);
 
     auto *pie = new QHBoxLayout;
-    auto *aviso = Titulo(QStringLiteral("Los contratos que se eliminen ya no se podrán recuperar"), 10, this);
+    auto *aviso = TituloNegrita(QStringLiteral("Los contratos que se eliminen ya no se podrán recuperar"), 10, this);
     aviso->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     pie->addWidget(aviso);
     pie->addStretch();

@@ -301,6 +301,24 @@ void CopiarDireccionCliente(TCustomQvDBEditLookup *Busqueda, db::DataSet &Envios
         Envios.fieldByName(QLatin1String(destino) + Sufijo).setValue(ValorBusqueda(Busqueda, QLatin1String(origen)));
 }
 
+ui::GridColumn ColumnaSoloLectura(const char *Campo, int Ancho, const char *Titulo) {
+    ui::GridColumn c;
+    c.fieldName = QString::fromLatin1(Campo);
+    c.width = Ancho;
+    c.title = QString::fromUtf8(Titulo);
+    c.readOnly = true;
+    return c;
+}
+
+QLabel *TituloNegrita(const QString &Texto, int Puntos, QWidget *Padre) {
+    auto *l = new QLabel(Texto, Padre);
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPointSize(Puntos);
+    l->setFont(f);
+    return l;
+}
+
 void ColumnasRejilla(ui::DBGrid *Rejilla, const QStringList &Lineas) {
     QFont negrita = Rejilla->titleFont();
     negrita.setBold(true);

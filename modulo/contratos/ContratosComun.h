@@ -130,7 +130,12 @@ void CopiarDireccionCliente(TCustomQvDBEditLookup *Busqueda, db::DataSet &Envios
 
 namespace ui {
 class DBGrid;
+struct GridColumn;
 }
+// A read-only grid column: field, width in characters, title.
+ui::GridColumn ColumnaSoloLectura(const char *Campo, int Ancho, const char *Titulo);
+// A bold caption of Puntos points.
+QLabel *TituloNegrita(const QString &Texto, int Puntos, QWidget *Padre);
 // Gives the grid its columns ("FIELD<TAB>width<TAB>title<TAB>T|F"), each at
 // least as wide as its title (every line of it) needs in the grid's title font,
 // so that no caption is cut.

@@ -1,6 +1,7 @@
 #include "modulo/contratos/IncongruenciasCancelacion.h"
 
 #include "modulo/conexion/Mensajes.h"
+#include "modulo/contratos/ContratosComun.h"
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
@@ -62,12 +63,7 @@ TFormIncongruenciasCancelacion::TFormIncongruenciasCancelacion(QWidget *parent) 
 
     auto *raiz = new QVBoxLayout(this);
     auto *cabecera = new QHBoxLayout;
-    auto *titulo = new QLabel(QStringLiteral(" Incongruencias Cancelación"), this);
-    QFont f = titulo->font();
-    f.setBold(true);
-    f.setPointSize(14);
-    titulo->setFont(f);
-    cabecera->addWidget(titulo);
+    cabecera->addWidget(TituloNegrita(QStringLiteral(" Incongruencias Cancelación"), 14, this));
     cabecera->addStretch();
     BotonSalir = new QPushButton(QStringLiteral("Salir"), this);
     BotonSalir->setObjectName(QStringLiteral("BotonSalir"));
@@ -93,13 +89,8 @@ TFormIncongruenciasCancelacion::TFormIncongruenciasCancelacion(QWidget *parent) 
     qvDBGridIncongruencias->setObjectName(QStringLiteral("qvDBGridIncongruencias"));
     qvDBGridIncongruencias->gridReadOnly = true;
     qvDBGridIncongruencias->setDataSource(&dsIncongruenciasCancelacion);
-    auto col = [](const char *campo, const char *titulo, int ancho) {
-        ui::GridColumn c;
-        c.fieldName = QLatin1String(campo);
-        c.title = QString::fromUtf8(titulo);
-        c.width = ancho;
-        c.readOnly = true;
-        return c;
+    const auto col = [](const char *campo, const char *titulo, int ancho) {
+        return ColumnaSoloLectura(campo, ancho, titulo);
     };
     qvDBGridIncongruencias->setColumns({col("CodContrato", "CODIGO", 12), col("NombreContrato", "CONTRATO", 35),
                                         col("Cliente", "CLIENTE", 35), col("FechaCancelacion", "CANCELACION", 18),
