@@ -26,6 +26,18 @@ const char *const kCabeceraColumnas =
 
 QString L(const char *s) { return QString::fromUtf8(s); }
 
+// The head of the contract lists of the planning, renewal and CPI windows: the
+// type, the contract and its customer.
+QString SelectTipoCabeceraCliente() {
+    return L("SELECT T.CODIGO AS CODIGOTIPOCONTRATO, T.NOMBRE AS NOMBRETIPOCONTRATO, ") + L(kCabeceraColumnas) +
+           L(",\n  ") + L(kClienteColumnas);
+}
+
+// The customer and the type of the contract C.
+const char *const kClienteYTipo =
+    "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
+    "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n";
+
 }  // namespace
 
 void TDatosComunes::DisenarConsultas() {
@@ -95,8 +107,7 @@ void TDatosComunes::DisenarConsultas() {
     for (TqvIBQuery *q : {&qConsultasVencimientos, &qConsultasClientesVenci, &qGenerarAlbaranesLista})
         q->addField(QStringLiteral("MesVencimiento"), db::FieldType::String, db::FieldKind::Calculated, 15);
     Texto(qVenciPlanningAnual, "qVenciPlanningAnual",
-          L("SELECT T.CODIGO AS CODIGOTIPOCONTRATO, T.NOMBRE AS NOMBRETIPOCONTRATO, ") + L(kCabeceraColumnas) +
-              L(",\n  ") + L(kClienteColumnas) +
+          SelectTipoCabeceraCliente() +
               L(", F.ANIO\n"
                 "FROM CONTRATOSCABECERA C\n"
                 "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA\n"
@@ -120,8 +131,7 @@ void TDatosComunes::DisenarConsultas() {
                 "ORDER BY C.IDCONTRATOSTIPOS, C.CODIGO, CL.CODIGO"));
     qConsultasDistribucion.addField(QStringLiteral("CODIGOPOSTAL"), db::FieldType::String, db::FieldKind::Calculated, 11);
     Texto(qConsultasRenovacion, "qConsultasRenovacion",
-          L("SELECT T.CODIGO AS CODIGOTIPOCONTRATO, T.NOMBRE AS NOMBRETIPOCONTRATO, ") + L(kCabeceraColumnas) +
-              L(",\n  ") + L(kClienteColumnas) +
+          SelectTipoCabeceraCliente() +
               L("\nFROM CONTRATOSCABECERA C\n"
                 "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
                 "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
@@ -273,8 +283,7 @@ void TDatosComunes::DisenarFacturacion() {
 
     // CPI.
     Texto(qConsultasIncrementoIPC, "qConsultasIncrementoIPC",
-          L("SELECT T.CODIGO AS CODIGOTIPOCONTRATO, T.NOMBRE AS NOMBRETIPOCONTRATO, ") + L(kCabeceraColumnas) +
-              L(",\n  ") + L(kClienteColumnas) +
+          SelectTipoCabeceraCliente() +
               L(",\n  F.TOTALALBARAN, F.TOTALPORVENCIMIENTOSN, F.TIPOVENCIMIENTOS\n"
                 "FROM CONTRATOSCABECERA C\n"
                 "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
@@ -286,8 +295,7 @@ void TDatosComunes::DisenarFacturacion() {
                 "    WHERE F2.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND F2.ANIO = :PARANIOANTERIOR)\n"
                 "ORDER BY T.CODIGO, C.CODIGO"));
     Texto(qConsultasGeneracionAlbaranesIPC, "qConsultasGeneracionAlbaranesIPC",
-          L("SELECT T.CODIGO AS CODIGOTIPOCONTRATO, T.NOMBRE AS NOMBRETIPOCONTRATO, ") + L(kCabeceraColumnas) +
-              L(",\n  ") + L(kClienteColumnas) +
+          SelectTipoCabeceraCliente() +
               L(",\n  F.TOTALALBARAN, F.IPC_IMPORTEPENDIENTE, F.IDCONTRATOSFICHA,\n"
                 "  T.IDARTICULOPRINCIPAL AS CodigoTipoIdArticulo, T.IDALMACENFICHA AS CodigoTipoIdAlmacen,\n"
                 "  I.IDTABLAIVA AS IVA_ID, I.PORCENTAJEIVA AS IVA_PORCENTAJEIVA,\n"
