@@ -327,6 +327,16 @@ bool MostrarErrorGeneral(std::exception_ptr E, QObject *Objeto)
     return MostrarErrorAviso(QStringLiteral("Error General"), texto);
 }
 
+void EjecutarConErrorGeneral(const std::function<void()> &Accion)
+{
+    try {
+        Accion();
+    } catch (const ui::SilentAbort &) {
+    } catch (...) {
+        MostrarErrorGeneral(std::current_exception(), nullptr);
+    }
+}
+
 bool ConfirmarProceso(const QString &Titulo, const QString &Mensaje)
 {
     return ConfirmarProcesoBotones(Titulo, Mensaje, kAceptar, kCancelar, 0);

@@ -37,6 +37,9 @@ bool MostrarError(const QString &Titulo, const QString &TextoCorto, const QStrin
 // Frees Objeto (may be null), then "Error General" with the exception's text.
 bool MostrarErrorGeneral(const std::exception &E, QObject *Objeto);
 bool MostrarErrorGeneral(std::exception_ptr E, QObject *Objeto);
+// Runs Accion as the outermost frame of a handler: the silent abort ends it
+// quietly, any other failure is shown by MostrarErrorGeneral.
+void EjecutarConErrorGeneral(const std::function<void()> &Accion);
 
 // Confirmation with OK and Cancel; true only on OK. A confirmation that cannot
 // be shown is a refusal: the failure is reported and the answer is false.

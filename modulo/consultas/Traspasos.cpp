@@ -176,12 +176,7 @@ TFormTraspasos::~TFormTraspasos() = default;
 
 void TFormTraspasos::IniciarTraspaso()
 {
-    try {
-        BitBtnAceptarClick();
-    } catch (const ui::SilentAbort &) {
-    } catch (...) {
-        MostrarErrorGeneral(std::current_exception(), nullptr);
-    }
+    EjecutarConErrorGeneral([this] { BitBtnAceptarClick(); });
 }
 
 void TFormTraspasos::keyPressEvent(QKeyEvent *e)

@@ -8,7 +8,6 @@
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
-#include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBGrid.h"
 
 #include <QCheckBox>
@@ -132,14 +131,7 @@ TFormBorrarContratos::TFormBorrarContratos(QWidget *parent) : QWidget(parent) {
 
     // Slots are the outermost frame: nothing may leave them but through the reports.
     auto guardado = [](auto f) {
-        return [f] {
-            try {
-                f();
-            } catch (const ui::SilentAbort &) {
-            } catch (...) {
-                MostrarErrorGeneral(std::current_exception(), nullptr);
-            }
-        };
+        return [f] { EjecutarConErrorGeneral(f); };
     };
     connect(BotonEliminar, &QPushButton::clicked, this, guardado([this] { BotonEliminarClick(); }));
     connect(BotonRestaurar, &QPushButton::clicked, this, guardado([this] { BotonRestaurarClick(); }));
@@ -154,12 +146,7 @@ TFormBorrarContratos::~TFormBorrarContratos() {
 
 void TFormBorrarContratos::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
-    try {
-        FormShow();
-    } catch (const ui::SilentAbort &) {
-    } catch (...) {
-        MostrarErrorGeneral(std::current_exception(), nullptr);
-    }
+    EjecutarConErrorGeneral([this] { FormShow(); });
 }
 
 void TFormBorrarContratos::FormShow() {

@@ -5,7 +5,6 @@
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
-#include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBGrid.h"
 
 #include <QFont>
@@ -113,14 +112,8 @@ TFormIncongruenciasCancelacion::TFormIncongruenciasCancelacion(QWidget *parent) 
                      sizeHint().width(), 760}),
            std::max(sizeHint().height(), 460));
 
-    connect(BotonSalir, &QPushButton::clicked, this, [this] {
-        try {
-            BotonSalirClick();
-        } catch (const ui::SilentAbort &) {
-        } catch (...) {
-            MostrarErrorGeneral(std::current_exception(), nullptr);
-        }
-    });
+    connect(BotonSalir, &QPushButton::clicked, this,
+            [this] { EjecutarConErrorGeneral([this] { BotonSalirClick(); }); });
 }
 
 TFormIncongruenciasCancelacion::~TFormIncongruenciasCancelacion() {
@@ -129,12 +122,7 @@ TFormIncongruenciasCancelacion::~TFormIncongruenciasCancelacion() {
 
 void TFormIncongruenciasCancelacion::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
-    try {
-        FormShow();
-    } catch (const ui::SilentAbort &) {
-    } catch (...) {
-        MostrarErrorGeneral(std::current_exception(), nullptr);
-    }
+    EjecutarConErrorGeneral([this] { FormShow(); });
 }
 
 void TFormIncongruenciasCancelacion::FormShow() {
