@@ -41,6 +41,19 @@ bool mayChange(const FieldLink &l)
     return l.active() && s && s->autoEdit() && l.canModify();
 }
 
+// The close-up of a combo's list, run once the item picked in it is written:
+// the combo reports the pick right after the list is hidden.
+void afterPick(QComboBox *combo, const std::function<void()> &closeUp)
+{
+    QPointer<QComboBox> self(combo);
+    QMetaObject::invokeMethod(
+        combo,
+        [self, closeUp] {
+            if (self) guard(closeUp);
+        },
+        Qt::QueuedConnection);
+}
+
 bool isNumber(db::FieldType t)
 {
     return db::isNumericType(t);
@@ -373,16 +386,7 @@ void DBComboBox::hidePopup()
     QComboBox::hidePopup();
     if (!popupOpen_) return;
     popupOpen_ = false;
-    // As in the lookup combo: the close-up comes after the picked item is written.
-    QPointer<DBComboBox> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (!self) return;
-            const bool modified = self->currentIndex() != self->dropIndex_;
-            guard([&] { self->closeUp(modified); });
-        },
-        Qt::QueuedConnection);
+    afterPick(this, [this] { closeUp(currentIndex() != dropIndex_); });
 }
 
 void DBComboBox::focusOutEvent(QFocusEvent *e)
@@ -556,17 +560,7 @@ void DBLookupCombo::hidePopup()
     QComboBox::hidePopup();
     if (!popupOpen_) return;
     popupOpen_ = false;
-    // The item picked in the list is written when the combo reports it, right
-    // after the list is hidden; the close-up comes once that is done.
-    QPointer<DBLookupCombo> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (!self) return;
-            const bool modified = self->currentIndex() != self->dropIndex_;
-            guard([&] { self->closeUp(modified); });
-        },
-        Qt::QueuedConnection);
+    afterPick(this, [this] { closeUp(currentIndex() != dropIndex_); });
 }
 
 // ================================================================ DBRadioGroup
