@@ -275,29 +275,20 @@ void runAttachHook() {
 
 void setAttachHook(std::function<void()> hook) { attachHook() = std::move(hook); }
 
-void Database::attach(const QString &user, const QString &password) {
-    if (isConnected()) detach();
-    Status st;
-    IXpbBuilder *dpb = makeDpb(st, user, password, charset_, false, 0);
-    IProvider *prov = master()->getDispatcher();
-    IAttachment *a = prov->attachDatabase(&st, QFile::encodeName(path_).constData(),
-                                          dpb->getBufferLength(&st), dpb->getBuffer(&st));
-    dpb->dispose();
-    prov->release();
-    runAttachHook();
-    st.check();
-    att_ = std::make_unique<Attachment>();
-    att_->att = a;
-    att_->codec = codecForCharset(charset_);
-}
+void Database::attach(const QString &user, const QString &password) { open(user, password, false, 0); }
 
 void Database::create(const QString &user, const QString &password, int pageSize) {
+    open(user, password, true, pageSize);
+}
+
+void Database::open(const QString &user, const QString &password, bool creating, int pageSize) {
     if (isConnected()) detach();
     Status st;
-    IXpbBuilder *dpb = makeDpb(st, user, password, charset_, true, pageSize);
+    IXpbBuilder *dpb = makeDpb(st, user, password, charset_, creating, pageSize);
     IProvider *prov = master()->getDispatcher();
-    IAttachment *a = prov->createDatabase(&st, QFile::encodeName(path_).constData(),
-                                          dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    const QByteArray path = QFile::encodeName(path_);
+    IAttachment *a = creating ? prov->createDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
+                              : prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
     prov->release();
     runAttachHook();

@@ -122,6 +122,9 @@ public:
     void unregisterTransaction(Transaction *t);
 
 private:
+    // Attaches, or creates the database first: the same parameters and the same
+    // taking of the attachment either way.
+    void open(const QString &user, const QString &password, bool creating, int pageSize);
     QString path_;
     QString charset_;
     std::unique_ptr<Attachment> att_;
