@@ -516,6 +516,40 @@ void TCustomQvDBEditLookup::ConfirmarCambios()
     }
 }
 
+qvscan::Inicio TCustomQvDBEditLookup::InicioScan(int TipoOrdenacion)
+{
+    const TConjuntoOpciones o = FOpcionesBusqueda;
+    qvscan::Inicio i;
+    i.Compras = o.contiene(Es_Compras);
+    i.Articulos = o.contiene(Es_Tabla_Articulos);
+    i.Es_FichaArticulo = Es_FichaArticulo;
+    i.Clientes = o.contiene(Es_Tabla_Clientes);
+    i.Repetidos = o.contiene(Incluir_Valores_Repetidos);
+    i.UsarEmpresa = o.contiene(Filtrar_por_Empresa);
+    i.UsarGrupoEmpresas = o.contiene(Filtrar_por_Grupo_de_Empresas);
+    i.GrupoEmpresas = ValorGrupoEmpresas;
+    i.TipoOrdenacion = TipoOrdenacion;
+    i.FormatoCampos = FFormatoCampos;
+    i.OrigenFormatoCampos = FOrigenFormatoCampos;
+    i.TextoScan = text();
+    i.CaptionVentana = Caption_Ventana;
+    i.DataBase = FDataBase;
+    i.Parametros = *FParametrosSQL;
+    i.VerGrande = Ventana_Scan_Grande;
+    i.Funcionamiento_Grande = Funcionamiento_Grande;
+    i.ControlEnRejilla = Control_En_Rejilla;
+    i.ContarRegistros = Contar_Registros_Seleccion;
+    i.UsarDatosAuxiliares = o.contiene(Usar_Datos_Auxiliares);
+    i.CodTarifa = FDatosAuxiliares.CodigoTarifaVentas();
+    i.NombTarifa = FDatosAuxiliares.NombreTarifaVentas();
+    i.CodTarifaCli = FDatosAuxiliares.CodigoTarifaCliente();
+    i.NombTarifaCli = FDatosAuxiliares.NombreTarifaCliente();
+    i.CodAlmacen = FDatosAuxiliares.CodigoAlmacen();
+    i.NombAlmacen = FDatosAuxiliares.NombreAlmacen();
+    i.Caract_Ignorar_Codigo = Caracteres_Ignorar_Busqueda_F2;
+    return i;
+}
+
 void TCustomQvDBEditLookup::AbrirScanArticulos(int TipoOrdenacion)
 {
     sys::IniFile ini(TqvScanArticulo::FicheroIni());
@@ -525,16 +559,7 @@ void TCustomQvDBEditLookup::AbrirScanArticulos(int TipoOrdenacion)
     TqvScanArticulo dlg;
     dlg.resize(ancho, alto);
     QStringList texto = FSQL;
-    const TConjuntoOpciones o = FOpcionesBusqueda;
-    dlg.Inicializar(o.contiene(Es_Compras), o.contiene(Es_Tabla_Articulos), Es_FichaArticulo,
-                    o.contiene(Es_Tabla_Clientes), o.contiene(Incluir_Valores_Repetidos), o.contiene(Filtrar_por_Empresa),
-                    o.contiene(Filtrar_por_Grupo_de_Empresas), ValorGrupoEmpresas, TipoOrdenacion, texto,
-                    FFormatoCampos, FOrigenFormatoCampos, text(), Caption_Ventana, FDataBase, *FParametrosSQL,
-                    Ventana_Scan_Grande, Funcionamiento_Grande, Control_En_Rejilla, Contar_Registros_Seleccion,
-                    o.contiene(Usar_Datos_Auxiliares), FDatosAuxiliares.CodigoTarifaVentas(),
-                    FDatosAuxiliares.NombreTarifaVentas(), FDatosAuxiliares.CodigoTarifaCliente(),
-                    FDatosAuxiliares.NombreTarifaCliente(), FDatosAuxiliares.CodigoAlmacen(),
-                    FDatosAuxiliares.NombreAlmacen(), Caracteres_Ignorar_Busqueda_F2);
+    dlg.Inicializar(InicioScan(TipoOrdenacion), texto);
     if (OnBotonF6Click) dlg.FOnF6Click = OnBotonF6Click;
     const int r = EjecutarVentanaScan(dlg);
     try {
@@ -565,16 +590,7 @@ void TCustomQvDBEditLookup::AbrirScan(int TipoOrdenacion)
     TqvScan dlg;
     // The window moves the ORDER and GROUP lines of the text it gets: it works on a copy.
     QStringList texto = FSQL;
-    const TConjuntoOpciones o = FOpcionesBusqueda;
-    dlg.Inicializar(o.contiene(Es_Compras), o.contiene(Es_Tabla_Articulos), o.contiene(Es_Tabla_Clientes),
-                    o.contiene(Incluir_Valores_Repetidos), o.contiene(Filtrar_por_Empresa),
-                    o.contiene(Filtrar_por_Grupo_de_Empresas), ValorGrupoEmpresas, TipoOrdenacion, texto,
-                    FFormatoCampos, FOrigenFormatoCampos, text(), Caption_Ventana, FDataBase, *FParametrosSQL,
-                    Ventana_Scan_Grande, Funcionamiento_Grande, Control_En_Rejilla, Contar_Registros_Seleccion,
-                    o.contiene(Usar_Datos_Auxiliares), FDatosAuxiliares.CodigoTarifaVentas(),
-                    FDatosAuxiliares.NombreTarifaVentas(), FDatosAuxiliares.CodigoTarifaCliente(),
-                    FDatosAuxiliares.NombreTarifaCliente(), FDatosAuxiliares.CodigoAlmacen(),
-                    FDatosAuxiliares.NombreAlmacen(), Caracteres_Ignorar_Busqueda_F2);
+    dlg.Inicializar(InicioScan(TipoOrdenacion), texto);
     if (OnBotonF6Click) dlg.FOnF6Click = OnBotonF6Click;
     const int r = EjecutarVentanaScan(dlg);
     try {

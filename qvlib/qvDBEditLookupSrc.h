@@ -184,6 +184,8 @@ public:
     void AbrirScan(int TipoOrdenacion);
     // The article mode's window, sized from and back to "KL_BUSQUEDAS_SCAN.ini".
     void AbrirScanArticulos(int TipoOrdenacion);
+    // What either search window is opened with, from this edit's settings and text.
+    qvscan::Inicio InicioScan(int TipoOrdenacion);
     void CargarDataSetResultado(db::DataSet &Consulta);
     void ConfirmarCambios();
     void CompletarAutoScan();

@@ -366,43 +366,23 @@ int TqvScan::AnchoPorColumnas(int Long, bool ConTarifas)
     return r;
 }
 
-void TqvScan::Inicializar(bool Compras, bool Articulos, bool Clientes, bool Repetidos, bool UsarEmpresa,
-                          bool UsarGrupoEmpresas, int GrupoEmpresas, int TipoOrdenacion, QStringList &TextoSQL,
-                          const QStringList &FormatoCampos, const QStringList &OrigenFormatoCampos,
-                          const QString &TextoScan, const QString &CaptionVentana, fb::Database *DataBase,
-                          const db::Params &Parametros, bool VerGrande, bool Funcionamiento_Grande,
-                          bool ControlEnRejilla, bool ContarRegistros, bool UsarDatosAuxiliares,
-                          const QString &CodTarifa, const QString &NombTarifa, const QString &CodTarifaCli,
-                          const QString &NombTarifaCli, const QString &CodAlmacen, const QString &NombAlmacen,
-                          int Caract_Ignorar_Codigo)
+void TqvScan::Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL)
 {
     // 1. The search text, with the ignored leading characters as "_" wildcards.
-    FCaptionInicial = CaptionVentana;
-    FTextoScan = TextoScan;
-    FNumero_Caract_Ignorar_Codigo = std::max(0, Caract_Ignorar_Codigo);
-    FCaract_Ignorar_Codigo = qvscan::ConIgnorados(QString(), Caract_Ignorar_Codigo);
+    FCaptionInicial = Inicio.CaptionVentana;
+    FTextoScan = Inicio.TextoScan;
+    FNumero_Caract_Ignorar_Codigo = std::max(0, Inicio.Caract_Ignorar_Codigo);
+    FCaract_Ignorar_Codigo = qvscan::ConIgnorados(QString(), Inicio.Caract_Ignorar_Codigo);
     FTextoScan = FCaract_Ignorar_Codigo + FTextoScan;
     // 2.
-    FCompras = Compras;
-    FArticulos = Articulos;
-    FClientes = Clientes;
-    FRepetidos = Repetidos;
-    FUsarEmpresa = UsarEmpresa;
-    FUsarGrupoEmpresas = UsarGrupoEmpresas;
-    FGrupoEmpresas = GrupoEmpresas;
-    FCaptionVentana = CaptionVentana;
-    FContarRegistros = ContarRegistros;
-    FVerGrande = VerGrande;
-    FFunciona_como_Grande = Funcionamiento_Grande;
-    FControlEnRejilla = ControlEnRejilla;
-    FUsarDatosAuxiliares = UsarDatosAuxiliares;
+    FInicio = Inicio;
     FFormatoCamposOriginal.clear();
     FFormatoCamposQuery.clear();
     FOrigenFormatoCamposQuery.clear();
     ComboBoxOtrasBusquedas->clear();
     Long_ = 0;
     // 3. Column formats: field @ width @ title.
-    for (const QString &linea : FormatoCampos) {
+    for (const QString &linea : Inicio.FormatoCampos) {
         FFormatoCamposOriginal.append(linea);
         const QStringList p = linea.split(QLatin1Char('@'));
         const QString titulo = p.size() > 2 ? p.mid(2).join(QLatin1Char('@')) : QString();
@@ -415,19 +395,19 @@ void TqvScan::Inicializar(bool Compras, bool Articulos, bool Clientes, bool Repe
         if (linea.contains(QLatin1Char('@'))) ComboBoxOtrasBusquedas->addItem(titulo);
     }
     // 4.
-    Usar_OrigenFormatoCampos = !OrigenFormatoCampos.isEmpty();
-    FOrigenFormatoCamposQuery = Usar_OrigenFormatoCampos ? OrigenFormatoCampos : FFormatoCamposQuery;
+    Usar_OrigenFormatoCampos = !Inicio.OrigenFormatoCampos.isEmpty();
+    FOrigenFormatoCamposQuery = Usar_OrigenFormatoCampos ? Inicio.OrigenFormatoCampos : FFormatoCamposQuery;
     // 5. The designed ORDER and GROUP lines are kept apart.
-    FDataBase = DataBase;
-    qvQueryScan.setDatabase(DataBase);
+    FDataBase = Inicio.DataBase;
+    qvQueryScan.setDatabase(Inicio.DataBase);
     qvscan::SepararOrdenYGrupo(TextoSQL, OrderBy, GroupBy);
     FCampoScan = TextoSQL;
     qvQueryScan.sql() = TextoSQL;
     FTextoSQL = TextoSQL;
     // 6. Own copy of the parameters.
-    qvscan::CopiarDisenados(Parametros, FParametrosQuery);
-    qvQueryScanCount.setDatabase(DataBase);
-    FTipoOrdenacion = TipoOrdenacion;
+    qvscan::CopiarDisenados(Inicio.Parametros, FParametrosQuery);
+    qvQueryScanCount.setDatabase(Inicio.DataBase);
+    FTipoOrdenacion = Inicio.TipoOrdenacion;
     // 7.
     qvsql::ExtraerTabla(FTextoSQL, FTabla, FAbreviaturaTabla);
     FScanCampoCodigo = qvsql::ExtraerCampoCodigo(FTextoSQL.value(0));
@@ -438,19 +418,19 @@ void TqvScan::Inicializar(bool Compras, bool Articulos, bool Clientes, bool Repe
     // 9.
     AjustarTamano();
     // 10.
-    setWindowTitle(FCaptionVentana);
+    setWindowTitle(FInicio.CaptionVentana);
     TextoSQL.append(OrderBy);
     TextoSQL.append(GroupBy);
     // 11.
-    if (FControlEnRejilla) qvDBGridScan->setFocus();
+    if (FInicio.ControlEnRejilla) qvDBGridScan->setFocus();
     else wwIncrementalSearchScan->setFocus();
     // 12. Tariffs and warehouse.
-    if (FUsarDatosAuxiliares) {
-        FCodTarifa = CodTarifa;
-        FCodTarifaCli = CodTarifaCli;
-        LabelAlmacenStock->setText(QStringLiteral("Almacén: ") + CodAlmacen + QLatin1Char(' ') + NombAlmacen);
-        RGTarifaDefecto->setText(QStringLiteral("   Defecto ") + CodTarifa + QLatin1Char(' ') + NombTarifa);
-        RGTarifaCliente->setText(QStringLiteral("   Cliente   ") + CodTarifaCli + QLatin1Char(' ') + NombTarifaCli);
+    if (FInicio.UsarDatosAuxiliares) {
+        FCodTarifa = Inicio.CodTarifa;
+        FCodTarifaCli = Inicio.CodTarifaCli;
+        LabelAlmacenStock->setText(QStringLiteral("Almacén: ") + Inicio.CodAlmacen + QLatin1Char(' ') + Inicio.NombAlmacen);
+        RGTarifaDefecto->setText(QStringLiteral("   Defecto ") + Inicio.CodTarifa + QLatin1Char(' ') + Inicio.NombTarifa);
+        RGTarifaCliente->setText(QStringLiteral("   Cliente   ") + Inicio.CodTarifaCli + QLatin1Char(' ') + Inicio.NombTarifaCli);
         RGTarifaDefecto->setChecked(true);
         LabelAlmacenStock->show();
         RGTarifaVentas->show();
@@ -462,13 +442,13 @@ void TqvScan::Inicializar(bool Compras, bool Articulos, bool Clientes, bool Repe
 
 void TqvScan::AjustarTamano()
 {
-    BevelOtrasBusquedas->setVisible(FVerGrande);
-    LabelOtrasBusquedas->setVisible(FVerGrande);
-    ComboBoxOtrasBusquedas->setVisible(FVerGrande);
-    LabelComodin->setVisible(FVerGrande);
-    if (FVerGrande) {
+    BevelOtrasBusquedas->setVisible(FInicio.VerGrande);
+    LabelOtrasBusquedas->setVisible(FInicio.VerGrande);
+    ComboBoxOtrasBusquedas->setVisible(FInicio.VerGrande);
+    LabelComodin->setVisible(FInicio.VerGrande);
+    if (FInicio.VerGrande) {
         Auxtecleado.clear();
-    } else if (!FFunciona_como_Grande) {
+    } else if (!FInicio.Funcionamiento_Grande) {
         // The small window lists every row first and then positions on the text.
         Auxtecleado = FTextoScan;
         FTextoScan.clear();
@@ -479,8 +459,8 @@ void TqvScan::AjustarTamano()
 
 void TqvScan::ColocarControles()
 {
-    const int x2 = FVerGrande ? 241 : 190, x4 = FVerGrande ? 291 : 240, x5 = FVerGrande ? 341 : 290;
-    const int l2 = FVerGrande ? 249 : 198, l4 = FVerGrande ? 297 : 246, l5 = FVerGrande ? 353 : 302;
+    const int x2 = FInicio.VerGrande ? 241 : 190, x4 = FInicio.VerGrande ? 291 : 240, x5 = FInicio.VerGrande ? 341 : 290;
+    const int l2 = FInicio.VerGrande ? 249 : 198, l4 = FInicio.VerGrande ? 297 : 246, l5 = FInicio.VerGrande ? 353 : 302;
     // Captions take the room their text needs in the font in use.
     auto alto = [](QWidget *w, int minimo) { return std::max(minimo, w->sizeHint().height()); };
     LabelCadenaBuscar->setGeometry(8, 4, std::max(200, LabelCadenaBuscar->sizeHint().width()), alto(LabelCadenaBuscar, 16));
@@ -530,11 +510,11 @@ void TqvScan::FormShow()
     // 1. Width by the columns, never below what the captions and buttons need.
     resize(std::max(AnchoPorColumnas(Long_, RGTarifaVentas->isVisibleTo(this)), minimumSizeHint().width()), height());
     // 2. The F6 button by the kind of list.
-    qvscan::MostrarBotonF6(BotonF6, FArticulos, FCompras, FClientes);
-    if (FArticulos) {
+    qvscan::MostrarBotonF6(BotonF6, FInicio.Articulos, FInicio.Compras, FInicio.Clientes);
+    if (FInicio.Articulos) {
         CheckBoxDescatalogados->show();
         if (!qv::EsAnalitica()) resize(width(), 600);
-    } else if (FClientes) {
+    } else if (FInicio.Clientes) {
         CheckBoxDescatalogados->hide();
     }
     // 3. The mode.
@@ -544,19 +524,19 @@ void TqvScan::FormShow()
     switch (FTipoOrdenacion) {
     case 0:
         ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Código"));
-        setWindowTitle(FCaptionVentana + QStringLiteral(" Búsqueda por Código de ") + FTabla);
+        setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Búsqueda por Código de ") + FTabla);
         FCampoOrdenacion = FScanCampoCodigo;
         campoBusqueda_ = campoColumna(0);
         break;
     case 1:
         ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Nombre"));
-        setWindowTitle(FCaptionVentana + QStringLiteral(" Búsqueda por Nombre de ") + FTabla);
+        setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Búsqueda por Nombre de ") + FTabla);
         FCampoOrdenacion = FScanCampoNombre;
         campoBusqueda_ = campoColumna(FFormatoCamposQuery.size() > 1 ? 1 : 0);
         break;
     default:
         ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Scan por Nombre"));
-        setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por Nombre de ") + FTabla);
+        setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Scan por Nombre de ") + FTabla);
         FCampoOrdenacion = FScanCampoNombre;
         campoBusqueda_ = campoColumna(FFormatoCamposQuery.size() > 1 ? 1 : 0);
         break;
@@ -600,7 +580,7 @@ void TqvScan::ConstruirConsulta()
     qvQueryScan.close();
     QStringList lineas = FCampoScan;
     // 2. Distinct codes unless repeated values are asked for.
-    if (!FRepetidos) qvscan::InsertarDistinct(lineas, FScanCampoCodigo);
+    if (!FInicio.Repetidos) qvscan::InsertarDistinct(lineas, FScanCampoCodigo);
     // 3. A designed WHERE clause moves to the condition lines.
     const QString texto = condiciones_.Empezar(lineas.join(QLatin1Char('\n')));
     // 4. The search condition; the text goes as bound values only.
@@ -608,7 +588,7 @@ void TqvScan::ConstruirConsulta()
     const QString columna = FTipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
     const QString antes = FTipoOrdenacion == 2 ? QStringLiteral("%") : QString();
     QString cond = qvscan::CondicionParecido(columna, kPatron1, kPatron2, kPatron3);
-    if (FTipoOrdenacion == 0 && FCompras && qvscan::LeeReferenciaProveedor(FCampoScan)) {
+    if (FTipoOrdenacion == 0 && FInicio.Compras && qvscan::LeeReferenciaProveedor(FCampoScan)) {
         if (qv::EsAnalitica()) {
             const QString ref = FCampoScan.join(QLatin1Char('\n')).contains(QLatin1String("REFERENCIA_PROVEEDOR"))
                                     ? QStringLiteral("AP.REFERENCIA_PROVEEDOR")
@@ -626,10 +606,10 @@ void TqvScan::ConstruirConsulta()
         condiciones_.Patrones(kPatron1, kPatron2, kPatron3, antes, T);
     }
     // 5. Company, company group, discontinued articles.
-    if (FUsarEmpresa) condiciones_.Empresa(QStringLiteral("EMPRESA"), FAbreviaturaTabla, kEmpresa, FGrupoEmpresas);
-    if (FUsarGrupoEmpresas)
-        condiciones_.Empresa(QStringLiteral("GRUPOEMPRESAS"), FAbreviaturaTabla, kEmpresa, FGrupoEmpresas);
-    if (FArticulos && !CheckBoxDescatalogados->isChecked())
+    if (FInicio.UsarEmpresa) condiciones_.Empresa(QStringLiteral("EMPRESA"), FAbreviaturaTabla, kEmpresa, FInicio.GrupoEmpresas);
+    if (FInicio.UsarGrupoEmpresas)
+        condiciones_.Empresa(QStringLiteral("GRUPOEMPRESAS"), FAbreviaturaTabla, kEmpresa, FInicio.GrupoEmpresas);
+    if (FInicio.Articulos && !CheckBoxDescatalogados->isChecked())
         condiciones_.Condicion(QStringLiteral("(A.DESCATALOGADO = 0)"));
     // 6. The count.
     qvQueryScanCount.close();
@@ -649,12 +629,12 @@ void TqvScan::MostrarDatos()
 {
     try {
         // 1. A large article or customer list waits for a search.
-        const bool abrir = !(FVerGrande && (FArticulos || FClientes) && FCargandoSN && FTextoScan.isEmpty());
+        const bool abrir = !(FInicio.VerGrande && (FInicio.Articulos || FInicio.Clientes) && FCargandoSN && FTextoScan.isEmpty());
         // 2.
         ConstruirConsulta();
         if (qvQueryScanCount.params().count() > 0) condiciones_.Copiar(qvQueryScanCount, FParametrosQuery);
         // 3.
-        qvscan::MostrarCuenta(qvQueryScanCount, StaticTextNumeroRegistros, FContarRegistros && abrir);
+        qvscan::MostrarCuenta(qvQueryScanCount, StaticTextNumeroRegistros, FInicio.ContarRegistros && abrir);
         // 4.
         try {
             if (qvDBGridScan->dataSource() != &dsqScan) qvDBGridScan->setDataSource(&dsqScan);
@@ -740,7 +720,7 @@ void TqvScan::PosicionarBusqueda()
 
 void TqvScan::TecladoBusqueda(const QString &texto)
 {
-    if (!(FVerGrande && FFunciona_como_Grande)) {
+    if (!(FInicio.VerGrande && FInicio.Funcionamiento_Grande)) {
         Auxtecleado = texto;
         if (texto.length() > 4 && AutoScan) CambiarTipoOrdenacion(FTipoOrdenacion);
     }
@@ -754,7 +734,7 @@ void TqvScan::CambiarTipoOrdenacion(int TipoOrdenacion)
         const QString que = TipoOrdenacion == 0   ? QStringLiteral(" Búsqueda por Código de ")
                             : TipoOrdenacion == 1 ? QStringLiteral(" Búsqueda por Nombre de ")
                                                   : QStringLiteral(" Scan por Nombre de ");
-        setWindowTitle(FCaptionVentana + que + FTabla);
+        setWindowTitle(FInicio.CaptionVentana + que + FTabla);
         FCampoOrdenacion = TipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
         const int col = TipoOrdenacion == 0 ? 0 : (FFormatoCamposQuery.size() > 1 ? 1 : 0);
         campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(col)).fieldName;
@@ -784,7 +764,7 @@ void TqvScan::ElegirOtraBusqueda(int Posicion)
     campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(Posicion)).fieldName;
     if (Posicion <= 1) {
         FTipoOrdenacion = Posicion;
-        setWindowTitle(FCaptionVentana + QStringLiteral(" Búsqueda por ") + titulo);
+        setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Búsqueda por ") + titulo);
         FScanCampoNombre = qvsql::Cualificar(columna, FAbreviaturaTabla);
         FCampoOrdenacion = FScanCampoNombre;
         if (!FTextoScan.isEmpty()) {
@@ -794,7 +774,7 @@ void TqvScan::ElegirOtraBusqueda(int Posicion)
         return;
     }
     FTipoOrdenacion = 2;
-    setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por ") + titulo);
+    setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Scan por ") + titulo);
     if (qv::EsAnalitica()) {
         // TarvoAnalitica asks for the text in a standard input box.
         ui::DialogRequest r;
@@ -844,7 +824,7 @@ void TqvScan::CancelarBuscarScan()
 
 void TqvScan::ElegirTarifa()
 {
-    if (!FUsarDatosAuxiliares) return;
+    if (!FInicio.UsarDatosAuxiliares) return;
     if (db::Param *p = FParametrosQuery.findParam(QStringLiteral("ParCodigoTarifa")))
         p->setValue(RGTarifaCliente->isChecked() ? FCodTarifaCli : FCodTarifa);
     MostrarDatos();

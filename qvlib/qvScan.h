@@ -72,15 +72,9 @@ public:
     explicit TqvScan(QWidget *parent = nullptr);
     ~TqvScan() override;
 
-    void Inicializar(bool Compras, bool Articulos, bool Clientes, bool Repetidos, bool UsarEmpresa,
-                     bool UsarGrupoEmpresas, int GrupoEmpresas, int TipoOrdenacion, QStringList &TextoSQL,
-                     const QStringList &FormatoCampos, const QStringList &OrigenFormatoCampos,
-                     const QString &TextoScan, const QString &CaptionVentana, fb::Database *DataBase,
-                     const db::Params &Parametros, bool VerGrande, bool Funcionamiento_Grande,
-                     bool ControlEnRejilla, bool ContarRegistros, bool UsarDatosAuxiliares,
-                     const QString &CodTarifa, const QString &NombTarifa, const QString &CodTarifaCli,
-                     const QString &NombTarifaCli, const QString &CodAlmacen, const QString &NombAlmacen,
-                     int Caract_Ignorar_Codigo);
+    // TextoSQL is the designed SELECT: its ORDER and GROUP lines are taken out
+    // (left blank) and added again after its last line.
+    void Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL);
 
     QVariant ValorResultado;
     TOnF6BotonEventoScan FOnF6Click;
@@ -177,10 +171,7 @@ private:
     void ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st);
     void ColocarControles();
 
-    bool FCompras = false, FArticulos = false, FClientes = false, FRepetidos = false;
-    bool FUsarEmpresa = false, FUsarGrupoEmpresas = false, FUsarDatosAuxiliares = false;
-    int FGrupoEmpresas = 0;
-    bool FVerGrande = true, FFunciona_como_Grande = false, FContarRegistros = true, FControlEnRejilla = false;
+    qvscan::Inicio FInicio;
     int FTipoOrdenacion = 0;
     QString FTextoScan;
     QString Auxtecleado;
@@ -197,7 +188,7 @@ private:
     QStringList FOrigenFormatoCamposQuery;
     bool Usar_OrigenFormatoCampos = false;
     int Long_ = 0;
-    QString FCaptionVentana, FCaptionInicial;
+    QString FCaptionInicial;
     QString FCodTarifa, FCodTarifaCli;
     db::Params FParametrosQuery;
     bool FCargandoSN = false;

@@ -367,45 +367,26 @@ TqvScanArticulo::~TqvScanArticulo()
     }
 }
 
-void TqvScanArticulo::Inicializar(bool Compras, bool Articulos, bool Es_FichaArticulo, bool Clientes, bool Repetidos,
-                                  bool UsarEmpresa, bool UsarGrupoEmpresas, int GrupoEmpresas, int TipoOrdenacion,
-                                  QStringList &TextoSQL, const QStringList &FormatoCampos,
-                                  const QStringList &OrigenFormatoCampos, const QString &TextoScan,
-                                  const QString &CaptionVentana, fb::Database *DataBase, const db::Params &Parametros,
-                                  bool VerGrande, bool, bool, bool ContarRegistros, bool UsarDatosAuxiliares,
-                                  const QString &CodTarifa, const QString &, const QString &CodTarifaCli,
-                                  const QString &, const QString &, const QString &, int Caract_Ignorar_Codigo)
+void TqvScanArticulo::Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL)
 {
-    (void)OrigenFormatoCampos;
-    FTextoScan = TextoScan;
-    FNumeroIgnorar = std::max(0, Caract_Ignorar_Codigo);
+    FTextoScan = Inicio.TextoScan;
+    FNumeroIgnorar = std::max(0, Inicio.Caract_Ignorar_Codigo);
     FTextoScan = qvscan::ConIgnorados(FTextoScan, FNumeroIgnorar);
-    FCompras = Compras;
-    FArticulos = Articulos;
-    FFicha = Es_FichaArticulo;
-    FClientes = Clientes;
-    FRepetidos = Repetidos;
-    FUsarEmpresa = UsarEmpresa;
-    FUsarGrupoEmpresas = UsarGrupoEmpresas;
-    FGrupoEmpresas = GrupoEmpresas;
-    FCaptionVentana = CaptionVentana;
-    FContarRegistros = ContarRegistros;
-    FVerGrande = VerGrande;
-    FUsarDatosAuxiliares = UsarDatosAuxiliares;
-    FTipoOrdenacion = TipoOrdenacion;
+    FInicio = Inicio;
+    FTipoOrdenacion = Inicio.TipoOrdenacion;
     FFormatoCamposQuery.clear();
     FTitulosVisibles.clear();
-    for (QString l : FormatoCampos) {
+    for (QString l : Inicio.FormatoCampos) {
         FTitulosVisibles.append(l.section(QLatin1Char('@'), 2));
         FFormatoCamposQuery.append(l.replace(QLatin1Char('@'), QLatin1Char('\t')));
     }
-    qvQueryScan.setDatabase(DataBase);
-    qvQueryScanCount.setDatabase(DataBase);
-    qConsultas.setDatabase(DataBase);
+    qvQueryScan.setDatabase(Inicio.DataBase);
+    qvQueryScanCount.setDatabase(Inicio.DataBase);
+    qConsultas.setDatabase(Inicio.DataBase);
     qvscan::SepararOrdenYGrupo(TextoSQL, OrderBy, GroupBy);
     FCampoScan = TextoSQL;
     FTextoSQL = TextoSQL;
-    qvscan::CopiarDisenados(Parametros, FParametrosQuery);
+    qvscan::CopiarDisenados(Inicio.Parametros, FParametrosQuery);
     qvsql::ExtraerTabla(FTextoSQL, FTabla, FAbreviaturaTabla);
     FCodigoDisenado = FScanCampoCodigo = qvsql::ExtraerCampoCodigo(FTextoSQL.value(0));
     FNombreDisenado = FScanCampoNombre = qvsql::ExtraerCampoNombre(FTextoSQL.value(1));
@@ -417,15 +398,15 @@ void TqvScanArticulo::Inicializar(bool Compras, bool Articulos, bool Es_FichaArt
         FAbreviaturaArticulos = l.mid(i + 9);
         break;
     }
-    if (UsarDatosAuxiliares) {
-        FCodTarifa = CodTarifa;
-        FCodTarifaCli = CodTarifaCli;
+    if (Inicio.UsarDatosAuxiliares) {
+        FCodTarifa = Inicio.CodTarifa;
+        FCodTarifaCli = Inicio.CodTarifaCli;
     }
-    LabelOtrasBusquedas->setVisible(VerGrande);
-    ComboBoxOtrasBusquedas->setVisible(VerGrande);
+    LabelOtrasBusquedas->setVisible(Inicio.VerGrande);
+    ComboBoxOtrasBusquedas->setVisible(Inicio.VerGrande);
     ComboBoxOtrasBusquedas->clear();
     for (const OtraBusqueda &o : kOtras) ComboBoxOtrasBusquedas->addItem(QString::fromUtf8(o.titulo));
-    setWindowTitle(CaptionVentana);
+    setWindowTitle(Inicio.CaptionVentana);
     TextoSQL.append(OrderBy);
     TextoSQL.append(GroupBy);
 }
@@ -439,11 +420,11 @@ void TqvScanArticulo::showEvent(QShowEvent *e)
 void TqvScanArticulo::FormShow()
 {
     // 1. The purpose names the grid.
-    if (FCompras) {
+    if (FInicio.Compras) {
         FNombreRejilla = QStringLiteral("qvDBGridScan1");
         FProposito = QStringLiteral("Compras");
         CheckBoxTarifaCliente->hide();
-    } else if (FFicha) {
+    } else if (FInicio.Es_FichaArticulo) {
         FNombreRejilla = QStringLiteral("qvDBGridScan");
         FProposito = QStringLiteral("Ficha");
         CheckBoxTarifaCliente->hide();
@@ -456,19 +437,19 @@ void TqvScanArticulo::FormShow()
     FGuardarRejilla = true;
     qvDBGridScan->setObjectName(FNombreRejilla);
     // 2.
-    qvscan::MostrarBotonF6(BotonF6, FArticulos, FCompras, FClientes);
-    CheckBoxDescatalogados->setVisible(FArticulos);
+    qvscan::MostrarBotonF6(BotonF6, FInicio.Articulos, FInicio.Compras, FInicio.Clientes);
+    CheckBoxDescatalogados->setVisible(FInicio.Articulos);
     // 3. The mode.
     auto campo = [this](int i) { return ui::GridColumn::fromLine(FFormatoCamposQuery.value(i)).fieldName; };
     const int segunda = FFormatoCamposQuery.size() > 1 ? 1 : 0;
     if (FTipoOrdenacion == 0) {
         ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Código"));
-        setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por Código"));
+        setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Scan por Código"));
         FCampoOrdenacion = FScanCampoCodigo;
         campoBusqueda_ = campo(0);
     } else {
         ComboBoxOtrasBusquedas->setCurrentText(FTipoOrdenacion == 1 ? QStringLiteral("Nombre") : QStringLiteral("Todo"));
-        setWindowTitle(FCaptionVentana + (FTipoOrdenacion == 1 ? QStringLiteral(" Scan por Nombre")
+        setWindowTitle(FInicio.CaptionVentana + (FTipoOrdenacion == 1 ? QStringLiteral(" Scan por Nombre")
                                                                : QStringLiteral(" Scan por Todo")));
         FCampoOrdenacion = FScanCampoNombre;
         campoBusqueda_ = campo(segunda);
@@ -584,7 +565,7 @@ void TqvScanArticulo::ConstruirConsulta()
 {
     qvQueryScan.close();
     QStringList lineas = FCampoScan;
-    if (!FRepetidos) qvscan::InsertarDistinct(lineas, FCodigoDisenado);
+    if (!FInicio.Repetidos) qvscan::InsertarDistinct(lineas, FCodigoDisenado);
     qvscan::Condiciones &c = condiciones_;
     const QString texto = c.Empezar(lineas.join(QLatin1Char('\n')));
     const QString T = FTextoScan;
@@ -595,7 +576,7 @@ void TqvScanArticulo::ConstruirConsulta()
     case 1: {
         const QString columna = FTipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
         QString cond = qvscan::CondicionParecido(columna, kP1, kP2, kP3);
-        if (FTipoOrdenacion == 0 && FCompras && qvscan::LeeReferenciaProveedor(FCampoScan))
+        if (FTipoOrdenacion == 0 && FInicio.Compras && qvscan::LeeReferenciaProveedor(FCampoScan))
             cond += QStringLiteral(" OR %1 IS NULL").arg(columna);
         c.Condicion(cond + QLatin1Char(')'));
         c.Patrones(kP1, kP2, kP3, todo, T);
@@ -626,9 +607,9 @@ void TqvScanArticulo::ConstruirConsulta()
         }
         break;
     }
-    if (FUsarEmpresa) c.Empresa(QStringLiteral("EMPRESA"), FAbreviaturaTabla, kEmpresa, FGrupoEmpresas);
-    if (FUsarGrupoEmpresas) c.Empresa(QStringLiteral("GRUPOEMPRESAS"), FAbreviaturaTabla, kEmpresa, FGrupoEmpresas);
-    if (FArticulos && !CheckBoxDescatalogados->isChecked()) c.Condicion(QStringLiteral("(A.DESCATALOGADO = 0)"));
+    if (FInicio.UsarEmpresa) c.Empresa(QStringLiteral("EMPRESA"), FAbreviaturaTabla, kEmpresa, FInicio.GrupoEmpresas);
+    if (FInicio.UsarGrupoEmpresas) c.Empresa(QStringLiteral("GRUPOEMPRESAS"), FAbreviaturaTabla, kEmpresa, FInicio.GrupoEmpresas);
+    if (FInicio.Articulos && !CheckBoxDescatalogados->isChecked()) c.Condicion(QStringLiteral("(A.DESCATALOGADO = 0)"));
     qvQueryScanCount.close();
     qvQueryScanCount.sql() = c.Cuenta(texto);
     // The designed ORDER line is not used: the window keeps its own order.
@@ -640,7 +621,7 @@ void TqvScanArticulo::MostrarDatos()
     try {
         ConstruirConsulta();
         condiciones_.Copiar(qvQueryScanCount, FParametrosQuery);
-        qvscan::MostrarCuenta(qvQueryScanCount, StaticTextNumeroRegistros, FContarRegistros);
+        qvscan::MostrarCuenta(qvQueryScanCount, StaticTextNumeroRegistros, FInicio.ContarRegistros);
         condiciones_.Copiar(qvQueryScan, FParametrosQuery);
         qvQueryScan.open();
         FormatearCampos();
@@ -663,18 +644,18 @@ void TqvScanArticulo::CambiarTipoOrdenacion(int TipoOrdenacion)
         FTipoOrdenacion = TipoOrdenacion;
         const int segunda = FFormatoCamposQuery.size() > 1 ? 1 : 0;
         if (TipoOrdenacion == 0) {
-            setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por Código"));
+            setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Scan por Código"));
             FScanCampoCodigo = FCodigoDisenado;
             FCampoOrdenacion = FScanCampoCodigo;
             campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(0)).fieldName;
             ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Código"));
         } else if (TipoOrdenacion == 1) {
-            setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por Nombre"));
+            setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Scan por Nombre"));
             FCampoOrdenacion = FScanCampoNombre;
             campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(segunda)).fieldName;
             ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Nombre"));
         } else {
-            setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por Todo"));
+            setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Scan por Todo"));
             FCampoOrdenacion = FScanCampoNombre;
             campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(segunda)).fieldName;
             ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Todo"));
@@ -707,7 +688,7 @@ void TqvScanArticulo::ElegirOtraBusqueda(int Posicion)
         FCampoOrdenacion = FScanCampoNombre;
         campoBusqueda_ = QString::fromLatin1(o.columna);
     }
-    setWindowTitle(FCaptionVentana + QStringLiteral(" Scan por ") + titulo);
+    setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Scan por ") + titulo);
     FTextoScan = wwIncrementalSearchScan->text();
     if (!FTextoScan.isEmpty()) {
         MostrarDatos();

@@ -39,16 +39,8 @@ public:
     explicit TqvScanArticulo(QWidget *parent = nullptr);
     ~TqvScanArticulo() override;
 
-    // The search window's initialisation, with Es_FichaArticulo after Articulos.
-    void Inicializar(bool Compras, bool Articulos, bool Es_FichaArticulo, bool Clientes, bool Repetidos,
-                     bool UsarEmpresa, bool UsarGrupoEmpresas, int GrupoEmpresas, int TipoOrdenacion,
-                     QStringList &TextoSQL, const QStringList &FormatoCampos, const QStringList &OrigenFormatoCampos,
-                     const QString &TextoScan, const QString &CaptionVentana, fb::Database *DataBase,
-                     const db::Params &Parametros, bool VerGrande, bool Funcionamiento_Grande,
-                     bool ControlEnRejilla, bool ContarRegistros, bool UsarDatosAuxiliares,
-                     const QString &CodTarifa, const QString &NombTarifa, const QString &CodTarifaCli,
-                     const QString &NombTarifaCli, const QString &CodAlmacen, const QString &NombAlmacen,
-                     int Caract_Ignorar_Codigo);
+    // The search window's initialisation (Es_FichaArticulo counts here).
+    void Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL);
 
     QVariant ValorResultado;
     TOnF6BotonEventoScan FOnF6Click;
@@ -139,12 +131,9 @@ private:
     bool TeclaVentana(QObject *o, QKeyEvent *k);
     void ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st);
 
-    bool FCompras = false, FArticulos = false, FFicha = false, FClientes = false, FRepetidos = false;
-    bool FUsarEmpresa = false, FUsarGrupoEmpresas = false, FUsarDatosAuxiliares = false, FContarRegistros = true;
-    bool FVerGrande = true;
-    int FGrupoEmpresas = 0;
+    qvscan::Inicio FInicio;
     int FTipoOrdenacion = 0;
-    QString FTextoScan, FCaptionVentana;
+    QString FTextoScan;
     int FNumeroIgnorar = 0;
     QStringList FCampoScan, FTextoSQL, FFormatoCamposQuery;
     QString OrderBy, GroupBy;

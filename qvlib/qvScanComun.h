@@ -29,7 +29,30 @@ class QShowEvent;
 // The F6 event of the search window: the sender and the code of the current row.
 using TOnF6BotonEventoScan = std::function<void(QObject *Sender, const QString &Codigo)>;
 
+namespace fb {
+class Database;
+}
+
 namespace qvscan {
+
+// What a search window is opened with, as the lookup edit gives it: the kind
+// of list and its company conditions, the mode, the designed columns and
+// parameters, the text typed, the size, the focus and the count, and the
+// tariffs and the warehouse of the auxiliary data. The window keeps it.
+struct Inicio {
+    bool Compras = false, Articulos = false, Es_FichaArticulo = false, Clientes = false, Repetidos = false;
+    bool UsarEmpresa = false, UsarGrupoEmpresas = false;
+    int GrupoEmpresas = 0;
+    int TipoOrdenacion = 0;
+    QStringList FormatoCampos, OrigenFormatoCampos;
+    QString TextoScan, CaptionVentana;
+    fb::Database *DataBase = nullptr;
+    db::Params Parametros;
+    bool VerGrande = true, Funcionamiento_Grande = false, ControlEnRejilla = false, ContarRegistros = true;
+    bool UsarDatosAuxiliares = false;
+    QString CodTarifa, NombTarifa, CodTarifaCli, NombTarifaCli, CodAlmacen, NombAlmacen;
+    int Caract_Ignorar_Codigo = 0;
+};
 
 // Takes the designed SELECT's last ORDER line and its last GROUP line out of Sql
 // (each left blank in its place).

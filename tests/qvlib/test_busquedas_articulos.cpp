@@ -34,9 +34,16 @@ protected:
                bool compras = false, bool ficha = false, const db::Params &params = {})
     {
         QStringList t = sql;
-        s.Inicializar(compras, false, ficha, false, false, false, false, 0, modo, t,
-                      {"CODIGO@15@Código", "NOMBRE@40@Nombre"}, {}, texto, "Artículos", &db(), params, true, false,
-                      false, true, false, "", "", "", "", "", "", 0);
+        qvscan::Inicio i;
+        i.Compras = compras;
+        i.Es_FichaArticulo = ficha;
+        i.TipoOrdenacion = modo;
+        i.FormatoCampos = {"CODIGO@15@Código", "NOMBRE@40@Nombre"};
+        i.TextoScan = texto;
+        i.CaptionVentana = QStringLiteral("Artículos");
+        i.DataBase = &db();
+        i.Parametros = params;
+        s.Inicializar(i, t);
         s.show();
         QCoreApplication::processEvents();
     }

@@ -429,6 +429,53 @@ TEST_F(BusquedasTest, OpcionesDeBusquedaPorParejas)
     }
 }
 
+// Each search option of the edit reaches the window it opens as its own setting,
+// and so do the edit's text, sizes, count and company group.
+TEST_F(BusquedasTest, CadaOpcionLlegaALaVentanaComoSuAjuste)
+{
+    struct Caso {
+        TOpciones opcion;
+        bool qvscan::Inicio::*ajuste;
+    };
+    const Caso casos[] = {
+        {Filtrar_por_Grupo_de_Empresas, &qvscan::Inicio::UsarGrupoEmpresas},
+        {Filtrar_por_Empresa, &qvscan::Inicio::UsarEmpresa},
+        {Incluir_Valores_Repetidos, &qvscan::Inicio::Repetidos},
+        {Es_Compras, &qvscan::Inicio::Compras},
+        {Es_Tabla_Articulos, &qvscan::Inicio::Articulos},
+        {Es_Tabla_Clientes, &qvscan::Inicio::Clientes},
+        {Usar_Datos_Auxiliares, &qvscan::Inicio::UsarDatosAuxiliares},
+    };
+    for (const Caso &c : casos) {
+        edit_->SetOpcionesBusqueda({c.opcion});
+        const qvscan::Inicio i = edit_->InicioScan(2);
+        for (const Caso &otro : casos)
+            EXPECT_EQ(i.*otro.ajuste, otro.opcion == c.opcion) << c.opcion << " " << otro.opcion;
+        EXPECT_EQ(i.TipoOrdenacion, 2);
+    }
+    edit_->setText("ZO");
+    edit_->ValorGrupoEmpresas = 3;
+    edit_->Caption_Ventana = "Zonas";
+    edit_->Es_FichaArticulo = true;
+    edit_->Caracteres_Ignorar_Busqueda_F2 = 2;
+    edit_->Ventana_Scan_Grande = false;
+    edit_->Funcionamiento_Grande = true;
+    edit_->Control_En_Rejilla = true;
+    edit_->Contar_Registros_Seleccion = false;
+    const qvscan::Inicio i = edit_->InicioScan(0);
+    EXPECT_EQ(i.TextoScan, "ZO");
+    EXPECT_EQ(i.GrupoEmpresas, 3);
+    EXPECT_EQ(i.CaptionVentana, "Zonas");
+    EXPECT_TRUE(i.Es_FichaArticulo);
+    EXPECT_EQ(i.Caract_Ignorar_Codigo, 2);
+    EXPECT_FALSE(i.VerGrande);
+    EXPECT_TRUE(i.Funcionamiento_Grande);
+    EXPECT_TRUE(i.ControlEnRejilla);
+    EXPECT_FALSE(i.ContarRegistros);
+    EXPECT_EQ(i.DataBase, &db());
+    EXPECT_EQ(i.FormatoCampos, edit_->FormatoCampos());
+}
+
 // A result column longer than 8190 characters is cut to 8190.
 TEST_F(BusquedasTest, ColumnaLargaSeCortaEn8190)
 {

@@ -27,9 +27,21 @@ struct Ventana {
     void abrir(fb::Database *base, TqvScan &s)
     {
         QStringList t = sql;
-        s.Inicializar(false, false, clientes, repetidos, false, false, 0, modo, t, formatos, origenes, texto,
-                      "Seleccione", base, params, grande, funcionamientoGrande, false, contar, false, "", "", "", "",
-                      "", "", ignorar);
+        qvscan::Inicio i;
+        i.Clientes = clientes;
+        i.Repetidos = repetidos;
+        i.TipoOrdenacion = modo;
+        i.FormatoCampos = formatos;
+        i.OrigenFormatoCampos = origenes;
+        i.TextoScan = texto;
+        i.CaptionVentana = QStringLiteral("Seleccione");
+        i.DataBase = base;
+        i.Parametros = params;
+        i.VerGrande = grande;
+        i.Funcionamiento_Grande = funcionamientoGrande;
+        i.ContarRegistros = contar;
+        i.Caract_Ignorar_Codigo = ignorar;
+        s.Inicializar(i, t);
         s.show();
         QCoreApplication::processEvents();
     }
