@@ -2,10 +2,10 @@
 
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <cmath>
 #include <stdexcept>
@@ -31,17 +31,45 @@ public:
     explicit TErrorEtapa(const QString &Texto) : std::runtime_error(Texto.toStdString()) {}
 };
 
+// A record that another user holds, named by the step that met it.
+class TErrorBloqueo : public std::runtime_error {
+public:
+    explicit TErrorBloqueo(const QString &Texto) : std::runtime_error(Texto.toStdString()) {}
+};
+
+QString TextoBloqueo(const QString &Registro, const QString &Motivo) {
+    return QStringLiteral("Coincidencia en el uso del registro: otro usuario tiene en uso %1. Inténtelo de nuevo. (")
+               .arg(Registro.isEmpty() ? QStringLiteral("un registro que este vencimiento necesita") : Registro) +
+           Motivo + QLatin1Char(')');
+}
+
 // The text of an error for the user; a record that another user holds says so.
 QString TextoError(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
     } catch (const fb::Error &x) {
-        if (x.kind() == fb::ErrorKind::LockConflict)
-            return QStringLiteral("Coincidencia en el uso del registro: otro usuario lo tiene en uso. Inténtelo de "
-                                  "nuevo. (") + x.message() + QLatin1Char(')');
+        if (x.kind() == fb::ErrorKind::LockConflict) return TextoBloqueo(QString(), x.message());
     } catch (...) {
     }
     return ui::exceptionText(e);
+}
+
+// Runs a step that writes a record others may hold: a lock conflict there
+// names that record (Registro is asked only then).
+template <class Fn, class Nombre>
+void EnRegistro(Nombre &&Registro, Fn &&Cuerpo) {
+    try {
+        Cuerpo();
+    } catch (const fb::Error &x) {
+        if (x.kind() != fb::ErrorKind::LockConflict) throw;
+        QString quien;
+        try {
+            quien = Registro();
+        } catch (...) {
+            // Naming it is a courtesy; the conflict is what is reported.
+        }
+        throw TErrorBloqueo(TextoBloqueo(quien, x.message()));
+    }
 }
 
 // Runs a stage; any error but the silent abort comes out with the stage's message.
@@ -60,13 +88,13 @@ void Etapa(const char *Mensaje, Fn &&Cuerpo) {
 
 [[noreturn]] void Fallar(const QString &Texto) { throw std::runtime_error(Texto.toStdString()); }
 
-QLocale Espanol() { return QLocale(QLocale::Spanish, QLocale::Spain); }
-
 // Amounts in whole cents: the note's base and the due date's amount are
 // compared as their two-decimal texts are.
 long long Centimos(double v) { return std::llround(v * 100.0); }
 
-QString Importe(long long Centimos) { return Espanol().toString(Centimos / 100.0, 'f', 2); }
+// A difference beyond one cent, on the unrounded amounts (in millionths, so
+// that the noise of binary fractions does not turn 0.01 into more than 0.01).
+bool MasDeUnCentimo(double Diferencia) { return std::llround(std::fabs(Diferencia) * 1e6) > 10000; }
 
 QDateTime Dia(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 
@@ -130,7 +158,7 @@ namespace {
 
 enum Clave {
     kReclamar, kEstadoVencimiento, kEnlazar, kPeriodo, kDireccion, kSujetoPasivo, kMarcaSujetoPasivo, kBanco,
-    kConceptos, kCosteArticulo, kCoste, kCosteResumen, kRecalcular, kBase, kDatosAlbaran, kIpcPendiente, kCobrarIpc,
+    kConceptos, kCosteArticulo, kNombreSerie, kNombreArticulo, kNombrePeriodo, kCoste, kCosteResumen, kRecalcular, kBase, kDatosAlbaran, kIpcPendiente, kCobrarIpc,
     kBorrarAgentes, kInsertarAgente, kCambioAgentes,
     kProcCabecera, kProcLinea
 };
@@ -184,6 +212,68 @@ void TMotorFacturacion::EjecutarProcedimiento(TProcedimiento &P, const TValores 
         P.Proc.setParam(*i, valor);
     }
     P.Proc.execute();
+}
+
+// ---------------------------------------------------------------- the records of a due date
+
+TEstadoVencimiento TMotorFacturacion::Estado(int IdVencimiento) {
+    fb::Statement &e = Sentencia(kEstadoVencimiento,
+                                 "SELECT V.FACTURADO, S.CODIGO || '/' || A.NUMERO, A.IDALBARANESVENTA\n"
+                                 "FROM CONTRATOSVENCIMIENTOS V\n"
+                                 "  LEFT JOIN ALBARANESVENTA A ON A.IDALBARANESVENTA = V.IDALBARAN\n"
+                                 "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO\n"
+                                 "WHERE V.IDCONTRATOSVENCIMIENTOS = :ID");
+    e.setParam(0, IdVencimiento);
+    e.open();
+    TEstadoVencimiento r;
+    if (e.fetch()) {
+        r.Existe = true;
+        r.Facturado = e.value(0).toInt() == 1;
+        if (!e.isNull(2)) r.Albaran = e.isNull(1) ? e.value(2).toString() : e.value(1).toString();
+    }
+    e.close();
+    return r;
+}
+
+TEstadoVencimiento TMotorFacturacion::EstadoVencimiento(int IdVencimiento) {
+    if (tr_.isActive()) tr_.rollback();
+    tr_.start();
+    try {
+        const TEstadoVencimiento r = Estado(IdVencimiento);
+        tr_.commit();
+        return r;
+    } catch (...) {
+        try {
+            if (tr_.isActive()) tr_.rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+QString TMotorFacturacion::Leer(int Clave, const char *Sql, const QVariant &Id) {
+    fb::Statement &s = Sentencia(Clave, Sql);
+    s.setParam(0, Id);
+    s.open();
+    const QString t = s.fetch() ? s.value(0).toString() : QString();
+    s.close();
+    return t;
+}
+
+QString TMotorFacturacion::NombreSerie(const QVariant &IdSerie) {
+    return QStringLiteral("la serie de albaranes %1")
+        .arg(Leer(kNombreSerie, "SELECT CODIGO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = :ID", IdSerie));
+}
+
+QString TMotorFacturacion::NombreArticulo(const QVariant &IdArticulo) {
+    return QStringLiteral("el stock del artículo %1")
+        .arg(Leer(kNombreArticulo, "SELECT CODIGO FROM ARTICULOS WHERE IDARTICULOS = :ID", IdArticulo));
+}
+
+QString TMotorFacturacion::NombrePeriodo(int IdPeriodo, const QString &CodigoContrato) {
+    return QStringLiteral("el periodo %1 del contrato %2")
+        .arg(Leer(kNombrePeriodo, "SELECT ANIO FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = :ID", IdPeriodo),
+             CodigoContrato);
 }
 
 // ---------------------------------------------------------------- pieces of a note
@@ -357,9 +447,9 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
     int idAlbaran = 0;
     try {
         if (tr_.isActive()) tr_.rollback();
-        // The unit waits a moment for a record that another user holds (the
-        // series while it numbers a note, a due date being edited) rather than
-        // failing at once.
+        // A record that another user holds (the series while it numbers a
+        // note, a due date being edited) fails the due date at once unless a
+        // wait is asked for: one held series must not stall a whole run.
         const fb::TransactionParams antes = tr_.params();
         fb::TransactionParams espera = antes;
         espera.wait = SegundosEsperaBloqueo > 0;
@@ -375,22 +465,28 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
 
         // The due date is claimed first: another user who billed it after the
         // list was read, or who holds it, stops it here.
-        {
+        const auto esteVencimiento = [&] {
+            return QStringLiteral("el vencimiento del %1 del contrato %2")
+                .arg(V.Fecha.toString(QStringLiteral("dd/MM/yyyy")), V.CodigoContrato);
+        };
+        bool reclamado = false;
+        EnRegistro(esteVencimiento, [&] {
             fb::Statement &s = Sentencia(kReclamar,
                                          "UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1\n"
                                          "WHERE IDCONTRATOSVENCIMIENTOS = :ID AND FACTURADO = 0");
             s.setParam(0, V.IdVencimiento);
             s.execute();
-            if (s.rowsAffected() != 1) {
-                fb::Statement &e = Sentencia(
-                    kEstadoVencimiento, "SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = :ID");
-                e.setParam(0, V.IdVencimiento);
-                e.open();
-                const bool existe = e.fetch();
-                e.close();
-                Fallar(existe ? QStringLiteral("El vencimiento ya está facturado.")
-                              : QStringLiteral("El vencimiento ya no existe."));
-            }
+            reclamado = s.rowsAffected() == 1;
+        });
+        if (!reclamado) {
+            const TEstadoVencimiento e = Estado(V.IdVencimiento);
+            if (!e.Existe) Fallar(QStringLiteral("El vencimiento ya no existe."));
+            // Billed by someone else meanwhile: not this run's failure, nothing to undo.
+            tr_.rollback();
+            r.YaFacturado = true;
+            r.AlbaranOtro = e.Albaran;
+            r.Error = QStringLiteral("El vencimiento ya está facturado.");
+            return r;
         }
 
         // What the period holds now: its number of due dates, its end, the
@@ -446,19 +542,33 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
         const QDate fin = siguiente.isValid() ? siguiente.addDays(-1) : finPeriodo;
         QString textoPeriodo = TextoPeriodoFacturado(V.TipoFormatoFecha, V.TipoVencimientos, V.Fecha, fin);
 
+        // A line moves its article's stock, which another user's note may hold.
+        const auto insertar = [&](const TLineaAlbaran &l) {
+            int id = 0;
+            EnRegistro([&] { return NombreArticulo(l.Articulo.Articulo); }, [&] { id = InsertarLinea(idAlbaran, l); });
+            return id;
+        };
+
         Etapa(kErrorCabecera, [&] {
             TDatosCabeceraAlbaran c = V.Cabecera;
             c.Fecha = O.CambiarFecha ? O.Fecha : V.Fecha;
-            idAlbaran = CrearCabecera(c);
+            // The host's procedure holds the series while it numbers the note.
+            EnRegistro([&] { return NombreSerie(c.IdSerie); }, [&] { idAlbaran = CrearCabecera(c); });
             Etapa(kErrorEnlace, [&] {
-                // Only while no other note took it meanwhile (a host trigger may link notes itself).
+                // Only while no other note took it meanwhile (a host trigger may
+                // link notes itself); a link to a note that no longer exists is
+                // stale and is replaced.
                 fb::Statement &s = Sentencia(kEnlazar,
-                                             "UPDATE CONTRATOSVENCIMIENTOS SET IDALBARAN = :ALBARAN\n"
-                                             "WHERE IDCONTRATOSVENCIMIENTOS = :ID AND IDALBARAN IS NULL");
+                                             "UPDATE CONTRATOSVENCIMIENTOS V SET IDALBARAN = :ALBARAN\n"
+                                             "WHERE V.IDCONTRATOSVENCIMIENTOS = :ID AND (V.IDALBARAN IS NULL OR\n"
+                                             "  NOT EXISTS (SELECT 1 FROM ALBARANESVENTA A\n"
+                                             "              WHERE A.IDALBARANESVENTA = V.IDALBARAN))");
                 s.setParam(0, idAlbaran);
                 s.setParam(1, V.IdVencimiento);
                 s.execute();
-                if (s.rowsAffected() != 1) throw TErrorEtapa(QStringLiteral("El vencimiento ya está facturado."));
+                if (s.rowsAffected() != 1)
+                    throw TErrorEtapa(QStringLiteral("El vencimiento ya está enlazado con el albarán %1.")
+                                          .arg(Estado(V.IdVencimiento).Albaran));
             });
             if (!banco.isNull()) {
                 fb::Statement &s = Sentencia(
@@ -477,7 +587,7 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
                 l.Nombre = V.TextoFactura + textoPeriodo;
                 l.Precio = V.Importe;
                 l.Articulo = V.ArticuloPeriodo;
-                const int id = InsertarLinea(idAlbaran, l);
+                const int id = insertar(l);
                 costeLinea(id, CosteArticulo(l.Articulo.Articulo), 1);
             });
         } else if (modo == 1 || modo == 2) {
@@ -524,19 +634,20 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
                     TLineaAlbaran &l = k.Linea;
                     l.Nombre += textoPeriodo;
                     l.Precio = porVencimiento(l.Precio, divisorPrecio);
-                    const int id = InsertarLinea(idAlbaran, l);
+                    const int id = insertar(l);
                     textoPeriodo.clear();
                     costeLinea(id, k.Coste, l.Cantidad);
                 });
             }
             if (modo == 2) {
-                // The summary line brings the note to the due date's amount.
+                // The summary line brings the note to the due date's amount,
+                // under the period's own invoice text.
                 Recalcular(idAlbaran);
                 TLineaAlbaran l;
-                l.Nombre = V.TextoFacturaTipo;
+                l.Nombre = V.TextoFactura;
                 l.Precio = static_cast<double>(Centimos(V.Importe) - Centimos(BaseImponible(idAlbaran))) / 100.0;
                 l.Articulo = V.ArticuloTipo;
-                const int id = InsertarLinea(idAlbaran, l);
+                const int id = insertar(l);
                 costeLinea(id, CosteArticulo(l.Articulo.Articulo), 1, V.Importe);
             }
         }
@@ -544,8 +655,12 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
         Etapa(kErrorRecalculo, [&] {
             Recalcular(idAlbaran);
             if (modo != 1) return;
-            const long long diferencia = Centimos(V.Importe) - Centimos(BaseImponible(idAlbaran));
-            if (std::llabs(diferencia) <= 1) return;
+            // The two-decimal texts must differ and the unrounded difference
+            // exceed a cent: 100.014 against 100.00 is adjusted, 99.994 is not.
+            const double base = BaseImponible(idAlbaran);
+            if (Centimos(V.Importe) == Centimos(base)) return;
+            const double diferencia = V.Importe - base;
+            if (!MasDeUnCentimo(diferencia)) return;
             fb::Statement &q = Sentencia(
                 kDatosAlbaran,
                 "SELECT S.CODIGO || '/' || AV.NUMERO, AV.NOMBRECLIENTE, C.CODIGO, C.NOMBRE\n"
@@ -564,57 +679,52 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
             aviso = QStringLiteral("Alb.: ") + a[0] + QStringLiteral(" ") + QStringLiteral("Cli.: ") + a[1] +
                     QStringLiteral(" ") + QStringLiteral("Contrato.: ") + a[2] + QStringLiteral(" ") +
                     QStringLiteral(" - ") + a[3] + QStringLiteral(" ") + QStringLiteral("Diferencia: ") +
-                    Importe(diferencia);
+                    sys::formatFloat(QStringLiteral("0.00"), diferencia);
 
             TLineaAlbaran l;
             l.Nombre = QStringLiteral("AJUSTE VTO: ") + V.TextoFacturaTipo;
             l.Cantidad = diferencia >= 0 ? 1 : -1;
-            l.Precio = static_cast<double>(std::llabs(diferencia)) / 100.0;
+            l.Precio = std::fabs(diferencia);
             l.Articulo = V.ArticuloTipo;
-            CosteLinea(InsertarLinea(idAlbaran, l), 0, 0);
+            CosteLinea(insertar(l), 0, 0);
             Recalcular(idAlbaran);
         });
 
         if (O.CobrarIPCPendiente) {
-            // Owed CPI that waits for the contract's next due date: it is
-            // recorded on the period of the first raised due date, which need
-            // not be this one's. Each amount is cleared only as it was read,
-            // so that it is billed once.
-            struct TPendiente {
-                int Periodo;
-                QDate Aplicado;
-                double Importe;
-            };
-            std::vector<TPendiente> pendientes;
+            // Owed CPI of the billed period that waits for its next due date;
+            // other periods' owed CPI goes with their own due dates. It is
+            // cleared only as it was read, so that it is billed once.
             fb::Statement &q = Sentencia(kIpcPendiente,
-                                         "SELECT IDCONTRATOSFICHA, IPC_FECHAAPLICADO, IPC_IMPORTEPENDIENTE\n"
-                                         "FROM CONTRATOSFICHA\n"
-                                         "WHERE IDCONTRATOSCABECERA = :CONTRATO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
-                                         "  AND IPC_IMPORTEPENDIENTE <> 0\n"
-                                         "ORDER BY ANIO");
-            q.setParam(0, V.IdContrato);
+                                         "SELECT IPC_FECHAAPLICADO, IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA\n"
+                                         "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
+                                         "  AND IPC_IMPORTEPENDIENTE <> 0");
+            q.setParam(0, V.IdPeriodo);
             q.open();
-            while (q.fetch()) pendientes.push_back({q.value(0).toInt(), q.value(1).toDate(), q.value(2).toDouble()});
+            const bool pendiente = q.fetch();
+            const QDate aplicado = pendiente ? q.value(0).toDate() : QDate();
+            const double importe = pendiente ? q.value(1).toDouble() : 0;
             q.close();
-            for (const TPendiente &p : pendientes) {
-                fb::Statement &s = Sentencia(kCobrarIpc,
-                                             "UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 0,\n"
-                                             "  IPC_IMPORTEPENDIENTECOBRADO = :COBRADO\n"
-                                             "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
-                                             "  AND IPC_IMPORTEPENDIENTE = :LEIDO");
-                s.setParam(0, p.Importe);
-                s.setParam(1, p.Periodo);
-                s.setParam(2, p.Importe);
-                s.execute();
-                if (s.rowsAffected() != 1)
-                    Fallar(QStringLiteral("El IPC pendiente del contrato ha cambiado mientras se facturaba."));
+            if (pendiente) {
+                EnRegistro([&] { return NombrePeriodo(V.IdPeriodo, V.CodigoContrato); }, [&] {
+                    fb::Statement &s = Sentencia(kCobrarIpc,
+                                                 "UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 0,\n"
+                                                 "  IPC_IMPORTEPENDIENTECOBRADO = :COBRADO\n"
+                                                 "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
+                                                 "  AND IPC_IMPORTEPENDIENTE = :LEIDO");
+                    s.setParam(0, importe);
+                    s.setParam(1, V.IdPeriodo);
+                    s.setParam(2, importe);
+                    s.execute();
+                    if (s.rowsAffected() != 1)
+                        Fallar(QStringLiteral("El IPC pendiente del periodo ha cambiado mientras se facturaba."));
+                });
                 TLineaAlbaran l;
-                l.Nombre = QStringLiteral("IPC atrasado desde: ") + p.Aplicado.toString(QStringLiteral("dd/MM/yyyy"));
-                l.Precio = p.Importe;
+                l.Nombre = QStringLiteral("IPC atrasado desde: ") + aplicado.toString(QStringLiteral("dd/MM/yyyy"));
+                l.Precio = importe;
                 l.Articulo = V.ArticuloTipo;
-                CosteLinea(InsertarLinea(idAlbaran, l), 0, 0);
+                CosteLinea(insertar(l), 0, 0);
+                Recalcular(idAlbaran);
             }
-            if (!pendientes.empty()) Recalcular(idAlbaran);
         }
 
         if (O.AsignarAgente) AsignarAgente(idAlbaran, V.IdAgente);

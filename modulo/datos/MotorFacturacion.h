@@ -90,9 +90,19 @@ struct TOpcionesFacturacion {
 
 struct TResultadoFacturacion {
     bool Facturado = false;
+    // Found already billed by another user: nothing was done, and it is no failure.
+    bool YaFacturado = false;
+    QString AlbaranOtro;        // the note that user made ("SERIE/NUMERO"), when it still exists
     int IdAlbaran = 0;          // 0 when nothing stayed
     QString Error;              // why the due date was not billed
     QString AvisoAjuste;        // the warnings-file line of an adjustment, once committed
+};
+
+// A due date as the database holds it now.
+struct TEstadoVencimiento {
+    bool Existe = false;
+    bool Facturado = false;
+    QString Albaran;            // its note as "SERIE/NUMERO" when that note exists
 };
 
 // The inputs of the note header procedure that every billed note gives alike.
@@ -109,8 +119,9 @@ public:
     TMotorFacturacion &operator=(const TMotorFacturacion &) = delete;
 
     fb::Transaction &Transaccion() const { return tr_; }
-    // How long a unit waits for a record that another user holds; 0 fails at once.
-    int SegundosEsperaBloqueo = 5;
+    // How long a unit waits for a record that another user holds; 0 (the
+    // sessions' way) fails at once.
+    int SegundosEsperaBloqueo = 0;
 
     // Bills one due date on its own unit: starts the transaction (rolling back
     // whatever was pending on it), makes the note and commits; on any error
@@ -135,11 +146,21 @@ public:
     // Makes IdAgente the only sales agent of the note (nothing when 0).
     void AsignarAgente(int IdAlbaran, int IdAgente);
 
+    // The due date's state, read on a short transaction of its own.
+    TEstadoVencimiento EstadoVencimiento(int IdVencimiento);
+
     // The prepared statements go: at the end of a run, so that the next one
     // prepares them against the database as it is then.
     void Olvidar();
 
 private:
+    // On the active transaction.
+    TEstadoVencimiento Estado(int IdVencimiento);
+    // How a lock conflict names the record another user holds.
+    QString NombreSerie(const QVariant &IdSerie);
+    QString NombreArticulo(const QVariant &IdArticulo);
+    QString NombrePeriodo(int IdPeriodo, const QString &CodigoContrato);
+    QString Leer(int Clave, const char *Sql, const QVariant &Id);
     fb::Statement &Sentencia(int Clave, const char *Sql);
     struct TProcedimiento;
     TProcedimiento &Procedimiento(int Clave, const char *Nombre);

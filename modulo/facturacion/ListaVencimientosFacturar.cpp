@@ -28,13 +28,37 @@ bool EnEdicion(const db::DataSet &d) { return d.state() == db::State::Edit || d.
 
 }  // namespace
 
+namespace {
+
+// A due date as the warnings file names it.
+QString DescripcionVencimiento(const TVencimientoFacturar &v) {
+    return QStringLiteral("Vto.: ") + sys::formatDate(v.Fecha) + QStringLiteral(" Importe: ") +
+           sys::formatFloat(QStringLiteral("#,##0.00"), v.Importe) + QStringLiteral(" Contrato.: ") + v.CodigoContrato +
+           QStringLiteral("  - ") + v.NombreContrato;
+}
+
+}  // namespace
+
 QString LineaIncidenciaFallo(const TVencimientoFacturar &v, const QString &Error) {
     QString motivo = Error;
     motivo.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '))
         .replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return QStringLiteral("NO FACTURADO -- Vto.: ") + sys::formatDate(v.Fecha) + QStringLiteral(" Importe: ") +
-           sys::formatFloat(QStringLiteral("#,##0.00"), v.Importe) + QStringLiteral(" Contrato.: ") + v.CodigoContrato +
-           QStringLiteral("  - ") + v.NombreContrato + QStringLiteral(" Error: ") + motivo;
+    return QStringLiteral("NO FACTURADO -- ") + DescripcionVencimiento(v) + QStringLiteral(" Error: ") + motivo;
+}
+
+QString LineaIncidenciaOtroUsuario(const TVencimientoFacturar &v, const QString &Albaran) {
+    return QStringLiteral("YA FACTURADO -- ") + DescripcionVencimiento(v) +
+           (Albaran.isEmpty() ? QString() : QStringLiteral(" Alb.: ") + Albaran);
+}
+
+QString CabeceraIncidenciasOtroUsuario() {
+    return QStringLiteral("-- VENCIMIENTOS QUE YA HABÍA FACTURADO OTRO USUARIO (ESTE PROCESO NO LOS HA FACTURADO) --");
+}
+
+QString TextoErrorVencimiento(const TVencimientoFacturar &v, const QString &Error) {
+    return QStringLiteral("En el vencimiento con fecha: ") + sys::formatDate(v.Fecha) + QStringLiteral(" e importe: ") +
+           sys::formatFloat(QString(), v.Importe) + QStringLiteral(". Del Contrato: ") + v.CodigoContrato +
+           QStringLiteral("  ") + v.NombreContrato + QStringLiteral(" ") + Error + QStringLiteral("¿Desea Continuar? ");
 }
 
 TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) : QDialog(parent) {
@@ -317,7 +341,9 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
             } catch (...) {
             }
             d.Motor().Olvidar();
-            const QStringList &incidencias = w.resultado_.Incidencias;
+            QStringList &incidencias = w.resultado_.Incidencias;
+            incidencias = w.ajustes_ + w.fallos_;
+            if (!w.deOtros_.isEmpty()) incidencias << CabeceraIncidenciasOtroUsuario() << w.deOtros_;
             if (incidencias.isEmpty()) return;
             try {
                 TDatosComunes::EscribirFicheroIncidencias(QStringList{TDatosComunes::PrimeraLineaIncidencias()} +
@@ -328,29 +354,75 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
             }
         }
     } final{*this, d};
+    ajustes_.clear();
+    fallos_.clear();
+    deOtros_.clear();
 
-    QStringList fallos;
+    // The failed due dates, to be looked at again once the run is over.
+    std::vector<const TVencimientoFacturar *> fallidos;
     for (const TVencimientoFacturar &v : marcados) {
         ++resultado_.Intentados;
         LabelContador->setText(QString::number(resultado_.Intentados));
         const TResultadoFacturacion r = d.FacturarVencimiento(v, opciones);
+        TDistractBar::BombearEventos();
         if (r.Facturado) {
             ++resultado_.Facturados;
-            if (!r.AvisoAjuste.isEmpty()) resultado_.Incidencias << r.AvisoAjuste;
+            if (!r.AvisoAjuste.isEmpty()) ajustes_ << r.AvisoAjuste;
+        } else if (r.YaFacturado) {
+            deOtros_ << LineaIncidenciaOtroUsuario(v, r.AlbaranOtro);
         } else {
-            // The due date went back whole; the run goes on with the next one.
-            fallos << LineaIncidenciaFallo(v, r.Error);
+            // The due date went back whole; the user chooses whether the run goes on.
+            fallos_ << LineaIncidenciaFallo(v, r.Error);
+            fallidos.push_back(&v);
+            if (!MostrarDialogo(QStringLiteral("Error al crear el albarán"), TextoErrorVencimiento(v, r.Error), 2, 2)) {
+                resultado_.Abortado = true;
+                break;
+            }
         }
-        TDistractBar::BombearEventos();
     }
-    resultado_.Incidencias << fallos;
+    ReclasificarFallidos(fallidos);
 
     BarraDeProgreso->SetAnimated(false);
-    QString texto = QStringLiteral("Proceso de facturación terminado");
-    if (!fallos.isEmpty())
-        texto += QStringLiteral("\r\n\r\nNo se han facturado %1 de %2 vencimiento(s): el fichero de incidencias "
-                                "dice por qué.")
-                     .arg(fallos.size())
-                     .arg(resultado_.Intentados);
-    MostrarDialogo(QStringLiteral("Proceso Terminado"), texto, 4, 1);
+    resultado_.YaFacturados = deOtros_.size();
+    resultado_.Fallidos = fallos_.size();
+    QString texto = resultado_.Abortado ? QStringLiteral("Proceso abortado por el usuario")
+                                        : QStringLiteral("Proceso de facturación terminado");
+    if (resultado_.Facturados != static_cast<int>(marcados.size())) {
+        texto += QStringLiteral("\r\n\r\nEste proceso ha facturado %1 de %2 vencimiento(s) marcado(s).")
+                     .arg(resultado_.Facturados)
+                     .arg(marcados.size());
+        if (resultado_.Fallidos > 0)
+            texto += QStringLiteral("\r\nNo se han facturado %1 de %2 vencimiento(s): el fichero de incidencias "
+                                    "dice por qué.")
+                         .arg(resultado_.Fallidos)
+                         .arg(resultado_.Intentados);
+        if (resultado_.YaFacturados > 0)
+            texto += QStringLiteral("\r\n%1 ya los había facturado otro usuario: el fichero de incidencias los "
+                                    "lista aparte.")
+                         .arg(resultado_.YaFacturados);
+    }
+    MostrarDialogo(QStringLiteral("Proceso Terminado"), texto, resultado_.Abortado ? 3 : 4, 1);
+}
+
+void TFormListaFacturarVencimientos::ReclasificarFallidos(const std::vector<const TVencimientoFacturar *> &Fallidos) {
+    // A due date that failed because another user's run held it, and that
+    // run billed it: it is theirs, listed apart, and no longer a failure here.
+    TMotorFacturacion &m = DatosComunes->Motor();
+    QStringList siguen;
+    for (size_t i = 0; i < Fallidos.size(); ++i) {
+        const TVencimientoFacturar &v = *Fallidos[i];
+        TEstadoVencimiento e;
+        try {
+            e = m.EstadoVencimiento(v.IdVencimiento);
+        } catch (const ui::SilentAbort &) {
+            throw;
+        } catch (...) {
+            // Not known now: it stays a failure, as it was met.
+        }
+        if (e.Facturado)
+            deOtros_ << LineaIncidenciaOtroUsuario(v, e.Albaran);
+        else
+            siguen << fallos_[static_cast<qsizetype>(i)];
+    }
+    fallos_ = siguen;
 }

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <vector>
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -23,14 +25,24 @@ class TqvDBGrid;
 // What a billing run did.
 struct TResultadoGeneracion {
     int Intentados = 0;
-    int Facturados = 0;
+    int Facturados = 0;         // by this run
+    int YaFacturados = 0;       // found billed by another user
+    int Fallidos = 0;
+    bool Abortado = false;      // the user stopped the run at a failure
     // The warnings file's lines after its first: adjustments of the due dates
-    // billed, then why each failed due date was not billed, in billing order.
+    // billed, then why each failed due date was not billed, in billing order,
+    // then the section of those another user had billed.
     QStringList Incidencias;
 };
 
 // The warnings-file line of a due date that was not billed.
 QString LineaIncidenciaFallo(const TVencimientoFacturar &Vencimiento, const QString &Error);
+// The warnings-file line of a due date that another user had billed, with their note.
+QString LineaIncidenciaOtroUsuario(const TVencimientoFacturar &Vencimiento, const QString &Albaran);
+// The heading of that section.
+QString CabeceraIncidenciasOtroUsuario();
+// The question after a failed due date: go on with the next one?
+QString TextoErrorVencimiento(const TVencimientoFacturar &Vencimiento, const QString &Error);
 
 class TFormListaFacturarVencimientos : public QDialog {
     Q_OBJECT
@@ -48,6 +60,7 @@ public:
     void BitBtnAceptarClick();
     // The run over the marked rows of RxVencimientosFacturar.
     void GenerarAlbaranes();
+    void ReclasificarFallidos(const std::vector<const TVencimientoFacturar *> &Fallidos);
 
     bool Generando() const { return generando_; }
     double Total() const { return total_; }
@@ -81,4 +94,6 @@ private:
     double total_ = 0;
     bool generando_ = false;
     TResultadoGeneracion resultado_;
+    // The lines of the warnings file, gathered while the run goes.
+    QStringList ajustes_, fallos_, deOtros_;
 };

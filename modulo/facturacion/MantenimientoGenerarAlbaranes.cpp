@@ -87,7 +87,9 @@ const char *const kSelect =
     "  clientes.telefono1,\n"
     "  clientes.telefono2,\n"
     "  clientes.fax,\n"
-    "  CAST(agentesventa.codigo || ' ' || agentesventa.nombre AS VARCHAR(35)) as nombrevendedor,\n"
+    // The agent's code and name cut to the 35 characters of a name: a full
+    // name with its code does not fit, and the cast alone would refuse it.
+    "  CAST(SUBSTRING(agentesventa.codigo || ' ' || agentesventa.nombre FROM 1 FOR 35) AS VARCHAR(35)) as nombrevendedor,\n"
     "  contratoscabecera.observaciones as obscabecera,\n"
     "  contratoscabecera.fechafirma \n"
     "FROM CONTRATOSCABECERA\n"

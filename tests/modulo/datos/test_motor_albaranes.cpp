@@ -7,6 +7,7 @@
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QVariantMap>
 
@@ -286,7 +287,7 @@ protected:
     }
     void importeVencimiento(double importe) {
         sesion(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = %1 WHERE IDCONTRATOSVENCIMIENTOS = %2")
-                   .arg(importe, 0, 'f', 2)
+                   .arg(importe, 0, 'f', 4)
                    .arg(vencimiento()));
     }
     void comprobarEnlace(int venci, int albaran) {
@@ -422,7 +423,10 @@ TEST_F(FacturarTest, SoloLaPrimeraLineaDeConceptosLlevaElPeriodoYElTotalSeTomaEn
 }
 
 TEST_F(FacturarTest, ConceptosOcultosConLineaResumenAlImporteDelVencimiento) {
-    ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 2, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1");
+    // The period's own invoice text names the summary line, not its type's.
+    ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 2, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, "
+                               "TEXTOFACTURA = 'CUOTA DEL PERIODO'");
+    sesion("UPDATE CONTRATOSTIPOS SET TEXTOFACTURA = 'TEXTO DEL TIPO'");
     sesion(QString("UPDATE CONTRATOSLINEASALBARAN SET DETALLARENFACTURASN = IIF(NUMEROLINEA = 1, 1, 0) "
                    "WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-001")));
     const auto cs = conceptos("DEMO-001");
@@ -440,7 +444,7 @@ TEST_F(FacturarTest, ConceptosOcultosConLineaResumenAlImporteDelVencimiento) {
     EXPECT_EQ(l[0].articulo, cs[0].articulo);
     const QVariantMap tipo = fila("SELECT T.TEXTOFACTURA, T.IDARTICULOPRINCIPAL FROM CONTRATOSTIPOS T JOIN "
                                   "CONTRATOSCABECERA C ON C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-001'");
-    EXPECT_EQ(l[1].nombre, tipo["TEXTOFACTURA"].toString());
+    EXPECT_EQ(l[1].nombre, "CUOTA DEL PERIODO");
     EXPECT_EQ(l[1].articulo, tipo["IDARTICULOPRINCIPAL"].toInt());
     EXPECT_EQ(cts(l[1].precio), 100000 - detallado);
     EXPECT_EQ(cts(nota(id)["BASEIMPONIBLE"].toDouble()), 100000);
@@ -478,14 +482,20 @@ TEST_F(FacturarTest, LineaDeAjusteCuandoLaBaseNoCoincideEnCentimos) {
     for (const TConcepto &k : cs) base += std::llround(k.cantidad * k.precio * 100);
     const QVariantMap tipo = fila("SELECT T.TEXTOFACTURA, T.IDARTICULOPRINCIPAL FROM CONTRATOSTIPOS T JOIN "
                                   "CONTRATOSCABECERA C ON C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-001'");
-    struct Caso { int vencimiento; long long diferencia; bool ajuste; double cantidad; const char *texto; };
-    const Caso casos[] = {{2, 1, false, 0, ""}, {3, -1, false, 0, ""}, {4, 2, true, 1, "0,02"}, {5, -37, true, -1, "-0,37"}};
+    // The difference in thousandths: the two-decimal texts must differ and the
+    // unrounded difference exceed one cent (100.014 against 100.00 is adjusted,
+    // 99.994 is not); the base then reaches the amount in whole cents.
+    struct Caso { int vencimiento; long long milesimas; bool ajuste; double cantidad; const char *texto; long long baseFinal; };
+    const Caso casos[] = {{2, 10, false, 0, "", 0},       {3, -10, false, 0, "", 0},
+                          {4, 20, true, 1, "0,02", 2},    {5, -370, true, -1, "-0,37", -37},
+                          {6, 14, true, 1, "0,01", 1},    {7, -6, false, 0, "", 0},
+                          {8, 11, true, 1, "0,01", 1}};
     for (const Caso &c : casos) {
-        SCOPED_TRACE(c.diferencia);
+        SCOPED_TRACE(c.milesimas);
         QFile::remove(TDatosComunes::RutaFicheroIncidencias());
         abiertos_.clear();
         posicionar("DEMO-001", c.vencimiento);
-        importeVencimiento((base + c.diferencia) / 100.0);
+        importeVencimiento((base * 10 + c.milesimas) / 1000.0);
         posicionar("DEMO-001", c.vencimiento);
         ASSERT_TRUE(d.FacturarVencimientoContrato(false, {}));
         const int id = ultimoAlbaran();
@@ -501,10 +511,11 @@ TEST_F(FacturarTest, LineaDeAjusteCuandoLaBaseNoCoincideEnCentimos) {
         EXPECT_EQ(a.nombre, "AJUSTE VTO: " + tipo["TEXTOFACTURA"].toString());
         EXPECT_EQ(a.articulo, tipo["IDARTICULOPRINCIPAL"].toInt());
         EXPECT_DOUBLE_EQ(a.cantidad, c.cantidad);
-        EXPECT_EQ(cts(a.precio), std::llabs(c.diferencia));
+        // The difference as computed, not rounded to cents.
+        EXPECT_NEAR(a.precio, std::llabs(c.milesimas) / 1000.0, 1e-9);
         EXPECT_DOUBLE_EQ(a.pmc, 0);
         EXPECT_EQ(a.tipoCoste, "M");
-        EXPECT_EQ(cts(nota(id)["BASEIMPONIBLE"].toDouble()), base + c.diferencia);
+        EXPECT_EQ(cts(nota(id)["BASEIMPONIBLE"].toDouble()), base + c.baseFinal);
         ASSERT_EQ(abiertos_, QStringList{TDatosComunes::RutaFicheroIncidencias()});
         QFile f(TDatosComunes::RutaFicheroIncidencias());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -629,7 +640,58 @@ TEST_F(FacturarTest, UnVencimientoFacturadoEntretantoNoSeFacturaDosVeces) {
             comprobarEnlace(venci, otraNota);
         }
         ASSERT_EQ(avisos().size(), 1);
-        EXPECT_EQ(avisos()[0], QString::fromUtf8("El vencimiento ya está facturado."));
+        if (c.durante)
+            EXPECT_TRUE(avisos()[0].endsWith(QString::fromUtf8("El vencimiento ya está enlazado con el albarán ") +
+                                             valor(QString("SELECT S.CODIGO || '/' || A.NUMERO FROM ALBARANESVENTA A "
+                                                           "JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = "
+                                                           "A.SERIEDOCUMENTO WHERE A.IDALBARANESVENTA = %1")
+                                                       .arg(otraNota)).toString() + "."))
+                << avisos()[0].toStdString();
+        else
+            EXPECT_EQ(avisos()[0], QString::fromUtf8("El vencimiento ya está facturado."));
+    }
+}
+
+TEST_F(FacturarTest, UnEnlaceAUnAlbaranQueYaNoExisteSeSustituye) {
+    // A host database without the link's foreign key can keep a due date
+    // unbilled that names a note removed since. The key goes while nobody
+    // else has the table open.
+    cerrarModulos();
+    ejecutar("ALTER TABLE CONTRATOSVENCIMIENTOS DROP CONSTRAINT FKCONTRATOSVENCIMIENTOS4");
+    crearSesion();
+    crearComunes();
+    comunes_->AbrirTablasComunes();
+    comunes_->CargarContratosCabecera();
+    ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, TEXTOFACTURA = 'ENLACE'");
+    posicionar("DEMO-001", 2);
+    ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
+    const int existente = ultimoAlbaran();
+    struct Caso { const char *nombre; int vencimiento; int enlace; bool facturable; };
+    const Caso casos[] = {{"albarán borrado", 3, 999999, true}, {"albarán que existe", 4, existente, false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ui::DialogService::instance().clearRecord();
+        posicionar("DEMO-001", c.vencimiento);
+        const int venci = vencimiento();
+        ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 0, IDALBARAN = %1 WHERE "
+                         "IDCONTRATOSVENCIMIENTOS = %2").arg(c.enlace).arg(venci));
+        posicionar("DEMO-001", c.vencimiento);
+        const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+        EXPECT_EQ(comunes_->FacturarVencimientoContrato(false, {}), c.facturable);
+        const QVariantMap v = fila(QString("SELECT FACTURADO, IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE "
+                                           "IDCONTRATOSVENCIMIENTOS = %1").arg(venci));
+        if (c.facturable) {
+            EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
+            comprobarEnlace(venci, ultimoAlbaran());
+            EXPECT_TRUE(avisos().isEmpty()) << avisos().join("|").toStdString();
+        } else {
+            EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
+            EXPECT_EQ(v["FACTURADO"].toInt(), 0);
+            EXPECT_EQ(v["IDALBARAN"].toInt(), existente);
+            ASSERT_EQ(avisos().size(), 1);
+            EXPECT_TRUE(avisos()[0].contains(QString::fromUtf8("El vencimiento ya está enlazado con el albarán ")))
+                << avisos()[0].toStdString();
+        }
     }
 }
 
@@ -638,23 +700,39 @@ TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
     const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
     const int numeroSerie = contar("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1");
 
-    // Another attachment holds the due date in a transaction of its own: the
-    // unit waits for it a moment, then gives up.
-    comunes_->Motor().SegundosEsperaBloqueo = 1;
+    // Another attachment holds a record the unit writes, in a transaction of
+    // its own: the due date fails at once, naming what is held.
     posicionar("DEMO-002", 2);
     const int bloqueado = vencimiento();
-    {
+    const QString fechaBloqueado = fechaVencimiento().toString("dd/MM/yyyy");
+    const QString serie = valor("SELECT CODIGO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1").toString();
+    struct Caso { QString ocupado; QString registro; };
+    const Caso casos[] = {
+        {QString("UPDATE CONTRATOSVENCIMIENTOS SET OBSERVACIONES = 'ocupado' WHERE IDCONTRATOSVENCIMIENTOS = %1")
+             .arg(bloqueado),
+         "otro usuario tiene en uso el vencimiento del " + fechaBloqueado + " del contrato DEMO-002."},
+        {"UPDATE SERIESDOCUMENTOS SET ULTIMONUMERO = ULTIMONUMERO WHERE IDSERIESDOCUMENTOS = 1",
+         "otro usuario tiene en uso la serie de albaranes " + serie + "."},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.registro.toStdString());
+        ui::DialogService::instance().clearRecord();
         fb::Transaction otra(&db());
         otra.start();
         fb::Statement s(&db(), &otra);
-        s.prepare(QString("UPDATE CONTRATOSVENCIMIENTOS SET OBSERVACIONES = 'ocupado' WHERE "
-                          "IDCONTRATOSVENCIMIENTOS = %1").arg(bloqueado));
+        s.prepare(c.ocupado);
         s.execute();
+        QElapsedTimer reloj;
+        reloj.start();
         EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
+        EXPECT_LT(reloj.elapsed(), 1000);
         otra.rollback();
+        ASSERT_EQ(avisos().size(), 1);
+        EXPECT_TRUE(avisos()[0].contains("Coincidencia en el uso del registro: " + c.registro))
+            << avisos()[0].toStdString();
+        EXPECT_EQ(contar(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
+                             .arg(bloqueado)), 0);
     }
-    ASSERT_EQ(avisos().size(), 1);
-    EXPECT_TRUE(avisos()[0].startsWith("Coincidencia en el uso del registro")) << avisos()[0].toStdString();
 
     // Another attachment billed it after the contract was read.
     posicionar("DEMO-002", 3);

@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QVariantMap>
+#include <QTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -305,7 +307,8 @@ TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaE
     ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'ASCENSORES', "
                                "IDARTICULOPRINCIPAL = 2, IDAGENTESVENTA = 2");
     ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, IDAGENTESVENTA = 1");
-    ajustarPeriodo("DEMO-006", "DETALLARALBARANSN = 2, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, IDAGENTESVENTA = NULL");
+    ajustarPeriodo("DEMO-006", "DETALLARALBARANSN = 2, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, IDAGENTESVENTA = NULL, "
+                               "TEXTOFACTURA = 'SERVICIO INTEGRAL'");
     const int global = vencimientos("DEMO-002").first();
     const int detallado = vencimientos("DEMO-004").first();
     const int oculto = vencimientos("DEMO-006").first();
@@ -349,7 +352,9 @@ TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaE
             EXPECT_EQ(cts(l[2]["PRECIO"].toDouble()), 50);
             EXPECT_DOUBLE_EQ(l[2]["PMC_MANUAL"].toDouble(), 0);
         } else {
-            // The summary line takes what the shown concept leaves of the amount.
+            // The summary line takes what the shown concept leaves of the amount,
+            // under the period's invoice text.
+            EXPECT_EQ(l[1]["NOMBREARTICULO"].toString(), "SERVICIO INTEGRAL");
             EXPECT_EQ(cts(l[0]["PRECIO"].toDouble() * l[0]["CANTIDADSTOCK1"].toDouble() + l[1]["PRECIO"].toDouble()),
                       50000);
             EXPECT_DOUBLE_EQ(l[1]["IMPORTECONTRATO"].toDouble(), 500);
@@ -365,26 +370,19 @@ TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaE
     EXPECT_EQ(dialogos(), QStringList{QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado")});
 }
 
-TEST_F(GeneracionAlbaranesTest, ElIpcPendienteDeOtroPeriodoSeCobraUnaSolaVez) {
-    // A second period of DEMO-002; the owed CPI was recorded in the first.
-    db::DataSet &rx = comunes_->RxContratosCabecera;
-    ASSERT_TRUE(rx.locate("IDCONTRATOSCABECERA",
-                          contar("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")));
-    comunes_->RenovarContrato(0, 0, {}, false, false, 0, 0, false, 0, {});
-    ASSERT_TRUE(comunes_->ErroresRenovacion.isEmpty()) << comunes_->ErroresRenovacion.toStdString();
-    ASSERT_GT(periodo("DEMO-002", 2), periodo("DEMO-002", 1));
+TEST_F(GeneracionAlbaranesTest, ElIpcPendienteSeCobraUnaSolaVezConElPrimerVencimientoDeSuPeriodo) {
     ajustarPeriodo("DEMO-002", "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 12.34, "
-                               "IPC_FECHAAPLICADO = '2027-01-04'", 1);
-    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'", 2);
+                               "IPC_FECHAAPLICADO = '2027-01-04', DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, "
+                               "TEXTOFACTURA = 'CUOTA'");
     // Owed CPI to bill on a note of its own is not this run's.
     ajustarPeriodo("DEMO-004", "IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 5, IPC_FECHAAPLICADO = '2027-01-04', "
                                "DETALLARALBARANSN = 0");
-    const QList<int> segundo = vencimientos("DEMO-002", 2);
-    ASSERT_GE(segundo.size(), 2);
+    const QList<int> cuotas = vencimientos("DEMO-002");
+    ASSERT_GE(cuotas.size(), 2);
     const int otro = vencimientos("DEMO-004").first();
 
     auto w = seleccionar({});
-    const TResultadoGeneracion r = generar({segundo[0], segundo[1], otro});
+    const TResultadoGeneracion r = generar({cuotas[0], cuotas[1], otro});
     EXPECT_EQ(r.Facturados, 3);
     const QString texto = "IPC atrasado desde: 04/01/2027";
     const auto conIpc = [&](int venci) {
@@ -396,8 +394,8 @@ TEST_F(GeneracionAlbaranesTest, ElIpcPendienteDeOtroPeriodoSeCobraUnaSolaVez) {
             }
         return n;
     };
-    EXPECT_EQ(conIpc(segundo[0]), 1);
-    EXPECT_EQ(conIpc(segundo[1]), 0);
+    EXPECT_EQ(conIpc(cuotas[0]), 1);
+    EXPECT_EQ(conIpc(cuotas[1]), 0);
     EXPECT_EQ(conIpc(otro), 0);
     const QVariantMap ipc = fila(QString("SELECT IPC_IMPORTEPENDIENTE, IPC_IMPORTEPENDIENTECOBRADO FROM CONTRATOSFICHA "
                                          "WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-002", 1)));
@@ -406,34 +404,127 @@ TEST_F(GeneracionAlbaranesTest, ElIpcPendienteDeOtroPeriodoSeCobraUnaSolaVez) {
     EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                                .arg(periodo("DEMO-004"))).toDouble(), 5);
     const QVariantMap nota = fila(QString("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
-                                      .arg(vencimiento(segundo[0])["IDALBARAN"].toInt()));
-    EXPECT_EQ(cts(nota["BASEIMPONIBLE"].toDouble()), cts(vencimiento(segundo[0])["IMPORTE"].toDouble()) + 1234);
+                                      .arg(vencimiento(cuotas[0])["IDALBARAN"].toInt()));
+    EXPECT_EQ(cts(nota["BASEIMPONIBLE"].toDouble()), cts(vencimiento(cuotas[0])["IMPORTE"].toDouble()) + 1234);
 }
 
-TEST_F(GeneracionAlbaranesTest, UnVencimientoFacturadoEntretantoSeRechazaYLosDemasSeFacturan) {
+TEST_F(GeneracionAlbaranesTest, ElIpcPendienteSoloSeCobraConUnVencimientoDeSuPeriodo) {
+    // Three periods of DEMO-004 (monthly); the owed CPI is recorded on one, a due date of the middle one is billed.
+    db::DataSet &rx = comunes_->RxContratosCabecera;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(rx.locate("IDCONTRATOSCABECERA",
+                              contar("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-004'")));
+        comunes_->RenovarContrato(0, 0, {}, false, false, 0, 0, false, 0, {});
+        ASSERT_TRUE(comunes_->ErroresRenovacion.isEmpty()) << comunes_->ErroresRenovacion.toStdString();
+    }
+    ASSERT_GT(periodo("DEMO-004", 3), periodo("DEMO-004", 2));
+    for (int n : {1, 2, 3}) ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'", n);
+    // The host refuses an owed-CPI line of 9.99: only a note that carries it can fail for it.
+    ejecutar("CREATE EXCEPTION EXCPRUEBAIPCOTRO 'IPC rechazado'");
+    ejecutar("CREATE TRIGGER TRPRUEBAIPCOTRO FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
+             "IF (NEW.NOMBREARTICULO STARTING WITH 'IPC atrasado' AND NEW.PRECIO = 9.99) THEN "
+             "EXCEPTION EXCPRUEBAIPCOTRO; END");
+    const QList<int> medio = vencimientos("DEMO-004", 2);
+    ASSERT_GE(medio.size(), 5);
+
+    struct Caso { const char *nombre; int periodoIpc; double importe; bool facturado; bool conLinea; };
+    const Caso casos[] = {{"en el periodo facturado", 2, 9.00, true, true},
+                          {"en un periodo posterior", 3, 9.00, true, false},
+                          {"en un periodo anterior", 1, 9.00, true, false},
+                          {"rechazado en otro periodo", 3, 9.99, true, false},
+                          {"rechazado en el periodo facturado", 2, 9.99, false, false}};
+    int k = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (int n : {1, 2, 3}) ajustarPeriodo("DEMO-004", "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 0", n);
+        ajustarPeriodo("DEMO-004", QString("IPC_IMPORTEPENDIENTE = %1, IPC_FECHAAPLICADO = '2031-01-05'")
+                                       .arg(c.importe, 0, 'f', 2), c.periodoIpc);
+        const int venci = medio[k++];
+        ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+        ui::DialogService::instance().clearRecord();
+        auto w = seleccionar({});
+        const TResultadoGeneracion r = generar({venci});
+        EXPECT_EQ(r.Facturados, c.facturado ? 1 : 0);
+        const QVariantMap v = vencimiento(venci);
+        EXPECT_EQ(v["FACTURADO"].toInt(), c.facturado ? 1 : 0);
+        int lineasIpc = 0;
+        if (c.facturado) {
+            for (const QVariantMap &l : lineas(v["IDALBARAN"].toInt()))
+                if (l["NOMBREARTICULO"].toString().startsWith("IPC atrasado desde: 05/01/2031")) ++lineasIpc;
+            const double base = valor(QString("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
+                                          .arg(v["IDALBARAN"].toInt())).toDouble();
+            EXPECT_EQ(cts(base), cts(v["IMPORTE"].toDouble()) + (c.conLinea ? cts(c.importe) : 0));
+        }
+        EXPECT_EQ(lineasIpc, c.conLinea ? 1 : 0);
+        // The pending amount goes only with the note that carried it.
+        for (int n : {1, 2, 3})
+            EXPECT_EQ(cts(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                                    .arg(periodo("DEMO-004", n))).toDouble()),
+                      n == c.periodoIpc && !c.conLinea ? cts(c.importe) : 0)
+                << n;
+    }
+    ui::DialogService::instance().setScript({});
+}
+
+TEST_F(GeneracionAlbaranesTest, LoQueFacturoOtroUsuarioSeListaAparteYNoComoFallo) {
     ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'");
     const QList<int> v = vencimientos("DEMO-002");
-    ASSERT_GE(v.size(), 3);
+    ASSERT_GE(v.size(), 4);
     auto w = seleccionar({});
     comunes_->CargarVencimientosFacturar();
-    // Another user bills the second after the list was loaded.
-    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v[1]));
+    // A note of another user's run.
+    const int otraNota = contar("SELECT MAX(IDALBARANESVENTA) FROM ALBARANESVENTA");
+    ASSERT_GT(otraNota, 0);
+    const QString textoOtraNota = valor(QString("SELECT S.CODIGO || '/' || A.NUMERO FROM ALBARANESVENTA A JOIN "
+                                                "SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO "
+                                                "WHERE A.IDALBARANESVENTA = %1").arg(otraNota)).toString();
+    const QString billar = QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = %1 "
+                                   "WHERE IDCONTRATOSVENCIMIENTOS = %2").arg(otraNota);
+    // The other run billed the second after our list was loaded, and it is
+    // billing the first while ours meets it: it holds it, then commits.
+    ejecutar(billar.arg(v[1]));
+    auto otra = std::make_unique<fb::Transaction>(&db());
+    otra->start();
+    {
+        fb::Statement s(&db(), otra.get());
+        s.prepare(billar.arg(v[0]));
+        s.execute();
+    }
     TFormListaFacturarVencimientos lista;
-    marcar({v[0], v[1], v[2]});
+    marcar({v[0], v[1], v[2], v[3]});
+    // Ours fails on the first at once (the other holds it); their commit
+    // comes while ours goes on.
+    QTimer::singleShot(0, [&] { otra->commit(); });
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    QThread::msleep(20);
     lista.GenerarAlbaranes();
     const TResultadoGeneracion &r = lista.Resultado();
-    EXPECT_EQ(r.Intentados, 3);
+    EXPECT_FALSE(otra->isActive());
+    EXPECT_EQ(r.Intentados, 4);
     EXPECT_EQ(r.Facturados, 2);
-    EXPECT_GT(vencimiento(v[0])["IDALBARAN"].toInt(), 0);
-    EXPECT_TRUE(vencimiento(v[1])["IDALBARAN"].isNull());
-    EXPECT_GT(vencimiento(v[2])["IDALBARAN"].toInt(), 0);
-    ASSERT_EQ(r.Incidencias.size(), 1);
-    EXPECT_TRUE(r.Incidencias[0].startsWith("NO FACTURADO -- Vto.: "));
-    EXPECT_TRUE(r.Incidencias[0].endsWith(QString::fromUtf8("Error: El vencimiento ya está facturado.")))
-        << r.Incidencias[0].toStdString();
-    EXPECT_EQ(ficheroIncidencias().mid(1, 1), r.Incidencias);
-    ASSERT_EQ(dialogos().size(), 1);
-    EXPECT_TRUE(dialogos()[0].contains("No se han facturado 1 de 3 vencimiento(s)")) << dialogos()[0].toStdString();
+    EXPECT_EQ(r.YaFacturados, 2);
+    EXPECT_EQ(r.Fallidos, 0);
+    for (int i : {2, 3}) EXPECT_GT(vencimiento(v[i])["IDALBARAN"].toInt(), otraNota) << i;
+    for (int i : {0, 1}) EXPECT_EQ(vencimiento(v[i])["IDALBARAN"].toInt(), otraNota) << i;
+    // Their due dates in a section of their own, with their note; no failure line.
+    ASSERT_EQ(r.Incidencias.size(), 3) << r.Incidencias.join("\n").toStdString();
+    EXPECT_EQ(r.Incidencias[0], CabeceraIncidenciasOtroUsuario());
+    for (const QString &l : r.Incidencias.mid(1)) {
+        EXPECT_TRUE(l.startsWith("YA FACTURADO -- Vto.: ")) << l.toStdString();
+        EXPECT_TRUE(l.endsWith(" Alb.: " + textoOtraNota)) << l.toStdString();
+    }
+    EXPECT_EQ(ficheroIncidencias().mid(1, 3), r.Incidencias);
+    // The failure met on the held one was asked about; the closing count says what this run billed.
+    const QStringList d = dialogos();
+    ASSERT_EQ(d.size(), 2) << d.join("\n").toStdString();
+    EXPECT_TRUE(d[0].startsWith(QString::fromUtf8("Error al crear el albarán: En el vencimiento con fecha: ")))
+        << d[0].toStdString();
+    EXPECT_TRUE(d[0].contains("otro usuario tiene en uso el vencimiento del ")) << d[0].toStdString();
+    EXPECT_TRUE(d[1].startsWith(QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado"))) << d[1].toStdString();
+    EXPECT_TRUE(d[1].contains("Este proceso ha facturado 2 de 4 vencimiento(s) marcado(s).")) << d[1].toStdString();
+    EXPECT_TRUE(d[1].contains("2 ya los había facturado otro usuario")) << d[1].toStdString();
+    EXPECT_FALSE(d[1].contains("No se han facturado")) << d[1].toStdString();
+    ui::DialogService::instance().setScript({});
 }
 
 TEST_F(GeneracionAlbaranesTest, UnVencimientoQueFallaNoDejaNadaYLosDemasQuedanCompletos) {
@@ -458,7 +549,10 @@ TEST_F(GeneracionAlbaranesTest, UnVencimientoQueFallaNoDejaNadaYLosDemasQuedanCo
     const int agentes = contar("SELECT COUNT(*) FROM AGENTESALBARANESVENTA");
 
     auto w = seleccionar({});
+    // Go on after the failure; then the closing message.
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     const TResultadoGeneracion r = generar({primero, segundo, tercero}, fecha);
+    ui::DialogService::instance().setScript({});
     EXPECT_EQ(r.Facturados, 2);
     for (int v : {primero, tercero}) {
         SCOPED_TRACE(v);
@@ -506,7 +600,9 @@ TEST_F(GeneracionAlbaranesTest, SinAvisoDeAjusteNiInfinitosCuandoElVencimientoNo
     const int lineasAntes = contar("SELECT COUNT(*) FROM LINEASALBARANVENTA");
 
     auto w = seleccionar({});
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK, ui::Answer::OK});
     const TResultadoGeneracion r = generar({ajustado, sinPeriodicidad, bueno});
+    ui::DialogService::instance().setScript({});
     EXPECT_EQ(r.Intentados, 3);
     EXPECT_EQ(r.Facturados, 1);
     for (int v : {ajustado, sinPeriodicidad}) {
@@ -528,4 +624,94 @@ TEST_F(GeneracionAlbaranesTest, SinAvisoDeAjusteNiInfinitosCuandoElVencimientoNo
         << todas.toStdString();
     const QStringList f = ficheroIncidencias();
     EXPECT_EQ(f.mid(1, 2), r.Incidencias);
+}
+
+TEST_F(GeneracionAlbaranesTest, TrasUnFalloElUsuarioSigueOAbortaElProceso) {
+    ejecutar("CREATE EXCEPTION EXCPRUEBALINEA 'Linea rechazada'");
+    ejecutar("CREATE TRIGGER TRPRUEBALINEA FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
+             "IF (NEW.NOMBREARTICULO STARTING WITH 'RECHAZADA') THEN EXCEPTION EXCPRUEBALINEA; END");
+    // Billed in this order: DEMO-005 (LIMP), DEMO-002 (MANT, refused), DEMO-004 (SEGU).
+    ajustarPeriodo("DEMO-005", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'LIMPIEZA'");
+    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'RECHAZADA'");
+    ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'ALARMAS'");
+    const QString nombre = valor("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'").toString();
+
+    struct Caso { const char *nombre; ui::Answer respuesta; bool terceroFacturado; const char *cierre; };
+    const Caso casos[] = {{"sigue", ui::Answer::OK, true, "Proceso de facturación terminado"},
+                          {"aborta", ui::Answer::Cancel, false, "Proceso abortado por el usuario"}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // The first of each not billed yet.
+        const int primero = vencimientos("DEMO-005").first();
+        const int segundo = vencimientos("DEMO-002").first();
+        const int tercero = vencimientos("DEMO-004").first();
+        ui::DialogService::instance().clearRecord();
+        ui::DialogService::instance().setScript({c.respuesta, ui::Answer::OK});
+        QFile::remove(TDatosComunes::RutaFicheroIncidencias());
+        auto w = seleccionar({});
+        const TResultadoGeneracion r = generar({primero, segundo, tercero});
+        ui::DialogService::instance().setScript({});
+        EXPECT_EQ(r.Abortado, c.respuesta == ui::Answer::Cancel);
+        EXPECT_EQ(r.Intentados, c.terceroFacturado ? 3 : 2);
+        // What was billed stays billed; the rest as it was.
+        EXPECT_EQ(vencimiento(primero)["FACTURADO"].toInt(), 1);
+        EXPECT_EQ(vencimiento(segundo)["FACTURADO"].toInt(), 0);
+        EXPECT_TRUE(vencimiento(segundo)["IDALBARAN"].isNull());
+        EXPECT_EQ(vencimiento(tercero)["FACTURADO"].toInt(), c.terceroFacturado ? 1 : 0);
+        EXPECT_EQ(vencimiento(tercero)["IDALBARAN"].isNull(), !c.terceroFacturado);
+
+        const QStringList d = dialogos();
+        ASSERT_EQ(d.size(), 2) << d.join("\n").toStdString();
+        const QVariantMap m = vencimiento(segundo);
+        const QDate fecha = valor(QString("SELECT FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS WHERE "
+                                          "IDCONTRATOSVENCIMIENTOS = %1").arg(segundo)).toDate();
+        EXPECT_TRUE(d[0].startsWith(QString::fromUtf8("Error al crear el albarán: En el vencimiento con fecha: ") +
+                                    sys::formatDate(fecha) + " e importe: " +
+                                    sys::formatFloat(QString(), m["IMPORTE"].toDouble()) +
+                                    ". Del Contrato: DEMO-002  " + nombre + " Se produjo un error al insertar la linea"))
+            << d[0].toStdString();
+        EXPECT_TRUE(d[0].contains("Linea rechazada")) << d[0].toStdString();
+        EXPECT_TRUE(d[0].endsWith(QString::fromUtf8("¿Desea Continuar? "))) << d[0].toStdString();
+        EXPECT_TRUE(d[1].startsWith(QString::fromUtf8("Proceso Terminado: ") + QString::fromUtf8(c.cierre)))
+            << d[1].toStdString();
+        EXPECT_TRUE(d[1].contains(QString("Este proceso ha facturado %1 de 3").arg(c.terceroFacturado ? 2 : 1)))
+            << d[1].toStdString();
+        // The warnings file still lists the failure.
+        const QStringList f = ficheroIncidencias();
+        ASSERT_EQ(f.size(), 3) << f.join("\n").toStdString();
+        EXPECT_TRUE(f[1].startsWith("NO FACTURADO -- Vto.: ")) << f[1].toStdString();
+        EXPECT_TRUE(f[1].contains("Contrato.: DEMO-002  - ")) << f[1].toStdString();
+    }
+}
+
+TEST_F(GeneracionAlbaranesTest, UnAgenteConNombreDeTreintaYCincoLetrasNoImpideLaSeleccion) {
+    // The customers' agent with a name that fills its column: its code and name
+    // are cut to a name's length, in the window's query and in the default one.
+    const QString largo = QString(35, QChar('N'));
+    ejecutar("UPDATE AGENTESVENTA SET NOMBRE = '" + largo + "'");
+    ejecutar("UPDATE CLIENTES SET AGENTEVENTA = (SELECT MIN(IDAGENTESVENTA) FROM AGENTESVENTA)");
+    const QString codigo = valor("SELECT CODIGO FROM AGENTESVENTA WHERE IDAGENTESVENTA = "
+                                 "(SELECT MIN(IDAGENTESVENTA) FROM AGENTESVENTA)").toString();
+    const QString esperado = (codigo + " " + largo).left(35);
+    struct Caso { const char *nombre; std::function<void()> abrir; };
+    std::unique_ptr<TFormMantenimientoGenerarAlbaranes> w;
+    // The default text first: the window replaces it.
+    const Caso casos[] = {{"consulta por defecto",
+                           [&] {
+                               comunes_->qGenerarAlbaranesLista.close();
+                               comunes_->qGenerarAlbaranesLista.open();
+                           }},
+                          {"ventana de selección", [&] { w = seleccionar({}); }}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ui::DialogService::instance().clearRecord();
+        c.abrir();
+        EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join("\n").toStdString();
+        db::DataSet &q = comunes_->qGenerarAlbaranesLista;
+        ASSERT_TRUE(q.active());
+        ASSERT_GT(q.recordCount(), 0);
+        for (q.first(); !q.eof(); q.next()) EXPECT_EQ(q.fieldByName("NOMBREVENDEDOR").asString(), esperado);
+    }
+    EXPECT_TRUE(w->LabelContratosSeleccionados->text().startsWith(
+        QString::number(contar("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0"))));
 }

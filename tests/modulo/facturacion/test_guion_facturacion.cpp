@@ -43,6 +43,7 @@ TEST_F(GuionFacturacionTest, FacturarDesdeLaBarraLateralCreaLosAlbaranes) {
     const int pendientes = contar(kPendientesEmpresa);
     ASSERT_GT(pendientes, 10);
     const int albaranes = contar(QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA"));
+    const int ultimaAntes = contar(QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"));
 
     const QStringList guion = {
         QStringLiteral("lateral Facturar"),
@@ -65,6 +66,23 @@ TEST_F(GuionFacturacionTest, FacturarDesdeLaBarraLateralCreaLosAlbaranes) {
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA")), albaranes + pendientes);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.FACTURADO = 1 AND NOT EXISTS "
                                     "(SELECT 1 FROM LINEASALBARANVENTA L WHERE L.ALBARANVENTA = V.IDALBARAN)")),
+              0);
+    // Complete: every line of those notes says what it bills (the summary
+    // lines of hidden concepts included), and each note reaches its due date's amount
+    // (to the cent that is left unadjusted), but for the owed CPI it carries.
+    const QString notasDelProceso = QStringLiteral("SELECT %1 FROM CONTRATOSVENCIMIENTOS V JOIN ALBARANESVENTA A ON "
+                                                   "A.IDALBARANESVENTA = V.IDALBARAN WHERE A.IDALBARANESVENTA > %2 %3");
+    EXPECT_EQ(contar(notasDelProceso.arg(QStringLiteral("COUNT(*)")).arg(ultimaAntes).arg(QString())), pendientes);
+    EXPECT_EQ(contar(notasDelProceso.arg(QStringLiteral("COUNT(*)"))
+                         .arg(ultimaAntes)
+                         .arg(QStringLiteral("AND EXISTS (SELECT 1 FROM LINEASALBARANVENTA L WHERE L.ALBARANVENTA = "
+                                             "A.IDALBARANESVENTA AND COALESCE(TRIM(L.NOMBREARTICULO), '') = '')"))),
+              0);
+    EXPECT_EQ(contar(notasDelProceso.arg(QStringLiteral("COUNT(*)"))
+                         .arg(ultimaAntes)
+                         .arg(QStringLiteral("AND ABS(A.BASEIMPONIBLE - V.IMPORTE) > 0.011 AND NOT EXISTS (SELECT 1 "
+                                             "FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA AND "
+                                             "F.IPC_IMPORTEPENDIENTECOBRADO <> 0)"))),
               0);
     QFile log(home() + QStringLiteral("/dialogos.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
