@@ -125,7 +125,8 @@ public:
 
     // Bills one due date on its own unit: starts the transaction (rolling back
     // whatever was pending on it), makes the note and commits; on any error
-    // rolls back and reports why. Only the silent abort goes on to the caller.
+    // rolls back and reports why; one that another user billed meanwhile comes
+    // back as YaFacturado. Only the silent abort goes on to the caller.
     TResultadoFacturacion Facturar(const TVencimientoFacturar &Vencimiento, const TOpcionesFacturacion &Opciones);
 
     // ---- the pieces, on the active transaction; nothing is committed.
