@@ -26,15 +26,34 @@ namespace {
 
 bool EnEdicion(const db::DataSet &d) { return d.state() == db::State::Edit || d.state() == db::State::Insert; }
 
-}  // namespace
-
-namespace {
 
 // A due date as the warnings file names it.
 QString DescripcionVencimiento(const TVencimientoFacturar &v) {
     return QStringLiteral("Vto.: ") + sys::formatDate(v.Fecha) + QStringLiteral(" Importe: ") +
            sys::formatFloat(QStringLiteral("#,##0.00"), v.Importe) + QStringLiteral(" Contrato.: ") + v.CodigoContrato +
            QStringLiteral("  - ") + v.NombreContrato;
+}
+
+// The closing message: how the run ended and, unless it billed every marked
+// due date, how many it billed, failed and found billed by another user.
+QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
+    QString texto = r.Abortado ? QStringLiteral("Proceso abortado por el usuario")
+                               : QStringLiteral("Proceso de facturación terminado");
+    if (r.Facturados != Marcados) {
+        texto += QStringLiteral("\r\n\r\nEste proceso ha facturado %1 de %2 vencimiento(s) marcado(s).")
+                     .arg(r.Facturados)
+                     .arg(Marcados);
+        if (r.Fallidos > 0)
+            texto += QStringLiteral("\r\nNo se han facturado %1 de %2 vencimiento(s): el fichero de incidencias "
+                                    "dice por qué.")
+                         .arg(r.Fallidos)
+                         .arg(r.Intentados);
+        if (r.YaFacturados > 0)
+            texto += QStringLiteral("\r\n%1 ya los había facturado otro usuario: el fichero de incidencias los "
+                                    "lista aparte.")
+                         .arg(r.YaFacturados);
+    }
+    return texto;
 }
 
 }  // namespace
@@ -385,22 +404,7 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
     BarraDeProgreso->SetAnimated(false);
     resultado_.YaFacturados = deOtros_.size();
     resultado_.Fallidos = fallos_.size();
-    QString texto = resultado_.Abortado ? QStringLiteral("Proceso abortado por el usuario")
-                                        : QStringLiteral("Proceso de facturación terminado");
-    if (resultado_.Facturados != static_cast<int>(marcados.size())) {
-        texto += QStringLiteral("\r\n\r\nEste proceso ha facturado %1 de %2 vencimiento(s) marcado(s).")
-                     .arg(resultado_.Facturados)
-                     .arg(marcados.size());
-        if (resultado_.Fallidos > 0)
-            texto += QStringLiteral("\r\nNo se han facturado %1 de %2 vencimiento(s): el fichero de incidencias "
-                                    "dice por qué.")
-                         .arg(resultado_.Fallidos)
-                         .arg(resultado_.Intentados);
-        if (resultado_.YaFacturados > 0)
-            texto += QStringLiteral("\r\n%1 ya los había facturado otro usuario: el fichero de incidencias los "
-                                    "lista aparte.")
-                         .arg(resultado_.YaFacturados);
-    }
+    const QString texto = TextoFinGeneracion(resultado_, static_cast<int>(marcados.size()));
     MostrarDialogo(QStringLiteral("Proceso Terminado"), texto, resultado_.Abortado ? 3 : 4, 1);
 }
 
