@@ -26,7 +26,6 @@ namespace {
 
 bool EnEdicion(const db::DataSet &d) { return d.state() == db::State::Edit || d.state() == db::State::Insert; }
 
-
 // A due date as the warnings file names it.
 QString DescripcionVencimiento(const TVencimientoFacturar &v) {
     return QStringLiteral("Vto.: ") + sys::formatDate(v.Fecha) + QStringLiteral(" Importe: ") +
