@@ -26,6 +26,26 @@ namespace {
 
 bool EnEdicion(const db::DataSet &d) { return d.state() == db::State::Edit || d.state() == db::State::Insert; }
 
+// Writes the warnings file of a run (when it has any) and opens it; why not, when it could not.
+QString GuardarIncidencias(TDatosComunes &d, const QStringList &Incidencias) {
+    if (Incidencias.isEmpty()) return {};
+    try {
+        TDatosComunes::EscribirFicheroIncidencias(QStringList{TDatosComunes::PrimeraLineaIncidencias()} + Incidencias);
+        if (d.AbrirFicheroIncidencias) d.AbrirFicheroIncidencias(TDatosComunes::RutaFicheroIncidencias());
+    } catch (...) {
+        return ui::exceptionText(std::current_exception());
+    }
+    return {};
+}
+
+// The warnings that could not be saved are shown instead, so that none is lost.
+void AvisarIncidenciasNoGuardadas(const QString &Error, const QStringList &Incidencias) {
+    MostrarErrorAviso(QStringLiteral("No se ha podido guardar el fichero de incidencias de la facturación."),
+                      Error + QStringLiteral("\r\n\r\nLos albaranes generados quedan guardados. Estas son las "
+                                             "incidencias que no se han podido guardar:\r\n") +
+                          Incidencias.join(QStringLiteral("\r\n")));
+}
+
 }  // namespace
 
 QString LineaIncidenciaFallo(const TVencimientoFacturar &v, const QString &Error) {
@@ -299,9 +319,11 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
 
     // Whatever way the run ends: the panel goes, the query is closed and the
     // warnings of what was billed and what was not are written and shown.
+    bool incidenciasGuardadas = false;
     struct TFinal {
         TFormListaFacturarVencimientos &w;
         TDatosComunes &d;
+        bool &guardadas;
         ~TFinal() {
             w.BarraDeProgreso->SetAnimated(false);
             w.PanelTraspasando->setVisible(false);
@@ -317,17 +339,13 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
             } catch (...) {
             }
             d.Motor().Olvidar();
-            const QStringList &incidencias = w.resultado_.Incidencias;
-            if (incidencias.isEmpty()) return;
-            try {
-                TDatosComunes::EscribirFicheroIncidencias(QStringList{TDatosComunes::PrimeraLineaIncidencias()} +
-                                                          incidencias);
-                if (d.AbrirFicheroIncidencias) d.AbrirFicheroIncidencias(TDatosComunes::RutaFicheroIncidencias());
-            } catch (...) {
-                ui::guard([e = std::current_exception()] { MostrarAviso(ui::exceptionText(e)); });
-            }
+            // A run that ended early has not written its warnings yet.
+            if (guardadas) return;
+            const QString error = GuardarIncidencias(d, w.resultado_.Incidencias);
+            if (!error.isEmpty())
+                ui::guard([&] { AvisarIncidenciasNoGuardadas(error, w.resultado_.Incidencias); });
         }
-    } final{*this, d};
+    } final{*this, d, incidenciasGuardadas};
 
     QStringList fallos;
     for (const TVencimientoFacturar &v : marcados) {
@@ -345,7 +363,15 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
     }
     resultado_.Incidencias << fallos;
 
+    // The warnings are saved before the run says how it ended, so that a file that
+    // could not be written is told instead of a clean end.
+    incidenciasGuardadas = true;
+    const QString errorIncidencias = GuardarIncidencias(d, resultado_.Incidencias);
     BarraDeProgreso->SetAnimated(false);
+    if (!errorIncidencias.isEmpty()) {
+        AvisarIncidenciasNoGuardadas(errorIncidencias, resultado_.Incidencias);
+        return;
+    }
     QString texto = QStringLiteral("Proceso de facturación terminado");
     if (!fallos.isEmpty())
         texto += QStringLiteral("\r\n\r\nNo se han facturado %1 de %2 vencimiento(s): el fichero de incidencias "
