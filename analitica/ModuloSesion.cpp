@@ -3,6 +3,8 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/sistema/codepage.h"
+#include "plataforma/sistema/paths.h"
+#include "plataforma/sistema/savefile.h"
 #include "plataforma/ui/dialogservice.h"
 
 #include <QApplication>
@@ -600,10 +602,10 @@ void TDatosSesion::EjecutarSentenciaActualizacion(const QString &Sentencia, QStr
 QString TDatosSesion::GuardarRegistro(const QStringList &Errores) const {
     QByteArray contenido;
     for (const QString &e : Errores) contenido += sys::toWindows1252(e) + "\r\n";
-    const QString carpeta = CarpetaRegistros.isEmpty() ? QDir::currentPath() : CarpetaRegistros;
-    QFile f(QDir(carpeta).filePath(QLatin1String(kRegistroActualizacion)));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(contenido) != contenido.size()) return {};
-    return QFileInfo(f).absoluteFilePath();
+    // In the installation folder, as every other file of the programs.
+    const QString carpeta = CarpetaRegistros.isEmpty() ? sys::installFolder() : CarpetaRegistros;
+    const QString ruta = QDir(carpeta).absoluteFilePath(QLatin1String(kRegistroActualizacion));
+    return sys::writeFileWhole(ruta, contenido) ? ruta : QString();
 }
 
 bool TDatosSesion::ActualizarBD() {

@@ -49,7 +49,7 @@ public:
     QString Password;
     int Modo = 0;
 
-    // Folder of the upgrade log; empty means the current folder.
+    // Folder of the upgrade log; empty means the installation folder.
     QString CarpetaRegistros;
 
     // Connects the host database; false on any failure (with the message

@@ -7,6 +7,7 @@
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/sistema/codepage.h"
 #include "plataforma/sistema/paths.h"
+#include "plataforma/sistema/savefile.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
 
@@ -326,13 +327,13 @@ QString TDatosSesion::GuardarRegistro(const QString &NombreFichero, const QStrin
     QByteArray contenido;
     for (const QString &e : Errores)
         contenido += sys::toWindows1252(e) + "\r\n";
-    const QString actual = CarpetaRegistros.isEmpty() ? QDir::currentPath() : CarpetaRegistros;
-    for (const QString &carpeta : {actual, sys::installFolder()}) {
+    // The logs belong to the installation folder, as every other file of the programs;
+    // the folder the program happened to be started in is nobody's to write.
+    const QString instalacion = sys::installFolder();
+    for (const QString &carpeta : {CarpetaRegistros.isEmpty() ? instalacion : CarpetaRegistros, instalacion}) {
         const QString ruta = QDir(carpeta).absoluteFilePath(NombreFichero);
-        QFile f(ruta);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(contenido) == contenido.size() && f.flush())
+        if (sys::writeFileWhole(ruta, contenido))
             return QDir::toNativeSeparators(ruta);
-        f.close();
     }
     return {};
 }

@@ -91,8 +91,8 @@ public:
     // TerminarEstePrograma (this program alone, never other instances, exit
     // status CodigoSalidaTerminarProceso); tests replace it.
     std::function<void()> TerminarPrograma;
-    // Folder of the upgrade logs; empty means the process's current folder.
-    // When a log cannot be written there it goes to the installation folder.
+    // Folder of the upgrade logs; empty means the installation folder. When a log
+    // cannot be written in the folder named here it goes to the installation folder.
     QString CarpetaRegistros;
 
     const QList<TResultadoLote> &ResultadoActualizacion() const { return resultado_; }

@@ -1,11 +1,14 @@
 #include "modulo/consultas/ImportacionDatos.h"
 
 #include "plataforma/sistema/codepage.h"
+#include "plataforma/sistema/savefile.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -51,35 +54,27 @@ void TImportadorDatos::LeerFichero(const QString &Fichero)
     FRegistrosLeidos = 0;
     FRegistrosFallidos = 0;
     FUtf8 = false;
-    FLog.reset();
-    // A log of an earlier run would tell of failures that did not happen now.
-    if (!FRutaLog.isEmpty() && QFile::exists(FRutaLog) && !QFile::remove(FRutaLog))
-        throw std::runtime_error(QStringLiteral("No se puede borrar el fichero de errores %1")
-                                     .arg(FRutaLog).toStdString());
+    FLineasLog.clear();
+    BorrarLogAnterior();
 
     QFile datos(Fichero);
     if (!datos.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("No se puede abrir el fichero %1: %2")
                                      .arg(Fichero, datos.errorString()).toStdString());
 
-    struct Cierre {
-        TImportadorDatos *imp;
-        ~Cierre() {
-            if (imp->FLog) imp->FLog->close();
-            imp->FLog.reset();
-        }
-    } cierre{this};
-
     // The code page of the whole file is decided before its first record, so
     // that every record is read the same way.
-    bool conMarca = false;
-    FUtf8 = EsUtf8(datos, conMarca);
-    if (!datos.seek(conMarca ? 3 : 0))
+    int marca = 0;
+    const Codificacion codigo = DetectarCodificacion(datos, marca);
+    if (codigo == Codificacion::Utf16)
+        throw EImportacionNoRealizada(
+            QStringLiteral("El fichero %1 está en UTF-16 (Unicode) y no se puede traspasar: guárdelo como texto "
+                           "ANSI (Windows-1252) o UTF-8 y repita el traspaso.")
+                .arg(QFileInfo(Fichero).fileName()));
+    FUtf8 = codigo == Codificacion::Utf8;
+    if (!datos.seek(marca))
         throw std::runtime_error(QStringLiteral("Error al leer el fichero %1: %2")
                                      .arg(Fichero, datos.errorString()).toStdString());
-    if (FUtf8)
-        EscribirLog(QStringLiteral("Aviso: el fichero %1 está en UTF-8 y se ha leído como UTF-8.")
-                        .arg(QFileInfo(Fichero).fileName()));
 
     char bloque[kTamBloque];
     bool trasCR = false;  // the previous byte (maybe of the previous block) was a CR
@@ -112,13 +107,37 @@ void TImportadorDatos::LeerFichero(const QString &Fichero)
     // would lose a contract without a word.
     if (!FBytesLinea.isEmpty())
         FinRegistro();
+    GuardarLog();
 }
 
-bool TImportadorDatos::EsUtf8(QFile &Datos, bool &ConMarca)
+void TImportadorDatos::BorrarLogAnterior() const
 {
-    ConMarca = false;
-    bool noAscii = false;
-    bool primerBloque = true;
+    // A log of an earlier run would tell of failures that did not happen now.
+    if (!FRutaLog.isEmpty() && QFileInfo::exists(FRutaLog) && !QFile::remove(FRutaLog))
+        throw EImportacionNoRealizada(
+            QStringLiteral("No se puede borrar el fichero de errores %1 de un traspaso anterior: %2")
+                .arg(QDir::toNativeSeparators(FRutaLog),
+                     QFileInfo(FRutaLog).isDir() ? sys::systemErrorText(EISDIR) : QFile(FRutaLog).errorString()));
+}
+
+void TImportadorDatos::GuardarLog() const
+{
+    if (FRutaLog.isEmpty() || FLineasLog.isEmpty())
+        return;
+    QByteArray bytes;
+    for (const QString &l : FLineasLog)
+        bytes += sys::toWindows1252(l) + "\r\n";
+    const sys::WriteResult escrito = sys::writeFileWhole(FRutaLog, bytes);
+    if (!escrito)
+        throw EImportacionNoRealizada(QStringLiteral("%1 registro(s) han fallado y no se puede guardar por qué. %2")
+                                          .arg(FRegistrosFallidos)
+                                          .arg(escrito.error));
+}
+
+TImportadorDatos::Codificacion TImportadorDatos::DetectarCodificacion(QFile &Datos, int &Marca)
+{
+    Marca = 0;
+    bool noAscii = false, utf8 = true, primerBloque = true;
     int faltan = 0;  // continuation bytes still owed by the current sequence
     char32_t codigo = 0, minimo = 0;
     char bloque[16 * kTamBloque];
@@ -129,36 +148,43 @@ bool TImportadorDatos::EsUtf8(QFile &Datos, bool &ConMarca)
                                          .arg(Datos.fileName(), Datos.errorString()).toStdString());
         if (leidos == 0)
             break;
-        if (primerBloque && leidos >= 3 && uchar(bloque[0]) == 0xEF && uchar(bloque[1]) == 0xBB &&
-            uchar(bloque[2]) == 0xBF)
-            ConMarca = true;
+        const auto byte = [&](int i) { return i < leidos ? uchar(bloque[i]) : 0u; };
+        if (primerBloque && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
+            return Codificacion::Utf16;
+        if (primerBloque && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)
+            Marca = 3;
         primerBloque = false;
         for (qint64 i = 0; i < leidos; ++i) {
             const uchar b = uchar(bloque[i]);
+            // Text of one byte a character never holds a NUL; UTF-16 holds one in
+            // every character of the Latin alphabet.
+            if (b == 0)
+                return Codificacion::Utf16;
+            if (!utf8)
+                continue;
             if (faltan > 0) {
-                if ((b & 0xC0) != 0x80)
-                    return false;
                 codigo = (codigo << 6) | (b & 0x3F);
                 // Overlong forms, surrogates and values past U+10FFFF are no UTF-8.
-                if (--faltan == 0 && (codigo < minimo || codigo > 0x10FFFF || (codigo >= 0xD800 && codigo <= 0xDFFF)))
-                    return false;
+                if ((b & 0xC0) != 0x80 ||
+                    (--faltan == 0 &&
+                     (codigo < minimo || codigo > 0x10FFFF || (codigo >= 0xD800 && codigo <= 0xDFFF))))
+                    utf8 = false;
                 continue;
             }
             if (b < 0x80)
                 continue;
             noAscii = true;
-            if ((b & 0xE0) == 0xC0) {
+            if ((b & 0xE0) == 0xC0)
                 faltan = 1, codigo = b & 0x1F, minimo = 0x80;
-            } else if ((b & 0xF0) == 0xE0) {
+            else if ((b & 0xF0) == 0xE0)
                 faltan = 2, codigo = b & 0x0F, minimo = 0x800;
-            } else if ((b & 0xF8) == 0xF0) {
+            else if ((b & 0xF8) == 0xF0)
                 faltan = 3, codigo = b & 0x07, minimo = 0x10000;
-            } else {
-                return false;
-            }
+            else
+                utf8 = false;
         }
     }
-    return noAscii && faltan == 0;
+    return utf8 && faltan == 0 && (noAscii || Marca > 0) ? Codificacion::Utf8 : Codificacion::Windows1252;
 }
 
 void TImportadorDatos::FinRegistro()
@@ -184,19 +210,9 @@ void TImportadorDatos::Anotar(const QString &Mensaje)
 
 void TImportadorDatos::EscribirLog(const QString &Mensaje)
 {
-    if (FRutaLog.isEmpty())
-        return;
-    if (!FLog) {
-        FLog = std::make_unique<QFile>(FRutaLog);
-        // A failure that cannot be written down must not pass for a clean run.
-        if (!FLog->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error(QStringLiteral("No se puede crear el fichero de errores %1: %2")
-                                         .arg(FRutaLog, FLog->errorString()).toStdString());
-    }
     QString linea = Mensaje;
     linea.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    FLog->write(sys::toWindows1252(linea + QStringLiteral("\r\n")));
-    FLog->flush();
+    FLineasLog << linea;
 }
 
 int TImportadorDatos::SepararCampos()

@@ -5,8 +5,15 @@
 // headed by the record's line number in the file.
 //
 // A file that is valid UTF-8 and holds non-ASCII text (or starts with the UTF-8
-// mark) was saved by another program: it is read as UTF-8, and the log says so.
-// The last line is a record also without a final line break.
+// mark) was saved by another program: it is read as UTF-8. A UTF-16 file (its
+// mark, or NUL bytes, which no text of one byte a character holds) is refused
+// before any record is read. The last line is a record also without a final
+// line break.
+//
+// The log is written whole at the end of the file. A log that cannot be written
+// (or an old one that cannot be removed) fails the whole import with
+// EImportacionNoRealizada: records that failed without a word would pass for a
+// clean import.
 #pragma once
 
 #include <QFile>
@@ -14,7 +21,15 @@
 #include <QStringList>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
+
+// The import cannot be trusted and must not be kept: the file was refused whole,
+// or the failures of its records could not be written down.
+class EImportacionNoRealizada : public std::runtime_error {
+public:
+    explicit EImportacionNoRealizada(const QString &Mensaje) : std::runtime_error(Mensaje.toStdString()) {}
+};
 
 // One field of the file layout: documents the layout; records are read by position.
 struct TCampo {
@@ -66,15 +81,18 @@ protected:
 private:
     void FinRegistro();
     void EscribirLog(const QString &Mensaje);
-    // True when the file is valid UTF-8 and not plain ASCII.
-    static bool EsUtf8(QFile &Datos, bool &ConMarca);
+    void BorrarLogAnterior() const;
+    void GuardarLog() const;
+    enum class Codificacion { Windows1252, Utf8, Utf16 };
+    // How the whole file is written; Marca is the length of its byte-order mark.
+    static Codificacion DetectarCodificacion(QFile &Datos, int &Marca);
 
     std::vector<std::unique_ptr<TCampo>> FCampos;
     QStringList FValores;
     QString FLineaActual;
     QByteArray FBytesLinea;
     QString FRutaLog;
-    std::unique_ptr<QFile> FLog;
+    QStringList FLineasLog;
     int FNumeroLinea = 0;
     int FRegistrosLeidos = 0;
     int FRegistrosFallidos = 0;

@@ -256,6 +256,8 @@ void TDatosTraspasos::TraspasarContratos()
             imp->Importar(RutaEnCarpeta(RutaEnlace, QStringLiteral("XCONTRAT.TXT")),
                           RutaEnCarpeta(RutaEnlace, QStringLiteral("ErrorContratos.Log")), RutaEnlace);
             DejarPasarMensajes();
+        } catch (const EImportacionNoRealizada &) {
+            throw;  // a refused file or a log that cannot be written stops the whole run
         } catch (...) {
             // An unreadable contract file skips the contracts; the due dates still run.
         }

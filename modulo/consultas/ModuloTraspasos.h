@@ -26,7 +26,9 @@ public:
 
     // Imports the contract file, then the due-date file, of RutaEnlace. A
     // contract file that cannot be read is skipped; a due-date file that cannot
-    // be read raises. The work stays in IBTransaccionTraspasos until the caller
+    // be read raises. A file refused whole or an error log that cannot be
+    // written raises EImportacionNoRealizada at once: the caller then rolls the
+    // run back. The work stays in IBTransaccionTraspasos until the caller
     // commits it.
     void TraspasarContratos();
     void TraspasarVencimientos();

@@ -3,6 +3,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/VariosRutinas.h"
+#include "modulo/consultas/ImportacionDatos.h"
 #include "modulo/consultas/ModuloTraspasos.h"
 #include "plataforma/sistema/process.h"
 #include "plataforma/ui/silentabort.h"
@@ -11,6 +12,7 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvGroupBox.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -256,48 +258,79 @@ void TFormTraspasos::BitBtnAceptarClick()
     BitBtnAceptar->setEnabled(false);
     BitBtnCancelar->setEnabled(false);
     FTraspasando = true;
+    QString noRealizado, incompleto;
     try {
         datos->TraspasarContratos();
+    } catch (const EImportacionNoRealizada &e) {
+        noRealizado = QString::fromStdString(e.what());
     } catch (...) {
-        // A due-date file that cannot be read: what was imported is kept and committed.
+        // A due-date file that cannot be read: what was imported is kept, and that is told.
+        incompleto = ui::exceptionText(std::current_exception());
     }
     FTraspasando = false;
     LabelTablaTraspaso->setText(QStringLiteral("¡ TRASPASO COMPLETADO !"));
     BarraDeProgreso->SetAnimated(false);
     PanelBarra->setVisible(false);
 
-    // The import is made durable before the user is told how it went, so that
-    // a failed commit is never followed by a report of success.
-    bool confirmado = true;
-    try {
-        if (datos->IBTransaccionTraspasos.isActive())
-            datos->IBTransaccionTraspasos.commit();
-    } catch (...) {
-        confirmado = false;
-        const QString error = ui::exceptionText(std::current_exception());
-        try {
-            if (datos->IBTransaccionTraspasos.isActive())
-                datos->IBTransaccionTraspasos.rollback();
-        } catch (...) {
-        }
-        MostrarErrorAviso(QStringLiteral("Error al confirmar el traspaso"),
-                          QStringLiteral("No se pudieron guardar los contratos traspasados.\r\nError: ") + error);
-    }
-
-    if (confirmado) {
-        const bool hayLogContratos =
-            QFileInfo::exists(TDatosTraspasos::RutaEnCarpeta(carpeta, QStringLiteral("ErrorContratos.Log")));
-        const bool hayLogVtos = QFileInfo::exists(TDatosTraspasos::RutaEnCarpeta(carpeta, QStringLiteral("ErrorVtos.Log")));
-        if (!hayLogContratos && !hayLogVtos) {
-            MostrarDialogo(QStringLiteral("Terminado"), QStringLiteral("El Traspaso a Terminado Correctamente"), 4, 2);
-        } else if (MostrarDialogo(QStringLiteral("Visualizar errores"),
-                                  QStringLiteral("Se produjeros errrores durante el traspaso de contratos ¿Desea ver el "
-                                                 "fichero \".txt\" de errores?"),
-                                  4, 2)) {
-            AbrirLogs(carpeta);
-        }
+    if (!noRealizado.isEmpty()) {
+        DeshacerTraspaso(*datos, carpeta);
+        MostrarErrorAviso(QStringLiteral("El traspaso no se ha realizado."),
+                          noRealizado + QStringLiteral("\r\n\r\nNo se ha traspasado ningún contrato ni vencimiento: "
+                                                       "corrija la causa y repita el traspaso."));
+    } else if (ConfirmarTraspaso(*datos)) {
+        if (!incompleto.isEmpty())
+            MostrarErrorAviso(QStringLiteral("El traspaso no se ha completado."),
+                              QStringLiteral("Los contratos traspasados quedan guardados, pero los vencimientos no se "
+                                             "han podido traspasar.\r\nError: ") + incompleto);
+        InformarResultado(carpeta, incompleto.isEmpty());
     }
     accept();
+}
+
+bool TFormTraspasos::ConfirmarTraspaso(TDatosTraspasos &Datos)
+{
+    // The import is made durable before the user is told how it went, so that
+    // a failed commit is never followed by a report of success.
+    try {
+        if (Datos.IBTransaccionTraspasos.isActive())
+            Datos.IBTransaccionTraspasos.commit();
+        return true;
+    } catch (...) {
+        const QString error = ui::exceptionText(std::current_exception());
+        DeshacerTraspaso(Datos, QString());
+        MostrarErrorAviso(QStringLiteral("Error al confirmar el traspaso"),
+                          QStringLiteral("No se pudieron guardar los contratos traspasados.\r\nError: ") + error);
+        return false;
+    }
+}
+
+void TFormTraspasos::DeshacerTraspaso(TDatosTraspasos &Datos, const QString &Carpeta)
+{
+    try {
+        if (Datos.IBTransaccionTraspasos.isActive())
+            Datos.IBTransaccionTraspasos.rollback();
+    } catch (...) {
+    }
+    // Nothing of the run is kept, so no log of it stays to tell of its records.
+    if (!Carpeta.isEmpty())
+        for (const char *nombre : {"ErrorContratos.Log", "ErrorVtos.Log"})
+            QFile::remove(TDatosTraspasos::RutaEnCarpeta(Carpeta, QString::fromLatin1(nombre)));
+}
+
+void TFormTraspasos::InformarResultado(const QString &Carpeta, bool Completo)
+{
+    const bool hayLogContratos =
+        QFileInfo::exists(TDatosTraspasos::RutaEnCarpeta(Carpeta, QStringLiteral("ErrorContratos.Log")));
+    const bool hayLogVtos = QFileInfo::exists(TDatosTraspasos::RutaEnCarpeta(Carpeta, QStringLiteral("ErrorVtos.Log")));
+    if (!hayLogContratos && !hayLogVtos) {
+        if (Completo)
+            MostrarDialogo(QStringLiteral("Terminado"), QStringLiteral("El Traspaso a Terminado Correctamente"), 4, 2);
+    } else if (MostrarDialogo(QStringLiteral("Visualizar errores"),
+                              QStringLiteral("Se produjeros errrores durante el traspaso de contratos ¿Desea ver el "
+                                             "fichero \".txt\" de errores?"),
+                              4, 2)) {
+        AbrirLogs(Carpeta);
+    }
 }
 
 void TFormTraspasos::reject()

@@ -16,6 +16,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class QWidget;
+class TDatosTraspasos;
 class TDistractBar;
 class TqvBoton;
 class TqvDBEditLookup;
@@ -68,6 +69,12 @@ private:
     // "Iniciar Traspaso" with its errors shown.
     void IniciarTraspaso();
     bool FTraspasando = false;
+    // Commits the run; false (with the error shown and the run rolled back) when it cannot.
+    bool ConfirmarTraspaso(TDatosTraspasos &Datos);
+    // Rolls the run back and removes the logs it wrote in Carpeta (none when empty).
+    void DeshacerTraspaso(TDatosTraspasos &Datos, const QString &Carpeta);
+    // Tells how a committed run went: clean, or with logs to open.
+    void InformarResultado(const QString &Carpeta, bool Completo);
     void AbrirLogs(const QString &Carpeta);
 };
 

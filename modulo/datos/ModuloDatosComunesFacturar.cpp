@@ -7,12 +7,12 @@
 #include "plataforma/sistema/codepage.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/process.h"
+#include "plataforma/sistema/savefile.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cmath>
 #include <memory>
@@ -76,18 +76,11 @@ QString TDatosComunes::RutaFicheroIncidencias() {
 }
 
 void TDatosComunes::EscribirFicheroIncidencias(const QStringList &Lineas) {
-    QSaveFile f(RutaFicheroIncidencias());
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("No se puede escribir el fichero %1: %2")
-                                     .arg(RutaFicheroIncidencias(), f.errorString())
-                                     .toStdString());
     QByteArray datos;
     for (const QString &l : Lineas) datos += sys::toWindows1252(l) + QByteArrayLiteral("\r\n");
-    f.write(datos);
-    if (!f.commit())
-        throw std::runtime_error(QStringLiteral("No se puede escribir el fichero %1: %2")
-                                     .arg(RutaFicheroIncidencias(), f.errorString())
-                                     .toStdString());
+    // Whole or not at all: a full disk leaves the warnings of the last run as they were.
+    const sys::WriteResult escrito = sys::writeFileWhole(RutaFicheroIncidencias(), datos);
+    if (!escrito) throw std::runtime_error(escrito.error.toStdString());
 }
 
 QString TDatosComunes::PrimeraLineaIncidencias() { return U(kPrimeraLineaIncidencias); }

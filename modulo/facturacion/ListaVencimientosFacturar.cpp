@@ -26,6 +26,26 @@ namespace {
 
 bool EnEdicion(const db::DataSet &d) { return d.state() == db::State::Edit || d.state() == db::State::Insert; }
 
+// Writes the warnings file of a run (when it has any) and opens it; why not, when it could not.
+QString GuardarIncidencias(TDatosComunes &d, const QStringList &Incidencias) {
+    if (Incidencias.isEmpty()) return {};
+    try {
+        TDatosComunes::EscribirFicheroIncidencias(QStringList{TDatosComunes::PrimeraLineaIncidencias()} + Incidencias);
+        if (d.AbrirFicheroIncidencias) d.AbrirFicheroIncidencias(TDatosComunes::RutaFicheroIncidencias());
+    } catch (...) {
+        return ui::exceptionText(std::current_exception());
+    }
+    return {};
+}
+
+// The warnings that could not be saved are shown instead, so that none is lost.
+void AvisarIncidenciasNoGuardadas(const QString &Error, const QStringList &Incidencias) {
+    MostrarErrorAviso(QStringLiteral("No se ha podido guardar el fichero de incidencias de la facturación."),
+                      Error + QStringLiteral("\r\n\r\nLos albaranes generados quedan guardados. Estas son las "
+                                             "incidencias que no se han podido guardar:\r\n") +
+                          Incidencias.join(QStringLiteral("\r\n")));
+}
+
 // A due date as the warnings file names it.
 QString DescripcionVencimiento(const TVencimientoFacturar &v) {
     return QStringLiteral("Vto.: ") + sys::formatDate(v.Fecha) + QStringLiteral(" Importe: ") +
@@ -341,9 +361,11 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
 
     // Whatever way the run ends: the panel goes, the query is closed and the
     // warnings of what was billed and what was not are written and shown.
+    bool incidenciasGuardadas = false;
     struct TFinal {
         TFormListaFacturarVencimientos &w;
         TDatosComunes &d;
+        bool &guardadas;
         ~TFinal() {
             w.BarraDeProgreso->SetAnimated(false);
             w.PanelTraspasando->setVisible(false);
@@ -359,19 +381,14 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
             } catch (...) {
             }
             d.Motor().Olvidar();
-            QStringList &incidencias = w.resultado_.Incidencias;
-            incidencias = w.ajustes_ + w.fallos_;
-            if (!w.deOtros_.isEmpty()) incidencias << CabeceraIncidenciasOtroUsuario() << w.deOtros_;
-            if (incidencias.isEmpty()) return;
-            try {
-                TDatosComunes::EscribirFicheroIncidencias(QStringList{TDatosComunes::PrimeraLineaIncidencias()} +
-                                                          incidencias);
-                if (d.AbrirFicheroIncidencias) d.AbrirFicheroIncidencias(TDatosComunes::RutaFicheroIncidencias());
-            } catch (...) {
-                ui::guard([e = std::current_exception()] { MostrarAviso(ui::exceptionText(e)); });
-            }
+            // A run that ended early has not written its warnings yet.
+            if (guardadas) return;
+            w.ComponerIncidencias();
+            const QString error = GuardarIncidencias(d, w.resultado_.Incidencias);
+            if (!error.isEmpty())
+                ui::guard([&] { AvisarIncidenciasNoGuardadas(error, w.resultado_.Incidencias); });
         }
-    } final{*this, d};
+    } final{*this, d, incidenciasGuardadas};
     ajustes_.clear();
     fallos_.clear();
     deOtros_.clear();
@@ -399,12 +416,27 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
         }
     }
     ReclasificarFallidos(fallidos);
-
-    BarraDeProgreso->SetAnimated(false);
     resultado_.YaFacturados = deOtros_.size();
     resultado_.Fallidos = fallos_.size();
+
+    // The warnings are saved before the run says how it ended, so that a file that
+    // could not be written is told instead of a clean end.
+    ComponerIncidencias();
+    incidenciasGuardadas = true;
+    const QString errorIncidencias = GuardarIncidencias(d, resultado_.Incidencias);
+    BarraDeProgreso->SetAnimated(false);
+    if (!errorIncidencias.isEmpty()) {
+        AvisarIncidenciasNoGuardadas(errorIncidencias, resultado_.Incidencias);
+        return;
+    }
     const QString texto = TextoFinGeneracion(resultado_, static_cast<int>(marcados.size()));
     MostrarDialogo(QStringLiteral("Proceso Terminado"), texto, resultado_.Abortado ? 3 : 4, 1);
+}
+
+void TFormListaFacturarVencimientos::ComponerIncidencias() {
+    QStringList &incidencias = resultado_.Incidencias;
+    incidencias = ajustes_ + fallos_;
+    if (!deOtros_.isEmpty()) incidencias << CabeceraIncidenciasOtroUsuario() << deOtros_;
 }
 
 void TFormListaFacturarVencimientos::ReclasificarFallidos(const std::vector<const TVencimientoFacturar *> &Fallidos) {

@@ -60,6 +60,8 @@ public:
     void BitBtnAceptarClick();
     // The run over the marked rows of RxVencimientosFacturar.
     void GenerarAlbaranes();
+    // The warnings file's lines: adjustments, failures, then what another user billed.
+    void ComponerIncidencias();
     void ReclasificarFallidos(const std::vector<const TVencimientoFacturar *> &Fallidos);
 
     bool Generando() const { return generando_; }

@@ -1,10 +1,10 @@
 #include "plataforma/sistema/inifile.h"
 
 #include "plataforma/sistema/codepage.h"
+#include "plataforma/sistema/savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace sys {
 
@@ -310,12 +310,10 @@ bool IniFile::updateFile()
         bytes += toWindows1252(l.raw);
         bytes += "\r\n";
     }
-    QSaveFile f(fileName_);
-    f.setDirectWriteFallback(true);  // a writable file in a folder we may not create files in
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(bytes);
-    if (!f.commit())
+    // A failure keeps the old file whole and the changes in memory, for the next write.
+    const WriteResult written = writeFileWhole(fileName_, bytes);
+    lastError_ = written.error;
+    if (!written)
         return false;
     dirty_ = false;
     stamp_ = fileStamp();

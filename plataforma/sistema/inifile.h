@@ -60,8 +60,10 @@ public:
     // Removes every line of that key in the sections of that name.
     bool deleteKey(const QString &section, const QString &key);
 
-    // Writes pending changes. True when there was nothing to write or the write succeeded.
+    // Writes pending changes. True when there was nothing to write or the write succeeded;
+    // a failed write leaves the file as it was (see savefile.h) and lastError() says why.
     bool updateFile();
+    const QString &lastError() const { return lastError_; }
     // Drops what is held in memory and reads the file again.
     void reload();
 
@@ -88,6 +90,7 @@ private:
     mutable std::vector<Line> lines_;
     mutable QString stamp_;  // size and modification time when last read or written
     bool dirty_ = false;
+    QString lastError_;
 };
 
 }  // namespace sys

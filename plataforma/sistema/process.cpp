@@ -14,9 +14,17 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -26,6 +34,125 @@ namespace sys {
 namespace {
 
 const char *const kSettingsFile = "Tarvo.ini";
+
+// Marks every descriptor from 3 up close-on-exec. The database engine opens its
+// files without that mark, so a program started from here would keep them open.
+// Runs in a child between fork and exec as well: system calls only.
+void closeOnExecFromThree() noexcept
+{
+    if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    rlimit rl{};
+    const int last = ::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY
+                         ? int(std::min<rlim_t>(rl.rlim_cur, 1 << 20))
+                         : 1 << 16;
+    for (int fd = 3; fd < last; ++fd)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// What the detached start's children tell the parent through their pipe.
+struct SpawnReport {
+    char kind;  // 'P': the program's pid follows; 'E': an error number follows
+    int value;
+};
+
+void report(int fd, char kind, int value) noexcept
+{
+    const SpawnReport r{kind, value};
+    while (::write(fd, &r, sizeof r) < 0 && errno == EINTR) {
+    }
+}
+
+// The grandchild: standard input from the null device, the working folder, no
+// descriptor of ours beyond the standard three, then the program.
+[[noreturn]] void execDetached(const char *exe, char *const argv[], char *const envp[], const char *dir,
+                               int reportFd) noexcept
+{
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dfl, nullptr);
+    const int nul = ::open("/dev/null", O_RDONLY);
+    if (nul > 0) {
+        ::dup2(nul, 0);
+        ::close(nul);
+    }
+    if (*dir && ::chdir(dir) != 0) {
+        report(reportFd, 'E', errno);
+        ::_exit(127);
+    }
+    closeOnExecFromThree();  // the report pipe has the mark already
+    ::execve(exe, argv, envp);
+    report(reportFd, 'E', errno);
+    ::_exit(127);
+}
+
+// A double fork, so that the program is not our child and nobody has to wait for it.
+// Everything the children use is made before the first fork.
+StartResult spawnDetached(const QString &exe, const QString &program, const QStringList &args,
+                          const QString &workingDir, const EnvAdditions &env)
+{
+    std::vector<QByteArray> argBytes{QFile::encodeName(program)};
+    for (const QString &a : args)
+        argBytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envBytes;
+    std::vector<char *> envp;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (auto it = env.begin(); it != env.end(); ++it)
+        e.insert(it.key(), it.value());
+    for (const QString &kv : e.toStringList())
+        envBytes.push_back(kv.toLocal8Bit());
+    for (QByteArray &kv : envBytes)
+        envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    const QByteArray exeBytes = QFile::encodeName(exe);
+    const QByteArray dirBytes = QFile::encodeName(workingDir);
+
+    StartResult r;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return r;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0)
+            execDetached(exeBytes.constData(), argv.data(), envp.data(), dirBytes.constData(), fds[1]);
+        report(fds[1], grandchild > 0 ? 'P' : 'E', grandchild > 0 ? int(grandchild) : errno);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (child > 0) {
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        // Until both children have closed the pipe: the program closes it by starting.
+        SpawnReport msg{};
+        bool failed = false;
+        for (;;) {
+            const ssize_t n = ::read(fds[0], &msg, sizeof msg);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n != ssize_t(sizeof msg))
+                break;
+            if (msg.kind == 'P')
+                r.pid = msg.value;
+            else
+                failed = true;
+        }
+        r.started = r.pid > 0 && !failed;
+        if (!r.started)
+            r.pid = 0;
+    }
+    ::close(fds[0]);
+    return r;
+}
 
 void prepare(QProcess &p, const QString &program, const QStringList &args, const QString &workingDir,
              const EnvAdditions &env)
@@ -40,6 +167,7 @@ void prepare(QProcess &p, const QString &program, const QStringList &args, const
             e.insert(it.key(), it.value());
         p.setProcessEnvironment(e);
     }
+    p.setChildProcessModifier(closeOnExecFromThree);
 }
 
 bool haveGuiApplication()
@@ -51,8 +179,13 @@ bool haveGuiApplication()
 // xdg-open with the target as its one argument.
 bool openWithDesktop(const QUrl &url)
 {
-    if (haveGuiApplication() && QDesktopServices::openUrl(url))
-        return true;
+    // The desktop services start their program out of our reach: our descriptors are
+    // marked beforehand, so that it inherits none of them.
+    if (haveGuiApplication()) {
+        closeOnExecFromThree();
+        if (QDesktopServices::openUrl(url))
+            return true;
+    }
     const QString xdg = findProgram(QStringLiteral("xdg-open"));
     if (xdg.isEmpty())
         return false;
@@ -155,14 +288,12 @@ MailCommand mailProgramCommand(const QString &subject, const QString &attachment
 StartResult startDetached(const QString &program, const QStringList &args, const QString &workingDir,
                           const EnvAdditions &env)
 {
-    StartResult r;
     if (program.isEmpty())
-        return r;
-    QProcess p;
-    prepare(p, program, args, workingDir, env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    r.started = p.startDetached(&r.pid);
-    return r;
+        return {};
+    const QString exe = findProgram(program);
+    if (exe.isEmpty())
+        return {};
+    return spawnDetached(exe, program, args, workingDir, env);
 }
 
 int startAndWait(const QString &program, const QStringList &args, const QString &workingDir,

@@ -45,6 +45,10 @@ struct RunResult {
 // The environment of the running program with these entries added or replaced.
 using EnvAdditions = QMap<QString, QString>;
 
+// Every program started here gets standard input, output and error only: the other
+// descriptors of this program (the databases, the engine's lock files, files being
+// written) are closed in it before it runs, so that a viewer left open holds none.
+
 // Starts a program that outlives us; the result says whether it started and its pid.
 StartResult startDetached(const QString &program, const QStringList &args,
                           const QString &workingDir = {}, const EnvAdditions &env = {});

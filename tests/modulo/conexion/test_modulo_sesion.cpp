@@ -378,6 +378,35 @@ TEST_F(SesionTest, ABatchWithAnUnexpectedFailureIsMarkedAndTheUserIsToldWhereThe
     EXPECT_EQ(contar(db(), QStringLiteral("SELECT COUNT(*) FROM BDKL WHERE NAME = 'Tarvo 2012' AND OBJID IS NOT NULL")), 1);
 }
 
+// The program's log is its own file: the folder it was started in (where a person
+// may keep a file of that name) is left untouched.
+TEST_F(SesionTest, WithoutAFolderOfItsOwnTheUpgradeLogGoesToTheInstallationFolder)
+{
+    const QString ruta = baseSinModulo();
+    QTemporaryDir actual;
+    const QString ajeno = actual.filePath(QStringLiteral("Actualizacion_TarvoModulo_2009.log"));
+    {
+        QFile f(ajeno);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("de otra persona");
+    }
+    sesion().CarpetaRegistros.clear();
+    ui::DialogService::instance().setScript(claves(5));
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(actual.path()));
+    sesion().AbrirBaseDeDatos(ruta, QLatin1String(kUser), QLatin1String(kPassword));
+    QDir::setCurrent(antes);
+
+    const QString enInstalacion = home() + QStringLiteral("/Actualizacion_TarvoModulo_2009.log");
+    EXPECT_EQ(sesion().ResultadoActualizacion().at(0).FicheroLog, QDir::toNativeSeparators(enInstalacion));
+    EXPECT_TRUE(QFileInfo::exists(enInstalacion));
+    QFile f(ajeno);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("de otra persona"));
+    EXPECT_EQ(QDir(actual.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Actualizacion_TarvoModulo_2009.log")});
+}
+
 TEST_F(SesionTest, ALogThatCannotBeWrittenInTheCurrentFolderGoesToTheInstallationFolder)
 {
     db().executeImmediate(QStringLiteral("DELETE FROM BDKL WHERE NAME = 'Tarvo 2012'"));

@@ -2,13 +2,20 @@
 #include "modulo/consultas/Traspasos.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvDBEditLookupSrc.h"
+#include "tests/fixture/disco_prueba.h"
 #include "traspasos_prueba.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -183,6 +190,119 @@ TEST_F(DialogoTraspasos, SoloElLogDeVencimientosTambienSePregunta)
     EXPECT_EQ(dialogos()[0].title, QStringLiteral("Visualizar errores"));
     EXPECT_EQ(abiertos_, QStringList{carpeta_.filePath(QStringLiteral("ErrorVtos.Log"))});
 }
+
+// A contract file saved by another program as UTF-8 imports clean, and says so.
+TEST_F(DialogoTraspasos, FicherosEnUtf8TerminanCorrectamente)
+{
+    for (const auto &[nombre, registros] :
+         {std::pair{QStringLiteral("XCONTRAT.TXT"), QStringList{contrato({{4, QStringLiteral("Peña Ibáñez")}})}},
+          std::pair{QStringLiteral("XLCONTRA.TXT"), QStringList{vencimiento("501", "01/03/2025", "10", "0")}}}) {
+        QFile f(carpeta_.filePath(nombre));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(registros.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    }
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    elegirTipo(QStringLiteral("KV"));
+    DialogService::instance().setScript({Answer::OK});
+    dialogo_->BitBtnAceptar->Click();
+    ASSERT_EQ(dialogos().size(), 1);
+    EXPECT_EQ(dialogos()[0].text, QStringLiteral("El Traspaso a Terminado Correctamente"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900")).toString(),
+              QStringLiteral("Peña Ibáñez / 00001.1 / 501"));
+}
+
+// Runs that cannot be trusted keep nothing and say why: a good record and a bad
+// one, in a folder where the bad one's log cannot be written, or with a file
+// that is refused whole.
+class TraspasoNoRealizado;
+
+struct CasoNoRealizado {
+    const char *nombre;
+    // Prepares the folder; false with the reason when this machine cannot.
+    std::function<bool(TraspasoNoRealizado &, const QString &carpeta, QString *sinSoporte)> preparar;
+    const char *motivo;  // in the details of the error shown
+};
+
+class TraspasoNoRealizado : public DialogoTraspasos, public ::testing::WithParamInterface<CasoNoRealizado> {
+public:
+    void escribirEn(const QString &carpeta, const QString &nombre, const QByteArray &bytes) {
+        QFile f(QDir(carpeta).filePath(nombre));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static QString contratoDe(const std::map<int, QString> &Cambios = {}) { return contrato(Cambios); }
+    static QString vencimientoDe(const QString &Numero) { return vencimiento(Numero, "01/03/2025", "10", "0"); }
+    std::unique_ptr<tarvo::test::DiscoPequeno> disco_;
+};
+
+QByteArray enWindows1252(const QStringList &registros) { return sys::toWindows1252(registros.join("\r\n") + "\r\n"); }
+
+QByteArray contratosBuenoYMalo()
+{
+    return enWindows1252({TraspasoNoRealizado::contratoDe(), TraspasoNoRealizado::contratoDe({{1, "502"}, {3, "99999"}})});
+}
+
+TEST_P(TraspasoNoRealizado, NoSeGuardaNadaYSeDiceElMotivo)
+{
+    const QString carpeta = carpeta_.filePath(QStringLiteral("enlace"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    QString sinSoporte;
+    if (!GetParam().preparar(*this, carpeta, &sinSoporte))
+        GTEST_SKIP() << sinSoporte.toStdString();
+    dialogo_->DirectoryEditEnlace->setText(carpeta);
+    elegirTipo(QStringLiteral("KV"));
+    DialogService::instance().setScript({Answer::OK, Answer::OK});
+    dialogo_->BitBtnAceptar->Click();
+
+    ASSERT_EQ(dialogos().size(), 1);
+    EXPECT_EQ(dialogos()[0].text, QStringLiteral("El traspaso no se ha realizado."));
+    EXPECT_TRUE(dialogos()[0].details.contains(QString::fromUtf8(GetParam().motivo))) << dialogos()[0].details.toStdString();
+    EXPECT_TRUE(dialogos()[0].details.contains(QStringLiteral("No se ha traspasado ningún contrato ni vencimiento")));
+    EXPECT_EQ(contratos(), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
+                                    "'Traspasado desde Kelvo'")), 0);
+    EXPECT_FALSE(traspasos_->IBTransaccionTraspasos.isActive());
+    EXPECT_FALSE(QFileInfo(QDir(carpeta).filePath(QStringLiteral("ErrorVtos.Log"))).isFile());
+    EXPECT_TRUE(abiertos_.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TraspasoNoRealizado,
+    ::testing::Values(
+        CasoNoRealizado{"carpeta_de_solo_lectura",
+                        [](TraspasoNoRealizado &p, const QString &c, QString *s) {
+                            p.disco_ = std::make_unique<tarvo::test::DiscoPequeno>(c);
+                            if (!p.disco_->mounted()) {
+                                *s = QStringLiteral("no se puede montar un disco pequeño (hace falta ser root)");
+                                return false;
+                            }
+                            p.escribirEn(c, QStringLiteral("XCONTRAT.TXT"), contratosBuenoYMalo());
+                            p.escribirEn(c, QStringLiteral("XLCONTRA.TXT"), {});
+                            if (!p.disco_->makeReadOnly()) {
+                                *s = QStringLiteral("no se puede volver a montar de solo lectura");
+                                return false;
+                            }
+                            return true;
+                        },
+                        "ErrorContratos.Log: el disco es de solo lectura"},
+        CasoNoRealizado{"log_anterior_que_no_se_borra",
+                        [](TraspasoNoRealizado &p, const QString &c, QString *) {
+                            p.escribirEn(c, QStringLiteral("XCONTRAT.TXT"), contratosBuenoYMalo());
+                            p.escribirEn(c, QStringLiteral("XLCONTRA.TXT"), {});
+                            return QDir(c).mkdir(QStringLiteral("ErrorContratos.Log"));
+                        },
+                        "No se puede borrar el fichero de errores"},
+        CasoNoRealizado{"vencimientos_en_utf16",
+                        [](TraspasoNoRealizado &p, const QString &c, QString *) {
+                            p.escribirEn(c, QStringLiteral("XCONTRAT.TXT"), enWindows1252({TraspasoNoRealizado::contratoDe()}));
+                            const QString v = TraspasoNoRealizado::vencimientoDe("501") + "\r\n";
+                            p.escribirEn(c, QStringLiteral("XLCONTRA.TXT"),
+                                         QByteArray("\xff\xfe", 2) +
+                                             QByteArray(reinterpret_cast<const char *>(v.utf16()), v.size() * 2));
+                            return true;
+                        },
+                        "El fichero XLCONTRA.TXT está en UTF-16"}),
+    [](const ::testing::TestParamInfo<CasoNoRealizado> &i) { return std::string(i.param.nombre); });
 
 TEST_F(DialogoTraspasos, TipoEscritoSinConfirmarNoTraspasaContratos)
 {

@@ -1,6 +1,7 @@
 // The tab-separated reader: records, values, trimming, code page, blocks and the error log.
 #include "modulo/consultas/ImportacionDatos.h"
 #include "plataforma/sistema/codepage.h"
+#include "tests/fixture/disco_prueba.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,12 +92,13 @@ struct CasoCodigo {
     const char *nombre;
     QByteArray fichero;
     QString valor;   // the first value of the first record
-    bool utf8;       // read as UTF-8, and the log says so
+    bool utf8;       // read as UTF-8
 };
 
 class CodigoFichero : public ::testing::TestWithParam<CasoCodigo> {};
 
-TEST_P(CodigoFichero, Utf8SeLeeComoUtf8YSeAvisaEnElLog)
+// A file read as UTF-8 is no failure: the log stays away, so a clean import ends clean.
+TEST_P(CodigoFichero, Utf8SeLeeComoUtf8SinAnotarNada)
 {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("e.log"));
@@ -107,12 +109,7 @@ TEST_P(CodigoFichero, Utf8SeLeeComoUtf8YSeAvisaEnElLog)
     EXPECT_EQ(imp.registros[1], (QStringList{"OK", "2"}));
     EXPECT_EQ(imp.LeidoComoUtf8(), GetParam().utf8);
     EXPECT_EQ(imp.RegistrosFallidos(), 0);
-    if (GetParam().utf8) {
-        EXPECT_EQ(sys::fromWindows1252(leer(log)),
-                  QStringLiteral("Aviso: el fichero XCONTRAT.TXT está en UTF-8 y se ha leído como UTF-8.\r\n"));
-    } else {
-        EXPECT_FALSE(QFile::exists(log));
-    }
+    EXPECT_FALSE(QFile::exists(log));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,6 +125,82 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCodigo{"suplente", "\xed\xa0\x80\nOK\t2\n", QStringLiteral("í\u00a0€"), false},
         CasoCodigo{"solo_ascii", "Pena\nOK\t2\n", QStringLiteral("Pena"), false}),
     [](const ::testing::TestParamInfo<CasoCodigo> &i) { return std::string(i.param.nombre); });
+
+// UTF-16 would reach the database as NUL bytes between the letters: refused whole.
+struct CasoUtf16 {
+    const char *nombre;
+    QByteArray fichero;
+};
+
+class FicheroUtf16 : public ::testing::TestWithParam<CasoUtf16> {};
+
+TEST_P(FicheroUtf16, SeRechazaEnteroConUnMensajeClaro)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("e.log"));
+    ImportadorAnotador imp;
+    try {
+        imp.Importar(escribir(dir, GetParam().fichero, QStringLiteral("XCONTRAT.TXT")), log, dir.path());
+        ADD_FAILURE() << "se ha importado";
+    } catch (const EImportacionNoRealizada &e) {
+        EXPECT_STREQ(e.what(), "El fichero XCONTRAT.TXT está en UTF-16 (Unicode) y no se puede traspasar: guárdelo "
+                               "como texto ANSI (Windows-1252) o UTF-8 y repita el traspaso.");
+    }
+    EXPECT_TRUE(imp.registros.isEmpty());
+    EXPECT_FALSE(QFile::exists(log));
+}
+
+QByteArray utf16(const QString &texto, bool bigEndian, bool marca)
+{
+    QByteArray b;
+    if (marca)
+        b += bigEndian ? QByteArray("\xfe\xff", 2) : QByteArray("\xff\xfe", 2);
+    for (const QChar c : texto) {
+        const char alto = char(c.unicode() >> 8), bajo = char(c.unicode() & 0xff);
+        b += bigEndian ? QByteArray(&alto, 1) + QByteArray(&bajo, 1) : QByteArray(&bajo, 1) + QByteArray(&alto, 1);
+    }
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FicheroUtf16,
+    ::testing::Values(CasoUtf16{"little_endian_con_marca", utf16(QStringLiteral("CTR\t501\r\n"), false, true)},
+                      CasoUtf16{"big_endian_con_marca", utf16(QStringLiteral("CTR\t501\r\n"), true, true)},
+                      CasoUtf16{"sin_marca", utf16(QStringLiteral("CTR\t501\r\nCTR\t502\r\n"), false, false)}),
+    [](const ::testing::TestParamInfo<CasoUtf16> &i) { return std::string(i.param.nombre); });
+
+// Failures that cannot be written down fail the import: a run that dropped records
+// without a word would pass for a clean one.
+TEST(ImportacionDatos, UnLogQueNoSePuedeEscribirHaceFallarLaImportacion)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("ErrorContratos.Log"));
+    const QString datos = escribir(dir, "OK\t1\nFALLA\tuno\nOK\t2\n");
+    ImportadorAnotador imp;
+    try {
+        tarvo::test::LimiteTamano limite(8);  // the log's new file cannot grow past 8 bytes
+        imp.Importar(datos, log, dir.path());
+        ADD_FAILURE() << "la importación ha terminado como si nada";
+    } catch (const EImportacionNoRealizada &e) {
+        const QString texto = QString::fromUtf8(e.what());
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("1 registro(s) han fallado y no se puede guardar por qué."))) << e.what();
+        EXPECT_TRUE(texto.contains(QStringLiteral("ErrorContratos.Log"))) << e.what();
+        EXPECT_TRUE(texto.contains(QStringLiteral("tamaño permitido"))) << e.what();
+    }
+    // Every record was read all the same; the caller decides that none is kept.
+    EXPECT_EQ(imp.registros.size(), 3);
+    EXPECT_FALSE(QFile::exists(log));
+}
+
+TEST(ImportacionDatos, UnLogAnteriorQueNoSePuedeBorrarDetieneLaImportacionAntesDeEmpezar)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ErrorContratos.Log")));
+    ImportadorAnotador imp;
+    EXPECT_THROW(imp.Importar(escribir(dir, "OK\t1\n"), dir.filePath(QStringLiteral("ErrorContratos.Log")), dir.path()),
+                 EImportacionNoRealizada);
+    EXPECT_TRUE(imp.registros.isEmpty());
+}
 
 TEST(ImportacionDatos, Utf8QueCruzaBloques)
 {

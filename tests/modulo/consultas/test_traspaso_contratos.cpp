@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoVencimiento{"fecha_vacia", "", "10", "0", "'' no es una fecha válida"}),
     [](const ::testing::TestParamInfo<CasoVencimiento> &i) { return std::string(i.param.nombre); });
 
-TEST_F(TraspasoContratos, FicheroUtf8SinSaltoFinalSeTraspasaEnteroYSeAvisa)
+TEST_F(TraspasoContratos, FicheroUtf8SinSaltoFinalSeTraspasaEnteroSinErrores)
 {
     // Saved by another program: UTF-8, LF breaks, no break after the last record.
     QFile f(carpeta_.filePath(QStringLiteral("XCONTRAT.TXT")));
@@ -327,8 +327,7 @@ TEST_F(TraspasoContratos, FicheroUtf8SinSaltoFinalSeTraspasaEnteroYSeAvisa)
     escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("502", "01/03/2025", "10", "0")});
     traspasar();
 
-    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")),
-              QStringList{QStringLiteral("Aviso: el fichero XCONTRAT.TXT está en UTF-8 y se ha leído como UTF-8.")});
+    EXPECT_FALSE(existe(QStringLiteral("ErrorContratos.Log")));
     EXPECT_FALSE(existe(QStringLiteral("ErrorVtos.Log")));
     EXPECT_EQ(consultar(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900 ORDER BY "
                                        "CODIGO")),

@@ -11,10 +11,13 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvButton.h"
 #include "qvlib/qvDBGrid.h"
+#include "tests/fixture/disco_prueba.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +32,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -368,6 +372,73 @@ TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaE
     EXPECT_TRUE(f[1].endsWith("Diferencia: 0,50")) << f[1].toStdString();
     EXPECT_EQ(abiertos_, QStringList{TDatosComunes::RutaFicheroIncidencias()});
     EXPECT_EQ(dialogos(), QStringList{QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado")});
+}
+
+// The warnings file of a run that cannot be written keeps the old one whole and is
+// told, with the warnings themselves, instead of a clean end.
+TEST_F(GeneracionAlbaranesTest, UnFicheroDeIncidenciasQueNoSePuedeEscribirSeDiceEnLugarDelFinal) {
+    const QString ruta = TDatosComunes::RutaFicheroIncidencias();
+    const QByteArray anterior = "AVISO -- de la facturación anterior --\r\nAlb.: A/1 Diferencia: 1,00\r\n";
+    struct Caso {
+        const char *nombre;
+        const char *motivo;
+        // Makes the next write fail; false with the reason when this machine cannot.
+        std::function<bool(std::unique_ptr<tarvo::test::DiscoPequeno> &, QString *)> preparar;
+    };
+    const auto escribirAnterior = [&] {
+        QFile f(ruta);
+        return f.open(QIODevice::WriteOnly) && f.write(anterior) == anterior.size();
+    };
+    const Caso casos[] = {
+        {"disco lleno", "no queda espacio en el disco",
+         [&](std::unique_ptr<tarvo::test::DiscoPequeno> &disco, QString *sinSoporte) {
+             disco = std::make_unique<tarvo::test::DiscoPequeno>(QFileInfo(ruta).absolutePath());
+             if (!disco->mounted()) {
+                 *sinSoporte = "no se puede montar un disco pequeño (hace falta ser root)";
+                 return false;
+             }
+             const bool ok = escribirAnterior();
+             disco->fill();
+             return ok;
+         }},
+        {"carpeta en su lugar", "en su lugar hay una carpeta",
+         [&](std::unique_ptr<tarvo::test::DiscoPequeno> &, QString *) { return QDir().mkpath(ruta); }},
+    };
+    ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1");
+    const double conceptos = valor(QString("SELECT SUM(CANTIDAD * PRECIO) FROM CONTRATOSLINEASALBARAN WHERE "
+                                           "IDCONTRATOSFICHA = %1").arg(periodo("DEMO-004"))).toDouble();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const int detallado = vencimientos("DEMO-004").first();
+        ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = %1 WHERE IDCONTRATOSVENCIMIENTOS = %2")
+                     .arg(std::round(conceptos * 100) / 100 + 0.5, 0, 'f', 2).arg(detallado));
+        std::unique_ptr<tarvo::test::DiscoPequeno> disco;
+        QString sinSoporte;
+        if (!c.preparar(disco, &sinSoporte)) {
+            std::cout << "[ SALTADO  ] " << c.nombre << ": " << sinSoporte.toStdString() << std::endl;
+            continue;
+        }
+        ui::DialogService::instance().clearRecord();
+        abiertos_.clear();
+        auto w = seleccionar({});
+        EXPECT_EQ(generar({detallado}).Facturados, 1);
+
+        const QList<ui::ShownDialog> vistos = ui::DialogService::instance().record();
+        ASSERT_EQ(vistos.size(), 1) << dialogos().join("\n").toStdString();
+        EXPECT_EQ(vistos[0].text, QString::fromUtf8("No se ha podido guardar el fichero de incidencias de la facturación."));
+        EXPECT_TRUE(vistos[0].details.contains(QString::fromUtf8(c.motivo))) << vistos[0].details.toStdString();
+        EXPECT_TRUE(vistos[0].details.contains("Los albaranes generados quedan guardados"));
+        EXPECT_TRUE(vistos[0].details.contains(QRegularExpression("Alb\\.: .*Diferencia: 0,50")))
+            << vistos[0].details.toStdString();
+        EXPECT_TRUE(abiertos_.isEmpty());
+        if (disco) {
+            QFile f(ruta);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), anterior);
+        } else {
+            QDir(ruta).removeRecursively();
+        }
+    }
 }
 
 TEST_F(GeneracionAlbaranesTest, ElIpcPendienteSeCobraUnaSolaVezConElPrimerVencimientoDeSuPeriodo) {

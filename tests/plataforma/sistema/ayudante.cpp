@@ -10,12 +10,15 @@
 //   ayudante stderr TEXT         writes TEXT to stderr, "out" to stdout
 //   ayudante sleep MS            sleeps
 //   ayudante utf8                writes "año €" in UTF-8
+//   ayudante fds PATH            writes into PATH the descriptors it was started with,
+//                                one a line (not the one its own listing uses)
 // Started under another name (a viewer or browser stand-in), it writes all its
 // arguments into the file named by AYUDANTE_SALIDA.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -40,6 +43,25 @@ int toFile(const char *path, int from, int argc, char **argv)
     writeArgs(f, from, argc, argv);
     std::fclose(f);
     return std::rename(tmp.c_str(), path) == 0 ? 0 : 4;  // appears complete or not at all
+}
+
+// Lists /proc/self/fd before anything else is opened, then writes the list.
+int descriptors(const char *path)
+{
+    std::string list;
+    DIR *d = opendir("/proc/self/fd");
+    if (!d)
+        return 5;
+    const int own = dirfd(d);
+    while (const dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.' || std::atoi(e->d_name) == own)
+            continue;
+        list += e->d_name;
+        list += '\n';
+    }
+    closedir(d);
+    char *argv[] = {list.data()};
+    return toFile(path, 0, 1, argv);
 }
 
 }  // namespace
@@ -86,6 +108,8 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
         return 0;
     }
+    if (mode == "fds" && argc >= 3)
+        return descriptors(argv[2]);
     if (mode == "utf8") {
         std::fputs("a\xc3\xb1o \xe2\x82\xac", stdout);
         return 0;

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -387,6 +389,61 @@ TEST(TerminateProcesses, NothingMatches)
     EXPECT_EQ(r.matched, 0);
     EXPECT_EQ(r.ended, 0);
     EXPECT_FALSE(r.selfMatched);
+}
+
+// ---------------------------------------------------------------- inherited files
+
+// Descriptors a program of ours holds the way the database engine holds its files:
+// opened without the close-on-exec mark.
+class OpenFiles {
+public:
+    explicit OpenFiles(const QString &dir)
+    {
+        const QByteArray base = QFile::encodeName(dir);
+        fds_ << ::open((base + "/base.fdb").constData(), O_CREAT | O_RDWR, 0600)
+             << ::open((base + "/fb_lock").constData(), O_CREAT | O_RDWR, 0600);
+        int p[2];
+        if (::pipe(p) == 0)
+            fds_ << p[0] << p[1];
+    }
+    ~OpenFiles()
+    {
+        for (int fd : fds_)
+            ::close(fd);
+    }
+    bool ok() const { return fds_.size() == 4 && !fds_.contains(-1); }
+
+private:
+    QList<int> fds_;
+};
+
+QStringList descriptorsOf(const QString &listing)
+{
+    QStringList fds = readArgsFile(listing).value(0).split(u'\n', Qt::SkipEmptyParts);
+    fds.sort();
+    return fds;
+}
+
+// Every way of starting a program gives it standard input, output and error only.
+TEST_F(ProcessTest, AStartedProgramInheritsNoOtherOpenFile)
+{
+    const OpenFiles open(home_.path());
+    ASSERT_TRUE(open.ok());
+    const struct {
+        const char *name;
+        std::function<bool(const QString &listing)> start;
+    } starts[] = {
+        {"startDetached", [](const QString &l) { return sys::startDetached(kHelper, {"fds", l}).started; }},
+        {"startAndWait", [](const QString &l) { return sys::startAndWait(kHelper, {"fds", l}) == 0; }},
+        {"runAndRead", [](const QString &l) { return sys::runAndRead(kHelper, {"fds", l}).exitCode == 0; }},
+    };
+    for (const auto &s : starts) {
+        SCOPED_TRACE(s.name);
+        const QString listing = out(QString::fromLatin1(s.name) + QStringLiteral(".txt"));
+        ASSERT_TRUE(s.start(listing));
+        ASSERT_TRUE(waitForFile(listing));
+        EXPECT_EQ(descriptorsOf(listing), (QStringList{"0", "1", "2"}));
+    }
 }
 
 TEST(TerminateProcesses, OurOwnProgramIsReportedNotSignalled)
