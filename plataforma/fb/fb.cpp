@@ -987,8 +987,10 @@ QString convert(const Database &db, const Column &c, const QVariant &v, Converte
             if (!std::isfinite(out.real) || std::fabs(out.real) > top)
                 return QStringLiteral("%1 está fuera del rango admitido").arg(shown(v));
             // Dialect 1 stores NUMERIC(15,2) as double: keep it at its scale.
-            if (c.scale < 0 && c.sqlType != SQL_FLOAT)
-                out.real = double(unscaled(out.real, c.scale)) / kPow10[std::min(-c.scale, 18)];
+            // Past 2^63 in its units a double has no decimals left to round.
+            const double f = kPow10[std::clamp(-c.scale, 0, 18)];
+            if (c.scale < 0 && c.sqlType != SQL_FLOAT && std::fabs(out.real * f) < 9.0e18)
+                out.real = double(unscaled(out.real, c.scale)) / f;
             return {};
         }
         case SQL_TIMESTAMP:
