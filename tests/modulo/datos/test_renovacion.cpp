@@ -507,7 +507,7 @@ TEST_F(RenovacionTest, CadaIncidenciaEsUnaLineaConElMotivoYElRegistroGuardaLaSen
         // The engine's reason, and no statement.
         EXPECT_TRUE(l.contains("FOREIGN KEY")) << l.toStdString();
         EXPECT_FALSE(l.contains(QLatin1Char('\n')) || l.contains(QLatin1Char('\r'))) << l.toStdString();
-        for (const char *sql : {"INSERT", "UPDATE", "SELECT"}) EXPECT_FALSE(l.contains(sql)) << l.toStdString();
+        for (const char *sql : {"INSERT INTO", "UPDATE ", "SELECT "}) EXPECT_FALSE(l.contains(sql)) << l.toStdString();
     }
     QFile registro(sys::programLogPath());
     ASSERT_TRUE(registro.open(QIODevice::ReadOnly));

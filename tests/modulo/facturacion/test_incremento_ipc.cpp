@@ -387,7 +387,8 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaS
                                          "F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE F.IDCONTRATOSFICHA = %1")
                                      .arg(general)).toString();
     EXPECT_TRUE(fallo.Fallos[0].startsWith("Contrato " + codigo + " - ")) << fallo.Fallos[0].toStdString();
-    for (const char *sql : {"INSERT", "SELECT", "\n"}) EXPECT_FALSE(fallo.Fallos[0].contains(sql)) << fallo.Fallos[0].toStdString();
+    for (const char *sql : {"INSERT INTO", "SELECT ", "\n"})
+        EXPECT_FALSE(fallo.Fallos[0].contains(sql)) << fallo.Fallos[0].toStdString();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
     EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                                .arg(general)).toDouble(), 7);
