@@ -315,6 +315,18 @@ TEST_F(Consultas, UnCodigoNoPasaDeLaLongitudDeSuColumna) {
     v.SpeedButtonSeleccionConsultaClick();
     EXPECT_TRUE(v.Consulta().active());
     for (const QString &d : Dialogos()) EXPECT_FALSE(d.startsWith(QStringLiteral("Error en la consulta"))) << d.toStdString();
+    // Were the edit to let it through, the query says why in one line, without its SQL.
+    v.Contratos->Desde->setMaxLength(32767);
+    v.Contratos->Desde->setText(QStringLiteral("Q1XXXXXXXXXXXXXX"));
+    ui::DialogService::instance().clearRecord();
+    v.SpeedButtonSeleccionConsultaClick();
+    const QStringList d = Dialogos();
+    ASSERT_EQ(d.size(), 1);
+    EXPECT_TRUE(d[0].startsWith(QStringLiteral("Error en la consulta"))) << d[0].toStdString();
+    EXPECT_TRUE(d[0].contains(QStringLiteral("PARCONTRATODESDE"))) << d[0].toStdString();
+    EXPECT_TRUE(d[0].contains(QStringLiteral("caben 10"))) << d[0].toStdString();
+    EXPECT_FALSE(d[0].contains(QStringLiteral("SELECT")) || d[0].contains(QStringLiteral("CONTRATOSFICHA")))
+        << d[0].toStdString();
 }
 
 }  // namespace
