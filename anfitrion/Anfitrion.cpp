@@ -29,7 +29,8 @@ void ejecutarScripts(fb::Database &db, const QStringList &scripts) {
         try {
             fb::runScript(db, textoScript(s));
         } catch (const fb::Error &e) {
-            throw fb::Error(QStringLiteral("%1: %2").arg(s, e.message()), e.statusVector(), e.codes(), e.sqlCode());
+            throw fb::Error(QStringLiteral("%1: %2").arg(s, e.message()), e.statusVector(), e.codes(), e.sqlCode(),
+                            e.sql(), e.details());
         }
     }
 }

@@ -117,6 +117,8 @@ int main(int argc, char **argv) {
         }
     } catch (const fb::Error &e) {
         std::fprintf(stderr, "Error: %s\n", qPrintable(e.message()));
+        // A tool of the installer's: the failed statement is its log.
+        if (!e.sql().isEmpty()) std::fprintf(stderr, "Sentencia: %s\n", qPrintable(e.sql().left(500)));
         return 1;
     }
     return uso();

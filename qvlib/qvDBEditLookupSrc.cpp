@@ -310,6 +310,8 @@ void TCustomQvDBEditLookup::MostrarCampo()
         setText(QString());
         return;
     }
+    // A typed code no longer than the field it is written to.
+    if (f->dataType() == db::FieldType::String && f->size() > 0) setMaxLength(f->size());
     if (hasFocus() && FDataLink->canModify()) setText(f->text());
     else setText(f->displayText());
 }

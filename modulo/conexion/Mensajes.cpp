@@ -7,6 +7,7 @@
 #include "modulo/conexion/EntradaDatos.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/fb/fb.h"
+#include "plataforma/sistema/programlog.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/faults.h"
 #include "plataforma/ui/silentabort.h"
@@ -461,4 +462,20 @@ void InstalarDialogos()
     qv::InstalarServicios(std::move(servicios));
     // The fields of the qv datasets show the text their display records ask for.
     qv::InstalarTextoCampo([](db::Field &f, QString &t, bool d) { TextoCampo(f, t, d); });
+    InstalarRegistroErrores();
+}
+
+QString TextoRegistroError(const fb::Error &E)
+{
+    QString texto = E.details();
+    if (!E.parameter().isEmpty())
+        texto += QStringLiteral("\nParámetro: ") + E.parameter();
+    if (!E.sql().isEmpty())
+        texto += QStringLiteral("\nSentencia:\n") + E.sql().trimmed();
+    return texto;
+}
+
+void InstalarRegistroErrores()
+{
+    fb::setErrorLog([](const fb::Error &e) { sys::appendToProgramLog(TextoRegistroError(e)); });
 }

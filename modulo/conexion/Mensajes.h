@@ -15,6 +15,9 @@
 #include <functional>
 
 class QObject;
+namespace fb {
+class Error;
+}
 
 // Message dialog captioned Titulo with OK alone; true on OK.
 bool MostrarMensaje(const QString &Titulo, const QString &Texto);
@@ -78,3 +81,10 @@ InformeExcepcion ClasificarExcepcion(std::exception_ptr E);
 // installs the shared routines that the qv datasets call (their error reports
 // and the text of their fields by their display records).
 void InstalarDialogos();
+
+// Every failed statement goes to the programs' log (sys::programLogPath) with the
+// engine's full message and its SQL text, which no message shows. InstalarDialogos
+// installs it.
+void InstalarRegistroErrores();
+// The entry that InstalarRegistroErrores writes for an error.
+QString TextoRegistroError(const fb::Error &E);

@@ -7,6 +7,7 @@
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/fb/fb.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvBoton.h"
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 // ---------------------------------------------------------------- SQL builder
 
@@ -140,6 +142,48 @@ void ConfigurarBusquedaConsulta(TqvDBEditLookup *Edit, TBusquedaConsulta Tipo)
     }
     if (DatosSesion)
         Edit->SetDataBase(&DatosSesion->BaseDatosKelvo);
+}
+
+namespace {
+
+// The column "TABLA.CAMPO" as the engine describes it; none without a connection.
+std::optional<fb::Column> DescribirColumna(const QString &Columna)
+{
+    if (!DatosSesion || !DatosSesion->BaseDatosKelvo.isConnected())
+        return std::nullopt;
+    try {
+        return fb::describeColumn(DatosSesion->BaseDatosKelvo, Columna.section(QLatin1Char('.'), 0, 0),
+                                  Columna.section(QLatin1Char('.'), 1));
+    } catch (const fb::Error &) {
+        return std::nullopt;
+    }
+}
+
+// The column a code range of that kind compares its codes with.
+QString ColumnaCodigos(TBusquedaConsulta Tipo)
+{
+    switch (Tipo) {
+    case TBusquedaConsulta::Clientes:
+    case TBusquedaConsulta::ClientesPorCodigo:
+        return QStringLiteral("CLIENTES.CODIGO");
+    case TBusquedaConsulta::TiposContrato:
+        return QStringLiteral("CONTRATOSTIPOS.CODIGO");
+    case TBusquedaConsulta::Contratos:
+        return QStringLiteral("CONTRATOSCABECERA.CODIGO");
+    case TBusquedaConsulta::FormasPago:
+        return QStringLiteral("FORMASPAGO.CODIGO");
+    case TBusquedaConsulta::Articulos:
+        return QStringLiteral("ARTICULOS.CODIGO");
+    }
+    return {};
+}
+
+}  // namespace
+
+bool TFormConsultaBase::CabeEnColumna(const QString &Columna, const QVariant &Valor)
+{
+    const std::optional<fb::Column> c = DescribirColumna(Columna);
+    return !c || fb::whyValueDoesNotFit(DatosSesion->BaseDatosKelvo, *c, Valor).isEmpty();
 }
 
 ui::GridColumn ColumnaConsulta(const char *Campo, int Ancho, const char *Titulo)
@@ -331,6 +375,11 @@ TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoCodigos(QWidget *Pesta
     g->Hasta->setObjectName(NombreHasta);
     ConfigurarBusquedaConsulta(g->Desde, Tipo);
     ConfigurarBusquedaConsulta(g->Hasta, Tipo);
+    // A code longer than the column it is compared with would only fail the query.
+    if (const std::optional<fb::Column> c = DescribirColumna(ColumnaCodigos(Tipo)); c && c->characters > 0) {
+        g->Desde->setMaxLength(c->characters);
+        g->Hasta->setMaxLength(c->characters);
+    }
     capa->addWidget(g->Todos, 0, 0, 1, 2);
     capa->addWidget(new QLabel(QStringLiteral("Desde"), caja), 1, 0);
     capa->addWidget(g->Desde, 1, 1);
@@ -580,6 +629,8 @@ void TFormConsultaBase::CondicionNumeros(TConstructorSQL &B, const TGrupoNumeros
         } else if (const auto v = sys::parseSpanishNumber(texto)) {
             valor = *v;
         }
+        if (valor.isValid() && !CabeEnColumna(Columna, valor))
+            valor = QVariant();
         if (!valor.isValid()) {
             MostrarDialogo(QStringLiteral("Campo Erroneo"),
                            QStringLiteral("El campo %1 %2 es incorrecto").arg(G.Nombre, QLatin1String(Lado)), 4, 1);

@@ -180,11 +180,15 @@ protected:
     // ConNulos keeps the rows whose date is empty.
     static void CondicionFechas(TConstructorSQL &B, const TGrupoFechas &G, const QString &Columna,
                                 const QString &Parametro, bool ConNulos = false);
-    // "Campo Erroneo" for a text that is not a number; that bound is left out.
+    // "Campo Erroneo" for a text that is not a number, or a number that its column
+    // cannot hold (a period past a SMALLINT); that bound is left out.
     static void CondicionNumeros(TConstructorSQL &B, const TGrupoNumeros &G, const QString &Columna,
                                  const QString &Parametro);
     static void CondicionSiNo(TConstructorSQL &B, const TGrupoSiNo &G, const QString &LineaPrimero,
                               const QString &LineaSegundo);
+    // Whether the column "TABLA.CAMPO" of the database holds Valor (its range, its
+    // scale); true when the column cannot be described.
+    static bool CabeEnColumna(const QString &Columna, const QVariant &Valor);
 
     // Opens the query with the text of B (closed first); a failure shows "Error en la consulta".
     void AbrirConsulta(const TConstructorSQL &B);

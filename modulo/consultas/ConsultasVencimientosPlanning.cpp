@@ -1,4 +1,5 @@
 #include "modulo/consultas/ConsultasVentanas.h"
+#include "modulo/conexion/Mensajes.h"
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
@@ -65,9 +66,14 @@ void TFormConsultasVencimientosPlanning::ConstruirSQL(TConstructorSQL &B)
               "INNER JOIN CONTRATOSTIPOS ON", " (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
               "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)AND (CONTRATOSCABECERA.BORRADO = 0)"});
     CondicionesContrato(B, TCancelacionDe::Contrato, true);
-    // A text that is not a number is year 0, which selects nothing.
+    // A text that is not a number is year 0, which selects nothing; so is a year
+    // that the period column cannot hold, which is refused as a field in error.
     bool ok = false;
-    const int anio = RxSpinAnioActual->cleanText().trimmed().toInt(&ok);
+    int anio = RxSpinAnioActual->cleanText().trimmed().toInt(&ok);
+    if (ok && !CabeEnColumna(QStringLiteral("CONTRATOSFICHA.ANIO"), anio)) {
+        MostrarDialogo(QStringLiteral("Campo Erroneo"), QStringLiteral("El campo Año es incorrecto"), 4, 1);
+        anio = 0;
+    }
     B.Condicion(QStringLiteral("AND(CONTRATOSFICHA.ANIO = :PARANIO)"), QStringLiteral("PARANIO"), ok ? anio : 0);
     B.Linea(OrdenCliente(RadioButtonOrdenarNombre, QStringLiteral("CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO")));
 }

@@ -673,7 +673,7 @@ void TDatosComunes::AsignarConexion() {
             const fb::Column &c = s.column(i);
             if (d->findField(c.alias)) continue;
             db::Field *f = d->addField(c.alias, db::fieldTypeOf(c), db::FieldKind::Data,
-                                       db::isTextType(db::fieldTypeOf(c)) ? c.length : 0);
+                                       db::isTextType(db::fieldTypeOf(c)) ? c.characters : 0);
             if (!c.relation.isEmpty()) f->setOrigin(c.relation + QLatin1Char('.') + c.field);
             if (c.scale < 0) f->setScale(-c.scale);
         }

@@ -319,7 +319,8 @@ void TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
         } catch (...) {
         }
     }
-    if (!fallo.isEmpty()) ErroresRenovacion += fallo;
+    // One line per incident, so that those of different contracts do not run on.
+    if (!fallo.isEmpty()) ErroresRenovacion += fallo + QStringLiteral("\r\n");
 
     // 5. The caller reopens what it shows (the contract's datasets close with
     // the renewal's transaction).

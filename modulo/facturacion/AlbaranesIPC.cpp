@@ -25,6 +25,29 @@ const char *const kCobrar =
     "UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 0, IPC_IMPORTEPENDIENTECOBRADO = :COBRADO\n"
     "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 2 AND IPC_IMPORTEPENDIENTE = :LEIDO";
 
+// "Contrato C-1 - Nombre, periodo 2024": what a failed note concerns, as the user
+// knows it; the period's id when even that cannot be read.
+QString DescribirPeriodo(fb::Database *Base, int IdPeriodo) {
+    try {
+        fb::TransactionParams p;
+        p.readOnly = true;
+        fb::Transaction t(Base, p);
+        t.setAutoStopAction(fb::EndAction::Rollback);
+        t.start();
+        fb::Statement q(Base, &t);
+        q.prepare(QStringLiteral("SELECT CC.CODIGO, CC.NOMBRE, F.ANIO FROM CONTRATOSFICHA F\n"
+                                 "  INNER JOIN CONTRATOSCABECERA CC ON CC.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+                                 "WHERE F.IDCONTRATOSFICHA = :PERIODO"));
+        q.setParam(0, IdPeriodo);
+        q.open();
+        if (q.fetch())
+            return QStringLiteral("Contrato %1 - %2, periodo %3")
+                .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    } catch (...) {
+    }
+    return QStringLiteral("Periodo %1").arg(IdPeriodo);
+}
+
 }  // namespace
 
 TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
@@ -140,7 +163,7 @@ TResultadoAlbaranesIPC TAlbaranesIPC::Generar(const std::vector<int> &Periodos) 
         } else {
             QString motivo = f.Error;
             motivo.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-            r.Fallos << QStringLiteral("Periodo %1: ").arg(p) + motivo;
+            r.Fallos << DescribirPeriodo(motor_.Transaccion().database(), p) + QStringLiteral(": ") + motivo;
         }
         if (DespuesDeCadaAlbaran) DespuesDeCadaAlbaran();
     }

@@ -239,7 +239,7 @@ void SqlDataSet::internalOpen()
         FieldDef d;
         d.name = c.alias;
         d.type = fieldTypeOf(c);
-        d.size = (d.type == FieldType::String) ? c.length : 0;
+        d.size = (d.type == FieldType::String) ? c.characters : 0;  // characters: what an edit may take
         d.scale = c.scale < 0 ? -c.scale : 0;
         d.required = !c.nullable;
         if (!c.relation.isEmpty() && !c.field.isEmpty()) d.origin = c.relation + "." + c.field;

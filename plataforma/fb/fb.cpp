@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <string>
 
 #include <unistd.h>
@@ -31,12 +33,20 @@ using namespace Firebird;
 // ================================================================ errors
 
 Error::Error(QString message, std::vector<intptr_t> statusVector, std::vector<long> codes,
-             int sqlCode)
+             int sqlCode, QString sql, QString details)
     : std::runtime_error(message.toStdString()),
       message_(std::move(message)),
+      details_(std::move(details)),
+      sql_(std::move(sql)),
       status_(std::move(statusVector)),
       codes_(std::move(codes)),
       sqlCode_(sqlCode) {}
+
+Error Error::valueDoesNotFit(const QString &parameter, const QString &message, const QString &sql) {
+    Error e(message, {}, {}, 0, sql);
+    e.parameter_ = parameter;
+    return e;
+}
 
 bool Error::hasCode(long code) const {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
@@ -53,6 +63,39 @@ ErrorKind Error::kind() const {
         if (hasCode(c)) return ErrorKind::LostConnection;
     return ErrorKind::Other;
 }
+
+namespace {
+
+std::function<void(const Error &)> &errorLog() {
+    static std::function<void(const Error &)> log;
+    return log;
+}
+
+// Reports the error to the log, then raises it. A failing log never hides the error.
+[[noreturn]] void throwLogged(const Error &e) {
+    if (errorLog()) {
+        try {
+            errorLog()(e);
+        } catch (...) {
+        }
+    }
+    throw e;
+}
+
+// The engine's lines ("lock conflict on no wait transaction\n-deadlock\n...") as one.
+QString oneLine(const QString &text) {
+    QStringList parts;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        while (line.startsWith(QLatin1Char('-'))) line = line.mid(1).trimmed();
+        if (!line.isEmpty()) parts << line;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+void setErrorLog(std::function<void(const Error &)> log) { errorLog() = std::move(log); }
 
 // ================================================================ environment
 
@@ -150,11 +193,10 @@ IMaster *master() {
 IUtil *util() { return master()->getUtilInterface(); }
 
 // Collects an error from a status and throws it.
-[[noreturn]] void raise(IStatus *st, const QString &context = {}) {
+[[noreturn]] void raise(IStatus *st, const QString &sql = {}) {
     char buf[4096];
     util()->formatStatus(buf, sizeof buf, st);
-    QString msg = QString::fromLocal8Bit(buf).trimmed();
-    if (!context.isEmpty()) msg = msg + QStringLiteral("\n") + context;
+    const QString details = QString::fromLocal8Bit(buf).trimmed();
     const intptr_t *v = st->getErrors();
     std::vector<intptr_t> vec;
     std::vector<long> codes;
@@ -184,7 +226,7 @@ IUtil *util() { return master()->getUtilInterface(); }
     }
     vec.push_back(isc_arg_end);
     const int sqlCode = int(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v)));
-    throw Error(msg, std::move(vec), std::move(codes), sqlCode);
+    throwLogged(Error(oneLine(details), std::move(vec), std::move(codes), sqlCode, sql, details));
 }
 
 // A status wrapper that throws our Error after a failing call.
@@ -193,9 +235,9 @@ struct Status {
     CheckStatusWrapper w{st};
     ~Status() { st->dispose(); }
     CheckStatusWrapper *operator&() { return &w; }
-    void check(const QString &context = {}) {
+    void check(const QString &sql = {}) {
         if (w.getState() & IStatus::STATE_ERRORS) {
-            raise(st, context);
+            raise(st, sql);
         }
     }
     void clear() { w.init(); }
@@ -315,6 +357,7 @@ void Database::detach() {
         att_->att->release();
     }
     att_.reset();
+    columns_.clear();
 }
 
 bool Database::isConnected() const { return att_ && att_->att; }
@@ -340,7 +383,7 @@ void Database::executeImmediate(const QString &sql, Transaction &tr) {
     Status st;
     const QByteArray text = encode(sql);
     att_->att->execute(&st, tr.handle()->tra, unsigned(text.size()), text.constData(), 1, nullptr, nullptr, nullptr, nullptr);
-    st.check();
+    st.check(sql);
 }
 
 QByteArray Database::encode(const QString &text) const {
@@ -587,6 +630,15 @@ FieldType fieldTypeOf(unsigned t, int sub, int scale) {
     }
 }
 
+int bytesPerCharacter(int charset) {
+    switch (charset) {
+        case 3: return 3;                                              // UNICODE_FSS
+        case 4: case 68: return 4;                                     // UTF8, GB18030
+        case 5: case 6: case 44: case 56: case 57: case 64: return 2;  // SJIS, EUCJ, KSC, GB, GBK, CP943C
+        default: return 1;
+    }
+}
+
 std::vector<Column> describe(IMessageMetadata *meta) {
     std::vector<Column> cols;
     if (!meta) return cols;
@@ -609,6 +661,7 @@ std::vector<Column> describe(IMessageMetadata *meta) {
         c.nullOffset = meta->getNullOffset(&st, i);
         st.check();
         c.type = fieldTypeOf(unsigned(c.sqlType), c.subType, c.scale);
+        if (c.sqlType == SQL_TEXT || c.sqlType == SQL_VARYING) c.characters = c.length / bytesPerCharacter(c.charset);
         if (c.alias.isEmpty()) c.alias = c.field;
         cols.push_back(std::move(c));
     }
@@ -740,7 +793,7 @@ void Statement::prepare(const QString &sql, bool raw) {
     const QByteArray bytes = db_->encode(text);
     IStatement *s = att->prepare(&st, traOf(*tr_), bytes.size(), bytes.constData(), 1,
                                  IStatement::PREPARE_PREFETCH_METADATA);
-    st.check(QString(sql).left(2000));
+    st.check(sql);
     d_->stmt = s;
     sql_ = sql;
     const unsigned t = s->getType(&st);
@@ -835,8 +888,143 @@ void Statement::clearParams() {
 
 namespace {
 
-// Builds the input message: our own metadata where a value needs a wider text
-// buffer than the prepared one, the values converted to each column's type.
+// A value converted to its parameter's type, ready for the message.
+struct Converted {
+    QByteArray bytes;   // text and blob contents
+    qint64 integer = 0;
+    double real = 0;
+    ISC_TIMESTAMP timestamp{};
+    ISC_DATE date = 0;
+    ISC_TIME time = 0;
+    bool boolean = false;
+};
+
+
+// Characters of an encoded text as the engine counts them.
+qsizetype charactersOf(const QByteArray &bytes, int charset, const QVariant &v) {
+    if (bytesPerCharacter(charset) == 1) return bytes.size();
+    if (charset == 4 || charset == 3) {
+        qsizetype n = 0;
+        for (const char b : bytes)
+            if ((static_cast<unsigned char>(b) & 0xC0) != 0x80) ++n;
+        return n;
+    }
+    return v.typeId() == QMetaType::QString ? v.toString().size() : bytes.size();
+}
+
+QString shown(const QVariant &v) {
+    const QString t = v.toString();
+    return t.size() > 40 ? t.left(40) + QStringLiteral("…") : t;
+}
+
+// Converts v for a parameter described by c; the reason when it does not fit.
+QString convert(const Database &db, const Column &c, const QVariant &v, Converted &out) {
+    const auto invalid = [&] { return QStringLiteral("«%1» no es un valor válido").arg(shown(v)); };
+    switch (c.sqlType) {
+        case SQL_TEXT:
+        case SQL_VARYING: {
+            out.bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
+                        : v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate
+                            ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1()
+                            : db.encode(v.toString());
+            // Blanks past the length go, as the engine drops them; anything else does not fit.
+            const int maxChars = c.length / bytesPerCharacter(c.charset);
+            while (out.bytes.endsWith(' ') &&
+                   (out.bytes.size() > c.length || charactersOf(out.bytes, c.charset, v) > maxChars))
+                out.bytes.chop(1);
+            const qsizetype chars = charactersOf(out.bytes, c.charset, v);
+            if (chars > maxChars)
+                return QStringLiteral("el texto tiene %1 caracteres y caben %2").arg(chars).arg(maxChars);
+            if (out.bytes.size() > c.length)
+                return QStringLiteral("el texto ocupa %1 bytes y caben %2").arg(out.bytes.size()).arg(c.length);
+            return {};
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            double x = 0;  // the value in the column's units (scaled)
+            bool exact = false;
+            if (c.scale < 0) {
+                if (!toDouble(v, x)) return invalid();
+                x *= kPow10[std::min(-c.scale, 18)];
+            } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+                x = v.toDouble();
+            } else if (v.typeId() == QMetaType::Bool) {
+                out.integer = v.toBool() ? 1 : 0;
+                exact = true;
+            } else {
+                bool ok = false;
+                out.integer = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
+                                                               : v.toLongLong(&ok);
+                if (!ok) return invalid();
+                exact = true;
+            }
+            const qint64 lo = c.sqlType == SQL_SHORT ? -32768 : c.sqlType == SQL_LONG ? qint64(INT32_MIN) : INT64_MIN;
+            const qint64 hi = c.sqlType == SQL_SHORT ? 32767 : c.sqlType == SQL_LONG ? qint64(INT32_MAX) : INT64_MAX;
+            bool fits;
+            if (exact) {
+                fits = out.integer >= lo && out.integer <= hi;
+            } else {
+                x = std::round(x);
+                // 2^63 itself is the first double past the 64-bit range.
+                fits = std::isfinite(x) && x >= double(lo) && x < 9223372036854775808.0 && x <= double(hi);
+                if (fits) out.integer = qint64(x);
+            }
+            if (!fits) {
+                const int dec = std::max(0, -c.scale);
+                const double f = kPow10[std::min(dec, 18)];
+                return QStringLiteral("%1 está fuera del rango de %2 a %3")
+                    .arg(shown(v), QString::number(double(lo) / f, 'f', dec), QString::number(double(hi) / f, 'f', dec));
+            }
+            return {};
+        }
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            if (!toDouble(v, out.real)) return invalid();
+            const double top = c.sqlType == SQL_FLOAT ? double(std::numeric_limits<float>::max())
+                                                      : std::numeric_limits<double>::max();
+            if (!std::isfinite(out.real) || std::fabs(out.real) > top)
+                return QStringLiteral("%1 está fuera del rango admitido").arg(shown(v));
+            // Dialect 1 stores NUMERIC(15,2) as double: keep it at its scale.
+            // Past 2^63 in its units a double has no decimals left to round.
+            const double f = kPow10[std::clamp(-c.scale, 0, 18)];
+            if (c.scale < 0 && c.sqlType != SQL_FLOAT && std::fabs(out.real * f) < 9.0e18)
+                out.real = double(unscaled(out.real, c.scale)) / f;
+            return {};
+        }
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME: {
+            if (c.sqlType == SQL_TYPE_TIME) {
+                const QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
+                if (!t.isValid()) return invalid();
+                out.time = ISC_TIME(((t.hour() * 60 + t.minute()) * 60 + t.second()) * 10000 + t.msec() * 10);
+                return {};
+            }
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+            if (!dt.isValid()) return invalid();
+            // The engine's dates run from year 1 to 9999.
+            if (dt.date().year() < 1 || dt.date().year() > 9999)
+                return QStringLiteral("%1 está fuera de las fechas admitidas").arg(shown(v));
+            out.timestamp = toTimestamp(dt);
+            out.date = out.timestamp.timestamp_date;
+            return {};
+        }
+        case SQL_BLOB:
+            out.bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : db.encode(v.toString());
+            return {};
+        case SQL_BOOLEAN:
+            out.boolean = v.toBool();
+            return {};
+        default:
+            return QStringLiteral("tipo de parámetro no soportado (%1)").arg(c.sqlType);
+    }
+}
+
+// Builds the input message: every value converted and checked first, so that
+// nothing (not even a blob) is written for a statement that will not run; text
+// travels as VARYING of its own length, the engine checking it against its type.
 struct InputMessage {
     IMessageMetadata *meta = nullptr;
     std::vector<unsigned char> buf;
@@ -845,28 +1033,31 @@ struct InputMessage {
     }
 };
 
-void buildInput(Database *db, Transaction *tr, Statement::Impl *d, InputMessage &msg) {
+void buildInput(Database *db, Transaction *tr, Statement::Impl *d, const QStringList &names, const QString &sql,
+                InputMessage &msg) {
     const int n = int(d->inCols.size());
     if (n == 0) return;
+    std::vector<Converted> values(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const QVariant &v = d->params[i];
+        if (v.isNull() || !v.isValid()) continue;
+        const QString why = convert(*db, d->inCols[size_t(i)], v, values[size_t(i)]);
+        if (why.isEmpty()) continue;
+        const QString name = names.value(i).isEmpty() ? QStringLiteral("nº %1").arg(i + 1) : names.value(i);
+        throwLogged(Error::valueDoesNotFit(
+            name, QStringLiteral("Valor no admitido en el parámetro %1: %2.").arg(name, why), sql));
+    }
     Status st;
-    // Encode text values first: their length may exceed the prepared one.
-    std::vector<QByteArray> texts(static_cast<size_t>(n));
     IMetadataBuilder *b = d->inMeta->getBuilder(&st);
     st.check();
     for (int i = 0; i < n; ++i) {
         const Column &c = d->inCols[size_t(i)];
+        if (c.sqlType != SQL_TEXT && c.sqlType != SQL_VARYING) continue;
         const QVariant &v = d->params[i];
         if (v.isNull() || !v.isValid()) continue;
-        if (c.sqlType == SQL_TEXT || c.sqlType == SQL_VARYING) {
-            QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
-                               : v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate
-                                   ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1()
-                                   : db->encode(v.toString());
-            b->setType(&st, unsigned(i), SQL_VARYING);
-            b->setLength(&st, unsigned(i), unsigned(std::max<qsizetype>(bytes.size(), 1)));
-            st.check();
-            texts[size_t(i)] = std::move(bytes);
-        }
+        b->setType(&st, unsigned(i), SQL_VARYING);
+        b->setLength(&st, unsigned(i), unsigned(std::max<qsizetype>(values[size_t(i)].bytes.size(), 1)));
+        st.check();
     }
     msg.meta = b->getMetadata(&st);
     b->release();
@@ -876,7 +1067,6 @@ void buildInput(Database *db, Transaction *tr, Statement::Impl *d, InputMessage 
     msg.buf.assign(len, 0);
     unsigned char *buf = msg.buf.data();
     for (int i = 0; i < n; ++i) {
-        const Column &c = d->inCols[size_t(i)];
         const QVariant &v = d->params[i];
         const unsigned off = msg.meta->getOffset(&st, unsigned(i));
         const unsigned nullOff = msg.meta->getNullOffset(&st, unsigned(i));
@@ -889,99 +1079,57 @@ void buildInput(Database *db, Transaction *tr, Statement::Impl *d, InputMessage 
         }
         *nullInd = 0;
         unsigned char *p = buf + off;
-        auto fail = [&] {
-            throw Error(QStringLiteral("Valor no válido para el parámetro %1: %2")
-                            .arg(i + 1)
-                            .arg(v.toString()));
-        };
+        Converted &x = values[size_t(i)];
         switch (type) {
             case SQL_VARYING: {
-                const QByteArray &bytes = texts[size_t(i)];
-                ISC_USHORT l = ISC_USHORT(bytes.size());
+                // At most 32765 bytes here: longer text was refused above.
+                const ISC_USHORT l = ISC_USHORT(x.bytes.size());
                 std::memcpy(p, &l, 2);
-                std::memcpy(p + 2, bytes.constData(), size_t(bytes.size()));
+                std::memcpy(p + 2, x.bytes.constData(), size_t(x.bytes.size()));
                 break;
             }
-            case SQL_SHORT:
-            case SQL_LONG:
+            case SQL_SHORT: {
+                const ISC_SHORT v16 = ISC_SHORT(x.integer);
+                std::memcpy(p, &v16, 2);
+                break;
+            }
+            case SQL_LONG: {
+                const ISC_LONG v32 = ISC_LONG(x.integer);
+                std::memcpy(p, &v32, 4);
+                break;
+            }
             case SQL_INT64: {
-                qint64 iv = 0;
-                if (c.scale < 0) {
-                    double dv;
-                    if (!toDouble(v, dv)) fail();
-                    iv = unscaled(dv, c.scale);
-                } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-                    iv = qint64(std::llround(v.toDouble()));
-                } else if (v.typeId() == QMetaType::Bool) {
-                    iv = v.toBool() ? 1 : 0;
-                } else {
-                    bool ok = false;
-                    iv = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
-                                                          : v.toLongLong(&ok);
-                    if (!ok) fail();
-                }
-                if (type == SQL_SHORT) {
-                    ISC_SHORT s = ISC_SHORT(iv);
-                    std::memcpy(p, &s, 2);
-                } else if (type == SQL_LONG) {
-                    ISC_LONG l = ISC_LONG(iv);
-                    std::memcpy(p, &l, 4);
-                } else {
-                    ISC_INT64 l = iv;
-                    std::memcpy(p, &l, 8);
-                }
+                const ISC_INT64 v64 = x.integer;
+                std::memcpy(p, &v64, 8);
                 break;
             }
             case SQL_FLOAT: {
-                double dv;
-                if (!toDouble(v, dv)) fail();
-                float f = float(dv);
+                const float f = float(x.real);
                 std::memcpy(p, &f, 4);
                 break;
             }
             case SQL_DOUBLE:
-            case SQL_D_FLOAT: {
-                double dv;
-                if (!toDouble(v, dv)) fail();
-                // Dialect 1 stores NUMERIC(15,2) as double: keep it at its scale.
-                if (c.scale < 0) dv = double(unscaled(dv, c.scale)) / kPow10[std::min(-c.scale, 18)];
-                std::memcpy(p, &dv, 8);
+            case SQL_D_FLOAT:
+                std::memcpy(p, &x.real, 8);
                 break;
-            }
-            case SQL_TIMESTAMP: {
-                QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-                if (!dt.isValid()) fail();
-                ISC_TIMESTAMP ts = toTimestamp(dt);
-                std::memcpy(p, &ts, sizeof ts);
+            case SQL_TIMESTAMP:
+                std::memcpy(p, &x.timestamp, sizeof x.timestamp);
                 break;
-            }
-            case SQL_TYPE_DATE: {
-                QDate dd = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
-                if (!dd.isValid()) fail();
-                ISC_DATE x = ISC_DATE(dd.toJulianDay() - kIscDateOffset);
-                std::memcpy(p, &x, 4);
+            case SQL_TYPE_DATE:
+                std::memcpy(p, &x.date, 4);
                 break;
-            }
-            case SQL_TYPE_TIME: {
-                QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
-                if (!t.isValid()) fail();
-                ISC_TIME x = ISC_TIME(((t.hour() * 60 + t.minute()) * 60 + t.second()) * 10000 + t.msec() * 10);
-                std::memcpy(p, &x, 4);
+            case SQL_TYPE_TIME:
+                std::memcpy(p, &x.time, 4);
                 break;
-            }
             case SQL_BLOB: {
-                const QByteArray data = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
-                                                                            : db->encode(v.toString());
                 unsigned char id[8];
-                writeBlob(*db, *tr, data, id);
+                writeBlob(*db, *tr, x.bytes, id);
                 std::memcpy(p, id, 8);
                 break;
             }
-            case SQL_BOOLEAN: {
-                unsigned char bv = v.toBool() ? 1 : 0;
-                *p = bv;
+            case SQL_BOOLEAN:
+                *p = x.boolean ? 1 : 0;
                 break;
-            }
             default:
                 throw Error(QStringLiteral("Tipo de parámetro no soportado (%1).").arg(type));
         }
@@ -990,17 +1138,44 @@ void buildInput(Database *db, Transaction *tr, Statement::Impl *d, InputMessage 
 
 }  // namespace
 
+QString whyValueDoesNotFit(const Database &db, const Column &c, const QVariant &v) {
+    if (v.isNull() || !v.isValid()) return {};
+    Converted x;
+    return convert(db, c, v, x);
+}
+
+Column describeColumn(Database &db, const QString &relation, const QString &field) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!name.match(relation).hasMatch() || !name.match(field).hasMatch())
+        throw Error(QStringLiteral("Nombre de columna no válido: %1.%2").arg(relation, field));
+    const QString key = relation.toUpper() + QLatin1Char('.') + field.toUpper();
+    const auto it = db.columns_.constFind(key);
+    if (it != db.columns_.constEnd()) return *it;
+    TransactionParams p;
+    p.readOnly = true;
+    Transaction tr(&db, p);
+    tr.setAutoStopAction(EndAction::Rollback);
+    Statement s(&db, &tr);
+    // Prepared only: the engine describes the column without reading a row.
+    s.prepare(QStringLiteral("SELECT %1 FROM %2").arg(key.section(QLatin1Char('.'), 1), key.section(QLatin1Char('.'), 0, 0)));
+    const Column c = s.column(0);
+    s.unprepare();
+    tr.rollback();
+    db.columns_.insert(key, c);
+    return c;
+}
+
 void Statement::execute() {
     ensurePrepared();
     close();
     tr_->ensureStarted();
     InputMessage in;
-    buildInput(db_, tr_, d_.get(), in);
+    buildInput(db_, tr_, d_.get(), paramNames_, sql_, in);
     Status st;
     const bool hasOut = d_->outMeta && !d_->outCols.empty();
     d_->stmt->execute(&st, traOf(*tr_), in.meta, in.buf.empty() ? nullptr : in.buf.data(),
                       hasOut ? d_->outMeta : nullptr, hasOut ? d_->outBuf.data() : nullptr);
-    st.check(sql_.left(2000));
+    st.check(sql_);
     haveOutputRow_ = hasOut;
     eof_ = !hasOut;
 }
@@ -1010,11 +1185,11 @@ void Statement::open() {
     close();
     tr_->ensureStarted();
     InputMessage in;
-    buildInput(db_, tr_, d_.get(), in);
+    buildInput(db_, tr_, d_.get(), paramNames_, sql_, in);
     Status st;
     d_->rs = d_->stmt->openCursor(&st, traOf(*tr_), in.meta, in.buf.empty() ? nullptr : in.buf.data(),
                                   d_->outMeta, 0);
-    st.check(sql_.left(2000));
+    st.check(sql_);
     eof_ = false;
     haveOutputRow_ = false;
 }
@@ -1024,7 +1199,7 @@ bool Statement::fetch() {
     Status &st = d_->fetchStatus;
     st.clear();
     const int r = d_->rs->fetchNext(&st, d_->outBuf.data());
-    st.check();
+    st.check(sql_);
     if (r == IStatus::RESULT_OK) {
         haveOutputRow_ = true;
         return true;
@@ -1316,8 +1491,9 @@ void StoredProc::prepare() {
     // A procedure that suspends without outputs cannot be selected from: it is run.
     if (outputs_.isEmpty()) selectable_ = false;
 
+    // Named markers: a value that does not fit is reported with the input's name.
     QStringList marks;
-    for (int i = 0; i < inputs_.size(); ++i) marks << QStringLiteral("?");
+    for (const ProcParam &p : inputs_) marks << QLatin1Char(':') + p.name;
     const QString args = marks.isEmpty() ? QString() : QStringLiteral("(") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     stmt_.setDatabase(db_);
     stmt_.setTransaction(tr_);
@@ -1457,12 +1633,7 @@ void runScript(Database &db, const QString &script) {
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     for (const QString &stmt : splitScript(script)) {
         if (skip.match(stmt).hasMatch()) continue;
-        try {
-            db.executeImmediate(stmt);
-        } catch (const Error &e) {
-            throw Error(e.message() + QStringLiteral("\nSentencia: ") + stmt.left(500), e.statusVector(),
-                        e.codes(), e.sqlCode());
-        }
+        db.executeImmediate(stmt);  // a failure carries the statement in its sql()
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,10 +39,20 @@ enum class ErrorKind {
 class Error : public std::runtime_error {
 public:
     Error(QString message, std::vector<intptr_t> statusVector = {}, std::vector<long> codes = {},
-          int sqlCode = 0);
+          int sqlCode = 0, QString sql = {}, QString details = {});
 
-    // The engine's message, all lines of the status vector formatted.
+    // The reason for the user, in one line: the engine's own words (a lock
+    // conflict, a check or a trigger's message), never the statement's text.
+    // what() gives the same text.
     const QString &message() const { return message_; }
+    // Every line of the engine's status vector as the engine formats them.
+    const QString &details() const { return details_.isEmpty() ? message_ : details_; }
+    // The statement that failed; empty for an error outside a statement. It
+    // belongs in the programs' log, not in a message.
+    const QString &sql() const { return sql_; }
+    // The parameter whose value does not fit it (its name, or its position
+    // "nº N" when unnamed); empty for any other error.
+    const QString &parameter() const { return parameter_; }
     // Raw status vector as the engine left it (strings are copied into strings_).
     const std::vector<intptr_t> &statusVector() const { return status_; }
     // The error codes (isc_arg_gds entries) in order.
@@ -51,12 +62,22 @@ public:
     int sqlCode() const { return sqlCode_; }
     ErrorKind kind() const;
 
+    // A value refused before the statement ran.
+    static Error valueDoesNotFit(const QString &parameter, const QString &message, const QString &sql);
+
 private:
     QString message_;
+    QString details_;
+    QString sql_;
+    QString parameter_;
     std::vector<intptr_t> status_;
     std::vector<long> codes_;
     int sqlCode_;
 };
+
+// Where every error of a statement is reported once, with its SQL text, as it is
+// raised: the programs write it to their log. None by default.
+void setErrorLog(std::function<void(const Error &)> log);
 
 constexpr long kLockConflict = 335544345L;
 constexpr long kDeadlock = 335544336L;
@@ -74,6 +95,28 @@ void setupEmbedded();
 // puts its own handlers on SIGINT and SIGTERM at its first attachment (they end
 // nothing); a program that ends cleanly on those signals takes them back here.
 void setAttachHook(std::function<void()> hook);
+
+// ---------------------------------------------------------------- columns
+
+enum class FieldType { SmallInt, Integer, BigInt, Float, Double, Numeric, Char, VarChar,
+                       Timestamp, Date, Time, TextBlob, BinaryBlob, Boolean, Unknown };
+
+struct Column {
+    QString alias;      // name in the select list (alias or field)
+    QString relation;   // table or view, empty for expressions
+    QString field;      // column of the relation, empty for expressions
+    FieldType type = FieldType::Unknown;
+    int sqlType = 0;    // engine's SQL_ type without the null bit
+    int subType = 0;
+    int scale = 0;      // negative for numerics with decimals
+    int length = 0;     // bytes in the message buffer (characters for text at 1 byte)
+    int characters = 0; // characters a text column holds (length over the charset's bytes per character)
+    int charset = 0;
+    bool nullable = true;
+    // Position inside the engine message.
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+};
 
 // ---------------------------------------------------------------- database
 
@@ -129,6 +172,8 @@ private:
     QString charset_;
     std::unique_ptr<Attachment> att_;
     std::vector<Transaction *> transactions_;
+    friend Column describeColumn(Database &db, const QString &relation, const QString &field);
+    QHash<QString, Column> columns_;  // describeColumn's, for this attachment
 };
 
 // ---------------------------------------------------------------- transactions
@@ -206,26 +251,15 @@ struct ParsedSql {
 };
 ParsedSql parseNamedParams(const QString &sql);
 
-// ---------------------------------------------------------------- columns
+// Why a value does not fit a parameter or column of that description: its
+// length in bytes after encoding and in characters, its range, its range once
+// scaled; empty when it fits. Text for a blob always fits; blanks past a text's
+// length are dropped, as the engine drops them.
+QString whyValueDoesNotFit(const Database &db, const Column &c, const QVariant &v);
 
-enum class FieldType { SmallInt, Integer, BigInt, Float, Double, Numeric, Char, VarChar,
-                       Timestamp, Date, Time, TextBlob, BinaryBlob, Boolean, Unknown };
-
-struct Column {
-    QString alias;      // name in the select list (alias or field)
-    QString relation;   // table or view, empty for expressions
-    QString field;      // column of the relation, empty for expressions
-    FieldType type = FieldType::Unknown;
-    int sqlType = 0;    // engine's SQL_ type without the null bit
-    int subType = 0;
-    int scale = 0;      // negative for numerics with decimals
-    int length = 0;     // bytes in the message buffer (characters for text at 1 byte)
-    int charset = 0;
-    bool nullable = true;
-    // Position inside the engine message.
-    unsigned offset = 0;
-    unsigned nullOffset = 0;
-};
+// A table's column as a statement sees it (type, scale, length, characters),
+// asked of the engine once per attachment. Raises when the column does not exist.
+Column describeColumn(Database &db, const QString &relation, const QString &field);
 
 // ---------------------------------------------------------------- statements
 
@@ -390,7 +424,7 @@ QStringList splitScript(const QString &script);
 
 // Runs a script on the database: each statement raw, on its own transaction
 // (so DDL is visible to the next one). COMMIT/SET lines are skipped. Raises on
-// the first failure with the statement in the message.
+// the first failure, the statement in its sql().
 void runScript(Database &db, const QString &script);
 
 }  // namespace fb

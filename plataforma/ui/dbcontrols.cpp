@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -207,13 +209,40 @@ void DBLineEdit::focusOutEvent(QFocusEvent *e)
 
 // ================================================================ DBMemo
 
+namespace {
+
+// A memo over a text field takes no more characters than its column: the excess typed goes.
+void keepToFieldLength(DBMemo *m)
+{
+    db::Field *f = m->field();
+    if (!f || f->dataType() != db::FieldType::String || f->size() <= 0) return;
+    const int excess = int(m->document()->characterCount()) - 1 - f->size();  // the count holds a final separator
+    if (excess <= 0) return;
+    // What was just typed or pasted stands before the cursor: that is what goes.
+    QTextCursor c = m->textCursor();
+    const int end = c.position();
+    const int start = std::max(0, end - excess);
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    if (int(m->document()->characterCount()) - 1 > f->size()) {  // the cursor stood too near the start
+        c.movePosition(QTextCursor::End);
+        c.setPosition(f->size(), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+}
+
+}  // namespace
+
 DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
     link_.onShow = [this] { showField(); };
     link_.onEditingChange = [this] { showField(); };
     link_.onWrite = [this] { field()->setAsString(toPlainText()); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!showing_ && link_.bound()) link_.setModified();
+        if (showing_ || !link_.bound()) return;
+        keepToFieldLength(this);
+        link_.setModified();
     });
 }
 
@@ -333,6 +362,9 @@ void DBComboBox::showField()
     QSignalBlocker b(this);
     db::Field *f = field();
     setCurrentCode(f ? f->value() : QVariant());
+    // A text typed into an editable combo goes to its text field: no longer than the column.
+    if (f && lineEdit() && f->dataType() == db::FieldType::String && f->size() > 0)
+        lineEdit()->setMaxLength(f->size());
     setEnabled(isEnabled());
     showing_ = false;
 }

@@ -142,6 +142,11 @@ TEST_F(Consultas, VencimientosSeleccionesYFilas) {
              v.Periodos->Desde->setText(QStringLiteral("20x5"));
              v.Periodos->Hasta->setText(QStringLiteral("2024"));
          }, {9301, 9302, 9303}, {QStringLiteral("Campo Erroneo: El campo Periodo Desde es incorrecto")}},
+        // A number its column cannot hold is refused as letters are (it used to wrap: 67560 became 2024).
+        {"periodo que no cabe", [](V &v) {
+             v.Periodos->Todos->setChecked(false);
+             v.Periodos->Hasta->setText(QStringLiteral("67560"));
+         }, {9301, 9302, 9303, 9304}, {QStringLiteral("Campo Erroneo: El campo Periodo Hasta es incorrecto")}},
         {"contrato y confirmados", [](V &v) {
              v.Contratos->Todos->setChecked(false);
              v.Contratos->Desde->setText(QStringLiteral("Q1"));
@@ -290,6 +295,38 @@ TEST_F(Consultas, PlanningPorAnio) {
     EXPECT_TRUE(v.Consulta().active());
     EXPECT_TRUE(Columna(v, "IDCONTRATOSCABECERA").isEmpty());
     EXPECT_TRUE(Dialogos().isEmpty()) << Dialogos().join('\n').toStdString();
+    // A year the period column cannot hold: a field in error, and nothing listed.
+    v.RxSpinAnioActual->setValue(67560);
+    EXPECT_TRUE(Columna(v, "IDCONTRATOSCABECERA").isEmpty());
+    EXPECT_EQ(Dialogos(), QStringList{QStringLiteral("Campo Erroneo: El campo Año es incorrecto")});
+}
+
+TEST_F(Consultas, UnCodigoNoPasaDeLaLongitudDeSuColumna) {
+    TFormConsultasVencimientosClientes v;
+    SoloPruebas(v.Tipos);
+    // CONTRATOSCABECERA.CODIGO holds 10 characters: the 16 typed stop at 10.
+    v.Contratos->Todos->setChecked(false);
+    v.Contratos->Desde->setFocus();
+    QTest::keyClicks(v.Contratos->Desde, QStringLiteral("Q1XXXXXXXXXXXXXX"));
+    EXPECT_EQ(v.Contratos->Desde->text(), QStringLiteral("Q1XXXXXXXX"));
+    EXPECT_EQ(v.Contratos->Hasta->maxLength(), 10);
+    EXPECT_EQ(v.Tipos->Desde->maxLength(), 10);
+    ui::DialogService::instance().clearRecord();
+    v.SpeedButtonSeleccionConsultaClick();
+    EXPECT_TRUE(v.Consulta().active());
+    for (const QString &d : Dialogos()) EXPECT_FALSE(d.startsWith(QStringLiteral("Error en la consulta"))) << d.toStdString();
+    // Were the edit to let it through, the query says why in one line, without its SQL.
+    v.Contratos->Desde->setMaxLength(32767);
+    v.Contratos->Desde->setText(QStringLiteral("Q1XXXXXXXXXXXXXX"));
+    ui::DialogService::instance().clearRecord();
+    v.SpeedButtonSeleccionConsultaClick();
+    const QStringList d = Dialogos();
+    ASSERT_EQ(d.size(), 1);
+    EXPECT_TRUE(d[0].startsWith(QStringLiteral("Error en la consulta"))) << d[0].toStdString();
+    EXPECT_TRUE(d[0].contains(QStringLiteral("PARCONTRATODESDE"))) << d[0].toStdString();
+    EXPECT_TRUE(d[0].contains(QStringLiteral("caben 10"))) << d[0].toStdString();
+    EXPECT_FALSE(d[0].contains(QStringLiteral("SELECT")) || d[0].contains(QStringLiteral("CONTRATOSFICHA")))
+        << d[0].toStdString();
 }
 
 }  // namespace

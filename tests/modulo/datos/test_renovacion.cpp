@@ -1,9 +1,15 @@
 // Contract renewal: the due-date plan and the spread of an increment on their
 // own, then whole renewals of the demo contracts on a fresh demo database.
+#include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/fb/fb.h"
+#include "plataforma/sistema/programlog.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
+
+#include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -481,6 +487,35 @@ TEST_F(RenovacionTest, UnPasoQueFallaDejaElContratoComoEstabaYLaTandaSigue) {
         EXPECT_EQ(periodos(otro), periodosOtro + 1);
         EXPECT_GT(vencimientos(ultimoPeriodo(otro)), 0);
     }
+}
+
+TEST_F(RenovacionTest, CadaIncidenciaEsUnaLineaConElMotivoYElRegistroGuardaLaSentencia) {
+    InstalarRegistroErrores();
+    QFile::remove(sys::programLogPath());
+    comunes_->ErroresRenovacion.clear();
+    // Two contracts whose new period the database refuses (a series that does not exist).
+    for (const char *codigo : {"DEMO-002", "DEMO-004"}) renovar(contrato(codigo), 0, 0, false, 987654);
+    fb::setErrorLog(nullptr);
+
+    const QString &e = comunes_->ErroresRenovacion;
+    EXPECT_TRUE(e.endsWith("\r\n")) << e.toStdString();
+    const QStringList lineas = e.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 2) << e.toStdString();
+    EXPECT_TRUE(lineas[0].startsWith("Error al renovar el contrato. Codigo: DEMO-002 Nombre: ")) << e.toStdString();
+    EXPECT_TRUE(lineas[1].startsWith("Error al renovar el contrato. Codigo: DEMO-004 Nombre: ")) << e.toStdString();
+    for (const QString &l : lineas) {
+        // The engine's reason, and no statement.
+        EXPECT_TRUE(l.contains("FOREIGN KEY")) << l.toStdString();
+        EXPECT_FALSE(l.contains(QLatin1Char('\n')) || l.contains(QLatin1Char('\r'))) << l.toStdString();
+        for (const char *sql : {"INSERT INTO", "UPDATE ", "SELECT "}) EXPECT_FALSE(l.contains(sql)) << l.toStdString();
+    }
+    QFile registro(sys::programLogPath());
+    ASSERT_TRUE(registro.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(registro.readAll());
+    EXPECT_TRUE(texto.contains("FOREIGN KEY")) << texto.toStdString();
+    EXPECT_EQ(texto.count(QRegularExpression("INSERT INTO CONTRATOSFICHA", QRegularExpression::CaseInsensitiveOption)),
+              2)
+        << texto.toStdString();
 }
 
 TEST_F(RenovacionTest, LosCambiosPendientesDeOtroContratoNoSeDeshacenConUnFallo) {

@@ -382,6 +382,13 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaS
     EXPECT_EQ(fallo.Facturados, 0);
     ASSERT_EQ(fallo.Fallos.size(), 1);
     EXPECT_TRUE(fallo.Fallos[0].contains("Linea rechazada")) << fallo.Fallos[0].toStdString();
+    // The contract and period it concerns, the trigger's reason in one line, and no SQL.
+    const QString codigo = valor(QString("SELECT C.CODIGO FROM CONTRATOSCABECERA C JOIN CONTRATOSFICHA F ON "
+                                         "F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE F.IDCONTRATOSFICHA = %1")
+                                     .arg(general)).toString();
+    EXPECT_TRUE(fallo.Fallos[0].startsWith("Contrato " + codigo + " - ")) << fallo.Fallos[0].toStdString();
+    for (const char *sql : {"INSERT INTO", "SELECT ", "\n"})
+        EXPECT_FALSE(fallo.Fallos[0].contains(sql)) << fallo.Fallos[0].toStdString();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
     EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                                .arg(general)).toDouble(), 7);

@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <limits>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using tarvo::test::DatabaseTest;
@@ -380,6 +383,197 @@ TEST_F(FbTest, RawModeSendsProcedureBodiesUntouched) {
     p.execute();
     EXPECT_EQ(p.output(QStringLiteral("Y")).toInt(), 42);
     t2.commit();
+}
+
+// ---------------------------------------------------------------- values that do not fit
+
+// Inserts one value into one column of LIMITES; the error raised, if any.
+static std::optional<fb::Error> insertValue(fb::Database &db, const QString &column, const QVariant &value) {
+    fb::Transaction tr(&db);
+    fb::Statement s(&db, &tr);
+    s.prepare(QStringLiteral("INSERT INTO LIMITES (ID, %1) VALUES (1, :VALOR)").arg(column));
+    s.setParam(QStringLiteral("VALOR"), value);
+    try {
+        s.execute();
+    } catch (const fb::Error &e) {
+        tr.rollback();
+        return e;
+    }
+    tr.commit();
+    return std::nullopt;
+}
+
+TEST_F(FbTest, ValuesThatDoNotFitTheirParameterAreRefusedByName) {
+    db().executeImmediate(QStringLiteral(
+        "CREATE TABLE LIMITES (ID INTEGER NOT NULL, CORTO SMALLINT, LARGO INTEGER, NOMBRE VARCHAR(40), "
+        "FIJO CHAR(5), ANCHO VARCHAR(32765), PEQUENO NUMERIC(4,2), MEDIO NUMERIC(9,3), REAL_ FLOAT, "
+        "DOBLE DOUBLE PRECISION, FECHA DATE, NOTAS BLOB SUB_TYPE 1)"));
+    struct Case {
+        const char *column;
+        QVariant value;
+        bool fits;
+        QVariant stored;  // what reads back when it fits; the value itself when invalid
+    } cases[] = {
+        {"CORTO", 32767, true, {}},
+        {"CORTO", 32768, false, {}},
+        {"CORTO", -32768, true, {}},
+        {"CORTO", -32769, false, {}},
+        {"CORTO", QStringLiteral("67560"), false, {}},  // a period typed in a range: wrapped to 2024
+        {"CORTO", 32767.4, true, 32767},
+        {"CORTO", 32767.5, false, {}},
+        {"LARGO", qlonglong(2147483647), true, {}},
+        {"LARGO", qlonglong(2147483648LL), false, {}},  // 2^31
+        {"LARGO", qlonglong(-2147483648LL), true, {}},
+        {"LARGO", 2147483648.0, false, {}},
+        {"PEQUENO", 327.67, true, {}},
+        {"PEQUENO", 327.68, false, {}},  // scaled: 32768 does not fit the SMALLINT under it
+        {"PEQUENO", -327.68, true, {}},
+        {"PEQUENO", QStringLiteral("327,68"), false, {}},
+        {"MEDIO", 2147483.647, true, {}},
+        {"MEDIO", 2147483.648, false, {}},
+        {"REAL_", 1e39, false, {}},
+        {"DOBLE", std::numeric_limits<double>::infinity(), false, {}},
+        {"FECHA", QDate(10000, 1, 1), false, {}},
+        {"NOMBRE", QString(40, QLatin1Char('n')), true, {}},
+        {"NOMBRE", QString(41, QLatin1Char('n')), false, {}},
+        {"NOMBRE", QString(40, QLatin1Char('n')) + QStringLiteral("   "), true, QString(40, QLatin1Char('n'))},
+        {"NOMBRE", QString(65555, QLatin1Char('n')), false, {}},  // stored as its first 19 characters
+        {"NOMBRE", QString(65536, QLatin1Char('n')), false, {}},  // stored empty
+        {"FIJO", QStringLiteral("12345"), true, {}},
+        {"FIJO", QStringLiteral("123456"), false, {}},
+        {"ANCHO", QString(32765, QLatin1Char('a')), true, {}},
+        {"ANCHO", QString(32766, QLatin1Char('a')), false, {}},
+        {"ANCHO", QString(65535, QLatin1Char('a')), false, {}},
+        {"ANCHO", QString(65536, QLatin1Char('a')), false, {}},
+        {"ANCHO", QString(100015, QLatin1Char('a')), false, {}},
+        {"NOTAS", QString(65535, QLatin1Char('b')), true, {}},  // a blob takes any length
+        {"NOTAS", QString(65536, QLatin1Char('b')), true, {}},
+    };
+    for (const Case &c : cases) {
+        const QString column = QLatin1String(c.column);
+        const QString label = column + QStringLiteral(" = ") + c.value.toString().left(20) +
+                              QStringLiteral(" (%1)").arg(c.value.toString().size());
+        db().executeImmediate(QStringLiteral("DELETE FROM LIMITES"));
+        const std::optional<fb::Error> e = insertValue(db(), column, c.value);
+        if (c.fits) {
+            EXPECT_FALSE(e) << label.toStdString() << ": " << (e ? e->message().toStdString() : "");
+            const QVariant back = scalar(db(), QStringLiteral("SELECT %1 FROM LIMITES").arg(column));
+            const QVariant want = c.stored.isValid() ? c.stored : c.value;
+            if (want.typeId() == QMetaType::Double)
+                EXPECT_DOUBLE_EQ(back.toDouble(), want.toDouble()) << label.toStdString();
+            else
+                EXPECT_EQ(back.toString(), want.toString()) << label.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(e) << label.toStdString() << " was stored";
+        EXPECT_EQ(e->parameter(), QStringLiteral("VALOR")) << label.toStdString();
+        EXPECT_TRUE(e->message().contains(QLatin1String("VALOR"))) << e->message().toStdString();
+        EXPECT_FALSE(e->message().contains(QLatin1String("INSERT"))) << e->message().toStdString();
+        EXPECT_LT(e->message().size(), 200) << label.toStdString();
+        EXPECT_TRUE(e->sql().contains(QLatin1String("INSERT INTO LIMITES")));
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM LIMITES")).toInt(), 0) << label.toStdString();
+    }
+}
+
+TEST_F(FbTest, MultiByteTextCountsCharactersAtTheColumnsLength) {
+    db().executeImmediate(QStringLiteral("CREATE TABLE MULTI (ID INTEGER, NOMBRE VARCHAR(10) CHARACTER SET UTF8)"));
+    fb::Database utf8;
+    utf8.setPath(fresh().path());
+    utf8.setCharset(QStringLiteral("UTF8"));
+    utf8.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    const fb::Column c = fb::describeColumn(utf8, QStringLiteral("MULTI"), QStringLiteral("NOMBRE"));
+    EXPECT_EQ(c.characters, 10);
+    const QString diez = QString(10, QChar(0x00F1));  // "ñ", two bytes each
+    struct Case {
+        QString value;
+        bool fits;
+    } cases[] = {
+        {diez, true},
+        {diez + QStringLiteral("  "), true},
+        {diez + QChar(0x00F1), false},
+        {QString(11, QLatin1Char('n')), false},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(fb::whyValueDoesNotFit(utf8, c, k.value).isEmpty(), k.fits) << k.value.toStdString();
+        fb::Transaction tr(&utf8);
+        fb::Statement s(&utf8, &tr);
+        s.prepare(QStringLiteral("INSERT INTO MULTI (ID, NOMBRE) VALUES (1, :NOMBRE)"));
+        s.setParam(QStringLiteral("NOMBRE"), k.value);
+        if (k.fits) {
+            EXPECT_NO_THROW(s.execute()) << k.value.toStdString();
+        } else {
+            try {
+                s.execute();
+                ADD_FAILURE() << k.value.toStdString() << " was stored";
+            } catch (const fb::Error &e) {
+                EXPECT_EQ(e.parameter(), QStringLiteral("NOMBRE"));
+                EXPECT_TRUE(e.message().contains(QLatin1String("caben 10"))) << e.message().toStdString();
+            }
+        }
+        tr.rollback();
+    }
+    utf8.detach();
+}
+
+TEST_F(FbTest, ProcedureInputsThatDoNotFitAreNamed) {
+    fb::runScript(db(), QStringLiteral(
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE PRCORTO (ANIO SMALLINT) RETURNS (Y INTEGER) AS BEGIN Y = :ANIO; END^\n"
+        "SET TERM ; ^\n"));
+    fb::Transaction tr(&db());
+    fb::StoredProc p(&db(), &tr);
+    p.setName(QStringLiteral("PRCORTO"));
+    p.setParam(QStringLiteral("ANIO"), 67560);
+    try {
+        p.execute();
+        FAIL() << "67560 ran as a SMALLINT";
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(e.parameter(), QStringLiteral("ANIO"));
+    }
+    p.setParam(QStringLiteral("ANIO"), 2024);
+    p.execute();
+    EXPECT_EQ(p.output(QStringLiteral("Y")).toInt(), 2024);
+    tr.commit();
+    const fb::Column anio = fb::describeColumn(db(), QStringLiteral("PRUEBA"), QStringLiteral("PEQUENO"));
+    EXPECT_EQ(anio.scale, -2);
+    EXPECT_TRUE(fb::whyValueDoesNotFit(db(), anio, 327.67).isEmpty());
+    EXPECT_FALSE(fb::whyValueDoesNotFit(db(), anio, 400).isEmpty());
+    EXPECT_THROW(fb::describeColumn(db(), QStringLiteral("PRUEBA"), QStringLiteral("X; DROP")), fb::Error);
+}
+
+// ---------------------------------------------------------------- the engine's reason and the statement
+
+TEST_F(FbTest, AnErrorKeepsTheReasonInOneLineAndTheStatementApart) {
+    fb::runScript(db(), QStringLiteral(
+        "CREATE EXCEPTION E_PRUEBA 'No se puede grabar';\n"
+        "SET TERM ^ ;\n"
+        "CREATE TRIGGER TR_PRUEBA FOR PRUEBA BEFORE INSERT AS BEGIN\n"
+        "  IF (NEW.ID < 0) THEN EXCEPTION E_PRUEBA 'El importe del contrato C-1 no puede ser negativo';\n"
+        "END^\n"
+        "SET TERM ; ^\n"));
+    std::vector<fb::Error> logged;
+    fb::setErrorLog([&](const fb::Error &e) { logged.push_back(e); });
+    const QString sql = QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (:ID, 'x')");
+    fb::Transaction tr(&db());
+    fb::Statement s(&db(), &tr);
+    s.prepare(sql);
+    s.setParam(QStringLiteral("ID"), -1);
+    try {
+        s.execute();
+        ADD_FAILURE() << "the trigger let it through";
+    } catch (const fb::Error &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("El importe del contrato C-1 no puede ser negativo")))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QLatin1Char('\n'))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QLatin1String("INSERT")));
+        EXPECT_EQ(QString::fromUtf8(e.what()), e.message());
+        EXPECT_EQ(e.sql(), sql);
+        EXPECT_TRUE(e.details().contains(QLatin1Char('\n')));
+    }
+    fb::setErrorLog(nullptr);
+    tr.rollback();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].sql(), sql);
 }
 
 // ---------------------------------------------------------------- shared file

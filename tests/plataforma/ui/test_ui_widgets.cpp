@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QHeaderView>
 #include <QTest>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,38 @@ TEST(CamposEnlazados, ElControlSigueAlConjuntoYAlCampoCambiadoPorCodigo)
     ui::DBLineEdit libre;
     QTest::keyClicks(&libre, "abc");
     EXPECT_EQ(libre.text(), "abc");
+}
+
+TEST(CamposEnlazados, LoTecleadoNoPasaDeLaLongitudDelCampo)
+{
+    // NOMBRE holds 20 characters: an edit, an editable combo and a memo over it stop there.
+    Tabla t;
+    t.ds.edit();
+    ui::DBLineEdit e;
+    e.setDataSource(&t.src);
+    e.setDataField("NOMBRE");
+    ui::DBComboBox c;
+    c.setEditable(true);
+    c.setDataSource(&t.src);
+    c.setDataField("NOMBRE");
+    ui::DBMemo m;
+    m.setDataSource(&t.src);
+    m.setDataField("NOMBRE");
+    const QString largo = QString(25, QLatin1Char('x'));
+    e.selectAll();
+    QTest::keyClicks(&e, largo);
+    EXPECT_EQ(e.text(), QString(20, QLatin1Char('x')));
+    EXPECT_EQ(c.lineEdit()->maxLength(), 20);
+    m.selectAll();
+    QTest::keyClicks(&m, largo);
+    EXPECT_EQ(m.toPlainText(), QString(20, QLatin1Char('x')));
+    // Pasted in the middle: what does not fit goes, what stood there stays.
+    m.setPlainText(QStringLiteral("abcdefghij"));
+    QTextCursor cur = m.textCursor();
+    cur.setPosition(5);
+    m.setTextCursor(cur);
+    m.insertPlainText(largo);
+    EXPECT_EQ(m.toPlainText(), QStringLiteral("abcde") + QString(10, QLatin1Char('x')) + QStringLiteral("fghij"));
 }
 
 TEST(CamposEnlazados, UnValorQueElCampoRechazaSeInformaYNoSeEscribe)
