@@ -14,6 +14,7 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -289,6 +290,7 @@ TFormConsultaBase::TFormConsultaBase(QWidget *parent, const QString &NombreClase
     Separador->setStretchFactor(0, 3);
     Separador->setStretchFactor(1, 2);
     raiz->addWidget(Separador, 1);
+    PanelEspera = new TqvPanelEspera(this);
 
     auto guardado = [this](void (TFormConsultaBase::*m)()) {
         return [this, m] { ui::guard([&] { (this->*m)(); }); };
@@ -656,16 +658,26 @@ void TFormConsultaBase::CondicionSiNo(TConstructorSQL &B, const TGrupoSiNo &G, c
 
 // ---------------------------------------------------------------- actions
 
+void TFormConsultaBase::RecorrerConsulta(const std::function<void(db::DataSet &)> &Fila)
+{
+    db::DataSet &q = FConsulta;
+    {
+        // The grid follows once at the end, not row by row.
+        db::ControlsDisabled quieta(q);
+        q.first();
+        while (!q.eof()) {
+            Fila(q);
+            q.next();
+            TqvPanelEspera::Bombear();
+        }
+        q.last();
+    }
+}
+
 double TFormConsultaBase::SumarImportes()
 {
     double suma = 0;
-    db::DataSet &q = FConsulta;
-    q.first();
-    while (!q.eof()) {
-        suma += q.fieldByName(QStringLiteral("IMPORTE")).asFloat();
-        q.next();
-    }
-    q.last();
+    RecorrerConsulta([&](db::DataSet &q) { suma += q.fieldByName(QStringLiteral("IMPORTE")).asFloat(); });
     return suma;
 }
 
@@ -677,6 +689,7 @@ void TFormConsultaBase::AbrirConsulta(const TConstructorSQL &B)
                     QStringLiteral("Se produjo un error al realizar la consulta, asegurese de que las opciones son "
                                    "las correctas.Error: "),
                     2, [&] {
+                        TqvEsperando espera(*PanelEspera);
                         B.Aplicar(FConsulta);
                         FConsulta.open();
                         if (EditTotalImportes)

@@ -36,6 +36,7 @@ class TqvBoton;
 class TqvDBEditLookup;
 class TqvDBGrid;
 class TqvIBQuery;
+class TqvPanelEspera;
 
 namespace db {
 class DataSet;
@@ -122,6 +123,8 @@ public:
     QSplitter *Separador = nullptr;
     QTabWidget *PageControlModoConsultaInferior = nullptr;
     QLineEdit *EditTotalImportes = nullptr;
+    // Shown while the selection opens and totals the query.
+    TqvPanelEspera *PanelEspera = nullptr;
 
 protected:
     // The window's SQL for the current selection.
@@ -130,6 +133,9 @@ protected:
     virtual int TipoListado() const = 0;
     // The sum that "Total Importes" shows: IMPORTE over every row by default.
     virtual double SumarImportes();
+    // Fila on every row of the query, first to last, the grid still and the
+    // wait panel alive; the last row is current afterwards.
+    void RecorrerConsulta(const std::function<void(db::DataSet &)> &Fila);
 
     void showEvent(QShowEvent *e) override;
 

@@ -58,15 +58,11 @@ double TFormConsultasClientesConceptos::SumarImportes()
     // IMPORTE is the period's total on every line of the period: it counts once per period.
     double suma = 0;
     QSet<int> periodos;
-    db::DataSet &q = Consulta();
-    q.first();
-    while (!q.eof()) {
+    RecorrerConsulta([&](db::DataSet &q) {
         if (!periodos.contains(q.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger())) {
             periodos.insert(q.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger());
             suma += q.fieldByName(QStringLiteral("IMPORTE")).asFloat();
         }
-        q.next();
-    }
-    q.last();
+    });
     return suma;
 }

@@ -3,8 +3,10 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/consultas/ConsultasVentanas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/datos/query.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -219,6 +221,7 @@ TFormConfirmarVencimientos::TFormConfirmarVencimientos(QWidget *parent) : QDialo
         botones->addWidget(b);
     }
     raiz->addLayout(botones);
+    PanelEspera = new TqvPanelEspera(this, QStringLiteral("Confirmando Vencimientos..."));
     connect(ButtonCerrar, &QPushButton::clicked, this, &QDialog::reject);
     connect(BotonConfirmar, &QPushButton::clicked, this, [this] { ui::guard([this] { Confirmar(1); }); });
     connect(BotonDesConfirmar, &QPushButton::clicked, this, [this] { ui::guard([this] { Confirmar(0); }); });
@@ -228,16 +231,22 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
 {
     TqvIBQuery &q = DatosComunes->qConsultasVencimientos;
     if (q.active()) {
+        // A long list takes a while: the busy bar moves and the windows repaint meanwhile.
+        TqvEsperando espera(*PanelEspera);
         // Every listed due date changes, or none: one transaction of its own that
         // does not wait on a row another user holds, committed once at the end.
         std::vector<int> ids;
         try {
-            q.first();
-            while (!q.eof()) {
-                const db::Field &id = q.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS"));
-                if (!id.isNull())
-                    ids.push_back(id.asInteger());
-                q.next();
+            {
+                db::ControlsDisabled quieta(q);
+                q.first();
+                while (!q.eof()) {
+                    const db::Field &id = q.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS"));
+                    if (!id.isNull())
+                        ids.push_back(id.asInteger());
+                    q.next();
+                    TqvPanelEspera::Bombear();
+                }
             }
             fb::TransactionParams p;
             p.isolation = fb::Isolation::ReadCommitted;
@@ -253,8 +262,10 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
                 for (int id : ids) {
                     s.setParam(QStringLiteral("PARIDCONTRATOSVENCIMIENTOS"), id);
                     s.execute();
+                    TqvPanelEspera::Bombear();
                 }
-                tr.commit();
+                // Writing many changed pages to disk: in the background, the bar moving.
+                db::runLongCall([&] { tr.commit(); });
             } catch (...) {
                 if (tr.isActive())
                     tr.rollback();

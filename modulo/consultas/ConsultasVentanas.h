@@ -91,6 +91,7 @@ public:
     QPushButton *ButtonCerrar = nullptr;
     QPushButton *BotonConfirmar = nullptr;
     QPushButton *BotonDesConfirmar = nullptr;
+    TqvPanelEspera *PanelEspera = nullptr;  // while the due dates are written
 };
 
 // Generated due dates with their customer, by type and contract, with a total.

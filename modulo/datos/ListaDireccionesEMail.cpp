@@ -65,14 +65,10 @@ QString TextoSinPermisoGuardar() {
     return QStringLiteral("No tiene permisos para guardar/enviar el informe.\nConsulte con su Administrador de Kelvo SQL");
 }
 
-QString EnviarInformePorEMail(const std::function<void(const QString &Ruta)> &EscribirPdf,
-                              const std::function<QString()> &Elegir) {
-    const TPreferenciasPrevisualizacion p = LeerPreferenciasPrevisualizacion();
-    if (!p.PuedeGuardar) Fallo(TextoSinPermisoGuardar());
-    QString ruta = p.NombreArchivo.trimmed();
-    if (ruta.isEmpty() && Elegir) ruta = Elegir().trimmed();
-    if (ruta.isEmpty()) Fallo(QStringLiteral("No se ha indicado el fichero que se adjunta al correo."));
-    // The attachment is always a PDF: any other extension is replaced.
+namespace {
+
+// The settings' attachment written afresh as a PDF (any other extension replaced).
+QString EscribirAdjuntoPdf(QString ruta, const std::function<void(const QString &Ruta)> &EscribirPdf) {
     const QFileInfo fi(ruta);
     if (fi.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         ruta = QDir(fi.path()).filePath(fi.completeBaseName() + QStringLiteral(".pdf"));
@@ -80,7 +76,26 @@ QString EnviarInformePorEMail(const std::function<void(const QString &Ruta)> &Es
     if (QFile::exists(ruta) && !QFile::remove(ruta))
         Fallo(QStringLiteral("No se puede borrar el fichero anterior \"%1\".").arg(QDir::toNativeSeparators(ruta)));
     EscribirPdf(ruta);
-    if (!QFileInfo(ruta).isFile() || QFileInfo(ruta).size() == 0)
+    return ruta;
+}
+
+}  // namespace
+
+QString EnviarInformePorEMail(const std::function<void(const QString &Ruta)> &EscribirPdf,
+                              const std::function<QString()> &Elegir, const QString &Guardado) {
+    const TPreferenciasPrevisualizacion p = LeerPreferenciasPrevisualizacion();
+    if (!p.PuedeGuardar) Fallo(TextoSinPermisoGuardar());
+    QString ruta = Guardado.trimmed();
+    if (ruta.isEmpty() && !p.NombreArchivo.trimmed().isEmpty())
+        ruta = EscribirAdjuntoPdf(p.NombreArchivo.trimmed(), EscribirPdf);
+    if (ruta.isEmpty()) {
+        if (!Elegir) Fallo(QStringLiteral("No se ha indicado el fichero que se adjunta al correo."));
+        // "Guardar" asks for the file and writes it; nothing chosen, nothing sent.
+        ruta = Elegir().trimmed();
+        if (ruta.isEmpty()) return {};
+    }
+    const QFileInfo fi(ruta);
+    if (!fi.isFile() || fi.size() == 0)
         Fallo(QStringLiteral("No se ha podido escribir el fichero \"%1\" que se adjunta al correo.")
                   .arg(QDir::toNativeSeparators(ruta)));
     sys::IniFile ini(RutaListaDireccionesEMail());

@@ -40,16 +40,19 @@ void EscribirSalidaEMail(const QString &NombreArchivo, int Indice);
 // always a PDF, whatever the export index says).
 QString FicheroAdjuntoEMail(const QString &NombreDocumento);
 
-// Sends a report by e-mail: the attachment named by the settings (NombreArchivo
-// with ".pdf" for any other extension; without a name, Elegir is asked for one
-// and an empty answer stops) is removed when it exists, written by
-// EscribirPdf, checked to be there and not empty, recorded as RutaAdjunto, and
-// only then the mail program is started with it (sys::mailProgramCommand).
+// Sends a report by e-mail. The attachment is, first found: Guardado, a file
+// the preview has just written through "Guardar" (sent as it is); the one the
+// settings name (NombreArchivo with ".pdf" for any other extension), removed
+// when it exists and written by EscribirPdf; else the file that Elegir writes
+// and answers (the preview's "Guardar": the user chooses it; an empty answer
+// sends nothing and gives an empty result). The attachment is checked to be
+// there and not empty, recorded as RutaAdjunto, and only then the mail program
+// is started with it (sys::mailProgramCommand).
 // Raises std::runtime_error with a Spanish message when the rights refuse it,
 // the file cannot be written or the program cannot be started; nothing is
-// started then. Returns the attachment written.
+// started then. Returns the attachment sent.
 QString EnviarInformePorEMail(const std::function<void(const QString &Ruta)> &EscribirPdf,
-                              const std::function<QString()> &Elegir = {});
+                              const std::function<QString()> &Elegir = {}, const QString &Guardado = {});
 
 // The messages of the two rights.
 QString TextoSinPermisoImprimir();

@@ -31,6 +31,7 @@ class Field;
 namespace rpt {
 class Document;
 struct Report;
+struct ProgressOptions;
 }  // namespace rpt
 
 // The end-user designer of one kind of template: the datasets it offers.
@@ -112,12 +113,19 @@ public:
 
     // Where the file dialogs and the designer are anchored (may be null).
     QWidget *VentanaPadre = nullptr;
+    // Ms of preparation before the progress window of a report shows.
+    int EsperaVentanaProgreso = 250;
 
 private:
+    // Both with the progress window unless the settings switch it off; null
+    // when the user cancelled it.
     std::shared_ptr<rpt::Document> PrepararListado(const rpt::Report &Report);
     // Stores a pending edit of DataSetFormulario first; keeps the pages in the
     // temporary copy while PrepararFotocopiaSN is set.
     std::shared_ptr<rpt::Document> PrepararFormulario(const rpt::Report &Report);
+    rpt::ProgressOptions OpcionesProgreso() const;
+    void Mostrar(std::shared_ptr<rpt::Document> Documento);
+    void Imprimir(std::shared_ptr<rpt::Document> Documento);
     // The designer on the blob's report (or the imported file's); exports it
     // first when asked. True when the user saved: the blob holds it then.
     bool EjecutarDisenador(db::Field &Blob, bool Formulario, bool Importar, bool Exportar);

@@ -82,7 +82,8 @@ rpt::PreviewOptions OpcionesVista(const TDatosInformes &Informes) {
     };
     o.sendMail = [](rpt::PreviewWindow &w) {
         try {
-            EnviarInformePorEMail([&w](const QString &ruta) { rpt::writePdf(w.document(), ruta); });
+            EnviarInformePorEMail([&w](const QString &ruta) { rpt::writePdf(w.document(), ruta); },
+                                  [&w] { return w.saveAs(); }, w.savedFile());
         } catch (const rpt::Error &) {
             throw;
         } catch (const std::exception &e) {
@@ -93,6 +94,7 @@ rpt::PreviewOptions OpcionesVista(const TDatosInformes &Informes) {
     o.fileName = p.NombreArchivo;
     o.documentManagement = p.GestionDocumental == 1 && !p.NombreArchivo.isEmpty();
     o.fitOnActivate = p.AjustarPantalla == 1;
+    o.showProgress = p.MostrarImprimir == 1;
     o.printer = NombreImpresora(Informes.IndiceImpresora);
     o.copies = Informes.Copias;
     return o;
@@ -129,14 +131,24 @@ void TDatosInformes::GrabarPendienteFormulario(db::DataSet &DataSet) {
     }
 }
 
+rpt::ProgressOptions TDatosInformes::OpcionesProgreso() const {
+    rpt::ProgressOptions o;
+    o.show = LeerPreferenciasPrevisualizacion().MostrarImprimir == 1;
+    o.parent = VentanaPadre;
+    o.showAfterMs = EsperaVentanaProgreso;
+    return o;
+}
+
 std::shared_ptr<rpt::Document> TDatosInformes::PrepararListado(const rpt::Report &Report) {
-    return rpt::prepare(Report, Enlaces(GeneradorListados.AvailableDatasetNames, DataSetListado, false), Contexto());
+    return rpt::prepareWithProgress(Report, Enlaces(GeneradorListados.AvailableDatasetNames, DataSetListado, false),
+                                    Contexto(), OpcionesProgreso());
 }
 
 std::shared_ptr<rpt::Document> TDatosInformes::PrepararFormulario(const rpt::Report &Report) {
     if (DataSetFormulario) GrabarPendienteFormulario(*DataSetFormulario);
-    auto doc =
-        rpt::prepare(Report, Enlaces(GeneradorFormularios.AvailableDatasetNames, DataSetFormulario, true), Contexto());
+    auto doc = rpt::prepareWithProgress(Report, Enlaces(GeneradorFormularios.AvailableDatasetNames, DataSetFormulario, true),
+                                        Contexto(), OpcionesProgreso());
+    if (!doc) return doc;  // cancelled: not even the copy of the pages is written
     if (PrepararFotocopiaSN) {
         // The pages of the last printed form, for whoever needs them again.
         const QString copia = RutaFotocopiaTemporal();
@@ -285,11 +297,20 @@ void TDatosInformes::ExportarFormulario(db::Field &Blob, int Tipo) {
 // ---------------------------------------------------------------------------
 // Preview and print
 
+// A cancelled preparation (no document) shows and prints nothing.
+void TDatosInformes::Mostrar(std::shared_ptr<rpt::Document> Documento) {
+    if (Documento) rpt::showPreview(std::move(Documento), OpcionesVista(*this));
+}
+
+void TDatosInformes::Imprimir(std::shared_ptr<rpt::Document> Documento) {
+    if (Documento) rpt::printDocument(*Documento, {NombreImpresora(IndiceImpresora), Copias});
+}
+
 void TDatosInformes::PrevisualizarListado(const db::Field &Blob) {
     Proteger(QStringLiteral("Error en la previsualización del listado ..."), [&] {
         const std::optional<rpt::Report> r = Cargar(Blob);
         if (!r) return;
-        rpt::showPreview(PrepararListado(*r), OpcionesVista(*this));
+        Mostrar(PrepararListado(*r));
     });
 }
 
@@ -297,7 +318,7 @@ void TDatosInformes::ImprimirPlantillaListado(const db::Field &Blob) {
     Proteger(QStringLiteral("Error en la impresión del listado ..."), [&] {
         const std::optional<rpt::Report> r = Cargar(Blob);
         if (!r) return;
-        rpt::printDocument(*PrepararListado(*r), {NombreImpresora(IndiceImpresora), Copias});
+        Imprimir(PrepararListado(*r));
     });
 }
 
@@ -306,7 +327,7 @@ void TDatosInformes::PrevisualizarFormulario(const db::Field &Blob) {
     Proteger(QStringLiteral("Error en la previsualización del formulario ..."), [&] {
         const std::optional<rpt::Report> r = Cargar(Blob);
         if (!r) return;
-        rpt::showPreview(PrepararFormulario(*r), OpcionesVista(*this));
+        Mostrar(PrepararFormulario(*r));
     });
 }
 
@@ -315,6 +336,6 @@ void TDatosInformes::ImprimirPlantillaFormulario(const db::Field &Blob) {
     Proteger(QStringLiteral("Error en la impresión del formulario ..."), [&] {
         const std::optional<rpt::Report> r = Cargar(Blob);
         if (!r) return;
-        rpt::printDocument(*PrepararFormulario(*r), {NombreImpresora(IndiceImpresora), Copias});
+        Imprimir(PrepararFormulario(*r));
     });
 }

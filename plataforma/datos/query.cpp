@@ -216,6 +216,29 @@ void SqlDataSet::refreshFromMaster()
     refreshing_ = false;
 }
 
+namespace {
+
+LongCallRunner &longCallRunner()
+{
+    static LongCallRunner r;
+    return r;
+}
+
+}  // namespace
+
+LongCallRunner setLongCallRunner(LongCallRunner runner)
+{
+    LongCallRunner old = std::move(longCallRunner());
+    longCallRunner() = std::move(runner);
+    return old;
+}
+
+void runLongCall(const std::function<void()> &call)
+{
+    if (const LongCallRunner &r = longCallRunner()) r(call);
+    else call();
+}
+
 void SqlDataSet::internalOpen()
 {
     startTransaction();
@@ -232,7 +255,7 @@ void SqlDataSet::internalOpen()
     }
     atEnd_ = false;
     fetched_ = 0;
-    stmt_->open();
+    runLongCall([this] { stmt_->open(); });
     defs_.clear();
     for (int i = 0; i < stmt_->columnCount(); ++i) {
         const fb::Column &c = stmt_->column(i);

@@ -28,6 +28,15 @@ fb::Transaction *defaultTransaction(fb::Database *db);
 
 FieldType fieldTypeOf(const fb::Column &c);
 
+// A call that may keep the server busy for long (opening the cursor of a large
+// sorted result, committing many changes) goes through the runner when one is
+// set: a window that shows its busy bar runs it on a worker thread and keeps
+// repainting meanwhile. Without one it is made directly. Such a call touches
+// the database only, never a dataset's rows or a widget.
+using LongCallRunner = std::function<void(const std::function<void()> &call)>;
+LongCallRunner setLongCallRunner(LongCallRunner runner);  // returns the one set before
+void runLongCall(const std::function<void()> &call);
+
 class SqlDataSet : public DataSet {
 public:
     SqlDataSet();

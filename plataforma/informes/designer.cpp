@@ -5,6 +5,7 @@
 #include "plataforma/informes/designerscene.h"
 #include "plataforma/informes/dialogs.h"
 #include "plataforma/informes/expression.h"
+#include "plataforma/informes/progress.h"
 #include "plataforma/informes/storage.h"
 #include "plataforma/ui/dialogservice.h"
 
@@ -738,8 +739,10 @@ void DesignerWindow::preview()
 {
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        auto doc = prepare(report_, options_.bindings, options_.context);
+        auto doc = prepareWithProgress(report_, options_.bindings, options_.context,
+                                       {options_.preview.showProgress, this});
         QApplication::restoreOverrideCursor();
+        if (!doc) return;  // cancelled
         PreviewOptions po = options_.preview;
         po.parent = this;
         lastPreview_ = showPreview(doc, po);

@@ -199,6 +199,7 @@ private:
 
     void walk();
     void runPass();
+    void report();  // the caller's progress; its refusal stops the run
 
     const Report &report_;
     const Bindings &bindings_;
@@ -792,6 +793,7 @@ void Run::startPage()
     if (pageNo_ >= options_.maxPages)
         throw Error(QStringLiteral("El informe pasa de %1 páginas: revise la plantilla.").arg(options_.maxPages), Error::Kind::General);
     ++pageNo_;
+    report();
     DocPage page;
     page.width = p.width;
     page.height = p.height;
@@ -1158,7 +1160,7 @@ void Run::walk()
             main_->next();
             keys_ = next;
             from = level;
-            if (options_.progress && line_ % 250 == 0) options_.progress(line_);
+            if (line_ % 16 == 0) report();
         } catch (const Rollback &rb) {
             Snapshot &s = snaps_[static_cast<size_t>(rb.group)];
             const Snapshot copy = s;
@@ -1171,6 +1173,12 @@ void Run::walk()
             from = rb.group;
         }
     }
+}
+
+void Run::report()
+{
+    if (options_.progress && !options_.progress(PrepareProgress{line_, pageNo_, measuring_}))
+        throw Error(QStringLiteral("Preparación del informe cancelada."), Error::Kind::Cancelled);
 }
 
 void Run::runPass()
@@ -1215,6 +1223,10 @@ std::shared_ptr<Document> Run::run()
             throw Error(QStringLiteral("Guarde o cancele los cambios del registro antes de imprimir."), Error::Kind::General);
         mark = main_->getBookmark();
     }
+    // The walk moves the main dataset row by row: its grids and other controls
+    // follow once, when it is back on its row, not at every row.
+    std::optional<db::ControlsDisabled> still;
+    if (main_ && bindings_.mainRows() == Bindings::MainRows::All) still.emplace(*main_);
     auto putBack = [&] {
         if (!main_) return;
         try {

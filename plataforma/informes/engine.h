@@ -11,6 +11,10 @@
 // pass counts the pages. Group headers stay with the group's first row; a group
 // marked keepTogether that does not fit on the rest of a page starts a new one.
 // Label sheets (page columns) place the detail band in cells.
+//
+// While the main dataset is walked its controls are disabled (a grid over it
+// follows once, at the end): a dataset linked to it as a detail does not follow
+// it row by row either; sub-details are how a template prints such rows.
 #pragma once
 
 #include "plataforma/informes/bindings.h"
@@ -35,10 +39,20 @@ struct PrintContext {
     QMap<QString, QVariant> values; // further named values (names without regard to case)
 };
 
+// How far a preparation is: rows walked and pages laid out in this pass; a
+// template that reads the page count is walked twice, the first pass only counting.
+struct PrepareProgress {
+    int rows = 0;
+    int pages = 0;
+    bool counting = false;
+};
+
 struct PrepareOptions {
-    // Called every few hundred rows with the rows done so far, so that a caller
-    // can keep its windows alive (it must guard against re-entry itself).
-    std::function<void(int rows)> progress;
+    // Called every few rows and at every new page, so that a caller can show how
+    // far it is and keep its windows alive (it must guard against re-entry
+    // itself). Returning false stops the preparation: prepare() then raises
+    // Error of Kind::Cancelled.
+    std::function<bool(const PrepareProgress &)> progress;
     // Refuses a document longer than this (a runaway template), with a message.
     int maxPages = 20000;
 };

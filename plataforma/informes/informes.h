@@ -35,6 +35,9 @@
 //   3. The document is prepared before anything is shown:
 //          rpt::PrintContext c;   c.company = ...;  c.user = ...;
 //          std::shared_ptr<rpt::Document> doc = rpt::prepare(report, b, c);
+//      or, for a user waiting on it, with the progress window and its "Cancelar"
+//      (progress.h; null when cancelled: then nothing is shown, printed or saved):
+//          doc = rpt::prepareWithProgress(report, b, c, {showWindow, parent});
 //      Every prepared document passes through the hook of rpt::setPreparedHook
 //      (tests see there what would have been shown or printed).
 //   4. Output:
@@ -66,5 +69,6 @@
 #include "plataforma/informes/expression.h"
 #include "plataforma/informes/output.h"
 #include "plataforma/informes/preview.h"
+#include "plataforma/informes/progress.h"
 #include "plataforma/informes/report.h"
 #include "plataforma/informes/storage.h"

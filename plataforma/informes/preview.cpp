@@ -377,11 +377,13 @@ void PreviewWindow::printClicked()
     }
 }
 
-void PreviewWindow::saveClicked()
+void PreviewWindow::saveClicked() { saveAs(); }
+
+QString PreviewWindow::saveAs()
 {
     if (!currentRights().canSave) {
         showWarning(QStringLiteral("Aviso"), QString::fromUtf8(kNoSave));
-        return;
+        return {};
     }
     QStringList filters;
     for (const FormatInfo &f : exportFormats()) filters << f.description;
@@ -389,17 +391,22 @@ void PreviewWindow::saveClicked()
     QString proposed = QFileInfo(options_.fileName).completeBaseName();
     if (proposed.isEmpty()) proposed = doc_->title;
     const FileChoice c = askFile(this, QStringLiteral("Guardar Informe"), filters, selected, proposed, true);
-    if (c.path.isEmpty()) return;
+    if (c.path.isEmpty()) return {};
     const ExportFormat format = exportFormats()[c.filter].format;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const QStringList written = exportDocument(*doc_, c.path, format);
         QApplication::restoreOverrideCursor();
-        if (format != ExportFormat::Prepared && !written.isEmpty()) options_.fileName = written.front();
+        if (format != ExportFormat::Prepared && !written.isEmpty()) {
+            options_.fileName = written.front();
+            savedFile_ = written.front();
+            return savedFile_;
+        }
     } catch (const Error &e) {
         QApplication::restoreOverrideCursor();
         showFailure(QStringLiteral("Guardar Informe"), e.message());
     }
+    return {};
 }
 
 void PreviewWindow::loadClicked()

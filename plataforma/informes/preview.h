@@ -49,6 +49,9 @@ struct PreviewOptions {
     bool documentManagement = false;
     // Fit the whole page 150 ms after every activation.
     bool fitOnActivate = false;
+    // Whether a preparation made for this window (the designer's preview) shows
+    // the progress window.
+    bool showProgress = true;
     // What "Imprimir" uses until "Opciones de impresión" changes it.
     QString printer;
     int copies = 1;
@@ -85,6 +88,11 @@ public:
     void printClicked();
     void printOptionsClicked();
     void saveClicked();
+    // "Guardar": the file written through an export filter, empty when nothing
+    // was (cancelled, refused, failed, or saved in the prepared format).
+    QString saveAs();
+    // The file "Guardar" last wrote through an export filter in this window.
+    const QString &savedFile() const { return savedFile_; }
     void loadClicked();
     void mailClicked();
 
@@ -119,6 +127,7 @@ private:
     QLabel *zoomLabel_ = nullptr;
     QTimer *fitTimer_ = nullptr;
     bool managed_ = false;
+    QString savedFile_;
 };
 
 // Opens a preview window (not modal) and returns it.

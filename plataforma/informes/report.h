@@ -29,7 +29,8 @@ public:
         TooLarge,       // beyond the limits of an imported file
         Expression,     // an expression of the template does not compile or fails
         NoPrinter,      // no printer installed, or the one named is not
-        Output          // a file could not be written
+        Output,         // a file could not be written
+        Cancelled       // the user stopped the preparation: nothing to show
     };
     explicit Error(const QString &message, Kind kind = Kind::General)
         : std::runtime_error(message.toStdString()), message_(message), kind_(kind) {}

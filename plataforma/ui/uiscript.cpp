@@ -103,6 +103,7 @@ const Shape kShapes[] = {
     {"escribe", 1, true, false, 0}, {"marca", 2, false, false, 0}, {"pulsa", 1, false, false, 0},
     {"tecla", 1, true, true, 0},    {"fila", 2, false, false, 0},  {"celda", 3, true, false, 0},
     {"captura", 0, true, true, 0},  {"valor", 1, false, false, 2}, {"salir", 0, false, false, 0},
+    {"bloqueo", 0, false, false, 0},
 };
 
 const Shape *shapeOf(const QString &command)
@@ -534,6 +535,7 @@ void UiScript::start()
     settle_ = 0;
     running_.clear();
     waiting_ = false;
+    stall_.start();
     schedule(0);
 }
 
@@ -896,13 +898,9 @@ void UiScript::runStep(const UiScriptStep &s)
         } else {
             text = textOf(w);
         }
-        const QString out = s.args[0] + QLatin1Char('\t') + DialogService::escapeText(text);
-        if (hooks_.output) {
-            hooks_.output(out);
-        } else {
-            std::fputs((out + QLatin1Char('\n')).toUtf8().constData(), stdout);
-            std::fflush(stdout);
-        }
+        print(s.args[0] + QLatin1Char('\t') + DialogService::escapeText(text));
+    } else if (cmd == QLatin1String("bloqueo")) {
+        print(QStringLiteral("bloqueo\t%1").arg(stall_.takeLongest()));
     } else if (cmd == QLatin1String("salir")) {
         if (!m) refuse(QStringLiteral("no hay ventana principal"));
         // As "Salir": the main window's close asks and posts what it must.
@@ -910,6 +908,16 @@ void UiScript::runStep(const UiScriptStep &s)
         finish();
         if (hooks_.quit) hooks_.quit();
         else QCoreApplication::exit(0);
+    }
+}
+
+void UiScript::print(const QString &line)
+{
+    if (hooks_.output) {
+        hooks_.output(line);
+    } else {
+        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        std::fflush(stdout);
     }
 }
 
@@ -922,6 +930,7 @@ void UiScript::fail(int line, const QString &why)
     done_ = true;
     failed_ = true;
     timer_.stop();
+    stall_.stop();
     emit finished(false);
     if (hooks_.fail) {
         hooks_.fail(kUiScriptFailureStatus);
@@ -937,6 +946,7 @@ void UiScript::finish()
     if (done_) return;
     done_ = true;
     timer_.stop();
+    stall_.stop();
     emit finished(true);
 }
 

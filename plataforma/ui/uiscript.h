@@ -39,6 +39,11 @@
 //                                              them a grid gives its current cell
 //   salir                                      closes the main window as "Salir"
 //                                              does; the program ends as usual (0)
+//   bloqueo                                    prints "bloqueo<TAB>N" on stdout: N the
+//                                              longest time in ms that the GUI thread
+//                                              went without processing events since
+//                                              the previous `bloqueo` (or the start);
+//                                              an idle program gives a few ms
 //
 // Each step runs after the events of the previous one are processed. A step that
 // opens a modal window (a dialog's exec()) lets the next steps run inside it: they
@@ -55,6 +60,8 @@
 // In a test of a window in-process: UiScript s(&window, hooks); s.setLines(...);
 // s.start(); then wait for s.isDone() (hooks.fail records instead of ending).
 #pragma once
+
+#include "plataforma/ui/stallmeter.h"
 
 #include <QList>
 #include <QObject>
@@ -84,7 +91,7 @@ struct UiScriptHooks {
     // A failed step, once its line is on stderr: ends the run with the status
     // (the programs roll back first). Empty: the process exits at once.
     std::function<void(int status)> fail;
-    // `valor`: where its lines go (empty: standard output, flushed per line).
+    // `valor`, `bloqueo`: where their lines go (empty: standard output, flushed per line).
     std::function<void(const QString &line)> output;
     // `salir`, once the main window closed: ends the event loop (empty: with status 0).
     std::function<void()> quit;
@@ -129,11 +136,13 @@ private:
     bool waitStep(const UiScriptStep &s);  // espera: true once satisfied
     void fail(int line, const QString &why);
     void finish();
+    void print(const QString &line);  // `valor`, `bloqueo`
 
     QPointer<QWidget> main_;
     UiScriptHooks hooks_;
     QList<UiScriptStep> steps_;
     QTimer timer_;
+    StallMeter stall_;  // `bloqueo`
     int next_ = 0;
     int settle_ = 0;
     // Steps under way, innermost last, each with the modal window and pop-up

@@ -5,7 +5,8 @@ add_executable(test_consultas
 target_link_libraries(test_consultas PRIVATE modulo_consultas_ventanas tarvo_fixture GTest::gtest Qt6::Test)
 tarvo_add_gtest(test_consultas)
 
-add_executable(test_guion_consultas ${CMAKE_CURRENT_LIST_DIR}/test_guion_consultas.cpp)
+add_executable(test_guion_consultas ${CMAKE_CURRENT_LIST_DIR}/test_guion_consultas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vencimientos_masa.h ${CMAKE_CURRENT_LIST_DIR}/vencimientos_masa.cpp)
 target_link_libraries(test_guion_consultas PRIVATE tarvo_fixture GTest::gtest_main Qt6::Gui)
 target_compile_definitions(test_guion_consultas PRIVATE KELVO_BIN="$<TARGET_FILE:kelvo>")
 add_dependencies(test_guion_consultas TarvoModulo kelvo)

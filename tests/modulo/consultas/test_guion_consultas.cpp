@@ -3,6 +3,7 @@
 // its selection applied, its total read and its screenshot taken.
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
+#include "tests/modulo/consultas/vencimientos_masa.h"
 #include "tests/qvlib/lector_xlsx.h"
 
 #include <QFile>
@@ -81,6 +82,54 @@ TEST_F(GuionConsultas, CadaVentanaSeAbreSeleccionaYSeCaptura) {
     const QString dialogos = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(dialogos.contains(QStringLiteral("Proceso Terminado"))) << dialogos.toStdString();
     EXPECT_FALSE(dialogos.contains(QStringLiteral("Error en"))) << dialogos.toStdString();
+}
+
+// The long runs of the due-date window on many due dates keep the program alive:
+// "Selección", "Confirmar" and the listing's preview each let the event loop
+// run (the script's `bloqueo` after each: the longest time it did not).
+TEST_F(GuionConsultas, LasTareasLargasNoDetienenLaVentana) {
+    ASSERT_EQ(kelvo({QStringLiteral("demo"), bd()}, {}), 0);
+    tarvo::test::CrearVencimientosEnMasa(bd(), 20000);
+    const QString v = QStringLiteral("FormConsultasVencimientosClientes");
+    const QStringList guion{
+        QStringLiteral("menu Consultas/Vencimientos/Vencimientos General"),
+        QStringLiteral("espera ") + v,
+        QStringLiteral("bloqueo"),
+        QStringLiteral("pulsa %1/SpeedButtonSeleccionConsulta").arg(v),
+        QStringLiteral("bloqueo"),
+        QStringLiteral("pulsa %1/BotonConfirmar").arg(v),
+        QStringLiteral("espera FormConfirmarVencimientos"),
+        QStringLiteral("pulsa FormConfirmarVencimientos/BotonConfirmar"),
+        QStringLiteral("bloqueo"),
+        QStringLiteral("pulsa %1/SpeedButtonListadoConsulta").arg(v),
+        QStringLiteral("espera FormImprimirListado"),
+        QStringLiteral("marca RadioPantalla 1"),
+        QStringLiteral("pulsa BitBtnAceptar"),
+        QStringLiteral("espera QRStandardPreview 120"),
+        QStringLiteral("bloqueo"),
+        QStringLiteral("valor QRStandardPreview/EstadoPagina"),
+        QStringLiteral("pulsa QRStandardPreview/BotonCerrar"),
+        QStringLiteral("salir"),
+    };
+    QString salida, errores;
+    EXPECT_EQ(kelvo({QStringLiteral("lanzar"), bd()}, guion, &salida, &errores, {QStringLiteral("OK")}), 0)
+        << errores.toStdString();
+    EXPECT_FALSE(errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << errores.toStdString();
+    const QStringList lineas = salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 5) << salida.toStdString();
+    const char *pasos[] = {"abrir la ventana", "Selección", "Confirmar", "vista previa"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(lineas[i].startsWith(QStringLiteral("bloqueo\t"))) << lineas[i].toStdString();
+        // Each run takes seconds here; the thread is never held for more than a moment.
+        EXPECT_LE(lineas[i].section(QLatin1Char('\t'), 1).toInt(), 400) << pasos[i];
+    }
+    // The preview shows the whole list: 20,000 due dates and the demo's, some 500 pages.
+    EXPECT_TRUE(lineas[4].startsWith(QStringLiteral("QRStandardPreview/EstadoPagina\tPágina 1 de "))) << lineas[4].toStdString();
+    EXPECT_GT(lineas[4].section(QLatin1Char(' '), -1).toInt(), 400) << lineas[4].toStdString();
+    EXPECT_EQ(tarvo::test::ValorEnBase(bd(), QStringLiteral(
+                  "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
+                  "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T "
+                  "ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.CODIGO = 'VOL' AND V.CONFIRMADO = 0")).toInt(), 0);
 }
 
 using tarvo::test::TextoPdf;

@@ -7,6 +7,7 @@
 #include "modulo/datos/ListaDireccionesEMail.h"
 #include "modulo/datos/ModuloDatosInformes.h"
 #include "modulo/datos/TiposListado.h"
+#include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/informes/informes.h"
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/sistema/paths.h"
@@ -19,9 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -144,6 +148,129 @@ TEST_F(DialogosImpresion, FormularioDeOtraEmpresaYLaPlantillaElegida) {
               QDir(sys::installFolder()).filePath("Contrato de servicio.pdf"));
     EXPECT_EQ(preparados_, QStringList{"Contrato de servicio"});
     EXPECT_EQ(informes_->DataSetFormulario, &comunes_->tContratosFicha);
+}
+
+// "Enviar por e-mail" from a preview shown to the screen, whose settings name no
+// file: the save dialog asks for it, and the file written is the attachment;
+// afterwards the file just saved through "Guardar" is sent as it is.
+TEST_F(DialogosImpresion, CorreoSinFicheroPideElFicheroYUsaElGuardado) {
+    const QString enviado = QDir(sys::installFolder()).filePath("enviado");
+    sys::IniFile(sys::installFile("Tarvo.ini")).writeString("Correo", "Programa", QStringLiteral("cp %a \"%1\"").arg(enviado));
+    QPointer<rpt::PreviewWindow> vista;
+    rpt::setPreviewHook([&](rpt::PreviewWindow &w) { vista = &w; });
+    comunes_->ReabrirListaContratos();
+    VentanaModal modal([&](QWidget *w) {
+        auto *d = qobject_cast<TFormImprimirListado *>(w);
+        ASSERT_NE(d, nullptr);
+        d->RadioGroupSalida->setItemIndex(0);
+        d->BitBtnAceptar->click();
+    });
+    ImprimirListadoTipo(6000);
+    ASSERT_TRUE(vista);
+    auto clave = [](const char *nombre) { return sys::IniFile(RutaListaDireccionesEMail()).readString("Configuracion", nombre); };
+    ASSERT_TRUE(clave("NombreArchivo").isEmpty());
+
+    struct Caso {
+        const char *nombre;
+        QList<ui::ScriptedAnswer> respuestas;  // the save dialog, when it is asked
+        QString adjunto;                        // empty: nothing sent
+        const char *inicio;                     // how the file sent begins
+    } casos[] = {
+        // Cancelled: nothing is sent, nothing said.
+        {"cancelado", {ui::Answer::Cancel}, {}, ""},
+        {"pdf elegido", {ui::ScriptedAnswer::typed(QDir(sys::installFolder()).filePath("elegido.pdf"))},
+         QDir(sys::installFolder()).filePath("elegido.pdf"), "%PDF"},
+        // Now a file saved through "Guardar" is there: it goes as it was saved, no dialog.
+        {"el guardado", {}, QDir(sys::installFolder()).filePath("elegido.pdf"), "%PDF"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(enviado);
+        ui::DialogService::instance().clearRecord();
+        ui::DialogService::instance().setScript(c.respuestas);
+        vista->mailClicked();
+        const auto &r = ui::DialogService::instance().record();
+        EXPECT_EQ(r.size(), c.respuestas.size());
+        for (const ui::ShownDialog &d : r) EXPECT_EQ(d.title, "Guardar Informe");
+        EXPECT_EQ(clave("RutaAdjunto"), c.adjunto);
+        if (c.adjunto.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(enviado));
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(enviado).size() > 0; }, 10000));
+        QFile f(enviado);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().startsWith(c.inicio));
+    }
+    // A file saved in another format is sent in that format.
+    const QString html = QDir(sys::installFolder()).filePath("guardado.htm");
+    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(html)});
+    vista->saveClicked();
+    ASSERT_TRUE(QFile::exists(html));
+    QFile::remove(enviado);
+    ui::DialogService::instance().setScript({});
+    vista->mailClicked();
+    EXPECT_EQ(clave("RutaAdjunto"), html);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(enviado).size() > 0; }, 10000));
+    QFile f(enviado);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("<html")) << "not the HTML that was saved";
+    vista->close();
+}
+
+// A preparation the user cancels in its progress window: from either dialog and
+// to every output, nothing is shown, printed, exported or copied.
+TEST_F(DialogosImpresion, PreparacionCanceladaNoImprimeNiGuarda) {
+    const QString gestion = QDir(sys::installFolder()).filePath("gestion.pdf");
+    struct Caso {
+        const char *nombre;
+        bool formulario;
+        int salida;  // 0 screen, 1 printer, 2 e-mail
+    } casos[] = {{"listado a pantalla", false, 0},  {"listado a impresora", false, 1},
+                 {"listado por correo", false, 2},  {"formulario a pantalla", true, 0},
+                 {"formulario a impresora", true, 1}};
+    informes_->EsperaVentanaProgreso = 0;
+    int cancelados = 0;
+    const rpt::ProgressHook anterior = rpt::setProgressHook([&](rpt::ProgressWindow &w) {
+        if (!w.cancelled()) {
+            ++cancelados;
+            w.BotonCancelar->click();
+        }
+    });
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // Document management would export the shown report at once.
+        sys::IniFile ini(RutaListaDireccionesEMail());
+        ini.writeInteger("Configuracion", "GestionDocumental", 1);
+        ini.writeString("Configuracion", "NombreArchivo", gestion);
+        ui::DialogService::instance().clearRecord();
+        QFile::remove(RutaFotocopiaTemporal());
+        preparados_.clear();
+        vistas_.clear();
+        const int antes = cancelados;
+        VentanaModal modal([&](QWidget *w) {
+            auto *d = qobject_cast<TFormImprimirPlantilla *>(w);
+            ASSERT_NE(d, nullptr);
+            d->RadioGroupSalida->setItemIndex(c.salida);
+            d->BitBtnAceptar->click();
+        });
+        if (c.formulario) {
+            comunes_->ReabrirContratos();
+            ImprimirFormularioContrato();
+        } else {
+            comunes_->ReabrirListaContratos();
+            ImprimirListadoTipo(6000);
+        }
+        ASSERT_TRUE(modal.inspeccionado());
+        EXPECT_EQ(cancelados, antes + 1);
+        EXPECT_TRUE(preparados_.isEmpty());
+        EXPECT_TRUE(vistas_.isEmpty());
+        // Not even the printer was looked for, nor anything said.
+        EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join("\n").toStdString();
+        EXPECT_EQ(QDir(sys::installFolder()).entryList({"*.pdf"}), QStringList());
+        EXPECT_FALSE(QFile::exists(RutaFotocopiaTemporal()));
+    }
+    rpt::setProgressHook(anterior);
 }
 
 }  // namespace

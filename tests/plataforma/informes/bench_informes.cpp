@@ -1,14 +1,20 @@
 // A grouped listing of 10,000 rows (group header and footer with sums, page
 // header and footer with "Página N de M") prepared and written to PDF, against
 // fetching the same rows through the same dataset; and 2,400 labels, 3 across,
-// to PDF. Run by hand: bench_informes [folder] (the folder keeps the two PDFs).
-// Goal: the listing within 3 times the fetch.
+// to PDF. Then the real listing preview of TarvoModulo's due-date query over
+// 10,000 due dates (print dialog to "Pantalla") against the engine alone on the
+// same rows. Run by hand: bench_informes [folder] (the folder keeps the two PDFs).
+// Goals: the listing within 3 times the fetch; the preview within 2 times the engine.
+#include "modulo/conexion/Mensajes.h"
 #include "plataforma/datos/query.h"
 #include "plataforma/informes/engine.h"
 #include "plataforma/informes/output.h"
+#include "plataforma/ui/application.h"
+#include "tests/plataforma/informes/bench_vista_listado.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -132,7 +138,10 @@ double best(std::vector<double> v)
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QTemporaryDir casa;
+    qputenv("TARVO_HOME", QFile::encodeName(casa.path()));
+    ui::Application app(argc, argv);
+    InstalarDialogos();
     try {
         fb::setupEmbedded();
         QTemporaryDir dir;
@@ -209,6 +218,12 @@ int main(int argc, char **argv)
         std::printf("%d etiquetas, 3 por fila, PDF: %7.1f ms (%d páginas; preparadas en %.1f ms)\n", kLabels, l, labelPages,
                     best(labelPrepared));
         std::printf("proporción (informe / lectura): %.2f\n", f > 0 ? r / f : 0.0);
+        std::fflush(stdout);
+
+        const MedidaVistaListado v = MedirVistaListado(kRows, 3);
+        std::printf("vista previa real de %d filas: %9.1f ms (%d páginas); el motor solo: %.1f ms\n", v.filas, v.vista,
+                    v.paginas, v.motor);
+        std::printf("proporción (vista previa / motor): %.2f\n", v.motor > 0 ? v.vista / v.motor : 0.0);
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "error: %s\n", e.what());

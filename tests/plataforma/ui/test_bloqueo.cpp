@@ -1,0 +1,131 @@
+// The window script's `bloqueo`: the longest time the GUI thread went without
+// processing events since the previous `bloqueo`, over a small window whose
+// buttons hold the thread, pump events while they work, or start an idle wait.
+#include "plataforma/ui/uiscript.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Ventana {
+    QWidget win;
+    QLabel *tarde;
+    QStringList salida;
+    QList<int> fallos;
+
+    Ventana()
+    {
+        win.setObjectName(QStringLiteral("FormPrueba"));
+        auto *lay = new QVBoxLayout(&win);
+        auto boton = [&](const char *name, auto accion) {
+            auto *b = new QPushButton(QString::fromLatin1(name), &win);
+            b->setObjectName(QString::fromLatin1(name));
+            lay->addWidget(b);
+            QObject::connect(b, &QPushButton::clicked, accion);
+        };
+        // Holds the GUI thread for a second, as a long run that never pumps.
+        boton("BotonDormir", [] { QThread::msleep(1000); });
+        // Works as long, pumping events every few ms, as a busy bar's run does.
+        boton("BotonBombear", [] {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 1000) {
+                QThread::msleep(3);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+        });
+        tarde = new QLabel(QStringLiteral("por fin"), &win);
+        tarde->setObjectName(QStringLiteral("LabelTarde"));
+        lay->addWidget(tarde);
+        tarde->hide();
+        boton("BotonMostrarTarde", [this] { QTimer::singleShot(400, tarde, [this] { tarde->show(); }); });
+        win.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&win));
+    }
+
+    ui::UiScriptHooks hooks()
+    {
+        ui::UiScriptHooks h;
+        h.output = [this](const QString &l) { salida << l; };
+        h.fail = [this](int status) { fallos << status; };
+        return h;
+    }
+
+    // The N of every `bloqueo` line printed, in order.
+    QList<int> bloqueos() const
+    {
+        QList<int> out;
+        for (const QString &l : salida) {
+            EXPECT_TRUE(l.startsWith(QStringLiteral("bloqueo\t"))) << l.toStdString();
+            out << l.section(QLatin1Char('\t'), 1).toInt();
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(Bloqueo, ParsesAloneAndRefusesArguments)
+{
+    ui::UiScriptStep s;
+    QString why;
+    ASSERT_TRUE(ui::UiScript::parseLine(QStringLiteral("bloqueo  # medida"), 3, s, why));
+    EXPECT_EQ(s.command, QStringLiteral("bloqueo"));
+    EXPECT_TRUE(s.args.isEmpty());
+    EXPECT_FALSE(ui::UiScript::parseLine(QStringLiteral("bloqueo 250"), 1, s, why));
+}
+
+TEST(Bloqueo, MeasuresTheLongestHoldSinceThePreviousOne)
+{
+    Ventana v;
+    ui::UiScript s(&v.win, v.hooks());
+    s.setLines({
+        QStringLiteral("bloqueo"),
+        QStringLiteral("pulsa BotonDormir"),
+        QStringLiteral("bloqueo"),
+        // The second read starts afresh: the sleep is not counted again.
+        QStringLiteral("pulsa BotonMostrarTarde"),
+        QStringLiteral("espera LabelTarde 5"),
+        QStringLiteral("bloqueo"),
+        QStringLiteral("pulsa BotonBombear"),
+        QStringLiteral("bloqueo"),
+    });
+    s.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.isDone(); }, 20000));
+    ASSERT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    const QList<int> n = v.bloqueos();
+    ASSERT_EQ(n.size(), 4);
+    EXPECT_LT(n[0], 150);
+    EXPECT_GE(n[1], 990);
+    EXPECT_LT(n[1], 1600);
+    EXPECT_LT(n[2], 150);  // a 400 ms idle wait
+    EXPECT_LT(n[3], 150);  // a second of work that pumps events
+}
+
+TEST(Bloqueo, GoesToStandardOutputWithoutAnOutputHook)
+{
+    Ventana v;
+    ui::UiScriptHooks h = v.hooks();
+    h.output = nullptr;
+    ui::UiScript s(&v.win, h);
+    s.setLines({QStringLiteral("bloqueo")});
+    testing::internal::CaptureStdout();
+    s.start();
+    const bool done = QTest::qWaitFor([&] { return s.isDone(); }, 5000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(done);
+    const QString line = QString::fromStdString(out).trimmed();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("bloqueo\t"))) << out;
+    bool ok = false;
+    line.section(QLatin1Char('\t'), 1).toInt(&ok);
+    EXPECT_TRUE(ok) << out;
+}
