@@ -3,6 +3,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/consultas/ConsultasVentanas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvIBQuery.h"
 
@@ -185,8 +186,9 @@ void TFormConsultasVencimientosClientes::SpeedButton2Click()
 
 void TFormConsultasVencimientosClientes::BotonConfirmarClick()
 {
-    TFormConfirmarVencimientos dialogo(this);
-    dialogo.exec();
+    ui::Modal<TFormConfirmarVencimientos> dialogoModal(this);
+    TFormConfirmarVencimientos &dialogo = *dialogoModal;
+    dialogoModal.exec();
 }
 
 // ---------------------------------------------------------------- confirmation

@@ -38,7 +38,9 @@
 //   valor RejillaContratos 2 NOMBRE            a grid's cell (row, field); without
 //                                              them a grid gives its current cell
 //   salir                                      closes the main window as "Salir"
-//                                              does; the program ends as usual (0)
+//                                              does; the program ends as usual (0);
+//                                              an open modal window is closed first,
+//                                              as a user would close it
 //
 // Each step runs after the events of the previous one are processed. A step that
 // opens a modal window (a dialog's exec()) lets the next steps run inside it: they
