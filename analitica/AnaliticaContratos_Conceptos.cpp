@@ -4,6 +4,7 @@
 #include "analitica/ModuloDatos.h"
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/sistema/paths.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvBoton.h"
 
@@ -89,12 +90,13 @@ void TFormAnaliticaContratos_Conceptos::GuardarDatosConfiguracion() {
 }
 
 void TFormAnaliticaContratos_Conceptos::AbrirSeleccion(bool Recordada) {
-    TFormSeleccionDatos_AnaliticaContratos_Conceptos dialogo(empresa_, this);
+    ui::Modal<TFormSeleccionDatos_AnaliticaContratos_Conceptos> dialogoModal(empresa_, this);
+    TFormSeleccionDatos_AnaliticaContratos_Conceptos &dialogo = *dialogoModal;
     if (Recordada) dialogo.PonerSeleccion(Seleccion);
     dialogo.AlCambiarSql = [this] {
         if (Datos) DBPivotGrid->CargarDesde(Datos->qAnaliticaContratos_Conceptos);
     };
-    dialogo.exec();
+    dialogoModal.exec();
     // What the dialog held is remembered however it ended (the state filter excepted).
     const TSeleccionConceptos s = dialogo.Seleccion();
     Seleccion.Textos = s.Textos;

@@ -8,6 +8,7 @@
 #include "plataforma/sistema/format.h"
 #include "plataforma/sistema/printers.h"
 #include "plataforma/ui/dbgrid.h"
+#include "plataforma/ui/modal.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvIBQuery.h"
 
@@ -367,7 +368,8 @@ void TImpresionRejilla::Imprimir(QWidget *Padre) {
         MostrarMensaje(QStringLiteral("Imprimir Documento"), QStringLiteral("No hay ninguna impresora instalada en este equipo."));
         return;
     }
-    QDialog d(Padre);
+    ui::Modal<QDialog> dModal(Padre);
+    QDialog &d = *dModal;
     d.setObjectName(QStringLiteral("DialogoImprimir"));
     d.setWindowTitle(QStringLiteral("Imprimir Documento"));
     auto *capa = new QVBoxLayout(&d);
@@ -384,7 +386,7 @@ void TImpresionRejilla::Imprimir(QWidget *Padre) {
     form->addRow(QStringLiteral("Copias:"), copias);
     capa->addLayout(form);
     pivot::addDialogButtons(d, capa, QStringLiteral("Imprimir"));
-    if (d.exec() != QDialog::Accepted) return;
+    if (dModal.exec() != QDialog::Accepted) return;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         for (int i = 0; i < copias->value(); ++i) pivot::printGrid(rejilla_, Ajustes, lista->currentText());

@@ -7,6 +7,7 @@
 #include "qvlib/qvButton.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvScan.h"
 #include "qvlib/qvServicios.h"
 
 #include <QApplication>
@@ -143,7 +144,8 @@ QString SqlAnaliticaConceptos(const TSeleccionConceptos &s, int Empresa, QList<Q
             Parametros.append({QStringLiteral("PERIODODESDE"), anio(desde, "Desde")});
             Parametros.append({QStringLiteral("PERIODOHASTA"), anio(hasta, "Hasta")});
         } else if (!f.Rango) {
-            sql << QStringLiteral("AND (UPPER(%1) CONTAINING UPPER(:%2))").arg(f.Columna, p);
+            // Without regard to case or accents, which UPPER alone misses on the host's text.
+            sql << QStringLiteral("AND (%1)").arg(qvsql::ContienePlegado(f.Columna, p));
             Parametros.append({p, desde});
         } else {
             sql << QStringLiteral("AND (UPPER(%1) BETWEEN UPPER(:%2DESDE) AND UPPER(:%2HASTA))").arg(f.Columna, p);

@@ -3,6 +3,7 @@
 #include "analitica/ModuloDatos.h"
 #include "modulo/conexion/Mensajes.h"
 #include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/modal.h"
 #include "qvlib/qvDBEdit.h"
 
 #include <QAction>
@@ -205,8 +206,9 @@ void TVistasFavoritos::CargarMenusFavoritos(int Favorito) {
 }
 
 void TVistasFavoritos::GuardarVistaPreguntando(QWidget *Padre) {
-    TFormGuardarVistaEnFavoritos dialogo(Padre);
-    if (dialogo.exec() != QDialog::Accepted) return;
+    ui::Modal<TFormGuardarVistaEnFavoritos> dialogoModal(Padre);
+    TFormGuardarVistaEnFavoritos &dialogo = *dialogoModal;
+    if (dialogoModal.exec() != QDialog::Accepted) return;
     const QString nombre = dialogo.qvDBEditNombreVista->text();
     if (nombre.trimmed().isEmpty()) return;
     GuardarVistaActualEnFavoritos(nombre);

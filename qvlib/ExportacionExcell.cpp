@@ -1,3 +1,4 @@
+#include "plataforma/ui/modal.h"
 #include "qvlib/ExportacionExcell.h"
 
 #include "plataforma/sistema/inifile.h"
@@ -106,14 +107,15 @@ QString pedirFichero(QWidget *Padre, const QString &Titulo, const QString &Filtr
     r.initialText = Inicial;
     r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
     r.present = [Padre, ExtensionDefecto, Abrir](const ui::DialogRequest &q) {
-        QFileDialog dlg(Padre, q.title, q.initialText);
+        ui::Modal<QFileDialog> dlgModal(Padre, q.title, q.initialText);
+        QFileDialog &dlg = *dlgModal;
         dlg.setAcceptMode(Abrir ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         if (Abrir)
             dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setNameFilter(filtroQt(q.text));
         dlg.setDefaultSuffix(ExtensionDefecto);
         ui::DialogResult res;
-        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
+        if (dlgModal.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
             res.answer = ui::Answer::OK;
             res.text = dlg.selectedFiles().constFirst();
         } else {

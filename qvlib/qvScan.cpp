@@ -122,6 +122,50 @@ QString Patron(const QString &Parametro)
     return QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(Parametro).arg(kLargoPatron);
 }
 
+namespace {
+
+// Each accented letter, small and capital, and the plain capital it stands for.
+const QList<QPair<QChar, QChar>> &LetrasPlegadas()
+{
+    static const QList<QPair<QChar, QChar>> letras = [] {
+        const struct {
+            const char *letras;
+            char base;
+        } grupos[] = {{"áàâäãÁÀÂÄÃ", 'A'}, {"éèêëÉÈÊË", 'E'}, {"íìîïÍÌÎÏ", 'I'}, {"óòôöõÓÒÔÖÕ", 'O'},
+                      {"úùûüÚÙÛÜ", 'U'},   {"ñÑ", 'N'},         {"çÇ", 'C'}};
+        QList<QPair<QChar, QChar>> r;
+        for (const auto &g : grupos)
+            for (QChar c : QString::fromUtf8(g.letras)) r.append({c, QLatin1Char(g.base)});
+        return r;
+    }();
+    return letras;
+}
+
+}  // namespace
+
+QString Plegado(const QString &Expresion)
+{
+    QString r = QStringLiteral("UPPER(%1)").arg(Expresion);
+    for (const auto &[letra, base] : LetrasPlegadas())
+        r = QStringLiteral("REPLACE(%1, '%2', '%3')").arg(r, QString(letra), QString(base));
+    return r;
+}
+
+QString TextoPlegado(const QString &Texto)
+{
+    // As UPPER on text without a character set: a to z only, then the table.
+    QString r = Texto;
+    for (QChar &c : r)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = c.toUpper();
+    for (const auto &[letra, base] : LetrasPlegadas()) r.replace(letra, base);
+    return r;
+}
+
+QString ContienePlegado(const QString &Columna, const QString &Parametro)
+{
+    return QStringLiteral("%1 CONTAINING %2").arg(Plegado(Columna), Plegado(Patron(Parametro)));
+}
+
 QString Cualificar(const QString &Columna, const QString &Abreviatura)
 {
     const QString alias = Abreviatura.trimmed();

@@ -62,6 +62,16 @@ QString ExtraerCampoNombre(const QString &SegundaLinea);
 // as the column itself, and a pattern longer than the column would then fail.
 inline constexpr int kLargoPatron = 1024;
 QString Patron(const QString &Parametro);
+// A text expression (a column, a literal, a parameter's CAST) folded so that
+// comparing two of them ignores case and accents, also on the host's text without
+// a character set (NONE), where UPPER folds only a to z: UPPER, then every
+// accented letter of Spanish and its neighbours, small or capital, replaced by
+// its plain capital ("Ñ" and "ñ" by "N", "á" and "Á" by "A").
+QString Plegado(const QString &Expresion);
+// A value folded as Plegado() folds what it is compared with.
+QString TextoPlegado(const QString &Texto);
+// "Columna contains the bound value of Parametro", without regard to case or accents.
+QString ContienePlegado(const QString &Columna, const QString &Parametro);
 // The alias-qualified form of a column that has no qualifier.
 QString Cualificar(const QString &Columna, const QString &Abreviatura);
 }  // namespace qvsql

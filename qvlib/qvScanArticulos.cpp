@@ -586,10 +586,10 @@ void TqvScanArticulo::ConstruirConsulta()
         QStringList partes;
         for (const char *col : {"CODIGO", "NOMBRE", "NOMBRELARGO", "OBSERVACIONES", "REFERENCIAPROVEEDOR", "PARTNUMBER",
                                 "CODIGOEAN"})
-            partes << QStringLiteral("UPPER(%1) LIKE %2")
-                          .arg(qvsql::Cualificar(QLatin1String(col), art), qvsql::Patron(kP2));
+            partes << QStringLiteral("%1 LIKE %2")
+                          .arg(qvsql::Plegado(qvsql::Cualificar(QLatin1String(col), art)), qvsql::Patron(kP2));
         c.Condicion(QLatin1Char('(') + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-        c.Valor(kP2, todo + T.toUpper() + QLatin1Char('%'));
+        c.Valor(kP2, todo + qvsql::TextoPlegado(T) + QLatin1Char('%'));
         break;
     }
     case 3:

@@ -54,8 +54,9 @@ bool LeeReferenciaProveedor(const QStringList &Sql)
 
 QString CondicionParecido(const QString &Columna, const QString &P1, const QString &P2, const QString &P3)
 {
-    return QStringLiteral("(%1 LIKE %2 OR UPPER(%1) LIKE %3 OR %1 LIKE %4")
-        .arg(Columna, qvsql::Patron(P1), qvsql::Patron(P2), qvsql::Patron(P3));
+    // The second pattern is folded (see Patrones): UPPER alone misses "ñ" and "á" on the host's text.
+    return QStringLiteral("(%1 LIKE %2 OR %3 LIKE %4 OR %1 LIKE %5")
+        .arg(Columna, qvsql::Patron(P1), qvsql::Plegado(Columna), qvsql::Patron(P2), qvsql::Patron(P3));
 }
 
 // ---------------------------------------------------------------- conditions
@@ -89,7 +90,7 @@ void Condiciones::Patrones(const QString &P1, const QString &P2, const QString &
                            const QString &Texto)
 {
     Valor(P1, Antes + Texto + QLatin1Char('%'));
-    Valor(P2, Antes + Texto.toUpper() + QLatin1Char('%'));
+    Valor(P2, Antes + qvsql::TextoPlegado(Texto) + QLatin1Char('%'));
     Valor(P3, Antes + Texto.toLower() + QLatin1Char('%'));
 }
 

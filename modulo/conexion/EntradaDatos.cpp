@@ -1,4 +1,5 @@
 #include "modulo/conexion/EntradaDatos.h"
+#include "plataforma/ui/modal.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -101,13 +102,14 @@ ui::DialogResult EjecutarEntradaDatos(const QString &Titulo, const QString &Etiq
     r.initialText = TextoInicial;
     r.secret = true;
     r.present = [Modo](const ui::DialogRequest &q) {
-        TFormEntradaDatos f(QApplication::activeWindow());
+        ui::Modal<TFormEntradaDatos> fModal(QApplication::activeWindow());
+        TFormEntradaDatos &f = *fModal;
         f.setWindowTitle(q.title);
         f.LabelCaption->setText(q.text);
         f.qvDBEditTexto->setText(q.initialText);
         f.SetAvisoVisible(Modo == 1);
         ui::DialogResult res;
-        res.answer = f.Ejecutar();
+        res.answer = fModal.run([](auto &d) { return d.Ejecutar(); });
         if (res.answer == ui::Answer::OK)
             res.text = f.qvDBEditTexto->text();
         return res;

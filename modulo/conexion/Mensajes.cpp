@@ -10,6 +10,7 @@
 #include "plataforma/sistema/programlog.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/faults.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvPerfil.h"
 #include "qvlib/qvServicios.h"
@@ -72,7 +73,8 @@ ui::DialogIcon iconoDialogo(int Icono)
 DialogResult presentarAviso(const DialogRequest &r, bool lineaEnBlanco)
 {
     const qv::PerfilPrograma perfil = qv::PerfilActual();
-    TFormDialogoAviso f(QApplication::activeWindow(), perfil);
+    ui::Modal<TFormDialogoAviso> fModal(QApplication::activeWindow(), perfil);
+    TFormDialogoAviso &f = *fModal;
     f.setWindowTitle(r.title);
     f.SetTexto(lineaEnBlanco ? QStringLiteral("\n") + r.text : r.text);
     f.BotonAceptar->setText(textoBoton(r, Answer::OK, kAceptar));
@@ -82,40 +84,44 @@ DialogResult presentarAviso(const DialogRequest &r, bool lineaEnBlanco)
         f.SetIndiceImagen(indiceImagen(r.icon));
         f.BotonCancelar->setVisible(r.offers(Answer::Cancel));
     }
-    return {f.Ejecutar(), {}};
+    return {fModal.run([](auto &d) { return d.Ejecutar(); }), {}};
 }
 
 DialogResult presentarError(const DialogRequest &r)
 {
     const qv::PerfilPrograma perfil = qv::PerfilActual();
     // TarvoAnalitica's error dialog has no owner.
-    TFormDialogoAvisoError f(perfil == qv::PerfilPrograma::Analitica ? nullptr : QApplication::activeWindow(),
-                             perfil);
+    ui::Modal<TFormDialogoAvisoError> fModal(perfil == qv::PerfilPrograma::Analitica ? nullptr
+                                                                                   : QApplication::activeWindow(),
+                                             perfil);
+    TFormDialogoAvisoError &f = *fModal;
     f.setWindowTitle(r.title);
     f.SetMensajeCorto(r.text);
     f.SetMensajeLargo(r.details);
-    return {f.Ejecutar(), {}};
+    return {fModal.run([](auto &d) { return d.Ejecutar(); }), {}};
 }
 
 DialogResult presentarConfirmacion(const DialogRequest &r)
 {
-    TFormConfirmarProceso f(QApplication::activeWindow());
+    ui::Modal<TFormConfirmarProceso> fModal(QApplication::activeWindow());
+    TFormConfirmarProceso &f = *fModal;
     f.setWindowTitle(r.title);
     f.LabelMensaje->setText(ui::normalizeLineBreaks(r.text));
     f.BotonAceptar->setText(textoBoton(r, Answer::OK, kAceptar));
     f.BotonAceptar->setVisible(r.offers(Answer::OK));
     f.BotonCancelar->setText(textoBoton(r, Answer::Cancel, kCancelar));
     f.BotonCancelar->setVisible(r.offers(Answer::Cancel));
-    return {f.Ejecutar(), {}};
+    return {fModal.run([](auto &d) { return d.Ejecutar(); }), {}};
 }
 
 DialogResult presentarPeticion(const DialogRequest &r)
 {
-    TFormDialogoPeticionDatos f(QApplication::activeWindow());
+    ui::Modal<TFormDialogoPeticionDatos> fModal(QApplication::activeWindow());
+    TFormDialogoPeticionDatos &f = *fModal;
     f.setWindowTitle(r.title);
     f.lblMensaje->setText(r.text);
     f.edtPeticionDatos->setText(r.initialText);
-    DialogResult res{f.Ejecutar(), {}};
+    DialogResult res{fModal.run([](auto &d) { return d.Ejecutar(); }), {}};
     if (res.answer == Answer::OK)
         res.text = f.edtPeticionDatos->text();
     return res;

@@ -3,6 +3,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/datos/datasource.h"
+#include "plataforma/ui/modal.h"
 #include "qvlib/ExportacionExcell.h"
 
 #include <QApplication>
@@ -21,17 +22,19 @@ void prepararVentana(TFormExportacionExcell &Ventana)
 
 void ExportarExcel(db::DataSource *Fuente)
 {
-    TFormExportacionExcell Ventana(QApplication::activeWindow());
+    ui::Modal<TFormExportacionExcell> VentanaModal(QApplication::activeWindow());
+    TFormExportacionExcell &Ventana = *VentanaModal;
     prepararVentana(Ventana);
     Ventana.Inicializar(Fuente);
-    Ventana.exec();
+    VentanaModal.exec();
 }
 
 void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo)
 {
-    TFormExportacionExcell Ventana(QApplication::activeWindow());
+    ui::Modal<TFormExportacionExcell> VentanaModal(QApplication::activeWindow());
+    TFormExportacionExcell &Ventana = *VentanaModal;
     prepararVentana(Ventana);
     Ventana.dsGrid.setDataSet(DataSet);
     Ventana.Inicializar(Prefijo);
-    Ventana.exec();
+    VentanaModal.exec();
 }

@@ -13,6 +13,7 @@
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvDBEditLookupSrc.h"
@@ -274,9 +275,10 @@ int TFormConsultasDistribucionOrden::ContarDirecciones()
 
 void TFormConsultasDistribucionOrden::SpeedButtonSeleccionConsultaClick()
 {
-    TFormSeleccionDireccionRutaOrden d(this);
+    ui::Modal<TFormSeleccionDireccionRutaOrden> dModal(this);
+    TFormSeleccionDireccionRutaOrden &d = *dModal;
     d.Cargar(SeleccionDistribucionActual());
-    d.exec();
+    dModal.exec();
     // "Cancelar": the list and the selection stay as they were.
     if (d.Cancelado) return;
     const bool otroInicio = FechaTexto(d.FechaInicio) != FechaTexto(DistribucionFechaInicio);
@@ -335,10 +337,11 @@ void TFormConsultasDistribucionOrden::SpeedButton6Click()
     }
     if (Filas().isEditing()) Filas().post();
     try {
-        TFormSeleccionarDireccionEnvio d(this);
+        ui::Modal<TFormSeleccionarDireccionEnvio> dModal(this);
+        TFormSeleccionarDireccionEnvio &d = *dModal;
         d.LabelFormaDistribucion->setText(LabelFormaDistribucion->text());
         d.LabelNombreRuta->setText(qvDBEditLookupRuta->text());
-        if (d.exec() == QDialog::Accepted && !d.Elegidos.isEmpty())
+        if (dModal.exec() == QDialog::Accepted && !d.Elegidos.isEmpty())
             FLista->AsignarFormaYRuta(d.Elegidos, DistribucionIdFormaDistribucion, DistribucionIdRuta);
     } catch (...) {
         ContarDirecciones();
@@ -354,10 +357,11 @@ void TFormConsultasDistribucionOrden::Button1Click()
     db::DataSet &l = Filas();
     auto texto = [&](const char *n) { return l.fieldByName(QLatin1String(n)).asString(); };
     const int cliente = l.fieldByName(QStringLiteral("IDCLIENTE")).asInteger();
-    TFormFichaCliente d(cliente, texto("CODIGOCLIENTE"), texto("NOMBRECLIENTE"),
-                        l.fieldByName(QStringLiteral("IDZONACLIENTE")).asInteger(), texto("CODIGOZONACLIENTE"),
-                        texto("NOMBREZONACLIENTE"), this);
-    if (d.exec() != QDialog::Accepted || !d.Cambiada()) return;
+    ui::Modal<TFormFichaCliente> dModal(cliente, texto("CODIGOCLIENTE"), texto("NOMBRECLIENTE"),
+                                        l.fieldByName(QStringLiteral("IDZONACLIENTE")).asInteger(),
+                                        texto("CODIGOZONACLIENTE"), texto("NOMBREZONACLIENTE"), this);
+    TFormFichaCliente &d = *dModal;
+    if (dModal.exec() != QDialog::Accepted || !d.Cambiada()) return;
     // The host's customer has its new zone already: every row of it shows it.
     SinMarcar([&] { FLista->CambiarZonaCliente(cliente, d.IdZona(), d.CodigoZona(), d.NombreZona()); });
     l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id);
@@ -388,8 +392,9 @@ void TFormConsultasDistribucionOrden::SpeedButton2Click()
     }
     bool aceptada = false;
     {
-        TFormFichaDireccionEnvio ficha(this);
-        aceptada = ficha.exec() == QDialog::Accepted;
+        ui::Modal<TFormFichaDireccionEnvio> fichaModal(this);
+        TFormFichaDireccionEnvio &ficha = *fichaModal;
+        aceptada = fichaModal.exec() == QDialog::Accepted;
     }
     if (e.isEditing()) e.cancel();
     if (!aceptada) return;
@@ -403,8 +408,9 @@ void TFormConsultasDistribucionOrden::SpeedButton5Click()
 {
     int id = 0;
     if (!FilaActual(id)) return;
-    TFormVentanaMoverLineaaPosicion d(this);
-    if (d.exec() != QDialog::Accepted) return;
+    ui::Modal<TFormVentanaMoverLineaaPosicion> dModal(this);
+    TFormVentanaMoverLineaaPosicion &d = *dModal;
+    if (dModal.exec() != QDialog::Accepted) return;
     int posicion = 0;
     try {
         posicion = TListaRutaOrden::LeerPosicion(d.EditNumeroLinea->text());

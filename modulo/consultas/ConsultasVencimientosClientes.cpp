@@ -4,6 +4,7 @@
 #include "modulo/consultas/ConsultasVentanas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/datos/query.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvIBQuery.h"
 #include "qvlib/qvPanelEspera.h"
@@ -187,8 +188,9 @@ void TFormConsultasVencimientosClientes::SpeedButton2Click()
 
 void TFormConsultasVencimientosClientes::BotonConfirmarClick()
 {
-    TFormConfirmarVencimientos dialogo(this);
-    dialogo.exec();
+    ui::Modal<TFormConfirmarVencimientos> dialogoModal(this);
+    TFormConfirmarVencimientos &dialogo = *dialogoModal;
+    dialogoModal.exec();
 }
 
 // ---------------------------------------------------------------- confirmation

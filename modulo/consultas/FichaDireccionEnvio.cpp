@@ -6,6 +6,7 @@
 #include "modulo/consultas/BusquedasDistribucion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEdit.h"
@@ -267,7 +268,8 @@ void TFormFichaDireccionEnvio::AbrirMemo(const QString &Titulo, const QString &C
 {
     // What the small memo holds goes to the record first, and back from it after.
     for (ui::DBMemo *m : {MemoTextoDirObsNormales, MemoTextoDirObsEtiqueta}) m->commit();
-    QDialog d(this);
+    ui::Modal<QDialog> dModal(this);
+    QDialog &d = *dModal;
     d.setObjectName(QStringLiteral("FormMemoDireccion"));
     d.setWindowTitle(Titulo);
     d.resize(560, 360);
@@ -284,14 +286,15 @@ void TFormFichaDireccionEnvio::AbrirMemo(const QString &Titulo, const QString &C
         memo->commit();
         d.accept();
     });
-    d.exec();
+    dModal.exec();
     memo->commit();
 }
 
 void TFormFichaDireccionEnvio::BotonCambiarVacaClick()
 {
-    TFormMostrarEnviosVacaciones2 d(this);
-    d.exec();
+    ui::Modal<TFormMostrarEnviosVacaciones2> dModal(this);
+    TFormMostrarEnviosVacaciones2 &d = *dModal;
+    dModal.exec();
     MostrarVacaciones();
 }
 

@@ -11,6 +11,7 @@
 #include "modulo/datos/ModuloDatosInformes.h"
 #include "plataforma/sistema/printers.h"
 #include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/pages.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBEdit.h"
@@ -72,7 +73,8 @@ bool EditarTextoLargo(QWidget *padre, const QString &titulo, QString &texto) {
     r.initialText = texto;
     r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
     r.present = [padre](const ui::DialogRequest &q) {
-        QDialog d(padre);
+        ui::Modal<QDialog> dModal(padre);
+        QDialog &d = *dModal;
         d.setWindowTitle(q.title);
         auto *l = new QVBoxLayout(&d);
         auto *memo = new QPlainTextEdit(&d);
@@ -84,7 +86,7 @@ bool EditarTextoLargo(QWidget *padre, const QString &titulo, QString &texto) {
         QObject::connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
         l->addWidget(b);
         ui::DialogResult res;
-        res.answer = d.exec() == QDialog::Accepted ? ui::Answer::OK : ui::Answer::Cancel;
+        res.answer = dModal.exec() == QDialog::Accepted ? ui::Answer::OK : ui::Answer::Cancel;
         if (res.answer == ui::Answer::OK) res.text = memo->toPlainText();
         return res;
     };
@@ -624,8 +626,9 @@ void TFormMantenimientoPlantillas::ImportarClick() {
 void TFormMantenimientoPlantillas::NuevoClick() {
     if (!BotonNuevo->isEnabled()) return;
     const int tipo = TipoSeleccionado();
-    TFormNuevo dialogo(this, tipo);
-    if (dialogo.exec() == QDialog::Accepted)
+    ui::Modal<TFormNuevo> dialogoModal(this, tipo);
+    TFormNuevo &dialogo = *dialogoModal;
+    if (dialogoModal.exec() == QDialog::Accepted)
         AceptarClick();
     else
         CancelarClick();

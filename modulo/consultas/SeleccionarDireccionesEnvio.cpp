@@ -3,6 +3,7 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/OrdenRejillaDistribucion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBGrid.h"
 
@@ -166,12 +167,13 @@ bool TFormSeleccionarDireccionEnvio::Ofrecida()
 
 void TFormSeleccionarDireccionEnvio::SpeedButtonSeleccionConsultaClick()
 {
-    TFormSeleccionDireccionRutaOrden d(this);
+    ui::Modal<TFormSeleccionDireccionRutaOrden> dModal(this);
+    TFormSeleccionDireccionRutaOrden &d = *dModal;
     d.SoloRangos();
     TSeleccionDistribucion s = Rangos;
     s.TipoDistribucion = DistribucionTipoDistribucion;
     d.Cargar(s);
-    d.exec();
+    dModal.exec();
     if (!d.Cancelado) {
         const TSeleccionDistribucion &n = d.Resultado();
         const QString forma = Rangos.TipoDistribucion;

@@ -1,6 +1,7 @@
 #include "modulo/consultas/SeleccionarDirectorio.h"
 
 #include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/modal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -127,10 +128,11 @@ QString ElegirCarpetaExportacion(QWidget *Padre, const QString &Inicial) {
     r.initialText = Inicial.isEmpty() ? CarpetaInicialExportacion() : Inicial;
     r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
     r.present = [Padre](const ui::DialogRequest &q) {
-        TFormSeleccionarDirectorio d(Padre);
+        ui::Modal<TFormSeleccionarDirectorio> dModal(Padre);
+        TFormSeleccionarDirectorio &d = *dModal;
         d.SetPath(q.initialText);
         ui::DialogResult res;
-        if (d.exec() == QDialog::Accepted) {
+        if (dModal.exec() == QDialog::Accepted) {
             res.answer = ui::Answer::OK;
             res.text = d.Path();
         } else {

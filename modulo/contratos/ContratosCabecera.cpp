@@ -8,6 +8,7 @@
 #include "modulo/contratos/MostrarDatosContrato.h"
 #include "modulo/contratos/MostrarExtractoVencimientos.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/pages.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvBoton.h"
@@ -633,13 +634,15 @@ void TCabeceraContrato::qvBoton1Click() {
 }
 
 void TCabeceraContrato::BotonVerDatosClick() {
-    TFormMostrarDatos dialogo(&v_);
+    ui::Modal<TFormMostrarDatos> dialogoModal(&v_);
+    TFormMostrarDatos &dialogo = *dialogoModal;
     EjecutarDialogoContratos(dialogo);
     MostrarPeriodoCancelado();
 }
 
 void TCabeceraContrato::BotonVerVencimientosClick() {
-    TFormMostrarExtractoVencimientos dialogo(&v_);
+    ui::Modal<TFormMostrarExtractoVencimientos> dialogoModal(&v_);
+    TFormMostrarExtractoVencimientos &dialogo = *dialogoModal;
     EjecutarDialogoContratos(dialogo);
 }
 

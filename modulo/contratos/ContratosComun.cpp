@@ -2,6 +2,7 @@
 
 #include "modulo/conexion/ModuloSesion.h"
 #include "plataforma/sistema/rtf.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBEdit.h"
 #include "plataforma/ui/dbgrid.h"
@@ -22,8 +23,10 @@ std::function<int(QDialog &)> &EjecutorDialogosContratos() {
 }
 
 int EjecutarDialogoContratos(QDialog &Dialogo) {
-    if (auto &e = EjecutorDialogosContratos()) return e(Dialogo);
-    return Dialogo.exec();
+    return ui::execGuarded(Dialogo, [](QDialog &d) {
+        if (auto &e = EjecutorDialogosContratos()) return e(d);
+        return d.exec();
+    });
 }
 
 bool EnEdicionOInsercion(const db::DataSet *d) { return d && EnEdicionOInsercion(*d); }
@@ -243,7 +246,8 @@ void EditarMemoCampo(QWidget *Padre, const QString &Titulo, db::DataSource *Fuen
     db::DataSet *d = Fuente ? Fuente->dataSet() : nullptr;
     if (!d || !d->active()) return;
     db::Field &f = d->fieldByName(Campo);
-    QDialog dialogo(Padre);
+    ui::Modal<QDialog> modal(Padre);
+    QDialog &dialogo = *modal;
     dialogo.setObjectName(QStringLiteral("FormMemo"));
     dialogo.setWindowTitle(Titulo);
     dialogo.resize(600, 400);

@@ -12,6 +12,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/pages.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBComboBox.h"
@@ -866,7 +867,8 @@ void TPestanaConceptos::BotonTextoFacturaClick() {
 }
 
 void TPestanaConceptos::BotonMasDatosFichaClick() {
-    TFormMostrarDatosFicha dialogo(&v_);
+    ui::Modal<TFormMostrarDatosFicha> dialogoModal(&v_);
+    TFormMostrarDatosFicha &dialogo = *dialogoModal;
     EjecutarDialogoContratos(dialogo);
 }
 
@@ -924,7 +926,8 @@ void TPestanaConceptos::Label19Click() {
     db::DataSet &f = D().tContratosFicha;
     if (!f.active() || f.isEmpty()) return;
     if (!EnEdicionOInsercion(f)) f.edit();
-    TwwRichEditForm editor(&v_);
+    ui::Modal<TwwRichEditForm> editorModal(&v_);
+    TwwRichEditForm &editor = *editorModal;
     editor.setObjectName(QStringLiteral("wwRichEditForm"));
     db::Field &campo = f.fieldByName(QStringLiteral("NOTASTECNICAS_RTF"));
     editor.EstablecerRTF(campo.asBytes());

@@ -8,6 +8,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBComboBox.h"
 #include "qvlib/qvDBEdit.h"
@@ -362,7 +363,8 @@ void TPestanaFormaCobertura::ValorElegido(QComboBox *Combo) {
 }
 
 void TPestanaFormaCobertura::qvBoton4Click() {
-    TFormAyudaRapida ayuda(&v_);
+    ui::Modal<TFormAyudaRapida> ayudaModal(&v_);
+    TFormAyudaRapida &ayuda = *ayudaModal;
     ayuda.EstablecerTitulo(QStringLiteral("Forma del Contrato"));
     ayuda.resize(850, 600);
     auto linea = [&](const char *t) { ayuda.AnadirLinea(QString::fromUtf8(t)); };

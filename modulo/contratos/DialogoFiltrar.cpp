@@ -12,6 +12,7 @@
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
+#include "qvlib/qvScan.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -491,10 +492,11 @@ void TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick()
         const QString tecleado = EditInformacion->text();
         if (!tecleado.isEmpty()) {
             const QString v = ConvertirComodines(tecleado);
+            // As typed, or without regard to case or accents (UPPER alone misses "ñ" and
+            // "á" on the host's text): the column folded and the value folded alike.
             const QString A = O + QStringLiteral(" like ") + LiteralTextoSQL(v) + QStringLiteral(" ) ") +
-                              QStringLiteral(" OR (") + O + QStringLiteral(" like ") + LiteralTextoSQL(v.toUpper()) +
-                              QStringLiteral(" ) ") + QStringLiteral(" OR (") + O + QStringLiteral(" like ") +
-                              LiteralTextoSQL(v.toLower()) + QStringLiteral(" ) ");
+                              QStringLiteral(" OR (") + qvsql::Plegado(O) + QStringLiteral(" like ") +
+                              LiteralTextoSQL(qvsql::TextoPlegado(v)) + QStringLiteral(" ) ");
             if (RadioDistinto->isChecked()) {
                 nueva = QStringLiteral(" AND NOT( (") + A + QStringLiteral(" ) ");
                 union_ = QStringLiteral("OR NOT(") + QStringLiteral(" (") + A + QStringLiteral(" ) ") + QStringLiteral(" ) ");

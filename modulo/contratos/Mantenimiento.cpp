@@ -856,34 +856,43 @@ void TFormMantenimientoFacturacion::ComboFiltroCerrar() {
     const QString texto = qvDBLookupComboFiltro->currentText();
     if (q && texto != FiltroAlEntrar) {
         if (!qFiltros.active()) AbrirFiltros();
-        if (qFiltros.locate(QStringLiteral("NOMBREQUERY;NOMBREFILTRO"), QVariantList{q->name(), texto})) {
-            ListaCamposOrden = qFiltros.fieldByName(QStringLiteral("CAMPOSORDENACION")).asString().split(
-                QLatin1Char('\n'), Qt::SkipEmptyParts);
-            QStringList columnas;
-            {
-                ControlesApagados apagados(q);
-                q->close();
-                InicializarFiltro(q, ParametroMaestro, ValorMaestro());
-                QStringList lineas = q->sql().lines();
-                InsertarLineasFiltro(lineas, qFiltros.fieldByName(QStringLiteral("CLAUSULAWHERE")).asString());
-                q->sql().setLines(lineas);
-                db::Field &c = qFiltros.fieldByName(QStringLiteral("COLUMNASGRIDVISUALIZAR"));
-                if (!c.isNull()) columnas = c.asString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-                if (!ParametroMaestro.isEmpty()) q->paramByName(ParametroMaestro).setAsInteger(ValorMaestro());
-                if (!q->prepared()) q->PrepararQuery();
-            }
-            try {
-                q->open();
-                if (!StaticTextLista->isHidden()) ContarRegistros(q);
-                AplicarColumnas(columnas);
-            } catch (const ui::SilentAbort &) {
-                throw;
-            } catch (...) {
-                qv::MostrarMensajeSimple(QStringLiteral("ERROR al hacer el FILTRO"));
-                InicializarFiltro(q, ParametroMaestro, ValorMaestro());
-            }
-        }
+        if (qFiltros.locate(QStringLiteral("NOMBREQUERY;NOMBREFILTRO"), QVariantList{q->name(), texto}))
+            AplicarFiltroActual(*q, true);
     }
+    OrdenarYMostrarFiltro(l);
+    Enfocar(qvDBGridLista);
+}
+
+void TFormMantenimientoFacturacion::AplicarFiltroActual(TqvIBQuery &Lista, bool Recontar) {
+    TqvIBQuery *q = &Lista;
+    ListaCamposOrden =
+        qFiltros.fieldByName(QStringLiteral("CAMPOSORDENACION")).asString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList columnas;
+    {
+        ControlesApagados apagados(q);
+        q->close();
+        InicializarFiltro(q, ParametroMaestro, ValorMaestro());
+        QStringList lineas = q->sql().lines();
+        InsertarLineasFiltro(lineas, qFiltros.fieldByName(QStringLiteral("CLAUSULAWHERE")).asString());
+        q->sql().setLines(lineas);
+        db::Field &c = qFiltros.fieldByName(QStringLiteral("COLUMNASGRIDVISUALIZAR"));
+        if (!c.isNull()) columnas = c.asString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!ParametroMaestro.isEmpty()) q->paramByName(ParametroMaestro).setAsInteger(ValorMaestro());
+        if (!q->prepared()) q->PrepararQuery();
+    }
+    try {
+        q->open();
+        if (Recontar && !StaticTextLista->isHidden()) ContarRegistros(q);
+        AplicarColumnas(columnas);
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        qv::MostrarMensajeSimple(QStringLiteral("ERROR al hacer el FILTRO"));
+        InicializarFiltro(q, ParametroMaestro, ValorMaestro());
+    }
+}
+
+void TFormMantenimientoFacturacion::OrdenarYMostrarFiltro(db::DataSet *l) {
     CamposOrden = OrigenesCampos(ListaCamposOrden);
     if (!CamposOrden.isEmpty()) {
         const QVariant clave = ClaveLista();
@@ -895,7 +904,6 @@ void TFormMantenimientoFacturacion::ComboFiltroCerrar() {
         IdFiltroActivo = qFiltros.fieldByName(QStringLiteral("IDFILTROSBUSQUEDAS")).asInteger();
         qvDBLookupComboFiltro->setCurrentKey(IdFiltroActivo);
     }
-    Enfocar(qvDBGridLista);
 }
 
 void TFormMantenimientoFacturacion::ProcedureAplicarFiltro() {

@@ -129,6 +129,11 @@ public:
     void ComboFiltroEntrar();
     void ComboFiltroSalir();
     void ComboFiltroCerrar();
+    // The saved filter on which qFiltros stands, applied to the list query (the
+    // record count shown again when Recontar); then the list ordered by its
+    // fields, the columns kept and the filter made the active one.
+    void AplicarFiltroActual(TqvIBQuery &Lista, bool Recontar);
+    void OrdenarYMostrarFiltro(db::DataSet *Lista);
 
     // ---- the window's parts
     ui::TabPages *PageControl = nullptr;

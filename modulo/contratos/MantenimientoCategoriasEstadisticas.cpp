@@ -7,6 +7,7 @@
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBGrid.h"
 
@@ -218,7 +219,8 @@ void TFormCategoriasEstadisticas::BotonEliminarClick() {
 
 void TFormCategoriasEstadisticas::BotonAnadirClick() {
     if (!GrabarPendiente()) return;
-    TFormAltaRapidaCatEstadisticas alta(this);
+    ui::Modal<TFormAltaRapidaCatEstadisticas> altaModal(this);
+    TFormAltaRapidaCatEstadisticas &alta = *altaModal;
     alta.TituloAlta = QStringLiteral("Alta rápida de ") + LabelCategoria->text();
     alta.TipoCategoria = TipoCategoria();
     EjecutarDialogoContratos(alta);

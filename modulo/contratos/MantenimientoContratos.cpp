@@ -586,7 +586,29 @@ void TFormMantenimientoContratos::ImprimirConsultaClick() {
     ::ImprimirListadoTipo(6020, 0, this);
 }
 
-void TFormMantenimientoContratos::ImprimirFormularioContrato() { ::ImprimirFormularioContrato(this); }
+void TFormMantenimientoContratos::ImprimirFormularioContrato() {
+    if (!GrabarAntesDeImprimir()) return;
+    ::ImprimirFormularioContrato(this);
+}
+
+bool TFormMantenimientoContratos::GrabarAntesDeImprimir() {
+    TDatosComunes &d = D();
+    const auto pendiente = [&] {
+        return RegistroPendiente() || EnEdicionOInsercion(d.tContratosCabecera) || EnEdicionOInsercion(d.tContratosFicha);
+    };
+    if (!pendiente()) return true;
+    // The form prints what is stored: the user says whether the changes are stored
+    // now; "Cancelar" prints nothing and leaves them as they are.
+    if (!MostrarDialogo(QStringLiteral("Imprimir Contrato"),
+                        QStringLiteral("El contrato tiene cambios sin grabar.\n¿Desea grabarlos antes de imprimir?"), 2,
+                        2))
+        return false;
+    // As the navigator's "Grabar": the header first, which stores its period.
+    GrabarRegistro(true);
+    for (db::DataSet *t : {static_cast<db::DataSet *>(&d.tContratosCabecera), static_cast<db::DataSet *>(&d.tContratosFicha)})
+        if (EnEdicionOInsercion(*t)) ui::guard([&] { t->post(); });
+    return !pendiente();
+}
 
 void TFormMantenimientoContratos::qvBotonAyudaFichaClick() {
     AbrirManualPDF(QStringLiteral("MantenimientoContratos"), QLatin1String(RutaManualTarvo));

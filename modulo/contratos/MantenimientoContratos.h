@@ -98,6 +98,9 @@ public:
     void ImprimirListadoClick();
     void ImprimirConsultaClick();
     void ImprimirFormularioContrato();
+    // With the contract being edited, asks whether to store it before printing;
+    // false when the user declines or it could not be stored.
+    bool GrabarAntesDeImprimir();
     void qvBotonAyudaFichaClick();
 
     // ---- the base form's actions, with this window's own steps

@@ -8,6 +8,7 @@
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBComboBox.h"
 #include "qvlib/qvDBEdit.h"
@@ -389,7 +390,8 @@ void TFormMantenimientoTiposContratos::NotaAlFacturar() {
 }
 
 void TFormMantenimientoTiposContratos::AyudaFormaContrato() {
-    TFormAyudaRapida ayuda(this);
+    ui::Modal<TFormAyudaRapida> ayudaModal(this);
+    TFormAyudaRapida &ayuda = *ayudaModal;
     ayuda.EstablecerTitulo(QStringLiteral("Forma del Contrato"));
     ayuda.resize(850, 700);
     auto linea = [&](const char *t) { ayuda.AnadirLinea(QString::fromUtf8(t)); };
@@ -429,7 +431,7 @@ void TFormMantenimientoTiposContratos::AyudaFormaContrato() {
     if (mostrarAyudaRapida)
         mostrarAyudaRapida(ayuda);
     else
-        ayuda.exec();
+        ayudaModal.exec();
 }
 
 void RegistrarMantenimientoTiposContratos() {

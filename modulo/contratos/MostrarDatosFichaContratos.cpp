@@ -6,6 +6,7 @@
 #include "modulo/contratos/ContratosConceptos.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBComboBox.h"
 #include "qvlib/qvDBEdit.h"
@@ -246,7 +247,8 @@ void TFormMostrarDatosFicha::FormaPagoConfirmarCambios() {
 }
 
 void TFormMostrarDatosFicha::AyudaOpcionCobro() {
-    TFormAyudaRapida ayuda(this);
+    ui::Modal<TFormAyudaRapida> ayudaModal(this);
+    TFormAyudaRapida &ayuda = *ayudaModal;
     ayuda.EstablecerTitulo(QStringLiteral("Importe Pendiente Cobro IPC"));
     ayuda.resize(700, 400);
     ayuda.EstiloTexto(Qt::black);
@@ -278,7 +280,8 @@ void TFormMostrarDatosFicha::AyudaOpcionCobro() {
 void TFormMostrarDatosFicha::EditarNotas() {
     db::DataSet &f = Ficha();
     if (!f.active() || f.isEmpty() || !EnEdicionOInsercion(f)) return;
-    TwwRichEditForm editor(this);
+    ui::Modal<TwwRichEditForm> editorModal(this);
+    TwwRichEditForm &editor = *editorModal;
     editor.setObjectName(QStringLiteral("wwRichEditForm"));
     db::Field &campo = f.fieldByName(QStringLiteral("NOTASTECNICAS_RTF"));
     editor.EstablecerRTF(campo.asBytes());

@@ -120,6 +120,8 @@ int main(int argc, char **argv) {
         guion.fail = [](int estado) { TerminarEstePrograma(estado); };
         ui::startUiScriptFromEnvironment(principal.get(), guion);
         codigo = app.exec();
+    } else {
+        codigo = CodigoSalidaArranqueRechazado;
     }
     principal.reset();
     DatosTraspasos = nullptr;

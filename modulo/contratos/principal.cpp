@@ -171,6 +171,15 @@ QLabel#DBImageLogoEmpresa[conLogo="true"] { background-color: white; border: 1px
 }  // namespace
 
 ParametrosArranque LeerParametros(const QStringList &p) {
+    // The company, the group, the database, the user id, the login and its password.
+    constexpr int kNecesarios = 6;
+    if (p.size() < kNecesarios)
+        throw std::invalid_argument(QStringLiteral("Faltan parámetros de entrada: se han recibido %1 y se necesitan al "
+                                                   "menos %2 (empresa, grupo de empresas, base de datos, usuario, "
+                                                   "nombre de usuario y clave).")
+                                        .arg(p.size())
+                                        .arg(kNecesarios)
+                                        .toStdString());
     ParametrosArranque a;
     // Order of reading: 1, 2, 3, 5, 4, 6, 8, 9; the seventh is reserved.
     a.empresaActiva = LeerEntero(p, 0, false);

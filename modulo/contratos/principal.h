@@ -33,11 +33,16 @@ struct ParametrosArranque {
     QString passwordSYSDBA;
 };
 
-// Reads the nine positional parameters (the program name excluded). Parameters
-// 1, 2, 4 and 8 must be integers (an empty eighth reads as 0); raises
-// std::invalid_argument with a Spanish message naming the parameter otherwise.
-// The message never quotes the sixth or ninth parameter (passwords).
+// Reads the nine positional parameters (the program name excluded). The first
+// six must be there and parameters 1, 2, 4 and 8 must be integers (an empty
+// eighth reads as 0); raises std::invalid_argument with a Spanish message that
+// says what is missing or names the parameter otherwise. The message never
+// quotes the sixth or ninth parameter (passwords).
 ParametrosArranque LeerParametros(const QStringList &parametros);
+
+// Exit status of a start that the main window refuses (no parameters, missing or
+// unreadable ones): nothing was opened, and the host learns that it did not run.
+inline constexpr int CodigoSalidaArranqueRechazado = 2;
 
 // The reopen routine of the contract data module that the window of `clase`
 // runs every time it is chosen, also when it is on top; null when it has none.

@@ -5,14 +5,20 @@
 #include "plataforma/ui/navigator.h"
 #include "plataforma/ui/pages.h"
 #include "plataforma/ui/silentabort.h"
+#include "qvlib/qvDBLookupCombo.h"
 #include "qvlib/qvIBDataSet.h"
+#include "qvlib/qvIBQuery.h"
+#include "qvlib/qvServicios.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 
 TFormMantenimiento::TFormMantenimiento(QWidget *parent) : TFormMantenimientoFacturacion(parent) {
     setObjectName(QStringLiteral("FormMantenimiento"));
@@ -35,6 +41,16 @@ TFormMantenimiento::TFormMantenimiento(QWidget *parent) : TFormMantenimientoFact
     disconnect(qvDBGridLista, &ui::DBGrid::titleButtonClick, this, nullptr);
     connect(qvDBGridLista, &ui::DBGrid::titleButtonClick, this,
             [this](const QString &campo) { ui::guard([&] { TituloClick(campo); }); });
+    // The saved-filter box takes a typed name; its entering and leaving do nothing.
+    qvDBLookupComboFiltro->setEditable(true);
+    qvDBLookupComboFiltro->setInsertPolicy(QComboBox::NoInsert);
+    qvDBLookupComboFiltro->lineEdit()->installEventFilter(this);
+    connect(qvDBLookupComboFiltro->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { ui::guard([&] { ComboFiltroEscrito(); }); });
+    qvDBLookupComboFiltro->OnDropDown = [this](TqvDBLookupCombo &) { ComboFiltroDesplegar(); };
+    qvDBLookupComboFiltro->OnCloseUp = [this](TqvDBLookupCombo &, bool cambiado) {
+        if (FiltroAlCerrarCombo) ui::guard([&] { ComboFiltroCerrado(cambiado); });
+    };
     // The current row stands out only while the grid has the focus; selections are not bold.
     qvDBGridLista->onCalcCellColors = [](ui::DBGrid &g, db::Field *, int fila, bool, ui::CellStyle &estilo) {
         if (fila == g.currentRow() && g.hasFocus()) {
@@ -93,6 +109,47 @@ void TFormMantenimiento::closeEvent(QCloseEvent *e) {
     qFiltros.close();
     if (db::DataSet *l = DataSetLista(); l && l->active()) l->close();
     QWidget::closeEvent(e);
+}
+
+bool TFormMantenimiento::eventFilter(QObject *o, QEvent *e) {
+    if (o == qvDBLookupComboFiltro->lineEdit() && e->type() == QEvent::MouseButtonDblClick) {
+        qvDBLookupComboFiltro->showPopup();
+        return true;
+    }
+    // No handling on entering or leaving: an empty box keeps the list as it is.
+    if (o == qvDBLookupComboFiltro && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
+        return QWidget::eventFilter(o, e);
+    return TFormMantenimientoFacturacion::eventFilter(o, e);
+}
+
+void TFormMantenimiento::ComboFiltroDesplegar() {
+    QAbstractItemView *lista = qvDBLookupComboFiltro->view();
+    QPalette colores = lista->palette();
+    colores.setColor(QPalette::Base, QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase));
+    lista->setPalette(colores);
+    lista->setToolTip(qFiltros.active() && !qFiltros.isEmpty()
+                          ? qFiltros.fieldByName(QStringLiteral("NOMBREFILTRO")).asString()
+                          : QString());
+}
+
+void TFormMantenimiento::ComboFiltroEscrito() {
+    const QString nombre = qvDBLookupComboFiltro->currentText();
+    if (nombre.isEmpty() || qvDBLookupComboFiltro->findText(nombre, Qt::MatchExactly) >= 0) return;
+    qv::MostrarMensajeSimple(QStringLiteral("Filtro: ") + nombre + QStringLiteral("\n     ¡No Existe!"));
+    // Refused: the box shows the filter it had.
+    const int actual = qvDBLookupComboFiltro->currentIndex();
+    qvDBLookupComboFiltro->setEditText(actual >= 0 ? qvDBLookupComboFiltro->itemText(actual) : QString());
+}
+
+void TFormMantenimiento::ComboFiltroCerrado(bool Cambiado) {
+    auto *q = dynamic_cast<TqvIBQuery *>(DataSetLista());
+    if (!q || !Cambiado || !qFiltros.active() || qFiltros.isEmpty()) return;
+    if (qFiltros.fieldByName(QStringLiteral("NOMBREQUERY")).asString() != q->name()) {
+        qv::MostrarMensajeSimple(QStringLiteral("El formato no era el esperado"));
+        return;
+    }
+    AplicarFiltroActual(*q, false);
+    OrdenarYMostrarFiltro(q);
 }
 
 void TFormMantenimiento::EliminarRegistro() {

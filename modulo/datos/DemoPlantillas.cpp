@@ -205,6 +205,23 @@ rpt::Report Libre() {
     return r;
 }
 
+// The due dates of the customer query, by contract: two columns first, then the rest.
+TListado VencimientosPorContrato(const char *Nombre, const char *Titulo, const TColumna &Primera,
+                                 const TColumna &Segunda) {
+    const HAlign D = HAlign::Right;
+    return {Nombre,
+            Titulo,
+            {Primera, Segunda, {"FECHAVENCIMIENTO", "Vencimiento", 26, HAlign::Left, "dd/mm/yyyy"},
+             {"MESVENCIMIENTO", "Mes", 30},
+             {"FACTURADO", "Fact.", 14, HAlign::Center, "", "SI(qConsultasClientesVenci.FACTURADO = 1, 'Sí', 'No')"},
+             {"CONFIRMADO", "Conf.", 14, HAlign::Center, "", "SI(qConsultasClientesVenci.CONFIRMADO = 1, 'Sí', 'No')"},
+             {"IMPORTE", "Importe", 38, D, "#,##0.00"}},
+            "qConsultasClientesVenci.CODIGOCONTRATO",
+            "'Contrato ' + qConsultasClientesVenci.CODIGOCONTRATO + ' - ' + qConsultasClientesVenci.NOMBRECONTRATO + "
+            "'   Cliente ' + qConsultasClientesVenci.CODIGOCLIENTE + ' - ' + qConsultasClientesVenci.NOMBRECLIENTE",
+            "IMPORTE"};
+}
+
 QList<TListado> Listados() {
     const HAlign D = HAlign::Right;
     return {
@@ -221,10 +238,12 @@ QList<TListado> Listados() {
           {"TOTALALBARAN", "Total", 22, D, "#,##0.00"}},
          "qContratosAnios.CODIGOTIPOCONTRATO",
          "'Tipo ' + qContratosAnios.CODIGOTIPOCONTRATO + ' - ' + qContratosAnios.NOMBRETIPOCONTRATO", "TOTALALBARAN"},
+        // Each group is a key the rows come sorted by: the list goes by contract.
         {"Direcciones de envío de contratos", "Envíos de los contratos",
-         {{"CODIGOCONTRATO", "Contrato", 20}, {"NOMBRECLIENTE", "Cliente", 42}, {"NOMBREDIRECCION", "Destinatario", 40},
-          {"DIRECCIONNORMAL", "Dirección", 46}, {"CODIGOPOSTALNORMAL", "C.P.", 14}, {"LOCALIDADNORMAL", "Localidad", 28}},
-         "qListaEnvios.NOMBREFORMADISTRIBUCION", "'Forma de distribución: ' + NVL(qListaEnvios.NOMBREFORMADISTRIBUCION, '(ninguna)')"},
+         {{"NOMBREFORMADISTRIBUCION", "Distribución", 30}, {"NOMBRECLIENTE", "Cliente", 38},
+          {"NOMBREDIRECCION", "Destinatario", 36}, {"DIRECCIONNORMAL", "Dirección", 44},
+          {"CODIGOPOSTALNORMAL", "C.P.", 14}, {"LOCALIDADNORMAL", "Localidad", 28}},
+         "qListaEnvios.CODIGOCONTRATO", "'Contrato ' + qListaEnvios.CODIGOCONTRATO + ' - ' + qListaEnvios.NOMBRECONTRATO"},
         {"Contratos por cliente", "Clientes con contrato",
          {{"CODIGO", "Contrato", 25}, {"NOMBRE", "Nombre", 68}, {"CODIGOTIPOCONTRATO", "Tipo", 20},
           {"PERIODO", "Periodo", 17, D}, {"FECHAFIRMA", "Firma", 25, HAlign::Left, "dd/mm/yyyy"},
@@ -236,20 +255,13 @@ QList<TListado> Listados() {
           {"ANIO", "Periodo", 16, D}, {"CANTIDAD", "Cantidad", 22, D}, {"PRECIO", "Precio", 30, D, "#,##0.00"}},
          "qConsultasClientesConceptos.CODIGOCLIENTE",
          "qConsultasClientesConceptos.CODIGOCLIENTE + ' - ' + qConsultasClientesConceptos.NOMBRECLIENTE"},
-        {"Vencimientos por cliente y periodo", "Vencimientos de los clientes por periodo",
-         {{"CODIGOCONTRATO", "Contrato", 22}, {"NOMBRECONTRATO", "Nombre", 52}, {"PERIODOCONTRATO", "Periodo", 16, D},
-          {"FECHAVENCIMIENTO", "Vencimiento", 24, HAlign::Left, "dd/mm/yyyy"}, {"MESVENCIMIENTO", "Mes", 24},
-          {"FACTURADO", "Fact.", 14, HAlign::Center, "", "SI(qConsultasClientesVenci.FACTURADO = 1, 'Sí', 'No')"},
-          {"IMPORTE", "Importe", 38, D, "#,##0.00"}},
-         "qConsultasClientesVenci.CODIGOCLIENTE",
-         "qConsultasClientesVenci.CODIGOCLIENTE + ' - ' + qConsultasClientesVenci.NOMBRECLIENTE", "IMPORTE"},
-        {"Vencimientos por cliente y año", "Vencimientos de los clientes por año",
-         {{"CODIGOCLIENTE", "Cliente", 20}, {"NOMBRECLIENTE", "Nombre", 50}, {"CODIGOCONTRATO", "Contrato", 22},
-          {"FECHAVENCIMIENTO", "Vencimiento", 24, HAlign::Left, "dd/mm/yyyy"}, {"MESVENCIMIENTO", "Mes", 24},
-          {"FACTURADO", "Fact.", 14, HAlign::Center, "", "SI(qConsultasClientesVenci.FACTURADO = 1, 'Sí', 'No')"},
-          {"IMPORTE", "Importe", 36, D, "#,##0.00"}},
-         "qConsultasClientesVenci.ANIOVENCIMIENTO", "'Año ' + TEXTO(qConsultasClientesVenci.ANIOVENCIMIENTO)",
-         "IMPORTE"},
+        // The query lists by contract type and contract (then by the due date's year
+        // for " Por Periodo", 6050, or by the period for " Por Año", 6060): both go
+        // by contract, with its customer.
+        VencimientosPorContrato("Vencimientos por contrato y periodo", "Vencimientos de los contratos por periodo",
+                                {"PERIODOCONTRATO", "Periodo", 16, D}, {"ANIOVENCIMIENTO", "Año", 16, D}),
+        VencimientosPorContrato("Vencimientos por contrato y año", "Vencimientos de los contratos por año",
+                                {"ANIOVENCIMIENTO", "Año", 16, D}, {"PERIODOCONTRATO", "Periodo", 16, D}),
         {"Conceptos y sus clientes", "Conceptos con sus clientes",
          {{"CODIGOCLIENTE", "Cliente", 22}, {"NOMBRECLIENTE", "Nombre", 70}, {"CONTRATOANIO", "Periodo", 16, D},
           {"CANTIDAD", "Cantidad", 22, D}, {"PRECIO", "Precio", 28, D, "#,##0.00"}, {"IMPORTELINEA", "Importe", 32, D, "#,##0.00"}},

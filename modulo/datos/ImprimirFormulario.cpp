@@ -7,6 +7,7 @@
 #include "modulo/datos/ModuloDatosInformes.h"
 #include "modulo/datos/TiposListado.h"
 #include "plataforma/datos/datasource.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBLookupCombo.h"
 #include "qvlib/qvIBQuery.h"
@@ -111,9 +112,10 @@ void ImprimirFormularioContrato(QWidget *Padre) {
         DatosInformes->GrabarPendienteFormulario(d.tContratosFicha);
         PrepararDisenadorFormulario(d, *DatosInformes, 6000);
         QStringList ids;
-        TFormImprimirFormulario dialogo(Padre);
+        ui::Modal<TFormImprimirFormulario> dialogoModal(Padre);
+        TFormImprimirFormulario &dialogo = *dialogoModal;
         dialogo.TipoFormulario = 6000;
         dialogo.PrepararImpresionLista(&d.dsContratosCabecera, &ids, QStringLiteral("IDCONTRATOSCABECERA"));
-        dialogo.exec();
+        dialogoModal.exec();
     });
 }

@@ -11,6 +11,7 @@
 #include "plataforma/datos/datasource.h"
 #include "plataforma/sistema/printers.h"
 #include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBLookupCombo.h"
 #include "qvlib/qvIBQuery.h"
@@ -68,7 +69,8 @@ bool ElegirImpresoraYCopias(QWidget *Padre, int &Indice, int &Copias) {
     r.initialText = QStringLiteral("%1;%2").arg(NombreImpresora(Indice)).arg(Copias);
     r.buttons = {ui::Answer::OK, ui::Answer::Cancel};
     r.present = [Padre, Indice, Copias](const ui::DialogRequest &q) {
-        QDialog d(Padre);
+        ui::Modal<QDialog> dModal(Padre);
+        QDialog &d = *dModal;
         d.setWindowTitle(q.title);
         auto *forma = new QFormLayout(&d);
         auto *impresoras = new QComboBox(&d);
@@ -85,7 +87,7 @@ bool ElegirImpresoraYCopias(QWidget *Padre, int &Indice, int &Copias) {
         QObject::connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
         forma->addRow(b);
         ui::DialogResult res;
-        res.answer = d.exec() == QDialog::Accepted ? ui::Answer::OK : ui::Answer::Cancel;
+        res.answer = dModal.exec() == QDialog::Accepted ? ui::Answer::OK : ui::Answer::Cancel;
         res.text = impresoras->currentData().toString() + QStringLiteral(";") + QString::number(copias->value());
         return res;
     };
@@ -355,9 +357,10 @@ void ImprimirListadoTipo(int TipoListado, int TipoListadoHasta, QWidget *Padre) 
         // The window's own list must be there: nothing is printed from a closed one.
         if (!principal || !principal->active()) return;
         PrepararDisenadorListado(*DatosComunes, *DatosInformes, TipoListado);
-        TFormImprimirListado dialogo(Padre);
+        ui::Modal<TFormImprimirListado> dialogoModal(Padre);
+        TFormImprimirListado &dialogo = *dialogoModal;
         dialogo.TipoListado = TipoListado;
         dialogo.TipoListadoHasta = TipoListadoHasta;
-        dialogo.exec();
+        dialogoModal.exec();
     });
 }

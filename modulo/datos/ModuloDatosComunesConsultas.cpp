@@ -147,19 +147,18 @@ void TDatosComunes::DisenarConsultas() {
                 "ORDER BY C.CODIGO"));
 
     // Cancelled contracts with a period marked cancelled before their latest
-    // one, of the working company and not deleted.
+    // one: every contract of the database, of any company and deleted ones
+    // included, since the check is about the data itself.
     Texto(qIncongruenciasCancelacion, "qIncongruenciasCancelacion",
           L("SELECT C.IDCONTRATOSCABECERA, C.CODIGO, C.NOMBRE, CL.NOMBRE AS NOMBRECLIENTE, C.FECHACANCELACION,\n"
             "  F.ANIO AS ANIOCANCELACION\n"
             "FROM CONTRATOSCABECERA C\n"
-            "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-            "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
+            "  LEFT JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
             "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA\n"
-            "WHERE ") + L(kEmpresaNoBorrado) +
-              L(" AND C.CANCELADO = 1 AND F.CANCELACION_EN_PERIODO = 1\n"
-                "  AND F.ANIO < (SELECT MAX(F2.ANIO) FROM CONTRATOSFICHA F2\n"
-                "    WHERE F2.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA)\n"
-                "ORDER BY F.ANIO DESC, C.CODIGO"));
+            "WHERE C.CANCELADO = 1 AND F.CANCELACION_EN_PERIODO = 1\n"
+            "  AND F.ANIO < (SELECT MAX(F2.ANIO) FROM CONTRATOSFICHA F2\n"
+            "    WHERE F2.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA)\n"
+            "ORDER BY F.ANIO DESC, C.CODIGO"));
 }
 
 void TDatosComunes::DisenarFacturacion() {

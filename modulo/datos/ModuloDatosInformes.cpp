@@ -8,6 +8,7 @@
 #include "modulo/datos/TiposListado.h"
 #include "plataforma/datos/dataset.h"
 #include "plataforma/fb/fb.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/ExportacionExcell.h"
 
@@ -73,7 +74,7 @@ void CopiarDeOtra(TFormCopiarPlantillaBase &Dialogo, db::DataSet &Plantillas, co
     Dialogo.TipoPlantilla = Tipo;
     db::Field *id = Plantillas.active() ? Plantillas.findField(Clave) : nullptr;
     if (id && !id->isNull()) Dialogo.IdPlantilla = id->asInteger();
-    if (Dialogo.exec() != QDialog::Accepted || Dialogo.IdPlantilla == 0) return;
+    if (ui::execGuarded(Dialogo) != QDialog::Accepted || Dialogo.IdPlantilla == 0) return;
     db::Field &blob = Plantillas.fieldByName(CampoBlob);
     if (!blob.isNull() && !blob.asBytes().isEmpty() &&
         !ConfirmarProceso(QStringLiteral("Aviso"), QStringLiteral("¿ Sobreescribir la plantilla actual ?")))
@@ -131,14 +132,16 @@ void TDatosInformes::ElegirFicheroFormulario(int Tipo) {
 
 void TDatosInformes::CopiarDeOtroListado(int Tipo) {
     if (!DatosComunes) throw std::runtime_error("No se ha creado el módulo de datos de contratos.");
-    TFormCopiarPlantillaListado dialogo(VentanaPadre);
+    ui::Modal<TFormCopiarPlantillaListado> dialogoModal(VentanaPadre);
+    TFormCopiarPlantillaListado &dialogo = *dialogoModal;
     CopiarDeOtra(dialogo, DatosComunes->tListados, QStringLiteral("LISTADOS"), QStringLiteral("IDLISTADOS"),
                  QStringLiteral("LISTADO"), Tipo);
 }
 
 void TDatosInformes::CopiarDeOtroFormulario(int Tipo) {
     if (!DatosComunes) throw std::runtime_error("No se ha creado el módulo de datos de contratos.");
-    TFormCopiarPlantilla dialogo(VentanaPadre);
+    ui::Modal<TFormCopiarPlantilla> dialogoModal(VentanaPadre);
+    TFormCopiarPlantilla &dialogo = *dialogoModal;
     CopiarDeOtra(dialogo, DatosComunes->tFormularios, QStringLiteral("FORMULARIOS"), QStringLiteral("IDFORMULARIOS"),
                  QStringLiteral("FORMULARIO"), Tipo);
 }

@@ -8,6 +8,7 @@
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/format.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/DistBar.h"
 #include "qvlib/qvBoton.h"
@@ -586,7 +587,8 @@ TResultadoIPC TFormConsultasIncrementoIPC::AplicarIncrementoIPC(const QDateTime 
 
 void TFormConsultasIncrementoIPC::qvBoton1Click() {
     const int y = Anio();
-    TFormAyudaRapida a(this);
+    ui::Modal<TFormAyudaRapida> aModal(this);
+    TFormAyudaRapida &a = *aModal;
     a.EstablecerTitulo(QStringLiteral("Importe Pendiente Cobro IPC"));
     a.resize(700, 400);
     a.AnadirLinea();
@@ -612,12 +614,13 @@ void TFormConsultasIncrementoIPC::qvBoton1Click() {
     a.AnadirLinea(QStringLiteral("  Generar un Albarán solo con el IPC de las Cuotas ya Facturadas"));
     a.AnadirLinea(QStringLiteral("  (Opción)"));
     a.AnadirLinea();
-    a.exec();
+    aModal.exec();
 }
 
 void TFormConsultasIncrementoIPC::qvBoton2Click() {
     const int y = Anio();
-    TFormAyudaRapida a(this);
+    ui::Modal<TFormAyudaRapida> aModal(this);
+    TFormAyudaRapida &a = *aModal;
     const QString titulo = QStringLiteral("No Aplicar IPC al Año %1 que empiezen en el Año %1").arg(y - 1);
     a.EstablecerTitulo(titulo);
     a.setWindowTitle(QLatin1Char(' ') + titulo);
@@ -632,7 +635,7 @@ void TFormConsultasIncrementoIPC::qvBoton2Click() {
     a.AnadirLinea(QStringLiteral("  En el Año %1 tenemos Vencimientos del Año %2").arg(y - 1).arg(y));
     a.AnadirLinea(QStringLiteral("  y el %1 es el primer Año del Contrato de Mantenimiento.").arg(y - 1));
     a.AnadirLinea();
-    a.exec();
+    aModal.exec();
 }
 
 void RegistrarConsultasIncrementoIPC() {

@@ -3,6 +3,7 @@
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
@@ -107,12 +108,15 @@ void TFormConsultasRenovacion::ConstruirSQL(TConstructorSQL &B) {
 void TFormConsultasRenovacion::SpeedButtonRenovarClick() {
     // The list is made again whatever the dialog did: the renewed contracts leave it.
     struct TSeleccionFinal {
-        TFormConsultasRenovacion &w;
-        ~TSeleccionFinal() { ui::guard([this] { w.SpeedButtonSeleccionConsultaClick(); }); }
-    } final{*this};
-    TFormRenovacionContratos d(this);
+        QPointer<TFormConsultasRenovacion> w;
+        ~TSeleccionFinal() {
+            if (w) ui::guard([this] { w->SpeedButtonSeleccionConsultaClick(); });
+        }
+    } final{this};
+    ui::Modal<TFormRenovacionContratos> dModal(this);
+    TFormRenovacionContratos &d = *dModal;
     d.AnioRenovacion = RxSpinAnioActual->value();
-    d.exec();
+    dModal.exec();
 }
 
 void RegistrarConsultasRenovacion() {

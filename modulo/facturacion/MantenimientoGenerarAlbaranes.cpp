@@ -9,6 +9,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/facturacion/ListaVencimientosFacturar.h"
 #include "plataforma/sistema/format.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/pages.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvBoton.h"
@@ -16,6 +17,7 @@
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
+#include "qvlib/qvScan.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -191,8 +193,9 @@ TConsultaVencimientos ConsultaVencimientos(const TSeleccionVencimientos &s) {
     rango(s.Series, "SeriesDocumentos.CODIGO", "PARSERIE");
 
     if (s.FiltrarLocalidad && !s.Localidad.isEmpty())
-        condicion(QStringLiteral("upper(CLIENTES.LOCALIDAD) LIKE"), QStringLiteral("PARLOCALIDAD"),
-                  QStringLiteral("%") + s.Localidad.toUpper() + QStringLiteral("%"));
+        // Without regard to case or accents, which upper() alone misses on the host's text.
+        condicion(qvsql::Plegado(QStringLiteral("CLIENTES.LOCALIDAD")) + QStringLiteral(" LIKE"),
+                  QStringLiteral("PARLOCALIDAD"), QStringLiteral("%") + qvsql::TextoPlegado(s.Localidad) + QStringLiteral("%"));
 
     switch (s.Orden) {
     case 0: c.Lineas << QStringLiteral("ORDER BY CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO"); break;
@@ -627,9 +630,9 @@ void TFormMantenimientoGenerarAlbaranes::BotonExportarClick() {
         return;
     }
     {
-        auto lista = std::make_unique<TFormListaFacturarVencimientos>(this);
+        ui::Modal<TFormListaFacturarVencimientos> lista(this);
         DatosComunes->CargarVencimientosFacturar();
-        lista->exec();
+        lista.exec();
     }
     JvPageControl->setActivePage(TabSheetSeleccionar);
 }

@@ -6,6 +6,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/facturacion/RenovacionesContratos.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvDBEditLookupSrc.h"
@@ -311,19 +312,21 @@ void TFormRenovacionContratos::btnRenovarClick() {
         return;
     Incidencias.clear();
     {
-        TFormRenovacionesContratos run(this);
+        ui::Modal<TFormRenovacionesContratos> runModal(this);
+        TFormRenovacionesContratos &run = *runModal;
         run.AnioRenovacion = AnioRenovacion;
         run.IdSerieNueva = IdSerieNueva;
         run.ReferenciaNueva = EditReferenciaAlbaran->text();
         run.CambiarSerie = rbSerieCambiar->isChecked();
         run.CambiarReferencia = rbReferenciaCambiar->isChecked();
-        run.exec();
+        runModal.exec();
         Incidencias = run.Incidencias;
     }
     if (!Incidencias.isEmpty()) {
-        TFormIncidenciasRenovacion i(this);
+        ui::Modal<TFormIncidenciasRenovacion> iModal(this);
+        TFormIncidenciasRenovacion &i = *iModal;
         i.Incidencias = Incidencias;
-        i.exec();
+        iModal.exec();
     } else {
         MostrarDialogo(QStringLiteral("  Proceso Terminado."), QStringLiteral("Proceso Terminado."), 4, 1);
     }

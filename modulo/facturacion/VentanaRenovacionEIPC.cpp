@@ -5,6 +5,7 @@
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/facturacion/IncrementoIPC.h"
+#include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvButton.h"
 
@@ -296,8 +297,9 @@ void TFormVentanaRenovacionEIPC::btnRenovarClick() {
 }
 
 void TFormVentanaRenovacionEIPC::qvButton1Click() {
-    TFormIndicarIncrementoIPC d(this);
-    d.exec();
+    ui::Modal<TFormIndicarIncrementoIPC> dModal(this);
+    TFormIndicarIncrementoIPC &d = *dModal;
+    dModal.exec();
     if (d.Aceptado) ValorIndicado(d.RxSpinAnioActual->value(), d.ComboBoxTipoIPC->currentIndex(), d.qvDBEditIPC->text());
 }
 

@@ -903,6 +903,17 @@ void UiScript::runStep(const UiScriptStep &s)
         print(QStringLiteral("bloqueo\t%1").arg(stall_.takeLongest()));
     } else if (cmd == QLatin1String("salir")) {
         if (!m) refuse(QStringLiteral("no hay ventana principal"));
+        // As a user would: an open modal window is closed first (its close box), and
+        // the step runs again once the routine that opened it has gone on.
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            while (QWidget *p = QApplication::activePopupWidget()) p->close();
+            const QPointer<QWidget> abierta(modal);
+            const QString nombre = modal->objectName();
+            modal->close();
+            if (abierta && abierta->isVisible()) refuse(QStringLiteral("la ventana modal %1 no se cierra").arg(nombre));
+            --next_;
+            return;
+        }
         // As "Salir": the main window's close asks and posts what it must.
         if (!m->close()) refuse(QStringLiteral("el programa no se cerró"));
         finish();

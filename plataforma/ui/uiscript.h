@@ -38,7 +38,9 @@
 //   valor RejillaContratos 2 NOMBRE            a grid's cell (row, field); without
 //                                              them a grid gives its current cell
 //   salir                                      closes the main window as "Salir"
-//                                              does; the program ends as usual (0)
+//                                              does; the program ends as usual (0);
+//                                              an open modal window is closed first,
+//                                              as a user would close it
 //   bloqueo                                    prints "bloqueo<TAB>N" on stdout: N the
 //                                              longest time in ms that the GUI thread
 //                                              went without processing events since

@@ -71,7 +71,8 @@ TEST(SeleccionConceptos, LaSentenciaLlevaLosValoresComoParametros) {
     EXPECT_TRUE(sql.contains(QStringLiteral("UPPER(CONCEPTO_MARCA_COD) BETWEEN UPPER(:MARCADESDE) AND UPPER(:MARCAHASTA)")));
     EXPECT_EQ(parametro(p, QStringLiteral("MARCAHASTA")).toString(), malicioso);
     sql = analitica::SqlAnaliticaConceptos(con(QStringLiteral("Pais"), QStringLiteral("españa")), 1, p);
-    EXPECT_TRUE(sql.contains(QStringLiteral("UPPER(GEOGRAFIA_PAIS) CONTAINING UPPER(:PAIS)")));
+    EXPECT_FALSE(sql.contains(QStringLiteral("españa")));
+    EXPECT_EQ(parametro(p, QStringLiteral("PAIS")).toString(), QStringLiteral("españa"));
 
     // Postal codes: "Hasta" padded with 9, "Desde" as typed.
     struct Caso {
@@ -164,6 +165,41 @@ TEST_F(AnaliticaConceptosTest, LosHechosLlegamALaRejillaYElDetalleSumaLaCelda) {
     EXPECT_EQ(g.factCount(), contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE "
                                                    "CONTRATO_IDEMPRESA = 1 AND GEOGRAFIA_CODPOSTAL = '%1'").arg(cp)));
     EXPECT_GT(g.factCount(), 0);
+}
+
+// "País" and "Provincia" find what they contain without regard to case or accents,
+// also on the host's text without a character set, where UPPER folds a to z only.
+TEST_F(AnaliticaConceptosTest, PaisYProvinciaNoDistinguenMayusculasNiAcentos) {
+    const int todos = contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1"));
+    ASSERT_GT(todos, 1);
+    // The first customer's rows are Spanish, the others' French.
+    const QString primero = QStringLiteral("CLIENTE_CODIGO = (SELECT MIN(CLIENTE_CODIGO) FROM OLAP_CONTRATOS_CONCEPTOS)");
+    const int espana = contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1 "
+                                             "AND ") + primero);
+    ASSERT_GT(espana, 0);
+    ASSERT_LT(espana, todos);
+    ejecutar(QStringLiteral("UPDATE OLAP_CONTRATOS_CONCEPTOS SET GEOGRAFIA_PAIS = 'FRANCIA', GEOGRAFIA_PROVINCIA = "
+                            "'Gironde'"));
+    ejecutar(QStringLiteral("UPDATE OLAP_CONTRATOS_CONCEPTOS SET GEOGRAFIA_PAIS = 'ESPAÑA', GEOGRAFIA_PROVINCIA = "
+                            "'Cádiz' WHERE ") + primero);
+    struct Caso {
+        const char *filtro, *texto;
+        int filas;
+    } casos[] = {
+        {"Pais", "españa", espana},   {"Pais", "ESPAÑA", espana},     {"Pais", "Espana", espana},
+        {"Pais", "pañ", espana},      {"Pais", "ancia", todos - espana}, {"Provincia", "cadiz", espana},
+        {"Provincia", "CÁDIZ", espana}, {"Provincia", "cád", espana},  {"Provincia", "Gìronde", todos - espana},
+        {"Pais", "portugal", 0},
+    };
+    analitica::TDBPivotGrid g;
+    analitica::ConfigurarPivoteConceptos(g);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.filtro) + " " + c.texto);
+        TSeleccionConceptos s = con(QLatin1String(c.filtro), QString::fromUtf8(c.texto));
+        s.EstadoTodos = true;
+        cargar(g, s);
+        EXPECT_EQ(g.factCount(), c.filas);
+    }
 }
 
 TEST_F(AnaliticaConceptosTest, UnaVistaGuardadaDeLaRejillaVuelveExacta) {

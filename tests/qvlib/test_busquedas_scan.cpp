@@ -215,6 +215,13 @@ TEST_F(BusquedasTest, ModosDeBusqueda)
         {1, "norte", {}},
         {2, "norte", {"VNOR"}},
         {2, "%cor", {"MAD"}},
+        // Without regard to case or accents, also where UPPER leaves "ñ" and "í" as they are.
+        {2, "CATALUÑA", {"CAT"}},
+        {2, "cataluna", {"CAT"}},
+        {2, "pais", {"NOR"}},
+        {2, "PAÍS VASCO", {"NOR"}},
+        {1, "aragon", {"NOR"}},
+        {1, "ANDALUCÍA", {"AND"}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.texto);

@@ -4,7 +4,10 @@
 #include "modulo/consultas/ConsultasVentanas.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvIBQuery.h"
+#include "modulo/datos/DemoContratos.h"
+#include "modulo/datos/DemoPlantillas.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
+#include "tests/modulo/datos/grupos_informe.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -276,6 +279,29 @@ TEST_F(Consultas, VentanasConTotalYFilas) {
     EXPECT_EQ(TextoTotalImportes(0), QStringLiteral("0 €"));
     EXPECT_EQ(TextoTotalImportes(1234.5), QStringLiteral("1234,5 €"));
     EXPECT_EQ(TextoTotalImportes(0.125), QStringLiteral("0,12 €"));
+}
+
+// The demo listings of the due dates by customer group as the window orders its
+// rows, by either choice of " Ordenar ": one group for each contract listed.
+TEST_F(Consultas, LosListadosDeVencimientosPorClienteAgrupanComoOrdenaLaVentana) {
+    ASSERT_GT(CrearContratosDemo(*comunes_), 0);
+    for (const bool porAnio : {false, true}) {
+        SCOPED_TRACE(porAnio ? "por año" : "por periodo");
+        TFormConsultasClientesVencimientos v;
+        (porAnio ? v.RadioButtonOrdenarAnio : v.RadioButtonOrdenarPeriodo)->setChecked(true);
+        v.SpeedButtonSeleccionConsultaClick();
+        TqvIBQuery &q = v.Consulta();
+        ASSERT_GT(q.recordCount(), 1);
+        const rpt::Report r = PlantillaDemoListado(porAnio ? 6060 : 6050);
+        ASSERT_EQ(r.groups.size(), 1u);
+        rpt::Bindings b;
+        b.add(QStringLiteral("qEmpresas"), &comunes_->qEmpresas);
+        b.add(QStringLiteral("qConsultasClientesVenci"), &q);
+        b.setMain(QStringLiteral("qConsultasClientesVenci"), &q);
+        const int contratos = ValoresDeClave(q, r.groups.front().key);
+        EXPECT_GT(contratos, 1);
+        EXPECT_EQ(PiesDeGrupo(*rpt::prepare(r, b, {})), contratos);
+    }
 }
 
 TEST_F(Consultas, PlanningPorAnio) {

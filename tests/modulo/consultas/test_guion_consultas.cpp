@@ -153,7 +153,7 @@ TEST_F(GuionConsultas, ElListadoYElExcelDeCadaVentana) {
          {"marca FormConsultasVencimientosClientes/RadioButtonOrdenarPeriodo 1"},
          {"Vencimientos por periodo", "Periodo 20", "Fact.", "DEMO-00", "Total registros: "}},
         {"menu Consultas/Clientes/Clientes y Vencimientos", "FormConsultasClientesVencimientos", "clientes_vencimientos",
-         {}, {"Vencimientos de los clientes por", "Mes", "DEMO-00", "Registros: ", "Total registros: ", " €"}},
+         {}, {"Vencimientos de los contratos por", "Mes", "DEMO-00", "Registros: ", "Total registros: ", " €"}},
         {"menu Consultas/Clientes/Clientes General", "FormConsultasClientesGeneral", "clientes_general", {},
          {"Clientes con contrato", "Firma", "DEMO-001", "Total registros: ", " €"}},
         {"menu Consultas/Clientes/Clientes y Conceptos", "FormConsultasClientesConceptos", "clientes_conceptos", {},

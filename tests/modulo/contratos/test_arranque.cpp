@@ -47,12 +47,37 @@ protected:
 
 }  // namespace
 
-TEST_F(ArranqueTest, WithoutParametersRefusesAndTouchesNoDatabase) {
-    EXPECT_EQ(run(QStringLiteral(TARVO_MODULO_BIN), {}), 0);
-    EXPECT_EQ(readAll(log()),
-              QStringLiteral("message\tNo se puede ejecutar\tEsta aplicación sólo puede ejecutarse desde Kelvo "
-                             "SQL.\tClose\n"));
-    EXPECT_FALSE(QFile::exists(capture()));
+// A start the window refuses says why once, opens nothing and ends with a status
+// that is not success, so that whoever started it learns that it did not run.
+TEST_F(ArranqueTest, ARefusedStartSaysWhyAndEndsWithAFailureStatus) {
+    const QString ruta = fresh().path();
+    struct Caso {
+        const char *nombre;
+        QStringList args;
+        QString texto;  // the dialog's text, from its start
+    } casos[] = {
+        {"sin parámetros", {}, QStringLiteral("Esta aplicación sólo puede ejecutarse desde Kelvo SQL.\tClose\n")},
+        {"uno", {QStringLiteral("1")},
+         QStringLiteral("Faltan parámetros de entrada: se han recibido 1 y se necesitan al menos 6 (empresa, grupo de "
+                        "empresas, base de datos, usuario, nombre de usuario y clave).")},
+        {"tres", {QStringLiteral("1"), QStringLiteral("1"), ruta},
+         QStringLiteral("Faltan parámetros de entrada: se han recibido 3 y se necesitan al menos 6")},
+        {"cinco", {QStringLiteral("1"), QStringLiteral("1"), ruta, QStringLiteral("1"), QStringLiteral("SYSDBA")},
+         QStringLiteral("Faltan parámetros de entrada: se han recibido 5 y se necesitan al menos 6")},
+        {"no numérico",
+         {QStringLiteral("uno"), QStringLiteral("1"), ruta, QStringLiteral("1"), QStringLiteral("SYSDBA"), QString(),
+          QStringLiteral("0")},
+         QStringLiteral("El parámetro 1 ('uno')")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(log());
+        EXPECT_EQ(run(QStringLiteral(TARVO_MODULO_BIN), c.args), 2);
+        const QString texto = readAll(log());
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("message\tNo se puede ejecutar\t") + c.texto)) << texto.toStdString();
+        EXPECT_EQ(texto.count(QLatin1Char('\n')), 1) << texto.toStdString();
+        EXPECT_FALSE(QFile::exists(capture()));
+    }
 }
 
 namespace {
@@ -111,16 +136,6 @@ TEST_F(ArranqueTest, UnreachableDatabaseGivesOneNoticeAndTheWindowStillOpens) {
         QStringLiteral("notice\tAviso\tError al Abrir las Tablas y cargar el Almacen por defecto:\\n")))
         << lines[0].toStdString();
     EXPECT_EQ(readAll(capture() + QStringLiteral(".txt")), QStringLiteral("Tarvo"));
-}
-
-TEST_F(ArranqueTest, NonIntegerParameterRefusesToStart) {
-    const QStringList args{QStringLiteral("uno"), QStringLiteral("1"), fresh().path(), QStringLiteral("1"),
-                           QStringLiteral("SYSDBA"), QString(), QStringLiteral("0")};
-    EXPECT_EQ(run(QStringLiteral(TARVO_MODULO_BIN), args), 0);
-    const QString text = readAll(log());
-    EXPECT_TRUE(text.startsWith(QStringLiteral("message\tNo se puede ejecutar\tEl parámetro 1 ('uno')")))
-        << text.toStdString();
-    EXPECT_FALSE(QFile::exists(capture()));
 }
 
 // A host database without the module: the first start asks for the administrator

@@ -216,7 +216,7 @@ TEST_F(LineaTest, ANonIntegerIsRefusedAndNothingConnects) {
         QStringList args = parametros(ruta, c) + QStringList{QString(), QString()};
         args[k.posicion - 1] = k.valor;
         const Salida s = run(args);
-        EXPECT_EQ(s.codigo, 0);
+        EXPECT_EQ(s.codigo, 2);
         EXPECT_TRUE(s.dialogos.startsWith(QStringLiteral("message\tNo se puede ejecutar\tEl parámetro %1 ('%2')")
                                               .arg(k.posicion)
                                               .arg(k.valor)))

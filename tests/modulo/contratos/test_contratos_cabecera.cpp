@@ -13,6 +13,8 @@
 #include "qvlib/qvScan.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using ui::Answer;
@@ -288,6 +290,60 @@ TEST_F(CabeceraContratoTest, LaBusquedaDeContratosNoActuaMientrasSeEdita) {
     // Confirming a contract there moves the window to it.
     elegir(w->Cabecera->qvDBEditLookupBuscarContrato, QStringLiteral("00006"));
     EXPECT_EQ(cab("CODIGOCLIENTE").asString(), QStringLiteral("00006"));
+}
+
+}  // namespace
+
+namespace {
+
+// Printing the contract form while the contract is being edited asks first:
+// "Cancelar" prints nothing and leaves the edit pending, so that the window's
+// own cancel later drops it whole; "Aceptar" stores it and then prints.
+TEST_F(CabeceraContratoTest, ImprimirElContratoEnEdicionPreguntaSiGrabarAntes) {
+    crearInformes();
+    ejecutar(QStringLiteral("INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, FORMULARIO, EMPRESA, "
+                            "GENERADOR) VALUES (900, 'Contrato de prueba', 6000, 'x', 1, 2)"));
+    struct Caso {
+        Answer respuesta;
+        bool grabado;
+        const char *texto;
+    } casos[] = {{Answer::Cancel, false, "Texto cancelado"}, {Answer::OK, true, "Texto grabado"}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        TFormMantenimientoContratos *w = abrir();
+        irA(QStringLiteral("DEMO-002"));
+        modificar();
+        const int periodo = per("IDCONTRATOSFICHA").asInteger();
+        const QString sql = QStringLiteral("SELECT TEXTOFACTURA FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
+        const QString antes = valor(sql).toString();
+        per("TEXTOFACTURA").setValue(QString::fromUtf8(c.texto));
+        // The print dialog, when it opens, is closed by its close box.
+        QStringList abiertas;
+        QTimer sondeo;
+        sondeo.setInterval(5);
+        QObject::connect(&sondeo, &QTimer::timeout, [&] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                abiertas << m->objectName();
+                m->close();
+            }
+        });
+        sondeo.start();
+        DialogService::instance().clearRecord();
+        DialogService::instance().setScript({c.respuesta});
+        w->ImprimirFormularioContrato();
+        sondeo.stop();
+        const auto &r = DialogService::instance().record();
+        ASSERT_FALSE(r.isEmpty());
+        EXPECT_EQ(r.first().title, QStringLiteral("Imprimir Contrato"));
+        EXPECT_EQ(r.first().text, QStringLiteral("El contrato tiene cambios sin grabar.\n¿Desea grabarlos antes de imprimir?"));
+        QStringList vistos;
+        for (const ui::ShownDialog &d : r) vistos << d.title + QStringLiteral(": ") + d.text;
+        EXPECT_EQ(abiertas, c.grabado ? QStringList{QStringLiteral("FormImprimirFormulario")} : QStringList{})
+            << vistos.join('\n').toStdString();
+        EXPECT_EQ(w->RegistroPendiente(), !c.grabado);
+        if (!c.grabado) w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+        EXPECT_EQ(valor(sql).toString().trimmed(), c.grabado ? QString::fromUtf8(c.texto) : antes.trimmed());
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvScan.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QApplication>
@@ -138,6 +139,19 @@ protected:
         d.ListBoxOrigenCamposClick();
     }
     void filtrar() { FiltrarRejilla(&grid_, {}, 0, where_, lineas_); }
+    // A fresh filter of the name column with the text typed.
+    void filtrarNombre(const QString &Tecleado)
+    {
+        where_.clear();
+        lineas_.clear();
+        guion([&Tecleado](TFormDialogoFiltrar &d) {
+            elegir(d, "Nombre");
+            d.EditInformacion->setText(Tecleado);
+            d.SpeedButtonSeleccionarTxtClick();
+            return true;
+        });
+        filtrar();
+    }
 
     const QStringList textoLista_{"SELECT P.ID, P.NOMBRE, P.IMPORTE, P.FECHA, P.ACTIVO", "FROM FILTRO_PRUEBA P",
                                   "WHERE P.ID > 0", "ORDER BY P.ID;"};
@@ -160,15 +174,15 @@ TEST_F(FiltrosLista, CadaTipoDeCondicionDaSuLineaWhereYSusFilas)
     const Caso casos[] = {
         {"texto igual con comodín", "Nombre",
          [](TFormDialogoFiltrar &d) { d.EditInformacion->setText("madri*"); },
-         {" AND ( (P.NOMBRE like \"madri%\" )  OR (P.NOMBRE like \"MADRI%\" )  OR (P.NOMBRE like \"madri%\" )  ) "},
-         {"Nombre (madri*) "}, {2, 3}},
+         {" AND ( (P.NOMBRE like \"madri%\" )  OR (" + qvsql::Plegado("P.NOMBRE") + " like \"MADRI%\" )  ) "},
+         {"Nombre (madri*) "}, {1, 2, 3}},
         {"texto distinto", "Nombre",
          [](TFormDialogoFiltrar &d) {
              d.EditInformacion->setText("madri*");
              d.RadioDistinto->setChecked(true);
          },
-         {" AND NOT( (P.NOMBRE like \"madri%\" )  OR (P.NOMBRE like \"MADRI%\" )  OR (P.NOMBRE like \"madri%\" )  ) "},
-         {"Nombre ((no)madri*) "}, {1, 4, 6, 7}},
+         {" AND NOT( (P.NOMBRE like \"madri%\" )  OR (" + qvsql::Plegado("P.NOMBRE") + " like \"MADRI%\" )  ) "},
+         {"Nombre ((no)madri*) "}, {4, 6, 7}},
         {"texto vacío: valor nulo", "Nombre", [](TFormDialogoFiltrar &d) { d.EditInformacion->clear(); },
          {" AND ( (P.NOMBRE IS NULL)  OR (P.NOMBRE= \"\") )"}, {"Nombre (Valor Nulo) "}, {5, 7}},
         {"rango numérico a la española", "Importe",
@@ -233,6 +247,27 @@ TEST_F(FiltrosLista, CadaTipoDeCondicionDaSuLineaWhereYSusFilas)
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
 }
 
+// A text finds its rows without regard to case or accents, which UPPER alone
+// misses on the host's text without a character set ("ñ", "á").
+TEST_F(FiltrosLista, UnTextoNoDistingueMayusculasNiAcentos)
+{
+    for (const char *f : {"8, 'ESPAÑA', 1, '2024-01-01', 1", "9, 'Málaga', 1, '2024-01-01', 1",
+                          "10, 'cáceres', 1, '2024-01-01', 1", "11, 'Espinar', 1, '2024-01-01', 1"})
+        ejecutar(QStringLiteral("INSERT INTO FILTRO_PRUEBA VALUES (%1)").arg(QString::fromUtf8(f)));
+    struct Caso {
+        const char *tecleado;
+        QList<int> filas;
+    };
+    const Caso casos[] = {
+        {"españa", {8}},    {"ESPAÑA", {8}},     {"Espana", {8}}, {"esp*", {8, 11}}, {"malaga", {9}},
+        {"MÁLAGA", {9}},    {"*CÁCER*", {10}},   {"Cáceres", {10}}, {"barcelóna", {4}}, {"sevilla", {}},
+    };
+    for (const Caso &c : casos) {
+        filtrarNombre(QString::fromUtf8(c.tecleado));
+        EXPECT_EQ(ids(), c.filas) << c.tecleado;
+    }
+}
+
 TEST_F(FiltrosLista, ElDialogoSeAbrePreparadoConLaColumnaYElValorActuales)
 {
     q_.locate("ID", 4);
@@ -265,15 +300,7 @@ TEST_F(FiltrosLista, UnaComillaTecleadaNoCambiaLaSentencia)
         {"' OR 1=1 --", {}},
     };
     for (const Caso &c : casos) {
-        where_.clear();
-        lineas_.clear();
-        guion([&c](TFormDialogoFiltrar &d) {
-            elegir(d, "Nombre");
-            d.EditInformacion->setText(QString::fromUtf8(c.tecleado));
-            d.SpeedButtonSeleccionarTxtClick();
-            return true;
-        });
-        filtrar();
+        filtrarNombre(QString::fromUtf8(c.tecleado));
         ASSERT_EQ(where_.size(), 1) << c.tecleado;
         EXPECT_EQ(where_.first().count(u'"') % 2, 0) << c.tecleado;
         EXPECT_FALSE(where_.first().contains("\" OR P.ID")) << c.tecleado;
@@ -351,7 +378,8 @@ TEST_F(FiltrosLista, BorrarUnaLineaQuitaSuCondicionYNadaMas)
     const Caso casos[] = {
         {{1}, 2, {"Nombre (Valor Nulo) ", "Nombre (madri*) ", "Código (>= 3 y <=7) "}, {3, 5, 7}},
         {{0}, 2, {"Nombre (Barc*) ", "Nombre (madri*) ", "Código (>= 3 y <=7) "}, {3, 4}},
-        {{3}, 1, {"Nombre (Valor Nulo) ", "Nombre (Barc*) ", "Nombre (madri*) "}, {2, 3, 4, 5, 7}},
+        // "madri*" finds "Madrid" too: the text is compared without regard to case.
+        {{3}, 1, {"Nombre (Valor Nulo) ", "Nombre (Barc*) ", "Nombre (madri*) "}, {1, 2, 3, 4, 5, 7}},
         {{2, 1}, 2, {"Nombre (Valor Nulo) ", "Código (>= 3 y <=7) "}, {5, 7}},
         {{0, 0, 0}, 1, {"Código (>= 3 y <=7) "}, {3, 4, 5, 6, 7}},
     };

@@ -164,3 +164,19 @@ TEST_F(GuionContratosTest, ElMenuImprimirSacaLosListadosDeLaListaYLosEnviosYElCo
         EXPECT_TRUE(textoEnvios.contains(QString::fromUtf8(t))) << t << "\n" << textoEnvios.toStdString();
     EXPECT_FALSE(textoEnvios.contains(QStringLiteral("Total registros: 0"))) << textoEnvios.toStdString();
 }
+
+// `salir` with a dialog of an embedded window open: the dialog is closed first,
+// as a user would close it, and the program ends cleanly.
+TEST_F(GuionContratosTest, SalirConUnDialogoAbiertoLoCierraYTerminaLimpio) {
+    const Resultado demo = kelvo({QStringLiteral("demo"), bd()});
+    ASSERT_EQ(demo.estado, 0) << demo.errores.toStdString();
+    const int id =
+        valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toInt();
+    ASSERT_GT(id, 0);
+    const QStringList guion = {QStringLiteral("espera FormMantenimientoContratos"), QStringLiteral("pulsa BotonVerDatos"),
+                               QStringLiteral("espera FormMostrarDatos"), QStringLiteral("salir")};
+    const Resultado r = kelvo({QStringLiteral("lanzar"), bd(), QString::number(id)}, guion);
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
+    EXPECT_FALSE(r.errores.contains(QStringLiteral("free"))) << r.errores.toStdString();
+}

@@ -3,6 +3,7 @@
 // deletion, the record count, ordering, saved default filters and closing.
 #include "modulo/contratos/MantenimientoFormaDistribucion.h"
 #include "modulo/contratos/MantenimientoTiposContratos.h"
+#include "modulo/contratos/qvForm.h"
 #include "plataforma/ui/navigator.h"
 #include "plataforma/ui/pages.h"
 #include "qvlib/qvDBComboBox.h"
@@ -16,6 +17,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
+#include <QToolTip>
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -391,6 +395,112 @@ TEST_F(VentanasPrincipalTest, TheContractTypeItemOpensItsWindowInsideTheContaine
     formas->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(qobject_cast<TFormMantenimientoFormaDistribucion *>(principal_->FormContainer()->ActiveForm()));
+}
+
+}  // namespace
+
+namespace {
+
+// The library's own maintenance form over the contract types, configured as a
+// derived form's creation would.
+class FormularioBibliotecaTest : public MantenimientoBDTest {
+protected:
+    TFormMantenimiento *abrirBiblioteca() {
+        comunes_->ReabrirTiposContratos();
+        auto *f = new TFormMantenimiento;
+        ventana_.reset(f);
+        TDatosComunes &d = *comunes_;
+        f->CampoClave = QStringLiteral("IDCONTRATOSTIPOS");
+        f->DataSetMaestro = &d.tTiposContratos;
+        f->FuenteLista = &d.dsTiposContratosQuery;
+        f->FuenteFicha = &d.dsTiposContratos;
+        f->RefrescarLista = RefrescoListaTiposContratos;
+        f->RejillaLista = f->qvDBGridLista;
+        f->resize(1000, 700);
+        f->show();
+        QApplication::processEvents();
+        return f;
+    }
+    // A choice in the box's open list, as a click on the item makes it.
+    static void elegir(TqvDBLookupCombo *c, const QString &nombre) {
+        c->showPopup();
+        const int i = c->findText(nombre);
+        ASSERT_GE(i, 0) << nombre.toStdString();
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+        c->hidePopup();
+        QApplication::processEvents();
+    }
+    int tiposEnBase() { return contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE EMPRESA = 1")); }
+};
+
+TEST_F(FormularioBibliotecaTest, LaCajaDeFiltrosGuardadosRechazaNombresYSoloAplicaOtraEleccion) {
+    const QString alta = QStringLiteral(
+        "INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, CLAUSULAWHERE, PRIVADO, "
+        "FILTRODEFECTO, USUARIOALTA) VALUES (%1, '%2', 'qTiposContratos', '%3', 0, 0, 2)");
+    ejecutar(alta.arg(9301).arg(QStringLiteral("Solo B")).arg(QStringLiteral("AND T.CODIGO = ''BBB''")));
+    ejecutar(alta.arg(9302).arg(QStringLiteral("Solo C")).arg(QStringLiteral("AND T.CODIGO = ''CCC''")));
+    TFormMantenimiento *w = abrirBiblioteca();
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
+    TqvDBLookupCombo *c = w->qvDBLookupComboFiltro;
+    db::DataSet &lista = comunes_->qTiposContratos;
+    const int todos = tiposEnBase();
+    ASSERT_EQ(lista.recordCount(), todos);
+    ASSERT_NE(c->lineEdit(), nullptr);  // a name can be typed
+
+    // A name that is no saved filter is refused with its message.
+    DialogService::instance().clearRecord();
+    DialogService::instance().setScript({Answer::OK});
+    c->setEditText(QStringLiteral("No hay tal"));
+    emit c->lineEdit()->editingFinished();
+    ASSERT_EQ(DialogService::instance().record().size(), 1);
+    EXPECT_EQ(DialogService::instance().record().first().text, QStringLiteral("Filtro: No hay tal\n     ¡No Existe!"));
+    EXPECT_EQ(c->currentText(), QString());
+    EXPECT_EQ(lista.recordCount(), todos);
+
+    // Dropping down: the list in the hint colour, the current filter's name as its hint;
+    // closed again without another choice, nothing is applied.
+    c->setCurrentKey(9301);
+    c->showPopup();
+    EXPECT_EQ(c->view()->palette().color(QPalette::Base),
+              QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase));
+    EXPECT_EQ(c->view()->toolTip(), QStringLiteral("Solo B"));
+    c->hidePopup();
+    QApplication::processEvents();
+    EXPECT_EQ(lista.recordCount(), todos);
+    EXPECT_EQ(IdFiltroActivo, 0);
+
+    // Another choice in the list is applied and made the active filter.
+    elegir(c, QStringLiteral("Solo C"));
+    EXPECT_EQ(lista.recordCount(), 1);
+    EXPECT_EQ(codigoLista(), QStringLiteral("CCC"));
+    EXPECT_EQ(IdFiltroActivo, 9302);
+    EXPECT_EQ(c->currentText(), QStringLiteral("Solo C"));
+
+    // Leaving the box empty keeps the list as it is.
+    c->setEditText(QString());
+    QFocusEvent sale(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(c, &sale);
+    EXPECT_EQ(lista.recordCount(), 1);
+
+    // A double click drops the list.
+    ASSERT_FALSE(c->view()->isVisible());
+    QTest::mouseDClick(c->lineEdit(), Qt::LeftButton);
+    EXPECT_TRUE(c->view()->isVisible());
+    c->hidePopup();
+    QApplication::processEvents();
+
+    // A filter saved for another list is not applied.
+    const QString nombre = lista.name();
+    lista.setName(QStringLiteral("qOtraLista"));
+    DialogService::instance().clearRecord();
+    DialogService::instance().setScript({Answer::OK});
+    elegir(c, QStringLiteral("Solo B"));
+    lista.setName(nombre);
+    ASSERT_EQ(DialogService::instance().record().size(), 1);
+    EXPECT_EQ(DialogService::instance().record().first().text, QStringLiteral("El formato no era el esperado"));
+    EXPECT_EQ(lista.recordCount(), 1);
+    EXPECT_EQ(codigoLista(), QStringLiteral("CCC"));
 }
 
 }  // namespace

@@ -430,12 +430,15 @@ TEST_F(DatosComunesTest, LasListasSonDeLaEmpresaActivaYSinBorrados) {
     d.ReabrirIncongruenciasCancelacion();
     d.CargarContratosCabecera();
     for (db::DataSet *ds : std::initializer_list<db::DataSet *>{&d.qContratosCabecera, &d.qContratosAnios,
-                                                                &d.qIncongruenciasCancelacion, &d.RxContratosCabecera}) {
+                                                                &d.RxContratosCabecera}) {
         const QList<int> l = ids(*ds);
         EXPECT_TRUE(l.contains(propio)) << ds->name().toStdString();
         EXPECT_FALSE(l.contains(borrado)) << ds->name().toStdString();
         EXPECT_FALSE(l.contains(otra)) << ds->name().toStdString();
     }
+    // The check of cancellation incongruences is about the data itself: every contract.
+    const QList<int> incongruencias = ids(d.qIncongruenciasCancelacion);
+    for (int c : {propio, borrado, otra}) EXPECT_TRUE(incongruencias.contains(c)) << c;
 }
 
 TEST_F(DatosComunesTest, TextosDeUsuariosYFiltroIPCSobreLaTablaEnMemoria) {

@@ -1,5 +1,6 @@
 // Every list and query of the data module shows the working company's records
-// only, and of the contracts only those not marked deleted.
+// only, and of the contracts only those not marked deleted; the check of
+// cancellation incongruences alone covers every contract.
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "tests/modulo/datos/contratos_sql.h"
@@ -45,7 +46,6 @@ TEST_F(ListasEmpresa, LasConsultasDeContratosSonDeLaEmpresaYSinBorrados) {
     const std::vector<CasoLista> casos = {
         {"qContratosCabecera", &d.qContratosCabecera, "IDCONTRATOSCABECERA", {}},
         {"qContratosAnios", &d.qContratosAnios, "IDCONTRATOSCABECERA", {}},
-        {"qIncongruenciasCancelacion", &d.qIncongruenciasCancelacion, "IDCONTRATOSCABECERA", {}},
         {"qListaEnvios", &d.qListaEnvios, "CODIGOCONTRATO", {{"PARFECHADESDE", hoy}, {"PARFECHAHASTA", hoy}}},
         {"qConsultasClientes", &d.qConsultasClientes, "IDCONTRATOSCABECERA", {}},
         {"qConsultasClientesConceptos", &d.qConsultasClientesConceptos, "IDCONTRATOSCABECERA", {}},
@@ -79,6 +79,17 @@ TEST_F(ListasEmpresa, LasConsultasDeContratosSonDeLaEmpresaYSinBorrados) {
     // The navigation list of the contract window, and the period list's contract.
     d.CargarContratosCabecera();
     EXPECT_EQ(valores(d.RxContratosCabecera, "IDCONTRATOSCABECERA"), esperado("IDCONTRATOSCABECERA"));
+}
+
+// The check of cancellation incongruences is about the data itself: it lists
+// every contract of the database, other companies' and deleted ones included.
+TEST_F(ListasEmpresa, LasIncongruenciasDeCancelacionSonDeTodosLosContratos) {
+    db::DataSet &q = comunes_->qIncongruenciasCancelacion;
+    q.close();
+    q.open();
+    EXPECT_EQ(valores(q, "IDCONTRATOSCABECERA"),
+              (std::set<QString>{QString::number(propio_), QString::number(borrado_), QString::number(otra_)}));
+    for (q.first(); !q.eof(); q.next()) EXPECT_EQ(q.fieldByName("ANIOCANCELACION").asInteger(), anio() - 1);
 }
 
 TEST_F(ListasEmpresa, LasTablasCodificadasSonDeLaEmpresaOElGrupo) {

@@ -8,6 +8,7 @@
 #include "modulo/datos/TiposListado.h"
 #include "plataforma/informes/informes.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
+#include "tests/modulo/datos/grupos_informe.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,16 @@ protected:
             break;
         }
     }
+    // The type's demo listing prepared over its datasets as the print dialog binds them.
+    std::shared_ptr<rpt::Document> imprimir(const TTipoListado &t, const rpt::Report &r) {
+        rpt::Bindings b;
+        for (const QString &n : informes_->GeneradorListados.AvailableDatasetNames)
+            b.add(n, DataSetPorNombre(*comunes_, n));
+        if (informes_->DataSetListado) b.setMain(t.DataSetPrincipal, informes_->DataSetListado);
+        rpt::PrintContext c;
+        c.company = QStringLiteral("Mantenimientos Levante");
+        return rpt::prepare(r, b, c);
+    }
 };
 
 TEST_F(PlantillasDemo, CadaTipoImprimeSobreSusDatos) {
@@ -65,14 +76,8 @@ TEST_F(PlantillasDemo, CadaTipoImprimeSobreSusDatos) {
         abrirPrincipal(t.Tipo);
         ASSERT_TRUE(PrepararDisenadorListado(*comunes_, *informes_, t.Tipo));
         const rpt::Report r = rpt::loadReport(rpt::saveReport(PlantillaDemoListado(t.Tipo)));
-        rpt::Bindings b;
-        for (const QString &n : informes_->GeneradorListados.AvailableDatasetNames)
-            b.add(n, DataSetPorNombre(*comunes_, n));
-        if (informes_->DataSetListado) b.setMain(t.DataSetPrincipal, informes_->DataSetListado);
-        rpt::PrintContext c;
-        c.company = QStringLiteral("Mantenimientos Levante");
         std::shared_ptr<rpt::Document> doc;
-        ASSERT_NO_THROW(doc = rpt::prepare(r, b, c));
+        ASSERT_NO_THROW(doc = imprimir(t, r));
         ASSERT_GE(doc->pageCount(), 1);
         const QString texto = doc->pageLines(0).join('\n');
         const QString ultima = doc->pageLines(doc->pageCount() - 1).join('\n');
@@ -90,6 +95,26 @@ TEST_F(PlantillasDemo, CadaTipoImprimeSobreSusDatos) {
             EXPECT_FALSE(ultima.contains("Total registros: 0")) << ultima.toStdString();
         }
     }
+}
+
+// A demo listing groups on a key its rows come sorted by: one group for each of
+// its values. The due dates by customer (6050, 6060) are ordered by their query
+// window, and are printed in the query tests.
+TEST_F(PlantillasDemo, CadaGrupoSaleUnaVezPorValor) {
+    int agrupados = 0;
+    for (const TTipoListado &t : TiposListado()) {
+        const rpt::Report r = PlantillaDemoListado(t.Tipo);
+        if (r.groups.empty() || t.Tipo == 6050 || t.Tipo == 6060) continue;
+        SCOPED_TRACE(t.Tipo);
+        abrirPrincipal(t.Tipo);
+        ASSERT_TRUE(PrepararDisenadorListado(*comunes_, *informes_, t.Tipo));
+        ASSERT_NE(informes_->DataSetListado, nullptr);
+        if (informes_->DataSetListado->recordCount() == 0) continue;  // nothing of that kind in the demo
+        const int valores = ValoresDeClave(*informes_->DataSetListado, r.groups.front().key);
+        EXPECT_EQ(PiesDeGrupo(*imprimir(t, r)), valores);
+        ++agrupados;
+    }
+    EXPECT_GT(agrupados, 5);
 }
 
 TEST_F(PlantillasDemo, SeGuardanUnaVezPorTipoYElFormularioImprime) {

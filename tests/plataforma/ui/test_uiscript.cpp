@@ -186,7 +186,9 @@ struct Ventana {
         estado->setText(QStringLiteral("dialogo abierto"));
         const int r = d.exec();
         estado->setText(r == QDialog::Accepted ? edit->text() : QStringLiteral("cancelado"));
+        principalVisibleTrasDialogo = win.isVisible();
     }
+    bool principalVisibleTrasDialogo = false;
 
     struct Filtro : QObject {
         std::function<void()> alSalir;
@@ -421,6 +423,23 @@ TEST(UiScript, SalirClosesTheMainWindow)
     EXPECT_FALSE(v.win.isVisible());
     EXPECT_EQ(v.salidas, 1);
     EXPECT_EQ(v.pulsaciones, 0);
+}
+
+// With a dialog open, `salir` closes it first as a user would: the routine that
+// opened it goes on while the program still stands, and only then does the main
+// window close.
+TEST(UiScript, SalirClosesAnOpenModalWindowFirst)
+{
+    Ventana v;
+    ui::UiScript s(&v.win, v.hooks());
+    ASSERT_TRUE(v.correr(s, {QStringLiteral("menu Archivo/Más/Diálogo"), QStringLiteral("escribe EditDialogo x"),
+                             QStringLiteral("salir")}));
+    EXPECT_FALSE(s.failed()) << s.failure().toStdString();
+    EXPECT_EQ(v.estado->text(), QStringLiteral("cancelado"));
+    EXPECT_TRUE(v.principalVisibleTrasDialogo);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(v.win.isVisible());
+    EXPECT_EQ(v.salidas, 1);
 }
 
 #include "test_uiscript.moc"
