@@ -649,7 +649,7 @@ void TFormConsultaBase::SpeedButtonListadoConsultaClick()
     ImprimirListadoTipo(TipoListado(), 0, this);
 }
 
-void TFormConsultaBase::BotonExcelClick() { ExportarExcel(&FFuente); }
+void TFormConsultaBase::BotonExcelClick() { ExportarExcel(qvDBGridConsulta); }
 
 void TFormConsultaBase::SpeedButtonCerrarClick() { VolverFormularioAnterior(this); }
 

@@ -473,7 +473,7 @@ void TFormConsultasDistribucionOrden::SpeedButton7Click()
 void TFormConsultasDistribucionOrden::BotonExcelClick()
 {
     if (Filas().isEditing()) Filas().post();
-    ExportarExcel(&DatosComunes->dsRxDireccionesRutaOrden);
+    ExportarExcel(qvDBGridConsulta);
 }
 
 void TFormConsultasDistribucionOrden::SpeedButtonCerrarClick()

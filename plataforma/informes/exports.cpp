@@ -224,6 +224,19 @@ const QList<FormatInfo> &exportFormats()
     return table;
 }
 
+QList<int> offeredFormatRows()
+{
+    QList<int> rows;
+    QStringList seen;
+    const auto &t = exportFormats();
+    for (int i = 0; i < t.size(); ++i) {
+        if (seen.contains(t[i].description)) continue;
+        seen << t[i].description;
+        rows << i;
+    }
+    return rows;
+}
+
 ExportFormat formatForIndex(int index)
 {
     const auto &t = exportFormats();
