@@ -397,6 +397,8 @@ void TFormConsultasDistribucionOrden::SpeedButton2Click()
     SinMarcar([&] { FLista->Releer({id}); });
     FLista->MarcarModificada();
     l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id);
+    // The card may have taken the address off this form or route: the total follows.
+    ContarDirecciones();
 }
 
 void TFormConsultasDistribucionOrden::SpeedButton5Click()

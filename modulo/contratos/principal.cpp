@@ -1057,6 +1057,14 @@ void TFormPrincipalFacturacion::AplicarSkin(QWidget *ventana) {
         w->style()->unpolish(w);
         w->style()->polish(w);
     }
+    // The drawn buttons paint themselves: those of the default colour take the
+    // skin's, or they read as a text field beside the skinned buttons.
+    const QColor normal = QPalette().color(QPalette::Button);
+    for (TqvBoton *b : ventana->findChildren<TqvBoton *>()) {
+        if (b->property("tag").toInt() == kTagSinSkin || b->Color() != normal) continue;
+        b->SetColor(QColor(0xd3, 0xe4, 0xf0));
+        b->SetShadowColor(QColor(0x7a, 0xa7, 0xc7));
+    }
 }
 
 bool TFormPrincipalFacturacion::eventFilter(QObject *objeto, QEvent *evento) {
