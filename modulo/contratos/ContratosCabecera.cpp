@@ -523,11 +523,15 @@ void TCabeceraContrato::qvBotonListaAniosClick() {
     const int n = l.active() ? l.recordCount() : 0;
     const bool barra = n >= 11;
     qvDBGridListaAnios->setVerticalScrollBarPolicy(barra ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    // As wide as the grid's columns, so that each period shows whole.
-    const int columnas = qvDBGridListaAnios->horizontalHeader()->length() +
-                         (qvDBGridListaAnios->verticalHeader()->isVisible() ? qvDBGridListaAnios->verticalHeader()->width() : 0);
-    const int barraAncho = barra ? qvDBGridListaAnios->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-    PanelListaAnios->setFixedWidth(columnas + barraAncho + 2 * qvDBGridListaAnios->frameWidth() + 4);
+    // The design's widths, or more where the grid's indicator and its column ask
+    // for it: a period reads whole ("2026", not "202").
+    const QHeaderView *vertical = qvDBGridListaAnios->verticalHeader();
+    const int titulo = QFontMetrics(qvDBGridListaAnios->titleFont()).horizontalAdvance(QStringLiteral("Periodo")) + 8;
+    const int columnas = std::max(qvDBGridListaAnios->horizontalHeader()->length(), titulo) +
+                         (vertical->isHidden() ? 0 : vertical->sizeHint().width()) +
+                         2 * qvDBGridListaAnios->frameWidth() + 2 +
+                         (barra ? qvDBGridListaAnios->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+    PanelListaAnios->setFixedWidth(std::max(barra ? 86 : 66, columnas));
     const int fila = qvDBGridListaAnios->verticalHeader()->defaultSectionSize();
     const int alto = qvDBGridListaAnios->horizontalHeader()->sizeHint().height() + fila * std::min(std::max(n, 1), 10) + 6;
     PanelListaAnios->setFixedHeight(alto);

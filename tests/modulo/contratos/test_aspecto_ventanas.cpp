@@ -17,6 +17,7 @@
 #include "modulo/contratos/DialogoFiltrar.h"
 #include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "modulo/contratos/MantenimientoCategoriasEstadisticas.h"
+#include "modulo/contratos/ContratosCabecera.h"
 #include "modulo/contratos/ContratosListaEnvios.h"
 #include "modulo/contratos/MantenimientoContratos.h"
 #include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
@@ -25,6 +26,7 @@
 #include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/pages.h"
 #include "qvlib/qvBoton.h"
+#include "qvlib/qvDBGrid.h"
 #include "qvlib/qvFormContainer.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvScan.h"
@@ -433,6 +435,20 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
         ASSERT_TRUE(w->PageControlDatos->setActivePage(i));
         revisar(QLatin1String(nombres[i]));
     }
+    // The period list, open over the record: each period whole in its column.
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
+    w->Cabecera->qvBotonListaAniosClick();
+    QApplication::processEvents();
+    {
+        TqvDBGrid *anios = w->Cabecera->qvDBGridListaAnios;
+        const int col = anios->columnOf(QStringLiteral("ANIO"));
+        ASSERT_GE(col, 0);
+        const int sitio = std::min(anios->horizontalHeader()->sectionSize(col),
+                                   anios->viewport()->width() - anios->columnViewportPosition(col));
+        EXPECT_GE(sitio, QFontMetrics(anios->titleFont()).horizontalAdvance(QStringLiteral("Periodo")) + 4);
+        EXPECT_TRUE(principal_->FormContainer()->grab().save(capturas_ + QStringLiteral("/FormMantenimientoContratos_periodos.png")));
+    }
+    w->Cabecera->qvBotonListaAniosClick();
     ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
     revisar(QStringLiteral("envios"));
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
