@@ -314,6 +314,8 @@ void TCustomQvDBEditLookup::MostrarCampo()
     if (f->dataType() == db::FieldType::String && f->size() > 0) setMaxLength(f->size());
     if (hasFocus() && FDataLink->canModify()) setText(f->text());
     else setText(f->displayText());
+    // A code longer than the edit is read from its start while it is not being typed in.
+    if (!hasFocus()) setCursorPosition(0);
 }
 
 void TCustomQvDBEditLookup::EscribirCampo()

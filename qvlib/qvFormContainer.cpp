@@ -21,10 +21,12 @@ QRect GeometriaEmbebida(TqvAlineacionForm a, const QSize &area, const QRect &pro
     case afCliente:
         return QRect(QPoint(0, 0), area);
     case afCentro: {
-        // A window larger than the container keeps its top left corner in view.
-        const int x = std::max(0, (area.width() - propia.width()) / 2);
-        const int y = std::max(0, (area.height() - propia.height()) / 2);
-        return QRect(QPoint(x, y), propia.size());
+        // A window larger than the container takes the container's size, so that
+        // nothing of it (its closing button least of all) lies out of reach.
+        const QSize tam = propia.size().boundedTo(area);
+        const int x = (area.width() - tam.width()) / 2;
+        const int y = (area.height() - tam.height()) / 2;
+        return QRect(QPoint(x, y), tam);
     }
     case afDefecto:
         break;

@@ -3,6 +3,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/datos/datasource.h"
+#include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/modal.h"
 #include "qvlib/ExportacionExcell.h"
 
@@ -27,6 +28,21 @@ void ExportarExcel(db::DataSource *Fuente)
     prepararVentana(Ventana);
     Ventana.Inicializar(Fuente);
     VentanaModal.exec();
+}
+
+void ExportarExcel(ui::DBGrid *Rejilla)
+{
+    db::DataSet *datos = Rejilla->dataSet();
+    if (datos) {
+        for (const ui::GridColumn &c : Rejilla->columns()) {
+            db::Field *f = datos->findField(c.fieldName);
+            if (!f || f->displayLabel() != f->fieldName() || c.title.trimmed().isEmpty()) continue;
+            QString titulo = c.title;
+            titulo.replace(QLatin1Char('~'), QLatin1Char(' '));
+            f->setDisplayLabel(titulo.simplified());
+        }
+    }
+    ExportarExcel(Rejilla->dataSource());
 }
 
 void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo)

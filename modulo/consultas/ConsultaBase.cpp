@@ -327,8 +327,9 @@ void TFormConsultaBase::showEvent(QShowEvent *e)
 void TFormConsultaBase::AgregarABarra(QWidget *Control)
 {
     auto *capa = static_cast<QHBoxLayout *>(FBarra->layout());
-    // After the four buttons, before the title.
-    capa->insertWidget(4, Control);
+    // After the four buttons and the controls added before it, before the title,
+    // so that they read in the order the window adds them.
+    capa->insertWidget(4 + FAgregadosBarra++, Control);
 }
 
 QWidget *TFormConsultaBase::AgregarPestana(const QString &Nombre, const QString &Titulo)
@@ -712,7 +713,7 @@ void TFormConsultaBase::SpeedButtonListadoConsultaClick()
     ImprimirListadoTipo(TipoListado(), 0, this);
 }
 
-void TFormConsultaBase::BotonExcelClick() { ExportarExcel(&FFuente); }
+void TFormConsultaBase::BotonExcelClick() { ExportarExcel(qvDBGridConsulta); }
 
 void TFormConsultaBase::SpeedButtonCerrarClick() { VolverFormularioAnterior(this); }
 

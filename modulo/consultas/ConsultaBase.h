@@ -213,6 +213,7 @@ private:
     bool FConTotal = false;
     bool FPreparada = false;
     QWidget *FBarra = nullptr;
+    int FAgregadosBarra = 0;  // controls a window added after the four buttons
     std::vector<std::unique_ptr<TGrupoCodigos>> FCodigos;
     std::vector<std::unique_ptr<TGrupoFechas>> FFechas;
     std::vector<std::unique_ptr<TGrupoNumeros>> FNumeros;

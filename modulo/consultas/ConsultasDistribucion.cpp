@@ -457,7 +457,7 @@ void TFormConsultasDistribucion::ExcelClick()
         for (db::Field *f : q.fields()) f->setVisible(true);
     };
     try {
-        ExportarExcel(&DatosComunes->dsConsultasDistribucion);
+        ExportarExcel(qvDBGridConsulta);
     } catch (...) {
         mostrarTodos();
         throw;

@@ -402,6 +402,8 @@ void TFormConsultasDistribucionOrden::SpeedButton2Click()
     SinMarcar([&] { FLista->Releer({id}); });
     FLista->MarcarModificada();
     l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id);
+    // The card may have taken the address off this form or route: the total follows.
+    ContarDirecciones();
 }
 
 void TFormConsultasDistribucionOrden::SpeedButton5Click()
@@ -479,7 +481,7 @@ void TFormConsultasDistribucionOrden::SpeedButton7Click()
 void TFormConsultasDistribucionOrden::BotonExcelClick()
 {
     if (Filas().isEditing()) Filas().post();
-    ExportarExcel(&DatosComunes->dsRxDireccionesRutaOrden);
+    ExportarExcel(qvDBGridConsulta);
 }
 
 void TFormConsultasDistribucionOrden::SpeedButtonCerrarClick()

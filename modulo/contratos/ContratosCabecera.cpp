@@ -18,6 +18,7 @@
 
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,11 +88,15 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
     g->addWidget(DBTextTipoContrato, 0, 2);
     qvDBEditCodigo = new TqvDBEdit(this);
     qvDBEditCodigo->setObjectName(QStringLiteral("qvDBEditCodigo"));
-    qvDBEditCodigo->setMaximumWidth(130);
+    // Room for a whole code of the contract list's width.
+    qvDBEditCodigo->setMinimumWidth(qvDBEditCodigo->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
+    qvDBEditCodigo->setMaximumWidth(std::max(130, qvDBEditCodigo->minimumWidth()));
     etiquetaDe(qvDBEditCodigo, "Código:", 0, 3);
     g->addWidget(qvDBEditCodigo, 0, 4);
     qvDBEditNombreContrato = new TqvDBEdit(this);
     qvDBEditNombreContrato->setObjectName(QStringLiteral("qvDBEditNombreContrato"));
+    // A contract's name reads whole at the start size, not as its first letters.
+    qvDBEditNombreContrato->setMinimumWidth(qvDBEditNombreContrato->fontMetrics().averageCharWidth() * 20);
     etiquetaDe(qvDBEditNombreContrato, "Nombre:", 0, 5);
     g->addWidget(qvDBEditNombreContrato, 0, 6, 1, 3);
     BotonBuscarContrato = new TqvBoton(this);
@@ -137,69 +142,82 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
     DBTextLineaProducto->setObjectName(QStringLiteral("DBTextLineaProducto"));
     g->addWidget(DBTextLineaProducto, 1, 7, 1, 3);
 
-    // Row 2: signature, cancellation and the data dialogs.
+    // Row 2: signature and cancellation, a row of its own so that its captions
+    // do not widen the columns of the rows above.
+    auto *fechas = new QHBoxLayout;
+    fechas->setSpacing(6);
+    auto etiquetaFila = [&](const QString &texto) {
+        auto *l = new QLabel(texto, this);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        fechas->addWidget(l);
+        return l;
+    };
     DBText3 = new TDBText(this);
     DBText3->setObjectName(QStringLiteral("DBText3"));
-    Etiqueta(g, QStringLiteral("Fecha Firma:"), 2, 0);
-    g->addWidget(DBText3, 2, 1);
+    etiquetaFila(QStringLiteral("Fecha Firma:"));
+    fechas->addWidget(DBText3);
     DBTextCancelado = new TDBText(this);
     DBTextCancelado->setObjectName(QStringLiteral("DBTextCancelado"));
     DBTextCancelado->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0); font-weight: bold;"));
     DBTextCancelado->setCursor(Qt::PointingHandCursor);
-    g->addWidget(DBTextCancelado, 2, 2);
+    fechas->addWidget(DBTextCancelado, 1);
     DBText4 = new TDBText(this);
     DBText4->setObjectName(QStringLiteral("DBText4"));
-    Etiqueta(g, QStringLiteral("Fecha Cancelación:"), 2, 3);
-    g->addWidget(DBText4, 2, 4);
-    LabelCanceladoPeriodo = new QLabel(QStringLiteral("Cancelado en Periodo: "), this);
+    etiquetaFila(QStringLiteral("Fecha Cancelación:"));
+    fechas->addWidget(DBText4, 1);
+    LabelCanceladoPeriodo = etiquetaFila(QStringLiteral("Cancelado en Periodo: "));
     LabelCanceladoPeriodo->setObjectName(QStringLiteral("LabelCanceladoPeriodo"));
-    LabelCanceladoPeriodo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    g->addWidget(LabelCanceladoPeriodo, 2, 5);
     DBTextPeriodoCancelado = new TDBText(this);
     DBTextPeriodoCancelado->setObjectName(QStringLiteral("DBTextPeriodoCancelado"));
-    g->addWidget(DBTextPeriodoCancelado, 2, 6);
-    BotonVerDatos = new QPushButton(QStringLiteral("Ver Datos"), this);
-    BotonVerDatos->setObjectName(QStringLiteral("BotonVerDatos"));
-    g->addWidget(BotonVerDatos, 2, 7);
-    BotonVerVencimientos = new QPushButton(QStringLiteral("Histórico Vencimientos"), this);
-    BotonVerVencimientos->setObjectName(QStringLiteral("BotonVerVencimientos"));
-    g->addWidget(BotonVerVencimientos, 2, 8, 1, 2);
+    fechas->addWidget(DBTextPeriodoCancelado, 1);
+    g->addLayout(fechas, 2, 0, 1, 10);
     g->setColumnStretch(2, 2);
     g->setColumnStretch(6, 2);
     g->setColumnStretch(7, 2);
     g->setColumnStretch(8, 2);
 
-    // The period box.
+    // Row 3: the period with its actions, and the data dialogs. A row of their
+    // own keeps the record within the width of the start size.
     auto *periodo = new QWidget(this);
     periodo->setObjectName(QStringLiteral("PanelPeriodo"));
-    auto *gp = new QGridLayout(periodo);
-    gp->setContentsMargins(12, 0, 0, 0);
+    auto *gp = new QHBoxLayout(periodo);
+    gp->setContentsMargins(0, 0, 0, 0);
+    gp->setSpacing(4);
     auto *etPeriodo = new QLabel(QStringLiteral("Periodo:"), periodo);
-    gp->addWidget(etPeriodo, 0, 0);
+    gp->addWidget(etPeriodo);
     ANIO = new TqvDBEdit(periodo);
     ANIO->setObjectName(QStringLiteral("ANIO"));
     ANIO->setReadOnly(true);
-    ANIO->setMaximumWidth(70);
+    // Room for a period label whole ("2026", "2026/27").
+    ANIO->setMinimumWidth(ANIO->fontMetrics().horizontalAdvance(QStringLiteral("0000/00")) + 16);
+    ANIO->setMaximumWidth(ANIO->minimumWidth() + 20);
     ANIO->setAlignment(Qt::AlignCenter);
     ANIO->setToolTip(QStringLiteral("Ctrl + y Ctrl - para cambiar el periodo"));
     ANIO->SetEtiqueta1(etPeriodo);
     ANIO->installEventFilter(this);
-    gp->addWidget(ANIO, 0, 1);
+    gp->addWidget(ANIO);
     qvBotonListaAnios = new TqvBoton(periodo);
     qvBotonListaAnios->setObjectName(QStringLiteral("qvBotonListaAnios"));
     qvBotonListaAnios->SetCaption(QStringLiteral("▼"));
     qvBotonListaAnios->setToolTip(QStringLiteral("Lista de Periodos"));
     qvBotonListaAnios->setFixedWidth(24);
-    gp->addWidget(qvBotonListaAnios, 0, 2);
+    gp->addWidget(qvBotonListaAnios);
     qvBoton1 = BotonAyudaPequeno(periodo, QStringLiteral("qvBoton1"));
-    gp->addWidget(qvBoton1, 0, 3);
+    gp->addWidget(qvBoton1);
     BotonAnioNuevo = new QPushButton(QStringLiteral("Nuevo Año"), periodo);
     BotonAnioNuevo->setObjectName(QStringLiteral("BotonAnioNuevo"));
-    gp->addWidget(BotonAnioNuevo, 1, 0, 1, 2);
+    gp->addWidget(BotonAnioNuevo);
     BotonAnioBorrar = new QPushButton(QStringLiteral("Borrar Año"), periodo);
     BotonAnioBorrar->setObjectName(QStringLiteral("BotonAnioBorrar"));
-    gp->addWidget(BotonAnioBorrar, 1, 2, 1, 2);
-    raiz->addWidget(periodo, 0, Qt::AlignTop);
+    gp->addWidget(BotonAnioBorrar);
+    gp->addStretch(1);
+    BotonVerDatos = new QPushButton(QStringLiteral("Ver Datos"), periodo);
+    BotonVerDatos->setObjectName(QStringLiteral("BotonVerDatos"));
+    gp->addWidget(BotonVerDatos);
+    BotonVerVencimientos = new QPushButton(QStringLiteral("Histórico Vencimientos"), periodo);
+    BotonVerVencimientos->setObjectName(QStringLiteral("BotonVerVencimientos"));
+    gp->addWidget(BotonVerVencimientos);
+    g->addWidget(periodo, 3, 0, 1, 10);
 
     // The period list floats over the window, under the period.
     PanelListaAnios = new QWidget(&v_);
@@ -505,8 +523,16 @@ void TCabeceraContrato::qvBotonListaAniosClick() {
     db::DataSet &l = D().qListaAnios;
     const int n = l.active() ? l.recordCount() : 0;
     const bool barra = n >= 11;
-    PanelListaAnios->setFixedWidth(barra ? 86 : 66);
     qvDBGridListaAnios->setVerticalScrollBarPolicy(barra ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // The design's widths, or more where the grid's indicator and its column ask
+    // for it: a period reads whole ("2026", not "202").
+    const QHeaderView *vertical = qvDBGridListaAnios->verticalHeader();
+    const int titulo = QFontMetrics(qvDBGridListaAnios->titleFont()).horizontalAdvance(QStringLiteral("Periodo")) + 8;
+    const int columnas = std::max(qvDBGridListaAnios->horizontalHeader()->length(), titulo) +
+                         (vertical->isHidden() ? 0 : vertical->sizeHint().width()) +
+                         2 * qvDBGridListaAnios->frameWidth() + 2 +
+                         (barra ? qvDBGridListaAnios->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+    PanelListaAnios->setFixedWidth(std::max(barra ? 86 : 66, columnas));
     const int fila = qvDBGridListaAnios->verticalHeader()->defaultSectionSize();
     const int alto = qvDBGridListaAnios->horizontalHeader()->sizeHint().height() + fila * std::min(std::max(n, 1), 10) + 6;
     PanelListaAnios->setFixedHeight(alto);

@@ -40,6 +40,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 double ImporteLineaConcepto(double Precio, double Cantidad, double Descuento) {
     return Precio * Cantidad - Descuento * (Precio * Cantidad / 100.0);
 }
@@ -240,7 +242,9 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     ga->setColumnStretch(2, 1);
     gf->addWidget(PanelArticuloPrincipal, 3, 0, 1, 5);
     gf->setRowStretch(4, 1);
-    arriba->addWidget(grupoFacturar, 1);
+    FilaGrupos = new QBoxLayout(QBoxLayout::LeftToRight);
+    arriba->addLayout(FilaGrupos, 1);
+    FilaGrupos->addWidget(grupoFacturar, 1);
 
     // ---- the delivery note
     auto *grupoAlbaran = new QGroupBox(QStringLiteral("Albarán"), this);
@@ -274,7 +278,7 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     gb->addWidget(qvDBEditNombreCartera, 3, 1, 1, 2);
     gb->setColumnStretch(2, 1);
     gb->setRowStretch(4, 1);
-    arriba->addWidget(grupoAlbaran, 1);
+    FilaGrupos->addWidget(grupoAlbaran, 1);
 
     // ---- concepts and technical notes
     PageControlConceptos = new ui::TabPages(this);
@@ -557,6 +561,17 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     wwDBRichEdit1->alEntrar = [this] { wwDBRichEdit1Enter(); };
     wwDBRichEdit1->alSalir = [this] { wwDBRichEdit1Exit(); };
     RadioGroupAlFacturarChange();
+}
+
+void TPestanaConceptos::AcomodarGrupos(int Ancho) {
+    if (!FilaGrupos || FilaGrupos->count() < 2) return;
+    int enFila = 0;
+    for (const char *g : {"GroupBoxPeriodo", "GroupBoxFacturacion", "GroupBoxAlbaran"})
+        if (auto *w = findChild<QWidget *>(QLatin1String(g))) enFila += w->minimumSizeHint().width();
+    const QMargins m = layout()->contentsMargins();
+    enFila += m.left() + m.right() + 2 * std::max(0, FilaGrupos->spacing()) + 12;
+    const auto sentido = Ancho >= enFila ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (FilaGrupos->direction() != sentido) FilaGrupos->setDirection(sentido);
 }
 
 TPestanaConceptos::~TPestanaConceptos() {

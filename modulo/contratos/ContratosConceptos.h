@@ -41,11 +41,17 @@ class Field;
 // double precision, not rounded.
 double ImporteLineaConcepto(double Precio, double Cantidad, double Descuento);
 
+class QBoxLayout;
+
 class TPestanaConceptos : public QWidget {
     Q_OBJECT
 public:
     explicit TPestanaConceptos(TFormMantenimientoContratos &Ventana);
     ~TPestanaConceptos() override;
+    // The billing and delivery-note groups beside the period where Ancho holds
+    // the three, under each other beside it where it does not.
+    void AcomodarGrupos(int Ancho);
+    QBoxLayout *FilaGrupos = nullptr;
 
     // ---- period fields
     TqvDBDateTimePicker *DateTimePickerFechaInicio = nullptr, *DateTimePickerFechaFin = nullptr;

@@ -238,6 +238,17 @@ void TFormMantenimientoContratos::ConstruirFicha() {
     desplazable->setWidget(contenido);
     connect(PageControlDatos, &ui::TabPages::pageChanged, this,
             [this](int i, bool) { ui::guard([&] { PageControlDatosChange(i); }); });
+    // Only the tab shown asks for its room: a tall address card or a wide data
+    // tab does not push the other tabs out of the window.
+    auto tamanoPestanas = [this](int actual) {
+        for (int i = 0; i < PageControlDatos->count(); ++i)
+            PageControlDatos->widget(i)->setSizePolicy(i == actual ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                                       i == actual ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    };
+    connect(PageControlDatos, &QTabWidget::currentChanged, this, tamanoPestanas);
+    tamanoPestanas(PageControlDatos->currentIndex());
+    vistaFicha_ = desplazable->viewport();
+    vistaFicha_->installEventFilter(this);
 
     TabSheetEnvios = new TPestanaEnvios(*this);
     PageControl->addTab(TabSheetEnvios, QStringLiteral(" Envios"));
@@ -300,6 +311,12 @@ void TFormMantenimientoContratos::Configurar() {
     Cabecera->UltimoTipoContrato.clear();
     vigiaRx_.Vigilar(&d.dsRxContratosCabecera, QStringLiteral("IDCONTRATOSCABECERA"), [this] { qvDBEditRXChange(); });
     vigiaFicha_.Vigilar(&d.dsContratosFicha, QStringLiteral("IDCONTRATOSFICHA"), [this] { qvDBEditFichaChangeChange(); });
+}
+
+bool TFormMantenimientoContratos::eventFilter(QObject *o, QEvent *e) {
+    if (o == vistaFicha_ && e->type() == QEvent::Resize)
+        ui::guard([&] { TabSheetDatos->AcomodarGrupos(vistaFicha_->width()); });
+    return TFormMantenimientoFacturacion::eventFilter(o, e);
 }
 
 // ---------------------------------------------------------------- show and close

@@ -113,6 +113,7 @@ public:
 protected:
     void FormShow() override;
     void FormCloseContratos();
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void ConstruirLista();
@@ -123,6 +124,7 @@ private:
     bool cerrando_ = false;
     TVigiaCampo vigiaRx_, vigiaFicha_;
     QStackedLayout *pilaListas_ = nullptr;
+    QWidget *vistaFicha_ = nullptr;  // the record's viewport, whose width the data tab follows
 };
 
 void RegistrarMantenimientoContratos();

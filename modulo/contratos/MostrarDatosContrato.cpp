@@ -126,6 +126,9 @@ void TFormMostrarDatos::showEvent(QShowEvent *e) {
 
 void TFormMostrarDatos::MostrarEstado(bool Cancelado) {
     BotonCancelar->setText(Cancelado ? QStringLiteral("DesCancelar") : QStringLiteral("Cancelar"));
+    // Beside "Cerrar" the caption alone reads as closing the dialog: the hint says what it does.
+    BotonCancelar->setToolTip(Cancelado ? QStringLiteral("Deshacer la cancelación del contrato")
+                                        : QStringLiteral("Cancelar el contrato"));
     PanelCancelado->setVisible(Cancelado);
     if (Cancelado) {
         TqvIBQuery &q = D().qPeriodoCancelado;

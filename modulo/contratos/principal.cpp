@@ -128,6 +128,8 @@ QWidget[skinTarvo="true"] { font-family: "DejaVu Sans"; }
 QDialog[skinTarvo="true"], QFrame[skinTarvo="true"][frameShape="0"] { background-color: #e9f1f7; }
 QPushButton[skinTarvo="true"], QToolButton[skinTarvo="true"] {
   background-color: #d3e4f0; color: #10334d; border: 1px solid #7aa7c7; border-radius: 3px; padding: 3px 10px; }
+QToolButton[skinTarvo="true"] { padding: 1px 2px; }
+QToolButton#FButton[skinTarvo="true"] { padding: 0px; }
 QPushButton[skinTarvo="true"]:hover, QToolButton[skinTarvo="true"]:hover { background-color: #bcd7ea; }
 QPushButton[skinTarvo="true"]:pressed, QToolButton[skinTarvo="true"]:pressed { background-color: #9dc3de; }
 QPushButton[skinTarvo="true"]:disabled, QToolButton[skinTarvo="true"]:disabled { color: #8a9aa6; background-color: #e3e9ee; }
@@ -254,6 +256,7 @@ TFormPrincipalFacturacion::TFormPrincipalFacturacion(QWidget *parent) : QMainWin
     RegistroVentanas::instancia().AlCambiar(this, [this] { ActualizarElementos(); });
     ActualizarElementos();
     AplicarSkin(this);
+    qApp->installEventFilter(this);
 }
 
 TFormPrincipalFacturacion::~TFormPrincipalFacturacion() {
@@ -1063,6 +1066,26 @@ void TFormPrincipalFacturacion::AplicarSkin(QWidget *ventana) {
         w->style()->unpolish(w);
         w->style()->polish(w);
     }
+    // The drawn buttons paint themselves: those of the default colour take the
+    // skin's, or they read as a text field beside the skinned buttons.
+    const QColor normal = QPalette().color(QPalette::Button);
+    for (TqvBoton *b : ventana->findChildren<TqvBoton *>()) {
+        if (b->property("tag").toInt() == kTagSinSkin || b->Color() != normal) continue;
+        b->SetColor(QColor(0xd3, 0xe4, 0xf0));
+        b->SetShadowColor(QColor(0x7a, 0xa7, 0xc7));
+    }
+}
+
+bool TFormPrincipalFacturacion::eventFilter(QObject *objeto, QEvent *evento) {
+    // A dialog of the program, whoever made it, wears the skin of the windows it
+    // is opened from; each one once, when it is first shown.
+    if (evento->type() == QEvent::Show) {
+        auto *dialogo = qobject_cast<QDialog *>(objeto);
+        if (dialogo && dialogo->isWindow() && !dialogo->property(kPropiedadSkin).toBool() &&
+            dialogo->property("tag").toInt() != kTagSinSkin)
+            AplicarSkin(dialogo);
+    }
+    return QMainWindow::eventFilter(objeto, evento);
 }
 
 // ---------------------------------------------------------------------------

@@ -150,6 +150,8 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    // Skins each modal dialog as it is shown, as the embedded windows are.
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void CrearPanelLateral();

@@ -31,13 +31,14 @@
 
 namespace {
 
-// The three outputs, "Impresora" chosen; each button named for the window script.
+// The three outputs, "Impresora" chosen, or "Pantalla" on a machine without a
+// printer; each button named for the window script.
 void RellenarSalidas(TqvRadioGroup &Grupo) {
     Grupo.setItems({QStringLiteral("Pantalla"), QStringLiteral("Impresora"), QStringLiteral("E-Mail")});
     const char *nombres[] = {"RadioPantalla", "RadioImpresora", "RadioEMail"};
     for (int i = 0; i < 3; ++i)
         if (QRadioButton *b = Grupo.button(i)) b->setObjectName(QLatin1String(nombres[i]));
-    Grupo.setItemIndex(1);
+    Grupo.setItemIndex(sys::printerNames().isEmpty() ? 0 : 1);
 }
 
 }  // namespace

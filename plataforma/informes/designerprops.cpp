@@ -298,7 +298,12 @@ void PropertyEditor::showElement(int bi, int ei)
         fld->setEditable(true);
         fld->addItems(fieldNames(bind.find(e.dataSet)));
         fld->setCurrentText(e.field);
-        connect(ds, &QComboBox::activated, this, [ds, change] {
+        connect(ds, &QComboBox::activated, this, [this, ds, fld, change] {
+            // The field list follows the data chosen; the field typed stays as it is.
+            const QString campo = fld->currentText();
+            fld->clear();
+            fld->addItems(fieldNames(owner_->options().bindings.find(ds->currentText())));
+            fld->setCurrentText(campo);
             change(QStringLiteral("Datos"), [t = ds->currentText()](Element &el) { el.dataSet = t; });
         });
         connect(fld, &QComboBox::activated, this, [fld, change] {

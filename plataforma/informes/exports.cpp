@@ -4,7 +4,10 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QDate>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -64,6 +67,37 @@ struct Grid {
     int rows = 0;
 };
 
+// The lines of one page: each a vertical position and its text items, left to right.
+struct PageLine {
+    double y;
+    std::vector<const Item *> items;
+};
+
+std::vector<PageLine> linesOf(const DocPage &p)
+{
+    std::vector<const Item *> texts;
+    for (const Item &it : p.items)
+        if (it.kind == ItemKind::Text && !it.text.isEmpty()) texts.push_back(&it);
+    std::stable_sort(texts.begin(), texts.end(), [](const Item *a, const Item *b) {
+        if (std::fabs(a->origin.y() - b->origin.y()) > 0.5) return a->origin.y() < b->origin.y();
+        return a->origin.x() < b->origin.x();
+    });
+    std::vector<PageLine> lines;
+    for (const Item *t : texts) {
+        if (lines.empty() || std::fabs(t->origin.y() - lines.back().y) > 0.5) lines.push_back({t->origin.y(), {}});
+        lines.back().items.push_back(t);
+    }
+    return lines;
+}
+
+// A line by its place on the page and its texts.
+QString lineKey(const PageLine &l)
+{
+    QString k = QString::number(std::llround(l.y * 2));
+    for (const Item *t : l.items) k += QLatin1Char('\x1f') + QString::number(std::llround(t->rect.left())) + QLatin1Char('=') + t->text;
+    return k;
+}
+
 Grid gridOf(const Document &doc)
 {
     Grid g;
@@ -73,24 +107,51 @@ Grid gridOf(const Document &doc)
             if (it.kind == ItemKind::Text && !it.text.isEmpty()) colIndex.insert(std::llround(it.rect.left()), 0);
     int n = 0;
     for (auto it = colIndex.begin(); it != colIndex.end(); ++it) it.value() = n++;
-    for (const DocPage &p : doc.pages) {
-        std::vector<const Item *> texts;
-        for (const Item &it : p.items)
-            if (it.kind == ItemKind::Text && !it.text.isEmpty()) texts.push_back(&it);
-        std::stable_sort(texts.begin(), texts.end(), [](const Item *a, const Item *b) {
-            if (std::fabs(a->origin.y() - b->origin.y()) > 0.5) return a->origin.y() < b->origin.y();
-            return a->origin.x() < b->origin.x();
-        });
-        double lineY = -1e9;
-        for (const Item *t : texts) {
-            if (std::fabs(t->origin.y() - lineY) > 0.5) {
-                lineY = t->origin.y();
-                ++g.rows;
-            }
-            g.cells.push_back({g.rows - 1, colIndex.value(std::llround(t->rect.left())), t->text});
+    std::vector<std::vector<PageLine>> pages;
+    for (const DocPage &p : doc.pages) pages.push_back(linesOf(p));
+    // A line that every page repeats at the same place (a page header or footer)
+    // is written once, where the first page has it.
+    QSet<QString> repeated;
+    if (pages.size() >= 2) {
+        for (const PageLine &l : pages.front()) repeated.insert(lineKey(l));
+        for (size_t i = 1; i < pages.size(); ++i) {
+            QSet<QString> here;
+            for (const PageLine &l : pages[i]) here.insert(lineKey(l));
+            repeated.intersect(here);
+        }
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        for (const PageLine &l : pages[i]) {
+            if (i > 0 && repeated.contains(lineKey(l))) continue;
+            ++g.rows;
+            for (const Item *t : l.items) g.cells.push_back({g.rows - 1, colIndex.value(std::llround(t->rect.left())), t->text});
         }
     }
     return g;
+}
+
+// A Spanish number of the report ("1.234,56", "-3,5", "1584") as a number with
+// its decimals; codes with leading zeros ("007") stay texts.
+bool spanishNumber(const QString &text, double *value, int *decimals)
+{
+    static const QRegularExpression re(QStringLiteral("^-?(0|[1-9]\\d{0,2}(\\.\\d{3})+|[1-9]\\d*)(,(\\d+))?$"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch()) return false;
+    QString plain = text.trimmed();
+    plain.remove(QLatin1Char('.'));
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    *value = plain.toDouble(&ok);
+    *decimals = static_cast<int>(m.captured(4).size());
+    return ok;
+}
+
+bool spanishDate(const QString &text, QDate *date)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$"));
+    if (!re.match(text.trimmed()).hasMatch()) return false;
+    *date = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    return date->isValid();
 }
 
 void writeSpreadsheet(const Document &doc, const QString &path)
@@ -104,9 +165,34 @@ void writeSpreadsheet(const Document &doc, const QString &path)
     if (!book) throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     const Grid g = gridOf(doc);
+    // Numbers and dates are written as such, with the report's decimals and the Spanish date.
+    lxw_format *fecha = workbook_add_format(book);
+    format_set_num_format(fecha, "dd/mm/yyyy");
+    QMap<int, lxw_format *> numeros;
+    auto formatoNumero = [&](int decimales) {
+        if (!numeros.contains(decimales)) {
+            lxw_format *f = workbook_add_format(book);
+            const QByteArray mascara = decimales > 0 ? "#,##0." + QByteArray(decimales, '0') : QByteArray("#,##0");
+            format_set_num_format(f, mascara.constData());
+            numeros.insert(decimales, f);
+        }
+        return numeros.value(decimales);
+    };
     for (const Grid::Cell &c : g.cells) {
         if (c.row > 1048575 || c.col > 16383) continue;
-        worksheet_write_string(sheet, static_cast<lxw_row_t>(c.row), static_cast<lxw_col_t>(c.col), c.text.toUtf8().constData(), nullptr);
+        const auto fila = static_cast<lxw_row_t>(c.row);
+        const auto col = static_cast<lxw_col_t>(c.col);
+        double valor = 0;
+        int decimales = 0;
+        QDate dia;
+        if (spanishNumber(c.text, &valor, &decimales)) {
+            worksheet_write_number(sheet, fila, col, valor, formatoNumero(decimales));
+        } else if (spanishDate(c.text, &dia)) {
+            lxw_datetime dt{dia.year(), dia.month(), dia.day(), 0, 0, 0};
+            worksheet_write_datetime(sheet, fila, col, &dt, fecha);
+        } else {
+            worksheet_write_string(sheet, fila, col, c.text.toUtf8().constData(), nullptr);
+        }
     }
     if (workbook_close(book) != LXW_NO_ERROR)
         throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
@@ -222,6 +308,19 @@ const QList<FormatInfo> &exportFormats()
         {ExportFormat::Wmf, QStringLiteral("Dibujo SVG (*.svg)"), QStringLiteral("svg")},
     };
     return table;
+}
+
+QList<int> offeredFormatRows()
+{
+    QList<int> rows;
+    QStringList seen;
+    const auto &t = exportFormats();
+    for (int i = 0; i < t.size(); ++i) {
+        if (seen.contains(t[i].description)) continue;
+        seen << t[i].description;
+        rows << i;
+    }
+    return rows;
 }
 
 ExportFormat formatForIndex(int index)

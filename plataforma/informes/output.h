@@ -57,6 +57,9 @@ struct FormatInfo {
     QString extension;    // written, without the dot
 };
 const QList<FormatInfo> &exportFormats();
+// The rows of exportFormats() that a save dialog offers: each description once
+// (the GIF and the two metafile rows write a PNG and an SVG, like others).
+QList<int> offeredFormatRows();
 // By the index of the settings (0 our own prepared format, 2 PDF, ...); an
 // index out of range gives PDF.
 ExportFormat formatForIndex(int index);

@@ -58,6 +58,16 @@ public:
         setFocusPolicy(Qt::StrongFocus);
     }
 
+    // The page keys turn pages: the scroll area round the page would take them to scroll.
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) {
+            QCoreApplication::sendEvent(owner_, e);
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+
     // The page's size on the screen at the zoom factor.
     QSize pageSize(double zoom) const
     {
@@ -385,14 +395,18 @@ QString PreviewWindow::saveAs()
         showWarning(QStringLiteral("Aviso"), QString::fromUtf8(kNoSave));
         return {};
     }
+    // Each format once; the one preselected by the settings' row, or the first row that writes the same.
+    const QList<int> rows = offeredFormatRows();
     QStringList filters;
-    for (const FormatInfo &f : exportFormats()) filters << f.description;
-    const int selected = std::clamp(options_.saveFormatIndex, 0, static_cast<int>(filters.size()) - 1);
+    for (int row : rows) filters << exportFormats()[row].description;
+    const auto &all = exportFormats();
+    const int settingsRow = std::clamp(options_.saveFormatIndex, 0, static_cast<int>(all.size()) - 1);
+    const int selected = std::max(0, static_cast<int>(filters.indexOf(all[settingsRow].description)));
     QString proposed = QFileInfo(options_.fileName).completeBaseName();
     if (proposed.isEmpty()) proposed = doc_->title;
     const FileChoice c = askFile(this, QStringLiteral("Guardar Informe"), filters, selected, proposed, true);
     if (c.path.isEmpty()) return {};
-    const ExportFormat format = exportFormats()[c.filter].format;
+    const ExportFormat format = exportFormats()[rows.value(c.filter, 0)].format;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const QStringList written = exportDocument(*doc_, c.path, format);

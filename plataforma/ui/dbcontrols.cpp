@@ -103,6 +103,9 @@ void DBLineEdit::showField()
         const bool editText = hasFocus() && link_.editing();
         setText(editText ? f->text() : f->displayText());
         if (f->dataType() == db::FieldType::String && f->size() > 0) setMaxLength(f->size());
+        // A text longer than the edit is read from its start while it is not being typed in
+        // (setting the length puts the cursor at the end again).
+        if (!hasFocus()) setCursorPosition(0);
     }
     setReadOnly(link_.bound() && !link_.canModify());
     showing_ = false;
@@ -205,6 +208,8 @@ void DBLineEdit::focusOutEvent(QFocusEvent *e)
         if (!link_.modified()) showField();
     }
     QLineEdit::focusOutEvent(e);
+    // Left, a text longer than the edit is read from its start again.
+    if (!hasFocus()) setCursorPosition(0);
 }
 
 // ================================================================ DBMemo

@@ -196,8 +196,10 @@ TEST(QvFormContainerAlineacion, CodigosDeAlineacion)
                           Caso{9, QRect(0, 0, 300, 200)}}) {
         EXPECT_EQ(GeometriaEmbebida(AlineacionDeCodigo(c.codigo), area, propia), c.esperada) << c.codigo;
     }
-    // Centred in a smaller container, its top left stays in view.
-    EXPECT_EQ(GeometriaEmbebida(afCentro, QSize(200, 100), propia), QRect(0, 0, 300, 200));
+    // Centred in a smaller container, it takes the container's size on the side
+    // that does not fit and stays centred on the other: nothing lies out of reach.
+    EXPECT_EQ(GeometriaEmbebida(afCentro, QSize(200, 100), propia), QRect(0, 0, 200, 100));
+    EXPECT_EQ(GeometriaEmbebida(afCentro, QSize(200, 600), propia), QRect(0, 200, 200, 200));
 }
 
 TEST_F(QvFormContainer, LaAlineacionSeAplicaYSigueAlContenedor)

@@ -5,6 +5,7 @@
 #include "plataforma/datos/datasource.h"
 #include "plataforma/datos/memorydataset.h"
 #include "plataforma/sistema/inifile.h"
+#include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/ExportacionExcell.h"
 #include "tests/fixture/fixture.h"
@@ -116,6 +117,36 @@ TEST_F(VariosExcel, SobreUnaFuenteExportaLasColumnasElegidasYAbreElLibroEsperand
     QFile abierto(nota);
     ASSERT_TRUE(abierto.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(abierto.readAll()).trimmed(), QFileInfo(fichero).absoluteFilePath());
+}
+
+// Over a grid, the columns are offered by the titles the grid shows, not by the
+// field names of a query (a field with a caption of its own keeps it).
+TEST_F(VariosExcel, SobreUnaRejillaOfreceLosTitulosDeSusColumnas)
+{
+    db::MemoryDataSet consulta;
+    consulta.addField("NOMBRECLIENTE", db::FieldType::String, db::FieldKind::Data, 40);
+    consulta.addField("BORRADO", db::FieldType::Integer);
+    consulta.addField("IMPORTE", db::FieldType::Float)->setDisplayLabel("Importe");
+    consulta.open();
+    db::DataSource fuente(&consulta);
+    ui::DBGrid rejilla;
+    rejilla.setDataSource(&fuente);
+    ui::GridColumn nombre, borrado, importe;
+    nombre.fieldName = "NOMBRECLIENTE";
+    nombre.title = "Nombre~Cliente";
+    borrado.fieldName = "BORRADO";
+    borrado.title = "Borrado";
+    importe.fieldName = "IMPORTE";
+    importe.title = "Total";
+    rejilla.setColumns({nombre, borrado, importe});
+    QStringList disponibles;
+    VentanaModal modal([&](QWidget *w) {
+        if (auto *v = qobject_cast<TFormExportacionExcell *>(w)) disponibles = v->TitulosDisponibles();
+        w->close();
+    });
+    ExportarExcel(&rejilla);
+    ASSERT_TRUE(modal.inspeccionado());
+    EXPECT_EQ(disponibles, (QStringList{"Nombre Cliente", "Borrado", "Importe"}));
 }
 
 TEST_F(VariosExcel, SobreUnConjuntoConPrefijoGuardaLasColumnasConLaPeticionDeTexto)

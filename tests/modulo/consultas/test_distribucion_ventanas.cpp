@@ -227,6 +227,21 @@ TEST_F(VentanasDistribucion, LaFichaYAnadirDejanLaListaAlDia)
     EXPECT_FALSE(ventana_->DatosModificadosSN());
 }
 
+// The card takes an address to another distribution form: it leaves the list's total.
+TEST_F(VentanasDistribucion, LaFichaQueCambiaLaFormaDejaElTotalAlDia)
+{
+    Abrir(ElegirFurgoneta);
+    const int antes = total();
+    ASSERT_GT(antes, 1);
+    l().first();
+    CuandoSeAbra<TFormFichaDireccionEnvio>([this](TFormFichaDireccionEnvio &f) {
+        comunes_->tEnvio.fieldByName("IDFORMADISTRIBUCION").setValue(902);
+        f.BitBtnAceptar->click();
+    });
+    ventana_->Button2->click();
+    EXPECT_EQ(total(), antes - 1);
+}
+
 TEST_F(VentanasDistribucion, F3AbreLasObservacionesEnGrande)
 {
     Abrir(ElegirFurgoneta);

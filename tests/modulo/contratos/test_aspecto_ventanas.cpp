@@ -1,8 +1,11 @@
 // What a user sees: every registered window, opened from its menu over a fresh
-// demo database offscreen, at the size it takes in the container. Nothing it
-// shows may be cut: no label, button, tab or grid title wider than its room,
-// and no window smaller than its content. Each window (and each of its tabs)
-// leaves a picture under build/capturas.
+// demo database offscreen, in the container of a main window of 1024 x 720 (its
+// starting size) and of 1366 x 768. Nothing it shows may be cut: no label,
+// button, tab or grid title wider than its room, no window smaller than its
+// content, no long text of an edit shown by its end; every button lies where it
+// can be reached without scrolling sideways, and draws its icon whole. Each
+// window (and each of its tabs) leaves a picture of what the container shows
+// under build/capturas/<width>x<height>.
 #include "modulo/consultas/ConsultasVentanas.h"
 #include "modulo/consultas/MantenimientoListados.h"
 #include "modulo/consultas/ConsultasDistribucion.h"
@@ -13,6 +16,8 @@
 #include "modulo/contratos/BorrarContratos.h"
 #include "modulo/contratos/DialogoFiltrar.h"
 #include "modulo/contratos/IncongruenciasCancelacion.h"
+#include "modulo/contratos/MantenimientoCategoriasEstadisticas.h"
+#include "modulo/contratos/ContratosCabecera.h"
 #include "modulo/contratos/ContratosListaEnvios.h"
 #include "modulo/contratos/MantenimientoContratos.h"
 #include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
@@ -20,6 +25,8 @@
 #include "modulo/contratos/MantenimientoTiposContratos.h"
 #include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/pages.h"
+#include "qvlib/qvBoton.h"
+#include "qvlib/qvDBGrid.h"
 #include "qvlib/qvFormContainer.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvScan.h"
@@ -35,6 +42,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -135,11 +146,118 @@ QStringList Cortados(QWidget *ventana) {
     return fallos;
 }
 
-class AspectoVentanasTest : public PrincipalPrueba {
+// The rectangle of w, in the coordinates of vista, that a user can bring into
+// sight without scrolling sideways: every ancestor up to vista clips it, but a
+// viewport that scrolls up and down only clips it sideways.
+bool AlAlcance(QWidget *w, QWidget *vista) {
+    QRect r(w->mapTo(vista, QPoint(0, 0)), w->size());
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        const QRect area = p == vista ? p->rect() : QRect(p->mapTo(vista, QPoint(0, 0)), p->size());
+        auto *desplazable = qobject_cast<QAbstractScrollArea *>(p->parentWidget());
+        if (desplazable && desplazable->viewport() == p &&
+            desplazable->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+            // Up and down it comes into view by scrolling: it stands for the viewport's height.
+            r.setTop(area.top());
+            r.setHeight(std::min(r.height(), area.height()));
+        }
+        if (r.left() < area.left() || r.right() > area.right() || r.top() < area.top() || r.bottom() > area.bottom())
+            return false;
+        if (p == vista) break;
+    }
+    return true;
+}
+
+// The pixels the icon of b changes when b paints itself, against those its
+// pixmap at the size b asks for covers: drawn whole, the first are at least
+// nearly all of the second; squeezed by the frame or the padding, far fewer.
+bool DibujaSuIcono(QAbstractButton *b) {
+    const QIcon icono = b->icon();
+    const QSize tam = icono.actualSize(b->iconSize());
+    const QImage propio = icono.pixmap(tam).toImage().convertToFormat(QImage::Format_ARGB32);
+    int cubre = 0;
+    for (int y = 0; y < propio.height(); ++y)
+        for (int x = 0; x < propio.width(); ++x)
+            if (qAlpha(propio.pixel(x, y)) >= 128) ++cubre;
+    if (cubre == 0) return true;
+    auto pinta = [b] {
+        QImage img(b->size(), QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        b->render(&img);
+        return img;
+    };
+    const QImage con = pinta();
+    b->setIcon(QIcon());
+    const QImage sin = pinta();
+    b->setIcon(icono);
+    int cambia = 0;
+    for (int y = 0; y < con.height(); ++y)
+        for (int x = 0; x < con.width(); ++x)
+            if (con.pixel(x, y) != sin.pixel(x, y)) ++cambia;
+    return cambia * 10 >= cubre * 9;
+}
+
+// The room a line edit gives its text, as it lays it out when it paints.
+int SitioTexto(QLineEdit *e) {
+    QStyleOptionFrame op;
+    op.initFrom(e);
+    op.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &op, e) : 0;
+    QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &op, e);
+    r = r.marginsRemoved(e->textMargins());
+    return r.width() - 4;  // the edit's own margin of 2 on each side
+}
+
+// Every button of the window that a user cannot reach where it stands or whose
+// icon is not drawn whole, and every edit whose long text shows its end.
+QStringList FueraDeAlcance(QWidget *ventana, QWidget *vista) {
+    QStringList fallos;
+    const QList<QWidget *> hijos = ventana->findChildren<QWidget *>();
+    for (QWidget *w : hijos) {
+        if (!w->isVisibleTo(ventana)) continue;
+        auto *b = qobject_cast<QAbstractButton *>(w);
+        auto *q = qobject_cast<TqvBoton *>(w);
+        if ((b || q) && !qobject_cast<QTabBar *>(w->parentWidget())) {
+            const QString donde = Ruta(w, ventana);
+            const QString texto = b ? SinAtajo(b->text()) : SinAtajo(q->Caption());
+            if (w->width() <= 0 || w->height() <= 0 || !AlAlcance(w, vista))
+                fallos << QStringLiteral("fuera de alcance %1 \"%2\"").arg(donde, texto);
+            const bool marca = qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w);
+            auto *t = qobject_cast<QToolButton *>(w);
+            if (b && !marca && !b->icon().isNull() && !(t && t->toolButtonStyle() == Qt::ToolButtonTextOnly) &&
+                !DibujaSuIcono(b))
+                fallos << QStringLiteral("icono sin dibujar %1 \"%2\"").arg(donde, texto);
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            if (e->hasFocus() || e->text().isEmpty() || e->echoMode() != QLineEdit::Normal) continue;
+            if (e->fontMetrics().horizontalAdvance(e->text()) > SitioTexto(e) && e->cursorPosition() != 0)
+                fallos << QStringLiteral("texto por su final %1 \"%2\"").arg(Ruta(w, ventana), e->text());
+        }
+    }
+    return fallos;
+}
+
+QString CarpetaCapturas(const QSize &tam) {
+    const QString c = QStringLiteral(TARVO_BUILD_DIR "/capturas/%1x%2").arg(tam.width()).arg(tam.height());
+    QDir().mkpath(c);
+    return c;
+}
+
+// What a user sees of the window: the pictures are taken of what shows it, the
+// checks made on the window.
+void Revisar(QWidget *w, QWidget *vista, const QString &carpeta, const QString &nombre) {
+    QApplication::processEvents();
+    EXPECT_TRUE(vista->grab().save(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png")));
+    QStringList fallos = Cortados(w);
+    fallos += FueraDeAlcance(w, vista);
+    EXPECT_TRUE(fallos.isEmpty()) << nombre.toStdString() << ":\n" << fallos.join('\n').toStdString();
+}
+
+class AspectoVentanasTest : public PrincipalPrueba, public ::testing::WithParamInterface<QSize> {
 protected:
     void SetUp() override {
         PrincipalPrueba::SetUp();
         arrancarConContratosDemo();
+        principal_->resize(GetParam());
+        QApplication::processEvents();
+        capturas_ = CarpetaCapturas(GetParam());
     }
     // Every window of the menus, with the template windows' data module.
     void registrarVentanas() override {
@@ -149,6 +267,7 @@ protected:
         RegistrarIncongruenciasCancelacion();
         RegistrarMantenimientoTiposContratos();
         RegistrarMantenimientoFormaDistribucion();
+        RegistrarCategoriasEstadisticas();
         RegistrarMantenimientoContratos();
         RegistrarConsultas();
         RegistrarMantenimientoPlantillas();
@@ -165,10 +284,8 @@ protected:
     }
 
     // Opens the window of the action and checks each of its tabs in turn, the
-    // first one first, leaving a picture of each under build/capturas.
+    // first one first, leaving a picture of each.
     void RevisarAccion(QAction *a) {
-        const QString capturas = QStringLiteral(TARVO_BUILD_DIR) + QStringLiteral("/capturas");
-        QDir().mkpath(capturas);
         a->trigger();
         QApplication::processEvents();
         QWidget *w = principal_->FormContainer()->ActiveForm();
@@ -186,19 +303,19 @@ protected:
                 QApplication::processEvents();
             }
             const QString nombre = w->objectName() + (paginas ? QStringLiteral("_%1").arg(i + 1) : QString());
-            EXPECT_TRUE(w->grab().save(capturas + QLatin1Char('/') + nombre + QStringLiteral(".png")));
-            const QStringList fallos = Cortados(w);
-            EXPECT_TRUE(fallos.isEmpty()) << nombre.toStdString() << ":\n" << fallos.join('\n').toStdString();
+            Revisar(w, principal_->FormContainer(), capturas_, nombre);
         }
         if (paginas) paginas->setCurrentIndex(0);
     }
+
+    QString capturas_;
 };
 
-// At the main window's own starting size.
-TEST_F(AspectoVentanasTest, CadaVentanaMuestraEnteroLoQueTiene) {
+TEST_P(AspectoVentanasTest, CadaVentanaMuestraEnteroLoQueTiene) {
     RevisarMenus({
         QStringLiteral("Contratos/Tipos Contratos"),
         QStringLiteral("Contratos/Formas Distribución"),
+        QStringLiteral("Contratos/Categorías Estadisticas"),
         QStringLiteral("Utilidades/Mantenimiento Filtros Busqueda"),
         QStringLiteral("Utilidades/Detectar incongruencias en la cancelación"),
         QStringLiteral("Utilidades/Borrar Contratos"),
@@ -214,7 +331,7 @@ TEST_F(AspectoVentanasTest, CadaVentanaMuestraEnteroLoQueTiene) {
 }
 
 // The billing, renewal and distribution windows, each from its menu.
-TEST_F(AspectoVentanasTest, LasVentanasDeFacturacionYDistribucionMuestranEnteroLoQueTienen) {
+TEST_P(AspectoVentanasTest, LasVentanasDeFacturacionYDistribucionMuestranEnteroLoQueTienen) {
     RegistrarMantenimientoGenerarAlbaranes();
     RegistrarConsultasGeneracionAlbaranesIPC();
     RegistrarConsultasRenovacion();
@@ -229,7 +346,7 @@ TEST_F(AspectoVentanasTest, LasVentanasDeFacturacionYDistribucionMuestranEnteroL
 }
 
 // The CPI proposal, opened as the launcher opens it once the increment is given.
-TEST_F(AspectoVentanasTest, LaPropuestaDeIPCMuestraEnteroLoQueTiene) {
+TEST_P(AspectoVentanasTest, LaPropuestaDeIPCMuestraEnteroLoQueTiene) {
     RegistrarConsultasIncrementoIPC();
     principal_->AnioIPC = QDate::currentDate().year();
     principal_->TipoIPC = 0;
@@ -242,16 +359,14 @@ TEST_F(AspectoVentanasTest, LaPropuestaDeIPCMuestraEnteroLoQueTiene) {
 
 // The filter dialog and the search window (over the demo's customers, as the
 // query windows open it), at their own size, cut nothing either.
-TEST_F(AspectoVentanasTest, LosDialogosDeFiltroYBusquedaMuestranEnteroLoQueTienen) {
-    const QString capturas = QStringLiteral(TARVO_BUILD_DIR) + QStringLiteral("/capturas");
-    QDir().mkpath(capturas);
+TEST_P(AspectoVentanasTest, LosDialogosDeFiltroYBusquedaMuestranEnteroLoQueTienen) {
     auto revisar = [&](QDialog &d) {
         SCOPED_TRACE(d.objectName().toStdString());
         d.show();
         QApplication::processEvents();
-        EXPECT_TRUE(d.grab().save(capturas + QLatin1Char('/') + d.objectName() + QStringLiteral(".png")));
-        const QStringList fallos = Cortados(&d);
-        EXPECT_TRUE(fallos.isEmpty()) << fallos.join('\n').toStdString();
+        // Shown from the main window, a dialog wears its skin.
+        EXPECT_TRUE(d.property(kPropiedadSkin).toBool());
+        Revisar(&d, &d, capturas_, d.objectName());
         d.hide();
     };
     TFormDialogoFiltrar filtro(principal_.get());
@@ -274,9 +389,7 @@ TEST_F(AspectoVentanasTest, LosDialogosDeFiltroYBusquedaMuestranEnteroLoQueTiene
 
 // The contract window from its menu, on a demo contract: the list, the header
 // with each of its data tabs, and the shipping list, each a picture of its own.
-TEST_F(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
-    const QString capturas = QStringLiteral(TARVO_BUILD_DIR) + QStringLiteral("/capturas");
-    QDir().mkpath(capturas);
+TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
     QAction *a = principal_->AccionMenu(QStringLiteral("Contratos/Contratos"));
     ASSERT_NE(a, nullptr);
     a->trigger();
@@ -304,11 +417,14 @@ TEST_F(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
 
     auto revisar = [&](const QString &nombre) {
-        QApplication::processEvents();
-        EXPECT_TRUE(w->grab().save(capturas + QStringLiteral("/FormMantenimientoContratos_") + nombre +
-                                   QStringLiteral(".png")));
-        const QStringList fallos = Cortados(w);
-        EXPECT_TRUE(fallos.isEmpty()) << nombre.toStdString() << ":\n" << fallos.join('\n').toStdString();
+        if (qEnvironmentVariableIsSet("DEPURA")) {
+            QApplication::processEvents();
+            QWidget *c = w->findChild<QWidget *>("ContenidoFicha");
+            QWidget *vp = w->findChild<QWidget *>("qt_scrollarea_viewport");
+            fprintf(stderr, "%s win %dx%d cont %dx%d min %dx%d vp %dx%d\n", qPrintable(nombre), w->width(), w->height(), c->width(), c->height(), c->minimumSizeHint().width(), c->minimumSizeHint().height(), vp->width(), vp->height());
+            for (QWidget *h : c->findChildren<QWidget *>()) if (h->isVisible() && (h->parentWidget()->objectName()=="PanelCabecera" || h->parentWidget()->objectName()=="PanelPeriodo"|| h->objectName().startsWith("TabSheet")|| h->objectName().startsWith("Group")|| h->objectName().startsWith("Panel"))) fprintf(stderr, "  %s %s min %dx%d size %dx%d\n", h->metaObject()->className(), qPrintable(h->objectName()), h->minimumSizeHint().width(), h->minimumSizeHint().height(), h->width(), h->height());
+        }
+        Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_") + nombre);
     };
     w->PageControl->setActivePage(w->TabSheetLista);
     revisar(QStringLiteral("lista"));
@@ -319,9 +435,29 @@ TEST_F(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
         ASSERT_TRUE(w->PageControlDatos->setActivePage(i));
         revisar(QLatin1String(nombres[i]));
     }
+    // The period list, open over the record: each period whole in its column.
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
+    w->Cabecera->qvBotonListaAniosClick();
+    QApplication::processEvents();
+    {
+        TqvDBGrid *anios = w->Cabecera->qvDBGridListaAnios;
+        const int col = anios->columnOf(QStringLiteral("ANIO"));
+        ASSERT_GE(col, 0);
+        const int sitio = std::min(anios->horizontalHeader()->sectionSize(col),
+                                   anios->viewport()->width() - anios->columnViewportPosition(col));
+        EXPECT_GE(sitio, QFontMetrics(anios->titleFont()).horizontalAdvance(QStringLiteral("Periodo")) + 4);
+        EXPECT_TRUE(principal_->FormContainer()->grab().save(capturas_ + QStringLiteral("/FormMantenimientoContratos_periodos.png")));
+    }
+    w->Cabecera->qvBotonListaAniosClick();
     ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
     revisar(QStringLiteral("envios"));
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Tamanos, AspectoVentanasTest,
+                         ::testing::Values(QSize(1024, 720), QSize(1366, 768)),
+                         [](const ::testing::TestParamInfo<QSize> &i) {
+                             return std::to_string(i.param.width()) + "x" + std::to_string(i.param.height());
+                         });
 
 }  // namespace

@@ -299,6 +299,31 @@ TEST_F(Designer, ToolsPlaceElementsAndPropertiesEditThem)
     });
 }
 
+// Choosing another dataset for a field offers that dataset's fields in "Campo".
+TEST_F(Designer, ChoosingTheDataRefillsTheFields)
+{
+    db::MemoryDataSet clientes;
+    fillTable(clientes, "qClientes", {"CODIGOCLIENTE:s", "NOMBRECLIENTE:s"}, {{QString("C1"), QString("Uno")}});
+    options_.bindings.add("qClientes", &clientes);
+    Report r = newListing("Libre");
+    run(r, [&](DesignerWindow &w) {
+        const int detail = bandIndex(w.report(), BandKind::Detail);
+        w.setTool(int(ElementKind::Field));
+        w.placeTool(detail, QRectF(5, 1, 0, 0));
+        auto *datos = w.properties()->findChild<QComboBox *>("PropDatos");
+        auto *campo = w.properties()->findChild<QComboBox *>("PropCampo");
+        ASSERT_TRUE(datos && campo);
+        const int i = datos->findText("qClientes");
+        ASSERT_GE(i, 0);
+        datos->setCurrentIndex(i);
+        emit datos->activated(i);
+        QStringList ofrecidos;
+        for (int k = 0; k < campo->count(); ++k) ofrecidos << campo->itemText(k);
+        EXPECT_EQ(ofrecidos, (QStringList{"CODIGOCLIENTE", "NOMBRECLIENTE"}));
+        ui::DialogService::instance().setScript({ui::Answer::No});
+    });
+}
+
 TEST_F(Designer, GroupAndPageDialogs)
 {
     Report r = demoTemplate();

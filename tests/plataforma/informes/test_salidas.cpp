@@ -3,6 +3,7 @@
 #include "ayudantes.h"
 #include "plataforma/informes/engine.h"
 #include "plataforma/informes/output.h"
+#include "tests/qvlib/lector_xlsx.h"
 
 #include <QFile>
 #include <QImage>
@@ -129,6 +130,47 @@ TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts)
     ASSERT_EQ(xlsx.size(), 1);
     EXPECT_TRUE(xlsx[0].endsWith("a.xlsx"));
     EXPECT_TRUE(read(xlsx[0]).startsWith("PK"));
+}
+
+// Two pages of a listing, each with its page header; the workbook holds the
+// header once, the amounts as numbers and the dates as dates, codes as texts.
+TEST(Outputs, SpreadsheetWritesNumbersDatesAndTheHeaderOnce)
+{
+    auto texto = [](double x, double y, const QString &t) {
+        Item it;
+        it.kind = ItemKind::Text;
+        it.rect = QRectF(x, y - 4, 30, 5);
+        it.origin = QPointF(x, y);
+        it.text = t;
+        return it;
+    };
+    Document doc;
+    for (int pagina = 0; pagina < 2; ++pagina) {
+        DocPage p;
+        p.items.push_back(texto(10, 10, "Listado de Vencimientos"));
+        p.items.push_back(texto(10, 20, pagina == 0 ? "007" : "008"));
+        p.items.push_back(texto(50, 20, pagina == 0 ? "1.234,50" : "1584"));
+        p.items.push_back(texto(90, 20, pagina == 0 ? "16/12/2026" : "01/01/2027"));
+        doc.pages.push_back(p);
+    }
+    QTemporaryDir dir;
+    const QStringList escrito = exportDocument(doc, dir.filePath("v.xlsx"), ExportFormat::Spreadsheet);
+    ASSERT_EQ(escrito.size(), 1);
+    const xlsxtest::Libro x(escrito[0]);
+    ASSERT_TRUE(x.valido());
+    EXPECT_EQ(x.texto("A1"), "Listado de Vencimientos");
+    EXPECT_EQ(x.texto("A2"), "007");
+    EXPECT_TRUE(x.esCadena("A2"));
+    EXPECT_FALSE(x.esCadena("B2"));
+    EXPECT_DOUBLE_EQ(x.numero("B2"), 1234.5);
+    EXPECT_TRUE(x.formato("B2") == "#,##0.00" || x.formato("B2") == "#4") << x.formato("B2").toStdString();
+    EXPECT_FALSE(x.esCadena("C2"));
+    EXPECT_DOUBLE_EQ(x.numero("C2"), QDate(2026, 12, 16).toJulianDay() - QDate(1899, 12, 30).toJulianDay());
+    EXPECT_EQ(x.formato("C2"), "dd/mm/yyyy");
+    // The second page's header is not written again: its line follows at once.
+    EXPECT_EQ(x.texto("A3"), "008");
+    EXPECT_DOUBLE_EQ(x.numero("B3"), 1584);
+    EXPECT_FALSE(x.existe("A4"));
 }
 
 TEST(Outputs, FormatTableFollowsTheSettingsIndex)

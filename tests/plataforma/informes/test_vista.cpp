@@ -155,6 +155,40 @@ TEST_F(Preview, SaveOffersEveryFormatAndRemembersTheExport)
     w->close();
 }
 
+TEST_F(Preview, SaveListsEachFormatOnce)
+{
+    ui::DialogService::instance().setScript({ui::Answer::Cancel});
+    auto *w = showPreview(threePages());
+    w->saveClicked();
+    ASSERT_EQ(ui::DialogService::instance().record().size(), 1);
+    const QStringList filters = ui::DialogService::instance().record()[0].text.split(";;");
+    for (const QString &f : filters) EXPECT_EQ(filters.count(f), 1) << f.toStdString();
+    EXPECT_TRUE(filters.contains("Imagen PNG (*.png)"));
+    EXPECT_TRUE(filters.contains("Dibujo SVG (*.svg)"));
+    // The metafile row of the settings writes an SVG, as the one entry of the dialog does.
+    const QString target = home_.filePath("dibujo.svg");
+    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(target)});
+    w->saveClicked();
+    EXPECT_TRUE(QFile::exists(target));
+    w->close();
+}
+
+// Page Down and Page Up on the page turn pages, although the page lies in a scroll area.
+TEST_F(Preview, PageKeysTurnPagesFromThePage)
+{
+    auto *w = showPreview(threePages());
+    QWidget *pagina = w->findChild<QWidget *>("Pagina");
+    ASSERT_NE(pagina, nullptr);
+    pagina->setFocus();
+    QTest::keyClick(pagina, Qt::Key_PageDown);
+    EXPECT_EQ(w->currentPage(), 1);
+    QTest::keyClick(pagina, Qt::Key_PageDown);
+    EXPECT_EQ(w->currentPage(), 2);
+    QTest::keyClick(pagina, Qt::Key_PageUp);
+    EXPECT_EQ(w->currentPage(), 1);
+    w->close();
+}
+
 TEST_F(Preview, DocumentManagementExportsAndCloses)
 {
     PreviewOptions o;
