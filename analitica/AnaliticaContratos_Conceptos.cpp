@@ -91,9 +91,7 @@ void TFormAnaliticaContratos_Conceptos::GuardarDatosConfiguracion() {
 void TFormAnaliticaContratos_Conceptos::AbrirSeleccion(bool Recordada) {
     TFormSeleccionDatos_AnaliticaContratos_Conceptos dialogo(empresa_, this);
     if (Recordada) dialogo.PonerSeleccion(Seleccion);
-    dialogo.AlCambiarSql = [this] {
-        if (Datos) DBPivotGrid->CargarDesde(Datos->qAnaliticaContratos_Conceptos);
-    };
+    dialogo.AlCargarHechos = [this](std::shared_ptr<pivot::ColumnStore> hechos) { DBPivotGrid->setStore(std::move(hechos)); };
     dialogo.exec();
     // What the dialog held is remembered however it ended (the state filter excepted).
     const TSeleccionConceptos s = dialogo.Seleccion();

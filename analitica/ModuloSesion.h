@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,11 @@ public:
     bool ActualizarBD();
     bool NecesitaActualizacion(const QString &NombreVersion);
     void EjecutarSentenciaActualizacion(const QString &Sentencia, QString &Error);
+
+    // Attaches Otra to the host database as this connection is attached (path,
+    // character set, credentials), for work on a thread of its own. Copies what
+    // it needs now: the result may run on any thread.
+    std::function<void(fb::Database &Otra)> ConectarOtra() const;
 
     // The errors the last ActualizarBD collected (as written to the log).
     const QStringList &ErroresActualizacion() const { return errores_; }

@@ -5,6 +5,7 @@
 #include "tests/analitica/analitica_prueba.h"
 
 #include "analitica/AnaliticaContratos_Conceptos.h"
+#include "analitica/PlantillaAnalitica.h"
 #include "analitica/ConfiguracionPivotes.h"
 #include "analitica/SeleccionDatos_AnaliticaContratos_Conceptos.h"
 #include "plataforma/sistema/inifile.h"
@@ -12,7 +13,10 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,34 @@ QVariant parametro(const QList<QPair<QString, QVariant>> &p, const QString &n) {
     for (const auto &x : p)
         if (x.first == n) return x.second;
     return {};
+}
+
+TEST(CombinadoHechos, ElClicQueAbreLaListaNoMarcaElHechoQueQuedaDebajo) {
+    analitica::TJvCheckedComboBox combo;
+    combo.setItems(analitica::CaptionsHechosConceptos());
+    combo.resize(220, 24);
+    combo.show();
+    QApplication::processEvents();
+    // The press on the combo opens the list; its release lands on the item under the mouse.
+    combo.showPopup();
+    QApplication::processEvents();
+    QWidget *lista = combo.view()->viewport();
+    const QPoint primero = combo.view()->visualRect(combo.view()->model()->index(0, 0)).center();
+    auto raton = [&](QEvent::Type tipo, const QPoint &p) {
+        QMouseEvent e(tipo, QPointF(p), QPointF(lista->mapToGlobal(p)), Qt::LeftButton,
+                      tipo == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(lista, &e);
+    };
+    raton(QEvent::MouseButtonRelease, primero);
+    EXPECT_EQ(combo.checkedCount(), 0);
+    // A click inside the open list ticks the item, and a second one unticks it.
+    raton(QEvent::MouseButtonPress, primero);
+    raton(QEvent::MouseButtonRelease, primero);
+    EXPECT_TRUE(combo.checked(0));
+    raton(QEvent::MouseButtonPress, primero);
+    raton(QEvent::MouseButtonRelease, primero);
+    EXPECT_EQ(combo.checkedCount(), 0);
+    combo.hidePopup();
 }
 
 TEST(SeleccionConceptos, LaSentenciaLlevaLosValoresComoParametros) {

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +74,30 @@ TEST_F(EsquemaAnaliticaTest, CreaTablaProcedimientoYMarcaUnaSolaVez) {
     EXPECT_FALSE(sesion_->ActualizarBD());
     EXPECT_TRUE(textosDialogos().isEmpty());
     EXPECT_EQ(marcas(), 1);
+}
+
+TEST_F(EsquemaAnaliticaTest, ElAvisoFinalEsUnMensajeDeInformacionConSoloAceptar) {
+    // The real dialog this time: whatever modal window comes up is read and closed.
+    ui::DialogService::instance().clearScript();
+    ui::DialogService::instance().setInteractiveWithoutScreen(true);
+    QStringList visto;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&visto] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (auto *caja = qobject_cast<QMessageBox *>(w)) {
+            visto << caja->text() << QString::number(int(caja->icon())) << QString::number(caja->buttons().size());
+            caja->buttons().first()->click();
+        } else if (w) {
+            visto << QLatin1String(w->metaObject()->className());
+            w->close();
+        }
+    });
+    vigia.start(20);
+    EXPECT_TRUE(sesion_->ActualizarBD());
+    vigia.stop();
+    ui::DialogService::instance().setInteractiveWithoutScreen(false);
+    EXPECT_EQ(visto, (QStringList{QStringLiteral("La base de datos ha sido actualizada correctamente."),
+                                  QString::number(int(QMessageBox::Information)), QStringLiteral("1")}));
 }
 
 TEST_F(EsquemaAnaliticaTest, MarcaSinObjidRepiteLaActualizacionYSoloFallaLaTabla) {
