@@ -15,6 +15,12 @@
 #include <QDate>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QPieSeries>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -185,6 +191,10 @@ TEST_F(AnaliticaConceptosTest, LosHechosLlegamALaRejillaYElDetalleSumaLaCelda) {
     for (d.first(); !d.eof(); d.next()) suma += d.fieldByName(QStringLiteral("HECHO_IMPCONCEPTO")).asFloat();
     EXPECT_NEAR(suma, celda, 0.005);
     EXPECT_GT(d.recordCount(), 0);
+    // Every column of the rows behind the cell is titled with a caption, those without a pivot field too.
+    ASSERT_EQ(d.fieldCount(), 74);
+    for (const db::Field *f : d.fields()) EXPECT_NE(f->displayLabel(), f->fieldName());
+    EXPECT_EQ(d.fieldByName(QStringLiteral("GEOGRAFIA_ZONA_COD")).displayLabel(), QStringLiteral("Zona Cód."));
 
     // A full postal code as both bounds finds its own rows.
     const QString cp = valor(QStringLiteral("SELECT FIRST 1 GEOGRAFIA_CODPOSTAL FROM OLAP_CONTRATOS_CONCEPTOS WHERE "
@@ -227,6 +237,38 @@ TEST_F(AnaliticaConceptosTest, UnaVistaGuardadaDeLaRejillaVuelveExacta) {
         EXPECT_EQ(despues[i].Visible, antes[i].Visible) << antes[i].Nombre.toStdString();
     }
     EXPECT_EQ(otra.rowGrandTotalWidth(), 311);
+}
+
+TEST_F(AnaliticaConceptosTest, ElCuadroResumenTieneSitioParaLaTartaYTodaSuLeyenda) {
+    QTemporaryDir carpeta;
+    analitica::TFormAnaliticaContratos_Conceptos w(1, carpeta.path());
+    // The window at what the main window gives it at its start size.
+    w.resize(1000, 620);
+    w.show();
+    w.FormShow();
+    w.TimerCargarSeleccion.stop();
+    TSeleccionConceptos s = TSeleccionConceptos::Inicial();
+    s.EstadoTodos = true;
+    cargar(*w.DBPivotGrid, s);
+    ASSERT_GT(w.DBPivotGrid->factCount(), 0);
+    w.DBPivotGrid->expandAll(pivot::Area::Row);
+    w.Grid->ActivarNivel(1);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_GE(w.Grid->height(), 180);
+    auto *vista = w.Grid->SummaryChartView->findChild<QChartView *>(QStringLiteral("VistaGrafico"));
+    ASSERT_NE(vista, nullptr);
+    QChart *grafico = vista->chart();
+    ASSERT_EQ(grafico->series().size(), 1);
+    auto *tarta = qobject_cast<QPieSeries *>(grafico->series().first());
+    ASSERT_NE(tarta, nullptr);
+    const QList<QLegendMarker *> marcas = grafico->legend()->markers(tarta);
+    ASSERT_EQ(marcas.size(), tarta->count());
+    EXPECT_TRUE(grafico->legend()->isVisible());
+    // Every entry fits in the legend beside the pie, and the pie stays a pie.
+    const QFontMetrics fm(grafico->legend()->font());
+    EXPECT_GE(vista->height(), int(marcas.size()) * (fm.height() + 4));
+    EXPECT_GE(std::min(grafico->plotArea().width(), grafico->plotArea().height()), 150.0);
+    for (QLegendMarker *m : marcas) EXPECT_TRUE(m->label().contains(QStringLiteral(" %)"))) << m->label().toStdString();
 }
 
 TEST_F(AnaliticaConceptosTest, HechosElegidosYVistaPredeterminadaDelFichero) {
