@@ -15,6 +15,8 @@
 
 namespace prueba_analitica {
 
+inline QString SelectHechosConjunto(const QStringList &Valores, const QString &PorLineaYAnio);
+
 // The statement for the period years Desde..Hasta (after the same DELETE as the procedure's).
 inline QString SqlHechosConjunto(int Desde, int Hasta) {
     QStringList meses;
@@ -72,8 +74,6 @@ inline QString SqlHechosConjunto(int Desde, int Hasta) {
         {QStringLiteral("CLIENTE_CODIGO"), QStringLiteral("CL.CODIGO")},
         {QStringLiteral("CLIENTE_NOMBRE"), QStringLiteral("SUBSTRING(CL.NOMBRE FROM 1 FOR 50)")},
         {QStringLiteral("CONTABLE_CODFACTURACION"), QStringLiteral("AF.CODIGO")},
-        {QStringLiteral("CONTABLE_CUENTAMAYOR3"), QStringLiteral("SUBSTRING(%1 FROM 1 FOR 3)").arg(cuenta)},
-        {QStringLiteral("CONTABLE_CUENTAMAYOR5"), QStringLiteral("SUBSTRING(%1 FROM 1 FOR 5)").arg(cuenta)},
         {QStringLiteral("CONTABLE_CUENTA"), cuenta},
         {QStringLiteral("HECHO_NUMLICENCIAS"), QStringLiteral("COALESCE(M.CANTIDAD, 0) / M.Y")},
         {QStringLiteral("HECHO_CONTADOR"), QStringLiteral("IIF(M.ORDEN = 1, 1, 0)")},
@@ -102,13 +102,25 @@ inline QString SqlHechosConjunto(int Desde, int Hasta) {
     origen[QStringLiteral("HECHO_SEMESTRE2")] = todos.mid(6, 6).join(QLatin1Char('+'));
     for (int t = 0; t < 4; ++t)
         origen[QStringLiteral("HECHO_TRIMESTRE%1").arg(t + 1)] = todos.mid(t * 3, 3).join(QLatin1Char('+'));
-    QStringList columnas, valores;
+    // The account is worked out once per row, in the inner select; its prefixes outside.
+    origen[QStringLiteral("CONTABLE_CUENTAMAYOR3")] = QStringLiteral("NULL");
+    origen[QStringLiteral("CONTABLE_CUENTAMAYOR5")] = QStringLiteral("NULL");
+    QStringList columnas, valores, fuera;
     for (const auto &c : analitica::ColumnasTablaHechos()) {
         columnas << c.first;
-        valores << origen.value(c.first, QStringLiteral("NULL"));
+        valores << origen.value(c.first, QStringLiteral("NULL")) + QStringLiteral(" AS ") + c.first;
+        fuera << (c.first == QLatin1String("CONTABLE_CUENTAMAYOR3")   ? QStringLiteral("SUBSTRING(X.CONTABLE_CUENTA FROM 1 FOR 3)")
+                  : c.first == QLatin1String("CONTABLE_CUENTAMAYOR5") ? QStringLiteral("SUBSTRING(X.CONTABLE_CUENTA FROM 1 FOR 5)")
+                                                                      : QStringLiteral("X.") + c.first);
     }
+    return QStringLiteral("INSERT INTO OLAP_CONTRATOS_CONCEPTOS (%1) SELECT %2 FROM (%3) X")
+        .arg(columnas.join(QStringLiteral(", ")), fuera.join(QStringLiteral(", ")), SelectHechosConjunto(valores, porLineaYAnio));
+}
+
+// The inner select of the statement above: the fact columns as named values.
+inline QString SelectHechosConjunto(const QStringList &Valores, const QString &PorLineaYAnio) {
     return QStringLiteral(
-               "INSERT INTO OLAP_CONTRATOS_CONCEPTOS (%1) SELECT %2 FROM (%3) M "
+               "SELECT %1 FROM (%2) M "
                "JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = M.IDCONTRATOSFICHA "
                "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
                "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE "
@@ -135,7 +147,7 @@ inline QString SqlHechosConjunto(int Desde, int Hasta) {
                "LEFT JOIN FAMILIASARTICULOS FAF ON FAF.IDFAMILIASARTICULOS = AF.FAMILIA "
                "LEFT JOIN ACTIVIDADESARTICULOS ACF ON ACF.IDACTIVIDADESARTICULOS = FAF.ACTIVIDAD "
                "LEFT JOIN EMPRESAS E ON E.IDEMPRESAS = T.EMPRESA")
-        .arg(columnas.join(QStringLiteral(", ")), valores.join(QStringLiteral(", ")), porLineaYAnio);
+        .arg(Valores.join(QStringLiteral(", ")), PorLineaYAnio);
 }
 
 }  // namespace prueba_analitica
