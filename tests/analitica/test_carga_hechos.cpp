@@ -3,6 +3,7 @@
 #include "tests/analitica/analitica_prueba.h"
 #include "tests/analitica/carga_por_filas.h"
 #include "tests/analitica/hechos_conjunto.h"
+#include "analitica/Principal.h"
 #include "analitica/SeleccionDatos_AnaliticaContratos_Conceptos.h"
 
 #include "qvlib/qvButton.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include <functional>
 
 #include <QDate>
 #include <cmath>
@@ -315,9 +318,9 @@ TEST_F(CargaHechosTest, LaCargaDejaLasMismasFilasQueLaCargaPorFilasYQueElInsertD
     EXPECT_EQ(FilasDeHechos(filas(todas)), porFilas);
 }
 
-TEST_F(CargaHechosTest, CerrarElDialogoDuranteLaRecargaLaCancelaYDejaLosHechosAnteriores) {
+TEST_F(CargaHechosTest, CerrarElDialogoOElProgramaDuranteLaRecargaLaCancelaYDejaLosHechosAnteriores) {
     // A community that takes long to find once the sequence says so: the reload is
-    // still running when the dialog closes.
+    // still running when the dialog or the program closes.
     ejecutar(QStringLiteral("CREATE SEQUENCE PRUEBA_LENTA"));
     // The session's attachment holds the procedure it created, and with it the function: it lets go on reconnecting.
     ASSERT_TRUE(sesion_->AbrirBaseDeDatos(fresh().path(), QLatin1String(tarvo::test::kUser), false,
@@ -331,42 +334,53 @@ TEST_F(CargaHechosTest, CerrarElDialogoDuranteLaRecargaLaCancelaYDejaLosHechosAn
     ASSERT_FALSE(antes.isEmpty());
     ejecutar(QStringLiteral("ALTER SEQUENCE PRUEBA_LENTA RESTART WITH 1"));
 
-    analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos d(1);
-    d.CheckBoxActualizarDatosTablaIntermedia->setChecked(true);
-    bool cargados = false;
-    d.AlCargarHechos = [&cargados](std::shared_ptr<pivot::ColumnStore>) { cargados = true; };
-    d.show();
-    QCoreApplication::processEvents();
-    // The GUI thread's longest wait between two ticks of a 10 ms timer.
-    QElapsedTimer latido, reloj;
-    double hueco = 0;
-    QTimer tic;
-    QObject::connect(&tic, &QTimer::timeout, [&] {
-        hueco = std::max(hueco, double(latido.nsecsElapsed()) / 1e6);
-        latido.restart();
-    });
-    bool enCurso = false, panel = false;
-    QTimer::singleShot(600, &d, [&] {
-        enCurso = d.Espera.Trabajo.EnCurso();
-        panel = d.Espera.Panel->isVisible() && !d.BotonConfirmar->isEnabled();
-        d.reject();  // the dialog's close box
-    });
-    latido.start();
-    reloj.start();
-    tic.start(10);
-    d.AplicarSeleccion();
-    tic.stop();
-    EXPECT_TRUE(enCurso);
-    EXPECT_TRUE(panel);
-    EXPECT_LT(reloj.elapsed(), 5000);
-    EXPECT_LT(hueco, 250.0);
-    EXPECT_FALSE(cargados);
-    EXPECT_FALSE(d.isVisible());
-    EXPECT_TRUE(d.Espera.Trabajo.Cancelado());
-    EXPECT_FALSE(d.Espera.Panel->isVisible());
-    EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
-    // Nothing of the cancelled reload stays: the previous facts, row for row.
-    EXPECT_EQ(FilasDeHechos(filas(todas)), antes);
+    TFormPrincipalTarvoEstadisticas principal;
+    principal.show();
+    struct Caso {
+        const char *nombre;
+        std::function<void(QDialog &)> cerrar;
+    };
+    const Caso casos[] = {{"el cierre del diálogo", [](QDialog &d) { d.reject(); }},
+                          {"el cierre de la ventana principal", [&principal](QDialog &) { principal.close(); }}};
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos d(1);
+        d.CheckBoxActualizarDatosTablaIntermedia->setChecked(true);
+        bool cargados = false;
+        d.AlCargarHechos = [&cargados](std::shared_ptr<pivot::ColumnStore>) { cargados = true; };
+        d.show();
+        QCoreApplication::processEvents();
+        // The GUI thread's longest wait between two ticks of a 10 ms timer.
+        QElapsedTimer latido, reloj;
+        double hueco = 0;
+        QTimer tic;
+        QObject::connect(&tic, &QTimer::timeout, [&] {
+            hueco = std::max(hueco, double(latido.nsecsElapsed()) / 1e6);
+            latido.restart();
+        });
+        bool enCurso = false, panel = false;
+        QTimer::singleShot(600, &d, [&] {
+            enCurso = d.Espera.Trabajo.EnCurso();
+            panel = d.Espera.Panel->isVisible() && !d.BotonConfirmar->isEnabled();
+            caso.cerrar(d);
+        });
+        latido.start();
+        reloj.start();
+        tic.start(10);
+        d.AplicarSeleccion();
+        tic.stop();
+        EXPECT_TRUE(enCurso);
+        EXPECT_TRUE(panel);
+        EXPECT_LT(reloj.elapsed(), 5000);
+        EXPECT_LT(hueco, 250.0);
+        EXPECT_FALSE(cargados);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(d.Espera.Trabajo.Cancelado());
+        EXPECT_FALSE(d.Espera.Panel->isVisible());
+        EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
+        // Nothing of the cancelled reload stays: the previous facts, row for row.
+        EXPECT_EQ(FilasDeHechos(filas(todas)), antes);
+    }
 }
 
 TEST_F(CargaHechosTest, RecargaBorraSoloLosAniosPedidos) {
