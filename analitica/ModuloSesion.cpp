@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -607,9 +608,37 @@ QString TDatosSesion::GuardarRegistro(const QStringList &Errores) const {
     return QFileInfo(f).absoluteFilePath();
 }
 
+void TDatosSesion::RenovarProcedimientoCarga() {
+    QString guardado;
+    {
+        fb::Statement st(&BaseDeDatos, &IBTransaction);
+        if (!IBTransaction.isActive()) IBTransaction.start();
+        st.prepare(QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
+                                  "'PR_CARGOLAP_CONTRATOS_CONCEPTOS'"));
+        st.open();
+        if (st.fetch()) guardado = st.value(0).toString();
+        st.close();
+    }
+    static const QRegularExpression blancos(QStringLiteral("\\s+"));
+    const QString nuestro = ProcedimientoCarga();
+    if (!guardado.trimmed().isEmpty() && QString(nuestro).remove(blancos).contains(QString(guardado).remove(blancos))) return;
+    const QStringList sentencias = SentenciasEsquemaAnalitica();
+    for (const QString &s : {sentencias[2], sentencias[3]}) {
+        QString error;
+        EjecutarSentenciaActualizacion(s, error);
+        if (!error.trimmed().isEmpty()) errores_ << error;
+    }
+    if (!errores_.isEmpty()) GuardarRegistro(errores_);
+}
+
 bool TDatosSesion::ActualizarBD() {
     errores_.clear();
-    if (!NecesitaActualizacion(QLatin1String(kMarcaEsquemaAnalitica))) return false;
+    if (!NecesitaActualizacion(QLatin1String(kMarcaEsquemaAnalitica))) {
+        // A database brought up by an earlier build keeps its marker: its load procedure is replaced
+        // when it is not this one (its counter fell on any line of a period), without a word.
+        RenovarProcedimientoCarga();
+        return false;
+    }
     std::unique_ptr<TFormProgreso> progreso;
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         progreso = std::make_unique<TFormProgreso>();

@@ -72,6 +72,8 @@ public:
     const QStringList &ErroresActualizacion() const { return errores_; }
 
 private:
+    // Replaces a load procedure that is not this build's (with its grant), errors to the log.
+    void RenovarProcedimientoCarga();
     // The log's full path; empty when it cannot be written.
     QString GuardarRegistro(const QStringList &Errores) const;
     // The forced end's cleanup: pending work rolled back, the databases closed.
