@@ -326,9 +326,8 @@ void TFormAnaliticaContratosMtoClientes::showEvent(QShowEvent *e) {
 void TFormAnaliticaContratosMtoClientes::SeleccionarDatos() {
     Timer1.stop();
     TFormSeleccionDatos_AnaliticaContratosMtoClientes dialogo(empresa_);
-    dialogo.AlCambiarSql = [this] {
-        if (!Datos) return;
-        DBPivotGrid->CargarDesde(Datos->qAnaliticaContratos);
+    dialogo.AlCargarHechos = [this](std::shared_ptr<pivot::ColumnStore> hechos) {
+        DBPivotGrid->setStore(std::move(hechos));
         CargarDatosConfiguracion();
         CargarMenusFavoritos(0);
         BotonDesplegarClick();

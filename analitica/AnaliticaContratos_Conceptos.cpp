@@ -93,9 +93,7 @@ void TFormAnaliticaContratos_Conceptos::AbrirSeleccion(bool Recordada) {
     ui::Modal<TFormSeleccionDatos_AnaliticaContratos_Conceptos> dialogoModal(empresa_, this);
     TFormSeleccionDatos_AnaliticaContratos_Conceptos &dialogo = *dialogoModal;
     if (Recordada) dialogo.PonerSeleccion(Seleccion);
-    dialogo.AlCambiarSql = [this] {
-        if (Datos) DBPivotGrid->CargarDesde(Datos->qAnaliticaContratos_Conceptos);
-    };
+    dialogo.AlCargarHechos = [this](std::shared_ptr<pivot::ColumnStore> hechos) { DBPivotGrid->setStore(std::move(hechos)); };
     dialogoModal.exec();
     // What the dialog held is remembered however it ended (the state filter excepted).
     const TSeleccionConceptos s = dialogo.Seleccion();

@@ -2,6 +2,7 @@
 
 #include "plataforma/pivote/grid.h"
 
+#include <utility>
 #include <vector>
 
 namespace analitica {
@@ -130,7 +131,45 @@ const std::vector<DefCampo> &CamposClientes() {
     return c;
 }
 
-void Configurar(pivot::PivotGrid &g, const std::vector<DefCampo> &defs, bool soloDatosLosHechos) {
+// Captions of the columns of each analysis that have no field, for the rows behind a cell.
+const std::vector<std::pair<const char *, const char *>> &TitulosSinCampoConceptos() {
+    static const std::vector<std::pair<const char *, const char *>> t = {
+        {"GEOGRAFIA_ZONA_COD", "Zona Cód."}, {"CONTRATO_CANCELADO", "Contrato Cancelado"}};
+    return t;
+}
+
+const std::vector<std::pair<const char *, const char *>> &TitulosSinCampoClientes() {
+    static const std::vector<std::pair<const char *, const char *>> t = {
+        {"IDARTICULO", "Id. Concepto"},
+        {"IDCONTRATOSFICHA", "Id. Periodo"},
+        {"NOMBREARTICULO", "Descripción Línea"},
+        {"IDCONTRATOSLINEASALBARAN", "Id. Línea"},
+        {"IDALMACENLINEA", "Id. Almacén Línea"},
+        {"FECHAINICIO", "Inicio Periodo"},
+        {"IMPORTE", "Importe Periodo"},
+        {"IDCLIENTE", "Id. Cliente"},
+        {"IDCONTRATOSCABECERA", "Id. Contrato"},
+        {"IDCONTRATOSTIPOS", "Id. Tipo Contrato"},
+        {"CODIGO", "Cód. Contrato"},
+        {"FECHACANCELACION", "Fecha Cancelación"},
+        {"FECHAFIRMA", "Fecha Firma"},
+        {"OBSERVACIONES", "Observaciones"},
+        {"FECHAALTA", "Fecha Alta"},
+        {"FECHAMODIFICACION", "Fecha Modificación"},
+        {"CANCELADO", "Cancelado"},
+        {"BORRADO", "Borrado"},
+        {"USUARIOALTA", "Usuario Alta"},
+        {"USUARIOMODIFICACION", "Usuario Modificación"},
+        {"RAZONSOCIALCLIENTE", "Razón Social Cliente"},
+        {"DIRECCIONCLIENTE", "Dirección Cliente"},
+        {"TELEFONOCLIENTE", "Teléfono Cliente"},
+        {"NIFCLIENTES", "N.I.F. Cliente"}};
+    return t;
+}
+
+void Configurar(pivot::PivotGrid &g, const std::vector<DefCampo> &defs, bool soloDatosLosHechos,
+                const std::vector<std::pair<const char *, const char *>> &sinCampo) {
+    for (const auto &[columna, titulo] : sinCampo) g.setColumnCaption(QLatin1String(columna), QString::fromUtf8(titulo));
     pivot::PivotEngine &m = g.engine();
     m.beginUpdate();
     std::vector<pivot::LayoutEntry> inicial;
@@ -157,7 +196,7 @@ void Configurar(pivot::PivotGrid &g, const std::vector<DefCampo> &defs, bool sol
 }  // namespace
 
 void ConfigurarPivoteConceptos(pivot::PivotGrid &Rejilla) {
-    Configurar(Rejilla, CamposConceptos(), true);
+    Configurar(Rejilla, CamposConceptos(), true, TitulosSinCampoConceptos());
     Rejilla.engine().showRowTotals = true;
     Rejilla.engine().optionsChanged();
 }
@@ -182,7 +221,7 @@ QStringList NombresHechosConceptos() {
 
 void ConfigurarPivoteClientes(pivot::PivotGrid &Rejilla) {
     // Every field of the customer analysis may stand in any area, its facts as much as its members.
-    Configurar(Rejilla, CamposClientes(), false);
+    Configurar(Rejilla, CamposClientes(), false, TitulosSinCampoClientes());
     Rejilla.engine().rowTotalsLocation = pivot::TotalsLocation::Tree;
     Rejilla.engine().optionsChanged();
 }

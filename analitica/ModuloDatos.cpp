@@ -181,6 +181,14 @@ TDatos::~TDatos() {
     if (Datos == this) Datos = nullptr;
 }
 
+void TDatos::CargarHechos(fb::Database &Base, fb::Transaction &Transaccion, int AnioDesde, int AnioHasta) {
+    fb::Statement st(&Base, &Transaccion);
+    st.prepare(QStringLiteral("EXECUTE PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS(:ANIODESDE, :ANIOHASTA)"));
+    st.setParam(QStringLiteral("ANIODESDE"), AnioDesde);
+    st.setParam(QStringLiteral("ANIOHASTA"), AnioHasta);
+    st.execute();
+}
+
 void TDatos::PrepararDatosTablaEstadistica(int AnioDesde, int AnioHasta) {
     // Inputs set before the prepare are kept by it.
     sPR_CARGOLAP_CONTRATOS_CONCEPTOS.paramByName(QStringLiteral("ANIODESDE")).setAsInteger(AnioDesde);

@@ -33,6 +33,8 @@ public:
 
     // Reloads the fact table for the years AnioDesde..AnioHasta; errors reach the caller.
     void PrepararDatosTablaEstadistica(int AnioDesde, int AnioHasta);
+    // The same reload on another attachment's transaction (a worker's), left to the caller to commit.
+    static void CargarHechos(fb::Database &Base, fb::Transaction &Transaccion, int AnioDesde, int AnioHasta);
 
     // The design text of the concept analysis query (the selection dialog replaces it).
     static QString TextoAnaliticaConceptos();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -62,10 +63,17 @@ public:
     bool NecesitaActualizacion(const QString &NombreVersion);
     void EjecutarSentenciaActualizacion(const QString &Sentencia, QString &Error);
 
+    // Attaches Otra to the host database as this connection is attached (path,
+    // character set, credentials), for work on a thread of its own. Copies what
+    // it needs now: the result may run on any thread.
+    std::function<void(fb::Database &Otra)> ConectarOtra() const;
+
     // The errors the last ActualizarBD collected (as written to the log).
     const QStringList &ErroresActualizacion() const { return errores_; }
 
 private:
+    // Replaces a load procedure that is not this build's (with its grant), errors to the log.
+    void RenovarProcedimientoCarga();
     // The log's full path; empty when it cannot be written.
     QString GuardarRegistro(const QStringList &Errores) const;
     // The forced end's cleanup: pending work rolled back, the databases closed.

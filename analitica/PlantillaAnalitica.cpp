@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace analitica {
 
@@ -69,6 +70,7 @@ void TJvCheckedComboBox::setText(const QString &t) {
 
 void TJvCheckedComboBox::showPopup() {
     abierto_ = true;
+    pulsadoEnLista_ = false;
     QComboBox::showPopup();
 }
 
@@ -78,8 +80,12 @@ void TJvCheckedComboBox::hidePopup() {
 }
 
 bool TJvCheckedComboBox::eventFilter(QObject *o, QEvent *e) {
-    // A click ticks or unticks the item and leaves the list open.
+    // A click ticks or unticks the item and leaves the list open. The release of
+    // the click that opened the list falls on the item under the mouse: only a
+    // release after a press inside the list counts.
+    if (o == view()->viewport() && e->type() == QEvent::MouseButtonPress) pulsadoEnLista_ = true;
     if (o == view()->viewport() && e->type() == QEvent::MouseButtonRelease) {
+        if (!std::exchange(pulsadoEnLista_, false)) return true;
         auto *m = static_cast<QMouseEvent *>(e);
         const QModelIndex i = view()->indexAt(m->position().toPoint());
         if (QStandardItem *it = modelo_->itemFromIndex(i))

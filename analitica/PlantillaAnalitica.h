@@ -45,6 +45,7 @@ private:
     QStandardItemModel *modelo_;
     QString texto_;
     bool abierto_ = false;
+    bool pulsadoEnLista_ = false;
 };
 
 class TFormPlantillaAnalitica : public QWidget {

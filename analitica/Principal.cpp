@@ -4,6 +4,7 @@
 #include "analitica/AnaliticaContratos_Conceptos.h"
 #include "analitica/ModuloDatos.h"
 #include "analitica/ModuloSesion.h"
+#include "analitica/SeleccionAnalitica.h"
 #include "qvlib/qvFormContainer.h"
 
 #include "modulo/conexion/Mensajes.h"
@@ -11,6 +12,7 @@
 #include "plataforma/fb/fb.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLinearGradient>
 #include <QMenuBar>
@@ -66,6 +68,14 @@ TFormPrincipalTarvoEstadisticas::TFormPrincipalTarvoEstadisticas(QWidget *parent
     FormContainer->SetColor(QColor(37, 122, 163));
     FormContainer->SetBackground(FondoAnalitica(QSize(1280, 960)));
     setCentralWidget(FormContainer);
+}
+
+void TFormPrincipalTarvoEstadisticas::closeEvent(QCloseEvent *e) {
+    analitica::TTrabajoAnalitica::CancelarTodos();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = dynamic_cast<analitica::TDialogoSeleccion *>(w); d && d->isVisible() && d->Espera.Trabajo.EnCurso())
+            d->reject();
+    QMainWindow::closeEvent(e);
 }
 
 TFormPrincipalTarvoEstadisticas::~TFormPrincipalTarvoEstadisticas() {

@@ -38,6 +38,11 @@ public:
     // The customer analysis, likewise; its menu bar becomes the main window's.
     void AbrirAnaliticaClientes();
 
+protected:
+    // Closing the program while an analysis loads: its statement is cancelled and
+    // its dialog closed, so that the run ends at once and cleanly.
+    void closeEvent(QCloseEvent *e) override;
+
 private:
     ContextoAnalitica ctx_;
     int IndiceFormulario = -1;

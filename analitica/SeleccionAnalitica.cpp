@@ -9,6 +9,8 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvIBQuery.h"
 #include "qvlib/qvServicios.h"
+#include "plataforma/pivote/store.h"
+#include "plataforma/ui/silentabort.h"
 
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -253,19 +255,52 @@ void TPanelEspera::Ocultar() {
     Barra->SetAnimated(false);
 }
 
-void CargarSeleccion(QDialog &dialogo, TPanelEspera &espera, const std::function<void()> &cargar) {
+void TDialogoSeleccion::reject() {
+    if (Espera.Trabajo.EnCurso()) Espera.Trabajo.Cancelar();
+    QDialog::reject();
+}
+
+void CargarSeleccion(TDialogoSeleccion &dialogo, const std::function<void()> &cargar) {
+    TPanelEspera &espera = dialogo.Espera;
+    // The dialog stays live (the panel animates, it can be closed), its options out of reach meanwhile.
+    QList<QWidget *> desactivados;
+    for (QWidget *w : dialogo.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != espera.Panel && w->isEnabled()) {
+            w->setEnabled(false);
+            desactivados << w;
+        }
+    const auto reactivar = [&desactivados] {
+        for (QWidget *w : desactivados) w->setEnabled(true);
+    };
     try {
         espera.Mostrar();
         cargar();
         espera.Ocultar();
+        reactivar();
         dialogo.accept();
+    } catch (const ui::SilentAbort &) {
+        espera.Ocultar();
+        reactivar();
     } catch (...) {
         espera.Ocultar();
+        reactivar();
         MostrarMensaje(QStringLiteral("Error en la consulta"),
                        QStringLiteral("\r\nSe produjo un error al realizar la consulta, asegurese de que las opciones son las "
                                       "correctas. Error: ") +
                            qv::TextoError(std::current_exception()));
     }
+}
+
+TTrabajoAnalitica::Paso PasoLeerHechos(const QString &sql, const QList<QPair<QString, QVariant>> &parametros,
+                                       std::shared_ptr<pivot::ColumnStore> &destino) {
+    return [sql, parametros, &destino](fb::Database &base, fb::Transaction &tr) {
+        fb::Statement st(&base, &tr);
+        st.prepare(sql);
+        for (const auto &[nombre, valor] : parametros) st.setParam(nombre, valor);
+        st.open();
+        destino = pivot::ColumnStore::fromStatement(st);
+        st.close();
+    };
 }
 
 }  // namespace analitica

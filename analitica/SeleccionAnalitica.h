@@ -4,10 +4,14 @@
 // whose error keeps the dialog open.
 #pragma once
 
+#include "analitica/TrabajoAnalitica.h"
+
+#include <QDialog>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QList>
@@ -25,6 +29,10 @@ class QWidget;
 class TDistractBar;
 class TqvButton;
 class TqvIBQuery;
+
+namespace pivot {
+class ColumnStore;
+}
 
 namespace analitica {
 
@@ -109,18 +117,37 @@ TDatos &DatosConectados();
 // A statement and its parameters (name, value) set on a closed query.
 void PonerSentencia(TqvIBQuery &Consulta, const QString &Sql, const QList<QPair<QString, QVariant>> &Parametros);
 
-// The wait panel of a selection dialog: "Cargando Datos..." over the busy bar.
+// The wait panel of a selection dialog: "Cargando Datos..." over the busy bar,
+// and the work it waits for, on a thread of its own.
 struct TPanelEspera {
     QWidget *Panel = nullptr;
     TDistractBar *Barra = nullptr;
+    TTrabajoAnalitica Trabajo;
     void Crear(QWidget *Dialogo);
     void Mostrar();
     void Ocultar();
 };
 
-// The load of a selection dialog: the wait panel shown while Cargar runs, then
-// the dialog accepted; an error hides the panel, is told as "Error en la
-// consulta" and leaves the dialog open with its options.
-void CargarSeleccion(QDialog &Dialogo, TPanelEspera &Espera, const std::function<void()> &Cargar);
+// What both selection dialogs are: closing one while its load runs cancels the
+// load (nothing of it is kept) and closes it.
+class TDialogoSeleccion : public QDialog {
+public:
+    explicit TDialogoSeleccion(QWidget *parent = nullptr) : QDialog(parent) {}
+    void reject() override;
+    TPanelEspera Espera;
+};
+
+// The load of a selection dialog: the wait panel shown, the dialog's controls
+// disabled, while Cargar runs, then the dialog accepted; an error hides the
+// panel, is told as "Error en la consulta" and leaves the dialog open with its
+// options. A cancelled load only hides the panel.
+void CargarSeleccion(TDialogoSeleccion &Dialogo, const std::function<void()> &Cargar);
+
+// The worker's step that reads the rows of an analysis statement (its parameters
+// bound by name) into the pivot's column store.
+TTrabajoAnalitica::Paso PasoLeerHechos(const QString &Sql, const QList<QPair<QString, QVariant>> &Parametros,
+                                       std::shared_ptr<pivot::ColumnStore> &Destino);
+// What a dialog's load hands to its window: the rows read.
+using TAlCargarHechos = std::function<void(std::shared_ptr<pivot::ColumnStore> Hechos)>;
 
 }  // namespace analitica

@@ -192,7 +192,7 @@ QString SqlAnaliticaClientes(const TSeleccionClientes &s, int Empresa, QList<QPa
 
 TFormSeleccionDatos_AnaliticaContratosMtoClientes::TFormSeleccionDatos_AnaliticaContratosMtoClientes(int Empresa,
                                                                                                      QWidget *parent)
-    : QDialog(parent), empresa_(Empresa) {
+    : TDialogoSeleccion(parent), empresa_(Empresa) {
     setObjectName(QStringLiteral("FormSeleccionDatos_AnaliticaContratosMtoClientes"));
     setWindowTitle(QStringLiteral("Seleccionar"));
     FormSeleccionDatos_AnaliticaContratosMtoClientes = this;
@@ -307,16 +307,19 @@ TSeleccionClientes TFormSeleccionDatos_AnaliticaContratosMtoClientes::Seleccion(
     return s;
 }
 
-void TFormSeleccionDatos_AnaliticaContratosMtoClientes::CambiarSql() {
-    QList<QPair<QString, QVariant>> parametros;
+QString TFormSeleccionDatos_AnaliticaContratosMtoClientes::CambiarSql(QList<QPair<QString, QVariant>> &parametros) {
     const QString sql = SqlAnaliticaClientes(Seleccion(), empresa_, parametros);
     PonerSentencia(DatosConectados().qAnaliticaContratos, sql, parametros);
+    return sql;
 }
 
 void TFormSeleccionDatos_AnaliticaContratosMtoClientes::AplicarSeleccion() {
-    CargarSeleccion(*this, Espera, [this] {
-        CambiarSql();
-        if (AlCambiarSql) AlCambiarSql();
+    CargarSeleccion(*this, [this] {
+        QList<QPair<QString, QVariant>> parametros;
+        const QString sql = CambiarSql(parametros);
+        std::shared_ptr<pivot::ColumnStore> hechos;
+        Espera.Trabajo.Ejecutar(*DatosSesion, {PasoLeerHechos(sql, parametros, hechos)});
+        if (AlCargarHechos) AlCargarHechos(hechos);
     });
 }
 

@@ -55,7 +55,7 @@ struct TSeleccionClientes {
 // bounds are missing or reversed.
 QString SqlAnaliticaClientes(const TSeleccionClientes &s, int Empresa, QList<QPair<QString, QVariant>> &Parametros);
 
-class TFormSeleccionDatos_AnaliticaContratosMtoClientes : public QDialog {
+class TFormSeleccionDatos_AnaliticaContratosMtoClientes : public TDialogoSeleccion {
     Q_OBJECT
 public:
     explicit TFormSeleccionDatos_AnaliticaContratosMtoClientes(int Empresa, QWidget *parent = nullptr);
@@ -63,12 +63,13 @@ public:
 
     TSeleccionClientes Seleccion() const;
 
-    // The statement opened, the window refreshed, the dialog closed; an error leaves it open.
+    // The statement read on the worker (the wait panel live meanwhile), the window
+    // refreshed, the dialog closed; an error leaves it open, closing it cancels the read.
     void AplicarSeleccion();
-    // The statement of qAnaliticaContratos rebuilt from the controls, and opened.
-    void CambiarSql();
-    // Run once the statement is open (the window loads its grid and runs its steps).
-    std::function<void()> AlCambiarSql;
+    // The statement of qAnaliticaContratos rebuilt from the controls, and its parameters.
+    QString CambiarSql(QList<QPair<QString, QVariant>> &Parametros);
+    // Given the rows read (the window loads its grid and runs its steps).
+    TAlCargarHechos AlCargarHechos;
 
     TqvButton *BotonConfirmar;
     QCheckBox *CheckBoxCanceladoTodos;
@@ -80,7 +81,6 @@ public:
         QList<QWidget *> Rotulos;  // captions of the months (0, 1) and of the dates (2, 3)
     };
     OpcionFecha FechasCancelacion, FechasFirma;
-    TPanelEspera Espera;
 
     QList<TFilaSeleccion> Filas;
 

@@ -163,7 +163,7 @@ QString SqlAnaliticaConceptos(const TSeleccionConceptos &s, int Empresa, QList<Q
 
 TFormSeleccionDatos_AnaliticaContratos_Conceptos::TFormSeleccionDatos_AnaliticaContratos_Conceptos(int Empresa,
                                                                                                    QWidget *parent)
-    : QDialog(parent), empresa_(Empresa) {
+    : TDialogoSeleccion(parent), empresa_(Empresa) {
     setObjectName(QStringLiteral("FormSeleccionDatos_AnaliticaContratos_Conceptos"));
     setWindowTitle(QStringLiteral("  ANALITICA OLAP CONTRATOS  Facturación Conceptos"));
     QVBoxLayout *raiz = CrearCabeceraSeleccion(this, QStringLiteral("ANALITICA OLAP CONTRATOS  Facturación Conceptos"));
@@ -234,22 +234,27 @@ void TFormSeleccionDatos_AnaliticaContratos_Conceptos::PonerSeleccion(const TSel
     }
 }
 
-void TFormSeleccionDatos_AnaliticaContratos_Conceptos::CambiarSql() {
-    QList<QPair<QString, QVariant>> parametros;
+QString TFormSeleccionDatos_AnaliticaContratos_Conceptos::CambiarSql(QList<QPair<QString, QVariant>> &parametros) {
     const QString sql = SqlAnaliticaConceptos(Seleccion(), empresa_, parametros);
     PonerSentencia(DatosConectados().qAnaliticaContratos_Conceptos, sql, parametros);
+    return sql;
 }
 
 void TFormSeleccionDatos_AnaliticaContratos_Conceptos::AplicarSeleccion() {
-    CargarSeleccion(*this, Espera, [this] {
+    CargarSeleccion(*this, [this] {
+        std::vector<TTrabajoAnalitica::Paso> pasos;
+        // The years are checked before anything runs.
         if (CheckBoxActualizarDatosTablaIntermedia->isChecked()) {
             int desde = 0, hasta = 0;
             AniosRecarga(Seleccion(), desde, hasta);
-            DatosConectados().PrepararDatosTablaEstadistica(desde, hasta);
+            pasos.push_back([desde, hasta](fb::Database &b, fb::Transaction &t) { TDatos::CargarHechos(b, t, desde, hasta); });
         }
-        CambiarSql();
-        // The window reads the statement into its grid: an error there keeps the dialog open too.
-        if (AlCambiarSql) AlCambiarSql();
+        QList<QPair<QString, QVariant>> parametros;
+        const QString sql = CambiarSql(parametros);
+        std::shared_ptr<pivot::ColumnStore> hechos;
+        pasos.push_back(PasoLeerHechos(sql, parametros, hechos));
+        Espera.Trabajo.Ejecutar(*DatosSesion, pasos);
+        if (AlCargarHechos) AlCargarHechos(hechos);
     });
 }
 

@@ -49,7 +49,7 @@ void AniosRecarga(const TSeleccionConceptos &s, int &Desde, int &Hasta);
 // so a full code as both bounds still finds itself.
 QString CodPostalHasta(const QString &t);
 
-class TFormSeleccionDatos_AnaliticaContratos_Conceptos : public QDialog {
+class TFormSeleccionDatos_AnaliticaContratos_Conceptos : public TDialogoSeleccion {
     Q_OBJECT
 public:
     explicit TFormSeleccionDatos_AnaliticaContratos_Conceptos(int Empresa, QWidget *parent = nullptr);
@@ -58,17 +58,19 @@ public:
     TSeleccionConceptos Seleccion() const;
     void PonerSeleccion(const TSeleccionConceptos &s);
 
-    // Optional reload, the statement opened, the dialog closed; an error leaves it open.
+    // Optional reload and the statement read, both on the worker (the wait panel
+    // live meanwhile), then the dialog closed; an error leaves it open, closing
+    // it cancels them.
     void AplicarSeleccion();
-    void CambiarSql();
-    // Run after the statement is set (the window loads its grid from it).
-    std::function<void()> AlCambiarSql;
+    // The statement of the choice set on the analysis query, and its parameters.
+    QString CambiarSql(QList<QPair<QString, QVariant>> &Parametros);
+    // Given the rows read (the window loads its grid with them); an error there keeps the dialog open too.
+    TAlCargarHechos AlCargarHechos;
 
     TqvButton *BotonConfirmar;
     QCheckBox *CheckBoxActualizarDatosTablaIntermedia;
     QCheckBox *CheckBoxCanceladoTodos;
     QRadioButton *RadioButtonSoloCancelados, *RadioButtonNoCancelados;
-    TPanelEspera Espera;
 
     using Fila = TFilaSeleccion;
     QList<Fila> Filas;

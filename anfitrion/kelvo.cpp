@@ -1,7 +1,10 @@
 // kelvo: the host ERP's side of a Tarvo installation on a machine without the host.
 //   kelvo crear RUTA              empty host database at RUTA and CODIGOS_POSTALES.FDB beside it
-//   kelvo demo RUTA               the same, filled with a demo company group, the module and sample contracts
+//   kelvo demo RUTA               the same, filled with a demo company group, the module and sample contracts,
+//                                 and the analytics with their facts
 //   kelvo lanzar RUTA [IDCONTRATO] starts TarvoModulo as the host does, with its nine parameters
+#include "analitica/ModuloDatos.h"
+#include "analitica/ModuloSesion.h"
 #include "anfitrion/Anfitrion.h"
 #include "anfitrion/Lanzador.h"
 
@@ -13,6 +16,7 @@
 #include "modulo/facturacion/DemoContratosHistoria.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvPerfil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,6 +86,38 @@ int contratosDemo(const QString &ruta, const anfitrion::Credenciales &cred) {
     return hechos;
 }
 
+// The analytics schema and the facts of every year, as TarvoAnalitica's first
+// start and its reload would leave them: a new user's concept analysis shows
+// the demo contracts at once.
+int hechosDemo(const QString &ruta, const anfitrion::Credenciales &cred) {
+    const qv::PerfilPrograma perfil = qv::PerfilActual();
+    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
+    int hechos = 0;
+    try {
+        analitica::TDatosSesion sesion;
+        sesion.CarpetaRegistros = QFileInfo(ruta).absolutePath();
+        if (!sesion.AbrirBaseDeDatos(ruta, cred.usuario, false, cred.clave))
+            throw fb::Error(QStringLiteral("No se puede abrir la base de datos para las analíticas"));
+        sesion.ActualizarBD();
+        if (!sesion.ErroresActualizacion().isEmpty())
+            throw fb::Error(QStringLiteral("No se han podido crear las analíticas: ") + sesion.ErroresActualizacion().first());
+        fb::Transaction tr(&sesion.BaseDeDatos);
+        tr.start();
+        analitica::TDatos::CargarHechos(sesion.BaseDeDatos, tr, 1980, 2050);
+        fb::Statement cuenta(&sesion.BaseDeDatos, &tr);
+        cuenta.prepare(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS"));
+        cuenta.open();
+        if (cuenta.fetch()) hechos = cuenta.value(0).toInt();
+        cuenta.close();
+        tr.commit();
+    } catch (...) {
+        qv::EstablecerPerfilPrograma(perfil);
+        throw;
+    }
+    qv::EstablecerPerfilPrograma(perfil);
+    return hechos;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -100,6 +136,7 @@ int main(int argc, char **argv) {
             if (orden == QLatin1String("demo")) {
                 anfitrion::cargarDemo(ruta, cred.usuario, cred.clave);
                 std::printf("Contratos de demostración: %d\n", contratosDemo(ruta, cred));
+                std::printf("Hechos de las analíticas: %d\n", hechosDemo(ruta, cred));
             }
             std::printf("Base de datos creada: %s\n", qPrintable(ruta));
             return 0;

@@ -1,4 +1,5 @@
 #include "plataforma/fb/fb.h"
+#include "plataforma/fb/cancelacion.h"
 
 #include <firebird/Interface.h>
 
@@ -361,6 +362,13 @@ void Database::detach() {
 }
 
 bool Database::isConnected() const { return att_ && att_->att; }
+
+void cancelOperation(Database &base) {
+    Attachment *a = base.handles();
+    if (!a || !a->att) return;
+    Status st;
+    a->att->cancelOperation(&st, fb_cancel_raise);
+}
 
 void Database::executeImmediate(const QString &sql) {
     Transaction tr(this);

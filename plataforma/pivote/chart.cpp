@@ -18,6 +18,9 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
+#include <QPieLegendMarker>
+#include <QScrollArea>
+#include <QFontMetrics>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -26,6 +29,11 @@
 #include <cmath>
 
 namespace pivot {
+
+namespace {
+// The smallest side of a pie drawn with its legend beside it.
+constexpr int kPieMinimo = 220;
+}  // namespace
 
 PivotChart::PivotChart(QWidget *parent) : QWidget(parent) {
     auto *capa = new QVBoxLayout(this);
@@ -49,10 +57,16 @@ PivotChart::PivotChart(QWidget *parent) : QWidget(parent) {
     caja->addWidget(personalizar_);
     caja->addStretch();
     capa->addLayout(caja);
-    vista_ = new QChartView(this);
+    // The chart keeps the room its legend needs; a smaller tab scrolls instead of squeezing the pie.
+    auto *desplazable = new QScrollArea(this);
+    desplazable->setObjectName(QStringLiteral("DesplazableGrafico"));
+    desplazable->setWidgetResizable(true);
+    desplazable->setFrameShape(QFrame::NoFrame);
+    vista_ = new QChartView;
     vista_->setRenderHint(QPainter::Antialiasing);
     vista_->setObjectName(QStringLiteral("VistaGrafico"));
-    capa->addWidget(vista_, 1);
+    desplazable->setWidget(vista_);
+    capa->addWidget(desplazable, 1);
     connect(selector_, &QComboBox::currentIndexChanged, this, [this](int i) { setDiagram(Diagram(i)); });
     connect(selectorSerie_, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0) setPieSeries(i);
@@ -98,6 +112,7 @@ QChart *PivotChart::chart() const { return vista_->chart(); }
 int PivotChart::drawnSeries() const { return int(vista_->chart()->series().size()); }
 
 void PivotChart::rebuild() {
+    vista_->setMinimumSize(0, 0);
     auto *grafico = new QChart;
     grafico->setAnimationOptions(QChart::NoAnimation);
     grafico->legend()->setAlignment(Qt::AlignRight);
@@ -154,15 +169,27 @@ void PivotChart::rebuild() {
             tarta->append(categorias_[orden[i]], x);
         }
         if (resto > 0) tarta->append(QStringLiteral("Resto"), resto);
+        // The legend names each slice with its value; the pie itself only shows the share,
+        // inside the slice, so that long names never shrink it.
+        QStringList leyenda;
         for (QPieSlice *s : tarta->slices()) {
             const double pct = total > 0 ? s->value() * 100.0 / total : 0;
-            s->setLabel(QStringLiteral("%1: %2 (%3 %)")
-                            .arg(s->label(), sys::formatFloat(formatos[k], s->value()),
-                                 sys::formatFloat(QStringLiteral("0.0"), pct)));
-            s->setLabelVisible(etiquetas_ && pct >= 1.5);
+            leyenda << QStringLiteral("%1: %2 (%3 %)")
+                           .arg(s->label(), sys::formatFloat(formatos[k], s->value()),
+                                sys::formatFloat(QStringLiteral("0.0"), pct));
+            s->setLabel(sys::formatFloat(QStringLiteral("0.0"), pct) + QStringLiteral(" %"));
+            s->setLabelPosition(QPieSlice::LabelInsideHorizontal);
+            s->setLabelVisible(etiquetas_ && pct >= 4);
         }
         grafico->addSeries(tarta);
-        grafico->legend()->setVisible(tarta->count() <= 20);
+        const QList<QLegendMarker *> marcas = grafico->legend()->markers(tarta);
+        for (int i = 0; i < marcas.size() && i < leyenda.size(); ++i) marcas[i]->setLabel(leyenda[i]);
+        grafico->legend()->setVisible(true);
+        // Room for every legend entry beside a pie that stays readable.
+        const QFontMetrics fm(grafico->legend()->font());
+        int ancho = 0;
+        for (const QString &t : leyenda) ancho = std::max(ancho, fm.horizontalAdvance(t));
+        vista_->setMinimumSize(ancho + 60 + kPieMinimo, std::max(int(leyenda.size()) * (fm.height() + 8) + 90, kPieMinimo + 90));
     } else {
         auto *eje = new QBarCategoryAxis;
         eje->append(categorias_);

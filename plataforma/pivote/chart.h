@@ -39,8 +39,9 @@ public:
     void setPieSeries(int i);
     bool showsLabels() const { return etiquetas_; }
     void setShowsLabels(bool on);
-    // Pies show at most this many slices; the rest go together as "Resto".
-    int maxSlices = 30;
+    // Pies show at most this many slices; the rest go together as "Resto" (the
+    // legend lists them all, each with its value).
+    int maxSlices = 12;
 
     // Draws the chart again from the dataset's records.
     void rebuild();

@@ -144,7 +144,9 @@ void DrillDownDataSet::rebuild() {
                 const ColumnStore::Column &col = st->column(c);
                 db::Field *df = addField(col.name, col.type, db::FieldKind::Data,
                                          col.type == db::FieldType::String ? std::max(col.size, 1) : 0);
-                // The caption and format of the grid's field bound to the column, when there is one.
+                // The caption and format of the grid's field bound to the column, when there is one;
+                // else the caption the grid keeps for the column.
+                if (const QString t = grid()->columnCaption(col.name); !t.isEmpty()) df->setDisplayLabel(t);
                 for (const Field *f : grid()->fields())
                     if (f->column().compare(col.name, Qt::CaseInsensitive) == 0) {
                         df->setDisplayLabel(f->caption().trimmed());

@@ -10,6 +10,7 @@
 #include "plataforma/pivote/model.h"
 
 #include <QColor>
+#include <QHash>
 #include <QFont>
 #include <QModelIndex>
 #include <QPointer>
@@ -97,6 +98,10 @@ public:
     }
     Field *field(const QString &name) const { return engine_->field(name); }
     const std::vector<Field *> &fields() const { return engine_->fields(); }
+    // Captions of the store's columns that no field is bound to, for the views
+    // that list every column (the rows behind a cell); by column name, any case.
+    void setColumnCaption(const QString &column, const QString &caption) { titulosColumnas_[column.toUpper()] = caption; }
+    QString columnCaption(const QString &column) const { return titulosColumnas_.value(column.toUpper()); }
 
     void setStore(std::shared_ptr<const ColumnStore> store) { engine_->setStore(std::move(store)); }
     int factCount() const { return engine_->factCount(); }
@@ -169,6 +174,7 @@ private:
     int rowGrandTotalWidth_ = 150;
     int areas_ = FilterArea | DataHeaders | ColumnHeaders | RowHeaders;
     mutable std::vector<int> anchosAuto_;
+    QHash<QString, QString> titulosColumnas_;
 };
 
 // Hides header areas for as long as it lives and restores the earlier ones in

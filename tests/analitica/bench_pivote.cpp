@@ -1,6 +1,12 @@
 // Benchmark of the pivot layer over the concept analysis' fact table (not a
 // test): build/bin/bench_pivote [filas]
 //
+// First the fact load: contracts that give about [filas] facts are loaded by
+// the load procedure and by one set-based INSERT ... SELECT of the same
+// arithmetic, in the same run (both must leave the same facts); then the
+// concept analysis' selection dialog reloads them and reads them into its grid
+// while a 10 ms timer on the GUI thread records its longest wait.
+//
 // Fills OLAP_CONTRATOS_CONCEPTOS of a fresh database with synthetic facts
 // (225,000 rows by default, the cardinalities of a large installation), then
 // measures, on the statement the concept analysis runs:
@@ -11,15 +17,21 @@
 #include "analitica/ConfiguracionPivotes.h"
 #include "analitica/ModuloDatos.h"
 #include "analitica/ModuloSesion.h"
+#include "analitica/SeleccionDatos_AnaliticaContratos_Conceptos.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/pivote/grid.h"
+#include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvPerfil.h"
+#include "tests/analitica/hechos_conjunto.h"
 #include "tests/fixture/fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QCheckBox>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,6 +106,174 @@ END)SQL")
         .arg(filas);
 }
 
+// Contracts whose load gives about Hechos facts: three lines a period (one in
+// four with its lines numbered against their order), four quarterly due dates,
+// one period in five with its last due date in the next year and one in seven
+// billed by due dates; customers, articles and years spread over the demo's.
+QString sembrarContratos(int hechos) {
+    const int periodos = std::max(1, int(hechos / 3.6));
+    return QStringLiteral(R"SQL(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0; DECLARE K INTEGER; DECLARE T INTEGER; DECLARE C INTEGER; DECLARE F INTEGER;
+DECLARE A INTEGER; DECLARE AN INTEGER; DECLARE NL INTEGER;
+BEGIN
+  SELECT FIRST 1 IDALMACENES FROM ALMACENES ORDER BY IDALMACENES INTO :A;
+  T = GEN_ID(GENIDCONTRATOSTIPOS, 1);
+  INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, CODIGO, NOMBRE, IDSERIEALBARAN, EMPRESA, IDARTICULOPRINCIPAL,
+    IDALMACENFICHA, TIPOVENCIMIENTOS, TOTALPORVENCIMIENTOSN, DETALLARALBARANSN, TEXTOFACTURA)
+  VALUES (:T, 'BANCO', 'Mantenimiento trimestral', 1, 1, 3, :A, 4, 0, 1, 'MANTENIMIENTO');
+  WHILE (I < %1) DO BEGIN
+    C = GEN_ID(GENIDCONTRATOSCABECERA, 1);
+    AN = 2015 + MOD(I, 10);
+    INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, CODIGO, NOMBRE, FECHAFIRMA)
+    VALUES (:C, :T, 1 + MOD(:I, 20), 'B' || LPAD(:I, 7, '0'), 'Contrato de mantenimiento ' || :I, '2014-12-01');
+    F = GEN_ID(GENIDCONTRATOSFICHA, 1);
+    INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, DETALLARALBARANSN,
+      IDSERIE, TOTALALBARAN, TOTALPORVENCIMIENTOSN, TIPOVENCIMIENTOS, IDAGENTESVENTA, IDARTICULOPRINCIPAL, TEXTOFACTURA,
+      IDALMACENFICHA, REFERENCIAALBARAN, FORMACONTRATO, CANCELACION_EN_PERIODO)
+    VALUES (:C, :F, :AN, CAST(:AN || '-01-01' AS DATE), CAST(:AN || '-12-31' AS DATE), MOD(:I, 3), 1, 1200,
+      IIF(MOD(:I, 7) = 0, 1, 0), 4, 1 + MOD(:I, 3), 3, 'MANTENIMIENTO', :A, 'REF-' || :I, MOD(:I, 5), IIF(MOD(:I, 17) = 0, 1, 0));
+    K = 0;
+    WHILE (K < 3) DO BEGIN
+      NL = IIF(MOD(:I, 4) = 0, 3 - K, K + 1);
+      INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO, NOMBREARTICULO,
+        NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO, IDALMACENLINEA, DETALLARENFACTURASN)
+      VALUES (GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), :F, 1 + MOD(:I + :K, 5), 'Concepto ' || :K, :NL, 1 + :K,
+        200 * (1 + :K), 0, 200 * (1 + :K), :AN, :A, MOD(:K, 2));
+      K = K + 1;
+    END
+    K = 0;
+    WHILE (K < 4) DO BEGIN
+      INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, FECHAVENCIMIENTO,
+        FACTURADO, ANIO, CONFIRMADO, DEVUELTO)
+      VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), :F, 300,
+        DATEADD(3 * :K + IIF(MOD(:I, 5) = 0 AND :K = 3, 6, 0) MONTH TO CAST(:AN || '-01-15' AS DATE)), 0, :AN, 0, 0);
+      K = K + 1;
+    END
+    I = I + 1;
+  END
+END)SQL")
+        .arg(periodos);
+}
+
+double ejecutarMedido(fb::Database &db, const QStringList &sentencias) {
+    QElapsedTimer reloj;
+    reloj.start();
+    fb::Transaction tr(&db);
+    tr.start();
+    for (const QString &s : sentencias) db.executeImmediate(s, tr);
+    tr.commit();
+    return ahoraMs(reloj);
+}
+
+QString resumenHechos(fb::Database &db) {
+    fb::Transaction tr(&db);
+    tr.start();
+    QString r;
+    {
+        fb::Statement st(&db, &tr);
+        st.prepare(QStringLiteral("SELECT COUNT(*), SUM(HECHO_IMPCONCEPTO), SUM(HECHO_CONTADOR), SUM(HECHO_NUMLICENCIAS), "
+                                  "COUNT(DISTINCT CONTABLE_CUENTA || '|' || GEOGRAFIA_COMUNIDAD) FROM OLAP_CONTRATOS_CONCEPTOS"));
+        st.open();
+        st.fetch();
+        r = QStringLiteral("%1 filas, importe %2, contador %3, cantidad %4, %5 cuentas y comunidades")
+                .arg(st.value(0).toLongLong())
+                .arg(st.value(1).toDouble(), 0, 'f', 2)
+                .arg(st.value(2).toLongLong())
+                .arg(st.value(3).toDouble(), 0, 'f', 2)
+                .arg(st.value(4).toLongLong());
+        st.close();
+    }
+    tr.commit();
+    return r;
+}
+
+int contarHechos(fb::Database &db) {
+    fb::Transaction tr(&db);
+    tr.start();
+    int n = 0;
+    {
+        fb::Statement st(&db, &tr);
+        st.prepare(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS"));
+        st.open();
+        if (st.fetch()) n = st.value(0).toInt();
+        st.close();
+    }
+    tr.commit();
+    return n;
+}
+
+// The load procedure against the set-based statement on the same contracts, best of two rounds each.
+void medirCargaDeHechos(int hechosPedidos) {
+    tarvo::test::FreshDatabase base(true);
+    auto db = base.attach();
+    QElapsedTimer reloj;
+    reloj.start();
+    db->executeImmediate(sembrarContratos(hechosPedidos));
+    for (const QString &s : analitica::SentenciasEsquemaAnalitica()) db->executeImmediate(s);
+    std::printf("contratos para la carga de hechos en %.1f s\n", ahoraMs(reloj) / 1000);
+    const QString borrar = QStringLiteral("DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE TIEMPO_PERIODO_ANIO BETWEEN 1980 AND 2050");
+    const QString procedimiento = QStringLiteral("EXECUTE PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS(1980, 2050)");
+    const QString conjunto = prueba_analitica::SqlHechosConjunto(1980, 2050);
+    double carga = 1e300, insertSelect = 1e300;
+    QString resumenCarga, resumenConjunto;
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        carga = std::min(carga, ejecutarMedido(*db, {procedimiento}));
+        resumenCarga = resumenHechos(*db);
+        insertSelect = std::min(insertSelect, ejecutarMedido(*db, {borrar, conjunto}));
+        resumenConjunto = resumenHechos(*db);
+    }
+    const int hechos = contarHechos(*db);
+    std::printf("carga de hechos: %.0f ms; INSERT ... SELECT: %.0f ms (%d hechos)\n", carga, insertSelect, hechos);
+    std::printf("carga: %s\nINSERT ... SELECT: %s\n", resumenCarga.toUtf8().constData(), resumenConjunto.toUtf8().constData());
+    std::printf("mismos hechos: %s\n", resumenCarga == resumenConjunto ? "sí" : "NO");
+    std::printf("proporción (carga de hechos / INSERT … SELECT): %.3f\n", carga / insertSelect);
+    std::printf("hechos por segundo: %.0f\n", hechos / (carga / 1000));
+    db->detach();
+
+    // The reload and the analysis as the user asks for them, the GUI thread watched meanwhile.
+    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
+    ui::DialogService::instance().setScript({});
+    analitica::TDatosSesion sesion;
+    analitica::DatosSesion = &sesion;
+    if (!sesion.AbrirBaseDeDatos(base.path(), QLatin1String(tarvo::test::kUser), false, QLatin1String(tarvo::test::kPassword)))
+        return;
+    analitica::TDatos datos(sesion);
+    analitica::Datos = &datos;
+    pivot::PivotGrid grid;
+    analitica::ConfigurarPivoteConceptos(grid);
+    grid.resize(1600, 900);
+    grid.show();
+    double hueco = 0;
+    QElapsedTimer latido;
+    QTimer tic;
+    QObject::connect(&tic, &QTimer::timeout, [&] {
+        hueco = std::max(hueco, ahoraMs(latido));
+        latido.restart();
+    });
+    {
+        analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos dialogo(1);
+        dialogo.CheckBoxActualizarDatosTablaIntermedia->setChecked(true);
+        // Every state: all the facts of the company.
+        dialogo.CheckBoxCanceladoTodos->setChecked(true);
+        dialogo.AlCargarHechos = [&grid](std::shared_ptr<pivot::ColumnStore> h) { grid.setStore(std::move(h)); };
+        dialogo.show();
+        QCoreApplication::processEvents();
+        latido.start();
+        tic.start(10);
+        reloj.restart();
+        dialogo.AplicarSeleccion();
+        tic.stop();
+        hueco = std::max(hueco, ahoraMs(latido));
+    }
+    std::printf("recarga de hechos y análisis desde el diálogo: %.1f s (%zu filas en la rejilla)\n", ahoraMs(reloj) / 1000,
+                grid.result() ? grid.result()->rows().lines.size() : size_t(0));
+    for (const ui::ShownDialog &d : ui::DialogService::instance().record())
+        std::printf("diálogo: %s\n", d.text.toUtf8().constData());
+    std::printf("hilo de la interfaz, espera más larga: %.0f ms\n", hueco);
+    analitica::Datos = nullptr;
+    analitica::DatosSesion = nullptr;
+}
+
 struct Medida {
     QString nombre;
     double ms = 0;
@@ -108,6 +288,7 @@ int main(int argc, char **argv) {
     const int filas = argc > 1 ? std::max(1000, atoi(argv[1])) : 225000;
 
     tarvo::test::ensureTemplate();
+    medirCargaDeHechos(filas);
     tarvo::test::FreshDatabase base(false);
     auto db = base.attach();
     db->executeImmediate(analitica::SentenciasEsquemaAnalitica().first());

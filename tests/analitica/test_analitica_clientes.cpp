@@ -174,6 +174,13 @@ TEST_F(AnaliticaClientesTest, LaVentanaCargaRotulaYNoDejaVaciaElAreaDeDatos) {
     for (const auto &[n, v] : p) q.paramByName(n).setValue(v);
     w.DBPivotGrid->CargarDesde(q);
     EXPECT_EQ(w.DBPivotGrid->factCount(), contar(lineas()));
+    // "Todos los Datos" titles every column with a caption, the ones without a pivot field too.
+    w.Grid->PivotGridDrillDownDataSet.setSynchronized(true);
+    w.DBPivotGrid->setFocusedCell(0, 0);
+    const auto &todos = w.Grid->PivotGridDrillDownDataSet;
+    ASSERT_GT(todos.fieldCount(), 24);
+    for (const db::Field *f : todos.fields()) EXPECT_NE(f->displayLabel(), f->fieldName());
+    EXPECT_EQ(todos.fieldByName(QStringLiteral("IDARTICULO")).displayLabel(), QStringLiteral("Id. Concepto"));
     w.CambiarLabelOrdenadoPor();
     EXPECT_EQ(w.LabelFiltradoPor->text(), QStringLiteral("La Cantidad Línea, Importe Línea filtrado por: Nombre Cliente, Periodo"));
     // The grand total of the amount is the lines'.

@@ -5,6 +5,7 @@
 #include "tests/analitica/analitica_prueba.h"
 
 #include "analitica/AnaliticaContratos_Conceptos.h"
+#include "analitica/PlantillaAnalitica.h"
 #include "analitica/ConfiguracionPivotes.h"
 #include "analitica/SeleccionDatos_AnaliticaContratos_Conceptos.h"
 #include "plataforma/sistema/inifile.h"
@@ -12,7 +13,16 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QPieSeries>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +59,34 @@ QVariant parametro(const QList<QPair<QString, QVariant>> &p, const QString &n) {
     for (const auto &x : p)
         if (x.first == n) return x.second;
     return {};
+}
+
+TEST(CombinadoHechos, ElClicQueAbreLaListaNoMarcaElHechoQueQuedaDebajo) {
+    analitica::TJvCheckedComboBox combo;
+    combo.setItems(analitica::CaptionsHechosConceptos());
+    combo.resize(220, 24);
+    combo.show();
+    QApplication::processEvents();
+    // The press on the combo opens the list; its release lands on the item under the mouse.
+    combo.showPopup();
+    QApplication::processEvents();
+    QWidget *lista = combo.view()->viewport();
+    const QPoint primero = combo.view()->visualRect(combo.view()->model()->index(0, 0)).center();
+    auto raton = [&](QEvent::Type tipo, const QPoint &p) {
+        QMouseEvent e(tipo, QPointF(p), QPointF(lista->mapToGlobal(p)), Qt::LeftButton,
+                      tipo == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(lista, &e);
+    };
+    raton(QEvent::MouseButtonRelease, primero);
+    EXPECT_EQ(combo.checkedCount(), 0);
+    // A click inside the open list ticks the item, and a second one unticks it.
+    raton(QEvent::MouseButtonPress, primero);
+    raton(QEvent::MouseButtonRelease, primero);
+    EXPECT_TRUE(combo.checked(0));
+    raton(QEvent::MouseButtonPress, primero);
+    raton(QEvent::MouseButtonRelease, primero);
+    EXPECT_EQ(combo.checkedCount(), 0);
+    combo.hidePopup();
 }
 
 TEST(SeleccionConceptos, LaSentenciaLlevaLosValoresComoParametros) {
@@ -154,6 +192,10 @@ TEST_F(AnaliticaConceptosTest, LosHechosLlegamALaRejillaYElDetalleSumaLaCelda) {
     for (d.first(); !d.eof(); d.next()) suma += d.fieldByName(QStringLiteral("HECHO_IMPCONCEPTO")).asFloat();
     EXPECT_NEAR(suma, celda, 0.005);
     EXPECT_GT(d.recordCount(), 0);
+    // Every column of the rows behind the cell is titled with a caption, those without a pivot field too.
+    ASSERT_EQ(d.fieldCount(), 74);
+    for (const db::Field *f : d.fields()) EXPECT_NE(f->displayLabel(), f->fieldName());
+    EXPECT_EQ(d.fieldByName(QStringLiteral("GEOGRAFIA_ZONA_COD")).displayLabel(), QStringLiteral("Zona Cód."));
 
     // A full postal code as both bounds finds its own rows.
     const QString cp = valor(QStringLiteral("SELECT FIRST 1 GEOGRAFIA_CODPOSTAL FROM OLAP_CONTRATOS_CONCEPTOS WHERE "
@@ -231,6 +273,38 @@ TEST_F(AnaliticaConceptosTest, UnaVistaGuardadaDeLaRejillaVuelveExacta) {
         EXPECT_EQ(despues[i].Visible, antes[i].Visible) << antes[i].Nombre.toStdString();
     }
     EXPECT_EQ(otra.rowGrandTotalWidth(), 311);
+}
+
+TEST_F(AnaliticaConceptosTest, ElCuadroResumenTieneSitioParaLaTartaYTodaSuLeyenda) {
+    QTemporaryDir carpeta;
+    analitica::TFormAnaliticaContratos_Conceptos w(1, carpeta.path());
+    // The window at what the main window gives it at its start size.
+    w.resize(1000, 620);
+    w.show();
+    w.FormShow();
+    w.TimerCargarSeleccion.stop();
+    TSeleccionConceptos s = TSeleccionConceptos::Inicial();
+    s.EstadoTodos = true;
+    cargar(*w.DBPivotGrid, s);
+    ASSERT_GT(w.DBPivotGrid->factCount(), 0);
+    w.DBPivotGrid->expandAll(pivot::Area::Row);
+    w.Grid->ActivarNivel(1);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_GE(w.Grid->height(), 180);
+    auto *vista = w.Grid->SummaryChartView->findChild<QChartView *>(QStringLiteral("VistaGrafico"));
+    ASSERT_NE(vista, nullptr);
+    QChart *grafico = vista->chart();
+    ASSERT_EQ(grafico->series().size(), 1);
+    auto *tarta = qobject_cast<QPieSeries *>(grafico->series().first());
+    ASSERT_NE(tarta, nullptr);
+    const QList<QLegendMarker *> marcas = grafico->legend()->markers(tarta);
+    ASSERT_EQ(marcas.size(), tarta->count());
+    EXPECT_TRUE(grafico->legend()->isVisible());
+    // Every entry fits in the legend beside the pie, and the pie stays a pie.
+    const QFontMetrics fm(grafico->legend()->font());
+    EXPECT_GE(vista->height(), int(marcas.size()) * (fm.height() + 4));
+    EXPECT_GE(std::min(grafico->plotArea().width(), grafico->plotArea().height()), 150.0);
+    for (QLegendMarker *m : marcas) EXPECT_TRUE(m->label().contains(QStringLiteral(" %)"))) << m->label().toStdString();
 }
 
 TEST_F(AnaliticaConceptosTest, HechosElegidosYVistaPredeterminadaDelFichero) {

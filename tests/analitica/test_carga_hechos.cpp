@@ -1,10 +1,24 @@
 // The fact table's load procedure over the demo contracts, and the data
 // module's datasets over the loaded facts.
 #include "tests/analitica/analitica_prueba.h"
+#include "tests/analitica/carga_por_filas.h"
+#include "tests/analitica/hechos_conjunto.h"
+#include "analitica/Principal.h"
+#include "analitica/SeleccionDatos_AnaliticaContratos_Conceptos.h"
+
+#include "qvlib/qvButton.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
 
 #include <QDate>
 #include <cmath>
 #include <QMap>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +194,39 @@ TEST_F(CargaHechosTest, ContadorEnLaPrimeraLineaDeCadaPeriodo) {
     EXPECT_GT(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE HECHO_CONTADOR = 0")), 0);
 }
 
+TEST_F(CargaHechosTest, ElContadorVaEnLaLineaDeMenorNumeroDeCadaPeriodo) {
+    // Periods with several lines and due dates to load.
+    const QString multilinea = QStringLiteral(
+        "SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F WHERE (SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L "
+        "WHERE L.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA) > 1 AND EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V "
+        "WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.DEVUELTO = 0)");
+    const auto periodos = filas(multilinea);
+    ASSERT_GE(periodos.size(), 2);
+    // On half of them the numbers run against the order the lines were stored in.
+    for (int i = 0; i < periodos.size(); i += 2)
+        ejecutar(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET NUMEROLINEA = 1000 - IDCONTRATOSLINEASALBARAN "
+                                "WHERE IDCONTRATOSFICHA = %1").arg(periodos[i][0].toInt()));
+    cargar();
+    for (const auto &p : periodos) {
+        const int ficha = p[0].toInt();
+        const auto primera = filas(QStringLiteral(
+            "SELECT FIRST 1 A.CODIGO, C.CODIGO, F.ANIO, T.CODIGO FROM CONTRATOSLINEASALBARAN L "
+            "JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA "
+            "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+            "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
+            "WHERE L.IDCONTRATOSFICHA = %1 ORDER BY L.NUMEROLINEA, L.IDCONTRATOSLINEASALBARAN").arg(ficha));
+        ASSERT_EQ(primera.size(), 1);
+        SCOPED_TRACE(primera[0][1].toString().toStdString());
+        const auto contados = filas(QStringLiteral(
+            "SELECT DISTINCT CONCEPTO_CODIGO FROM OLAP_CONTRATOS_CONCEPTOS WHERE HECHO_CONTADOR = 1 AND "
+            "CONTRATO_CODIGO = '%1' AND CONTRATO_TIPO_COD = '%2' AND TIEMPO_PERIODO_ANIO = %3")
+                                      .arg(primera[0][1].toString().trimmed(), primera[0][3].toString().trimmed())
+                                      .arg(primera[0][2].toInt()));
+        ASSERT_EQ(contados.size(), 1);
+        EXPECT_EQ(contados[0][0].toString().trimmed(), primera[0][0].toString().trimmed());
+    }
+}
+
 TEST_F(CargaHechosTest, ElContadorCuentaPeriodosAunqueDosContratosCompartanCodigo) {
     // Two contracts of different types with periods of the same year, the second given the first one's code.
     const auto par = filas(QStringLiteral(
@@ -214,6 +261,126 @@ TEST_F(CargaHechosTest, ElContadorCuentaPeriodosAunqueDosContratosCompartanCodig
     EXPECT_EQ(contar(QStringLiteral("SELECT SUM(HECHO_CONTADOR) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_CODIGO = '%1' "
                                     "AND TIEMPO_PERIODO_ANIO = %2").arg(codigo).arg(par[0][3].toInt())),
               anios);
+}
+
+// Every fact row as text, sorted: amounts to six decimals.
+QStringList FilasDeHechos(const QList<QVariantList> &Filas) {
+    QStringList r;
+    for (const auto &f : Filas) {
+        QStringList c;
+        for (const QVariant &v : f) {
+            if (v.isNull()) c << QStringLiteral("<nulo>");
+            else if (v.typeId() == QMetaType::Double) c << QString::number(std::round(v.toDouble() * 1e6) / 1e6 + 0.0, 'f', 6);
+            else c << v.toString().trimmed();
+        }
+        r << c.join(QLatin1Char('|'));
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+TEST_F(CargaHechosTest, LaCargaDejaLasMismasFilasQueLaCargaPorFilasYQueElInsertDeConjunto) {
+    // The cases of the arithmetic and of the lookups on the demo contracts.
+    const int sinTotal = periodoConVencimientos(2);
+    const int dosAnios = periodoConVencimientos(2, sinTotal);
+    ASSERT_GT(sinTotal, 0);
+    ASSERT_GT(dosAnios, 0);
+    ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET TOTALALBARAN = 0 WHERE IDCONTRATOSFICHA = %1").arg(sinTotal));
+    ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET TOTALPORVENCIMIENTOSN = 1, DETALLARALBARANSN = 0 WHERE "
+                            "IDCONTRATOSFICHA = %1").arg(dosAnios));
+    ejecutar(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = '%1' WHERE IDCONTRATOSVENCIMIENTOS = "
+                            "(SELECT MAX(IDCONTRATOSVENCIMIENTOS) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %2)")
+                 .arg(QDate(anio() + 2, 3, 1).toString(QStringLiteral("yyyy-MM-dd")))
+                 .arg(dosAnios));
+    ejecutar(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET DEVUELTO = 1 WHERE IDCONTRATOSVENCIMIENTOS = "
+                            "(SELECT MIN(IDCONTRATOSVENCIMIENTOS) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA <> %1 "
+                            "AND IDCONTRATOSFICHA <> %2)").arg(sinTotal).arg(dosAnios));
+    ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET DETALLARALBARANSN = 2 WHERE IDCONTRATOSFICHA = (SELECT MAX(IDCONTRATOSFICHA) "
+                            "FROM CONTRATOSFICHA)"));
+    ejecutar(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET DETALLARENFACTURASN = 0, NUMEROLINEA = 1000 - "
+                            "IDCONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = (SELECT MAX(IDCONTRATOSFICHA) FROM CONTRATOSFICHA)"));
+    ejecutar(QStringLiteral("UPDATE CLIENTES SET CTA_ESPECIFICA_VTAS_CUENTA = '7059999999' WHERE IDCLIENTES = (SELECT "
+                            "MIN(IDCLIENTES) FROM CLIENTES)"));
+    ejecutar(QStringLiteral("UPDATE CLIENTES SET PROVINCIA = NULL WHERE IDCLIENTES = (SELECT MAX(IDCLIENTES) FROM CLIENTES)"));
+
+    const QString todas = QStringLiteral("SELECT * FROM OLAP_CONTRATOS_CONCEPTOS");
+    ejecutar(QLatin1String(prueba_analitica::kCargaPorFilas));
+    ejecutar(QStringLiteral("EXECUTE PROCEDURE PR_CARGOLAP_POR_FILAS(1980, 2050)"));
+    const QStringList porFilas = FilasDeHechos(filas(todas));
+    ASSERT_GT(porFilas.size(), 10);
+
+    datos_->PrepararDatosTablaEstadistica(1980, 2050);
+    const QStringList carga = FilasDeHechos(filas(todas));
+    EXPECT_EQ(carga, porFilas);
+
+    ejecutar(QStringLiteral("DELETE FROM OLAP_CONTRATOS_CONCEPTOS"));
+    ejecutar(prueba_analitica::SqlHechosConjunto(1980, 2050));
+    EXPECT_EQ(FilasDeHechos(filas(todas)), porFilas);
+}
+
+TEST_F(CargaHechosTest, CerrarElDialogoOElProgramaDuranteLaRecargaLaCancelaYDejaLosHechosAnteriores) {
+    // A community that takes long to find once the sequence says so: the reload is
+    // still running when the dialog or the program closes.
+    ejecutar(QStringLiteral("CREATE SEQUENCE PRUEBA_LENTA"));
+    // The session's attachment holds the procedure it created, and with it the function: it lets go on reconnecting.
+    ASSERT_TRUE(sesion_->AbrirBaseDeDatos(fresh().path(), QLatin1String(tarvo::test::kUser), false,
+                                          QLatin1String(tarvo::test::kPassword)));
+    ejecutar(QStringLiteral("CREATE OR ALTER FUNCTION F_BUSCARCOMUNIDAD (PARPROVINCIA VARCHAR(128)) RETURNS VARCHAR(128) AS "
+                            "DECLARE I INTEGER = 0; BEGIN IF (GEN_ID(PRUEBA_LENTA, 0) > 0) THEN WHILE (I < 300000000) DO "
+                            "I = I + 1; RETURN 'C. ' || COALESCE(PARPROVINCIA, ''); END"));
+    datos_->PrepararDatosTablaEstadistica(1980, 2050);
+    const QString todas = QStringLiteral("SELECT * FROM OLAP_CONTRATOS_CONCEPTOS");
+    const QStringList antes = FilasDeHechos(filas(todas));
+    ASSERT_FALSE(antes.isEmpty());
+    ejecutar(QStringLiteral("ALTER SEQUENCE PRUEBA_LENTA RESTART WITH 1"));
+
+    TFormPrincipalTarvoEstadisticas principal;
+    principal.show();
+    struct Caso {
+        const char *nombre;
+        std::function<void(QDialog &)> cerrar;
+    };
+    const Caso casos[] = {{"el cierre del diálogo", [](QDialog &d) { d.reject(); }},
+                          {"el cierre de la ventana principal", [&principal](QDialog &) { principal.close(); }}};
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos d(1);
+        d.CheckBoxActualizarDatosTablaIntermedia->setChecked(true);
+        bool cargados = false;
+        d.AlCargarHechos = [&cargados](std::shared_ptr<pivot::ColumnStore>) { cargados = true; };
+        d.show();
+        QCoreApplication::processEvents();
+        // The GUI thread's longest wait between two ticks of a 10 ms timer.
+        QElapsedTimer latido, reloj;
+        double hueco = 0;
+        QTimer tic;
+        QObject::connect(&tic, &QTimer::timeout, [&] {
+            hueco = std::max(hueco, double(latido.nsecsElapsed()) / 1e6);
+            latido.restart();
+        });
+        bool enCurso = false, panel = false;
+        QTimer::singleShot(600, &d, [&] {
+            enCurso = d.Espera.Trabajo.EnCurso();
+            panel = d.Espera.Panel->isVisible() && !d.BotonConfirmar->isEnabled();
+            caso.cerrar(d);
+        });
+        latido.start();
+        reloj.start();
+        tic.start(10);
+        d.AplicarSeleccion();
+        tic.stop();
+        EXPECT_TRUE(enCurso);
+        EXPECT_TRUE(panel);
+        EXPECT_LT(reloj.elapsed(), 5000);
+        EXPECT_LT(hueco, 250.0);
+        EXPECT_FALSE(cargados);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(d.Espera.Trabajo.Cancelado());
+        EXPECT_FALSE(d.Espera.Panel->isVisible());
+        EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
+        // Nothing of the cancelled reload stays: the previous facts, row for row.
+        EXPECT_EQ(FilasDeHechos(filas(todas)), antes);
+    }
 }
 
 TEST_F(CargaHechosTest, RecargaBorraSoloLosAniosPedidos) {

@@ -1,10 +1,15 @@
 // The analytics schema: created once on a demo database, skipped while its
 // marker stands, repeated (and its failures logged) when the marker is lost.
 #include "tests/analitica/analitica_prueba.h"
+#include "tests/analitica/carga_por_filas.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +75,54 @@ TEST_F(EsquemaAnaliticaTest, CreaTablaProcedimientoYMarcaUnaSolaVez) {
     EXPECT_FALSE(sesion_->ActualizarBD());
     EXPECT_TRUE(textosDialogos().isEmpty());
     EXPECT_EQ(marcas(), 1);
+}
+
+TEST_F(EsquemaAnaliticaTest, ElAvisoFinalEsUnMensajeDeInformacionConSoloAceptar) {
+    // The real dialog this time: whatever modal window comes up is read and closed.
+    ui::DialogService::instance().clearScript();
+    ui::DialogService::instance().setInteractiveWithoutScreen(true);
+    QStringList visto;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&visto] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (auto *caja = qobject_cast<QMessageBox *>(w)) {
+            visto << caja->text() << QString::number(int(caja->icon())) << QString::number(caja->buttons().size());
+            caja->buttons().first()->click();
+        } else if (w) {
+            visto << QLatin1String(w->metaObject()->className());
+            w->close();
+        }
+    });
+    vigia.start(20);
+    EXPECT_TRUE(sesion_->ActualizarBD());
+    vigia.stop();
+    ui::DialogService::instance().setInteractiveWithoutScreen(false);
+    EXPECT_EQ(visto, (QStringList{QStringLiteral("La base de datos ha sido actualizada correctamente."),
+                                  QString::number(int(QMessageBox::Information)), QStringLiteral("1")}));
+}
+
+TEST_F(EsquemaAnaliticaTest, ConLaMarcaPuestaUnProcedimientoDeCargaAnteriorSeSustituyeSinAvisar) {
+    ASSERT_TRUE(sesion_->ActualizarBD());
+    const QString fuente = QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
+                                          "'PR_CARGOLAP_CONTRATOS_CONCEPTOS'");
+    const QString actual = valor(fuente).toString();
+    // The load procedure an earlier build left (the row-by-row one), the marker in place.
+    QString error;
+    sesion_->EjecutarSentenciaActualizacion(QString::fromUtf8(prueba_analitica::kCargaPorFilas)
+                                                .replace(QStringLiteral("PR_CARGOLAP_POR_FILAS"),
+                                                         QStringLiteral("PR_CARGOLAP_CONTRATOS_CONCEPTOS")),
+                                            error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_NE(valor(fuente).toString(), actual);
+    ui::DialogService::instance().clearRecord();
+    EXPECT_FALSE(sesion_->ActualizarBD());
+    EXPECT_EQ(valor(fuente).toString(), actual);
+    EXPECT_TRUE(textosDialogos().isEmpty());
+    EXPECT_TRUE(sesion_->ErroresActualizacion().isEmpty());
+    EXPECT_EQ(marcas(), 1);
+    // This build's procedure stays as it is.
+    EXPECT_FALSE(sesion_->ActualizarBD());
+    EXPECT_EQ(valor(fuente).toString(), actual);
 }
 
 TEST_F(EsquemaAnaliticaTest, MarcaSinObjidRepiteLaActualizacionYSoloFallaLaTabla) {

@@ -178,4 +178,24 @@ TEST_F(GuionAnalitica, ClientesVistaGuardadaRecargadaYExportadaYConceptos) {
     }
 }
 
+TEST_F(GuionAnalitica, UnaDemoNuevaMuestraLosConceptosSinRecargarLosHechos) {
+    QString salida, errores;
+    ASSERT_EQ(ejecutar(QStringLiteral(KELVO_BIN), {"demo", bd()}, {}, {}, &salida, &errores), 0) << errores.toStdString();
+    // The demo leaves the analytics schema in place, its marker and the facts of its contracts.
+    const int hechos = valor("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1").toInt();
+    ASSERT_GT(hechos, 0);
+    EXPECT_TRUE(salida.contains(QStringLiteral("Hechos de las analíticas: "))) << salida.toStdString();
+    EXPECT_GT(valor("SELECT COUNT(*) FROM BDKL WHERE NAME = 'Mod. Tarvo_Anal. V18.6.3.3' AND OBJID > 0").toInt(), 0);
+    const QStringList guion{
+        "espera FormSeleccionDatos_AnaliticaContratos_Conceptos 20",
+        "marca CheckBoxCanceladoTodos 1",
+        "pulsa BotonConfirmar",
+        "espera FormAnaliticaContratos_Conceptos",
+        "valor LabelTotalRegistros",
+        "salir",
+    };
+    ASSERT_EQ(analitica(6041, guion, {}, &salida, &errores), 0) << errores.toStdString();
+    EXPECT_EQ(valorDe(salida, "LabelTotalRegistros"), QStringLiteral("Total Registros:  %1").arg(hechos));
+}
+
 }  // namespace
