@@ -141,8 +141,8 @@ void SqlDataSet::setDataSource(DataSource *master)
 void SqlDataSet::fetchPendingRows(const fb::Transaction *tr)
 {
     // A copy: a filter handler run by the fetch may make or drop datasets.
-    const std::vector<SqlDataSet *> todos(liveDataSets().begin(), liveDataSets().end());
-    for (SqlDataSet *d : todos) {
+    const std::vector<SqlDataSet *> all(liveDataSets().begin(), liveDataSets().end());
+    for (SqlDataSet *d : all) {
         if (!liveDataSets().count(d)) continue;
         if (d->active() && d->stmt_ && d->stmt_->isOpen() && d->stmt_->transaction() == tr) d->fetchAll();
     }
