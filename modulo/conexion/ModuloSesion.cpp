@@ -5,6 +5,7 @@
 #include "modulo/conexion/EntradaDatos.h"
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/VariosRutinas.h"
+#include "plataforma/datos/query.h"
 #include "plataforma/sistema/codepage.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/savefile.h"
@@ -219,6 +220,53 @@ bool TDatosSesion::ConfirmarCambios(bool Preguntar)
         } catch (...) {
         }
         return false;
+    }
+}
+
+void TDatosSesion::ReiniciarTransaccionSesion(bool SoloLectura)
+{
+    fb::TransactionParams p = parametrosSesion();
+    p.readOnly = SoloLectura;
+    const bool activa = IBTransaccion.isActive();
+    if (activa) {
+        db::SqlDataSet::fetchPendingRows(&IBTransaccion);
+        IBTransaccion.commit();
+    }
+    IBTransaccion.setParams(p);
+    if (activa)
+        IBTransaccion.start();
+}
+
+TSesionSoloLectura::TSesionSoloLectura(TDatosSesion *Sesion) : sesion_(Sesion)
+{
+    if (sesion_ && sesion_->BaseDatosKelvo.isConnected())
+        sesion_->ReiniciarTransaccionSesion(true);
+    else
+        sesion_ = nullptr;
+}
+
+TSesionSoloLectura::~TSesionSoloLectura()
+{
+    if (!sesion_)
+        return;
+    fb::Transaction &t = sesion_->IBTransaccion;
+    try {
+        sesion_->ReiniciarTransaccionSesion(false);
+        return;
+    } catch (...) {
+        // A read-only transaction has nothing to lose: it goes, and the next
+        // use starts it read-write.
+        try {
+            if (t.isActive())
+                t.rollback();
+        } catch (...) {
+        }
+        t.setParams(parametrosSesion());
+        try {
+            MostrarAviso(QStringLiteral("No se ha podido volver a abrir la transacción de la sesión para escribir:\n%1")
+                             .arg(textoError(std::current_exception())));
+        } catch (...) {
+        }
     }
 }
 

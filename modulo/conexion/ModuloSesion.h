@@ -97,6 +97,12 @@ public:
 
     const QList<TResultadoLote> &ResultadoActualizacion() const { return resultado_; }
 
+    // Ends the default transaction and starts it again, read-only or read-write
+    // (the session's parameters otherwise). The datasets open on it read their
+    // remaining rows first, so that they keep them; when it was not active it
+    // only takes the new mode for its next start. See TSesionSoloLectura.
+    void ReiniciarTransaccionSesion(bool SoloLectura);
+
 private:
     void Conectar();
     void CerrarBasesDeDatos();
@@ -111,3 +117,25 @@ private:
 };
 
 extern TDatosSesion *DatosSesion;
+
+// The default transaction read-only for the length of a long run that commits
+// unit after unit on the work transactions (the billing run). A read-write
+// transaction left active holds back the collection of the old versions of
+// every row the run updates again and again (the series, the articles, the
+// periods), so each unit reads a longer chain of versions; a read-only
+// read-committed one does not. The windows keep working meanwhile: their open
+// datasets keep their rows, and a record being edited stays in edit, with
+// nothing of it written. The session's posted work is committed when the
+// transaction ends, as any qv query's open commits it. At the end, whatever way
+// the run ends, the transaction is read-write again; a failure to restart it is
+// shown, and its next use starts it read-write.
+class TSesionSoloLectura {
+public:
+    explicit TSesionSoloLectura(TDatosSesion *Sesion);
+    ~TSesionSoloLectura();
+    TSesionSoloLectura(const TSesionSoloLectura &) = delete;
+    TSesionSoloLectura &operator=(const TSesionSoloLectura &) = delete;
+
+private:
+    TDatosSesion *sesion_;
+};

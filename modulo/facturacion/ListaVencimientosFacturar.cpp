@@ -1,6 +1,7 @@
 #include "modulo/facturacion/ListaVencimientosFacturar.h"
 
 #include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/format.h"
@@ -345,6 +346,8 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
     TOpcionesFacturacion opciones;
     opciones.CambiarFecha = rbCambiarFecha->isChecked();
     opciones.Fecha = DateTimePickerVenciDia->value().date();
+    // Until the run has ended, the session's transaction holds back no old row versions.
+    const TSesionSoloLectura sesion(DatosSesion);
 
     generando_ = true;
     BitBtnAceptar->setEnabled(false);

@@ -1,6 +1,8 @@
 #include "plataforma/datos/query.h"
 
 #include <map>
+#include <set>
+#include <vector>
 
 namespace db {
 
@@ -13,6 +15,12 @@ std::map<fb::Database *, fb::Transaction *> &defaultTransactions()
 }
 
 QString prefix(const QString &name) { return name.isEmpty() ? QString() : name + ": "; }
+
+std::set<SqlDataSet *> &liveDataSets()
+{
+    static std::set<SqlDataSet *> s;
+    return s;
+}
 
 }  // namespace
 
@@ -88,10 +96,11 @@ private:
 
 // ================================================================ SqlDataSet
 
-SqlDataSet::SqlDataSet() = default;
+SqlDataSet::SqlDataSet() { liveDataSets().insert(this); }
 
 SqlDataSet::~SqlDataSet()
 {
+    liveDataSets().erase(this);
     master_.reset();
     try {
         if (stmt_ && stmt_->isOpen()) stmt_->close();
@@ -127,6 +136,16 @@ void SqlDataSet::setDataSource(DataSource *master)
     }
     if (!master_) master_ = std::make_unique<MasterLink>(*this);
     master_->setDataSource(master);
+}
+
+void SqlDataSet::fetchPendingRows(const fb::Transaction *tr)
+{
+    // A copy: a filter handler run by the fetch may make or drop datasets.
+    const std::vector<SqlDataSet *> all(liveDataSets().begin(), liveDataSets().end());
+    for (SqlDataSet *d : all) {
+        if (!liveDataSets().count(d)) continue;
+        if (d->active() && d->stmt_ && d->stmt_->isOpen() && d->stmt_->transaction() == tr) d->fetchAll();
+    }
 }
 
 fb::Transaction *SqlDataSet::effectiveTransaction() const

@@ -69,6 +69,12 @@ public:
     void readForward(const std::function<void(fb::Statement &)> &reader);
     bool allRowsFetched() const { return atEnd_; }
 
+    // Every dataset with a cursor open on tr reads the rows it has not read
+    // yet, so that tr can end (a commit or rollback that is not retaining)
+    // without taking them along: the datasets stay open with all their rows,
+    // and a record being edited or inserted stays so.
+    static void fetchPendingRows(const fb::Transaction *tr);
+
 protected:
     virtual QString selectText() const = 0;
     // A window may replace the statement: the fields follow the one opened.

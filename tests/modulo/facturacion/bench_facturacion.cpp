@@ -2,7 +2,8 @@
 //
 // Two fresh demo databases receive the same N due dates: N / 4 contracts
 // billed with detailed concepts (two concept lines each, a sales agent), one
-// period of four quarterly due dates. On the first the run goes as the user
+// period of four quarterly due dates (the last contract takes the one to three
+// left over, its concept prices scaled so that each due date is still 200). On the first the run goes as the user
 // makes it: the selection is applied, the list loaded, every row marked and
 // the notes generated. On the second a plain client does the same host
 // procedure calls and statements, each prepared once, one transaction and one
@@ -46,14 +47,16 @@ using tarvo::test::FreshDatabase;
 constexpr int kVencimientosPorContrato = 4;
 
 // N due dates of detailed-concepts contracts whose concept lines add up to
-// each due date's amount (no adjustment line).
+// each due date's amount (no adjustment line). A period's concept prices are
+// divided among its due dates: a period of D due dates has prices 100 * D and
+// 50 * D (two units), so that every due date bills 200 whatever D is.
 void sembrar(const FreshDatabase &base, int vencimientos) {
     auto db = base.attach();
     const int contratos = (vencimientos + kVencimientosPorContrato - 1) / kVencimientosPorContrato;
     db->executeImmediate(QStringLiteral(
         "EXECUTE BLOCK AS\n"
         "DECLARE I INTEGER = 0; DECLARE K INTEGER; DECLARE T INTEGER; DECLARE C INTEGER;\n"
-        "DECLARE F INTEGER; DECLARE A INTEGER;\n"
+        "DECLARE F INTEGER; DECLARE A INTEGER; DECLARE D INTEGER;\n"
         "BEGIN\n"
         "  SELECT FIRST 1 IDALMACENES FROM ALMACENES ORDER BY IDALMACENES INTO :A;\n"
         "  T = GEN_ID(GENIDCONTRATOSTIPOS, 1);\n"
@@ -62,6 +65,7 @@ void sembrar(const FreshDatabase &base, int vencimientos) {
         "    TEXTOFACTURA)\n"
         "  VALUES (:T, 'BANCO', 'Mantenimiento trimestral', 1, 1, 3, :A, 4, 0, 1, 'MANTENIMIENTO');\n"
         "  WHILE (I < %1) DO BEGIN\n"
+        "    D = MINVALUE(%2, %3 - I * %2);\n"
         "    C = GEN_ID(GENIDCONTRATOSCABECERA, 1);\n"
         "    INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, CODIGO, NOMBRE,\n"
         "      FECHAFIRMA)\n"
@@ -71,20 +75,20 @@ void sembrar(const FreshDatabase &base, int vencimientos) {
         "    INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN,\n"
         "      DETALLARALBARANSN, IDSERIE, TOTALALBARAN, TOTALPORVENCIMIENTOSN, TIPOVENCIMIENTOS, IDAGENTESVENTA,\n"
         "      IDARTICULOPRINCIPAL, TEXTOFACTURA, IDALMACENFICHA, REFERENCIAALBARAN)\n"
-        "    VALUES (:C, :F, 2026, '2026-01-01', '2026-12-31', 1, 1, 800, 0, 4, 1 + MOD(:I, 3), 3,\n"
+        "    VALUES (:C, :F, 2026, '2026-01-01', '2026-12-31', 1, 1, 200 * :D, 0, 4, 1 + MOD(:I, 3), 3,\n"
         "      'MANTENIMIENTO', :A, 'REF-' || :I);\n"
         "    INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO,\n"
         "      NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO, IDALMACENLINEA,\n"
         "      DETALLARENFACTURASN)\n"
-        "    VALUES (GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), :F, 3, 'Revisión de la instalación', 1, 1, 400, 0,\n"
-        "      400, 2026, :A, 1);\n"
+        "    VALUES (GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), :F, 3, 'Revisión de la instalación', 1, 1, 100 * :D, 0,\n"
+        "      100 * :D, 2026, :A, 1);\n"
         "    INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO,\n"
         "      NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO, IDALMACENLINEA,\n"
         "      DETALLARENFACTURASN)\n"
-        "    VALUES (GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), :F, 4, 'Material fungible', 2, 2, 200, 0, 400, 2026,\n"
+        "    VALUES (GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), :F, 4, 'Material fungible', 2, 2, 50 * :D, 0, 100 * :D, 2026,\n"
         "      :A, 1);\n"
         "    K = 0;\n"
-        "    WHILE (K < %2 AND I * %2 + K < %3) DO BEGIN\n"
+        "    WHILE (K < D) DO BEGIN\n"
         "      INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE,\n"
         "        FECHAVENCIMIENTO, FACTURADO, ANIO, CONFIRMADO)\n"
         "      VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), :F, 200, DATEADD(3 * :K MONTH TO CAST('2026-01-01' AS TIMESTAMP)),\n"
@@ -265,12 +269,13 @@ private:
 //
 // The program reads the list on its session's transaction (read committed,
 // read-write: the windows edit on it), which stays active all through the
-// run. While any transaction is active the engine keeps the old versions of
-// the rows every due date updates (the series' last number, the articles'
-// last sale, the due dates of the period) instead of collecting them, and
-// that costs about two page writes per due date. The plain client reads the
-// list the same way and keeps that transaction until the run is over, so that
-// both pay it.
+// run. While a read-write transaction is active the engine keeps the old
+// versions of the rows every due date updates (the series' last number, the
+// articles' last sale, the due dates of the period) instead of collecting
+// them, so each due date reads a longer chain; the program therefore runs the
+// billing with its session's transaction started again read-only, which holds
+// nothing back. The plain client reads the list the same way and does the
+// same, so that both do the same work.
 double directa(const FreshDatabase &base, long long *paginas = nullptr) {
     auto db = base.attach();
     fb::Transaction sesion(db.get());
@@ -350,6 +355,11 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
     }
     lista->close();
     tr.commit();
+    sesion.commit();
+    fb::TransactionParams soloLectura = sesion.params();
+    soloLectura.readOnly = true;
+    sesion.setParams(soloLectura);
+    sesion.start();
 
     for (const TFila &f : filas) {
         tr.start();
