@@ -67,6 +67,7 @@ struct TColumna {
     HAlign alineacion = HAlign::Left;
     const char *formato = "";
     const char *expresion = "";
+    bool ajustar = false;  // a long text goes on in more lines instead of being cut
 };
 
 struct TListado {
@@ -108,12 +109,17 @@ rpt::Report Listado(const TTipoListado &tipo, const TListado &l) {
     columnas.background = kAzulClaro;
     rpt::Band &detalle = *r.band(BandKind::Detail);
     detalle.height = 5.5;
+    // Two millimetres between neighbouring columns, so that a text cut at the end of
+    // its column does not read as one with the next one.
+    const double margen = 1;
     double x = 0;
     for (const TColumna &c : l.columnas) {
-        columnas.elements.push_back(Etiqueta(T(c.titulo), x + 0.5, 1, c.ancho - 1, 5, 8, true, c.alineacion));
-        rpt::Element e = *c.expresion ? Expresion(T(c.expresion), x + 0.5, 0.5, c.ancho - 1, 4.5, 8, false, c.alineacion)
-                                      : Campo(ds, T(c.campo), x + 0.5, 0.5, c.ancho - 1, 4.5, 8, false, c.alineacion,
-                                              T(c.formato));
+        columnas.elements.push_back(Etiqueta(T(c.titulo), x + margen, 1, c.ancho - 2 * margen, 5, 8, true, c.alineacion));
+        rpt::Element e = *c.expresion
+                             ? Expresion(T(c.expresion), x + margen, 0.5, c.ancho - 2 * margen, 4.5, 8, false, c.alineacion)
+                             : Campo(ds, T(c.campo), x + margen, 0.5, c.ancho - 2 * margen, 4.5, 8, false, c.alineacion,
+                                     T(c.formato));
+        e.wordWrap = e.stretch = c.ajustar;
         detalle.elements.push_back(e);
         x += c.ancho;
     }
@@ -290,7 +296,8 @@ QList<TListado> Listados() {
          "qConsultasDistribucion.NOMBREFORMADISTRIBUCION",
          "'Forma de distribución: ' + NVL(qConsultasDistribucion.NOMBREFORMADISTRIBUCION, '(ninguna)')"},
         {"Hoja de ruta", "Hoja de ruta de distribución",
-         {{"ORDEN", "Orden", 13, D}, {"CODIGOCONTRATO", "Contrato", 20}, {"NOMBREDIRECCION", "Destinatario", 44},
+         {{"ORDEN", "Orden", 13, D}, {"CODIGOCONTRATO", "Contrato", 20},
+          {.campo = "NOMBREDIRECCION", .titulo = "Destinatario", .ancho = 44, .ajustar = true},
           {"DIRECCION", "Dirección", 50}, {"CODPOSTAL", "C.P.", 14}, {"LOCALIDAD", "Localidad", 30},
           {"ENVIARSN", "Enviar", 19, HAlign::Center, "", "SI(RxDireccionesRutaOrden.ENVIARSN = 1, 'Sí', 'No')"}},
          "", ""},

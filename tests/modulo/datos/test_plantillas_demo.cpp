@@ -7,6 +7,7 @@
 #include "modulo/datos/ModuloDatosInformes.h"
 #include "modulo/datos/TiposListado.h"
 #include "plataforma/informes/informes.h"
+#include "plataforma/informes/textmetrics.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 #include "tests/modulo/datos/grupos_informe.h"
 
@@ -16,6 +17,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -115,6 +119,77 @@ TEST_F(PlantillasDemo, CadaGrupoSaleUnaVezPorValor) {
         ++agrupados;
     }
     EXPECT_GT(agrupados, 5);
+}
+
+// The narrowest space left between two texts of one line of a printed page, in mm,
+// with the texts where they are drawn (a text cut at its column's end included);
+// the pair that has it goes to *Donde.
+double HuecoMenor(const rpt::Document &Doc, int Pagina, QString *Donde) {
+    std::vector<std::unique_ptr<rpt::TextMetrics>> medidas;
+    for (const rpt::Font &f : Doc.fonts) medidas.push_back(std::make_unique<rpt::TextMetrics>(f));
+    struct Tramo {
+        double y, desde, hasta;
+        QString texto;
+    };
+    std::vector<Tramo> tramos;
+    for (const rpt::Item &it : Doc.pages[static_cast<size_t>(Pagina)].items) {
+        if (it.kind != rpt::ItemKind::Text || it.text.trimmed().isEmpty() || it.font < 0) continue;
+        const double ancho = medidas[static_cast<size_t>(it.font)]->width(it.text);
+        tramos.push_back({it.origin.y(), it.origin.x(), it.origin.x() + ancho, it.text});
+    }
+    std::sort(tramos.begin(), tramos.end(), [](const Tramo &a, const Tramo &b) {
+        return a.y != b.y ? a.y < b.y : a.desde < b.desde;
+    });
+    double menor = 1e9;
+    for (size_t i = 1; i < tramos.size(); ++i) {
+        if (std::abs(tramos[i].y - tramos[i - 1].y) > 0.01) continue;
+        const double hueco = tramos[i].desde - tramos[i - 1].hasta;
+        if (hueco < menor) {
+            menor = hueco;
+            *Donde = tramos[i - 1].texto + QStringLiteral(" | ") + tramos[i].texto;
+        }
+    }
+    return menor;
+}
+
+// Neighbouring columns never read as one text, a cut one included ("…municipal 00004").
+TEST_F(PlantillasDemo, LasColumnasVecinasNoSeJuntan) {
+    for (const TTipoListado &t : TiposListado()) {
+        if (t.Tipo == 0 || t.Tipo == 6120) continue;  // the free sheet and the labels have no columns
+        SCOPED_TRACE(t.Tipo);
+        abrirPrincipal(t.Tipo);
+        ASSERT_TRUE(PrepararDisenadorListado(*comunes_, *informes_, t.Tipo));
+        const auto doc = imprimir(t, PlantillaDemoListado(t.Tipo));
+        for (int p = 0; p < doc->pageCount(); ++p) {
+            QString donde;
+            EXPECT_GE(HuecoMenor(*doc, p, &donde), 1.5) << "página " << p + 1 << ": " << donde.toStdString();
+        }
+    }
+}
+
+// The route sheet gives each addressee whole, on more lines when it is long.
+TEST_F(PlantillasDemo, LaHojaDeRutaNoCortaElDestinatario) {
+    const QString largo = QStringLiteral("Comunidad de Propietarios del Edificio Residencial Las Palmeras, Bloque B");
+    TDatosComunes &d = *comunes_;
+    d.RxDireccionesRutaOrden.close();
+    d.RxDireccionesRutaOrden.open();
+    for (int i = 1; i <= 2; ++i) {
+        d.RxDireccionesRutaOrden.append();
+        d.RxDireccionesRutaOrden.fieldByName("ORDEN").setValue(i);
+        d.RxDireccionesRutaOrden.fieldByName("NOMBREDIRECCION").setValue(i == 1 ? largo : QStringLiteral("Bar Ñandú"));
+        d.RxDireccionesRutaOrden.fieldByName("ENVIARSN").setValue(1);
+        d.RxDireccionesRutaOrden.post();
+    }
+    ASSERT_TRUE(PrepararDisenadorListado(d, *informes_, 6111));
+    const TTipoListado *tipo = nullptr;
+    for (const TTipoListado &t : TiposListado())
+        if (t.Tipo == 6111) tipo = &t;
+    ASSERT_NE(tipo, nullptr);
+    const auto doc = imprimir(*tipo, PlantillaDemoListado(6111));
+    QString textos = doc->pageTexts(0).join(' ');
+    textos.replace(QStringLiteral("  "), QStringLiteral(" "));
+    EXPECT_TRUE(textos.contains(largo)) << textos.toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Bar Ñandú"))) << textos.toStdString();
 }
 
 TEST_F(PlantillasDemo, SeGuardanUnaVezPorTipoYElFormularioImprime) {
