@@ -3,6 +3,7 @@
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/sistema/savefile.h"
 
+#include <QFileInfo>
 #include <QTextCodec>
 
 #include <charconv>
@@ -310,7 +311,9 @@ void TqvRemesas::GenerarFichero() {
         datos += "\r\n";
     }
 
+    const bool existia = QFileInfo::exists(fichero_);
     const sys::WriteResult escrito = sys::writeFileWhole(fichero_, datos);
     if (!escrito)
-        throw ERemesaError(QStringLiteral("No se puede escribir el fichero de remesa %1: %2").arg(fichero_, escrito.reason));
+        throw ERemesaError(QStringLiteral("No se puede %1 el fichero de remesa %2: %3")
+                               .arg(existia ? QStringLiteral("escribir") : QStringLiteral("crear"), fichero_, escrito.reason));
 }
