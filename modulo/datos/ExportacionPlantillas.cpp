@@ -2,10 +2,10 @@
 
 #include "modulo/datos/ModuloDatosInformes.h"
 #include "plataforma/sistema/codepage.h"
+#include "plataforma/sistema/savefile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QtEndian>
 
@@ -26,6 +26,11 @@ void EscribirCadena(QByteArray &Registro, int Posicion, int Maximo, const QStrin
     throw std::runtime_error(QStringLiteral("No se puede %1 el fichero \"%2\":\n%3")
                                  .arg(Que, QDir::toNativeSeparators(Ruta), Motivo)
                                  .toStdString());
+}
+
+void EscribirEntero(const QString &Ruta, const QByteArray &Datos) {
+    const sys::WriteResult escrito = sys::writeFileWhole(Ruta, Datos);
+    if (!escrito) FalloFichero(QStringLiteral("escribir"), Ruta, escrito.reason);
 }
 
 }  // namespace
@@ -69,25 +74,20 @@ QList<TResultadoExportacion> ExportarPlantillas(const QString &Carpeta, const QS
         usados.insert(fichero.toLower());
         r.Fichero = fichero;
         const QString ruta = carpeta.filePath(fichero);
-        if (!fila.Contenido.isEmpty() && QFile::exists(ruta)) {
+        // A selected template replaces the earlier file whole, so that a failed
+        // write keeps it; one not selected takes the earlier file away.
+        if (fila.Seleccion) {
+            EscribirEntero(ruta, fila.Contenido);
+            r.Escrito = true;
+        } else if (!fila.Contenido.isEmpty() && QFile::exists(ruta)) {
             QFile viejo(ruta);
             if (!viejo.remove()) FalloFichero(QStringLiteral("borrar"), ruta, viejo.errorString());
-        }
-        if (fila.Seleccion) {
-            QSaveFile f(ruta);
-            if (!f.open(QIODevice::WriteOnly)) FalloFichero(QStringLiteral("escribir"), ruta, f.errorString());
-            if (f.write(fila.Contenido) != fila.Contenido.size() || !f.commit())
-                FalloFichero(QStringLiteral("escribir"), ruta, f.errorString());
-            r.Escrito = true;
         }
         indice += RegistroIndicePlantilla(fila, r.NombrePlantilla, r.Fichero, r.Escrito);
         resultado << r;
     }
     // The index is written anew as a whole: no record of an earlier, longer export stays.
     const QString rutaIndice = carpeta.filePath(NombreIndice);
-    QSaveFile f(rutaIndice);
-    if (!f.open(QIODevice::WriteOnly)) FalloFichero(QStringLiteral("escribir"), rutaIndice, f.errorString());
-    if (f.write(indice) != indice.size() || !f.commit())
-        FalloFichero(QStringLiteral("escribir"), rutaIndice, f.errorString());
+    EscribirEntero(rutaIndice, indice);
     return resultado;
 }

@@ -1,8 +1,9 @@
 #include "modulo/facturacion/qvRemesas.h"
 
 #include "modulo/conexion/VariosRutinas.h"
+#include "plataforma/sistema/savefile.h"
 
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QTextCodec>
 
 #include <charconv>
@@ -310,11 +311,9 @@ void TqvRemesas::GenerarFichero() {
         datos += "\r\n";
     }
 
-    QSaveFile f(fichero_);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly))
-        throw ERemesaError(QStringLiteral("No se puede crear el fichero de remesa %1: %2").arg(fichero_, f.errorString()));
-    if (f.write(datos) != datos.size() || !f.commit())
-        throw ERemesaError(
-            QStringLiteral("No se puede escribir el fichero de remesa %1: %2").arg(fichero_, f.errorString()));
+    const bool existia = QFileInfo::exists(fichero_);
+    const sys::WriteResult escrito = sys::writeFileWhole(fichero_, datos);
+    if (!escrito)
+        throw ERemesaError(QStringLiteral("No se puede %1 el fichero de remesa %2: %3")
+                               .arg(existia ? QStringLiteral("escribir") : QStringLiteral("crear"), fichero_, escrito.reason));
 }

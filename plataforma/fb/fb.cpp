@@ -1,5 +1,6 @@
 #include "plataforma/fb/fb.h"
 #include "plataforma/fb/cancelacion.h"
+#include "plataforma/sistema/savefile.h"
 
 #include <firebird/Interface.h>
 
@@ -10,7 +11,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -119,10 +119,7 @@ bool writeIfDifferent(const QString &path, const QByteArray &content) {
     QFile f(path);
     if (f.open(QIODevice::ReadOnly) && f.readAll() == content) return true;
     f.close();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    out.write(content);
-    return out.commit();
+    return sys::writeFileWhole(path, content).ok;
 }
 
 }  // namespace

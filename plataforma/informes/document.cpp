@@ -1,10 +1,11 @@
 #include "plataforma/informes/document.h"
 
+#include "plataforma/sistema/savefile.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QFont>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -140,9 +141,9 @@ QByteArray Document::toBytes() const
 
 void Document::save(const QString &path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toBytes()) < 0 || !f.commit())
-        throw Error(QStringLiteral("No se puede grabar el informe en el fichero %1:\n%2").arg(path, f.errorString()),
+    const sys::WriteResult written = sys::writeFileWhole(path, toBytes());
+    if (!written)
+        throw Error(QStringLiteral("No se puede grabar el informe en el fichero %1:\n%2").arg(path, written.reason),
                     Error::Kind::Output);
 }
 

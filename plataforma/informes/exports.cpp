@@ -1,6 +1,7 @@
 // Text, HTML, RTF and spreadsheet exports of a prepared document, and the
 // table of export formats.
 #include "plataforma/informes/output.h"
+#include "plataforma/sistema/savefile.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -8,23 +9,16 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
 
 namespace rpt {
 
 namespace {
-
-void writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(QStringLiteral("No se puede grabar el fichero %1.\n%2").arg(path, f.errorString()), Error::Kind::Output);
-}
 
 QString mm(double v)
 {
@@ -156,10 +150,10 @@ bool spanishDate(const QString &text, QDate *date)
 
 void writeSpreadsheet(const Document &doc, const QString &path)
 {
-    // The workbook is written beside and moved into place, so that a failure leaves no half file.
-    const QFileInfo fi(path);
-    QTemporaryDir tmp(fi.absolutePath() + QStringLiteral("/.tarvo-XXXXXX"));
-    if (!tmp.isValid()) throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
+    // The library writes the workbook to a file of its own; it is then put in place whole.
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        throw Error(QStringLiteral("No se puede grabar el fichero %1.\n%2").arg(path, tmp.errorString()), Error::Kind::Output);
     const QByteArray tmpName = QFile::encodeName(tmp.filePath(QStringLiteral("libro.xlsx")));
     lxw_workbook *book = workbook_new(tmpName.constData());
     if (!book) throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
@@ -194,11 +188,15 @@ void writeSpreadsheet(const Document &doc, const QString &path)
             worksheet_write_string(sheet, fila, col, c.text.toUtf8().constData(), nullptr);
         }
     }
-    if (workbook_close(book) != LXW_NO_ERROR)
-        throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
-    QFile::remove(path);
-    if (!QFile::rename(QFile::decodeName(tmpName), path))
-        throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
+    // The library keeps the system's reason of a failed write in errno.
+    errno = 0;
+    if (const lxw_error closed = workbook_close(book); closed != LXW_NO_ERROR)
+        throw Error(QStringLiteral("No se puede grabar el fichero %1.\n%2")
+                        .arg(path, errno != 0 ? sys::systemErrorText(errno) : QString::fromUtf8(lxw_strerror(closed))),
+                    Error::Kind::Output);
+    const sys::WriteResult placed = sys::placeFileWhole(QFile::decodeName(tmpName), path);
+    if (!placed)
+        throw Error(QStringLiteral("No se puede grabar el fichero %1.\n%2").arg(path, placed.reason), Error::Kind::Output);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "plataforma/informes/richtext.h"
 #include "plataforma/sistema/process.h"
+#include "plataforma/sistema/savefile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QGlyphRun>
 #include <QRawFont>
@@ -10,7 +12,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <cmath>
@@ -290,13 +291,21 @@ QImage pageImage(const Document &doc, int page, double dpi)
     return img;
 }
 
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    const sys::WriteResult written = sys::writeFileWhole(path, bytes);
+    if (!written) throw writeError(path, written.reason);
+}
+
 void writePdf(const Document &doc, const QString &path)
 {
     if (doc.pageCount() == 0) throw Error(QStringLiteral("El informe no tiene páginas."), Error::Kind::Output);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw writeError(path, file.errorString());
+    // Made in memory first: the file is only written once the whole document is there.
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter w(&file);
+        QPdfWriter w(&buffer);
         w.setResolution(600);
         w.setCreator(QStringLiteral("Tarvo"));
         w.setTitle(doc.title);
@@ -306,7 +315,7 @@ void writePdf(const Document &doc, const QString &path)
         drawPages(p, w, doc, w.resolution(), w.resolution(), 0, doc.pageCount() - 1);
         if (!p.end()) throw writeError(path);
     }
-    if (!file.commit()) throw writeError(path, file.errorString());
+    writeWhole(path, pdf);
 }
 
 void printDocument(const Document &doc, const PrintOptions &options)
@@ -350,9 +359,11 @@ QStringList writeImages(const Document &doc, const QString &path, const char *fo
         const QString name = numberedName(path, i, doc.pageCount());
         QImage img = pageImage(doc, i, dpi);
         if (qstrcmp(format, "JPEG") == 0 || qstrcmp(format, "BMP") == 0) img = img.convertToFormat(QImage::Format_RGB32);
-        QSaveFile f(name);
-        if (!f.open(QIODevice::WriteOnly) || !img.save(&f, format, qstrcmp(format, "JPEG") == 0 ? 90 : -1) || !f.commit())
-            throw writeError(name, f.errorString());
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!img.save(&buffer, format, qstrcmp(format, "JPEG") == 0 ? 90 : -1)) throw writeError(name);
+        writeWhole(name, bytes);
         files << name;
     }
     return files;
@@ -366,11 +377,12 @@ QStringList writeSvg(const Document &doc, const QString &path)
     for (int i = 0; i < doc.pageCount(); ++i) {
         const QString name = numberedName(path, i, doc.pageCount());
         const DocPage &pg = doc.pages[static_cast<size_t>(i)];
-        QSaveFile f(name);
-        if (!f.open(QIODevice::WriteOnly)) throw writeError(name, f.errorString());
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
         {
             QSvgGenerator svg;
-            svg.setOutputDevice(&f);
+            svg.setOutputDevice(&buffer);
             svg.setResolution(static_cast<int>(dpi));
             const QSize px(static_cast<int>(std::lround(pg.width * dpi / 25.4)), static_cast<int>(std::lround(pg.height * dpi / 25.4)));
             svg.setSize(px);
@@ -381,7 +393,7 @@ QStringList writeSvg(const Document &doc, const QString &path)
             renderPage(p, doc, i, dpi, dpi);
             p.end();
         }
-        if (!f.commit()) throw writeError(name, f.errorString());
+        writeWhole(name, bytes);
         files << name;
     }
     return files;

@@ -22,6 +22,10 @@ QImage pageImage(const Document &doc, int page, double dpi);
 
 void writePdf(const Document &doc, const QString &path);
 
+// The bytes of an export written to path whole or not at all (a failure keeps the
+// old file): Error with Kind::Output and the reason otherwise.
+void writeWhole(const QString &path, const QByteArray &bytes);
+
 // Prints on the printer of that name (empty: the system's default printer),
 // with that many copies. No printer installed, or none of that name: Error
 // with Kind::NoPrinter, and nothing is printed.

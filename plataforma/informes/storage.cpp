@@ -1,10 +1,10 @@
 #include "plataforma/informes/storage.h"
 
 #include "plataforma/informes/images.h"
+#include "plataforma/sistema/savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -523,10 +523,9 @@ Report readReportFile(const QString &path, const StorageLimits &limits)
 
 void writeReportFile(const QString &path, const Report &report)
 {
-    QSaveFile f(path);
-    const QByteArray bytes = saveReport(report);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(QStringLiteral("No se puede grabar la plantilla en el fichero %1:\n%2").arg(path, f.errorString()),
+    const sys::WriteResult written = sys::writeFileWhole(path, saveReport(report));
+    if (!written)
+        throw Error(QStringLiteral("No se puede grabar la plantilla en el fichero %1:\n%2").arg(path, written.reason),
                     Error::Kind::Output);
 }
 

@@ -1,16 +1,17 @@
 #include "plataforma/pivote/export.h"
 
 #include "plataforma/sistema/format.h"
+#include "plataforma/sistema/savefile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QXmlStreamWriter>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace pivot {
@@ -194,27 +195,15 @@ namespace {
 
 QString escaparHtml(const QString &t) { return t.toHtmlEscaped(); }
 
-// The file is written next to its final name and renamed at the end: a failure
-// leaves any earlier file as it was.
-QString temporal(const QString &path) {
-    const QFileInfo fi(path);
-    return fi.dir().filePath(QStringLiteral(".%1.parcial").arg(fi.fileName()));
-}
-
-void colocar(const QString &tmp, const QString &path) {
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        QFile::remove(tmp);
-        throw ExportError(QStringLiteral("No se puede reemplazar el fichero %1.").arg(QDir::toNativeSeparators(path)));
-    }
-    if (!QFile::rename(tmp, path)) {
-        QFile::remove(tmp);
-        throw ExportError(QStringLiteral("No se puede escribir el fichero %1.").arg(QDir::toNativeSeparators(path)));
-    }
-}
-
 // Excel keeps a workbook's number format in its own dialect: "#,##0.00" as is.
 void escribirXlsx(const Sheet &s, const QString &path, const QString &titulo) {
-    const QString tmp = temporal(path);
+    // The library writes the workbook to a file of its own; it is then put in place
+    // whole, so that a failure leaves any earlier file as it was.
+    QTemporaryDir carpeta;
+    if (!carpeta.isValid())
+        throw ExportError(QStringLiteral("No se puede crear el fichero %1: %2")
+                              .arg(QDir::toNativeSeparators(path), carpeta.errorString()));
+    const QString tmp = carpeta.filePath(QStringLiteral("libro.xlsx"));
     const QByteArray nombre = QFile::encodeName(tmp);
     lxw_workbook *wb = workbook_new(nombre.constData());
     if (!wb) throw ExportError(QStringLiteral("No se puede crear el fichero %1.").arg(QDir::toNativeSeparators(path)));
@@ -291,21 +280,23 @@ void escribirXlsx(const Sheet &s, const QString &path, const QString &titulo) {
         }
     if (error == LXW_NO_ERROR && s.headerRows > 0 && s.headerColumns > 0)
         worksheet_freeze_panes(ws, lxw_row_t(s.headerRows), lxw_col_t(s.headerColumns));
+    // The library keeps the system's reason of a failed write in errno.
+    errno = 0;
     const lxw_error cierre = workbook_close(wb);
-    if (error != LXW_NO_ERROR || cierre != LXW_NO_ERROR) {
-        QFile::remove(tmp);
+    const int sistema = errno;
+    if (error != LXW_NO_ERROR || cierre != LXW_NO_ERROR)
         throw ExportError(QStringLiteral("No se ha podido escribir el libro %1: %2")
                               .arg(QDir::toNativeSeparators(path),
-                                   QString::fromUtf8(lxw_strerror(error != LXW_NO_ERROR ? error : cierre))));
-    }
-    colocar(tmp, path);
+                                   error == LXW_NO_ERROR && sistema != 0
+                                       ? sys::systemErrorText(sistema)
+                                       : QString::fromUtf8(lxw_strerror(error != LXW_NO_ERROR ? error : cierre))));
+    const sys::WriteResult colocado = sys::placeFileWhole(tmp, path);
+    if (!colocado) throw ExportError(colocado.error);
 }
 
 void escribirTexto(const QString &path, const QByteArray &datos) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size() || !f.commit())
-        throw ExportError(QStringLiteral("No se ha podido escribir el fichero %1: %2")
-                              .arg(QDir::toNativeSeparators(path), f.errorString()));
+    const sys::WriteResult escrito = sys::writeFileWhole(path, datos);
+    if (!escrito) throw ExportError(escrito.error);
 }
 
 QByteArray html(const Sheet &s, const QString &titulo) {

@@ -14,10 +14,15 @@ namespace sys {
 
 namespace {
 
+WriteResult failure(const QString &path, const QString &reason)
+{
+    return {false, QStringLiteral("No se ha podido escribir el fichero %1: %2").arg(QDir::toNativeSeparators(path), reason),
+            reason};
+}
+
 WriteResult failure(const QString &path, int errorNumber)
 {
-    return {false, QStringLiteral("No se ha podido escribir el fichero %1: %2")
-                       .arg(QDir::toNativeSeparators(path), systemErrorText(errorNumber))};
+    return failure(path, systemErrorText(errorNumber));
 }
 
 // Every byte, or the error number of the write that failed (0 when all went).
@@ -143,6 +148,17 @@ WriteResult writeFileWhole(const QString &path, const QByteArray &content)
         ::close(dir);
     }
     return {true, {}};
+}
+
+WriteResult placeFileWhole(const QString &produced, const QString &path)
+{
+    QFile file(produced);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(path, QStringLiteral("no se puede leer el fichero temporal: %1").arg(file.errorString()));
+    const QByteArray content = file.readAll();
+    if (content.size() != file.size())
+        return failure(path, QStringLiteral("no se puede leer el fichero temporal: %1").arg(file.errorString()));
+    return writeFileWhole(path, content);
 }
 
 }  // namespace sys

@@ -19,11 +19,16 @@ namespace sys {
 
 struct WriteResult {
     bool ok = false;
-    QString error;  // why it failed, in Spanish, naming the file; empty on success
+    QString error;   // why it failed, in Spanish, naming the file; empty on success
+    QString reason;  // the same reason alone ("no queda espacio en el disco"), for callers with their own wording
     explicit operator bool() const { return ok; }
 };
 
 WriteResult writeFileWhole(const QString &path, const QByteArray &content);
+
+// What a library wrote to a temporary file of its own (a workbook) put in place at
+// path the same way, whole or not at all.
+WriteResult placeFileWhole(const QString &produced, const QString &path);
 
 // A system error number as a short Spanish reason ("no queda espacio en el disco").
 QString systemErrorText(int errorNumber);
