@@ -870,14 +870,7 @@ void TFormMantenimientoFacturacion::AplicarFiltroActual(TqvIBQuery &Lista, bool 
     QStringList columnas;
     {
         ControlesApagados apagados(q);
-        q->close();
-        InicializarFiltro(q, ParametroMaestro, ValorMaestro());
-        QStringList lineas = q->sql().lines();
-        InsertarLineasFiltro(lineas, qFiltros.fieldByName(QStringLiteral("CLAUSULAWHERE")).asString());
-        q->sql().setLines(lineas);
-        db::Field &c = qFiltros.fieldByName(QStringLiteral("COLUMNASGRIDVISUALIZAR"));
-        if (!c.isNull()) columnas = c.asString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (!ParametroMaestro.isEmpty()) q->paramByName(ParametroMaestro).setAsInteger(ValorMaestro());
+        columnas = PonerSqlFiltroActual(*q);
         if (!q->prepared()) q->PrepararQuery();
     }
     try {
@@ -890,6 +883,18 @@ void TFormMantenimientoFacturacion::AplicarFiltroActual(TqvIBQuery &Lista, bool 
         qv::MostrarMensajeSimple(QStringLiteral("ERROR al hacer el FILTRO"));
         InicializarFiltro(q, ParametroMaestro, ValorMaestro());
     }
+}
+
+QStringList TFormMantenimientoFacturacion::PonerSqlFiltroActual(TqvIBQuery &Lista) {
+    TqvIBQuery *q = &Lista;
+    q->close();
+    InicializarFiltro(q, ParametroMaestro, ValorMaestro());
+    QStringList lineas = q->sql().lines();
+    InsertarLineasFiltro(lineas, qFiltros.fieldByName(QStringLiteral("CLAUSULAWHERE")).asString());
+    q->sql().setLines(lineas);
+    if (!ParametroMaestro.isEmpty()) q->paramByName(ParametroMaestro).setAsInteger(ValorMaestro());
+    const db::Field &c = qFiltros.fieldByName(QStringLiteral("COLUMNASGRIDVISUALIZAR"));
+    return c.isNull() ? QStringList() : c.asString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TFormMantenimientoFacturacion::OrdenarYMostrarFiltro(db::DataSet *l) {
@@ -921,15 +926,7 @@ void TFormMantenimientoFacturacion::ProcedureAplicarFiltro() {
         } else {
             ControlesApagados apagados(q);
             try {
-                q->close();
-                InicializarFiltro(q, ParametroMaestro, ValorMaestro());
-                QStringList lineas = q->sql().lines();
-                InsertarLineasFiltro(lineas, qFiltros.fieldByName(QStringLiteral("CLAUSULAWHERE")).asString());
-                q->sql().setLines(lineas);
-                QStringList columnas;
-                db::Field &c = qFiltros.fieldByName(QStringLiteral("COLUMNASGRIDVISUALIZAR"));
-                if (!c.isNull()) columnas = c.asString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-                if (!ParametroMaestro.isEmpty()) q->paramByName(ParametroMaestro).setAsInteger(ValorMaestro());
+                const QStringList columnas = PonerSqlFiltroActual(*q);
                 CamposOrden = OrigenesCampos(ListaCamposOrden);
                 bool ordenado = false;
                 if (!CamposOrden.isEmpty()) {

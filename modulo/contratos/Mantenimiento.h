@@ -133,6 +133,8 @@ public:
     // record count shown again when Recontar); then the list ordered by its
     // fields, the columns kept and the filter made the active one.
     void AplicarFiltroActual(TqvIBQuery &Lista, bool Recontar);
+    // The list's SQL with the current saved filter's conditions; its grid columns.
+    QStringList PonerSqlFiltroActual(TqvIBQuery &Lista);
     void OrdenarYMostrarFiltro(db::DataSet *Lista);
 
     // ---- the window's parts
