@@ -23,9 +23,7 @@ namespace analitica {
 
 TDatosSesion *DatosSesion = nullptr;
 
-namespace {
-
-fb::TransactionParams parametrosLectura() {
+fb::TransactionParams ParametrosLectura() {
     fb::TransactionParams p;
     p.isolation = fb::Isolation::ReadCommitted;
     p.recVersion = true;
@@ -33,9 +31,11 @@ fb::TransactionParams parametrosLectura() {
     return p;
 }
 
+namespace {
+
 void prepararTransaccion(fb::Transaction &t, fb::Database *db) {
     t.setDatabase(db);
-    t.setParams(parametrosLectura());
+    t.setParams(ParametrosLectura());
     t.setAllowAutoStart(true);
     t.setDefaultAction(fb::EndAction::CommitRetaining);
     t.setAutoStopAction(fb::EndAction::CommitRetaining);

@@ -87,4 +87,7 @@ private:
 
 extern TDatosSesion *DatosSesion;
 
+// Read committed, record versions, no wait: the session's and the worker's transactions.
+fb::TransactionParams ParametrosLectura();
+
 }  // namespace analitica

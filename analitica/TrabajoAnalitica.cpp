@@ -20,14 +20,6 @@ namespace {
 std::mutex registroM;
 std::vector<TTrabajoAnalitica *> enCurso;
 
-fb::TransactionParams parametrosTrabajo() {
-    fb::TransactionParams p;
-    p.isolation = fb::Isolation::ReadCommitted;
-    p.recVersion = true;
-    p.wait = false;
-    return p;
-}
-
 // Registered while a run is in course, so that closing the program (or a forced
 // end) cancels it before the databases close.
 struct Registro {
@@ -72,7 +64,7 @@ void TTrabajoAnalitica::Trabajar(const std::function<void(fb::Database &)> &Cone
         for (const Paso &paso : Pasos) {
             if (cancelado_) break;
             fb::Transaction tr(&base);
-            tr.setParams(parametrosTrabajo());
+            tr.setParams(ParametrosLectura());
             tr.setAllowAutoStart(false);
             tr.setAutoStopAction(fb::EndAction::Rollback);
             tr.start();
