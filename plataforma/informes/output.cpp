@@ -1,5 +1,6 @@
 #include "plataforma/informes/output.h"
 
+#include "plataforma/informes/pdfwriter.h"
 #include "plataforma/informes/richtext.h"
 #include "plataforma/sistema/process.h"
 #include "plataforma/sistema/savefile.h"
@@ -300,6 +301,10 @@ void writeWhole(const QString &path, const QByteArray &bytes)
 void writePdf(const Document &doc, const QString &path)
 {
     if (doc.pageCount() == 0) throw Error(QStringLiteral("El informe no tiene páginas."), Error::Kind::Output);
+    if (const std::optional<QByteArray> direct = directPdf(doc)) {
+        writeWhole(path, *direct);
+        return;
+    }
     // Made in memory first: the file is only written once the whole document is there.
     QByteArray pdf;
     QBuffer buffer(&pdf);

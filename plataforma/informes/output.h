@@ -20,6 +20,8 @@ void renderPage(QPainter &p, const Document &doc, int page, double dpiX, double 
 // A picture of a page at that resolution (white paper).
 QImage pageImage(const Document &doc, int page, double dpi);
 
+// Our own writer makes the file (pdfwriter.h); a document with what only the
+// painter draws goes through the painter's PDF engine.
 void writePdf(const Document &doc, const QString &path);
 
 // The bytes of an export written to path whole or not at all (a failure keeps the

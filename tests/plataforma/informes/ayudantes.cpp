@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace rpt::test {
 
@@ -68,6 +69,17 @@ QString pdfText(const QString &pdfPath)
     p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdfPath, "-"});
     if (!p.waitForFinished(30000)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QImage pdfPageImage(const QString &pdfPath, int page, QSize size)
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath("pagina");
+    QProcess p;
+    p.start("pdftoppm", {"-png", "-singlefile", "-f", QString::number(page), "-l", QString::number(page), "-scale-to-x",
+                         QString::number(size.width()), "-scale-to-y", QString::number(size.height()), pdfPath, prefix});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return QImage(prefix + ".png");
 }
 
 }  // namespace rpt::test

@@ -4,6 +4,8 @@
 #include "plataforma/datos/memorydataset.h"
 #include "plataforma/informes/report.h"
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,5 +30,8 @@ Element expression(const QString &expr, double x, double y, double w = 40, doubl
 // pdftotext's text of a PDF (layout kept); empty when the program is missing.
 QString pdfText(const QString &pdfPath);
 bool havePdfToText();
+// A page (1-based) of a PDF drawn by pdftoppm at that size in pixels; null
+// when the program is missing or fails.
+QImage pdfPageImage(const QString &pdfPath, int page, QSize size);
 
 }  // namespace rpt::test
