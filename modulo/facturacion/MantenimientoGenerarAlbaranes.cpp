@@ -34,8 +34,6 @@
 
 namespace {
 
-QString L(const char *s) { return QString::fromUtf8(s); }
-
 // The fixed part of the selection: every column of the billing list, by name.
 const char *const kSelect =
     "SELECT\n"

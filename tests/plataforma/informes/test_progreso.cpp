@@ -82,8 +82,9 @@ TEST(Progress, PagesAreShownAsTheyGoAndTheDocumentIsWhole)
         const bool antes = g.textos[i - 1].startsWith(QStringLiteral("Contando"));
         const bool ahora = g.textos[i].startsWith(QStringLiteral("Contando"));
         EXPECT_TRUE(antes || !ahora) << g.textos.join(" | ").toStdString();
-        if (antes == ahora)
+        if (antes == ahora) {
             EXPECT_GE(g.textos[i].section(' ', -1).toInt(), g.textos[i - 1].section(' ', -1).toInt());
+        }
     }
     EXPECT_EQ(t.recNo(), 7);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the window is gone
