@@ -242,24 +242,14 @@ void paintPage(QPainter &p, const Document &doc, int page, double dpiX, double d
             if (it.image < 0 || it.image >= static_cast<int>(doc.images.size())) break;
             const QImage &img = doc.images[static_cast<size_t>(it.image)];
             if (img.isNull()) break;
-            const QRectF box = mapRect(it.rect);
-            if (it.scale == ImageScale::Stretch) {
-                p.drawImage(box, img);
-            } else if (it.scale == ImageScale::Fit) {
-                QSizeF s = img.size();
-                s.scale(box.size(), Qt::KeepAspectRatio);
-                const QRectF target(box.left() + (box.width() - s.width()) / 2, box.top() + (box.height() - s.height()) / 2,
-                                    s.width(), s.height());
-                p.drawImage(target, img);
-            } else {
-                // Its own size (96 dots an inch when the picture does not say), cut to the box.
-                const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780;
-                const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 3780;
-                const QSizeF natural(img.width() / dpmX * 1000 * sx, img.height() / dpmY * 1000 * sy);
+            const QRectF target = mapRect(imageArea(it, img));
+            if (it.scale == ImageScale::Original) {
                 p.save();
-                p.setClipRect(box);
-                p.drawImage(QRectF(box.topLeft(), natural), img);
+                p.setClipRect(mapRect(it.rect));
+                p.drawImage(target, img);
                 p.restore();
+            } else {
+                p.drawImage(target, img);
             }
             break;
         }
@@ -274,6 +264,24 @@ void paintPage(QPainter &p, const Document &doc, int page, double dpiX, double d
 }
 
 }  // namespace
+
+QRectF imageArea(const Item &it, const QImage &img)
+{
+    const QRectF &box = it.rect;
+    if (it.scale == ImageScale::Fit) {
+        QSizeF s = img.size();
+        s.scale(box.size(), Qt::KeepAspectRatio);
+        return QRectF(box.left() + (box.width() - s.width()) / 2, box.top() + (box.height() - s.height()) / 2, s.width(),
+                      s.height());
+    }
+    if (it.scale == ImageScale::Original) {
+        // Its own size (96 dots an inch when the picture does not say).
+        const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780;
+        const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 3780;
+        return QRectF(box.topLeft(), QSizeF(img.width() / dpmX * 1000, img.height() / dpmY * 1000));
+    }
+    return box;
+}
 
 QImage pageImage(const Document &doc, int page, double dpi)
 {

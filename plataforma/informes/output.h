@@ -7,6 +7,7 @@
 #include "plataforma/informes/document.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,10 @@ namespace rpt {
 // Draws a page with the painter. The device has dpiX × dpiY dots per inch; the
 // sheet's top left corner lands at the painter's origin.
 void renderPage(QPainter &p, const Document &doc, int page, double dpiX, double dpiY);
+// Where a picture item draws its image, in mm: the box (stretched), the
+// largest area of the picture's proportions centred in it (fit), or the
+// picture's own size from the box's corner (original: cut to the box).
+QRectF imageArea(const Item &it, const QImage &img);
 // A picture of a page at that resolution (white paper).
 QImage pageImage(const Document &doc, int page, double dpi);
 

@@ -1,5 +1,7 @@
 #include "plataforma/informes/pdfwriter.h"
 
+#include "plataforma/informes/output.h"
+
 #include <QFont>
 #include <QRawFont>
 
@@ -592,18 +594,21 @@ private:
         if (border) stroke(it.color, it.pen, 2);
         const QRectF r = it.rect.normalized();
         if (it.radius > 0) roundedPath(r, it.radius);
-        else {
-            putNumber(*out_, x(r.left()));
-            *out_ += ' ';
-            putNumber(*out_, y(r.bottom()));
-            *out_ += ' ';
-            putNumber(*out_, r.width() * kPointsPerMm);
-            *out_ += ' ';
-            putNumber(*out_, r.height() * kPointsPerMm);
-            *out_ += " re\n";
-        }
+        else rectPath(r);
         *out_ += border && filled ? "B\n" : border ? "S\n" : "f\n";
         return true;
+    }
+
+    void rectPath(const QRectF &r)
+    {
+        putNumber(*out_, x(r.left()));
+        *out_ += ' ';
+        putNumber(*out_, y(r.bottom()));
+        *out_ += ' ';
+        putNumber(*out_, r.width() * kPointsPerMm);
+        *out_ += ' ';
+        putNumber(*out_, r.height() * kPointsPerMm);
+        *out_ += " re\n";
     }
 
     // A rectangle with quarter ellipses of that radius (mm) at its corners.
@@ -652,31 +657,11 @@ private:
         const QImage &img = doc_.images[static_cast<size_t>(it.image)];
         if (img.isNull()) return true;
         imageUsed_[static_cast<size_t>(it.image)] = true;
-        const QRectF box = it.rect;
-        QRectF target = box;
-        bool clip = false;
-        if (it.scale == ImageScale::Fit) {
-            QSizeF s = img.size();
-            s.scale(box.size(), Qt::KeepAspectRatio);
-            target = QRectF(box.left() + (box.width() - s.width()) / 2, box.top() + (box.height() - s.height()) / 2, s.width(),
-                            s.height());
-        } else if (it.scale == ImageScale::Original) {
-            // Its own size (96 dots an inch when the picture does not say), cut to the box.
-            const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780;
-            const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 3780;
-            target = QRectF(box.topLeft(), QSizeF(img.width() / dpmX * 1000, img.height() / dpmY * 1000));
-            clip = true;
-        }
+        const QRectF target = imageArea(it, img);
         *out_ += "q\n";
-        if (clip) {
-            putNumber(*out_, x(box.left()));
-            *out_ += ' ';
-            putNumber(*out_, y(box.bottom()));
-            *out_ += ' ';
-            putNumber(*out_, box.width() * kPointsPerMm);
-            *out_ += ' ';
-            putNumber(*out_, box.height() * kPointsPerMm);
-            *out_ += " re W n\n";
+        if (it.scale == ImageScale::Original) {
+            rectPath(it.rect);
+            *out_ += "W n\n";
         }
         putNumber(*out_, target.width() * kPointsPerMm);
         *out_ += " 0 0 ";
