@@ -266,11 +266,13 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
         RejillaLista = qvDBGridLista;
         PrimerControl = qvDBEditCodigo;
         AlineacionForm = 0;
+        // A user's name runs wider than as many digits: one character more
+        // holds a name of ten capitals.
         qvDBGridLista->setSelected(
             {QStringLiteral("CODIGO\t4\tCódigo\tF"), QStringLiteral("NOMBRE\t35\tNombre\tF"),
              QStringLiteral("CODIGOSERIE\t4\tCod Serie\tF"), QStringLiteral("NOMBRESERIE\t35\tNombre Serie\tF"),
-             QStringLiteral("USUARIOALTA\t10\tUsuario Alta\tF"), QStringLiteral("FECHAALTA\t10\tFecha Alta\tF"),
-             QStringLiteral("USUARIOMODIFICACION\t10\tUsuario Modificación\tF"),
+             QStringLiteral("USUARIOALTA\t11\tUsuario Alta\tF"), QStringLiteral("FECHAALTA\t10\tFecha Alta\tF"),
+             QStringLiteral("USUARIOMODIFICACION\t11\tUsuario Modificación\tF"),
              QStringLiteral("FECHAMODIFICACION\t18\tFecha Modificación\tF")});
         // Choosing an entry of the saved-filter box applies nothing here.
         FiltroAlCerrarCombo = false;

@@ -1,5 +1,6 @@
 #include "plataforma/ui/dbgrid.h"
 
+#include "plataforma/datos/formato.h"
 #include "plataforma/datos/query.h"
 #include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/dialogservice.h"
@@ -18,6 +19,29 @@ namespace ui {
 namespace {
 // Characters of a column that holds a date and no time ("dd/mm/yyyy" and a little room).
 constexpr int kDateChars = 12;
+
+// A date-time column designed no wider than a date is a date column: the time
+// of day would only push the date out of sight.
+bool showsDateOnly(const db::Field *f, const GridColumn &gc)
+{
+    return f->dataType() == db::FieldType::DateTime && f->displayFormat().isEmpty() && gc.width <= kDateChars;
+}
+
+// The text a value of the column's date or time type takes as the column shows
+// it (a time of day with two-digit hours); empty for any other type.
+QString widestValue(const db::Field *f, const GridColumn &gc)
+{
+    const QDateTime muestra(QDate(2000, 12, 28), QTime(20, 58, 58));
+    const QString &fmt = f->displayFormat();
+    switch (f->dataType()) {
+    case db::FieldType::Date: return db::formatDateTime(fmt.isEmpty() ? QStringLiteral("dd/mm/yyyy") : fmt, muestra);
+    case db::FieldType::Time: return db::formatDateTime(fmt.isEmpty() ? QStringLiteral("hh:nn:ss") : fmt, muestra);
+    case db::FieldType::DateTime:
+        if (showsDateOnly(f, gc)) return db::formatDateTime(QStringLiteral("dd/mm/yyyy"), muestra);
+        return db::formatDateTime(fmt.isEmpty() ? QStringLiteral("c") : fmt, muestra);
+    default: return {};
+    }
+}
 }  // namespace
 
 // ================================================================ columns
@@ -155,13 +179,11 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
             switch (role) {
             case Qt::DisplayRole:
                 if (gc.checkBox) break;
-                // A date-time column designed no wider than a date is a date column:
-                // the time of day would only push the date out of sight.
-                if (f->dataType() == db::FieldType::DateTime && f->displayFormat().isEmpty() && !f->onGetText &&
-                    gc.width <= kDateChars && !f->isNull())
+                out = f->displayText();
+                // A handler that gives the field's own text (the access levels'
+                // one does) leaves the column a date column still.
+                if (showsDateOnly(f, gc) && !f->isNull() && out.toString() == f->defaultText(true))
                     out = f->asDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
-                else
-                    out = f->displayText();
                 break;
             case Qt::EditRole: out = f->text(); break;
             case Qt::CheckStateRole:
@@ -660,7 +682,12 @@ int DBGrid::pixelsToChars(int px) const
 int DBGrid::columnPixels(int i) const
 {
     const GridColumn &c = columns_.at(i);
-    const int diseno = charsToPixels(c.width);
+    // Never narrower than a whole value of its date or time type.
+    int diseno = charsToPixels(c.width);
+    if (const db::Field *f = columnField(i)) {
+        const QString valor = widestValue(f, c);
+        if (!valor.isEmpty()) diseno = std::max(diseno, fontMetrics().horizontalAdvance(valor) + 8);
+    }
     if (c.title.isEmpty()) return diseno;
     // The title is drawn 2 pixels in from each side and wraps at its words
     // within the title lines: the narrowest width that holds it whole.

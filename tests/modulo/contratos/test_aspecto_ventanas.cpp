@@ -75,6 +75,48 @@ QString Ruta(const QWidget *w, const QWidget *ventana) {
     return r.join(QLatin1Char('/'));
 }
 
+// Whether the column is meant to show the value whole: a date, time or
+// date-time always, any other value no longer than the characters the column
+// was designed for (a longer free text may end cut, as in any grid).
+bool ValorDeSuAncho(ui::DBGrid *g, int columna, const QString &texto) {
+    const db::Field *f = g->columnField(columna);
+    if (!f) return false;
+    const db::FieldType t = f->dataType();
+    if (t == db::FieldType::Date || t == db::FieldType::Time || t == db::FieldType::DateTime) return true;
+    return texto.size() <= g->columns().at(columna).width;
+}
+
+// Every value of the grid's fetched rows that its column cuts, of those meant
+// to show whole: the text as the cell shows it, in the cell's font, against the
+// room the style leaves it.
+QStringList ValoresCortados(ui::DBGrid *g, const QString &donde) {
+    QStringList fallos;
+    QAbstractItemModel *m = g->model();
+    QHeaderView *h = g->horizontalHeader();
+    for (int i = 0; i < m->columnCount(); ++i) {
+        if (h->isSectionHidden(i) || g->columns().at(i).checkBox) continue;
+        for (int fila = 0; fila < m->rowCount(); ++fila) {
+            const QModelIndex idx = m->index(fila, i);
+            const QString texto = idx.data(Qt::DisplayRole).toString();
+            if (texto.isEmpty() || !ValorDeSuAncho(g, i, texto)) continue;
+            const QVariant fuente = idx.data(Qt::FontRole);
+            const QFontMetrics fm(fuente.isValid() ? fuente.value<QFont>() : g->font());
+            // The item view's text keeps the focus frame's margin and one pixel from each side.
+            const int margen = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+            const int sitio = h->sectionSize(i) - 2 * margen;
+            const int ancho = fm.horizontalAdvance(texto);
+            if (ancho > sitio) {
+                fallos << QStringLiteral("valor %1 \"%2\" de \"%3\": %4 > %5")
+                              .arg(donde, texto, g->columns().at(i).title)
+                              .arg(ancho)
+                              .arg(sitio);
+                break;  // one value tells the column
+            }
+        }
+    }
+    return fallos;
+}
+
 // Every shown text of the window that does not fit where it stands.
 QStringList Cortados(QWidget *ventana) {
     QStringList fallos;
@@ -132,6 +174,7 @@ QStringList Cortados(QWidget *ventana) {
                                   .arg(sitio)
                                   .arg(g->titleLines() * fm.height());
             }
+            fallos += ValoresCortados(g, donde);
         }
     }
     // The window holds its content: never below what its layout needs.
@@ -255,9 +298,22 @@ protected:
     void SetUp() override {
         PrincipalPrueba::SetUp();
         arrancarConContratosDemo();
+        AuditarTipoDemo();
         principal_->resize(GetParam());
         QApplication::processEvents();
         capturas_ = CarpetaCapturas(GetParam());
+    }
+    // A demo contract type made and then changed, at a time of day, by the
+    // user of the longest name (ten letters): its list shows every column filled.
+    void AuditarTipoDemo() {
+        fb::Transaction t(&db());
+        t.start();
+        fb::Statement s(&db(), &t);
+        s.prepare(QStringLiteral("UPDATE CONTRATOSTIPOS SET USUARIOALTA = 5, FECHAALTA = '28.08.2026 09:48:58',\n"
+                                 "  USUARIOMODIFICACION = 5, FECHAMODIFICACION = '28.08.2026 20:48:58'\n"
+                                 "WHERE CODIGO = 'MANT'"));
+        s.execute();
+        t.commit();
     }
     // Every window of the menus, with the template windows' data module.
     void registrarVentanas() override {
@@ -299,7 +355,10 @@ protected:
         for (int i = 0; i < n; ++i) {
             if (paginas) {
                 if (!paginas->isTabEnabled(i)) continue;
-                paginas->setCurrentIndex(i);
+                // Pages that prepare themselves on a change (a list refreshed
+                // on leaving the record) change as the window changes them.
+                if (auto *p = qobject_cast<ui::TabPages *>(paginas)) p->setActivePage(i);
+                else paginas->setCurrentIndex(i);
                 QApplication::processEvents();
             }
             const QString nombre = w->objectName() + (paginas ? QStringLiteral("_%1").arg(i + 1) : QString());
@@ -328,6 +387,36 @@ TEST_P(AspectoVentanasTest, CadaVentanaMuestraEnteroLoQueTiene) {
         QStringLiteral("Consultas/Vencimientos/Vencimientos General"),
         QStringLiteral("Consultas/Vencimientos/Planning Anual"),
     });
+}
+
+// The contract types' list, reached from the record as a user reaches it,
+// shows the audited type's users and dates whole.
+TEST_P(AspectoVentanasTest, LaListaDeTiposDeContratosMuestraEnterosUsuariosYFechas) {
+    QAction *a = principal_->AccionMenu(QStringLiteral("Contratos/Tipos Contratos"));
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    QApplication::processEvents();
+    auto *w = qobject_cast<TFormMantenimientoTiposContratos *>(principal_->FormContainer()->ActiveForm());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
+    QApplication::processEvents();
+    TqvDBGrid *g = w->qvDBGridLista;
+    QAbstractItemModel *m = g->model();
+    ASSERT_EQ(m->rowCount(), 3);
+    int fila = -1;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, g->columnOf(QStringLiteral("CODIGO"))).data().toString() == QLatin1String("MANT")) fila = r;
+    ASSERT_GE(fila, 0);
+    auto texto = [&](const char *campo) {
+        return m->index(fila, g->columnOf(QLatin1String(campo))).data().toString().toStdString();
+    };
+    EXPECT_EQ(texto("USUARIOALTA"), "PFERNANDEZ");
+    EXPECT_EQ(texto("FECHAALTA"), "28/08/2026");
+    EXPECT_EQ(texto("USUARIOMODIFICACION"), "PFERNANDEZ");
+    EXPECT_EQ(texto("FECHAMODIFICACION"), "28/08/2026 20:48:58");
+    Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoTiposContratos_lista"));
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
 }
 
 // The billing, renewal and distribution windows, each from its menu.

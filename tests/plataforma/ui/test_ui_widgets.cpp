@@ -13,6 +13,7 @@
 #include <QCalendarWidget>
 #include <QToolButton>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTest>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -305,6 +306,48 @@ TEST(Rejilla, ListaDeColumnasTitulosYPieDeTotales)
     };
     EXPECT_EQ(g.model()->data(g.model()->index(2, 2), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     EXPECT_FALSE(g.model()->data(g.model()->index(0, 2), Qt::ForegroundRole).isValid());
+}
+
+// A date or date-time column shows its whole value whatever width in
+// characters it was designed with, and a handler that passes the field's own
+// text through (as the access levels' one does) changes nothing of it; a
+// width already enough stays as designed.
+TEST(Rejilla, UnaColumnaDeFechaMuestraEnteroSuValor)
+{
+    Tabla t;
+    t.ds.edit();
+    t.ds.fieldByName("FECHA").setAsDateTime(QDateTime(QDate(2026, 8, 28), QTime(20, 48, 58)));
+    t.ds.post();
+    const QString fecha = "28/08/2026", fechaHora = "28/08/2026 20:48:58";
+    struct Caso {
+        int ancho;
+        bool manejadorPropio;
+        QString muestra;
+    };
+    const Caso casos[] = {
+        {10, false, fecha},      {10, true, fecha},      {12, true, fecha},
+        {14, false, fechaHora},  {14, true, fechaHora},  {30, true, fechaHora},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.ancho << (c.manejadorPropio ? " con manejador" : ""));
+        db::Field &f = t.ds.fieldByName("FECHA");
+        f.onGetText = nullptr;
+        if (c.manejadorPropio) f.onGetText = [](db::Field &campo, QString &texto, bool d) { texto = campo.defaultText(d); };
+        ui::DBGrid g;
+        g.setDataSource(&t.src);
+        g.setSelected({QString("FECHA\t%1\tFecha\tF").arg(c.ancho)});
+        EXPECT_EQ(g.model()->data(g.model()->index(0, 0)).toString().toStdString(), c.muestra.toStdString());
+        const int margen = g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1;
+        EXPECT_GE(g.horizontalHeader()->sectionSize(0) - 2 * margen, g.fontMetrics().horizontalAdvance(c.muestra));
+        EXPECT_GE(g.horizontalHeader()->sectionSize(0), g.charsToPixels(c.ancho));
+        if (c.ancho == 30) EXPECT_EQ(g.horizontalHeader()->sectionSize(0), g.charsToPixels(c.ancho));
+    }
+    // A handler of its own keeps its text.
+    t.ds.fieldByName("FECHA").onGetText = [](db::Field &, QString &texto, bool) { texto = "sin cerrar"; };
+    ui::DBGrid g;
+    g.setDataSource(&t.src);
+    g.setSelected({"FECHA\t10\tFecha\tF"});
+    EXPECT_EQ(g.model()->data(g.model()->index(0, 0)).toString(), "sin cerrar");
 }
 
 TEST(Rejilla, LasTeclasPasanPorElGanchoAntesQueLaRejilla)
