@@ -66,9 +66,9 @@ const QStringList &ColumnasConceptos() {
         QStringLiteral("OBSERVACIONES\t30\tObservaciones\tF"),
         QStringLiteral("CODIGOESTADISTICA1\t18\tClasif. Estadística 1\tF"),
         QStringLiteral("CODIGOESTADISTICA2\t18\tClasif. Estadística 2\tF"),
-        QStringLiteral("USUARIOALTA\t10\tUsuario Alta\tT"),
+        QStringLiteral("USUARIOALTA\t11\tUsuario Alta\tT"),
         QStringLiteral("FECHAALTA\t18\tFecha Alta\tT"),
-        QStringLiteral("USUARIOMODIFICACION\t10\tUsuario~Modificación\tT"),
+        QStringLiteral("USUARIOMODIFICACION\t11\tUsuario~Modificación\tT"),
         QStringLiteral("FECHAMODIFICACION\t18\tFecha~Modificación\tT")};
     return c;
 }

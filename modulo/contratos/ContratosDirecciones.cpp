@@ -62,8 +62,8 @@ TPestanaDireccionesEnvio::TPestanaDireccionesEnvio(TFormMantenimientoContratos &
          QStringLiteral("FECHAINICIOVACACIONES\t10\tInicio Vacaciones\tT"),
          QStringLiteral("FECHAFINVACACIONES\t10\tFin Vacaciones\tT"), QStringLiteral("OBSERVACIONES\t40\tObservaciones\tT"),
          QStringLiteral("FECHAALTA\t18\tFecha Alta\tT"), QStringLiteral("FECHAMODIFICACION\t18\tFecha Modificación\tT"),
-         QStringLiteral("USUARIOALTA\t10\tUsuario Alta\tT"),
-         QStringLiteral("USUARIOMODIFICACION\t10\tUsuario Modificación\tT")});
+         QStringLiteral("USUARIOALTA\t11\tUsuario Alta\tT"),
+         QStringLiteral("USUARIOMODIFICACION\t11\tUsuario Modificación\tT")});
     qvDBGridEnvioFicha->setControlType({QStringLiteral("APLICARVACACIONESSN;CheckBox;1;0")});
     li->addWidget(qvDBGridEnvioFicha, 1);
 

@@ -53,7 +53,7 @@ TPestanaVencimientos::TPestanaVencimientos(TFormMantenimientoContratos &Ventana)
          QStringLiteral("CONFIRMADO\t10\t Confirmado \tF"), QStringLiteral("DEVUELTO\t10\tDevuelto\tF"),
          QStringLiteral("OBSERVACIONES\t75\tObservaciones\tF"), QStringLiteral("FECHAALTA\t18\tFecha Alta\tT"),
          QStringLiteral("FECHAMODIFICACION\t18\tFecha Modificacion\tT"),
-         QStringLiteral("USUARIOALTA\t10\tUsuario Alta\tT"),
+         QStringLiteral("USUARIOALTA\t11\tUsuario Alta\tT"),
          QStringLiteral("USUARIOMODIFICACION\t15\tUsuario Modificacion\tT")});
     qvDBGridVencimientosFicha->setControlType({QStringLiteral("FACTURADO;CheckBox;1;0"),
                                                QStringLiteral("CONFIRMADO;CheckBox;1;0"),

@@ -94,7 +94,7 @@ TFormMantenimientoFiltrosBusquedas::TFormMantenimientoFiltrosBusquedas(QWidget *
         qvDBGridLista->setSelected(
             {QStringLiteral("NOMBREFILTRO\t20\tNombre\tF"), QStringLiteral("NombreTablaActuacion\t10\tActua Sobre\tF"),
              QStringLiteral("PRIVADO\t10\tPrivado\tF"), QStringLiteral("FILTRODEFECTO\t10\tFiltro por Defecto\tF"),
-             QStringLiteral("OBSERVACIONES\t30\tObservaciones\tF"), QStringLiteral("NOMBREUSUARIOALTA\t10\tUsuario Alta\tF"),
+             QStringLiteral("OBSERVACIONES\t30\tObservaciones\tF"), QStringLiteral("NOMBREUSUARIOALTA\t11\tUsuario Alta\tF"),
              QStringLiteral("FECHAALTA\t18\tFecha Alta\tF"), QStringLiteral("FECHAMODIFICACION\t18\tFecha Modificacion\tF")});
         FiltroAlCerrarCombo = false;
         PaginaAyuda = QStringLiteral("utilidades.htm");

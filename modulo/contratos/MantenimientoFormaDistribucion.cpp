@@ -52,8 +52,8 @@ TFormMantenimientoFormaDistribucion::TFormMantenimientoFormaDistribucion(QWidget
         qvDBGridLista->setSelected({QStringLiteral("CODIGO\t2\tCódigo\tF"), QStringLiteral("NOMBRE\t35\tNombre\tF"),
                                     QStringLiteral("FECHAALTA\t18\tFecha Alta\tF"),
                                     QStringLiteral("FECHAMODIFICACION\t18\tFecha Modificación\tF"),
-                                    QStringLiteral("USUARIOALTA\t10\tUsuario Alta\tF"),
-                                    QStringLiteral("USUARIOMODIFICACION\t10\tUsuario Modificación\tF")});
+                                    QStringLiteral("USUARIOALTA\t11\tUsuario Alta\tF"),
+                                    QStringLiteral("USUARIOMODIFICACION\t11\tUsuario Modificación\tF")});
         // Choosing an entry of the saved-filter box applies nothing here.
         FiltroAlCerrarCombo = false;
         PaginaAyuda = QStringLiteral("mantenimientodeformasdistribucin.htm");
