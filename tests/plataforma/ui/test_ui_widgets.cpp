@@ -340,7 +340,9 @@ TEST(Rejilla, UnaColumnaDeFechaMuestraEnteroSuValor)
         const int margen = g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1;
         EXPECT_GE(g.horizontalHeader()->sectionSize(0) - 2 * margen, g.fontMetrics().horizontalAdvance(c.muestra));
         EXPECT_GE(g.horizontalHeader()->sectionSize(0), g.charsToPixels(c.ancho));
-        if (c.ancho == 30) EXPECT_EQ(g.horizontalHeader()->sectionSize(0), g.charsToPixels(c.ancho));
+        if (c.ancho == 30) {
+            EXPECT_EQ(g.horizontalHeader()->sectionSize(0), g.charsToPixels(c.ancho));
+        }
     }
     // A handler of its own keeps its text.
     t.ds.fieldByName("FECHA").onGetText = [](db::Field &, QString &texto, bool) { texto = "sin cerrar"; };
