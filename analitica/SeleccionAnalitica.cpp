@@ -214,46 +214,21 @@ void PonerSentencia(TqvIBQuery &q, const QString &sql, const QList<QPair<QString
 }
 
 void TPanelEspera::Crear(QWidget *dialogo) {
-    Panel = new QWidget(dialogo);
-    Panel->setObjectName(QStringLiteral("PanelEspera"));
-    Panel->setAutoFillBackground(true);
-    Panel->setStyleSheet(QStringLiteral("#PanelEspera { background: white; border: 1px solid gray; }"));
-    auto *capa = new QVBoxLayout(Panel);
-    auto *texto = new QLabel(QStringLiteral("Cargando Datos..."), Panel);
-    texto->setStyleSheet(QStringLiteral("font: bold 12pt"));
-    texto->setAlignment(Qt::AlignCenter);
-    capa->addWidget(texto);
-    Barra = new TDistractBar(Panel);
-    Barra->setObjectName(QStringLiteral("BarraDeProgreso"));
-    Barra->SetBarCount(15);
-    Barra->SetBarSpacing(5);
-    Barra->SetBackGroundColor(Qt::white);
-    Barra->SetBarColorOn(QColor(219, 219, 219));
-    Barra->SetBarColorOnEnd(Qt::black);
-    Barra->SetBarColorOffEnd(Qt::red);
-    Barra->SetOptions(doDrawLine);
-    Barra->SetProcess(apFillLeft);
-    Barra->SetInterval(200);
-    Barra->setMinimumHeight(18);
-    capa->addWidget(Barra);
+    // The query windows' wait panel, with this program's bar.
+    Panel = new TqvPanelEspera(dialogo);
+    TDistractBar *barra = Panel->BarraDeProgreso;
+    barra->SetBarCount(15);
+    barra->SetBarSpacing(5);
+    barra->SetBarColorOn(QColor(219, 219, 219));
+    barra->SetBarColorOnEnd(Qt::black);
+    barra->SetBarColorOffEnd(Qt::red);
+    barra->SetOptions(doDrawLine);
     Panel->resize(300, 80);
-    Panel->hide();
 }
 
-void TPanelEspera::Mostrar() {
-    QWidget *d = Panel->parentWidget();
-    Panel->move(std::max(0, (d->width() - Panel->width()) / 2), std::max(0, (d->height() - Panel->height()) / 2));
-    Barra->SetAnimated(true);
-    Panel->show();
-    Panel->raise();
-    Panel->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+void TPanelEspera::Mostrar() { Panel->Mostrar(); }
 
-void TPanelEspera::Ocultar() {
-    Panel->hide();
-    Barra->SetAnimated(false);
-}
+void TPanelEspera::Ocultar() { Panel->Ocultar(); }
 
 void TDialogoSeleccion::reject() {
     if (Espera.Trabajo.EnCurso()) Espera.Trabajo.Cancelar();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analitica/TrabajoAnalitica.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QDialog>
 #include <QString>
@@ -26,7 +27,6 @@ class QLineEdit;
 class QRadioButton;
 class QVBoxLayout;
 class QWidget;
-class TDistractBar;
 class TqvButton;
 class TqvIBQuery;
 
@@ -120,8 +120,7 @@ void PonerSentencia(TqvIBQuery &Consulta, const QString &Sql, const QList<QPair<
 // The wait panel of a selection dialog: "Cargando Datos..." over the busy bar,
 // and the work it waits for, on a thread of its own.
 struct TPanelEspera {
-    QWidget *Panel = nullptr;
-    TDistractBar *Barra = nullptr;
+    TqvPanelEspera *Panel = nullptr;
     TTrabajoAnalitica Trabajo;
     void Crear(QWidget *Dialogo);
     void Mostrar();

@@ -873,16 +873,32 @@ void TFormMantenimientoFacturacion::AplicarFiltroActual(TqvIBQuery &Lista, bool 
         columnas = PonerSqlFiltroActual(*q);
         if (!q->prepared()) q->PrepararQuery();
     }
-    try {
+    AbrirConFiltro(*q, [&] {
         q->open();
         if (Recontar && !StaticTextLista->isHidden()) ContarRegistros(q);
         AplicarColumnas(columnas);
+    });
+}
+
+void TFormMantenimientoFacturacion::AbrirConFiltro(TqvIBQuery &Lista, const std::function<void()> &Abrir) {
+    // A saved filter that does not run leaves the list unfiltered, with the user told.
+    try {
+        Abrir();
     } catch (const ui::SilentAbort &) {
         throw;
     } catch (...) {
         qv::MostrarMensajeSimple(QStringLiteral("ERROR al hacer el FILTRO"));
-        InicializarFiltro(q, ParametroMaestro, ValorMaestro());
+        InicializarFiltro(&Lista, ParametroMaestro, ValorMaestro());
     }
+}
+
+bool TFormMantenimientoFacturacion::OrdenarSegunFiltro(db::DataSet *l) {
+    CamposOrden = OrigenesCampos(ListaCamposOrden);
+    if (CamposOrden.isEmpty()) return false;
+    const QVariant clave = ClaveLista();
+    OrdenarConsulta(true, CamposOrden, l, ValorMaestro(), ParametroMaestro);
+    LocalizarLista(clave);
+    return true;
 }
 
 QStringList TFormMantenimientoFacturacion::PonerSqlFiltroActual(TqvIBQuery &Lista) {
@@ -898,12 +914,7 @@ QStringList TFormMantenimientoFacturacion::PonerSqlFiltroActual(TqvIBQuery &List
 }
 
 void TFormMantenimientoFacturacion::OrdenarYMostrarFiltro(db::DataSet *l) {
-    CamposOrden = OrigenesCampos(ListaCamposOrden);
-    if (!CamposOrden.isEmpty()) {
-        const QVariant clave = ClaveLista();
-        OrdenarConsulta(true, CamposOrden, l, ValorMaestro(), ParametroMaestro);
-        LocalizarLista(clave);
-    }
+    OrdenarSegunFiltro(l);
     qvDBGridLista->GuardarListaColumnas();
     if (qFiltros.active() && !qFiltros.isEmpty()) {
         IdFiltroActivo = qFiltros.fieldByName(QStringLiteral("IDFILTROSBUSQUEDAS")).asInteger();
@@ -925,26 +936,14 @@ void TFormMantenimientoFacturacion::ProcedureAplicarFiltro() {
             qv::MostrarMensajeSimple(QStringLiteral("El formato no era el esperado"));
         } else {
             ControlesApagados apagados(q);
-            try {
+            AbrirConFiltro(*q, [&] {
                 const QStringList columnas = PonerSqlFiltroActual(*q);
-                CamposOrden = OrigenesCampos(ListaCamposOrden);
-                bool ordenado = false;
-                if (!CamposOrden.isEmpty()) {
-                    const QVariant clave = ClaveLista();
-                    OrdenarConsulta(true, CamposOrden, q, ValorMaestro(), ParametroMaestro);
-                    LocalizarLista(clave);
-                    ordenado = true;
-                }
+                const bool ordenado = OrdenarSegunFiltro(q);
                 if (!q->prepared()) q->PrepararQuery();
                 if (!ordenado || !q->active()) q->open();
                 if (!StaticTextLista->isHidden()) ContarRegistros(q);
                 AplicarColumnas(columnas);
-            } catch (const ui::SilentAbort &) {
-                throw;
-            } catch (...) {
-                qv::MostrarMensajeSimple(QStringLiteral("ERROR al hacer el FILTRO"));
-                InicializarFiltro(q, ParametroMaestro, ValorMaestro());
-            }
+            });
         }
     }
     if (hayFila) {

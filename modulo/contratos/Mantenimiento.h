@@ -136,6 +136,12 @@ public:
     // The list's SQL with the current saved filter's conditions; its grid columns.
     QStringList PonerSqlFiltroActual(TqvIBQuery &Lista);
     void OrdenarYMostrarFiltro(db::DataSet *Lista);
+    // Runs an opening of the list under a saved filter; a failure other than the
+    // silent abort says so and takes the filter off.
+    void AbrirConFiltro(TqvIBQuery &Lista, const std::function<void()> &Abrir);
+    // Orders the list by the saved filter's fields, keeping the current row;
+    // false when the filter orders by nothing.
+    bool OrdenarSegunFiltro(db::DataSet *Lista);
 
     // ---- the window's parts
     ui::TabPages *PageControl = nullptr;

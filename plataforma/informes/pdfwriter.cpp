@@ -445,6 +445,12 @@ private:
 
 // ---------------------------------------------------------------- pictures
 
+// The objects of a picture: the image, and its transparency when it has one.
+int imageObjectCount(const QImage &image)
+{
+    return image.hasAlphaChannel() ? 2 : 1;
+}
+
 // A picture as an image object, and its transparency as a second one.
 QList<QByteArray> imageObjects(const QImage &source, int first, Deflater &deflater)
 {
@@ -758,6 +764,7 @@ std::vector<int> loadFaces(const Document &doc, std::vector<EmbeddedFont> &faces
     return faceOf;
 }
 
+// Rich text anywhere: known before any page is written.
 bool needsPainter(const Document &doc)
 {
     for (const DocPage &page : doc.pages)
@@ -781,7 +788,7 @@ std::optional<QByteArray> directPdf(const Document &doc)
     std::vector<int> fontObjects(faces.size()), imageObjectsAt(doc.images.size());
     for (int &first : fontObjects) first = file.reserve(EmbeddedFont::kObjects);
     for (size_t i = 0; i < doc.images.size(); ++i)
-        imageObjectsAt[i] = file.reserve(doc.images[i].hasAlphaChannel() ? 2 : 1);
+        imageObjectsAt[i] = file.reserve(imageObjectCount(doc.images[i]));
 
     // The pages, each with its content stream.
     QByteArray kids, content, packed;
@@ -811,12 +818,11 @@ std::optional<QByteArray> directPdf(const Document &doc)
     }
     res += ">> /XObject << ";
     for (size_t i = 0; i < doc.images.size(); ++i) {
-        const bool alpha = doc.images[i].hasAlphaChannel();
-        // A picture no page shows still fills its reserved numbers, as a dot.
-        const QImage picture = imageUsed[i] ? doc.images[i] : QImage();
-        const QList<QByteArray> objects =
-            picture.isNull() ? QList<QByteArray>(alpha ? 2 : 1, QByteArray("null")) : imageObjects(picture, imageObjectsAt[i], deflater);
-        if (objects.size() != (alpha ? 2 : 1)) return std::nullopt;
+        const int count = imageObjectCount(doc.images[i]);
+        // A picture no page shows still fills its reserved numbers, with nulls.
+        const QList<QByteArray> objects = imageUsed[i] ? imageObjects(doc.images[i], imageObjectsAt[i], deflater)
+                                                       : QList<QByteArray>(count, QByteArray("null"));
+        if (objects.size() != count) return std::nullopt;
         for (int k = 0; k < objects.size(); ++k) file.object(imageObjectsAt[i] + k, objects[k]);
         if (imageUsed[i]) res += "/I" + QByteArray::number(static_cast<qsizetype>(i)) + ' ' + QByteArray::number(imageObjectsAt[i]) + " 0 R ";
     }
