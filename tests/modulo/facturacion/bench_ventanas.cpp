@@ -1,0 +1,247 @@
+// The windows of TarvoModulo on a database of a firm's real size.
+//
+// The database is the demo with its contracts copied (tests/fixture/escala.h:
+// some 20,000 contracts, 28,000 periods, 123,000 due dates). Each action of the
+// table runs TarvoModulo (started by kelvo as the host does) on a fresh copy
+// of it, through the window script: the steps that lead to the action, a
+// `bloqueo`, the action, another `bloqueo`, and the steps that close it. The
+// second `bloqueo` is the longest time the GUI thread went without answering
+// during the action. Printed, one line each:
+//
+//   bloqueo <acción>: N ms
+//   peor bloqueo (ms): N                                     goal: 250 at most
+//
+// Then the CPI increase applied in-process to every candidate of two such
+// databases, one with some 200 candidates and one with ten times as many (and
+// ten times the contracts): its cost per contract must not grow with them.
+//
+//   ms por contrato con 2000 / con 200: R                    goal: 1.3 at most
+//
+//   build/bin/bench_ventanas                   builds the databases in a temporary folder
+//   build/bin/bench_ventanas --base RUTA       the windows on copies of RUTA, made before
+//   build/bin/bench_ventanas --crear RUTA [COPIAS]   only makes the database (500 copies)
+//   build/bin/bench_ventanas --solo TEXTO      only the actions whose name holds TEXTO
+//
+// A new action is one more row of Acciones(): its name, its steps and its
+// dialogs' answers.
+#include "modulo/facturacion/IncrementoIPC.h"
+#include "tests/fixture/escala.h"
+#include "tests/fixture/fixture.h"
+#include "tests/fixture/guion.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using tarvo::test::TEscala;
+using tarvo::test::TTamanoBase;
+
+struct TAccion {
+    QString Nombre;
+    QStringList Preparar;    // the steps up to the action
+    QStringList Medir;       // the action, measured
+    QStringList Despues;     // what closes it
+    QStringList Respuestas;  // the answers of its dialogs, in order
+};
+
+QStringList S(std::initializer_list<const char *> Lineas) {
+    QStringList l;
+    for (const char *x : Lineas) l << QString::fromUtf8(x);
+    return l;
+}
+
+// The launcher's CPI of 3 % in mode 1 for the current year, up to its proposal.
+QStringList HastaPropuestaIPC() {
+    return S({"lateral Renovación e IPC", "espera FormVentanaRenovacionEIPC", "pulsa BotonIncremento", "pulsa qvButton1",
+              "espera FormIndicarIncrementoIPC", "escribe qvDBEditIPC 3", "pulsa FormIndicarIncrementoIPC/btnRenovar",
+              "pulsa qvButtonModo1"});
+}
+
+std::vector<TAccion> Acciones() {
+    const QStringList facturacion = S({"lateral Facturar", "espera FormMantenimientoGenerarAlbaranes"});
+    return {
+        {QStringLiteral("Aplicar Selección (facturación)"), facturacion,
+         S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}), {}, {}},
+        {QStringLiteral("Vista Previa - Facturación"),
+         facturacion + S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}),
+         S({"pulsa FormMantenimientoGenerarAlbaranes/BotonExportar", "espera FormListaFacturarVencimientos 600"}),
+         S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}), {}},
+        {QStringLiteral("Propuesta IPC"), HastaPropuestaIPC(),
+         S({"pulsa BitBtnIniciarIPC", "espera FormConsultasIncrementoIPC 600"}), {}, {}},
+        {QStringLiteral("Aplicar IPC"), HastaPropuestaIPC() + S({"pulsa BitBtnIniciarIPC",
+                                                                 "espera FormConsultasIncrementoIPC 600"}),
+         S({"pulsa FormConsultasIncrementoIPC/SpeedButtonRenovar"}), {}, S({"OK", "OK"})},
+        {QStringLiteral("Selección albaranes IPC pendiente"),
+         S({"menu Facturación/Generar Albaranes Pte. IPC", "espera FormConsultasGeneracionAlbaranesIPC 600"}),
+         S({"pulsa FormConsultasGeneracionAlbaranesIPC/SpeedButtonSeleccionConsulta"}), {}, {}},
+        {QStringLiteral("Generar albaranes IPC pendiente"),
+         S({"menu Facturación/Generar Albaranes Pte. IPC", "espera FormConsultasGeneracionAlbaranesIPC 600"}),
+         S({"pulsa FormConsultasGeneracionAlbaranesIPC/SpeedButtonRenovar"}), {}, S({"OK", "OK"})},
+    };
+}
+
+QString Kelvo() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvo"); }
+
+void CopiarBase(const QString &Ruta, const QString &Carpeta) {
+    QDir().mkpath(Carpeta);
+    const QFileInfo origen(Ruta);
+    for (const QString &f : {origen.fileName(), QStringLiteral("CODIGOS_POSTALES.FDB")}) {
+        const QString destino = Carpeta + QLatin1Char('/') + f;
+        QFile::remove(destino);
+        if (!QFile::copy(origen.absolutePath() + QLatin1Char('/') + f, destino))
+            throw std::runtime_error("no se puede copiar " + f.toStdString() + " en " + Carpeta.toStdString());
+    }
+}
+
+void Tamano(const char *Que, const TTamanoBase &t) {
+    std::printf("%s: %lld contratos, %lld periodos, %lld vencimientos, %lld direcciones de envío\n", Que, t.Contratos,
+                t.Periodos, t.Vencimientos, t.Envios);
+    std::fflush(stdout);
+}
+
+// The action on a copy of the base; its GUI hold in ms, or -1 when the
+// program did not get through its steps (why on stderr).
+int Medir(const TAccion &a, const QString &Base, const QString &Trabajo) {
+    const QString carpeta = Trabajo + QStringLiteral("/accion");
+    CopiarBase(Base, carpeta);
+    const QString ruta = carpeta + QLatin1Char('/') + QFileInfo(Base).fileName();
+    QDir().mkpath(Trabajo + QStringLiteral("/casa"));
+    const QStringList guion = a.Preparar + QStringList{QStringLiteral("bloqueo")} + a.Medir +
+                              QStringList{QStringLiteral("bloqueo")} + a.Despues + QStringList{QStringLiteral("salir")};
+    const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
+        Kelvo(), {QStringLiteral("lanzar"), ruta}, Trabajo + QStringLiteral("/casa"), guion, a.Respuestas, {},
+        3 * 3600 * 1000);
+    QList<int> bloqueos;
+    for (const QString &l : r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (l.startsWith(QStringLiteral("bloqueo\t"))) bloqueos << l.section(QLatin1Char('\t'), 1).toInt();
+    if (r.estado != 0 || bloqueos.size() != 2) {
+        std::fprintf(stderr, "%s: el programa no ha llegado al final (estado %d)\n%s\n", qPrintable(a.Nombre), r.estado,
+                     qPrintable(r.errores.right(2000)));
+        return -1;
+    }
+    return bloqueos[1];
+}
+
+// The CPI of 3 % applied to every candidate of both companies; ms per contract.
+double MsPorContratoIPC(const QString &Ruta, int *Contratos) {
+    fb::Database db;
+    db.setPath(Ruta);
+    db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    const int anio = QDate::currentDate().year();
+    std::vector<TContratoIPC> contratos;
+    for (int empresa : {1, 2}) {
+        std::vector<TContratoIPC> c = CargarPropuestaIPC(db, empresa, anio, true, 3);
+        contratos.insert(contratos.end(), c.begin(), c.end());
+    }
+    TOpcionesIPC o;
+    o.Anio = anio;
+    o.Valor = 3;
+    TAplicacionIPC aplicacion(db);
+    QElapsedTimer t;
+    t.start();
+    const TResultadoIPC r = aplicacion.Aplicar(contratos, o);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    db.detach();
+    if (!r.Fallos.isEmpty()) throw std::runtime_error("IPC: " + r.Fallos.first().toStdString());
+    *Contratos = r.Aplicados;
+    if (r.Aplicados == 0) throw std::runtime_error("IPC: ningún contrato aplicado");
+    return ms / r.Aplicados;
+}
+
+int Ventanas(const QString &Base, const QString &Trabajo, const QString &Solo) {
+    int peor = 0;
+    bool fallo = false;
+    for (const TAccion &a : Acciones()) {
+        if (!Solo.isEmpty() && !a.Nombre.contains(Solo, Qt::CaseInsensitive)) continue;
+        const int ms = Medir(a, Base, Trabajo);
+        if (ms < 0) {
+            fallo = true;
+            continue;
+        }
+        std::printf("bloqueo %s: %d ms\n", qPrintable(a.Nombre), ms);
+        std::fflush(stdout);
+        peor = std::max(peor, ms);
+    }
+    std::printf("peor bloqueo (ms): %d\n", peor);
+    std::fflush(stdout);
+    return fallo ? 1 : 0;
+}
+
+void Ipc(const QString &Trabajo) {
+    // One demo, two sizes: some 200 candidates (five a copy) and ten times as many.
+    const QString demo = Trabajo + QStringLiteral("/demo/KELVO.FDB");
+    QDir().mkpath(Trabajo + QStringLiteral("/casa"));
+    tarvo::test::CrearBaseEscala(Kelvo(), Trabajo + QStringLiteral("/casa"), demo, TEscala{0, 0});
+    double ms[2] = {0, 0};
+    int n[2] = {0, 0};
+    const int copias[2] = {39, 399};
+    for (int i = 0; i < 2; ++i) {
+        const QString carpeta = Trabajo + QStringLiteral("/ipc%1").arg(i);
+        CopiarBase(demo, carpeta);
+        const QString ruta = carpeta + QStringLiteral("/KELVO.FDB");
+        Tamano(i == 0 ? "base del IPC pequeña" : "base del IPC grande",
+               tarvo::test::CopiarContratos(ruta, TEscala{copias[i], 0}));
+        ms[i] = MsPorContratoIPC(ruta, &n[i]);
+        std::printf("IPC de %d contratos: %.2f ms por contrato\n", n[i], ms[i]);
+        std::fflush(stdout);
+    }
+    std::printf("ms por contrato con 2000 / con 200: %.2f\n", ms[1] / ms[0]);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QTemporaryDir tmp;
+    qputenv("TARVO_HOME", QFile::encodeName(tmp.path()));
+    fb::setupEmbedded();
+    try {
+        const auto opcion = [&](const char *Nombre) {
+            const int i = args.indexOf(QLatin1String(Nombre));
+            if (i < 0 || i + 1 >= args.size()) return QString();
+            const QString v = args[i + 1];
+            args.remove(i, 2);
+            return v;
+        };
+        const QString crear = opcion("--crear");
+        const QString base = opcion("--base");
+        const QString solo = opcion("--solo");
+        if (!crear.isEmpty()) {
+            TEscala e;
+            if (!args.isEmpty()) e.Copias = args.first().toInt();
+            QElapsedTimer t;
+            t.start();
+            Tamano("base", tarvo::test::CrearBaseEscala(Kelvo(), tmp.path(), QFileInfo(crear).absoluteFilePath(), e));
+            std::printf("hecha en %.0f s: %s\n", double(t.elapsed()) / 1000, qPrintable(crear));
+            return 0;
+        }
+        QString ruta = base;
+        if (ruta.isEmpty()) {
+            ruta = tmp.path() + QStringLiteral("/escala/KELVO.FDB");
+            QElapsedTimer t;
+            t.start();
+            Tamano("base", tarvo::test::CrearBaseEscala(Kelvo(), tmp.path(), ruta));
+            std::printf("base hecha en %.0f s\n", double(t.elapsed()) / 1000);
+        } else {
+            Tamano("base", tarvo::test::TamanoBase(ruta));
+        }
+        int estado = Ventanas(ruta, tmp.path(), solo);
+        if (solo.isEmpty()) Ipc(tmp.path());
+        return estado;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_ventanas: %s\n", e.what());
+        return 1;
+    }
+}
