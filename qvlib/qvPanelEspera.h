@@ -25,7 +25,8 @@ public:
 
     void Mostrar();
     void Ocultar();
-    // "Hechos de Total" under the bar, until the panel is hidden.
+    // "Hechos de Total" under the bar, until the panel is hidden (given before
+    // the panel shows, it shows with it).
     void PonerCuenta(int Hechos, int Total);
     // Lets repaints and timers through, at most every few ms (TDistractBar::BombearEventos).
     static void Bombear();

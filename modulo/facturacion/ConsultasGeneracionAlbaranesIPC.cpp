@@ -193,10 +193,10 @@ TResultadoAlbaranesIPC TFormConsultasGeneracionAlbaranesIPC::GenerarAlbaranes() 
         }
     } fin{*this};
     // The busy bar with how far the run is; each note is made in the background meanwhile.
-    TqvEsperando espera(*PanelEspera, QStringLiteral("Generando Albaranes IPC ..."));
     const int total = static_cast<int>(periodos.size());
     int hechos = 0;
     PanelEspera->PonerCuenta(0, total);
+    TqvEsperando espera(*PanelEspera, QStringLiteral("Generando Albaranes IPC ..."));
     TAlbaranesIPC albaranes(d.Motor());
     albaranes.DespuesDeCadaAlbaran = [&] {
         PanelEspera->PonerCuenta(++hechos, total);

@@ -584,10 +584,10 @@ TResultadoIPC TFormConsultasIncrementoIPC::AplicarIncrementoIPC(const QDateTime 
     } fin{*this};
     // The busy bar with how far the run is; each contract's statements run
     // in the background meanwhile.
-    TqvEsperando espera(*PanelEspera, QStringLiteral("Incrementando IPC ..."));
     const int total = static_cast<int>(contratos.size());
     int hechos = 0;
     PanelEspera->PonerCuenta(0, total);
+    TqvEsperando espera(*PanelEspera, QStringLiteral("Incrementando IPC ..."));
     TAplicacionIPC aplicacion(DatosSesion->BaseDatosKelvo);
     aplicacion.DespuesDeCadaContrato = [&] {
         PanelEspera->PonerCuenta(++hechos, total);
