@@ -20,7 +20,8 @@
 //   build/bin/bench_ventanas                   builds the databases in a temporary folder
 //   build/bin/bench_ventanas --base RUTA       the windows on copies of RUTA, made before
 //   build/bin/bench_ventanas --crear RUTA [COPIAS]   only makes the database (500 copies)
-//   build/bin/bench_ventanas --solo TEXTO      only the actions whose name holds TEXTO
+//   build/bin/bench_ventanas --solo TEXTO      only the actions whose name holds TEXTO (the CPI's
+//                                              cost per contract is "coste del IPC por contrato")
 //
 // A new action is one more row of Acciones(): its name, its steps and its
 // dialogs' answers.
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -133,30 +135,77 @@ int Medir(const TAccion &a, const QString &Base, const QString &Trabajo) {
     return bloqueos[1];
 }
 
-// The CPI of 3 % applied to every candidate of both companies; ms per contract.
-double MsPorContratoIPC(const QString &Ruta, int *Contratos) {
-    fb::Database db;
-    db.setPath(Ruta);
-    db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
-    const int anio = QDate::currentDate().year();
+// The candidates of the CPI of 3 % for the current year, of every company.
+std::vector<TContratoIPC> PropuestaIPC(fb::Database &db) {
+    std::vector<int> empresas;
+    {
+        fb::Transaction tr(&db);
+        tr.start();
+        fb::Statement q(&db, &tr);
+        q.prepare(QStringLiteral("SELECT IDEMPRESAS FROM EMPRESAS ORDER BY IDEMPRESAS"));
+        q.open();
+        while (q.fetch()) empresas.push_back(q.value(0).toInt());
+        q.close();
+        tr.commit();
+    }
     std::vector<TContratoIPC> contratos;
-    for (int empresa : {1, 2}) {
-        std::vector<TContratoIPC> c = CargarPropuestaIPC(db, empresa, anio, true, 3);
+    for (int empresa : empresas) {
+        std::vector<TContratoIPC> c = CargarPropuestaIPC(db, empresa, QDate::currentDate().year(), true, 3);
         contratos.insert(contratos.end(), c.begin(), c.end());
     }
+    return contratos;
+}
+
+std::unique_ptr<fb::Database> Abrir(const QString &Ruta) {
+    auto db = std::make_unique<fb::Database>();
+    db->setPath(Ruta);
+    db->attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    return db;
+}
+
+// The pages this attachment has read from the cache or the disk so far.
+long long PaginasLeidas(fb::Database &db) {
+    fb::Transaction tr(&db);
+    tr.start();
+    long long n = 0;
+    {
+        fb::Statement q(&db, &tr);
+        q.prepare(QStringLiteral("SELECT I.MON$PAGE_FETCHES FROM MON$IO_STATS I\n"
+                                 "  JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = I.MON$STAT_ID\n"
+                                 "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+        q.open();
+        if (q.fetch()) n = q.value(0).toLongLong();
+        q.close();
+    }
+    tr.commit();
+    return n;
+}
+
+struct TMedidaIPC {
+    int Contratos = 0;
+    double Ms = 0;            // per contract
+    double Paginas = 0;       // pages read per contract
+};
+
+// The CPI applied to every candidate of the base.
+TMedidaIPC MedirIPC(const QString &Ruta) {
+    auto base = Abrir(Ruta);
+    fb::Database &db = *base;
+    const std::vector<TContratoIPC> contratos = PropuestaIPC(db);
     TOpcionesIPC o;
-    o.Anio = anio;
+    o.Anio = QDate::currentDate().year();
     o.Valor = 3;
     TAplicacionIPC aplicacion(db);
+    const long long antes = PaginasLeidas(db);
     QElapsedTimer t;
     t.start();
     const TResultadoIPC r = aplicacion.Aplicar(contratos, o);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    db.detach();
+    const long long paginas = PaginasLeidas(db) - antes;
+    base->detach();
     if (!r.Fallos.isEmpty()) throw std::runtime_error("IPC: " + r.Fallos.first().toStdString());
-    *Contratos = r.Aplicados;
     if (r.Aplicados == 0) throw std::runtime_error("IPC: ningún contrato aplicado");
-    return ms / r.Aplicados;
+    return {r.Aplicados, ms / r.Aplicados, double(paginas) / r.Aplicados};
 }
 
 int Ventanas(const QString &Base, const QString &Trabajo, const QString &Solo) {
@@ -179,24 +228,44 @@ int Ventanas(const QString &Base, const QString &Trabajo, const QString &Solo) {
 }
 
 void Ipc(const QString &Trabajo) {
-    // One demo, two sizes: some 200 candidates (five a copy) and ten times as many.
+    // One demo, two sizes: some 200 candidates and ten times as many, with ten
+    // times the contracts.
     const QString demo = Trabajo + QStringLiteral("/demo/KELVO.FDB");
     QDir().mkpath(Trabajo + QStringLiteral("/casa"));
     tarvo::test::CrearBaseEscala(Kelvo(), Trabajo + QStringLiteral("/casa"), demo, TEscala{0, 0});
-    double ms[2] = {0, 0};
-    int n[2] = {0, 0};
-    const int copias[2] = {39, 399};
-    for (int i = 0; i < 2; ++i) {
+    int porCopia = 0;
+    {
+        auto db = Abrir(demo);
+        porCopia = static_cast<int>(PropuestaIPC(*db).size());
+        db->detach();
+    }
+    if (porCopia == 0) throw std::runtime_error("IPC: la demo no tiene contratos a los que subir el IPC este año");
+    const auto copiasPara = [porCopia](int Contratos) { return std::max(1, (Contratos + porCopia / 2) / porCopia) - 1; };
+    // The small one twice, before and after the big one, its better time taken:
+    // the machine's other work weighs more on a short run.
+    struct TPaso {
+        const char *Nombre;
+        int Contratos;
+    };
+    const TPaso pasos[] = {{"pequeña", 200}, {"grande", 2000}, {"pequeña", 200}};
+    TMedidaIPC pequena, grande;
+    for (size_t i = 0; i < std::size(pasos); ++i) {
         const QString carpeta = Trabajo + QStringLiteral("/ipc%1").arg(i);
         CopiarBase(demo, carpeta);
         const QString ruta = carpeta + QStringLiteral("/KELVO.FDB");
-        Tamano(i == 0 ? "base del IPC pequeña" : "base del IPC grande",
-               tarvo::test::CopiarContratos(ruta, TEscala{copias[i], 0}));
-        ms[i] = MsPorContratoIPC(ruta, &n[i]);
-        std::printf("IPC de %d contratos: %.2f ms por contrato\n", n[i], ms[i]);
+        Tamano(qPrintable(QStringLiteral("base del IPC %1").arg(QString::fromUtf8(pasos[i].Nombre))),
+               tarvo::test::CopiarContratos(ruta, TEscala{copiasPara(pasos[i].Contratos), 0}));
+        const TMedidaIPC m = MedirIPC(ruta);
+        std::printf("IPC de %d contratos: %.2f ms y %.0f páginas leídas por contrato\n", m.Contratos, m.Ms, m.Paginas);
         std::fflush(stdout);
+        if (pasos[i].Contratos == 2000)
+            grande = m;
+        else if (pequena.Contratos == 0 || m.Ms < pequena.Ms)
+            pequena = m;
+        QDir(carpeta).removeRecursively();
     }
-    std::printf("ms por contrato con 2000 / con 200: %.2f\n", ms[1] / ms[0]);
+    std::printf("páginas leídas por contrato con 2000 / con 200: %.2f\n", grande.Paginas / pequena.Paginas);
+    std::printf("ms por contrato con 2000 / con 200: %.2f\n", grande.Ms / pequena.Ms);
 }
 
 }  // namespace
@@ -238,7 +307,8 @@ int main(int argc, char **argv) {
             Tamano("base", tarvo::test::TamanoBase(ruta));
         }
         int estado = Ventanas(ruta, tmp.path(), solo);
-        if (solo.isEmpty()) Ipc(tmp.path());
+        if (solo.isEmpty() || QStringLiteral("coste del IPC por contrato").contains(solo, Qt::CaseInsensitive))
+            Ipc(tmp.path());
         return estado;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_ventanas: %s\n", e.what());
