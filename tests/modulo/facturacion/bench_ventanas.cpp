@@ -72,6 +72,11 @@ QStringList HastaPropuestaIPC() {
 
 std::vector<TAccion> Acciones() {
     const QStringList facturacion = S({"lateral Facturar", "espera FormMantenimientoGenerarAlbaranes"});
+    const QStringList propuesta =
+        HastaPropuestaIPC() + S({"pulsa BitBtnIniciarIPC", "espera FormConsultasIncrementoIPC 600"});
+    const QStringList listaAFacturar =
+        S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta",
+           "pulsa FormMantenimientoGenerarAlbaranes/BotonExportar", "espera FormListaFacturarVencimientos 600"});
     return {
         {QStringLiteral("Aplicar Selección (facturación)"), facturacion,
          S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}), {}, {}},
@@ -79,11 +84,20 @@ std::vector<TAccion> Acciones() {
          facturacion + S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}),
          S({"pulsa FormMantenimientoGenerarAlbaranes/BotonExportar", "espera FormListaFacturarVencimientos 600"}),
          S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}), {}},
+        {QStringLiteral("Marcar Todos (lista a facturar)"), facturacion + listaAFacturar,
+         S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}), S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}),
+         {}},
+        {QStringLiteral("Desmarcar Todos (lista a facturar)"), facturacion + listaAFacturar,
+         S({"pulsa FormListaFacturarVencimientos/SpeedButton2"}), S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}),
+         {}},
         {QStringLiteral("Propuesta IPC"), HastaPropuestaIPC(),
          S({"pulsa BitBtnIniciarIPC", "espera FormConsultasIncrementoIPC 600"}), {}, {}},
-        {QStringLiteral("Aplicar IPC"), HastaPropuestaIPC() + S({"pulsa BitBtnIniciarIPC",
-                                                                 "espera FormConsultasIncrementoIPC 600"}),
-         S({"pulsa FormConsultasIncrementoIPC/SpeedButtonRenovar"}), {}, S({"OK", "OK"})},
+        {QStringLiteral("Desmarcar Todos (propuesta IPC)"), propuesta,
+         S({"pulsa FormConsultasIncrementoIPC/SpeedButton3"}), {}, {}},
+        {QStringLiteral("Aplicar a todas las cuotas (propuesta IPC)"), propuesta,
+         S({"pulsa FormConsultasIncrementoIPC/SpeedButton4"}), {}, {}},
+        {QStringLiteral("Aplicar IPC"), propuesta, S({"pulsa FormConsultasIncrementoIPC/SpeedButtonRenovar"}), {},
+         S({"OK", "OK"})},
         {QStringLiteral("Selección albaranes IPC pendiente"),
          S({"menu Facturación/Generar Albaranes Pte. IPC", "espera FormConsultasGeneracionAlbaranesIPC 600"}),
          S({"pulsa FormConsultasGeneracionAlbaranesIPC/SpeedButtonSeleccionConsulta"}), {}, {}},

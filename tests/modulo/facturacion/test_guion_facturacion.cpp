@@ -25,6 +25,18 @@ protected:
     void ejecutar(const QString &sql) { tarvo::test::EjecutarEnBase(bd(), sql); }
 
     int contar(const QString &sql) { return tarvo::test::ValorEnBase(bd(), sql).toInt(); }
+
+    // From the side bar to the launcher's CPI start: 3 % in mode 1.
+    static QStringList HastaIniciarIPC() {
+        return {QStringLiteral("lateral Renovación e IPC"),
+                QStringLiteral("espera FormVentanaRenovacionEIPC"),
+                QStringLiteral("pulsa BotonIncremento"),
+                QStringLiteral("pulsa qvButton1"),
+                QStringLiteral("espera FormIndicarIncrementoIPC"),
+                QStringLiteral("escribe qvDBEditIPC 3"),
+                QStringLiteral("pulsa FormIndicarIncrementoIPC/btnRenovar"),
+                QStringLiteral("pulsa qvButtonModo1")};
+    }
 };
 
 }  // namespace
@@ -127,7 +139,7 @@ TEST_F(GuionFacturacionTest, LaRondaAnualRenuevaYAplicaElIpcDesdeElLanzador) {
     ejecutar(QStringLiteral("CREATE TRIGGER TRGUIONRENOVACION FOR CONTRATOSFICHA BEFORE INSERT AS BEGIN IF "
                             "(NEW.IDCONTRATOSCABECERA = %1) THEN EXCEPTION EXCGUIONRENOVACION; END").arg(fallido));
 
-    const QStringList guion = {
+    QStringList guion = {
         QStringLiteral("lateral Renovación e IPC"),
         QStringLiteral("espera FormVentanaRenovacionEIPC"),
         QStringLiteral("pulsa BotonRenovacion"),
@@ -143,15 +155,8 @@ TEST_F(GuionFacturacionTest, LaRondaAnualRenuevaYAplicaElIpcDesdeElLanzador) {
         QStringLiteral("pulsa FormRenovacionContratos/btnRenovar"),
         QStringLiteral("espera FormIncidenciasRenovacion 60"),
         QStringLiteral("valor MemoIncidencias"),
-        QStringLiteral("pulsa BotonCancelar"),
-        QStringLiteral("lateral Renovación e IPC"),
-        QStringLiteral("espera FormVentanaRenovacionEIPC"),
-        QStringLiteral("pulsa BotonIncremento"),
-        QStringLiteral("pulsa qvButton1"),
-        QStringLiteral("espera FormIndicarIncrementoIPC"),
-        QStringLiteral("escribe qvDBEditIPC 3"),
-        QStringLiteral("pulsa FormIndicarIncrementoIPC/btnRenovar"),
-        QStringLiteral("pulsa qvButtonModo1"),
+        QStringLiteral("pulsa BotonCancelar")};
+    guion << HastaIniciarIPC() << QStringList{
         QStringLiteral("pulsa BitBtnIniciarIPC"),
         QStringLiteral("espera FormConsultasIncrementoIPC"),
         QStringLiteral("valor qvDBEditTotalContratos"),
@@ -224,7 +229,7 @@ TEST_F(GuionFacturacionTest, LasVentanasDeLaFacturacionYDelIpcNoSeDetienenConMuc
                                            "%2 AND F.IPC_APLICADOSN = 1").arg(empresa).arg(y);
     const int subidosAntes = contar(subidos);
 
-    const QStringList guion = {
+    QStringList guion = {
         QStringLiteral("lateral Facturar"),
         QStringLiteral("espera FormMantenimientoGenerarAlbaranes"),
         QStringLiteral("bloqueo"),
@@ -234,15 +239,8 @@ TEST_F(GuionFacturacionTest, LasVentanasDeLaFacturacionYDelIpcNoSeDetienenConMuc
         QStringLiteral("pulsa BotonExportar"),
         QStringLiteral("espera FormListaFacturarVencimientos 120"),
         QStringLiteral("bloqueo"),
-        QStringLiteral("pulsa FormListaFacturarVencimientos/BotonCancelar"),
-        QStringLiteral("lateral Renovación e IPC"),
-        QStringLiteral("espera FormVentanaRenovacionEIPC"),
-        QStringLiteral("pulsa BotonIncremento"),
-        QStringLiteral("pulsa qvButton1"),
-        QStringLiteral("espera FormIndicarIncrementoIPC"),
-        QStringLiteral("escribe qvDBEditIPC 3"),
-        QStringLiteral("pulsa FormIndicarIncrementoIPC/btnRenovar"),
-        QStringLiteral("pulsa qvButtonModo1"),
+        QStringLiteral("pulsa FormListaFacturarVencimientos/BotonCancelar")};
+    guion << HastaIniciarIPC() << QStringList{
         QStringLiteral("bloqueo"),
         QStringLiteral("pulsa BitBtnIniciarIPC"),
         QStringLiteral("espera FormConsultasIncrementoIPC 120"),

@@ -400,12 +400,13 @@ TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasD
         t.commit();
         return filas;
     };
-    const QString kVencimientos = QStringLiteral("SELECT IDCONTRATOSVENCIMIENTOS, IMPORTE, FECHAVENCIMIENTO, FACTURADO, IDCONTRATOSFICHA "
-                                "FROM CONTRATOSVENCIMIENTOS");
-    const QString kPeriodos = QStringLiteral("SELECT IDCONTRATOSFICHA, IDCONTRATOSCABECERA, ANIO, TOTALALBARAN, IPC_APLICADOSN, "
-                            "IPC_FECHAAPLICADO, IPC_IMPORTEPENDIENTE, IPC_OPCIONCOBROPENDIENTE FROM CONTRATOSFICHA");
-    const QString kLineas = QStringLiteral("SELECT IDCONTRATOSLINEASALBARAN, PRECIO, IMPORTELINEA, IDCONTRATOSFICHA "
-                                           "FROM CONTRATOSLINEASALBARAN");
+    const QString kVencimientos = QStringLiteral(
+        "SELECT IDCONTRATOSVENCIMIENTOS, IMPORTE, FECHAVENCIMIENTO, FACTURADO, IDCONTRATOSFICHA FROM CONTRATOSVENCIMIENTOS");
+    const QString kPeriodos = QStringLiteral(
+        "SELECT IDCONTRATOSFICHA, IDCONTRATOSCABECERA, ANIO, TOTALALBARAN, IPC_APLICADOSN, IPC_FECHAAPLICADO,\n"
+        "  IPC_IMPORTEPENDIENTE, IPC_OPCIONCOBROPENDIENTE FROM CONTRATOSFICHA");
+    const QString kLineas = QStringLiteral(
+        "SELECT IDCONTRATOSLINEASALBARAN, PRECIO, IMPORTELINEA, IDCONTRATOSFICHA FROM CONTRATOSLINEASALBARAN");
     const auto vencimientosAntes = tabla(kVencimientos);
     const auto periodosAntes = tabla(kPeriodos);
     const auto lineasAntes = tabla(kLineas);
@@ -824,19 +825,20 @@ private:
     fb::Transaction tr_;
 };
 
-// What a window's wait panel shows at every pass of the event loop while a run
-// goes on ("texto | cuenta", and "quieta" when its bar does not move). Once the
-// count has read Suelta for a good while, the unit after it is waiting for the
-// held row, and the row is let go. A run that waited for the row on the GUI
-// thread would let no pass of the loop through meanwhile, and would fail on it.
-QStringList MuestrearEspera(TqvPanelEspera &Panel, TFichaRetenida &Retenida, const QString &Suelta,
-                            const std::function<void()> &Ejecutar) {
+// What a window's wait panel shows at every pass of the event loop while the
+// run of that Texto goes on ("texto | cuenta", and "quieta" when its bar does
+// not move; the loads of the window before and after it are not looked at).
+// Once the count has read Suelta for a good while, the unit after it is waiting
+// for the held row, and the row is let go. A run that waited for the row on the
+// GUI thread would let no pass of the loop through meanwhile, and would fail on it.
+QStringList MuestrearEspera(TqvPanelEspera &Panel, TFichaRetenida &Retenida, const QString &Texto,
+                            const QString &Suelta, const std::function<void()> &Ejecutar) {
     QStringList vistos;
     QElapsedTimer desde;
     QTimer muestra;
     muestra.setInterval(1);
     QObject::connect(&muestra, &QTimer::timeout, [&] {
-        if (!Panel.isVisible()) return;
+        if (!Panel.isVisible() || Panel.LabelEspera->text() != Texto) return;
         const QString cuenta = Panel.LabelContador->isVisible() ? Panel.LabelContador->text() : QString();
         const QString visto = Panel.LabelEspera->text() + " | " + cuenta +
                               (Panel.BarraDeProgreso->Animated() ? QString() : QStringLiteral(" quieta"));
@@ -849,6 +851,16 @@ QStringList MuestrearEspera(TqvPanelEspera &Panel, TFichaRetenida &Retenida, con
     Ejecutar();
     muestra.stop();
     return vistos;
+}
+
+// The row let go while the run waited for it, and every sample the run's text
+// with its count of 3, the bar moving; the count of the unit that waited among them.
+void ComprobarEspera(const QStringList &Vistos, const TFichaRetenida &Retenida, const QString &Texto) {
+    EXPECT_FALSE(Retenida.Retenida()) << Vistos.join("\n").toStdString();
+    ASSERT_FALSE(Vistos.isEmpty());
+    const QRegularExpression forma("^" + QRegularExpression::escape(Texto) + " \\| [0-3] de 3$");
+    for (const QString &v : Vistos) EXPECT_TRUE(forma.match(v).hasMatch()) << v.toStdString();
+    EXPECT_TRUE(Vistos.contains(Texto + " | 2 de 3")) << Vistos.join("\n").toStdString();
 }
 
 }  // namespace
@@ -867,14 +879,10 @@ TEST_F(IncrementoIPCTest, LaAplicacionMuestraLaBarraYLaCuentaYNoDetieneLaVentana
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
     const QStringList vistos =
-        MuestrearEspera(*w.PanelEspera, retenida, "2 de 3", [&] { w.SpeedButtonRenovar->click(); });
-    EXPECT_FALSE(retenida.Retenida()) << vistos.join("\n").toStdString();
+        MuestrearEspera(*w.PanelEspera, retenida, "Incrementando IPC ...", "2 de 3",
+                        [&] { w.SpeedButtonRenovar->click(); });
     // The bar moved all along with how far the run was, and went with the run.
-    ASSERT_FALSE(vistos.isEmpty());
-    for (const QString &v : vistos)
-        EXPECT_TRUE(QRegularExpression("^Incrementando IPC \\.\\.\\. \\| [0-3] de 3$").match(v).hasMatch())
-            << v.toStdString();
-    EXPECT_TRUE(vistos.contains("Incrementando IPC ... | 2 de 3")) << vistos.join("\n").toStdString();
+    ComprobarEspera(vistos, retenida, "Incrementando IPC ...");
     EXPECT_FALSE(w.PanelEspera->isVisible());
     EXPECT_FALSE(w.PanelEspera->BarraDeProgreso->Animated());
     EXPECT_TRUE(w.SpeedButtonRenovar->isEnabled());
@@ -905,13 +913,9 @@ TEST_F(IncrementoIPCTest, LosAlbaranesIpcMuestranLaBarraYLaCuentaYNoDetienenLaVe
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
     const QStringList vistos =
-        MuestrearEspera(*w.PanelEspera, retenida, "2 de 3", [&] { w.SpeedButtonRenovar->click(); });
-    EXPECT_FALSE(retenida.Retenida()) << vistos.join("\n").toStdString();
-    ASSERT_FALSE(vistos.isEmpty());
-    for (const QString &v : vistos)
-        EXPECT_TRUE(QRegularExpression("^Generando Albaranes IPC \\.\\.\\. \\| [0-3] de 3$").match(v).hasMatch())
-            << v.toStdString();
-    EXPECT_TRUE(vistos.contains("Generando Albaranes IPC ... | 2 de 3")) << vistos.join("\n").toStdString();
+        MuestrearEspera(*w.PanelEspera, retenida, "Generando Albaranes IPC ...", "2 de 3",
+                        [&] { w.SpeedButtonRenovar->click(); });
+    ComprobarEspera(vistos, retenida, "Generando Albaranes IPC ...");
     EXPECT_FALSE(w.PanelEspera->BarraDeProgreso->Animated());
     ASSERT_EQ(Dialogos().size(), 2);
     EXPECT_FALSE(Dialogos()[1].contains("No se han generado")) << Dialogos()[1].toStdString();
