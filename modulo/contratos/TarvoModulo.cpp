@@ -103,7 +103,7 @@ int main(int argc, char **argv) {
         principal->showMaximized();
         // Driven without a person: TARVO_CAPTURA_VENTANA names a PNG that receives the
         // main window once shown (its caption beside it, in .txt); then the program ends.
-        const QString captura = QString::fromLocal8Bit(qgetenv("TARVO_CAPTURA_VENTANA"));
+        const QString captura = QString::fromLocal8Bit(qgetenv(kVariableCapturaVentana));
         if (!captura.isEmpty()) {
             TFormPrincipalFacturacion *p = principal.get();
             QTimer::singleShot(700, p, [p, captura] {
