@@ -690,7 +690,7 @@ TEST_F(PrincipalTest, TarvoAnaliticaTakesItsOwnScriptsNeverThoseOfTarvoModulo) {
         const QString salida = home() + QStringLiteral("/entorno%1.txt").arg(n++);
         qputenv("TARVO_PRUEBA_SALIDA", salida.toLocal8Bit());
         p().IniciarAnalitica(QStringLiteral("6040"));
-        EXPECT_EQ(EsperarSalida(salida), c.lineas);
+        EXPECT_EQ(EsperarSalida(salida).join(QLatin1Char('\n')).toStdString(), c.lineas.join(QLatin1Char('\n')).toStdString());
     }
     for (const char *v : {"TARVO_PRUEBA_SALIDA", "TARVO_UI_SCRIPT", "TARVO_DIALOG_SCRIPT", "TARVO_CAPTURA_VENTANA",
                           "TARVO_UI_SCRIPT_ANALITICA", "TARVO_DIALOG_SCRIPT_ANALITICA",
