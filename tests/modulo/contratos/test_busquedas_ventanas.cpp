@@ -5,30 +5,16 @@
 // searches and scans by a chosen column; the dialogs name their controls as
 // their design does; "Generar Remesa" has its handler and stays disabled.
 #include "modulo/consultas/ConsultaBase.h"
-#include "modulo/consultas/ConsultasDistribucion.h"
-#include "modulo/consultas/ConsultasVentanas.h"
-#include "modulo/consultas/MantenimientoListados.h"
-#include "modulo/consultas/Traspasos.h"
-#include "modulo/contratos/BorrarContratos.h"
-#include "modulo/contratos/IncongruenciasCancelacion.h"
-#include "modulo/contratos/MantenimientoCategoriasEstadisticas.h"
-#include "modulo/contratos/MantenimientoContratos.h"
-#include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
-#include "modulo/contratos/MantenimientoFormaDistribucion.h"
-#include "modulo/contratos/MantenimientoTiposContratos.h"
-#include "modulo/facturacion/ConsultasGeneracionAlbaranesIPC.h"
-#include "modulo/facturacion/ConsultasIncrementoIPC.h"
-#include "modulo/facturacion/ConsultasRenovacion.h"
-#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
-#include "modulo/facturacion/VentanaRenovacionEIPC.h"
 #include "modulo/consultas/FichaCliente.h"
 #include "modulo/consultas/FichaDireccionEnvio.h"
 #include "modulo/consultas/SeleccionDireccionRutaOrden.h"
 #include "modulo/contratos/DialogoFiltrar.h"
 #include "modulo/contratos/InsertarFiltroQuery.h"
+#include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
 #include "modulo/contratos/MostrarDatosFichaContratos.h"
 #include "modulo/contratos/MostrarEnviosVacaciones.h"
 #include "modulo/contratos/SeleccionColumnas.h"
+#include "modulo/contratos/VentanasPrograma.h"
 #include "modulo/datos/CopiarPlantilla.h"
 #include "modulo/facturacion/DialogoDatosPresentadorRemesa.h"
 #include "modulo/facturacion/GenerarRemesa.h"
@@ -74,22 +60,7 @@ protected:
     // Every window of the program, as TarvoModulo registers them.
     void registrarVentanas() override {
         crearInformes();
-        RegistrarMantenimientoFiltrosBusquedas();
-        RegistrarBorrarContratos();
-        RegistrarIncongruenciasCancelacion();
-        RegistrarMantenimientoTiposContratos();
-        RegistrarMantenimientoFormaDistribucion();
-        RegistrarTraspasos();
-        RegistrarMantenimientoGenerarAlbaranes();
-        RegistrarVentanaRenovacionEIPC();
-        RegistrarConsultasIncrementoIPC();
-        RegistrarConsultasGeneracionAlbaranesIPC();
-        RegistrarConsultasRenovacion();
-        RegistrarConsultas();
-        RegistrarMantenimientoPlantillas();
-        RegistrarDistribucion();
-        RegistrarMantenimientoContratos();
-        RegistrarCategoriasEstadisticas();
+        RegistrarVentanasPrograma();
     }
 
     // The dialogs that windows open on demand, made as they make them.
@@ -259,6 +230,9 @@ TEST_F(BusquedasVentanasTest, LosDialogosNombranSusControlesComoSuDiseno) {
             "ListBoxSeleccionadosOrden", "BotonLlevar", "BotonLlevarTodas", "BotonSacar", "BotonSacarTodas",
             "BotonSubir", "BotonBajar", "BotonLlevarOrden", "BotonSacarOrden", "BotonSubirOrden", "BotonBajarOrden",
             "BotonAceptar", "BotonCancelar"})},
+        {[] { return new TFormMantenimientoFiltrosBusquedas; }, QStringLiteral("FormMantenimientoFiltrosBusquedas"),
+         L({"qvDBEditNombre", "qvDBEditActuaSobre", "DBMemoObservaciones", "DBCheckBoxPrivado", "DBCheckBoxActivo",
+            "qvDBEditUsuarioAlta", "qvDBEditFechaAlta", "qvDBEditUsuarioModificacion", "qvDBEditFechaModificacion"})},
         {[] { return new TFormSeleccionColumnas; }, QStringLiteral("FormSeleccionColumnas"),
          L({"ListBoxTotal", "ListBoxSeleccionados", "LabelColVisualizar", "BotonLlevarTodas", "BotonLlevar",
             "BotonSacarTodas", "BotonSacar", "BotonSubir", "BotonBajar", "BotonPorDefecto", "BotonCancelar",
