@@ -10,6 +10,7 @@
 #include "plataforma/sistema/process.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
+#include "plataforma/ui/uiscript.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvButton.h"
 #include "qvlib/qvFormContainer.h"
@@ -203,7 +204,10 @@ QStringList ArgumentosAnalitica(const QString &codigo) {
 
 bool IniciarTarvoAnalitica(const QString &carpeta, const QString &codigo) {
     const QString programa = QDir(carpeta).absoluteFilePath(QStringLiteral("TarvoAnalitica"));
-    sys::EnvAdditions env;
+    // Driven without a person, it takes its own script, answers and capture, never ours.
+    sys::EnvAdditions env = ui::scriptEnvironmentForChild(
+        QStringLiteral("ANALITICA"), {QLatin1String(ui::kUiScriptVariable), QLatin1String(ui::kDialogScriptVariable),
+                                      QLatin1String(kVariableCapturaVentana)});
     env.insert(QString::fromLatin1(kVariableClaveAnalitica), Password);
     return sys::startDetached(programa, ArgumentosAnalitica(codigo), QDir(carpeta).absolutePath(), env).started;
 }

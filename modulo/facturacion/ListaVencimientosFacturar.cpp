@@ -4,6 +4,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/facturacion/GenerarRemesa.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/DistBar.h"
@@ -240,6 +241,7 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     connect(qvBotonAyuda, &TqvBoton::clicked, this, [this] { ui::guard([this] { qvBotonAyudaClick(); }); });
     connect(BotonCancelar, &QPushButton::clicked, this, [this] { reject(); });
     connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtnAceptarClick(); }); });
+    connect(BotonGenerarRemesa, &QPushButton::clicked, this, [this] { ui::guard([this] { BotonGenerarRemesaClick(); }); });
 }
 
 TFormListaFacturarVencimientos::~TFormListaFacturarVencimientos() {
@@ -278,6 +280,8 @@ void TFormListaFacturarVencimientos::CalcularTotal() {
 void TFormListaFacturarVencimientos::qvDBGridConsultaUpdateFooter() {
     qvDBGridConsulta->setFooterText(QStringLiteral("IMPORTE"), sys::formatFloat(QStringLiteral("#,##0.000"), total_));
 }
+
+void TFormListaFacturarVencimientos::BotonGenerarRemesaClick() { GenerarRemesa(); }
 
 void TFormListaFacturarVencimientos::SpeedButton1Click() {
     db::DataSet &rx = DatosComunes->RxVencimientosFacturar;

@@ -236,7 +236,7 @@ TqvDBEditLookup *Busqueda(QWidget *padre, const char *Nombre, const TBusqueda &b
     return e;
 }
 
-const QStringList kCodigoNombre{QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")};
+const QStringList kCodigoNombre{QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")};
 
 }  // namespace
 
@@ -376,9 +376,9 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
          QStringLiteral("LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = CL.FORMAPAGO"),
          QStringLiteral("LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = CL.AGENTEVENTA"),
          QStringLiteral("ORDER BY CL.CODIGO")},
-        {QStringLiteral("CODIGO\t7\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre"), QStringLiteral("NIF\t12\tN.I.F."),
-         QStringLiteral("RAZONSOCIAL\t35\tRazón Social"), QStringLiteral("TELEFONO1\t15\tTeléfono"),
-         QStringLiteral("DIRECCION\t35\tDirección")},
+        {QStringLiteral("CODIGO@7@Código"), QStringLiteral("NOMBRE@35@Nombre"), QStringLiteral("NIF@12@N.I.F."),
+         QStringLiteral("RAZONSOCIAL@35@Razón Social"), QStringLiteral("TELEFONO1@15@Teléfono"),
+         QStringLiteral("DIRECCION@35@Dirección")},
         QStringLiteral("Seleccione un Cliente"), {Filtrar_por_Grupo_de_Empresas}, 0, true};
     qvDBEditLookupClienteDesde = Busqueda(g, "qvDBEditLookupClienteDesde", clientes);
     qvDBEditLookupClienteHasta = Busqueda(g, "qvDBEditLookupClienteHasta", clientes);
