@@ -620,8 +620,9 @@ void TFormConsultaBase::CondicionNumeros(TConstructorSQL &B, const TGrupoNumeros
     auto cota = [&](const QLineEdit *Edit, const QString &Inicio, const char *Operador, const char *Lado,
                     const char *Sufijo) {
         const QString texto = Edit->text().trimmed();
-        // An empty edit (the box ticked and cleared again) sets no bound, as its start value does not.
-        if (texto.isEmpty() || texto == Inicio)
+        // Only the start value means no bound: an edit emptied by ticking the
+        // box again holds no number, and the user is told so.
+        if (texto == Inicio)
             return;
         QVariant valor;
         if (periodo) {

@@ -259,7 +259,8 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
     cabecera->addWidget(qvBotonAyuda);
     LabelContratosSeleccionados = new QLabel(QStringLiteral("0 Contrato(s) seleccionado(s)"), this);
     LabelContratosSeleccionados->setObjectName(QStringLiteral("LabelContratosSeleccionados"));
-    cabecera->addSpacing(20);
+    // No gap before the count: with the buttons the selection shows, the
+    // title fits whole at 1024 pixels.
     cabecera->addWidget(LabelContratosSeleccionados);
     cabecera->addStretch();
     BotonExportar = new TqvButton(QStringLiteral("Vista Previa - Facturación"), this);
@@ -473,7 +474,7 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
         c.readOnly = true;
         return c;
     };
-    qvDBGridConsulta->setColumns({col("CODIGOCONTRATO", 6, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
+    qvDBGridConsulta->setColumns({col("CODIGOCONTRATO", 9, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
                                   col("PERIODOCONTRATO", 7, "Periodo"), col("CONFIRMADO", 10, "Confirmado"),
                                   col("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
                                   col("ANIOVENCIMIENTO", 10, "Anio Venci"), col("MesVencimiento", 17, "Mes Venci"),
