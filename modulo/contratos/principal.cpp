@@ -10,6 +10,7 @@
 #include "plataforma/sistema/process.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
+#include "plataforma/ui/uiscript.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvButton.h"
 #include "qvlib/qvFormContainer.h"
@@ -133,8 +134,8 @@ QToolButton#FButton[skinTarvo="true"] { padding: 0px; }
 QPushButton[skinTarvo="true"]:hover, QToolButton[skinTarvo="true"]:hover { background-color: #bcd7ea; }
 QPushButton[skinTarvo="true"]:pressed, QToolButton[skinTarvo="true"]:pressed { background-color: #9dc3de; }
 QPushButton[skinTarvo="true"]:disabled, QToolButton[skinTarvo="true"]:disabled { color: #8a9aa6; background-color: #e3e9ee; }
-QLineEdit[skinTarvo="true"], QComboBox[skinTarvo="true"], QSpinBox[skinTarvo="true"],
-QDateEdit[skinTarvo="true"], QTextEdit[skinTarvo="true"], QPlainTextEdit[skinTarvo="true"] {
+/* Spin boxes keep the style's own frame: a border of the sheet would take their arrows away. */
+QLineEdit[skinTarvo="true"], QComboBox[skinTarvo="true"], QTextEdit[skinTarvo="true"], QPlainTextEdit[skinTarvo="true"] {
   background-color: #ffffff; border: 1px solid #7aa7c7; border-radius: 2px; padding: 1px 3px;
   selection-background-color: #2c96c8; }
 QLineEdit[skinTarvo="true"]:read-only { background-color: #eef3f7; }
@@ -203,7 +204,10 @@ QStringList ArgumentosAnalitica(const QString &codigo) {
 
 bool IniciarTarvoAnalitica(const QString &carpeta, const QString &codigo) {
     const QString programa = QDir(carpeta).absoluteFilePath(QStringLiteral("TarvoAnalitica"));
-    sys::EnvAdditions env;
+    // Driven without a person, it takes its own script, answers and capture, never ours.
+    sys::EnvAdditions env = ui::scriptEnvironmentForChild(
+        QStringLiteral("ANALITICA"), {QLatin1String(ui::kUiScriptVariable), QLatin1String(ui::kDialogScriptVariable),
+                                      QLatin1String(kVariableCapturaVentana)});
     env.insert(QString::fromLatin1(kVariableClaveAnalitica), Password);
     return sys::startDetached(programa, ArgumentosAnalitica(codigo), QDir(carpeta).absolutePath(), env).started;
 }

@@ -54,8 +54,13 @@ RutinaReabrir ReabrirDeClase(const QString &clase);
 // the password's, stays empty: the password goes in TARVO_CLAVE_CONEXION.
 QStringList ArgumentosAnalitica(const QString &codigo);
 inline constexpr const char *kVariableClaveAnalitica = "TARVO_CLAVE_CONEXION";
+// The PNG that receives the main window once shown, after which the program ends.
+inline constexpr const char *kVariableCapturaVentana = "TARVO_CAPTURA_VENTANA";
 // Starts TarvoAnalitica from `carpeta` (absolute, no shell, not waited for).
 // False when it could not be started; nobody is told (the caller ignores it).
+// Our window script, dialog answers and capture stay ours: it gets those named
+// by TARVO_UI_SCRIPT_ANALITICA, TARVO_DIALOG_SCRIPT_ANALITICA and
+// TARVO_CAPTURA_VENTANA_ANALITICA, or none.
 bool IniciarTarvoAnalitica(const QString &carpeta, const QString &codigo);
 
 // The style sheet of the skin, and the property that marks a skinned control.

@@ -4,6 +4,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/facturacion/GenerarRemesa.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/DistBar.h"
@@ -119,7 +120,10 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     setObjectName(QStringLiteral("FormListaFacturarVencimientos"));
     setWindowTitle(QStringLiteral("Lista de Vencimientos a Facturar"));
     setModal(true);
-    resize(1100, 650);
+    // Its design size, within the window it stands over (maximised, the screen).
+    QSize tam(1100, 650);
+    if (parent && parent->window()) tam = tam.boundedTo(parent->window()->size());
+    resize(tam);
 
     auto *raiz = new QVBoxLayout(this);
     auto *arriba = new QHBoxLayout;
@@ -157,7 +161,7 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     marca.readOnly = false;
     marca.checkBox = true;
     qvDBGridConsulta->setColumns(
-        {marca, col("CODIGOCONTRATO", 6, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
+        {marca, col("CODIGOCONTRATO", 9, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
          col("PERIODOCONTRATO", 7, "Periodo"), col("CONFIRMADO", 10, "Confirmado"),
          col("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"), col("ANIOVENCIMIENTO", 10, "Anio Venci"),
          col("MesVencimiento", 13, "Mes Venci"), col("IMPORTE", 10, "Importe"), col("FACTURADO", 10, "Facturado"),
@@ -255,6 +259,7 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     connect(qvBotonAyuda, &TqvBoton::clicked, this, [this] { ui::guard([this] { qvBotonAyudaClick(); }); });
     connect(BotonCancelar, &QPushButton::clicked, this, [this] { reject(); });
     connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtnAceptarClick(); }); });
+    connect(BotonGenerarRemesa, &QPushButton::clicked, this, [this] { ui::guard([this] { BotonGenerarRemesaClick(); }); });
 }
 
 TFormListaFacturarVencimientos::~TFormListaFacturarVencimientos() {
@@ -264,6 +269,12 @@ TFormListaFacturarVencimientos::~TFormListaFacturarVencimientos() {
 
 void TFormListaFacturarVencimientos::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
+    // Its frame within the window it stands over too.
+    if (parentWidget() && parentWidget()->window()) {
+        const QSize marco = frameGeometry().size() - size();
+        const QSize tope = parentWidget()->window()->size() - marco;
+        if (width() > tope.width() || height() > tope.height()) resize(size().boundedTo(tope));
+    }
     ui::guard([this] { FormShow(); });
 }
 
@@ -293,6 +304,8 @@ void TFormListaFacturarVencimientos::CalcularTotal() {
 void TFormListaFacturarVencimientos::qvDBGridConsultaUpdateFooter() {
     qvDBGridConsulta->setFooterText(QStringLiteral("IMPORTE"), sys::formatFloat(QStringLiteral("#,##0.000"), total_));
 }
+
+void TFormListaFacturarVencimientos::BotonGenerarRemesaClick() { GenerarRemesa(); }
 
 void TFormListaFacturarVencimientos::SpeedButton1Click() { MarcarFilas(DatosComunes->RxVencimientosFacturar, 1); }
 

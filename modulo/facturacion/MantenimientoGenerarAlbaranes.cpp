@@ -240,7 +240,7 @@ TqvDBEditLookup *Busqueda(QWidget *padre, const char *Nombre, const TBusqueda &b
     return e;
 }
 
-const QStringList kCodigoNombre{QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")};
+const QStringList kCodigoNombre{QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")};
 
 }  // namespace
 
@@ -263,7 +263,8 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
     cabecera->addWidget(qvBotonAyuda);
     LabelContratosSeleccionados = new QLabel(QStringLiteral("0 Contrato(s) seleccionado(s)"), this);
     LabelContratosSeleccionados->setObjectName(QStringLiteral("LabelContratosSeleccionados"));
-    cabecera->addSpacing(20);
+    // No gap before the count: with the buttons the selection shows, the
+    // title fits whole at 1024 pixels.
     cabecera->addWidget(LabelContratosSeleccionados);
     cabecera->addStretch();
     BotonExportar = new TqvButton(QStringLiteral("Vista Previa - Facturación"), this);
@@ -380,9 +381,9 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
          QStringLiteral("LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = CL.FORMAPAGO"),
          QStringLiteral("LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = CL.AGENTEVENTA"),
          QStringLiteral("ORDER BY CL.CODIGO")},
-        {QStringLiteral("CODIGO\t7\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre"), QStringLiteral("NIF\t12\tN.I.F."),
-         QStringLiteral("RAZONSOCIAL\t35\tRazón Social"), QStringLiteral("TELEFONO1\t15\tTeléfono"),
-         QStringLiteral("DIRECCION\t35\tDirección")},
+        {QStringLiteral("CODIGO@7@Código"), QStringLiteral("NOMBRE@35@Nombre"), QStringLiteral("NIF@12@N.I.F."),
+         QStringLiteral("RAZONSOCIAL@35@Razón Social"), QStringLiteral("TELEFONO1@15@Teléfono"),
+         QStringLiteral("DIRECCION@35@Dirección")},
         QStringLiteral("Seleccione un Cliente"), {Filtrar_por_Grupo_de_Empresas}, 0, true};
     qvDBEditLookupClienteDesde = Busqueda(g, "qvDBEditLookupClienteDesde", clientes);
     qvDBEditLookupClienteHasta = Busqueda(g, "qvDBEditLookupClienteHasta", clientes);
@@ -477,7 +478,7 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
         c.readOnly = true;
         return c;
     };
-    qvDBGridConsulta->setColumns({col("CODIGOCONTRATO", 6, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
+    qvDBGridConsulta->setColumns({col("CODIGOCONTRATO", 9, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
                                   col("PERIODOCONTRATO", 7, "Periodo"), col("CONFIRMADO", 10, "Confirmado"),
                                   col("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
                                   col("ANIOVENCIMIENTO", 10, "Anio Venci"), col("MesVencimiento", 17, "Mes Venci"),

@@ -14,11 +14,13 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -258,6 +260,39 @@ QTextCodec *codecForCharset(const QString &cs) {
     return c;
 }
 
+// Byte-to-character table of a single-byte code page, taken once from its codec:
+// the codec's own per-call set-up costs more than the text it decodes, and a
+// fetch decodes every text column of every row. Null for multi-byte sets.
+using DecodeTable = std::array<char16_t, 256>;
+
+const DecodeTable *decodeTableFor(QTextCodec *codec) {
+    static QMutex mutex;
+    static QHash<QTextCodec *, std::shared_ptr<const DecodeTable>> tables;
+    QMutexLocker lock(&mutex);
+    const auto it = tables.constFind(codec);
+    if (it != tables.constEnd()) return it->get();
+    auto table = std::make_shared<DecodeTable>();
+    QByteArray all(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b) all[b] = char(b);
+    // A single-byte set decodes every byte alone into one character, and every
+    // pair of bytes into those two characters (no byte starts a sequence).
+    bool single = true;
+    for (int b = 0; single && b < 256; ++b) {
+        const QString one = codec->toUnicode(all.constData() + b, 1);
+        single = one.size() == 1;
+        if (single) (*table)[size_t(b)] = one.at(0).unicode();
+    }
+    QByteArray pairs;
+    for (int a = 0x80; single && a < 256; ++a)
+        for (int b = 0x21; b < 256; ++b) pairs.append(char(a)).append(char(b));
+    const QString decoded = single ? codec->toUnicode(pairs) : QString();
+    single = single && decoded.size() == pairs.size();
+    for (qsizetype i = 0; single && i < pairs.size(); ++i)
+        single = decoded.at(i).unicode() == (*table)[static_cast<unsigned char>(pairs.at(i))];
+    if (!single) table.reset();
+    return tables.insert(codec, table)->get();
+}
+
 }  // namespace
 
 // ================================================================ database
@@ -269,6 +304,7 @@ struct Transaction::Handle {
 struct Attachment {
     IAttachment *att = nullptr;
     QTextCodec *codec = nullptr;
+    const DecodeTable *table = nullptr;  // for a single-byte codec
 };
 
 Database::Database() = default;
@@ -336,6 +372,7 @@ void Database::open(const QString &user, const QString &password, bool creating,
     att_ = std::make_unique<Attachment>();
     att_->att = a;
     att_->codec = codecForCharset(charset_);
+    att_->table = decodeTableFor(att_->codec);
 }
 
 void Database::detach() {
@@ -406,7 +443,12 @@ QString Database::decode(const char *data, int len) const {
         }
     if (ascii) return QString::fromLatin1(data, len);
     QTextCodec *c = att_ ? att_->codec : codecForCharset(charset_);
-    return c->toUnicode(data, len);
+    const DecodeTable *table = att_ ? att_->table : decodeTableFor(c);
+    if (!table) return c->toUnicode(data, len);
+    QString out(len, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (int i = 0; i < len; ++i) o[i] = (*table)[static_cast<unsigned char>(data[i])];
+    return out;
 }
 
 void Database::registerTransaction(Transaction *t) {

@@ -652,6 +652,52 @@ TEST_F(PrincipalTest, TarvoAnaliticaGetsAnIntactArgumentVectorAndThePasswordOnly
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
 }
 
+// Driven without a person, TarvoModulo keeps its window script, dialog answers
+// and window capture: TarvoAnalitica started from it gets those named for it,
+// or none (an empty variable is none to it).
+TEST_F(PrincipalTest, TarvoAnaliticaTakesItsOwnScriptsNeverThoseOfTarvoModulo) {
+    const QString carpeta = home() + QStringLiteral("/programas");
+    QDir().mkpath(carpeta);
+    QFile f(carpeta + QStringLiteral("/TarvoAnalitica"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n"
+            "{ printf 'guion=[%s]\\n' \"$TARVO_UI_SCRIPT\"; printf 'respuestas=[%s]\\n' \"$TARVO_DIALOG_SCRIPT\";\n"
+            "  printf 'captura=[%s]\\n' \"$TARVO_CAPTURA_VENTANA\"; } > \"$TARVO_PRUEBA_SALIDA.tmp\"\n"
+            "mv \"$TARVO_PRUEBA_SALIDA.tmp\" \"$TARVO_PRUEBA_SALIDA\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    p().EstablecerCarpetaPrograma(carpeta);
+    qputenv("TARVO_UI_SCRIPT", "/guiones/modulo.txt");
+    qputenv("TARVO_DIALOG_SCRIPT", "/guiones/respuestas-modulo.txt");
+    qputenv("TARVO_CAPTURA_VENTANA", "/guiones/modulo.png");
+    struct Caso {
+        const char *nombre;
+        QList<QPair<const char *, const char *>> propias;
+        QStringList lineas;
+    } casos[] = {
+        {"sin guiones propios", {}, {"guion=[]", "respuestas=[]", "captura=[]"}},
+        {"con los suyos",
+         {{"TARVO_UI_SCRIPT_ANALITICA", "/guiones/analitica.txt"},
+          {"TARVO_DIALOG_SCRIPT_ANALITICA", "/guiones/respuestas-analitica.txt"},
+          {"TARVO_CAPTURA_VENTANA_ANALITICA", "/guiones/analitica.png"}},
+         {"guion=[/guiones/analitica.txt]", "respuestas=[/guiones/respuestas-analitica.txt]",
+          "captura=[/guiones/analitica.png]"}},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const auto &[variable, valor] : c.propias) qputenv(variable, valor);
+        const QString salida = home() + QStringLiteral("/entorno%1.txt").arg(n++);
+        qputenv("TARVO_PRUEBA_SALIDA", salida.toLocal8Bit());
+        p().IniciarAnalitica(QStringLiteral("6040"));
+        EXPECT_EQ(EsperarSalida(salida).join(QLatin1Char('\n')).toStdString(), c.lineas.join(QLatin1Char('\n')).toStdString());
+    }
+    for (const char *v : {"TARVO_PRUEBA_SALIDA", "TARVO_UI_SCRIPT", "TARVO_DIALOG_SCRIPT", "TARVO_CAPTURA_VENTANA",
+                          "TARVO_UI_SCRIPT_ANALITICA", "TARVO_DIALOG_SCRIPT_ANALITICA",
+                          "TARVO_CAPTURA_VENTANA_ANALITICA"})
+        qunsetenv(v);
+}
+
 TEST_F(PrincipalTest, TheSidePanelHidesAndShowsWithTheSplitterAndHoldsItsItems) {
     for (const char *t : {"Contratos", "Facturar", "Renovación e IPC", "Etiquetas", "Vencimientos", "Distribución",
                           "Analítica Contratos", "Ventanas", "Salir"})

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextCodec>
 
 #include <limits>
 #include <optional>
@@ -249,6 +250,35 @@ TEST_F(FbTest, Windows1252RoundTrip) {
     EXPECT_EQ(q.value(2).toInt(), 8);  // one byte a character
     EXPECT_EQ(q.value(3).toByteArray(), QByteArray("\xF1\xD1\xE1\xE9\xED\xF3\xFA\x80"));
     tr.commit();
+}
+
+// Every byte of each connection character set decodes as its codec decodes it,
+// also in texts that mix plain ASCII with other bytes; a multi-byte set keeps
+// its sequences whole.
+TEST(DecodeText, EveryByteAsTheCodecOfTheCharset) {
+    QByteArray todos;
+    for (int b = 1; b < 256; ++b) todos.append(char(b));
+    const QByteArray mezcla = QByteArray("Cliente n") + char(0xFA) + "mero 7 " + char(0x80) + char(0x81);
+    struct Caso {
+        const char *charset;
+        const char *codec;
+        QByteArray texto;
+    } casos[] = {
+        {"", "Windows-1252", todos},      {"NONE", "Windows-1252", mezcla}, {"WIN1252", "Windows-1252", todos},
+        {"WIN1251", "Windows-1251", todos}, {"ISO8859_1", "ISO-8859-1", todos},
+        {"UTF8", "UTF-8", QStringLiteral("Łódź ñ € 漢字").toUtf8()},
+    };
+    for (const Caso &c : casos) {
+        fb::Database db;
+        db.setCharset(QString::fromLatin1(c.charset));
+        QTextCodec *codec = QTextCodec::codecForName(c.codec);
+        ASSERT_NE(codec, nullptr) << c.codec;
+        EXPECT_EQ(db.decode(c.texto.constData(), int(c.texto.size())), codec->toUnicode(c.texto)) << c.charset;
+        for (int b = 128; b < 256 && QByteArray(c.codec) != "UTF-8"; ++b) {
+            const char byte = char(b);
+            EXPECT_EQ(db.decode(&byte, 1), codec->toUnicode(&byte, 1)) << c.charset << " byte " << b;
+        }
+    }
 }
 
 TEST_F(FbTest, NumericBlobAndNullRoundTrips) {
