@@ -18,6 +18,14 @@
 #include <mutex>
 #include <thread>
 
+namespace {
+
+// The panel's height, and what the count adds under the bar.
+constexpr int kAlto = 84;
+constexpr int kAltoCuenta = 20;
+
+}  // namespace
+
 TqvPanelEspera::TqvPanelEspera(QWidget *Ventana, const QString &Texto) : QFrame(Ventana)
 {
     setObjectName(QStringLiteral("PanelEspera"));
@@ -51,7 +59,7 @@ TqvPanelEspera::TqvPanelEspera(QWidget *Ventana, const QString &Texto) : QFrame(
     LabelContador->hide();
     capa->addWidget(LabelContador);
     textoInicial_ = Texto;
-    resize(320, 104);
+    resize(320, kAlto);
     hide();
     if (Ventana) Ventana->installEventFilter(this);
 }
@@ -77,13 +85,18 @@ void TqvPanelEspera::Ocultar()
     hide();
     BarraDeProgreso->SetAnimated(false);
     LabelContador->hide();
+    resize(width(), kAlto);
 }
 
 void TqvPanelEspera::PonerCuenta(int Hechos, int Total)
 {
     const QString mascara = QStringLiteral("#,##0");
     LabelContador->setText(sys::formatFloat(mascara, Hechos) + QStringLiteral(" de ") + sys::formatFloat(mascara, Total));
-    LabelContador->show();
+    if (LabelContador->isHidden()) {
+        LabelContador->show();
+        resize(width(), kAlto + kAltoCuenta);
+        Centrar();
+    }
 }
 
 void TqvPanelEspera::Bombear() { TDistractBar::BombearEventos(); }
