@@ -92,12 +92,29 @@ QByteArray pdfText(const QString &s)
     return out;
 }
 
-// Deflate with one stream reused for every page.
+// Glyph numbers as the two bytes of a literal string: a third fewer bytes than
+// hex digits to write and to compress. The bytes a literal string reads
+// otherwise (its delimiters, the escape, line ends) are escaped.
+void putGlyph(QByteArray &out, quint16 g)
+{
+    for (const auto b : {static_cast<char>(g >> 8), static_cast<char>(g & 0xff)}) {
+        switch (b) {
+        case '(': case ')': case '\\': out += '\\'; out += b; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out += b;
+        }
+    }
+}
+
+// Deflate with one stream reused for every page. The content streams and the
+// pictures take the fastest level: the default one packs them a little
+// smaller at nearly three times the time.
 class Deflater {
 public:
-    Deflater()
+    explicit Deflater(int level = Z_BEST_SPEED)
     {
-        ok_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK;
+        ok_ = deflateInit(&z_, level) == Z_OK;
     }
     ~Deflater()
     {
@@ -208,8 +225,8 @@ public:
         return true;
     }
 
-    // The glyph string of a text, in hex, marking its glyphs used; false when
-    // the font lacks a character.
+    // The glyph string of a text (literal string bytes, putGlyph), marking its
+    // glyphs used; false when the font lacks a character.
     bool encode(const QString &text, QByteArray &out)
     {
         for (const QChar c : text) {
@@ -220,7 +237,7 @@ public:
                 used_[g] = true;
                 unicode_[g] = c.unicode();
             }
-            putHex16(out, g);
+            putGlyph(out, g);
         }
         return true;
     }
@@ -578,9 +595,9 @@ private:
         putNumber(*out_, x(it.origin.x()));
         *out_ += ' ';
         putNumber(*out_, y(it.origin.y()));
-        *out_ += " Tm<";
+        *out_ += " Tm(";
         if (!font.encode(it.text, *out_)) return false;
-        *out_ += ">Tj\n";
+        *out_ += ")Tj\n";
         return true;
     }
 
@@ -783,7 +800,7 @@ std::optional<QByteArray> directPdf(const Document &doc)
     std::vector<bool> imageUsed(doc.images.size(), false);
 
     FileWriter file;
-    Deflater deflater;
+    Deflater deflater, fontDeflater(Z_DEFAULT_COMPRESSION);  // the fonts go once: packed tighter
     const int catalog = file.reserve(), tree = file.reserve(), resources = file.reserve(), info = file.reserve();
     std::vector<int> fontObjects(faces.size()), imageObjectsAt(doc.images.size());
     for (int &first : fontObjects) first = file.reserve(EmbeddedFont::kObjects);
@@ -811,7 +828,7 @@ std::optional<QByteArray> directPdf(const Document &doc)
     // What the pages refer to: fonts, pictures, the page tree.
     QByteArray res("<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font << ");
     for (size_t i = 0; i < faces.size(); ++i) {
-        const QList<QByteArray> objects = faces[i].objects(fontObjects[i], deflater);
+        const QList<QByteArray> objects = faces[i].objects(fontObjects[i], fontDeflater);
         if (objects.size() != EmbeddedFont::kObjects) return std::nullopt;
         for (int k = 0; k < EmbeddedFont::kObjects; ++k) file.object(fontObjects[i] + k, objects[k]);
         res += "/F" + QByteArray::number(static_cast<qsizetype>(i)) + ' ' + QByteArray::number(fontObjects[i]) + " 0 R ";
