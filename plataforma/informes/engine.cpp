@@ -173,6 +173,7 @@ private:
     void newPage();
     void place(Out &o, double x, double y);
     bool placeFull(CBand *cb);
+    void placeOverPages(CBand &cb, Out &o);
     void placeDetail(CBand *cb);
     void closeCells();
     void placeSubDetails();
@@ -187,6 +188,7 @@ private:
         size_t items = 0;
         int pageNo = 0;
         Flow flow;
+        double bodyTop = 0;
         std::vector<Acc> accs;
         std::vector<std::pair<QString, bool>> lasts;
         int row = -1;
@@ -221,6 +223,7 @@ private:
     db::DataSet *main_ = nullptr;
     std::shared_ptr<Document> doc_;
     Flow flow_;
+    double bodyTop_ = 0;  // where the bands of this page start, under its headers
     int pageNo_ = 0;
     int totalPages_ = 0;
     int line_ = 0;
@@ -781,7 +784,7 @@ void Run::place(Out &o, double x, double y)
         it.rect.translate(x, y);
         it.origin += QPointF(x, y);
         it.end += QPointF(x, y);
-        // A band taller than a page is cut at the bottom margin.
+        // Whatever lies under the bottom margin (a label's cell taller than the page) is not printed.
         if (it.rect.top() > limit) continue;
         page.items.push_back(std::move(it));
     }
@@ -845,6 +848,7 @@ void Run::startPage()
         }
     }
     flow_.fresh = true;
+    bodyTop_ = flow_.y;
 }
 
 void Run::finishPage(bool last)
@@ -886,14 +890,131 @@ bool Run::placeFull(CBand *cb)
     const Page &p = report_.page;
     Out o = layout(*cb, p.printableWidth(), measuring_);
     if (!o.visible) return false;
-    if (flow_.y + o.height > bottom() + 1e-6 && !flow_.fresh) {
-        newPage();
-        o = layout(*cb, p.printableWidth(), measuring_);
+    if (flow_.y + o.height > bottom() + 1e-6) {
+        // A band that a page holds goes whole to the next one; a taller one
+        // starts here and goes on over the pages.
+        if (o.height > bottom() - bodyTop_ + 1e-6) {
+            placeOverPages(*cb, o);
+            return true;
+        }
+        if (!flow_.fresh) {
+            newPage();
+            o = layout(*cb, p.printableWidth(), measuring_);
+        }
     }
     place(o, p.marginLeft, flow_.y);
     flow_.y += o.height;
     flow_.fresh = false;
     return true;
+}
+
+namespace {
+
+// What a page cannot cut: a line of text, a picture, a rich text.
+bool whole(const Item &it)
+{
+    return it.kind == ItemKind::Text || it.kind == ItemKind::Image || it.kind == ItemKind::RichText;
+}
+
+// The part [from, to) of a band's items, moved up by from: whole items by where
+// they start, boxes and lines cut to the part.
+std::vector<Item> slice(const std::vector<Item> &items, double from, double to, bool last)
+{
+    constexpr double eps = 1e-6;
+    std::vector<Item> out;
+    const QPointF up(0, -from);
+    for (const Item &it : items) {
+        const QRectF r = it.kind == ItemKind::Line ? QRectF(it.origin, it.end).normalized() : it.rect.normalized();
+        if (whole(it)) {
+            if (r.top() < from - eps || (!last && r.top() >= to - eps)) continue;
+            Item c = it;
+            c.rect.translate(up);
+            c.origin += up;
+            out.push_back(std::move(c));
+            continue;
+        }
+        const double top = std::max(r.top(), from), bottom = last ? r.bottom() : std::min(r.bottom(), to);
+        if (bottom < top - eps || (r.height() > eps && bottom <= top + eps) || (r.height() <= eps && !last && r.top() >= to - eps))
+            continue;
+        Item c = it;
+        if (it.kind == ItemKind::Line) {
+            // A line goes on over the break: each page draws its stretch.
+            const QPointF a = it.origin, b = it.end;
+            auto at = [&](double y) {
+                if (std::fabs(b.y() - a.y()) < eps) return QPointF(a.x(), y);
+                const double t = (y - a.y()) / (b.y() - a.y());
+                return QPointF(a.x() + t * (b.x() - a.x()), y);
+            };
+            if (std::fabs(b.y() - a.y()) >= eps) {
+                const bool down = b.y() > a.y();
+                c.origin = at(down ? top : bottom);
+                c.end = at(down ? bottom : top);
+            }
+            c.rect = QRectF(c.origin, c.end).normalized();
+        } else {
+            c.rect.setTop(top);
+            c.rect.setBottom(bottom);
+        }
+        c.rect.translate(up);
+        c.origin += up;
+        c.end += up;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A band taller than what a page holds goes on over the pages that follow:
+// each page takes the lines that fit whole, the rest starts under the next
+// page's headers. Nothing of it is dropped.
+void Run::placeOverPages(CBand &cb, Out &o)
+{
+    constexpr double eps = 1e-6;
+    const Page &p = report_.page;
+    if (measuring_ && !cb.stretches) {
+        // The page count pass measures such a band by its items too.
+        probing_ = true;
+        o = layout(cb, p.printableWidth(), false);
+        probing_ = false;
+    }
+    double from = 0;
+    while (true) {
+        const double room = bottom() - flow_.y;
+        if (from + room >= o.height - eps) {
+            Out part;
+            part.height = o.height - from;
+            part.items = slice(o.items, from, o.height, true);
+            place(part, p.marginLeft, flow_.y);
+            flow_.y += part.height;
+            flow_.fresh = false;
+            return;
+        }
+        // The break goes above the first whole item that would not fit.
+        double cut = from + room;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const Item &it : o.items) {
+                if (!whole(it)) continue;
+                const QRectF r = it.rect.normalized();
+                if (r.top() > from + eps && r.top() < cut - eps && r.bottom() > cut + eps) {
+                    cut = r.top();
+                    moved = true;
+                }
+            }
+        }
+        if (cut <= from + eps && !flow_.fresh) {
+            newPage();
+            continue;
+        }
+        if (cut <= from + eps) cut = from + room;  // an item taller than a whole page: cut through it
+        Out part;
+        part.height = cut - from;
+        part.items = slice(o.items, from, cut, false);
+        place(part, p.marginLeft, flow_.y);
+        from = cut;
+        newPage();
+    }
 }
 
 void Run::placeDetail(CBand *cb)
@@ -1065,6 +1186,7 @@ Run::Snapshot Run::takeSnapshot()
     s.items = doc_->pages.empty() ? 0 : doc_->pages.back().items.size();
     s.pageNo = pageNo_;
     s.flow = flow_;
+    s.bodyTop = bodyTop_;
     s.accs = accs_;
     for (auto &cb : bands_)
         for (CElement &ce : cb->elements) s.lasts.emplace_back(ce.lastText, ce.hasLast);
@@ -1082,6 +1204,7 @@ void Run::restore(const Snapshot &s)
     }
     pageNo_ = s.pageNo;
     flow_ = s.flow;
+    bodyTop_ = s.bodyTop;
     accs_ = s.accs;
     size_t k = 0;
     for (auto &cb : bands_)

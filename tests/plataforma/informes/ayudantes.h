@@ -19,7 +19,8 @@ inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.jo
 
 namespace rpt::test {
 
-// A memory table with the given columns ("NAME:type", type s, i, f, d) and rows.
+// A memory table with the given columns ("NAME:type", type s, i, f, d, b; "s200" a
+// text of up to 200 characters, 80 without a number) and rows.
 void fillTable(db::MemoryDataSet &t, const QString &name, const QStringList &columns,
                const std::vector<QVariantList> &rows);
 
