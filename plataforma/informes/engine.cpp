@@ -580,7 +580,14 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHe
     TextMetrics &m = metrics(ce.font);
     const double pad = e.frame ? 0.5 : 0;
     const QRectF box = e.rect.adjusted(pad, pad, -pad, -pad);
-    QStringList lines = text.isEmpty() ? QStringList() : m.breakLines(text, std::max(0.1, box.width()), e.wordWrap || e.kind == ElementKind::Memo);
+    // A text of one line that fits (most) is placed as it is, with the width measured once.
+    const double boxWidth = std::max(0.1, box.width());
+    double oneWidth = -1;
+    QStringList lines;
+    if (!text.isEmpty()) {
+        if (m.fitsOneLine(text, boxWidth, &oneWidth)) lines.append(text);
+        else oneWidth = -1, lines = m.breakLines(text, boxWidth, e.wordWrap || e.kind == ElementKind::Memo);
+    }
     const double lh = m.lineSpacing();
     double height = e.rect.height();
     if (e.stretch) {
@@ -607,7 +614,7 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHe
         if (!line.isEmpty()) {
             double x = inner.left();
             if (e.hAlign != HAlign::Left) {
-                const double w = m.width(line);
+                const double w = oneWidth >= 0 ? oneWidth : m.width(line);
                 x += e.hAlign == HAlign::Right ? inner.width() - w : (inner.width() - w) / 2;
             }
             Item it;

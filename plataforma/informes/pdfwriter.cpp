@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace rpt {
@@ -23,11 +25,56 @@ constexpr double kThinnestPt = 72.0 / 600.0;
 
 // ---------------------------------------------------------------- writing bytes
 
-// Numbers with at most two decimals (a few thousandths of a millimetre), no
-// trailing zeros: the bulk of a content stream is numbers.
-void putNumber(QByteArray &out, double v)
+// The bytes of a content stream, appended a few at a time: its appends are
+// inline (a QByteArray's are calls, most of the time of a long listing's pages).
+class Bytes {
+public:
+    Bytes &operator+=(char c)
+    {
+        if (size_ == capacity_) grow(1);
+        data_[size_++] = c;
+        return *this;
+    }
+    template <size_t N>
+    Bytes &operator+=(const char (&text)[N])
+    {
+        append(text, N - 1);
+        return *this;
+    }
+    Bytes &operator+=(const QByteArray &b)
+    {
+        append(b.constData(), b.size());
+        return *this;
+    }
+    void append(const char *p, qsizetype n)
+    {
+        if (size_ + static_cast<size_t>(n) > capacity_) grow(static_cast<size_t>(n));
+        std::memcpy(data_.get() + size_, p, static_cast<size_t>(n));
+        size_ += static_cast<size_t>(n);
+    }
+    void put(const char *text) { append(text, static_cast<qsizetype>(std::strlen(text))); }
+    void clear() { size_ = 0; }
+    const char *data() const { return data_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    void grow(size_t more)
+    {
+        const size_t capacity = std::max<size_t>({64 * 1024, capacity_ * 2, size_ + more});
+        auto bigger = std::make_unique<char[]>(capacity);
+        if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
+// A number of hundredths, written with its decimal point.
+template <class Out>
+void putCents(Out &out, long long n)
 {
-    long long n = std::llround(v * 100);
     if (n < 0) {
         out += '-';
         n = -n;
@@ -48,19 +95,40 @@ void putNumber(QByteArray &out, double v)
     }
 }
 
-void putInt(QByteArray &out, long long v)
+long long cents(double v) { return std::llround(v * 100); }
+
+// Numbers with at most two decimals (a few thousandths of a millimetre), no
+// trailing zeros: the bulk of a content stream is numbers.
+template <class Out>
+void putNumber(Out &out, double v)
 {
-    out += QByteArray::number(v);
+    putCents(out, cents(v));
 }
 
-void putHex16(QByteArray &out, quint16 v)
+template <class Out>
+void putInt(Out &out, long long v)
+{
+    char buf[24];
+    char *end = buf + sizeof buf, *p = end;
+    const bool minus = v < 0;
+    unsigned long long n = minus ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    if (minus) *--p = '-';
+    out.append(p, end - p);
+}
+
+template <class Out>
+void putHex16(Out &out, quint16 v)
 {
     static const char digits[] = "0123456789ABCDEF";
     const char s[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
     out.append(s, 4);
 }
 
-void putColor(QByteArray &out, QRgb c, const char *op)
+void putColor(Bytes &out, QRgb c, const char *op)
 {
     putNumber(out, qRed(c) / 255.0);
     out += ' ';
@@ -68,7 +136,7 @@ void putColor(QByteArray &out, QRgb c, const char *op)
     out += ' ';
     putNumber(out, qBlue(c) / 255.0);
     out += ' ';
-    out += op;
+    out.put(op);
     out += '\n';
 }
 
@@ -95,7 +163,7 @@ QByteArray pdfText(const QString &s)
 // Glyph numbers as the two bytes of a literal string: a third fewer bytes than
 // hex digits to write and to compress. The bytes a literal string reads
 // otherwise (its delimiters, the escape, line ends) are escaped.
-void putGlyph(QByteArray &out, quint16 g)
+void putGlyph(Bytes &out, quint16 g)
 {
     for (const auto b : {static_cast<char>(g >> 8), static_cast<char>(g & 0xff)}) {
         switch (b) {
@@ -124,12 +192,14 @@ public:
     Deflater &operator=(const Deflater &) = delete;
 
     // False only when zlib fails (no memory): the caller gives up this writer.
-    bool compress(const QByteArray &in, QByteArray &out)
+    bool compress(const QByteArray &in, QByteArray &out) { return compress(in.constData(), static_cast<size_t>(in.size()), out); }
+    bool compress(const Bytes &in, QByteArray &out) { return compress(in.data(), in.size(), out); }
+    bool compress(const char *data, size_t size, QByteArray &out)
     {
         if (!ok_ || deflateReset(&z_) != Z_OK) return false;
-        out.resize(static_cast<qsizetype>(deflateBound(&z_, static_cast<uLong>(in.size()))));
-        z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-        z_.avail_in = static_cast<uInt>(in.size());
+        out.resize(static_cast<qsizetype>(deflateBound(&z_, static_cast<uLong>(size))));
+        z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        z_.avail_in = static_cast<uInt>(size);
         z_.next_out = reinterpret_cast<Bytef *>(out.data());
         z_.avail_out = static_cast<uInt>(out.size());
         if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
@@ -227,7 +297,7 @@ public:
 
     // The glyph string of a text (literal string bytes, putGlyph), marking its
     // glyphs used; false when the font lacks a character.
-    bool encode(const QString &text, QByteArray &out)
+    bool encode(const QString &text, Bytes &out)
     {
         for (const QChar c : text) {
             quint16 &g = (*charGlyph_)[c.unicode()];
@@ -513,7 +583,7 @@ public:
     }
 
     // False when an item needs the painter.
-    bool write(const std::vector<Item> &items, QByteArray &out)
+    bool write(const std::vector<Item> &items, Bytes &out)
     {
         out_ = &out;
         for (const Item &it : items) {
@@ -537,7 +607,7 @@ private:
         *out_ += ' ';
         putNumber(*out_, y(ymm));
         *out_ += ' ';
-        *out_ += op;
+        out_->put(op);
         *out_ += '\n';
     }
 
@@ -560,7 +630,7 @@ private:
         if (!strokeSet_ || cap_ != cap) {
             // Line ends as the painter's pens: flat for lines, square with
             // bevelled corners for borders.
-            *out_ += cap == 0 ? "0 J 0 j\n" : "2 J 2 j\n";
+            out_->put(cap == 0 ? "0 J 0 j\n" : "2 J 2 j\n");
         }
         stroke_ = c;
         width_ = w;
@@ -581,6 +651,7 @@ private:
             *out_ += "BT\n";
             inText_ = true;
             font_ = -1;
+            atX_ = atY_ = 0;
         }
         fillColor(it.color);
         if (font_ != it.font) {
@@ -591,11 +662,15 @@ private:
             *out_ += " Tf\n";
             font_ = it.font;
         }
-        *out_ += "1 0 0 1 ";
-        putNumber(*out_, x(it.origin.x()));
+        // Each text starts where the one before it did, moved (in whole
+        // hundredths, so that the moves add up to the places exactly).
+        const long long toX = cents(x(it.origin.x())), toY = cents(y(it.origin.y()));
+        putCents(*out_, toX - atX_);
         *out_ += ' ';
-        putNumber(*out_, y(it.origin.y()));
-        *out_ += " Tm(";
+        putCents(*out_, toY - atY_);
+        *out_ += " Td(";
+        atX_ = toX;
+        atY_ = toY;
         if (!font.encode(it.text, *out_)) return false;
         *out_ += ")Tj\n";
         return true;
@@ -618,7 +693,7 @@ private:
         const QRectF r = it.rect.normalized();
         if (it.radius > 0) roundedPath(r, it.radius);
         else rectPath(r);
-        *out_ += border && filled ? "B\n" : border ? "S\n" : "f\n";
+        out_->put(border && filled ? "B\n" : border ? "S\n" : "f\n");
         return true;
     }
 
@@ -703,9 +778,10 @@ private:
     std::vector<bool> &imageUsed_;
     const Document &doc_;
     double height_;
-    QByteArray *out_ = nullptr;
+    Bytes *out_ = nullptr;
     bool inText_ = false;
     int font_ = -1;
+    long long atX_ = 0, atY_ = 0;  // where the last text started, in hundredths of a point
     QRgb fill_ = 0, stroke_ = 0;
     bool fillSet_ = false, strokeSet_ = false;
     double width_ = 0;
@@ -808,7 +884,8 @@ std::optional<QByteArray> directPdf(const Document &doc)
         imageObjectsAt[i] = file.reserve(imageObjectCount(doc.images[i]));
 
     // The pages, each with its content stream.
-    QByteArray kids, content, packed;
+    QByteArray kids, packed;
+    Bytes content;
     for (const DocPage &page : doc.pages) {
         content.clear();
         PageWriter writer(faces, faceOf, imageUsed, doc, page);

@@ -53,7 +53,8 @@ double TextMetrics::width(const QString &text) const
     // surrogates and combining marks are measured with the whole line instead.
     double w = 0;
     for (QChar c : text) {
-        if (c.isSurrogate() || c.isMark()) return fm_->horizontalAdvance(text) * kPxToMm;
+        // No mark nor surrogate comes before U+0300.
+        if (c.unicode() >= 0x300 && (c.isSurrogate() || c.isMark())) return fm_->horizontalAdvance(text) * kPxToMm;
         w += advance(c);
     }
     return w;
@@ -69,8 +70,18 @@ QString TextMetrics::fitPrefix(const QString &s, double boxWidth) const
     return s;
 }
 
+bool TextMetrics::fitsOneLine(const QString &text, double boxWidth, double *textWidth) const
+{
+    for (QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) return false;
+    *textWidth = width(text);
+    return *textWidth <= boxWidth + 1e-6;
+}
+
 QStringList TextMetrics::breakLines(const QString &text, double boxWidth, bool wrap) const
 {
+    double w = 0;
+    if (fitsOneLine(text, boxWidth, &w)) return {text};
     QStringList out;
     QString t = text;
     if (t.contains(QLatin1Char('\r'))) {

@@ -3,9 +3,10 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVarLengthArray>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -130,7 +131,11 @@ Decimal toDecimal(double v)
     if (v == 0)
         return d;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde+XX
+    // d.dddddddddddddde+XX, as printf's "%.14e" writes it (and faster).
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14);
+    if (r.ec != std::errc())
+        return d;
+    *r.ptr = '\0';
     const char *e = std::strchr(buf, 'e');
     if (!e)
         return d;
@@ -218,20 +223,20 @@ QString render(const Spec &spec, const Decimal &d, bool minus)
 
     const bool group = spec.thousands && !spec.scientific;
     const int len = int(intDigits.size());
-    QString out;
-    out.reserve(len + len / 3 + shownFrac + 8);
+    QVarLengthArray<QChar, 64> out;  // written once into the QString at the end
+    auto add = [&out](const QString &text) { out.append(text.constData(), text.size()); };
     bool signDone = !minus;
     auto sign = [&]() {
         if (!signDone) {
-            out += u'-';
+            out.append(u'-');
             signDone = true;
         }
     };
     // Digit at position p (0 = units), with its thousands separator.
     auto emitDigit = [&](int p) {
-        out += QLatin1Char(intDigits[size_t(len - 1 - p)]);
+        out.append(QLatin1Char(intDigits[size_t(len - 1 - p)]));
         if (group && p > 0 && p % 3 == 0)
-            out += kThousands;
+            out.append(kThousands);
     };
 
     int intIndex = 0;
@@ -239,7 +244,7 @@ QString render(const Spec &spec, const Decimal &d, bool minus)
     for (const Token &t : spec.tokens) {
         switch (t.kind) {
         case Token::Literal:
-            out += t.text;
+            add(t.text);
             break;
         case Token::IntDigit: {
             const int pos = spec.intCount - 1 - intIndex;
@@ -260,25 +265,25 @@ QString render(const Spec &spec, const Decimal &d, bool minus)
                     emitDigit(p);
             }
             if (shownFrac > 0)
-                out += kDecimal;
+                out.append(kDecimal);
             break;
         case Token::FracDigit:
             if (fracIndex < shownFrac)
-                out += QLatin1Char(fracDigits[size_t(fracIndex)]);
+                out.append(QLatin1Char(fracDigits[size_t(fracIndex)]));
             ++fracIndex;
             break;
         case Token::Exponent: {
-            out += t.text;
+            add(t.text);
             if (exponent < 0)
-                out += u'-';
+                out.append(u'-');
             else if (t.symbol == u'+')
-                out += u'+';
-            out += QStringLiteral("%1").arg(std::abs(exponent), t.expDigits, 10, QLatin1Char('0'));
+                out.append(u'+');
+            add(QStringLiteral("%1").arg(std::abs(exponent), t.expDigits, 10, QLatin1Char('0')));
             break;
         }
         }
     }
-    return out;
+    return QString(out.constData(), out.size());
 }
 
 // A mask's sections, parsed. Masks are few and values many: each mask is parsed
@@ -490,10 +495,10 @@ QString formatDate(const QDate &date)
 {
     if (!date.isValid())
         return QString();
-    const int y = date.year();
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
     if (y < 0 || y > 9999)
-        return two(date.day()) + u'/' + two(date.month()) + u'/' + QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'));
-    const int d = date.day(), m = date.month();
+        return two(d) + u'/' + two(m) + u'/' + QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'));
     const QChar s[10] = {QChar(u'0' + d / 10), QChar(u'0' + d % 10), u'/', QChar(u'0' + m / 10), QChar(u'0' + m % 10), u'/',
                          QChar(u'0' + y / 1000), QChar(u'0' + y / 100 % 10), QChar(u'0' + y / 10 % 10), QChar(u'0' + y % 10)};
     return QString(s, 10);
@@ -511,26 +516,33 @@ QString formatDateTime(const QString &mask, const QDateTime &dateTime)
     const DateMask &m = dateMask(mask);
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
     QString out;
-    out.reserve(mask.size() + 8);
+    auto add = [&out](const QString &piece) {
+        if (out.isEmpty())
+            out = piece;  // a mask of one part (most) copies nothing
+        else
+            out += piece;
+    };
     for (const DatePart &p : m.parts) {
         switch (p.kind) {
-        case DatePart::Text: out += p.text; break;
-        case DatePart::Day1: out += QString::number(date.day()); break;
-        case DatePart::Day2: out += two(date.day()); break;
-        case DatePart::DayShort: out += QString::fromUtf8(kShortDays[date.dayOfWeek() - 1]); break;
-        case DatePart::DayLong: out += QString::fromUtf8(kLongDays[date.dayOfWeek() - 1]); break;
-        case DatePart::DayDate: out += formatDate(date); break;
+        case DatePart::Text: add(p.text); break;
+        case DatePart::Day1: add(QString::number(day)); break;
+        case DatePart::Day2: add(two(day)); break;
+        case DatePart::DayShort: add(QString::fromUtf8(kShortDays[date.dayOfWeek() - 1])); break;
+        case DatePart::DayLong: add(QString::fromUtf8(kLongDays[date.dayOfWeek() - 1])); break;
+        case DatePart::DayDate: add(formatDate(date)); break;
         case DatePart::DayWords:
-            out += QString::number(date.day()) + QStringLiteral(" de ") + QString::fromUtf8(kLongMonths[date.month() - 1])
-                   + QStringLiteral(" de ") + QString::number(date.year());
+            add(QString::number(day) + QStringLiteral(" de ") + QString::fromUtf8(kLongMonths[month - 1])
+                + QStringLiteral(" de ") + QString::number(year));
             break;
-        case DatePart::Month1: out += QString::number(date.month()); break;
-        case DatePart::Month2: out += two(date.month()); break;
-        case DatePart::MonthShort: out += QString::fromUtf8(kShortMonths[date.month() - 1]); break;
-        case DatePart::MonthLong: out += QString::fromUtf8(kLongMonths[date.month() - 1]); break;
-        case DatePart::Year2: out += two(date.year() % 100); break;
-        case DatePart::Year4: out += QString::number(date.year()); break;
+        case DatePart::Month1: add(QString::number(month)); break;
+        case DatePart::Month2: add(two(month)); break;
+        case DatePart::MonthShort: add(QString::fromUtf8(kShortMonths[month - 1])); break;
+        case DatePart::MonthLong: add(QString::fromUtf8(kLongMonths[month - 1])); break;
+        case DatePart::Year2: add(two(year % 100)); break;
+        case DatePart::Year4: add(QString::number(year)); break;
         case DatePart::Hour1:
         case DatePart::Hour2: {
             int h = time.hour();
@@ -539,33 +551,31 @@ QString formatDateTime(const QString &mask, const QDateTime &dateTime)
                 if (h == 0)
                     h = 12;
             }
-            out += p.kind == DatePart::Hour1 ? QString::number(h) : two(h);
+            add(p.kind == DatePart::Hour1 ? QString::number(h) : two(h));
             break;
         }
-        case DatePart::Minute1: out += QString::number(time.minute()); break;
-        case DatePart::Minute2: out += two(time.minute()); break;
-        case DatePart::Second1: out += QString::number(time.second()); break;
-        case DatePart::Second2: out += two(time.second()); break;
-        case DatePart::Msec1: out += QString::number(time.msec()); break;
-        case DatePart::Msec3: out += QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0')); break;
-        case DatePart::Time1: out += two(time.hour()) + u':' + two(time.minute()); break;
-        case DatePart::Time2:
-            out += two(time.hour()) + u':' + two(time.minute()) + u':' + two(time.second());
-            break;
+        case DatePart::Minute1: add(QString::number(time.minute())); break;
+        case DatePart::Minute2: add(two(time.minute())); break;
+        case DatePart::Second1: add(QString::number(time.second())); break;
+        case DatePart::Second2: add(two(time.second())); break;
+        case DatePart::Msec1: add(QString::number(time.msec())); break;
+        case DatePart::Msec3: add(QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'))); break;
+        case DatePart::Time1: add(two(time.hour()) + u':' + two(time.minute())); break;
+        case DatePart::Time2: add(two(time.hour()) + u':' + two(time.minute()) + u':' + two(time.second())); break;
         case DatePart::DateTimeC:
-            out += formatDate(date);
+            add(formatDate(date));
             if (time != QTime(0, 0))
-                out += u' ' + two(time.hour()) + u':' + two(time.minute()) + u':' + two(time.second());
+                add(u' ' + two(time.hour()) + u':' + two(time.minute()) + u':' + two(time.second()));
             break;
         case DatePart::AmPm:
         case DatePart::AP: {
             const bool am = time.hour() < 12;
-            QString s = p.kind == DatePart::AmPm ? (am ? QStringLiteral("am") : QStringLiteral("pm"))
-                                                 : (am ? QStringLiteral("a") : QStringLiteral("p"));
-            out += p.lower ? s : s.toUpper();
+            const QString s = p.kind == DatePart::AmPm ? (am ? QStringLiteral("am") : QStringLiteral("pm"))
+                                                       : (am ? QStringLiteral("a") : QStringLiteral("p"));
+            add(p.lower ? s : s.toUpper());
             break;
         }
-        case DatePart::AmPmDots: out += time.hour() < 12 ? QStringLiteral("a.m.") : QStringLiteral("p.m."); break;
+        case DatePart::AmPmDots: add(time.hour() < 12 ? QStringLiteral("a.m.") : QStringLiteral("p.m.")); break;
         }
     }
     return out;
