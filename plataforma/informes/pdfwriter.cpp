@@ -544,9 +544,16 @@ QList<QByteArray> imageObjects(const QImage &source, int first, Deflater &deflat
     const bool alpha = source.hasAlphaChannel();
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
     QByteArray pixels, packed;
-    pixels.reserve(static_cast<qsizetype>(rgb.width()) * rgb.height() * 3);
-    for (int y = 0; y < rgb.height(); ++y) pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
-    if (!deflater.compress(pixels, packed)) return {};
+    // Rows that follow one another without padding (most) are packed where they are.
+    const qsizetype row = static_cast<qsizetype>(rgb.width()) * 3;
+    if (rgb.bytesPerLine() == row) {
+        if (!deflater.compress(reinterpret_cast<const char *>(rgb.constBits()), static_cast<size_t>(rgb.sizeInBytes()), packed))
+            return {};
+    } else {
+        pixels.reserve(row * rgb.height());
+        for (int y = 0; y < rgb.height(); ++y) pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), row);
+        if (!deflater.compress(pixels, packed)) return {};
+    }
     const QByteArray size = "/Width " + QByteArray::number(rgb.width()) + " /Height " + QByteArray::number(rgb.height());
     QList<QByteArray> o;
     QByteArray dict = "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 "
