@@ -45,6 +45,10 @@ struct Item {
 
 struct DocPage {
     double width = 210, height = 297;
+    // Where the page's bands lie, between its headers (page header, title,
+    // column header) and its footer, in mm from the top; negative when not
+    // known (a page not made by the engine).
+    double bodyTop = -1, bodyBottom = -1;
     std::vector<Item> items;
 };
 

@@ -856,6 +856,10 @@ void Run::startPage()
     }
     flow_.fresh = true;
     bodyTop_ = flow_.y;
+    if (!measuring_) {
+        doc_->pages.back().bodyTop = bodyTop_;
+        doc_->pages.back().bodyBottom = bottom();
+    }
 }
 
 void Run::finishPage(bool last)

@@ -92,6 +92,18 @@ QString lineKey(const PageLine &l)
     return k;
 }
 
+// Where a line of a page lies: in its headers, among its bands, or in its footer.
+enum class Region { Header, Body, Footer };
+
+Region regionOf(const DocPage &p, const PageLine &l)
+{
+    if (p.bodyTop < 0 || p.bodyBottom < 0) return Region::Body;
+    const double top = l.items.front()->rect.top();
+    if (top < p.bodyTop - 0.01) return Region::Header;
+    if (top >= p.bodyBottom - 0.01) return Region::Footer;
+    return Region::Body;
+}
+
 Grid gridOf(const Document &doc)
 {
     Grid g;
@@ -103,8 +115,10 @@ Grid gridOf(const Document &doc)
     for (auto it = colIndex.begin(); it != colIndex.end(); ++it) it.value() = n++;
     std::vector<std::vector<PageLine>> pages;
     for (const DocPage &p : doc.pages) pages.push_back(linesOf(p));
-    // A line that every page repeats at the same place (a page header or footer)
-    // is written once, where the first page has it.
+    // Pages the engine made say where their headers and footer are: the
+    // headers are written once, where the first page has them, and the footer
+    // ("Usuario: ...", "Página 1 de 9") once, after the last row. Of other
+    // pages, a line that every page repeats at the same place is written once.
     QSet<QString> repeated;
     if (pages.size() >= 2) {
         for (const PageLine &l : pages.front()) repeated.insert(lineKey(l));
@@ -114,30 +128,58 @@ Grid gridOf(const Document &doc)
             repeated.intersect(here);
         }
     }
+    auto put = [&](const PageLine &l) {
+        ++g.rows;
+        for (const Item *t : l.items) g.cells.push_back({g.rows - 1, colIndex.value(std::llround(t->rect.left())), t->text});
+    };
+    std::vector<const PageLine *> footer;  // of the first page that has one
     for (size_t i = 0; i < pages.size(); ++i) {
+        const DocPage &page = doc.pages[i];
+        const bool firstFooter = footer.empty();
         for (const PageLine &l : pages[i]) {
-            if (i > 0 && repeated.contains(lineKey(l))) continue;
-            ++g.rows;
-            for (const Item *t : l.items) g.cells.push_back({g.rows - 1, colIndex.value(std::llround(t->rect.left())), t->text});
+            const Region r = regionOf(page, l);
+            if (r == Region::Header && i > 0) continue;
+            if (r == Region::Footer) {
+                if (firstFooter) footer.push_back(&l);
+                continue;
+            }
+            if (i > 0 && page.bodyTop < 0 && repeated.contains(lineKey(l))) continue;
+            put(l);
         }
     }
+    for (const PageLine *l : footer) put(*l);
     return g;
 }
 
-// A Spanish number of the report ("1.234,56", "-3,5", "1584") as a number with
-// its decimals; codes with leading zeros ("007") stay texts.
-bool spanishNumber(const QString &text, double *value, int *decimals)
+// A number as the report prints it ("1.234,56", "-3,5", "2023", "12,00 €"):
+// its value, and the cell format that shows it the same way (its decimals, its
+// grouping, its currency sign). Codes with leading zeros ("007") stay texts.
+struct ShownNumber {
+    double value = 0;
+    QByteArray format;
+};
+
+bool shownNumber(const QString &text, ShownNumber *out)
 {
-    static const QRegularExpression re(QStringLiteral("^-?(0|[1-9]\\d{0,2}(\\.\\d{3})+|[1-9]\\d*)(,(\\d+))?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(€ ?)?(-?)(0|[1-9]\\d{0,2}(?:\\.\\d{3})+|[1-9]\\d*)(?:,(\\d+))?( ?€)?$"));
     const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (!m.hasMatch()) return false;
-    QString plain = text.trimmed();
-    plain.remove(QLatin1Char('.'));
-    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!m.hasMatch() || (m.hasCaptured(1) && m.hasCaptured(5))) return false;
+    QString whole = m.captured(3);
+    const bool grouped = whole.contains(QLatin1Char('.'));
+    whole.remove(QLatin1Char('.'));
+    const QString decimals = m.captured(4);
     bool ok = false;
-    *value = plain.toDouble(&ok);
-    *decimals = static_cast<int>(m.captured(4).size());
-    return ok;
+    out->value = (m.captured(2) + whole + (decimals.isEmpty() ? QString() : QLatin1Char('.') + decimals)).toDouble(&ok);
+    if (!ok) return false;
+    // A year or a plain count stays as printed: "2023", not "2.023".
+    QByteArray f = grouped ? "#,##0" : "0";
+    if (!decimals.isEmpty()) f += '.' + QByteArray(decimals.size(), '0');
+    const QByteArray euro = "\"€\"";
+    if (m.hasCaptured(1)) f = euro + (m.captured(1).size() > 1 ? " " : "") + f;
+    if (m.hasCaptured(5)) f += (m.captured(5).size() > 1 ? " " : "") + euro;
+    out->format = f;
+    return true;
 }
 
 bool spanishDate(const QString &text, QDate *date)
@@ -159,28 +201,26 @@ void writeSpreadsheet(const Document &doc, const QString &path)
     if (!book) throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     const Grid g = gridOf(doc);
-    // Numbers and dates are written as such, with the report's decimals and the Spanish date.
+    // Numbers and dates are written as such, shown as the report shows them.
     lxw_format *fecha = workbook_add_format(book);
     format_set_num_format(fecha, "dd/mm/yyyy");
-    QMap<int, lxw_format *> numeros;
-    auto formatoNumero = [&](int decimales) {
-        if (!numeros.contains(decimales)) {
-            lxw_format *f = workbook_add_format(book);
-            const QByteArray mascara = decimales > 0 ? "#,##0." + QByteArray(decimales, '0') : QByteArray("#,##0");
+    QMap<QByteArray, lxw_format *> numeros;
+    auto formatoNumero = [&](const QByteArray &mascara) {
+        lxw_format *&f = numeros[mascara];
+        if (!f) {
+            f = workbook_add_format(book);
             format_set_num_format(f, mascara.constData());
-            numeros.insert(decimales, f);
         }
-        return numeros.value(decimales);
+        return f;
     };
     for (const Grid::Cell &c : g.cells) {
         if (c.row > 1048575 || c.col > 16383) continue;
         const auto fila = static_cast<lxw_row_t>(c.row);
         const auto col = static_cast<lxw_col_t>(c.col);
-        double valor = 0;
-        int decimales = 0;
+        ShownNumber numero;
         QDate dia;
-        if (spanishNumber(c.text, &valor, &decimales)) {
-            worksheet_write_number(sheet, fila, col, valor, formatoNumero(decimales));
+        if (shownNumber(c.text, &numero)) {
+            worksheet_write_number(sheet, fila, col, numero.value, formatoNumero(numero.format));
         } else if (spanishDate(c.text, &dia)) {
             lxw_datetime dt{dia.year(), dia.month(), dia.day(), 0, 0, 0};
             worksheet_write_datetime(sheet, fila, col, &dt, fecha);

@@ -173,6 +173,134 @@ TEST(Outputs, SpreadsheetWritesNumbersDatesAndTheHeaderOnce)
     EXPECT_FALSE(x.existe("A4"));
 }
 
+// A listing the engine made over several pages: its page header at the top
+// once, every row once and in order, its footer ("Usuario", "Página N de M")
+// once after the last row; a year as printed, the amounts as numbers that show
+// their euro sign (so that they add up), the dates as dates. The same from the
+// prepared file read back.
+TEST(Outputs, SpreadsheetOfAListingOverPages)
+{
+    db::MemoryDataSet t;
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 150; ++i) rows.push_back({QString("Cuota %1").arg(i), 2020 + i % 5, 1000 + i + 0.5, QDate(2024, 1, 1).addDays(i)});
+    fillTable(t, "q", {"NOMBRE:s", "ANIO:i", "IMPORTE:f", "FECHA:d"}, rows);
+    Report r;
+    r.name = "Cuotas";
+    Band &h = r.ensureBand(BandKind::PageHeader);
+    h.height = 10;
+    h.elements.push_back(label("Listado de cuotas", 0, 0, 80));
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.height = 5;
+    d.elements.push_back(field("q", "NOMBRE", 0, 0, 30));
+    d.elements.push_back(field("q", "ANIO", 30, 0, 20));
+    Element imp = field("q", "IMPORTE", 70, 0, 30);
+    imp.format = "#,##0.00 €";
+    imp.hAlign = HAlign::Right;
+    d.elements.push_back(imp);
+    d.elements.push_back(field("q", "FECHA", 110, 0, 30));
+    Band &f = r.ensureBand(BandKind::PageFooter);
+    f.height = 8;
+    f.elements.push_back(expression("'Usuario: ' + USUARIO", 0, 1, 60));
+    f.elements.push_back(expression("'Página ' + PAGINA + ' de ' + PAGINAS", 110, 1, 60));
+    PrintContext c;
+    c.user = "ana";
+    const auto doc = prepare(r, [&] {
+        Bindings b;
+        b.setMain("q", &t);
+        return b;
+    }(), c);
+    ASSERT_GE(doc->pageCount(), 3);
+    QTemporaryDir dir;
+    doc->save(dir.filePath("cuotas.QRP"));
+    const auto back = Document::load(dir.filePath("cuotas.QRP"));
+    for (const auto &written : {doc, back}) {
+        const QStringList files = exportDocument(*written, dir.filePath("cuotas.xlsx"), ExportFormat::Spreadsheet);
+        const xlsxtest::Libro x(files.front());
+        ASSERT_TRUE(x.valido());
+        int headers = 0, footers = 0, data = 0;
+        for (const QString &cell : x.cadenas()) {
+            headers += cell == "Listado de cuotas";
+            footers += cell.startsWith("Usuario") || cell.startsWith("Página");
+        }
+        EXPECT_EQ(headers, 1);
+        EXPECT_EQ(footers, 2);
+        // Row 1 the header; then every row in order; the footer last.
+        EXPECT_EQ(x.texto("A1"), "Listado de cuotas");
+        for (int i = 1; i <= 150; ++i) {
+            const QString row = QString::number(i + 1);
+            ASSERT_EQ(x.texto("A" + row), QString("Cuota %1").arg(i)) << "fila " << i + 1;
+            ++data;
+        }
+        EXPECT_EQ(data, 150);
+        EXPECT_EQ(x.texto("A152"), "Usuario: ana");
+        EXPECT_EQ(x.texto("D152"), QString("Página 1 de %1").arg(doc->pageCount()));
+        EXPECT_EQ(x.filas(), 152);
+        // 2021 is shown as 2021, not 2.021.
+        EXPECT_FALSE(x.esCadena("B2"));
+        EXPECT_DOUBLE_EQ(x.numero("B2"), 2021);
+        EXPECT_TRUE(x.formato("B2") == "0" || x.formato("B2") == "#1") << x.formato("B2").toStdString();
+        // 1.001,50 € is a number, shown with its sign.
+        EXPECT_FALSE(x.esCadena("C2"));
+        EXPECT_DOUBLE_EQ(x.numero("C2"), 1001.5);
+        EXPECT_EQ(x.formato("C2"), "#,##0.00 \"€\"");
+        EXPECT_EQ(x.formato("D2"), "dd/mm/yyyy");
+    }
+}
+
+// Each text of a cell as a number (with the format that shows it as printed)
+// or as the text it is.
+TEST(Outputs, SpreadsheetCellsShowWhatTheReportPrinted)
+{
+    struct Case {
+        const char *text;
+        bool number;
+        double value;
+        const char *format;  // the format code, or the built-in one's number
+        const char *builtIn;
+    };
+    const std::vector<Case> cases = {
+        {"2023", true, 2023, "0", "#1"},
+        {"1.234", true, 1234, "#,##0", "#3"},
+        {"1234,5", true, 1234.5, "0.0", ""},
+        {"1.234,50", true, 1234.5, "#,##0.00", "#4"},
+        {"-1.234,50 €", true, -1234.5, "#,##0.00 \"€\"", ""},
+        {"12,00€", true, 12, "0.00\"€\"", ""},
+        {"€ 7,25", true, 7.25, "\"€\" 0.00", ""},
+        {"0,5", true, 0.5, "0.0", ""},
+        {"007", false, 0, "", ""},
+        {"1.5", false, 0, "", ""},
+        {"€ 7,25 €", false, 0, "", ""},
+        {"12 euros", false, 0, "", ""},
+    };
+    Document doc;
+    DocPage p;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Item it;
+        it.kind = ItemKind::Text;
+        it.rect = QRectF(10, 10 + 6 * double(i) - 4, 30, 5);
+        it.origin = QPointF(10, 10 + 6 * double(i));
+        it.text = QString::fromUtf8(cases[i].text);
+        p.items.push_back(it);
+    }
+    doc.pages.push_back(p);
+    QTemporaryDir dir;
+    const xlsxtest::Libro x(exportDocument(doc, dir.filePath("celdas.xlsx"), ExportFormat::Spreadsheet).front());
+    ASSERT_TRUE(x.valido());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const QString ref = QString("A%1").arg(i + 1);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(!x.esCadena(ref), c.number);
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(x.numero(ref), c.value);
+            EXPECT_TRUE(x.formato(ref) == QString::fromUtf8(c.format) || x.formato(ref) == QString::fromUtf8(c.builtIn))
+                << x.formato(ref).toStdString();
+        } else {
+            EXPECT_EQ(x.texto(ref), QString::fromUtf8(c.text));
+        }
+    }
+}
+
 TEST(Outputs, FormatTableFollowsTheSettingsIndex)
 {
     EXPECT_EQ(formatForIndex(0), ExportFormat::Prepared);
