@@ -1,6 +1,7 @@
 // Text, HTML, RTF and spreadsheet exports of a prepared document, and the
 // table of export formats.
 #include "plataforma/informes/output.h"
+#include "plataforma/informes/textmetrics.h"
 #include "plataforma/sistema/savefile.h"
 
 #include <QBuffer>
@@ -13,8 +14,10 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 
 namespace rpt {
 
@@ -90,6 +93,77 @@ QString lineKey(const PageLine &l)
     QString k = QString::number(std::llround(l.y * 2));
     for (const Item *t : l.items) k += QLatin1Char('\x1f') + QString::number(std::llround(t->rect.left())) + QLatin1Char('=') + t->text;
     return k;
+}
+
+// A text of a line where the page has it: its left and right ends (mm), and
+// which of them it keeps when written in other measures (a right-aligned
+// amount keeps its right end, a centred title its middle).
+struct Placed {
+    const Item *item;
+    double left, right;
+    enum Anchor { Left, Right, Centre } anchor;
+};
+
+class Placer {
+public:
+    explicit Placer(const Document &doc) : doc_(doc), metrics_(doc.fonts.size()) {}
+
+    std::vector<Placed> place(const PageLine &l)
+    {
+        std::vector<Placed> out;
+        for (const Item *t : l.items) {
+            const double w = width(*t);
+            Placed p{t, t->origin.x(), t->origin.x() + w, Placed::Left};
+            const QRectF &box = t->rect;
+            constexpr double tolerance = 0.3;
+            if (p.left > box.left() + tolerance) {
+                if (std::fabs(p.right - box.right()) < tolerance) p.anchor = Placed::Right;
+                else if (std::fabs((p.left + p.right) / 2 - box.center().x()) < tolerance) p.anchor = Placed::Centre;
+            }
+            out.push_back(p);
+        }
+        return out;
+    }
+
+private:
+    double width(const Item &t)
+    {
+        if (t.font < 0 || t.font >= static_cast<int>(doc_.fonts.size())) return t.text.size() * 1.8;
+        auto &m = metrics_[static_cast<size_t>(t.font)];
+        if (!m) m = std::make_unique<TextMetrics>(doc_.fonts[static_cast<size_t>(t.font)]);
+        return m->width(t.text);
+    }
+
+    const Document &doc_;
+    std::vector<std::unique_ptr<TextMetrics>> metrics_;
+};
+
+// The leftmost start of the document's texts, in mm: the first column.
+double firstColumn(const Document &doc)
+{
+    double x = 1e9;
+    for (const DocPage &p : doc.pages)
+        for (const Item &it : p.items)
+            if (it.kind == ItemKind::Text && !it.text.isEmpty()) x = std::min(x, it.origin.x());
+    return x < 1e9 ? x : 0;
+}
+
+// A line of text in columns of characters of that width (mm): each text where
+// its anchor is, one blank at least after the text before it.
+QString textLine(const std::vector<Placed> &line, double first, double charWidth)
+{
+    QString out;
+    for (const Placed &p : line) {
+        const int length = static_cast<int>(p.item->text.size());
+        auto column = [&](double mm) { return static_cast<int>(std::lround((mm - first) / charWidth)); };
+        int at = p.anchor == Placed::Right ? column(p.right) - length
+                 : p.anchor == Placed::Centre ? column((p.left + p.right) / 2) - length / 2
+                                              : column(p.left);
+        at = std::max({at, 0, out.isEmpty() ? 0 : static_cast<int>(out.size()) + 1});
+        out += QString(at - out.size(), QLatin1Char(' '));
+        out += p.item->text;
+    }
+    return out;
 }
 
 // Where a line of a page lies: in its headers, among its bands, or in its footer.
@@ -243,11 +317,27 @@ void writeSpreadsheet(const Document &doc, const QString &path)
 
 void writeText(const Document &doc, const QString &path)
 {
+    // A character as wide as the document's texts are on average: a line keeps
+    // about the width it has on paper, and its columns.
+    Placer placer(doc);
+    double textMm = 0, chars = 0;
+    std::vector<std::vector<std::vector<Placed>>> pages;
+    for (const DocPage &p : doc.pages) {
+        pages.emplace_back();
+        for (const PageLine &l : linesOf(p)) {
+            pages.back().push_back(placer.place(l));
+            for (const Placed &t : pages.back().back()) {
+                textMm += t.right - t.left;
+                chars += t.item->text.size();
+            }
+        }
+    }
+    const double charWidth = chars > 0 ? std::clamp(textMm / chars, 1.0, 4.0) : 2.0;
+    const double first = firstColumn(doc);
     QString out;
-    for (int i = 0; i < doc.pageCount(); ++i) {
+    for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) out += QLatin1Char('\f');
-        const QStringList lines = doc.pageLines(i);
-        for (const QString &l : lines) out += l + QLatin1Char('\n');
+        for (const auto &line : pages[i]) out += textLine(line, first, charWidth) + QLatin1Char('\n');
     }
     writeWhole(path, out.toUtf8());
 }
@@ -321,10 +411,33 @@ void writeHtml(const Document &doc, const QString &path)
 
 void writeRtf(const Document &doc, const QString &path)
 {
-    QByteArray r = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern DejaVu Sans Mono;}}\\f0\\fs18\n";
+    // Each line a paragraph with a tab stop where each of its texts is (left,
+    // right or centred as the text is aligned), the page's left margin at the
+    // first column.
+    constexpr double twipsPerMm = 1440 / 25.4;
+    auto twips = [](double mm) { return QByteArray::number(std::max(0LL, std::llround(mm * twipsPerMm))); };
+    const double first = firstColumn(doc);
+    const DocPage sheet = doc.pages.empty() ? DocPage() : doc.pages.front();
+    QByteArray r = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\paperw" + twips(sheet.width) +
+                   "\\paperh" + twips(sheet.height) + "\\margl" + twips(first) + "\\margr" + twips(std::min(10.0, first)) +
+                   "\\margt567\\margb567\n";
+    Placer placer(doc);
     for (int i = 0; i < doc.pageCount(); ++i) {
         if (i > 0) r += "\\page\n";
-        for (const QString &l : doc.pageLines(i)) r += rtfText(l) + "\\par\n";
+        for (const PageLine &l : linesOf(doc.pages[static_cast<size_t>(i)])) {
+            QByteArray stops, texts;
+            for (const Placed &p : placer.place(l)) {
+                const double at = p.anchor == Placed::Right ? p.right : p.anchor == Placed::Centre ? (p.left + p.right) / 2 : p.left;
+                if (p.anchor == Placed::Left && at - first < 0.5 && texts.isEmpty()) {
+                    texts += rtfText(p.item->text);
+                    continue;
+                }
+                stops += p.anchor == Placed::Right ? "\\tqr" : p.anchor == Placed::Centre ? "\\tqc" : "";
+                stops += "\\tx" + twips(at - first);
+                texts += "\\tab " + rtfText(p.item->text);
+            }
+            r += "\\pard\\plain\\f0\\fs18" + stops + ' ' + texts + "\\par\n";
+        }
     }
     r += "}\n";
     writeWhole(path, r);

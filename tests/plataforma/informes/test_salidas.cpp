@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QImage>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,42 @@ TEST(Outputs, PicturesAndDrawingsOnePerPage)
     EXPECT_TRUE(f.readAll().contains("<svg"));
 }
 
+// The SVG drawing keeps its texts as texts, where the page has them (in its
+// pixels of 96 to the inch), so that they can be found and copied; a page of
+// texts holds no outlines.
+TEST(Outputs, SvgWritesTextsAsTexts)
+{
+    const auto doc = sampleDocument();
+    QTemporaryDir dir;
+    const QStringList files = exportDocument(*doc, dir.filePath("p.svg"), ExportFormat::Emf);
+    ASSERT_EQ(files.size(), 1);
+    QFile f(files.front());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray svg = f.readAll();
+    EXPECT_LT(svg.size(), 60 * 1024);
+    QXmlStreamReader x(svg);
+    QMap<QString, QPointF> texts;
+    int paths = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement()) continue;
+        if (x.name() == QLatin1String("path")) ++paths;
+        if (x.name() == QLatin1String("text")) {
+            const QPointF at(x.attributes().value("x").toDouble(), x.attributes().value("y").toDouble());
+            texts.insert(x.readElementText(), at);
+        }
+    }
+    ASSERT_FALSE(x.hasError()) << x.errorString().toStdString();
+    EXPECT_EQ(paths, 0);
+    for (const Item &it : doc->pages.front().items) {
+        if (it.kind != ItemKind::Text) continue;
+        SCOPED_TRACE(it.text.toStdString());
+        ASSERT_TRUE(texts.contains(it.text));
+        EXPECT_NEAR(texts[it.text].x(), it.origin.x() * 96 / 25.4, 0.5);
+        EXPECT_NEAR(texts[it.text].y(), it.origin.y() * 96 / 25.4, 0.5);
+    }
+}
+
 TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts)
 {
     QTemporaryDir dir;
@@ -118,7 +156,7 @@ TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts)
         return f.readAll();
     };
     const QString txt = QString::fromUtf8(read(exportDocument(*doc, dir.filePath("a.txt"), ExportFormat::Text).front()));
-    EXPECT_TRUE(txt.contains("Peñalver Muñoz, José 1.234,50 €"));
+    EXPECT_TRUE(txt.contains(QRegularExpression("Peñalver Muñoz, José +1.234,50 €"))) << txt.toStdString();
     const QString html = QString::fromUtf8(read(exportDocument(*doc, dir.filePath("a.htm"), ExportFormat::Html).front()));
     EXPECT_TRUE(html.contains("Ibáñez &amp; Hijos «Cía»"));
     EXPECT_TRUE(html.contains("<meta charset=\"utf-8\">"));
@@ -130,6 +168,75 @@ TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts)
     ASSERT_EQ(xlsx.size(), 1);
     EXPECT_TRUE(xlsx[0].endsWith("a.xlsx"));
     EXPECT_TRUE(read(xlsx[0]).startsWith("PK"));
+}
+
+// The text and RTF exports keep the columns: each text where the page has it,
+// names from the left, amounts ending where their right-aligned boxes end,
+// titles centred.
+TEST(Outputs, TextAndRtfKeepTheColumns)
+{
+    db::MemoryDataSet t;
+    fillTable(t, "q", {"NOMBRE:s", "IMPORTE:f", "CODIGO:s"},
+              {{"Ana", 5.0, "A-1"}, {"Peñalver Muñoz, José María", 1234567.5, "B-22"}, {"Ibáñez", 99.99, "C-333"}});
+    Report r;
+    Band &title = r.ensureBand(BandKind::Title);
+    Element head = label("Importes por cliente", 0, 0, r.page.printableWidth());
+    head.hAlign = HAlign::Center;
+    title.elements.push_back(head);
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.elements.push_back(field("q", "NOMBRE", 0, 0, 80));
+    Element imp = field("q", "IMPORTE", 90, 0, 40);
+    imp.format = "#,##0.00 €";
+    imp.hAlign = HAlign::Right;
+    d.elements.push_back(imp);
+    d.elements.push_back(field("q", "CODIGO", 140, 0, 30));
+    Bindings b;
+    b.setMain("q", &t);
+    const auto doc = prepare(r, b);
+    QTemporaryDir dir;
+    QFile txtFile(exportDocument(*doc, dir.filePath("c.txt"), ExportFormat::Text).front());
+    ASSERT_TRUE(txtFile.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(txtFile.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    // The title in the middle of the line.
+    const int titleAt = int(lines[0].indexOf("Importes por cliente"));
+    EXPECT_GT(titleAt, 20) << lines[0].toStdString();
+    const QStringList names = {"Ana", "Peñalver Muñoz, José María", "Ibáñez"};
+    const QStringList amounts = {"5,00 €", "1.234.567,50 €", "99,99 €"};
+    const QStringList codes = {"A-1", "B-22", "C-333"};
+    QSet<qsizetype> amountEnds, codeStarts;
+    for (int i = 0; i < 3; ++i) {
+        const QString &l = lines[i + 1];
+        SCOPED_TRACE(l.toStdString());
+        EXPECT_TRUE(l.startsWith(names[i]));
+        const qsizetype a = l.indexOf(amounts[i]);
+        ASSERT_GT(a, names[i].size());
+        amountEnds.insert(a + amounts[i].size());
+        codeStarts.insert(l.indexOf(codes[i]));
+        EXPECT_GT(l.indexOf(codes[i]), a + amounts[i].size());
+    }
+    EXPECT_EQ(amountEnds.size(), 1);  // the amounts end in one column
+    EXPECT_EQ(codeStarts.size(), 1);  // the codes start in one column
+
+    QFile rtfFile(exportDocument(*doc, dir.filePath("c.rtf"), ExportFormat::Rtf).front());
+    ASSERT_TRUE(rtfFile.open(QIODevice::ReadOnly));
+    const QString rtf = QString::fromLatin1(rtfFile.readAll());
+    // Each row: the name at the margin, a right tab for the amount, a left tab for the code.
+    const QRegularExpression row("\\\\pard\\\\plain\\\\f0\\\\fs18\\\\tqr\\\\tx(\\d+)\\\\tx(\\d+) (.+?)\\\\tab (.+?)\\\\tab (.+?)\\\\par\n");
+    QSet<QString> rightTabs, leftTabs;
+    int rows = 0;
+    for (auto m = row.globalMatch(rtf); m.hasNext();) {
+        const auto one = m.next();
+        rightTabs.insert(one.captured(1));
+        leftTabs.insert(one.captured(2));
+        EXPECT_TRUE(one.captured(5).startsWith(codes[rows])) << one.captured(0).toStdString();
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3) << rtf.toStdString();
+    EXPECT_EQ(rightTabs.size(), 1);
+    EXPECT_EQ(leftTabs.size(), 1);
+    EXPECT_GT(rightTabs.values().value(0).toInt(), 90 * 1440 / 25.4);  // the amount's box ends past 90 mm
+    EXPECT_TRUE(rtf.contains("\\tqc\\tx")) << "el título centrado";
 }
 
 // Two pages of a listing, each with its page header; the workbook holds the
