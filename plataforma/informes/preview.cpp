@@ -395,11 +395,9 @@ void PreviewWindow::printClicked()
         PrintOptions o;
         o.printer = options_.printer;
         o.copies = options_.copies;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        printDocument(*doc_, o);
-        QApplication::restoreOverrideCursor();
+        const std::shared_ptr<const Document> doc = doc_;
+        runBusy(QStringLiteral("Imprimiendo el informe..."), [&] { printDocument(*doc, o); });
     } catch (const Error &e) {
-        QApplication::restoreOverrideCursor();
         showFailure(QStringLiteral("Imprimir"), e.message());
     }
 }
