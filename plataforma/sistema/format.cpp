@@ -286,22 +286,28 @@ QString render(const Spec &spec, const Decimal &d, bool minus)
     return QString(out.constData(), out.size());
 }
 
-// A mask's sections, parsed. Masks are few and values many: each mask is parsed
-// once (per thread) and kept.
+// Masks are few and values many: each mask is parsed once (per thread) and kept.
+template <class Parsed>
+const Parsed &parsedOnce(const QString &mask, Parsed (*parse)(const QString &))
+{
+    thread_local QHash<QString, Parsed> masks;
+    const auto known = masks.constFind(mask);
+    if (known != masks.constEnd())
+        return *known;
+    if (masks.size() >= 256)
+        masks.clear();
+    return *masks.insert(mask, parse(mask));
+}
+
+// A number mask's sections, parsed.
 struct NumberMask {
     Spec positive, negative, zero;
     bool hasNegative = false;
     bool hasZero = false;
 };
 
-const NumberMask &numberMask(const QString &mask)
+NumberMask parseNumberMask(const QString &mask)
 {
-    thread_local QHash<QString, NumberMask> masks;
-    const auto known = masks.constFind(mask);
-    if (known != masks.constEnd())
-        return *known;
-    if (masks.size() >= 256)
-        masks.clear();
     const QStringList sections = splitSections(mask);
     NumberMask m;
     m.hasNegative = sections.size() > 1 && !sections[1].isEmpty();
@@ -311,7 +317,7 @@ const NumberMask &numberMask(const QString &mask)
         m.negative = parseSection(sections[1]);
     if (m.hasZero)
         m.zero = parseSection(sections[2]);
-    return *masks.insert(mask, std::move(m));
+    return m;
 }
 
 QString generalFormat(double value)
@@ -355,7 +361,7 @@ int run(const QString &mask, int i, QChar c)
     return n;
 }
 
-// A date mask as the parts it writes, parsed once (per thread) and kept.
+// A date mask as the parts it writes.
 struct DatePart {
     enum Kind {
         Text, Day1, Day2, DayShort, DayLong, DayDate, DayWords, Month1, Month2, MonthShort, MonthLong,
@@ -452,16 +458,6 @@ DateMask parseDateMask(const QString &mask)
     return m;
 }
 
-const DateMask &dateMask(const QString &mask)
-{
-    thread_local QHash<QString, DateMask> masks;
-    const auto known = masks.constFind(mask);
-    if (known != masks.constEnd())
-        return *known;
-    if (masks.size() >= 256)
-        masks.clear();
-    return *masks.insert(mask, parseDateMask(mask));
-}
 
 }  // namespace
 
@@ -474,7 +470,7 @@ QString formatFloat(const QString &mask, double value)
     if (mask.isEmpty())
         return generalFormat(value);
 
-    const NumberMask &m = numberMask(mask);
+    const NumberMask &m = parsedOnce(mask, parseNumberMask);
     const Spec &zero = m.hasZero ? m.zero : m.positive;
     if (value == 0)
         return render(zero, Decimal{}, false);
@@ -513,7 +509,7 @@ QString formatDateTime(const QString &mask, const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
         return QString();
-    const DateMask &m = dateMask(mask);
+    const DateMask &m = parsedOnce(mask, parseDateMask);
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
     int year = 0, month = 0, day = 0;

@@ -60,6 +60,14 @@ Element expression(const QString &expr, double x, double y, double w, double h)
     return e;
 }
 
+Element amount(const QString &dataSet, const QString &name, double x, double y, double w, double h)
+{
+    Element e = field(dataSet, name, x, y, w, h);
+    e.format = QStringLiteral("#,##0.00 €");
+    e.hAlign = HAlign::Right;
+    return e;
+}
+
 bool havePdfToText()
 {
     return !QStandardPaths::findExecutable("pdftotext").isEmpty();

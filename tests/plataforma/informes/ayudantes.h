@@ -27,6 +27,8 @@ void fillTable(db::MemoryDataSet &t, const QString &name, const QStringList &col
 Element label(const QString &text, double x, double y, double w = 40, double h = 5);
 Element field(const QString &dataSet, const QString &name, double x, double y, double w = 40, double h = 5);
 Element expression(const QString &expr, double x, double y, double w = 40, double h = 5);
+// A field of amounts: "#,##0.00 €", right-aligned.
+Element amount(const QString &dataSet, const QString &name, double x, double y, double w = 30, double h = 5);
 
 // pdftotext's text of a PDF (layout kept); empty when the program is missing.
 QString pdfText(const QString &pdfPath);

@@ -185,10 +185,7 @@ TEST(Outputs, TextAndRtfKeepTheColumns)
     title.elements.push_back(head);
     Band &d = r.ensureBand(BandKind::Detail);
     d.elements.push_back(field("q", "NOMBRE", 0, 0, 80));
-    Element imp = field("q", "IMPORTE", 90, 0, 40);
-    imp.format = "#,##0.00 €";
-    imp.hAlign = HAlign::Right;
-    d.elements.push_back(imp);
+    d.elements.push_back(amount("q", "IMPORTE", 90, 0, 40));
     d.elements.push_back(field("q", "CODIGO", 140, 0, 30));
     Bindings b;
     b.setMain("q", &t);
@@ -300,10 +297,7 @@ TEST(Outputs, SpreadsheetOfAListingOverPages)
     d.height = 5;
     d.elements.push_back(field("q", "NOMBRE", 0, 0, 30));
     d.elements.push_back(field("q", "ANIO", 30, 0, 20));
-    Element imp = field("q", "IMPORTE", 70, 0, 30);
-    imp.format = "#,##0.00 €";
-    imp.hAlign = HAlign::Right;
-    d.elements.push_back(imp);
+    d.elements.push_back(amount("q", "IMPORTE", 70, 0, 30));
     d.elements.push_back(field("q", "FECHA", 110, 0, 30));
     Band &f = r.ensureBand(BandKind::PageFooter);
     f.height = 8;
