@@ -65,7 +65,7 @@ public:
     int addImage(const QImage &image);
 
     // The texts of a page in reading order: items on one line (by baseline) are
-    // joined with a blank, left to right; one line a row. For tests and the text export.
+    // joined with a blank, left to right; one line a row. For tests.
     QStringList pageLines(int page) const;
     // Every text item of a page, in the order placed.
     QStringList pageTexts(int page) const;

@@ -583,18 +583,20 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHe
     // A text of one line that fits (most) is placed as it is, with the width measured once.
     const double boxWidth = std::max(0.1, box.width());
     double oneWidth = -1;
-    QStringList lines;
+    bool oneLine = false;
+    QStringList lines;  // when broken
     if (!text.isEmpty()) {
-        if (m.fitsOneLine(text, boxWidth, &oneWidth)) lines.append(text);
-        else oneWidth = -1, lines = m.breakLines(text, boxWidth, e.wordWrap || e.kind == ElementKind::Memo);
+        oneLine = m.fitsOneLine(text, boxWidth, &oneWidth);
+        if (!oneLine) lines = m.breakLines(text, boxWidth, e.wordWrap || e.kind == ElementKind::Memo);
     }
     const double lh = m.lineSpacing();
     double height = e.rect.height();
+    qsizetype count = oneLine ? 1 : lines.size();
     if (e.stretch) {
-        height = std::max(height, lines.size() * lh + 2 * pad);
-    } else if (lines.size() > 1) {
+        height = std::max(height, count * lh + 2 * pad);
+    } else if (count > 1) {
         const int fit = std::max(1, static_cast<int>(std::floor((box.height() + 0.01) / lh)));
-        if (lines.size() > fit) lines = lines.mid(0, fit);
+        count = std::min<qsizetype>(count, fit);
     }
     const QRectF full(e.rect.left(), e.rect.top(), e.rect.width(), height);
     if (e.background.isValid() && e.background.alpha() > 0) {
@@ -604,17 +606,18 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHe
         bg.fill = e.background.rgba();
         o.items.push_back(bg);
     }
-    const double textHeight = lines.size() * lh;
+    const double textHeight = count * lh;
     const QRectF inner = full.adjusted(pad, pad, -pad, -pad);
     double y = inner.top();
     if (e.vAlign == VAlign::Center) y += (inner.height() - textHeight) / 2;
     else if (e.vAlign == VAlign::Bottom) y += inner.height() - textHeight;
     const QRgb color = e.color.isValid() ? e.color.rgba() : 0xff000000;
-    for (const QString &line : lines) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &line = oneLine ? text : lines[i];
         if (!line.isEmpty()) {
             double x = inner.left();
             if (e.hAlign != HAlign::Left) {
-                const double w = oneWidth >= 0 ? oneWidth : m.width(line);
+                const double w = oneLine ? oneWidth : m.width(line);
                 x += e.hAlign == HAlign::Right ? inner.width() - w : (inner.width() - w) / 2;
             }
             Item it;

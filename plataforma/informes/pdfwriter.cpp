@@ -10,9 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rpt {
@@ -210,6 +214,88 @@ public:
 private:
     z_stream z_{};
     bool ok_ = false;
+};
+
+// The pages' content streams are packed on a thread of their own while the
+// next pages are written: packing them is a third of the time of writing them.
+class PagePacker {
+public:
+    explicit PagePacker(size_t pages) : packed_(pages), thread_([this] { work(); }) {}
+    ~PagePacker() { stop(); }
+    PagePacker(const PagePacker &) = delete;
+    PagePacker &operator=(const PagePacker &) = delete;
+
+    // An empty buffer for the next page: one given back once packed, or a new one.
+    Bytes take()
+    {
+        std::unique_lock lock(mutex_);
+        // A few pages at most wait to be packed.
+        room_.wait(lock, [this] { return queue_.size() < kWaiting; });
+        if (spare_.empty()) return Bytes();
+        Bytes b = std::move(spare_.back());
+        spare_.pop_back();
+        b.clear();
+        return b;
+    }
+    void add(size_t page, Bytes &&content)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back({page, std::move(content)});
+        }
+        ready_.notify_one();
+    }
+    // Waits for every page added; false when zlib failed.
+    bool finish()
+    {
+        stop();
+        return !failed_;
+    }
+    const QByteArray &packed(size_t page) const { return packed_[page]; }
+
+private:
+    static constexpr size_t kWaiting = 4;
+    struct Job {
+        size_t page = 0;
+        Bytes content;
+    };
+
+    void work()
+    {
+        Deflater deflater;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !queue_.empty() || closing_; });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            room_.notify_one();
+            const bool ok = deflater.compress(job.content, packed_[job.page]);
+            std::lock_guard lock(mutex_);
+            if (!ok) failed_ = true;
+            spare_.push_back(std::move(job.content));
+        }
+    }
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        ready_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::vector<QByteArray> packed_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<Job> queue_;
+    std::vector<Bytes> spare_;
+    bool closing_ = false, failed_ = false;
+    std::thread thread_;  // last: it starts once the rest is there
 };
 
 QByteArray streamObject(const QByteArray &dict, const QByteArray &data)
@@ -891,22 +977,31 @@ std::optional<QByteArray> directPdf(const Document &doc)
         imageObjectsAt[i] = file.reserve(imageObjectCount(doc.images[i]));
 
     // The pages, each with its content stream.
-    QByteArray kids, packed;
-    Bytes content;
-    for (const DocPage &page : doc.pages) {
-        content.clear();
-        PageWriter writer(faces, faceOf, imageUsed, doc, page);
-        if (!writer.write(page.items, content) || !deflater.compress(content, packed)) return std::nullopt;
-        const int pageObject = file.reserve(2);
-        QByteArray p("<< /Type /Page /Parent " + QByteArray::number(tree) + " 0 R /MediaBox [0 0 ");
-        putNumber(p, page.width * kPointsPerMm);
-        p += ' ';
-        putNumber(p, page.height * kPointsPerMm);
-        p += "] /Resources " + QByteArray::number(resources) + " 0 R /Contents " + QByteArray::number(pageObject + 1) +
-             " 0 R >>";
-        file.object(pageObject, p);
-        file.object(pageObject + 1, streamObject("/Filter /FlateDecode", packed));
-        kids += QByteArray::number(pageObject) + " 0 R ";
+    QByteArray kids;
+    std::vector<std::pair<int, QByteArray>> pageObjects;
+    {
+        PagePacker packer(doc.pages.size());
+        for (size_t i = 0; i < doc.pages.size(); ++i) {
+            const DocPage &page = doc.pages[i];
+            Bytes content = packer.take();
+            PageWriter writer(faces, faceOf, imageUsed, doc, page);
+            if (!writer.write(page.items, content)) return std::nullopt;
+            packer.add(i, std::move(content));
+            const int pageObject = file.reserve(2);
+            QByteArray p("<< /Type /Page /Parent " + QByteArray::number(tree) + " 0 R /MediaBox [0 0 ");
+            putNumber(p, page.width * kPointsPerMm);
+            p += ' ';
+            putNumber(p, page.height * kPointsPerMm);
+            p += "] /Resources " + QByteArray::number(resources) + " 0 R /Contents " + QByteArray::number(pageObject + 1) +
+                 " 0 R >>";
+            pageObjects.emplace_back(pageObject, std::move(p));
+            kids += QByteArray::number(pageObject) + " 0 R ";
+        }
+        if (!packer.finish()) return std::nullopt;
+        for (size_t i = 0; i < pageObjects.size(); ++i) {
+            file.object(pageObjects[i].first, pageObjects[i].second);
+            file.object(pageObjects[i].first + 1, streamObject("/Filter /FlateDecode", packer.packed(i)));
+        }
     }
 
     // What the pages refer to: fonts, pictures, the page tree.

@@ -36,7 +36,7 @@ TextMetrics::TextMetrics(const Font &font)
     line_ = fm_->lineSpacing() * kPxToMm;
 }
 
-double TextMetrics::advance(QChar c) const
+inline double TextMetrics::advance(QChar c) const
 {
     const ushort u = c.unicode();
     if (u < kCachedChars) {
@@ -52,9 +52,15 @@ double TextMetrics::width(const QString &text) const
     // Kerning is off, so a line is the sum of its characters' advances; pairs of
     // surrogates and combining marks are measured with the whole line instead.
     double w = 0;
+    const float *known = advances_.data();
     for (QChar c : text) {
+        const ushort u = c.unicode();
         // No mark nor surrogate comes before U+0300.
-        if (c.unicode() >= 0x300 && (c.isSurrogate() || c.isMark())) return fm_->horizontalAdvance(text) * kPxToMm;
+        if (u < 0x300 && known[u] >= 0) {
+            w += known[u];
+            continue;
+        }
+        if (c.isSurrogate() || c.isMark()) return fm_->horizontalAdvance(text) * kPxToMm;
         w += advance(c);
     }
     return w;
