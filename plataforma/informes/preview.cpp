@@ -488,7 +488,9 @@ void PreviewWindow::loadClicked()
     const FileChoice c = askFile(this, QStringLiteral("Cargar Informe"), {exportFormats().front().description}, 0, {}, false);
     if (c.path.isEmpty()) return;
     try {
-        replaceDocument(Document::load(c.path));
+        std::shared_ptr<Document> loaded;
+        runBusy(QStringLiteral("Cargando el informe..."), [&] { loaded = Document::load(c.path); });
+        replaceDocument(std::move(loaded));
     } catch (const Error &e) {
         showFailure(QStringLiteral("Cargar Informe"), e.message());
     }

@@ -303,6 +303,18 @@ TEST_F(Preview, SavingALongDocumentKeepsTheWindowAnswering)
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
     EXPECT_TRUE(pdf.contains("/Count 2500"));
+    // Our own prepared file, saved and loaded back ("Cargar"), the same way.
+    const QString qrp = home_.filePath("largo.QRP");
+    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(qrp), ui::ScriptedAnswer::typed(qrp)});
+    meter.takeLongest();
+    w->saveClicked();
+    EXPECT_LE(meter.takeLongest(), 250) << "al guardar el informe preparado";
+    ASSERT_TRUE(QFile::exists(qrp));
+    w->lastPage();
+    w->loadClicked();
+    EXPECT_LE(meter.takeLongest(), 250) << "al cargarlo";
+    EXPECT_EQ(w->document().pageCount(), 2500);
+    EXPECT_EQ(w->currentPage(), 0);
     // A failure off the thread is told on it, as before.
     ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(home_.filePath("no/existe/x.pdf")), ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
