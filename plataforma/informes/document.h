@@ -41,6 +41,7 @@ struct Item {
     double radius = 0;        // rounded rectangles
     int image = -1;           // image: index into Document::images
     ImageScale scale = ImageScale::Fit;
+    double from = 0;          // rich text: where the part shown starts in it, mm (one going on over pages)
 };
 
 struct DocPage {

@@ -924,10 +924,11 @@ bool Run::placeFull(CBand *cb)
 
 namespace {
 
-// What a page cannot cut: a line of text, a picture, a rich text.
+// What a page cannot cut: a line of text, a picture. A rich text is cut
+// between its lines.
 bool whole(const Item &it)
 {
-    return it.kind == ItemKind::Text || it.kind == ItemKind::Image || it.kind == ItemKind::RichText;
+    return it.kind == ItemKind::Text || it.kind == ItemKind::Image;
 }
 
 // The part [from, to) of a band's items, moved up by from: whole items by where
@@ -951,6 +952,15 @@ std::vector<Item> slice(const std::vector<Item> &items, double from, double to, 
         if (bottom < top - eps || (r.height() > eps && bottom <= top + eps) || (r.height() <= eps && !last && r.top() >= to - eps))
             continue;
         Item c = it;
+        if (it.kind == ItemKind::RichText) {
+            // The part of it from where this page's part starts.
+            c.from = it.from + (top - r.top());
+            c.rect.setTop(top);
+            c.rect.setBottom(bottom);
+            c.rect.translate(up);
+            out.push_back(std::move(c));
+            continue;
+        }
         if (it.kind == ItemKind::Line) {
             // A line goes on over the break: each page draws its stretch.
             const QPointF a = it.origin, b = it.end;
@@ -1004,15 +1014,24 @@ void Run::placeOverPages(CBand &cb, Out &o)
             flow_.fresh = false;
             return;
         }
-        // The break goes above the first whole item that would not fit.
+        // The break goes above the first whole item that would not fit, and
+        // between two lines of a rich text.
         double cut = from + room;
         for (bool moved = true; moved;) {
             moved = false;
             for (const Item &it : o.items) {
-                if (!whole(it)) continue;
                 const QRectF r = it.rect.normalized();
-                if (r.top() > from + eps && r.top() < cut - eps && r.bottom() > cut + eps) {
-                    cut = r.top();
+                if (r.top() >= cut - eps || r.bottom() <= cut + eps) continue;
+                double at = cut;
+                if (whole(it)) {
+                    if (r.top() > from + eps) at = r.top();
+                } else if (it.kind == ItemKind::RichText) {
+                    const double start = std::max(from, r.top()) - r.top() + it.from;
+                    const double line = richTextBreak(it.text, r.width(), start, cut - r.top() + it.from);
+                    at = line > start + eps ? r.top() + line - it.from : (r.top() > from + eps ? r.top() : cut);
+                }
+                if (at < cut - eps) {
+                    cut = at;
                     moved = true;
                 }
             }

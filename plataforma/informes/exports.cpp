@@ -1,6 +1,7 @@
 // Text, HTML, RTF and spreadsheet exports of a prepared document, and the
 // table of export formats.
 #include "plataforma/informes/output.h"
+#include "plataforma/informes/richtext.h"
 #include "plataforma/informes/textmetrics.h"
 #include "plataforma/sistema/savefile.h"
 
@@ -397,10 +398,21 @@ void writeHtml(const Document &doc, const QString &path)
                               QString::fromLatin1(png.toBase64()));
                 break;
             }
-            case ItemKind::RichText:
-                h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;white-space:normal\">%4</div>\n")
-                         .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), it.text);
+            case ItemKind::RichText: {
+                const QString body = QStringLiteral("<div style=\"left:%1;top:%2;width:%3;white-space:normal\">%4</div>\n");
+                // A part of a rich text that goes on over pages shows its own lines only.
+                const double offset = it.from;
+                if (offset <= 0 && richTextHeight(it.text, it.rect.width()) <= it.rect.height() + 0.5) {
+                    h += body.arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), it.text);
+                    break;
+                }
+                h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;overflow:hidden\">\n")
+                         .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), mm(it.rect.height()));
+                h += QStringLiteral("<div style=\"position:absolute;left:0;top:%1;width:%2;white-space:normal\">%3</div>\n")
+                         .arg(mm(-offset), mm(it.rect.width()), it.text);
+                h += QStringLiteral("</div>\n");
                 break;
+            }
             }
         }
         h += QStringLiteral("</div>\n");

@@ -256,7 +256,7 @@ void paintPage(QPainter &p, const Document &doc, int page, double dpiX, double d
             break;
         }
         case ItemKind::RichText:
-            drawRichText(p, it.text, it.rect, sx);
+            drawRichText(p, it.text, it.rect, sx, it.from);
             currentFont = -1;
             penSet = false;
             break;

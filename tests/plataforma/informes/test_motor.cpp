@@ -1,6 +1,7 @@
 // The engine: rows, groups, sums, labels in columns, sub-details, pages.
 #include "ayudantes.h"
 #include "plataforma/informes/engine.h"
+#include "plataforma/informes/richtext.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,64 @@ TEST(Engine, BandTallerThanAPageGoesOnOverThePages)
     const auto below = doc->findText(1, "abajo");
     ASSERT_EQ(below.size(), 1u);
     EXPECT_LE(below[0]->rect.bottom(), 90 + 1e-6);
+}
+
+// A growing rich text taller than a page goes on over the pages too: each page
+// shows the next part of it, broken between two of its lines, one part after
+// the other with nothing left out.
+TEST(Engine, RichTextTallerThanAPageGoesOnOverThePages)
+{
+    QStringList paragraphs;
+    for (int i = 1; i <= 300; ++i) paragraphs << QStringLiteral("Párrafo %1 de la nota larga del contrato.").arg(i, 3, 10, QLatin1Char('0'));
+    Report r;
+    Band &h = r.ensureBand(BandKind::PageHeader);
+    h.height = 8;
+    h.elements.push_back(label("Cabecera", 0, 0, 80));
+    Band &s = r.ensureBand(BandKind::Summary);
+    s.height = 10;
+    s.elements.push_back(label("Antes de la nota", 0, 0, 80));
+    Element rich;
+    rich.kind = ElementKind::RichText;
+    rich.text = paragraphs.join('\n');
+    rich.rect = QRectF(0, 6, 120, 4);
+    rich.stretch = true;
+    s.elements.push_back(rich);
+    Band &f = r.ensureBand(BandKind::PageFooter);
+    f.height = 10;
+    f.elements.push_back(footerPages(r.page.printableWidth()));
+    const auto doc = prepare(r, Bindings());
+    const int n = doc->pageCount();
+    ASSERT_GE(n, 3);
+    const double bodyBottom = r.page.height - r.page.marginBottom - f.height;
+    std::vector<const Item *> parts;
+    for (int pg = 0; pg < n; ++pg) {
+        EXPECT_EQ(doc->findText(pg, QString("Página %1 de %2").arg(pg + 1).arg(n)).size(), 1u);
+        for (const Item &it : doc->pages[size_t(pg)].items) {
+            if (it.kind != ItemKind::RichText) continue;
+            EXPECT_LE(it.rect.bottom(), bodyBottom + 1e-6) << "página " << pg + 1;
+            EXPECT_GE(it.rect.top(), r.page.marginTop + h.height - 1e-6) << "página " << pg + 1;
+            parts.push_back(&it);
+        }
+    }
+    ASSERT_EQ(int(parts.size()), n);
+    const QString html = parts.front()->text;
+    const double whole = richTextHeight(html, 120);
+    double shown = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Each part starts where the one before ended, at the end of a line.
+        EXPECT_NEAR(parts[i]->from, shown, 1e-6);
+        if (i > 0) {
+            EXPECT_NEAR(richTextBreak(html, 120, 0, shown), shown, 1e-6);
+        }
+        shown += parts[i]->rect.height();
+    }
+    EXPECT_NEAR(shown, whole, 1e-3);
+    // The prepared file keeps where each part starts.
+    const auto back = Document::fromBytes(doc->toBytes());
+    for (int pg = 0; pg < n; ++pg)
+        for (size_t k = 0; k < back->pages[size_t(pg)].items.size(); ++k)
+            EXPECT_EQ(back->pages[size_t(pg)].items[k].from, doc->pages[size_t(pg)].items[k].from);
 }
 
 TEST(Engine, FieldsShowTheirDisplayTextAndRepeatsAreSuppressed)
