@@ -118,10 +118,17 @@ TEST_F(GuionAnalitica, ClientesVistaGuardadaRecargadaYExportadaYConceptos) {
         "menu Informes Predefinidos/Mis Favoritos/Por localidad",
         "valor LabelFiltradoPor",
         "menu Exportar/Excel",
+        // The entry for the older format says what it writes; a name typed as
+        // ".xls" is written as ".xlsx".
+        "menu Exportar/Excel 97-2003 (se guarda como .xlsx)",
         "captura " + art + "/AnaliticaClientesVista.png",
         "salir",
     };
-    ASSERT_EQ(analitica(6040, guion2, {"text:" + home() + "/clientes"}, &salida, &errores), 0) << errores.toStdString();
+    ASSERT_EQ(analitica(6040, guion2, {"text:" + home() + "/clientes", "text:" + home() + "/clientes97.xls"}, &salida, &errores), 0)
+        << errores.toStdString();
+    EXPECT_TRUE(xlsxtest::Libro(home() + "/clientes97.xlsx").valido());
+    EXPECT_FALSE(QFile::exists(home() + "/clientes97.xls.xlsx"));
+    EXPECT_FALSE(QFile::exists(home() + "/clientes97.xls"));
     EXPECT_FALSE(errores.contains("TARVO_UI_SCRIPT")) << errores.toStdString();
     const QString conLocalidad =
         QStringLiteral("La Cantidad Línea, Importe Línea por Localidad Cliente filtrado por: Nombre Cliente, Periodo");
