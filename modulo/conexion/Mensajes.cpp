@@ -6,6 +6,8 @@
 #include "modulo/conexion/DialogoPeticionDatos.h"
 #include "modulo/conexion/EntradaDatos.h"
 #include "modulo/conexion/VariosRutinas.h"
+#include "plataforma/datos/dataset.h"
+#include "plataforma/datos/refusals.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/programlog.h"
 #include "plataforma/ui/dialogservice.h"
@@ -157,8 +159,11 @@ void pitar()
 
 QString textoExcepcion(const std::exception &E)
 {
-    if (const auto *db = dynamic_cast<const fb::Error *>(&E))
-        return db->message();
+    if (const auto *db = dynamic_cast<const fb::Error *>(&E)) {
+        // The engine's refusals in Spanish; the engine's own words are in the log.
+        const QString rechazo = db::refusalText(*db);
+        return rechazo.isEmpty() ? db->message() : rechazo;
+    }
     return QString::fromUtf8(E.what());
 }
 
@@ -227,6 +232,20 @@ bool esAbortoSilencioso(std::exception_ptr E)
         if (E)
             std::rethrow_exception(E);
     } catch (const ui::SilentAbort &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+bool esErrorBaseDatos(std::exception_ptr E)
+{
+    try {
+        if (E)
+            std::rethrow_exception(E);
+    } catch (const fb::Error &) {
+        return true;
+    } catch (const db::Error &) {
         return true;
     } catch (...) {
     }
@@ -377,6 +396,26 @@ bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, cons
     return ConfirmarProcesoBotones(Titulo, Mensaje, TextoAceptar, TextoCancelar, Icono);
 }
 
+Answer PreguntarSiNoCancelar(const QString &Titulo, const QString &Texto, const QStringList &Textos)
+{
+    DialogRequest r;
+    r.kind = DialogKind::Confirmation;
+    r.title = Titulo;
+    r.text = Texto;
+    r.buttons = {Answer::Yes, Answer::No, Answer::Cancel};
+    r.buttonTexts = Textos.isEmpty() ? QStringList{QStringLiteral("&Sí"), QStringLiteral("&No"), kCancelar} : Textos;
+    r.defaultButton = Answer::Cancel;
+    r.icon = ui::DialogIcon::Question;
+    // The confirmation dialog of the processes has two buttons: three go to the standard box.
+    r.present = ui::DialogService::standardPresenter;
+    try {
+        const Answer a = ui::DialogService::instance().show(r).answer;
+        return a == Answer::Yes || a == Answer::No ? a : Answer::Cancel;
+    } catch (const ui::DialogFailure &) {
+        return Answer::Cancel;  // no answer is no consent to lose an edit
+    }
+}
+
 bool PedirTexto(const QString &Titulo, const QString &Mensaje, QString &Texto)
 {
     Texto.clear();
@@ -466,6 +505,14 @@ void InstalarDialogos()
         };
     }
     qv::InstalarServicios(std::move(servicios));
+    // A database error that reaches a handler's last net is told as the windows tell
+    // theirs ("Aviso", the refusal in Spanish), not as an unknown failure.
+    ui::setExceptionReporter([](std::exception_ptr e) {
+        if (!esErrorBaseDatos(e))
+            return false;
+        qv::InformarErrorBaseDatos(e);
+        return true;
+    });
     // The fields of the qv datasets show the text their display records ask for.
     qv::InstalarTextoCampo([](db::Field &f, QString &t, bool d) { TextoCampo(f, t, d); });
     InstalarRegistroErrores();

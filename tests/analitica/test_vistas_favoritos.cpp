@@ -277,12 +277,16 @@ TEST_F(VistasFavoritosTest, UnaVistaEditadaNoPisaLoQueOtroUsuarioCambio) {
     t.post();
     EXPECT_EQ(valor(QStringLiteral("SELECT NOMBREMENU") + fila).toString(), QStringLiteral("Nuestra"));
     EXPECT_EQ(valor(QStringLiteral("SELECT LONGITUD") + fila).toInt(), 77);
-    // The same column: refused, and the record is read again.
+    // The same column: refused, and the record under the edit is read again.
     otro->executeImmediate(QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = 'Suya' WHERE IDESTADCLIMES = %1").arg(id));
     t.edit();
     t.fieldByName(QStringLiteral("NOMBREMENU")).setValue(QStringLiteral("Otra nuestra"));
     EXPECT_THROW(t.post(), db::RecordChangedError);
     EXPECT_EQ(valor(QStringLiteral("SELECT NOMBREMENU") + fila).toString(), QStringLiteral("Suya"));
+    // What was typed stays in edit until the user gives it up.
+    EXPECT_TRUE(t.isEditing());
+    EXPECT_EQ(t.fieldByName(QStringLiteral("NOMBREMENU")).asString(), QStringLiteral("Otra nuestra"));
+    t.cancel();
     ASSERT_TRUE(t.locate(QStringLiteral("IDESTADCLIMES"), id));
     EXPECT_EQ(t.fieldByName(QStringLiteral("NOMBREMENU")).asString(), QStringLiteral("Suya"));
     otro->detach();
