@@ -406,8 +406,6 @@ Answer PreguntarSiNoCancelar(const QString &Titulo, const QString &Texto, const 
     r.buttonTexts = Textos.isEmpty() ? QStringList{QStringLiteral("&Sí"), QStringLiteral("&No"), kCancelar} : Textos;
     r.defaultButton = Answer::Cancel;
     r.icon = ui::DialogIcon::Question;
-    // The confirmation dialog of the processes has two buttons: three go to the standard box.
-    r.present = ui::DialogService::standardPresenter;
     try {
         const Answer a = ui::DialogService::instance().show(r).answer;
         return a == Answer::Yes || a == Answer::No ? a : Answer::Cancel;
@@ -479,7 +477,12 @@ void InstalarDialogos()
                 break;  // the password dialog is shown by its own routine
             return presentarPeticion(r);
         case DialogKind::Confirmation:
-            return presentarConfirmacion(r);
+            // The confirmation dialog of the processes has OK and Cancel; other answers
+            // ("Sí", "No", "Cancelar") go to the standard box, which offers them all.
+            if (std::all_of(r.buttons.begin(), r.buttons.end(),
+                            [](Answer a) { return a == Answer::OK || a == Answer::Cancel; }))
+                return presentarConfirmacion(r);
+            break;
         case DialogKind::Message:
         case DialogKind::Notice:
         case DialogKind::Custom:

@@ -9,7 +9,7 @@
 #include "tests/modulo/contratos/contratos_prueba.h"
 
 #include <QFile>
-#include <QTest>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,13 @@ protected:
         TqvDBEdit *e = w->Cabecera->qvDBEditNombreContrato;
         e->setFocus();
         e->selectAll();
-        QTest::keyClicks(e, texto);
+        // Each character as a key of its own, also those no key of the keyboard names.
+        for (const QChar ch : texto) {
+            QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(e, &pulsada);
+            QKeyEvent soltada(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(e, &soltada);
+        }
         QApplication::processEvents();
     }
     QString nombreGuardado(const QString &codigo) {
@@ -83,7 +89,7 @@ TEST_F(GuardadoContratoTest, UnaGrabacionQueFallaLoDiceYConservaLoTecleado) {
         const QStringList a = avisos();
         ASSERT_EQ(a.size(), 1) << a.join('\n').toStdString();
         EXPECT_TRUE(a[0].startsWith(QStringLiteral("Aviso | "))) << a[0].toStdString();
-        EXPECT_TRUE(a[0].contains(QLatin1String(c.aviso))) << a[0].toStdString();
+        EXPECT_TRUE(a[0].contains(QString::fromUtf8(c.aviso))) << a[0].toStdString();
         // Still in edit, with what B typed, on the screen and in the record.
         EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Edit);
         EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
