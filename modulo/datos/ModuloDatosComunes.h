@@ -375,7 +375,8 @@ public:
     // Posts a dataset being edited; a failure is reported, the edit is kept and
     // the current action ends with the silent abort.
     static void GrabarConservando(db::DataSet &DataSet);
-    // The shared database-error report without its silent abort.
+    // The shared database-error report without its silent abort (a silent abort
+    // handed in has been told already and is not reported).
     static void InformarSinAbortar(std::exception_ptr Error);
 
 private:

@@ -280,10 +280,10 @@ TEST_F(TraspasoContratos, UnUltimoValorVacioEsUnValorVacio)
     EXPECT_FALSE(existe(QStringLiteral("ErrorContratos.Log"))) << log("ErrorContratos.Log").join('\n').toStdString();
     EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")),
               QStringList{QStringLiteral("Línea 4: Faltan valores en el registro: se esperaba el valor 5 y hay 4")});
-    // The contracts without payment form have none; the rest of them is stored.
+    // The contracts without a payment form code are stored whole, as one whose code is not found.
     EXPECT_EQ(consultar(QStringLiteral("SELECT C.CODIGO, F.TOTALALBARAN FROM CONTRATOSCABECERA C JOIN CONTRATOSFICHA F "
                                        "ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900 "
-                                       "AND (C.CODIGO = '501' OR F.IDFORMAPAGO IS NULL) ORDER BY 1")),
+                                       "ORDER BY 1")),
               (QList<QVector<QVariant>>{{QVariant("501"), QVariant(1500.5)},
                                         {QVariant("502"), QVariant(1500.5)},
                                         {QVariant("503"), QVariant(1500.5)}}));
