@@ -205,4 +205,31 @@ TEST_F(GuionAnalitica, UnaDemoNuevaMuestraLosConceptosSinRecargarLosHechos) {
     EXPECT_EQ(valorDe(salida, "LabelTotalRegistros"), QStringLiteral("Total Registros:  %1").arg(hechos));
 }
 
+// A view title the database's code page cannot hold, in the program itself: the
+// notice names the character and no row of the view is stored.
+TEST_F(GuionAnalitica, UnaVistaConUnCaracterQueLaBaseNoAdmiteSeRechazaConSuNombre) {
+    QString salida, errores;
+    ASSERT_EQ(ejecutar(QStringLiteral(KELVO_BIN), {"demo", bd()}, {}, {}, nullptr, &errores), 0) << errores.toStdString();
+    // The dialogs of this run alone, not those of the demo's making.
+    QFile::remove(home() + QStringLiteral("/dialogos.log"));
+    const QStringList guion{
+        "espera FormSeleccionDatos_AnaliticaContratosMtoClientes 20",
+        "pulsa BotonConfirmar",
+        "espera FormAnaliticaContratosMtoClientes",
+        "pulsa BotonGuardarVista",
+        "escribe qvDBEditNombreVista Vista Ω",
+        "pulsa BotonAceptar",
+        "salir",
+    };
+    ASSERT_EQ(analitica(6040, guion, {"OK"}, &salida, &errores), 0) << errores.toStdString();
+    EXPECT_FALSE(errores.contains("TARVO_UI_SCRIPT")) << errores.toStdString();
+    QFile log(home() + "/dialogos.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString dialogos = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(dialogos.startsWith(QStringLiteral("notice\tAviso\tValor no admitido en el parámetro NOMBREMENU: el "
+                                                   "carácter «Ω» (U+03A9) no existe")))
+        << dialogos.toStdString();
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU STARTING WITH 'Vista'").toInt(), 0);
+}
+
 }  // namespace
