@@ -84,8 +84,12 @@ rpt::PreviewOptions OpcionesVista(const TDatosInformes &Informes) {
     };
     o.sendMail = [](rpt::PreviewWindow &w) {
         try {
-            EnviarInformePorEMail([&w](const QString &ruta) { rpt::writePdf(w.document(), ruta); },
-                                  [&w] { return w.saveAs(); }, w.savedFile());
+            // The PDF of a long report takes seconds: written off the window's thread, as its saves are.
+            EnviarInformePorEMail(
+                [&w](const QString &ruta) {
+                    w.runBusy(QStringLiteral("Preparando el correo..."), [&] { rpt::writePdf(w.document(), ruta); });
+                },
+                [&w] { return w.saveAs(); }, w.savedFile());
         } catch (const rpt::Error &) {
             throw;
         } catch (const std::exception &e) {
