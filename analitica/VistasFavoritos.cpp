@@ -2,6 +2,7 @@
 
 #include "analitica/ModuloDatos.h"
 #include "modulo/conexion/Mensajes.h"
+#include "plataforma/sistema/inifile.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/modal.h"
 #include "qvlib/qvDBEdit.h"
@@ -385,6 +386,10 @@ bool TVistasFavoritos::EliminarFilas(int Posicion, const QString &Titulo, const 
                     a->deleteLater();
                 }
     return true;
+}
+
+void GrabarConfiguracionAnalitica(sys::IniFile &Ini) {
+    if (!Ini.updateFile()) throw std::runtime_error(Ini.lastError().toStdString());
 }
 
 }  // namespace analitica
