@@ -251,6 +251,7 @@ int TVistasFavoritos::GuardarVistaActualEnFavoritos(const QString &NombreMenu) {
         try {
             if (t->isActive()) t->rollbackRetaining();
         } catch (...) {
+            // The save's own error goes on below; the view is not stored either way.
         }
         throw;
     }
