@@ -300,6 +300,8 @@ TFormAnaliticaContratosMtoClientes::~TFormAnaliticaContratosMtoClientes() {
         try {
             GuardarDatosConfiguracion();
         } catch (...) {
+            // The window is going: what it could not keep is told now or never.
+            ui::reportException(std::current_exception());
         }
     }
     if (FormAnaliticaContratosMtoClientes == this) FormAnaliticaContratosMtoClientes = nullptr;
@@ -365,18 +367,20 @@ void TFormAnaliticaContratosMtoClientes::CargarDatosConfiguracion() {
 
 void TFormAnaliticaContratosMtoClientes::GuardarClaves(const QList<QAction *> &Marcas, bool Favorito) {
     // Only what the user changed: the rest of the file stays as stored, read or not.
-    sys::IniFile ini(FicheroConfiguracion());
+    sys::IniFile ini(FicheroConfiguracion(), sys::IniFile::Mode::Buffered);
     const QString s = QLatin1String(kSeccion);
     for (const Clave &c : kClaves)
         if (Marcas.contains(this->*c.accion)) ini.writeBool(s, QLatin1String(c.clave), (this->*c.accion)->isChecked());
     if (Favorito) ini.writeString(s, QStringLiteral("FAVORITOS"), MenuFavorito());
+    GrabarConfiguracionAnalitica(ini);
 }
 
 void TFormAnaliticaContratosMtoClientes::GuardarDatosConfiguracion() {
-    sys::IniFile ini(FicheroConfiguracion());
+    sys::IniFile ini(FicheroConfiguracion(), sys::IniFile::Mode::Buffered);
     const QString s = QLatin1String(kSeccion);
     for (const Clave &c : kClaves) ini.writeBool(s, QLatin1String(c.clave), (this->*c.accion)->isChecked());
     ini.writeString(s, QStringLiteral("FAVORITOS"), MenuFavorito());
+    GrabarConfiguracionAnalitica(ini);
 }
 
 void TFormAnaliticaContratosMtoClientes::CargarMenusFavoritos(int Favorito) {

@@ -47,6 +47,8 @@ TFormAnaliticaContratos_Conceptos::~TFormAnaliticaContratos_Conceptos() {
     try {
         GuardarDatosConfiguracion();
     } catch (...) {
+        // The window is going: what it could not keep is told now or never.
+        ui::reportException(std::current_exception());
     }
     if (FormAnaliticaContratos_Conceptos == this) FormAnaliticaContratos_Conceptos = nullptr;
 }
@@ -85,8 +87,9 @@ void TFormAnaliticaContratos_Conceptos::CargarDatosConfiguracion() {
 
 void TFormAnaliticaContratos_Conceptos::GuardarDatosConfiguracion() {
     if (!Vistas) return;
-    sys::IniFile ini(FicheroConfiguracion());
+    sys::IniFile ini(FicheroConfiguracion(), sys::IniFile::Mode::Buffered);
     ini.writeString(QLatin1String(kSeccion), QStringLiteral("FAVORITOS"), Vistas->MenuFavorito);
+    GrabarConfiguracionAnalitica(ini);
 }
 
 void TFormAnaliticaContratos_Conceptos::AbrirSeleccion(bool Recordada) {

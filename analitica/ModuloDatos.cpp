@@ -176,6 +176,7 @@ TDatos::~TDatos() {
             d->close();
             d->unprepare();
         } catch (...) {
+            // Closing at the end: these datasets only read, and nothing is left to report to.
         }
     }
     if (Datos == this) Datos = nullptr;

@@ -481,6 +481,7 @@ void TDatosSesion::CerrarSinConfirmar() {
         try {
             if (t->isActive()) t->rollback();
         } catch (...) {
+            // Ending without a commit: what a failed rollback leaves goes with the detach.
         }
     }
     try {
@@ -490,11 +491,13 @@ void TDatosSesion::CerrarSinConfirmar() {
         qConsulta.unprepare();
         IBSQLActualizarBD.unprepare();
     } catch (...) {
+        // Only statements freed before the detach; they hold nothing to keep.
     }
     for (fb::Database *d : {&BaseDeDatos, &BaseDeDatosCodigosPostales}) {
         try {
             if (d->isConnected()) d->detach();
         } catch (...) {
+            // Ending: the detach rolls back what was not committed, and nothing is left to report to.
         }
     }
 }
@@ -508,6 +511,7 @@ TDatosSesion::~TDatosSesion() {
         qConsulta.unprepare();
         IBSQLActualizarBD.unprepare();
     } catch (...) {
+        // Only statements freed before the detach; they hold nothing to keep.
     }
     try {
         if (IBTransaction.isActive() && BaseDeDatos.isConnected()) IBTransaction.commit();
@@ -518,6 +522,7 @@ TDatosSesion::~TDatosSesion() {
     try {
         if (BaseDeDatos.isConnected()) BaseDeDatos.detach();
     } catch (...) {
+        // Ending: the detach rolls back what was not committed, and nothing is left to report to.
     }
     db::setDefaultTransaction(&BaseDeDatos, nullptr);
     if (DatosSesion == this) DatosSesion = nullptr;
@@ -548,6 +553,7 @@ bool TDatosSesion::AbrirBaseDeDatos(const QString &RutaBaseDatos, const QString 
                 MostrarMensaje(QCoreApplication::applicationName(),
                                QStringLiteral("Error al Abrir la Base de Datos: ") + RutaBaseDatos);
             } catch (...) {
+                // The message could not be shown either: the false answer still tells the caller.
             }
         }
         return false;
@@ -595,10 +601,12 @@ void TDatosSesion::EjecutarSentenciaActualizacion(const QString &Sentencia, QStr
         try {
             IBSQLActualizarBD.unprepare();
         } catch (...) {
+            // The statement's own error is already in Error.
         }
         try {
             if (IBTransaction.isActive()) IBTransaction.rollback();
         } catch (...) {
+            // The statement's own error is already in Error; the engine drops what a failed rollback leaves.
         }
     }
 }

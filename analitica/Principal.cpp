@@ -133,6 +133,7 @@ bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
             if (!q.isEmpty()) empresa = q.fieldByName(QStringLiteral("NOMBRE")).asString();
             q.close();
         } catch (...) {
+            // Only the title: a company that cannot be read shows no name.
             empresa.clear();
         }
     }

@@ -77,6 +77,7 @@ void TTrabajoAnalitica::Trabajar(const std::function<void(fb::Database &)> &Cone
                 try {
                     if (tr.isActive()) tr.rollback();
                 } catch (...) {
+                    // The first error goes on below; the load only read.
                 }
                 throw;
             }
@@ -91,6 +92,7 @@ void TTrabajoAnalitica::Trabajar(const std::function<void(fb::Database &)> &Cone
     try {
         if (base.isConnected()) base.detach();
     } catch (...) {
+        // The load's own connection, done with: its outcome is already in error_.
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "analitica/ModuloDatos.h"
 #include "modulo/conexion/Mensajes.h"
+#include "plataforma/sistema/inifile.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/modal.h"
 #include "qvlib/qvDBEdit.h"
@@ -250,6 +251,7 @@ int TVistasFavoritos::GuardarVistaActualEnFavoritos(const QString &NombreMenu) {
         try {
             if (t->isActive()) t->rollbackRetaining();
         } catch (...) {
+            // The save's own error goes on below; the view is not stored either way.
         }
         throw;
     }
@@ -385,6 +387,10 @@ bool TVistasFavoritos::EliminarFilas(int Posicion, const QString &Titulo, const 
                     a->deleteLater();
                 }
     return true;
+}
+
+void GrabarConfiguracionAnalitica(sys::IniFile &Ini) {
+    if (!Ini.updateFile()) throw std::runtime_error(Ini.lastError().toStdString());
 }
 
 }  // namespace analitica

@@ -15,6 +15,9 @@ class QMenu;
 class QPushButton;
 class QWidget;
 class TqvDBEdit;
+namespace sys {
+class IniFile;
+}
 
 namespace analitica {
 
@@ -146,5 +149,10 @@ private:
     IVistaPivote &pivote_;
     int siguienteEntrada_ = 1;
 };
+
+// Writes what a window changed in its configuration file (the default view among
+// it). A file that cannot be written keeps what it held, and the failure is
+// raised with the reason, for the window to tell.
+void GrabarConfiguracionAnalitica(sys::IniFile &Ini);
 
 }  // namespace analitica

@@ -175,6 +175,7 @@ QString textoExcepcion(std::exception_ptr E)
     } catch (const std::exception &e) {
         return textoExcepcion(e);
     } catch (...) {
+        // Not a standard exception: the fixed text below.
     }
     return QStringLiteral("Error desconocido");
 }
@@ -234,6 +235,7 @@ bool esAbortoSilencioso(std::exception_ptr E)
     } catch (const ui::SilentAbort &) {
         return true;
     } catch (...) {
+        // Any other kind of exception: not the silent abort.
     }
     return false;
 }
@@ -248,6 +250,7 @@ bool esErrorBaseDatos(std::exception_ptr E)
     } catch (const db::Error &) {
         return true;
     } catch (...) {
+        // Any other kind of exception: not a database error.
     }
     return false;
 }
@@ -439,6 +442,7 @@ InformeExcepcion ClasificarExcepcion(std::exception_ptr E)
     } catch (const std::exception &e) {
         return clasificar(e);
     } catch (...) {
+        // Not a standard exception: the plain notice below.
     }
     return {QString(), QStringLiteral("Aviso\r\n") + textoExcepcion(E)};
 }

@@ -128,6 +128,7 @@ TDatosSesion::~TDatosSesion()
         try {
             MostrarMensaje(QCoreApplication::applicationName(), textoError(std::current_exception()));
         } catch (...) {
+            // The message could not be shown either; the program is ending.
         }
     }
     try {
@@ -135,11 +136,13 @@ TDatosSesion::~TDatosSesion()
         qConsultaActualizacionBD.unprepare();
         IBSQLActualizarBD.unprepare();
     } catch (...) {
+        // Only statements freed before the detach; they hold nothing to keep.
     }
     try {
         if (BaseDatosKelvo.isConnected())
             BaseDatosKelvo.detach();
     } catch (...) {
+        // Ending: what the commit above could not store was told there.
     }
     db::setDefaultTransaction(&BaseDatosKelvo, nullptr);
     db::setDefaultTransaction(&BaseDatosCodigosPostales, nullptr);
@@ -218,6 +221,7 @@ bool TDatosSesion::ConfirmarCambios(bool Preguntar)
         try {
             TratarErrorBaseDatos(std::current_exception());
         } catch (...) {
+            // The report's own silent abort: the false answer ends the caller's action.
         }
         return false;
     }
@@ -260,12 +264,14 @@ TSesionSoloLectura::~TSesionSoloLectura()
             if (t.isActive())
                 t.rollback();
         } catch (...) {
+            // Nothing to keep in it: the next start is read-write, and the failure is told below.
         }
         t.setParams(parametrosSesion());
         try {
             MostrarAviso(QStringLiteral("No se ha podido volver a abrir la transacción de la sesión para escribir:\n%1")
                              .arg(textoError(std::current_exception())));
         } catch (...) {
+            // The notice could not be shown either: the next use starts the transaction again.
         }
     }
 }
@@ -307,11 +313,13 @@ void TDatosSesion::EjecutarSentenciaActualizacion(const QString &Sentencia, QStr
         try {
             IBSQLActualizarBD.unprepare();
         } catch (...) {
+            // The statement's own error is already in Error.
         }
         try {
             if (IBTransaccion.isActive())
                 IBTransaccion.rollback();
         } catch (...) {
+            // The statement's own error is already in Error; the engine drops what a failed rollback leaves.
         }
     }
 }
@@ -331,6 +339,7 @@ void TDatosSesion::CerrarBasesDeDatos()
             if (t->isActive())
                 t->rollback();
         } catch (...) {
+            // Closing without a commit: what a failed rollback leaves goes with the detach.
         }
     }
     try {
@@ -338,12 +347,14 @@ void TDatosSesion::CerrarBasesDeDatos()
         qConsultaActualizacionBD.unprepare();
         IBSQLActualizarBD.unprepare();
     } catch (...) {
+        // Only statements freed before the detach; they hold nothing to keep.
     }
     for (fb::Database *d : {&BaseDatosKelvo, &BaseDatosCodigosPostales}) {
         try {
             if (d->isConnected())
                 d->detach();
         } catch (...) {
+            // Closing: the detach rolls back what was not committed.
         }
     }
 }
@@ -410,6 +421,7 @@ bool TDatosSesion::ExisteColumna(const QString &Tabla, const QString &Columna)
         t.rollback();
         return existe;
     } catch (...) {
+        // A column that cannot be looked up counts as missing: the update is then told incomplete.
         return false;
     }
 }

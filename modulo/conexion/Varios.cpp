@@ -135,11 +135,13 @@ void AsignarParametrosEmpresa(db::DataSet *DataSet)
         if (db::Param *p = q->params().findParam(QStringLiteral("GrupoEmpresas")))
             p->setAsInteger(GrupoEmpresasActivo);
     } catch (...) {
+        // Best effort: the statement's own open tells what is wrong with its parameters.
     }
     try {
         if (db::Param *p = q->params().findParam(QStringLiteral("Empresa")))
             p->setAsInteger(EmpresaActiva);
     } catch (...) {
+        // Best effort: the statement's own open tells what is wrong with its parameters.
     }
 }
 

@@ -194,6 +194,7 @@ void SerieNumeroFactura(fb::Database &Base, fb::Transaction &Transaccion, int Id
         try {
             q.close();
         } catch (...) {
+            // Only a text to show: an invoice that cannot be read shows none.
         }
     }
 }

@@ -156,6 +156,7 @@ std::optional<fb::Column> DescribirColumna(const QString &Columna)
         return fb::describeColumn(DatosSesion->BaseDatosKelvo, Columna.section(QLatin1Char('.'), 0, 0),
                                   Columna.section(QLatin1Char('.'), 1));
     } catch (const fb::Error &) {
+        // Only a check before a query that reads: the query itself says what is wrong.
         return std::nullopt;
     }
 }
@@ -312,6 +313,7 @@ TFormConsultaBase::~TFormConsultaBase()
         if (FConsulta.active())
             FConsulta.close();
     } catch (...) {
+        // The window is going, and the query only reads.
     }
 }
 

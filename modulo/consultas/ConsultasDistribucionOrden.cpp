@@ -227,6 +227,7 @@ TFormConsultasDistribucionOrden::~TFormConsultasDistribucionOrden()
     try {
         if (DatosComunes->qDireccionesRutaOrden.active()) DatosComunes->qDireccionesRutaOrden.close();
     } catch (...) {
+        // The window is going, and the query only reads.
     }
 }
 

@@ -314,6 +314,7 @@ int TListaRutaOrden::Guardar() {
         try {
             if (tr.isActive()) tr.rollback();
         } catch (...) {
+            // The commit's own error goes on below; nothing was stored.
         }
         restaurar();
         throw;

@@ -417,6 +417,7 @@ int TFormMantenimientoPlantillas::TipoActual() const {
         if (!t.active() || (t.isEmpty() && !t.isEditing())) return 0;
         return t.fieldByName(clase_.CampoTipo).asInteger();
     } catch (...) {
+        // No data module or no template: no type, as for an empty list.
         return 0;
     }
 }
@@ -430,6 +431,7 @@ bool TFormMantenimientoPlantillas::RegistroPendiente() const {
     try {
         return Plantillas().isEditing();
     } catch (...) {
+        // No data module: nothing can be pending.
         return false;
     }
 }
@@ -467,6 +469,7 @@ void TFormMantenimientoPlantillas::Informar(std::exception_ptr e) {
         try {
             TratarErrorBaseDatos(std::current_exception());
         } catch (...) {
+            // The report's own silent abort: the window's action has ended already.
         }
     } catch (...) {
         MostrarErrorAviso(QStringLiteral("Error"), qv::TextoError(std::current_exception()));

@@ -310,6 +310,7 @@ void TFormTraspasos::DeshacerTraspaso(TDatosTraspasos &Datos, const QString &Car
         if (Datos.IBTransaccionTraspasos.isActive())
             Datos.IBTransaccionTraspasos.rollback();
     } catch (...) {
+        // Undoing after a failure that is told: the engine drops what a failed rollback leaves.
     }
     // Nothing of the run is kept, so no log of it stays to tell of its records.
     if (!Carpeta.isEmpty())

@@ -28,6 +28,7 @@ QString TextoError(std::exception_ptr e) {
     } catch (const std::exception &x) {
         return QString::fromLocal8Bit(x.what());
     } catch (...) {
+        // Not a standard exception: no text to add to the message.
         return {};
     }
 }

@@ -421,6 +421,7 @@ void TCabeceraContrato::qvDBEditLookupClienteConfirmarCambios() {
                 if (c->v_.TabSheetDatos && c->v_.TabSheetDatos->qvDBEditLookupSerieAlbaran)
                     c->v_.TabSheetDatos->qvDBEditLookupSerieAlbaran->setFocus();
             } catch (...) {
+                // Only the focus: the customer's fields are set whatever happens to it.
             }
         }
     } alFinal{this};
@@ -477,6 +478,7 @@ void TCabeceraContrato::qvDBEditLookupSerieAlbaranEnter() {
         try {
             qvDBEditLookupTipoContrato->setFocus();
         } catch (...) {
+            // Only the focus, after the failure was told.
         }
     }
 }
@@ -569,6 +571,7 @@ void TCabeceraContrato::BotonAnioNuevoClick() {
     try {
         qvDBEditLookupTipoContrato->setFocus();
     } catch (...) {
+        // Only the focus: the new period does not depend on it.
     }
     v_.SeleccionarPestanaDatos(v_.TabSheetDatos);
     try {
@@ -581,6 +584,7 @@ void TCabeceraContrato::BotonAnioNuevoClick() {
         try {
             if (EnEdicionOInsercion(f)) f.cancel();
         } catch (...) {
+            // Leaving a refused new period, told by whoever refused it.
         }
     } catch (...) {
         MostrarErrorAviso(QStringLiteral("Error"), QStringLiteral("Error al crear un nuevo periodo. Error: ") +
@@ -588,6 +592,7 @@ void TCabeceraContrato::BotonAnioNuevoClick() {
         try {
             if (EnEdicionOInsercion(f)) f.cancel();
         } catch (...) {
+            // Leaving a new period whose failure is told above.
         }
     }
 }
@@ -644,6 +649,7 @@ void TCabeceraContrato::BotonAnioBorrarClick() {
         try {
             if (EnEdicionOInsercion(f)) f.cancel();
         } catch (...) {
+            // Leaving an edit whose failure is told above.
         }
     }
 }

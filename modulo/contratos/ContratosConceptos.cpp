@@ -873,6 +873,7 @@ void TPestanaConceptos::qvDBEditLookupFormaPagoExit() {
     try {
         qvDBGridLineasContrato->setFocus();
     } catch (...) {
+        // Only the focus: the payment fields are set already.
     }
 }
 

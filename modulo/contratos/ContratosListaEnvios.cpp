@@ -205,6 +205,7 @@ void TPestanaEnvios::PageControlChange() {
         try {
             qvDBGridConsulta->setFocus();
         } catch (...) {
+            // Only the focus: the list is open already.
         }
     }
 }
@@ -257,6 +258,7 @@ void TPestanaEnvios::qvDBGridConsultaDblClick() {
             v_.PageControl->setActivePage(v_.TabSheetFicha);
             hallado = d.qListaAnios.locate(QStringLiteral("IDCONTRATOSFICHA"), periodo);
         } catch (...) {
+            // A period that cannot be reached leaves the contract shown as it is.
         }
         d.CambiandoPeriodoSN = false;
         if (!hallado) return;
@@ -272,7 +274,9 @@ void TPestanaEnvios::qvDBGridConsultaDblClick() {
             MostrarDialogo(QStringLiteral("Posicionamiento Erroneo"), QStringLiteral("No se localizó la dirección correcta"),
                            4, 1);
     } catch (...) {
+        // The contract may be left halfway shown: the user learns why.
         d.CambiandoPeriodoSN = false;
+        throw;
     }
 }
 

@@ -81,6 +81,7 @@ void Enfocar(QWidget *w) {
     try {
         if (w && w->isEnabled()) w->setFocus();
     } catch (...) {
+        // Only the focus.
     }
 }
 
@@ -466,6 +467,7 @@ void TFormMantenimientoFacturacion::PageControlChange(int indice) {
         try {
             CambioControl(PageControl);
         } catch (...) {
+            // A window without function keys answers with the abstract error.
         }
     } else if (pagina == TabSheetFicha) {
         Enfocar(PrimerControl);
@@ -578,6 +580,7 @@ void TFormMantenimientoFacturacion::GrabarRegistro(bool Grabar) {
         try {
             TratarErrorBaseDatos(std::current_exception());
         } catch (...) {
+            // The report's own silent abort: the caller goes on with the record still pending.
         }
     }
 }

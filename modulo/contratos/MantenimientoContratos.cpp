@@ -53,6 +53,7 @@ void GrabarYCerrar(db::DataSet &d) {
             d.cancel();
             d.close();
         } catch (...) {
+            // The window is going: what could not be stored was told above.
         }
     }
 }
@@ -402,6 +403,8 @@ void TFormMantenimientoContratos::RefrescarPestanaDatos() {
             TabSheetVencimientos->ComprobarTotalesVencimientos(false, false);
         }
     } catch (...) {
+        // Only a refresh of what the tab shows: a list that cannot be read again stays closed, and the next
+        // change of tab opens it.
     }
 }
 
@@ -446,6 +449,7 @@ void TFormMantenimientoContratos::PageControlDatosChange(int Indice) {
         t->close();
         t->open();
     } catch (...) {
+        // Only a refresh of what the tab shows; a list in edit is left alone above.
     }
 }
 
@@ -514,6 +518,7 @@ void TFormMantenimientoContratos::RejillaDobleClick() {
     try {
         d.qListaAnios.locate(QStringLiteral("IDCONTRATOSFICHA"), periodo);
     } catch (...) {
+        // A period that cannot be found leaves the one shown.
     }
     d.CambiandoPeriodoSN = false;
     d.tContratosFicha.close();

@@ -602,6 +602,7 @@ void TDatosComunes::CerrarTablas() {
         try {
             d->close();
         } catch (...) {
+            // Memory datasets: nothing stored in them.
         }
     }
 }

@@ -21,6 +21,7 @@ void TDatosComunes::Reabrir(db::DataSet &DataSet, const QString &Aviso) {
         try {
             TratarErrorBaseDatos(std::current_exception());
         } catch (...) {
+            // The report's own silent abort: the reopen is all the caller asked.
         }
     } catch (...) {
         MostrarAviso(Aviso);
@@ -271,6 +272,7 @@ void TDatosComunes::ConectarTextos() {
                         try {
                             SerieNumeroFactura(*base_, DatosSesion->IBTransaccion, idf->asInteger(), factura);
                         } catch (...) {
+                            // Only the text of the state: an invoice that cannot be read shows none.
                         }
                 }
                 t = TextoEstadoAlbaran(estado, factura);
@@ -289,6 +291,7 @@ void TDatosComunes::ConectarTextos() {
                         try {
                             SerieNumeroFactura(*base_, DatosSesion->IBTransaccion, idf->asInteger(), factura);
                         } catch (...) {
+                            // Only the text of the state: an invoice that cannot be read shows none.
                         }
                 }
                 t = TextoEstadoAlbaran(estado, factura, true);

@@ -190,6 +190,7 @@ bool TDatosComunes::GrabarOCancelar(db::DataSet &d) {
         try {
             d.cancel();
         } catch (...) {
+            // Told above: the record goes in any case.
         }
         return false;
     }
@@ -210,6 +211,7 @@ void TDatosComunes::InformarSinAbortar(std::exception_ptr Error) {
     try {
         TratarErrorBaseDatos(Error);
     } catch (...) {
+        // The report's own silent abort: the caller decides how to go on.
     }
 }
 
@@ -240,6 +242,8 @@ int TDatosComunes::SiguienteNumero(const QString &Sql, int IdPeriodo) {
         s.close();
         return n;
     } catch (...) {
+        // Only the proposed number of a new row, which the user sees and may change; the row's own
+        // store tells what is wrong with the database.
         return 99;
     }
 }
@@ -295,6 +299,8 @@ void TDatosComunes::ConectarReglasCadena() {
             try {
                 tContratosFicha.cancel();
             } catch (...) {
+                // The period is closed even when its statement fails to close; its edit was stored (or the
+                // insert stopped) when the list row was posted.
             }
         }
         qListaAnios.close();
@@ -531,6 +537,7 @@ void TDatosComunes::ListaAniosDespuesDeDesplazar() {
             try {
                 if (!editado.isNull()) qListaAnios.locate(QStringLiteral("IDCONTRATOSFICHA"), editado);
             } catch (...) {
+                // The period keeps its edit, told above; only the list stays elsewhere.
             }
             CambiandoPeriodoSN = false;
             return;
@@ -542,6 +549,7 @@ void TDatosComunes::ListaAniosDespuesDeDesplazar() {
         try {
             tContratosFicha.edit();
         } catch (...) {
+            // The period shows what is stored; the user's first change starts the edit again.
         }
     }
 }
@@ -742,6 +750,7 @@ void TDatosComunes::PrimeraDireccionDesdeCliente() {
             tEnvios.close();
             QueryDireccionesEnvio.close();
         } catch (...) {
+            // Cleaning up after the failure told above.
         }
     }
 }
@@ -842,6 +851,7 @@ void TDatosComunes::ListaContratosAntesDeBorrar() {
         try {
             if (Editando(tContratosCabecera)) tContratosCabecera.cancel();
         } catch (...) {
+            // Cleaning up after the failure told below.
         }
         MostrarDialogo(QStringLiteral("Error al Borrar"),
                        QStringLiteral("Se produjo un error al marcar el contrato como borrado vuelva a entrar en "

@@ -137,10 +137,12 @@ void TDatosComunes::SustituirVencimientosPeriodo(const std::vector<TVencimientoR
             try {
                 if (d.tVencimientos.isEditing()) d.tVencimientos.cancel();
             } catch (...) {
+                // Putting the dataset back: a failure of the replacement goes on to the caller, who tells it.
             }
             try {
                 d.tVencimientos.close();
             } catch (...) {
+                // Putting the dataset back: a failure of the replacement goes on to the caller, who tells it.
             }
             d.tVencimientos.setTransaction(&defecto);
             d.tVencimientos.ControlTransacciones = control;
@@ -185,6 +187,7 @@ void TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
             try {
                 d.CambiarTransaccionContrato(nullptr);
             } catch (...) {
+                // Putting the datasets back: how the renewal went is in fallo.
             }
         }
     } propia(*this, tr);
@@ -317,6 +320,7 @@ void TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
         try {
             tr.rollback();
         } catch (...) {
+            // The failure is in fallo; the engine drops what a failed rollback leaves.
         }
     }
     // One line per incident, so that those of different contracts do not run on.

@@ -50,6 +50,7 @@ QString TextoError(std::exception_ptr e) {
     } catch (const fb::Error &x) {
         if (x.kind() == fb::ErrorKind::LockConflict) return TextoBloqueo(QString(), x.message());
     } catch (...) {
+        // Any other error: its own text.
     }
     return ui::exceptionText(e);
 }
@@ -246,6 +247,7 @@ TEstadoVencimiento TMotorFacturacion::EstadoVencimiento(int IdVencimiento) {
         try {
             if (tr_.isActive()) tr_.rollback();
         } catch (...) {
+            // The first error goes on below; this only read.
         }
         throw;
     }
@@ -737,6 +739,7 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
         try {
             if (tr_.isActive()) tr_.rollback();
         } catch (...) {
+            // The abort goes on below; a lost connection takes the transaction with it.
         }
         throw;
     } catch (...) {

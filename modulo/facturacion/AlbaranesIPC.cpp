@@ -45,6 +45,7 @@ QString DescribirPeriodo(fb::Database *Base, int IdPeriodo) {
             return QStringLiteral("Contrato %1 - %2, periodo %3")
                 .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
     } catch (...) {
+        // Only a name for a message: the period's id says enough.
     }
     return QStringLiteral("Periodo %1").arg(IdPeriodo);
 }
@@ -130,6 +131,7 @@ TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
         try {
             if (tr.isActive()) tr.rollback();
         } catch (...) {
+            // The abort goes on below; a lost connection takes the transaction with it.
         }
         throw;
     } catch (...) {
@@ -137,6 +139,7 @@ TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
         try {
             if (tr.isActive()) tr.rollback();
         } catch (...) {
+            // The failure is in r.Error; a lost connection takes the transaction with it.
         }
     }
     return r;

@@ -472,6 +472,7 @@ int CrearContratosDemoHistoria(TDatosComunes &d) {
         try {
             if (EmpresaActiva != empresa) CambiarEmpresa(d, empresa);
         } catch (...) {
+            // The first error goes on below.
         }
         throw;
     }

@@ -336,6 +336,7 @@ bool GenerarRemesaConDatos(const TDatosPresentadorRemesa &Datos) {
             try {
                 if (tr.isActive()) tr.rollback();
             } catch (...) {
+                // Whatever ended the generation is told by it; a lost connection takes the transaction along.
             }
         }
     } deshacer{tr};

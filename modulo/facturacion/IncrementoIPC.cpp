@@ -150,6 +150,7 @@ TAplicacionIPC::~TAplicacionIPC() {
     try {
         if (tr_.isActive()) tr_.rollback();
     } catch (...) {
+        // An application left open ends here without a commit: nothing of it is kept.
     }
 }
 
@@ -287,6 +288,7 @@ TAplicacionIPC::Efecto TAplicacionIPC::AplicarContrato(const TContratoIPC &c, co
         try {
             if (tr_.isActive()) tr_.rollback();
         } catch (...) {
+            // The first error goes on below; a lost connection takes the transaction with it.
         }
         throw;
     }

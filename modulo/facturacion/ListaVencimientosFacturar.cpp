@@ -391,6 +391,7 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
                 d.qGenerarAlbaranesLista.close();
                 d.qFechaVencimientos.close();
             } catch (...) {
+                // Only read lists, closed at the end of the run.
             }
             d.Motor().Olvidar();
             // A run that ended early has not written its warnings yet.

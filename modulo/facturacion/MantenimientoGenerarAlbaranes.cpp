@@ -547,6 +547,7 @@ TFormMantenimientoGenerarAlbaranes::~TFormMantenimientoGenerarAlbaranes() {
         try {
             DatosComunes->qGenerarAlbaranesLista.close();
         } catch (...) {
+            // The window is going, and the list only reads.
         }
     }
 }

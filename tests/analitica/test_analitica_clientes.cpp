@@ -1,11 +1,13 @@
 // The customer analysis over the demo contracts: the statement its selection
 // builds (bound values, years in order, months defaulted, whole days), the lines
 // it reads into the window's grid, the label of what the grid shows, the data
-// area never left empty, the settings kept when clicked and the saved-view
-// submenus built again on every load.
+// area never left empty, the settings kept when clicked (a file that cannot
+// be written is told, by both analysis windows) and the saved-view submenus
+// built again on every load.
 #include "tests/analitica/analitica_prueba.h"
 
 #include "analitica/AnaliticaContratosMtoClientes.h"
+#include "analitica/AnaliticaContratos_Conceptos.h"
 #include "analitica/SeleccionDatos_AnaliticaContratosMtoClientes.h"
 #include "plataforma/sistema/inifile.h"
 
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -240,6 +243,46 @@ TEST_F(AnaliticaClientesTest, LasMarcasDeConfiguracionSeGuardanAlPulsarlas) {
     sys::IniFile(fichero).writeString(s, QStringLiteral("FAVORITOS"), QStringLiteral("siete"));
     w.CargarDatosConfiguracion();
     EXPECT_TRUE(w.MenuFavorito().isEmpty());
+}
+
+// The configuration file is a folder, so no write can replace it: every way a
+// window keeps its settings says that it could not, naming the file.
+TEST_F(AnaliticaClientesTest, LaConfiguracionQueNoSePuedeEscribirSeAvisa) {
+    struct Caso {
+        const char *nombre;
+        const char *fichero;
+        std::function<void(const QString &carpeta)> guardar;
+    };
+    const Caso casos[] = {
+        {"la marca pulsada", "ConfigKelvo_Estadisticas.ini",
+         [](const QString &c) {
+             analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, c);
+             ui::DialogService::instance().clearRecord();
+             w.ExportarOpcionesdeFiltros1->trigger();
+         }},
+        {"la ventana de clientes al cerrarse", "ConfigKelvo_Estadisticas.ini",
+         [](const QString &c) {
+             analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, c);
+             w.CargarDatosConfiguracion();
+             ui::DialogService::instance().clearRecord();
+         }},
+        {"la ventana de conceptos al cerrarse", "ConfigTarvoAnalitica.ini",
+         [](const QString &c) {
+             analitica::TFormAnaliticaContratos_Conceptos w(1, c);
+             ui::DialogService::instance().clearRecord();
+         }},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        QTemporaryDir carpeta;
+        ASSERT_TRUE(QDir(carpeta.path()).mkdir(QLatin1String(caso.fichero)));
+        caso.guardar(carpeta.path());
+        const auto &vistos = ui::DialogService::instance().record();
+        EXPECT_EQ(vistos.size(), 1);
+        if (vistos.isEmpty()) continue;
+        EXPECT_EQ(vistos[0].kind, ui::DialogKind::Error);
+        EXPECT_TRUE(vistos[0].text.contains(QLatin1String(caso.fichero))) << vistos[0].text.toStdString();
+    }
 }
 
 TEST_F(AnaliticaClientesTest, LosSubmenusDeVistasSeRehacenYTodasLasVistasTienenEntrada) {

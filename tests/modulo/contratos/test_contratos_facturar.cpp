@@ -369,6 +369,17 @@ TEST_F(FacturarTest, LaListaDeEnviosColoreaEnLaVentanaYAbreLaDireccionEnSuContra
     EXPECT_EQ(cab("CODIGO").asString(), QStringLiteral("DEMO-003"));
     EXPECT_EQ(w->PageControlDatos->currentWidget(), static_cast<QWidget *>(w->TabSheetDirecciones));
     EXPECT_EQ(e.fieldByName(QStringLiteral("IDENVIOS")).value(), envio);
+    // When the address cannot be shown, the double click says why.
+    irA(QStringLiteral("DEMO-001"));
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
+    ASSERT_TRUE(l.locate(QStringLiteral("IDENVIOS"), envio));
+    const db::DataSetEvent antes = e.beforeOpen;
+    e.beforeOpen = [](db::DataSet &) { throw std::runtime_error("Las direcciones no se pueden leer."); };
+    DialogService::instance().clearRecord();
+    emit p->qvDBGridConsulta->doubleClicked(QModelIndex());
+    e.beforeOpen = antes;
+    ASSERT_EQ(DialogService::instance().record().size(), 1);
+    EXPECT_TRUE(DialogService::instance().record().first().text.contains(QStringLiteral("Las direcciones no se pueden leer.")));
 }
 
 }  // namespace
