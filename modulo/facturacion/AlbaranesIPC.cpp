@@ -81,6 +81,9 @@ TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
         leer.close();
         const double importe = v[0].toDouble();
         const QString aplicado = v[1].toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        // The note's series before anything is held: another note being
+        // numbered in it lets it go within moments.
+        motor_.TomarSerie(v[2]);
 
         // Cleared first, as it was read: another note made meanwhile stops this one.
         fb::Statement cobrar(&db, &tr);
