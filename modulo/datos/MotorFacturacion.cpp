@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -478,7 +477,6 @@ void TMotorFacturacion::TomarSerie(const QVariant &IdSerie) {
         kTomarSerie, "SELECT IDSERIESDOCUMENTOS FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = :SERIE WITH LOCK");
     QElapsedTimer espera;
     espera.start();
-    int pausa = 1;
     for (;;) {
         try {
             EnRegistro([&] { return NombreSerie(IdSerie); }, [&] {
@@ -498,8 +496,9 @@ void TMotorFacturacion::TomarSerie(const QVariant &IdSerie) {
             if (espera.elapsed() >= MilisegundosEsperaSerie) throw;
         }
         if (AlEsperar) AlEsperar();
-        std::this_thread::sleep_for(std::chrono::milliseconds(pausa));
-        pausa = std::min(pausa * 2, 16);
+        // Short tries: the other unit lets the series go for a moment between
+        // one due date and its next.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -853,7 +852,7 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
             r = TResultadoFacturacion{};
             r.ConexionPerdida = true;
             r.AlbaranSinConfirmar = u.IdAlbaran;
-            r.Error = QStringLiteral("Se ha perdido la conexión con la base de datos (%1)").arg(ui::exceptionText(e));
+            r.Error = ui::exceptionText(e);
         } else if (confirmado) {
             // Stored: what failed after the commit changes nothing of it.
             r.Facturado = true;

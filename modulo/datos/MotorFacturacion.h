@@ -104,8 +104,9 @@ struct TResultadoFacturacion {
     QString AvisoAjuste;        // the warnings-file line of an adjustment, once committed
     // The connection to the database went while the unit ran: the program cannot
     // tell whether it was stored (its commit may have reached the database).
-    // Error then says so; AlbaranSinConfirmar is the note the unit had made (0
-    // when it had made none), which stands only if the commit reached it.
+    // Error then holds the engine's words; AlbaranSinConfirmar is the note the
+    // unit had made (0 when it had made none), which stands only if the commit
+    // reached it.
     bool ConexionPerdida = false;
     int AlbaranSinConfirmar = 0;
 };

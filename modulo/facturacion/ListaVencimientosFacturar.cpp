@@ -59,8 +59,8 @@ QString DescripcionVencimiento(const TVencimientoFacturar &v) {
 // not reach.
 QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
     QString texto = r.ConexionPerdida ? QStringLiteral("Se ha perdido la conexión con la base de datos: el proceso de "
-                                                       "facturación se ha detenido.\r\n") +
-                                            r.MotivoConexion + QStringLiteral("\r\n\r\n") + r.EnVuelo
+                                                       "facturación se ha detenido (") +
+                                            r.MotivoConexion + QStringLiteral(").\r\n\r\n") + r.EnVuelo
                     : r.Abortado      ? QStringLiteral("Proceso abortado por el usuario")
                                       : QStringLiteral("Proceso de facturación terminado");
     if (r.Facturados != Marcados) {
