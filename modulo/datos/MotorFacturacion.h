@@ -158,6 +158,10 @@ public:
     // back as YaFacturado. Only the silent abort goes on to the caller.
     TResultadoFacturacion Facturar(const TVencimientoFacturar &Vencimiento, const TOpcionesFacturacion &Opciones);
 
+    // Starts a unit on the engine's transaction, rolling back whatever was
+    // pending on it, with the wait for held records that SegundosEsperaBloqueo asks.
+    void EmpezarUnidad();
+
     // ---- the pieces, on the active transaction; nothing is committed.
     // Holds the note series for the rest of the transaction, waiting up to
     // MilisegundosEsperaSerie while another unit holds it.
@@ -189,7 +193,6 @@ public:
 private:
     // One due date's unit, step by step (Facturar); each on the active transaction.
     struct TUnidad;
-    void EmpezarUnidad();
     bool Reclamar(TUnidad &U, TResultadoFacturacion &R);
     void LeerPeriodo(TUnidad &U);
     void CabeceraYEnlace(TUnidad &U);

@@ -55,19 +55,7 @@ TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
     fb::Transaction &tr = motor_.Transaccion();
     fb::Database &db = *tr.database();
     try {
-        if (tr.isActive()) tr.rollback();
-        const fb::TransactionParams antes = tr.params();
-        fb::TransactionParams espera = antes;
-        espera.wait = motor_.SegundosEsperaBloqueo > 0;
-        espera.lockTimeout = motor_.SegundosEsperaBloqueo;
-        tr.setParams(espera);
-        try {
-            tr.start();
-        } catch (...) {
-            tr.setParams(antes);
-            throw;
-        }
-        tr.setParams(antes);
+        motor_.EmpezarUnidad();
 
         fb::Statement leer(&db, &tr);
         leer.prepare(QString::fromUtf8(kLeer));

@@ -110,22 +110,7 @@ protected:
     // A value of the database, read on an attachment of its own.
     QVariant valor(const QString &bd, const QString &sql, const QString &usuario = QLatin1String(tarvo::test::kUser),
                    const QString &clave = QLatin1String(tarvo::test::kPassword)) {
-        fb::Database db;
-        db.setPath(bd);
-        db.attach(usuario, clave);
-        QVariant v;
-        {
-            fb::Transaction tr(&db);
-            tr.start();
-            fb::Statement q(&db, &tr);
-            q.prepare(sql);
-            q.open();
-            if (q.fetch()) v = q.value(0);
-            q.close();
-            tr.commit();
-        }
-        db.detach();
-        return v;
+        return tarvo::test::ValorEnBase(bd, sql, usuario, clave);
     }
     int contar(const QString &bd, const QString &sql) { return valor(bd, sql).toInt(); }
 
