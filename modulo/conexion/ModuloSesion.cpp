@@ -197,6 +197,15 @@ void TDatosSesion::Conectar()
     BaseDatosKelvo.attach(usuario_, clave_);
 }
 
+std::unique_ptr<fb::Database> TDatosSesion::ConectarAparte() const
+{
+    auto d = std::make_unique<fb::Database>();
+    d->setPath(BaseDatosKelvo.path());
+    d->setCharset(BaseDatosKelvo.charset());
+    d->attach(usuario_, clave_);
+    return d;
+}
+
 bool TDatosSesion::ConfirmarCambios(bool Preguntar)
 {
     try {
@@ -260,6 +269,7 @@ TSesionSoloLectura::~TSesionSoloLectura()
     } catch (...) {
         // A read-only transaction has nothing to lose: it goes, and the next
         // use starts it read-write.
+        const std::exception_ptr error = std::current_exception();
         try {
             if (t.isActive())
                 t.rollback();
@@ -267,6 +277,9 @@ TSesionSoloLectura::~TSesionSoloLectura()
             // Nothing to keep in it: the next start is read-write, and the failure is told below.
         }
         t.setParams(parametrosSesion());
+        // With the connection lost the run that ends here has said so already.
+        if (fb::isLostConnection(error))
+            return;
         try {
             MostrarAviso(QStringLiteral("No se ha podido volver a abrir la transacción de la sesión para escribir:\n%1")
                              .arg(textoError(std::current_exception())));

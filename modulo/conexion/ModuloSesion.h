@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // File name of the postal-codes database, always in the folder of the host database.
 inline constexpr const char *kNombreBaseCodigosPostales = "CODIGOS_POSTALES.FDB";
@@ -96,6 +97,10 @@ public:
     QString CarpetaRegistros;
 
     const QList<TResultadoLote> &ResultadoActualizacion() const { return resultado_; }
+
+    // A connection of its own to the host database, with the session's path
+    // and credentials: to read what stands once the session's was lost.
+    std::unique_ptr<fb::Database> ConectarAparte() const;
 
     // Ends the default transaction and starts it again, read-only or read-write
     // (the session's parameters otherwise). The datasets open on it read their

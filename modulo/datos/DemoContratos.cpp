@@ -105,6 +105,8 @@ int CrearContratosDemo(TDatosComunes &d) {
         t.append();
         t.fieldByName(QStringLiteral("CODIGO")).setValue(QString::fromUtf8(k.codigo));
         t.fieldByName(QStringLiteral("NOMBRE")).setValue(QString::fromUtf8(k.nombre));
+        // The invoice text of the summary and adjustment lines of its contracts.
+        t.fieldByName(QStringLiteral("TEXTOFACTURA")).setValue(QString::fromUtf8(k.nombre).toUpper());
         t.fieldByName(QStringLiteral("IDSERIEALBARAN")).setValue(1);
         t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).setValue(k.articulo);
         t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(AlmacenDefecto);

@@ -4,6 +4,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "qvlib/DistBar.h"
 
 #include <QDateTime>
 
@@ -43,6 +44,8 @@ TMotorFacturacion &TDatosComunes::Motor() {
     if (!motor_) {
         if (!DatosSesion) throw std::runtime_error("No hay sesión de base de datos.");
         motor_ = std::make_unique<TMotorFacturacion>(DatosSesion->BaseDatosKelvo, DatosSesion->IBTransCabecera);
+        // While a unit waits for its series the windows keep painting.
+        motor_->AlEsperar = [] { TDistractBar::BombearEventos(); };
     }
     return *motor_;
 }

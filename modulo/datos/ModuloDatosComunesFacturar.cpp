@@ -132,6 +132,8 @@ TVencimientoFacturar TDatosComunes::VencimientoDeLista() const {
     v.TextoFacturaTipo = Texto(r, "TEXTOFACTURATIPO");
     v.ArticuloTipo = Articulo(r, "IDARTICULOTIPO", "IDALMACENTIPO", "IDIVAARTICULOTIPO", "PORCENIVAARTICULOTIPO",
                               "PORCENRECARGOARTICULOTIPO");
+    // The run's summary line of hidden concepts bills under the period's text.
+    v.TextoResumen = v.TextoFactura;
     return v;
 }
 
@@ -153,6 +155,8 @@ TVencimientoFacturar TDatosComunes::VencimientoDeContrato() const {
     v.TextoFacturaTipo = Texto(c, "TEXTOFACTURA");
     v.ArticuloTipo = Articulo(c, "IDARTICULOPRINCIPAL", "IDALMACENFICHA", "IDIVAARTICULOPRINCIPAL",
                               "PORCENIVAARTICULOTIPO", "PORCENRECARGOARTICULOTIPO");
+    // One due date billed from the contract: its summary line under the type's text.
+    v.TextoResumen = v.TextoFacturaTipo;
     return v;
 }
 

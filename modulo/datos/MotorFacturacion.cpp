@@ -6,9 +6,12 @@
 #include "plataforma/ui/silentabort.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -83,6 +86,8 @@ void Etapa(const char *Mensaje, Fn &&Cuerpo) {
     } catch (const TErrorEtapa &) {
         throw;
     } catch (...) {
+        // A lost connection is no fault of the stage: it goes on as it is.
+        if (fb::isLostConnection(std::current_exception())) throw;
         throw TErrorEtapa(U(Mensaje) + TextoError(std::current_exception()));
     }
 }
@@ -159,7 +164,7 @@ namespace {
 
 enum Clave {
     kReclamar, kEstadoVencimiento, kEnlazar, kPeriodo, kDireccion, kSujetoPasivo, kMarcaSujetoPasivo, kBanco,
-    kConceptos, kCosteArticulo, kNombreSerie, kNombreArticulo, kNombrePeriodo, kCoste, kCosteResumen, kRecalcular, kBase, kDatosAlbaran, kIpcPendiente, kCobrarIpc,
+    kTomarSerie, kConceptos, kCosteArticulo, kNombreSerie, kNombreArticulo, kNombrePeriodo, kCoste, kCosteResumen, kRecalcular, kBase, kDatosAlbaran, kIpcPendiente, kCobrarIpc,
     kBorrarAgentes, kInsertarAgente, kCambioAgentes,
     kProcCabecera, kProcLinea
 };
@@ -217,23 +222,48 @@ void TMotorFacturacion::EjecutarProcedimiento(TProcedimiento &P, const TValores 
 
 // ---------------------------------------------------------------- the records of a due date
 
-TEstadoVencimiento TMotorFacturacion::Estado(int IdVencimiento) {
-    fb::Statement &e = Sentencia(kEstadoVencimiento,
-                                 "SELECT V.FACTURADO, S.CODIGO || '/' || A.NUMERO, A.IDALBARANESVENTA\n"
-                                 "FROM CONTRATOSVENCIMIENTOS V\n"
-                                 "  LEFT JOIN ALBARANESVENTA A ON A.IDALBARANESVENTA = V.IDALBARAN\n"
-                                 "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO\n"
-                                 "WHERE V.IDCONTRATOSVENCIMIENTOS = :ID");
+namespace {
+
+const char *const kSqlEstadoVencimiento =
+    "SELECT V.FACTURADO, S.CODIGO || '/' || A.NUMERO, A.IDALBARANESVENTA\n"
+    "FROM CONTRATOSVENCIMIENTOS V\n"
+    "  LEFT JOIN ALBARANESVENTA A ON A.IDALBARANESVENTA = V.IDALBARAN\n"
+    "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO\n"
+    "WHERE V.IDCONTRATOSVENCIMIENTOS = :ID";
+
+TEstadoVencimiento LeerEstado(fb::Statement &e, int IdVencimiento) {
     e.setParam(0, IdVencimiento);
     e.open();
     TEstadoVencimiento r;
     if (e.fetch()) {
         r.Existe = true;
         r.Facturado = e.value(0).toInt() == 1;
-        if (!e.isNull(2)) r.Albaran = e.isNull(1) ? e.value(2).toString() : e.value(1).toString();
+        if (!e.isNull(2)) {
+            r.IdAlbaran = e.value(2).toInt();
+            r.Albaran = e.isNull(1) ? e.value(2).toString() : e.value(1).toString();
+        }
     }
     e.close();
     return r;
+}
+
+}  // namespace
+
+TEstadoVencimiento LeerEstadoVencimiento(fb::Database &Base, int IdVencimiento) {
+    fb::TransactionParams p;
+    p.readOnly = true;
+    fb::Transaction t(&Base, p);
+    t.start();
+    fb::Statement e(&Base, &t);
+    e.prepare(QString::fromUtf8(kSqlEstadoVencimiento));
+    const TEstadoVencimiento r = LeerEstado(e, IdVencimiento);
+    e.unprepare();
+    t.commit();
+    return r;
+}
+
+TEstadoVencimiento TMotorFacturacion::Estado(int IdVencimiento) {
+    return LeerEstado(Sentencia(kEstadoVencimiento, kSqlEstadoVencimiento), IdVencimiento);
 }
 
 TEstadoVencimiento TMotorFacturacion::EstadoVencimiento(int IdVencimiento) {
@@ -441,300 +471,370 @@ void TMotorFacturacion::AsignarAgente(int IdAlbaran, int IdAgente) {
     cambio.execute();
 }
 
+
+void TMotorFacturacion::TomarSerie(const QVariant &IdSerie) {
+    // Without a series the host's procedure refuses the note in its own words.
+    if (IdSerie.isNull()) return;
+    fb::Statement &s = Sentencia(
+        kTomarSerie, "SELECT IDSERIESDOCUMENTOS FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = :SERIE WITH LOCK");
+    QElapsedTimer espera;
+    espera.start();
+    for (;;) {
+        try {
+            EnRegistro([&] { return NombreSerie(IdSerie); }, [&] {
+                try {
+                    s.setParam(0, IdSerie);
+                    s.open();
+                    s.fetch();
+                    s.close();
+                } catch (...) {
+                    s.close();
+                    throw;
+                }
+            });
+            return;
+        } catch (const TErrorBloqueo &) {
+            // Another unit numbers a note in it: the lock goes with its commit.
+            if (espera.elapsed() >= MilisegundosEsperaSerie) throw;
+        }
+        if (AlEsperar) AlEsperar();
+        // Short tries: the other unit lets the series go for a moment between
+        // one due date and its next.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // ---------------------------------------------------------------- one due date
+
+struct TMotorFacturacion::TUnidad {
+    TUnidad(const TVencimientoFacturar &Vencimiento, const TOpcionesFacturacion &Opciones)
+        : V(Vencimiento), O(Opciones) {}
+    const TVencimientoFacturar &V;
+    const TOpcionesFacturacion &O;
+    int IdAlbaran = 0;
+    // The period as it is now: its number of due dates, how it prorates
+    // prices, its end, the next due date after this one and its collection
+    // address (when it still exists).
+    int TotalVencimientos = 0;
+    int Prorrateo = 0;
+    QDate FinPeriodo, Siguiente;
+    QVariant Banco;
+    // Prices and costs shared out among the period's due dates.
+    double DivisorPeriodicidad = 0;
+    double DivisorPrecio = 0;
+    // The billed stretch, carried by the first line that takes it.
+    QString TextoPeriodo;
+    // The warnings-file line of an adjustment.
+    QString Aviso;
+};
+
+void TMotorFacturacion::EmpezarUnidad() {
+    if (tr_.isActive()) tr_.rollback();
+    // A record that another user holds (a due date being edited) fails the due
+    // date at once unless a wait is asked for: one held record must not stall a
+    // whole run.
+    const fb::TransactionParams antes = tr_.params();
+    fb::TransactionParams espera = antes;
+    espera.wait = SegundosEsperaBloqueo > 0;
+    espera.lockTimeout = SegundosEsperaBloqueo;
+    tr_.setParams(espera);
+    try {
+        tr_.start();
+    } catch (...) {
+        tr_.setParams(antes);
+        throw;
+    }
+    tr_.setParams(antes);
+}
+
+bool TMotorFacturacion::Reclamar(TUnidad &U, TResultadoFacturacion &R) {
+    const TVencimientoFacturar &V = U.V;
+    // Another user who billed it after the list was read, or who holds it, stops it here.
+    const auto esteVencimiento = [&] {
+        return QStringLiteral("el vencimiento del %1 del contrato %2")
+            .arg(V.Fecha.toString(QStringLiteral("dd/MM/yyyy")), V.CodigoContrato);
+    };
+    bool reclamado = false;
+    EnRegistro(esteVencimiento, [&] {
+        fb::Statement &s = Sentencia(kReclamar,
+                                     "UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1\n"
+                                     "WHERE IDCONTRATOSVENCIMIENTOS = :ID AND FACTURADO = 0");
+        s.setParam(0, V.IdVencimiento);
+        s.execute();
+        reclamado = s.rowsAffected() == 1;
+    });
+    if (reclamado) return true;
+    const TEstadoVencimiento e = Estado(V.IdVencimiento);
+    if (!e.Existe) Fallar(QStringLiteral("El vencimiento ya no existe."));
+    // Billed by someone else meanwhile: not this run's failure, nothing to undo.
+    tr_.rollback();
+    R.YaFacturado = true;
+    R.AlbaranOtro = e.Albaran;
+    R.Error = QStringLiteral("El vencimiento ya está facturado.");
+    return false;
+}
+
+void TMotorFacturacion::LeerPeriodo(TUnidad &U) {
+    const TVencimientoFacturar &V = U.V;
+    fb::Statement &s = Sentencia(
+        kPeriodo,
+        "SELECT F.FECHAFIN, F.TIPODEPRORRATEO,\n"
+        "  (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA),\n"
+        "  (SELECT MIN(V.FECHAVENCIMIENTO) FROM CONTRATOSVENCIMIENTOS V\n"
+        "   WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.FECHAVENCIMIENTO > :FECHA),\n"
+        "  (SELECT D.IDDOMICILIOSCOBRO FROM DOMICILIOSCOBRO D WHERE D.IDDOMICILIOSCOBRO = F.IDBANCO)\n"
+        "FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSFICHA = :PERIODO");
+    s.setParam(0, Dia(V.Fecha));
+    s.setParam(1, V.IdPeriodo);
+    s.open();
+    if (!s.fetch()) {
+        s.close();
+        Fallar(QStringLiteral("El periodo del vencimiento ya no existe."));
+    }
+    U.FinPeriodo = s.value(0).toDate();
+    U.Prorrateo = s.value(1).toInt();
+    U.TotalVencimientos = s.value(2).toInt();
+    if (!s.isNull(3)) U.Siguiente = s.value(3).toDate();
+    U.Banco = s.value(4);
+    s.close();
+
+    U.DivisorPeriodicidad = DivisorPeriodicidad(V.TipoVencimientos);
+    U.DivisorPrecio = U.TotalVencimientos;
+    if (V.DetallarAlbaranSN == 1 && U.Prorrateo == 1) U.DivisorPrecio = U.DivisorPeriodicidad;
+    // The stretch this due date bills: to the day before the next one, or to
+    // the period's end, the day the period ends on.
+    const QDate fin = U.Siguiente.isValid() ? U.Siguiente.addDays(-1) : U.FinPeriodo;
+    U.TextoPeriodo = TextoPeriodoFacturado(V.TipoFormatoFecha, V.TipoVencimientos, V.Fecha, fin);
+}
+
+double TMotorFacturacion::PorVencimiento(const TUnidad &U, double Valor, double Divisor) const {
+    if (U.V.TotalPorVencimientoSN == 1 || Valor == 0) return Valor;
+    // A divisor of 0 would bill infinities.
+    if (Divisor == 0)
+        Fallar(QStringLiteral("La periodicidad del periodo (%1) no permite repartir sus importes entre sus "
+                              "vencimientos.")
+                   .arg(U.V.TipoVencimientos));
+    return Valor / Divisor;
+}
+
+void TMotorFacturacion::CostePorVencimiento(const TUnidad &U, int IdLinea, double Coste, double Cantidad,
+                                            const QVariant &ImporteContrato) {
+    const double c = PorVencimiento(U, Coste, U.DivisorPeriodicidad);
+    CosteLinea(IdLinea, c, ImporteContrato.isNull() ? c * Cantidad : c, ImporteContrato);
+}
+
+int TMotorFacturacion::Insertar(TUnidad &U, const TLineaAlbaran &Linea) {
+    // A line moves its article's stock, which another user's note may hold.
+    int id = 0;
+    EnRegistro([&] { return NombreArticulo(Linea.Articulo.Articulo); },
+               [&] { id = InsertarLinea(U.IdAlbaran, Linea); });
+    return id;
+}
+
+void TMotorFacturacion::CabeceraYEnlace(TUnidad &U) {
+    const TVencimientoFacturar &V = U.V;
+    Etapa(kErrorCabecera, [&] {
+        TDatosCabeceraAlbaran c = V.Cabecera;
+        c.Fecha = U.O.CambiarFecha ? U.O.Fecha : V.Fecha;
+        EnRegistro([&] { return NombreSerie(c.IdSerie); }, [&] { U.IdAlbaran = CrearCabecera(c); });
+        Etapa(kErrorEnlace, [&] {
+            // Only while no other note took it meanwhile (a host trigger may
+            // link notes itself); a link to a note that no longer exists is
+            // stale and is replaced.
+            fb::Statement &s = Sentencia(kEnlazar,
+                                         "UPDATE CONTRATOSVENCIMIENTOS V SET IDALBARAN = :ALBARAN\n"
+                                         "WHERE V.IDCONTRATOSVENCIMIENTOS = :ID AND (V.IDALBARAN IS NULL OR\n"
+                                         "  NOT EXISTS (SELECT 1 FROM ALBARANESVENTA A\n"
+                                         "              WHERE A.IDALBARANESVENTA = V.IDALBARAN))");
+            s.setParam(0, U.IdAlbaran);
+            s.setParam(1, V.IdVencimiento);
+            s.execute();
+            if (s.rowsAffected() != 1)
+                throw TErrorEtapa(QStringLiteral("El vencimiento ya está enlazado con el albarán %1.")
+                                      .arg(Estado(V.IdVencimiento).Albaran));
+        });
+        if (!U.Banco.isNull()) {
+            fb::Statement &s = Sentencia(
+                kBanco, "UPDATE ALBARANESVENTA SET ID_DOMICILIOSCOBRO = :BANCO WHERE IDALBARANESVENTA = :ID");
+            s.setParam(0, U.Banco);
+            s.setParam(1, U.IdAlbaran);
+            s.execute();
+        }
+    });
+}
+
+void TMotorFacturacion::LineasSegunModo(TUnidad &U) {
+    const TVencimientoFacturar &V = U.V;
+    const int modo = V.DetallarAlbaranSN;
+    if (modo == 0) {
+        Etapa(kErrorLineaGlobal, [&] {
+            TLineaAlbaran l;
+            l.Nombre = V.TextoFactura + U.TextoPeriodo;
+            l.Precio = V.Importe;
+            l.Articulo = V.ArticuloPeriodo;
+            CostePorVencimiento(U, Insertar(U, l), CosteArticulo(l.Articulo.Articulo), 1);
+        });
+        return;
+    }
+    if (modo != 1 && modo != 2) return;
+    struct TConcepto {
+        TLineaAlbaran Linea;
+        bool Detallar;
+        double Coste;
+    };
+    std::vector<TConcepto> conceptos;
+    {
+        fb::Statement &q = Sentencia(
+            kConceptos,
+            "SELECT L.IDARTICULO, L.NOMBREARTICULO, L.CANTIDAD, L.PRECIO, L.DESCUENTO, L.OBSERVACIONES,\n"
+            "  L.IDALMACENLINEA, L.DETALLARENFACTURASN, A.IVA, I.PORCENTAJEIVA, I.PORCENTAJERECARGO,\n"
+            "  A.PRECIOMEDIOCOSTE\n"
+            "FROM CONTRATOSLINEASALBARAN L\n"
+            "  LEFT JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO\n"
+            "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA\n"
+            "WHERE L.IDCONTRATOSFICHA = :PERIODO\n"
+            "ORDER BY L.NUMEROLINEA");
+        q.setParam(0, V.IdPeriodo);
+        q.open();
+        while (q.fetch()) {
+            TConcepto k;
+            k.Linea.Articulo.Articulo = q.value(0);
+            k.Linea.Nombre = q.value(1).toString();
+            k.Linea.Cantidad = q.value(2).toDouble();
+            k.Linea.Precio = q.value(3).toDouble();
+            k.Linea.Descuento = q.value(4).toDouble();
+            k.Linea.Observaciones = q.value(5).toString();
+            k.Linea.Articulo.Almacen = q.value(6);
+            k.Detallar = q.value(7).toInt() == 1;
+            k.Linea.Articulo.Iva = q.value(8);
+            k.Linea.Articulo.PorcentajeIva = q.value(9).toDouble();
+            k.Linea.Articulo.PorcentajeRecargo = q.value(10).toDouble();
+            k.Coste = q.value(11).toDouble();
+            conceptos.push_back(std::move(k));
+        }
+        q.close();
+    }
+    for (TConcepto &k : conceptos) {
+        if (modo == 2 && !k.Detallar) continue;
+        Etapa(kErrorLineas, [&] {
+            TLineaAlbaran &l = k.Linea;
+            l.Nombre += U.TextoPeriodo;
+            l.Precio = PorVencimiento(U, l.Precio, U.DivisorPrecio);
+            const int id = Insertar(U, l);
+            U.TextoPeriodo.clear();
+            CostePorVencimiento(U, id, k.Coste, l.Cantidad);
+        });
+    }
+    if (modo != 2) return;
+    // The summary line brings the note to the due date's amount: the amount
+    // minus the base of the concepts shown, as computed.
+    Recalcular(U.IdAlbaran);
+    TLineaAlbaran l;
+    l.Nombre = V.TextoResumen;
+    l.Precio = V.Importe - BaseImponible(U.IdAlbaran);
+    l.Articulo = V.ArticuloTipo;
+    CostePorVencimiento(U, Insertar(U, l), CosteArticulo(l.Articulo.Articulo), 1, V.Importe);
+}
+
+void TMotorFacturacion::Ajuste(TUnidad &U) {
+    const TVencimientoFacturar &V = U.V;
+    Etapa(kErrorRecalculo, [&] {
+        Recalcular(U.IdAlbaran);
+        if (V.DetallarAlbaranSN != 1) return;
+        // The two-decimal texts must differ and the unrounded difference
+        // exceed a cent: 100.014 against 100.00 is adjusted, 99.994 is not.
+        const double base = BaseImponible(U.IdAlbaran);
+        if (Centimos(V.Importe) == Centimos(base)) return;
+        const double diferencia = V.Importe - base;
+        if (!MasDeUnCentimo(diferencia)) return;
+        fb::Statement &q = Sentencia(
+            kDatosAlbaran,
+            "SELECT S.CODIGO || '/' || AV.NUMERO, AV.NOMBRECLIENTE, C.CODIGO, C.NOMBRE\n"
+            "FROM ALBARANESVENTA AV\n"
+            "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = AV.SERIEDOCUMENTO\n"
+            "  LEFT JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = AV.IDALBARANESVENTA\n"
+            "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+            "  LEFT JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+            "WHERE AV.IDALBARANESVENTA = :ID");
+        q.setParam(0, U.IdAlbaran);
+        q.open();
+        QStringList a{QString(), QString(), QString(), QString()};
+        if (q.fetch())
+            for (int i = 0; i < 4; ++i) a[i] = q.value(i).toString();
+        q.close();
+        U.Aviso = QStringLiteral("Alb.: ") + a[0] + QStringLiteral(" ") + QStringLiteral("Cli.: ") + a[1] +
+                  QStringLiteral(" ") + QStringLiteral("Contrato.: ") + a[2] + QStringLiteral(" ") +
+                  QStringLiteral(" - ") + a[3] + QStringLiteral(" ") + QStringLiteral("Diferencia: ") +
+                  sys::formatFloat(QStringLiteral("0.00"), diferencia);
+
+        TLineaAlbaran l;
+        l.Nombre = QStringLiteral("AJUSTE VTO: ") + V.TextoFacturaTipo;
+        l.Cantidad = diferencia >= 0 ? 1 : -1;
+        l.Precio = std::fabs(diferencia);
+        l.Articulo = V.ArticuloTipo;
+        CosteLinea(Insertar(U, l), 0, 0);
+        Recalcular(U.IdAlbaran);
+    });
+}
+
+void TMotorFacturacion::IpcPendiente(TUnidad &U) {
+    const TVencimientoFacturar &V = U.V;
+    // Owed CPI of the billed period that waits for its next due date; other
+    // periods' owed CPI goes with their own due dates. It is cleared only as it
+    // was read, so that it is billed once.
+    fb::Statement &q = Sentencia(kIpcPendiente,
+                                 "SELECT IPC_FECHAAPLICADO, IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA\n"
+                                 "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
+                                 "  AND IPC_IMPORTEPENDIENTE <> 0");
+    q.setParam(0, V.IdPeriodo);
+    q.open();
+    const bool pendiente = q.fetch();
+    const QDate aplicado = pendiente ? q.value(0).toDate() : QDate();
+    const double importe = pendiente ? q.value(1).toDouble() : 0;
+    q.close();
+    if (!pendiente) return;
+    EnRegistro([&] { return NombrePeriodo(V.IdPeriodo, V.CodigoContrato); }, [&] {
+        fb::Statement &s = Sentencia(kCobrarIpc,
+                                     "UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 0,\n"
+                                     "  IPC_IMPORTEPENDIENTECOBRADO = :COBRADO\n"
+                                     "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
+                                     "  AND IPC_IMPORTEPENDIENTE = :LEIDO");
+        s.setParam(0, importe);
+        s.setParam(1, V.IdPeriodo);
+        s.setParam(2, importe);
+        s.execute();
+        if (s.rowsAffected() != 1) Fallar(QStringLiteral("El IPC pendiente del periodo ha cambiado mientras se facturaba."));
+    });
+    TLineaAlbaran l;
+    l.Nombre = QStringLiteral("IPC atrasado desde: ") + aplicado.toString(QStringLiteral("dd/MM/yyyy"));
+    l.Precio = importe;
+    l.Articulo = V.ArticuloTipo;
+    CosteLinea(Insertar(U, l), 0, 0);
+    Recalcular(U.IdAlbaran);
+}
 
 TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V, const TOpcionesFacturacion &O) {
     TResultadoFacturacion r;
-    QString aviso;
-    int idAlbaran = 0;
+    TUnidad u(V, O);
+    bool confirmado = false;
     try {
-        if (tr_.isActive()) tr_.rollback();
-        // A record that another user holds (the series while it numbers a
-        // note, a due date being edited) fails the due date at once unless a
-        // wait is asked for: one held series must not stall a whole run.
-        const fb::TransactionParams antes = tr_.params();
-        fb::TransactionParams espera = antes;
-        espera.wait = SegundosEsperaBloqueo > 0;
-        espera.lockTimeout = SegundosEsperaBloqueo;
-        tr_.setParams(espera);
-        try {
-            tr_.start();
-        } catch (...) {
-            tr_.setParams(antes);
-            throw;
-        }
-        tr_.setParams(antes);
-
-        // The due date is claimed first: another user who billed it after the
-        // list was read, or who holds it, stops it here.
-        const auto esteVencimiento = [&] {
-            return QStringLiteral("el vencimiento del %1 del contrato %2")
-                .arg(V.Fecha.toString(QStringLiteral("dd/MM/yyyy")), V.CodigoContrato);
-        };
-        bool reclamado = false;
-        EnRegistro(esteVencimiento, [&] {
-            fb::Statement &s = Sentencia(kReclamar,
-                                         "UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1\n"
-                                         "WHERE IDCONTRATOSVENCIMIENTOS = :ID AND FACTURADO = 0");
-            s.setParam(0, V.IdVencimiento);
-            s.execute();
-            reclamado = s.rowsAffected() == 1;
-        });
-        if (!reclamado) {
-            const TEstadoVencimiento e = Estado(V.IdVencimiento);
-            if (!e.Existe) Fallar(QStringLiteral("El vencimiento ya no existe."));
-            // Billed by someone else meanwhile: not this run's failure, nothing to undo.
-            tr_.rollback();
-            r.YaFacturado = true;
-            r.AlbaranOtro = e.Albaran;
-            r.Error = QStringLiteral("El vencimiento ya está facturado.");
-            return r;
-        }
-
-        // What the period holds now: its number of due dates, its end, the
-        // day after this due date's stretch, its collection address (when it
-        // still exists) and how it prorates prices.
-        int totalVencimientos = 0, prorrateo = 0;
-        QDate finPeriodo, siguiente;
-        QVariant banco;
-        {
-            fb::Statement &s = Sentencia(
-                kPeriodo,
-                "SELECT F.FECHAFIN, F.TIPODEPRORRATEO,\n"
-                "  (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA),\n"
-                "  (SELECT MIN(V.FECHAVENCIMIENTO) FROM CONTRATOSVENCIMIENTOS V\n"
-                "   WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.FECHAVENCIMIENTO > :FECHA),\n"
-                "  (SELECT D.IDDOMICILIOSCOBRO FROM DOMICILIOSCOBRO D WHERE D.IDDOMICILIOSCOBRO = F.IDBANCO)\n"
-                "FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSFICHA = :PERIODO");
-            s.setParam(0, Dia(V.Fecha));
-            s.setParam(1, V.IdPeriodo);
-            s.open();
-            if (!s.fetch()) {
-                s.close();
-                Fallar(QStringLiteral("El periodo del vencimiento ya no existe."));
-            }
-            finPeriodo = s.value(0).toDate();
-            prorrateo = s.value(1).toInt();
-            totalVencimientos = s.value(2).toInt();
-            if (!s.isNull(3)) siguiente = s.value(3).toDate();
-            banco = s.value(4);
-            s.close();
-        }
-
-        // Prices and costs are shared out among the period's due dates; a
-        // divisor of 0 would bill infinities.
-        const bool totalPorVencimiento = V.TotalPorVencimientoSN == 1;
-        const double divisorPeriodicidad = DivisorPeriodicidad(V.TipoVencimientos);
-        double divisorPrecio = totalVencimientos;
-        if (V.DetallarAlbaranSN == 1 && prorrateo == 1) divisorPrecio = divisorPeriodicidad;
-        const auto porVencimiento = [&](double Valor, double Divisor) {
-            if (totalPorVencimiento || Valor == 0) return Valor;
-            if (Divisor == 0)
-                Fallar(QStringLiteral("La periodicidad del periodo (%1) no permite repartir sus importes entre sus "
-                                      "vencimientos.")
-                           .arg(V.TipoVencimientos));
-            return Valor / Divisor;
-        };
-        const auto costeLinea = [&](int IdLinea, double Coste, double Cantidad, const QVariant &ImporteContrato = {}) {
-            const double c = porVencimiento(Coste, divisorPeriodicidad);
-            CosteLinea(IdLinea, c, ImporteContrato.isNull() ? c * Cantidad : c, ImporteContrato);
-        };
-
-        // The stretch this due date bills: to the day before the next one, or to the period's end.
-        const QDate fin = siguiente.isValid() ? siguiente.addDays(-1) : finPeriodo;
-        QString textoPeriodo = TextoPeriodoFacturado(V.TipoFormatoFecha, V.TipoVencimientos, V.Fecha, fin);
-
-        // A line moves its article's stock, which another user's note may hold.
-        const auto insertar = [&](const TLineaAlbaran &l) {
-            int id = 0;
-            EnRegistro([&] { return NombreArticulo(l.Articulo.Articulo); }, [&] { id = InsertarLinea(idAlbaran, l); });
-            return id;
-        };
-
-        Etapa(kErrorCabecera, [&] {
-            TDatosCabeceraAlbaran c = V.Cabecera;
-            c.Fecha = O.CambiarFecha ? O.Fecha : V.Fecha;
-            // The host's procedure holds the series while it numbers the note.
-            EnRegistro([&] { return NombreSerie(c.IdSerie); }, [&] { idAlbaran = CrearCabecera(c); });
-            Etapa(kErrorEnlace, [&] {
-                // Only while no other note took it meanwhile (a host trigger may
-                // link notes itself); a link to a note that no longer exists is
-                // stale and is replaced.
-                fb::Statement &s = Sentencia(kEnlazar,
-                                             "UPDATE CONTRATOSVENCIMIENTOS V SET IDALBARAN = :ALBARAN\n"
-                                             "WHERE V.IDCONTRATOSVENCIMIENTOS = :ID AND (V.IDALBARAN IS NULL OR\n"
-                                             "  NOT EXISTS (SELECT 1 FROM ALBARANESVENTA A\n"
-                                             "              WHERE A.IDALBARANESVENTA = V.IDALBARAN))");
-                s.setParam(0, idAlbaran);
-                s.setParam(1, V.IdVencimiento);
-                s.execute();
-                if (s.rowsAffected() != 1)
-                    throw TErrorEtapa(QStringLiteral("El vencimiento ya está enlazado con el albarán %1.")
-                                          .arg(Estado(V.IdVencimiento).Albaran));
-            });
-            if (!banco.isNull()) {
-                fb::Statement &s = Sentencia(
-                    kBanco, "UPDATE ALBARANESVENTA SET ID_DOMICILIOSCOBRO = :BANCO WHERE IDALBARANESVENTA = :ID");
-                s.setParam(0, banco);
-                s.setParam(1, idAlbaran);
-                s.execute();
-            }
-        });
-
-        // Lines by the billing mode.
-        const int modo = V.DetallarAlbaranSN;
-        if (modo == 0) {
-            Etapa(kErrorLineaGlobal, [&] {
-                TLineaAlbaran l;
-                l.Nombre = V.TextoFactura + textoPeriodo;
-                l.Precio = V.Importe;
-                l.Articulo = V.ArticuloPeriodo;
-                const int id = insertar(l);
-                costeLinea(id, CosteArticulo(l.Articulo.Articulo), 1);
-            });
-        } else if (modo == 1 || modo == 2) {
-            struct TConcepto {
-                TLineaAlbaran Linea;
-                bool Detallar;
-                double Coste;
-            };
-            std::vector<TConcepto> conceptos;
-            {
-                fb::Statement &q = Sentencia(
-                    kConceptos,
-                    "SELECT L.IDARTICULO, L.NOMBREARTICULO, L.CANTIDAD, L.PRECIO, L.DESCUENTO, L.OBSERVACIONES,\n"
-                    "  L.IDALMACENLINEA, L.DETALLARENFACTURASN, A.IVA, I.PORCENTAJEIVA, I.PORCENTAJERECARGO,\n"
-                    "  A.PRECIOMEDIOCOSTE\n"
-                    "FROM CONTRATOSLINEASALBARAN L\n"
-                    "  LEFT JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO\n"
-                    "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA\n"
-                    "WHERE L.IDCONTRATOSFICHA = :PERIODO\n"
-                    "ORDER BY L.NUMEROLINEA");
-                q.setParam(0, V.IdPeriodo);
-                q.open();
-                while (q.fetch()) {
-                    TConcepto k;
-                    k.Linea.Articulo.Articulo = q.value(0);
-                    k.Linea.Nombre = q.value(1).toString();
-                    k.Linea.Cantidad = q.value(2).toDouble();
-                    k.Linea.Precio = q.value(3).toDouble();
-                    k.Linea.Descuento = q.value(4).toDouble();
-                    k.Linea.Observaciones = q.value(5).toString();
-                    k.Linea.Articulo.Almacen = q.value(6);
-                    k.Detallar = q.value(7).toInt() == 1;
-                    k.Linea.Articulo.Iva = q.value(8);
-                    k.Linea.Articulo.PorcentajeIva = q.value(9).toDouble();
-                    k.Linea.Articulo.PorcentajeRecargo = q.value(10).toDouble();
-                    k.Coste = q.value(11).toDouble();
-                    conceptos.push_back(std::move(k));
-                }
-                q.close();
-            }
-            for (TConcepto &k : conceptos) {
-                if (modo == 2 && !k.Detallar) continue;
-                Etapa(kErrorLineas, [&] {
-                    TLineaAlbaran &l = k.Linea;
-                    l.Nombre += textoPeriodo;
-                    l.Precio = porVencimiento(l.Precio, divisorPrecio);
-                    const int id = insertar(l);
-                    textoPeriodo.clear();
-                    costeLinea(id, k.Coste, l.Cantidad);
-                });
-            }
-            if (modo == 2) {
-                // The summary line brings the note to the due date's amount,
-                // under the period's own invoice text.
-                Recalcular(idAlbaran);
-                TLineaAlbaran l;
-                l.Nombre = V.TextoFactura;
-                l.Precio = static_cast<double>(Centimos(V.Importe) - Centimos(BaseImponible(idAlbaran))) / 100.0;
-                l.Articulo = V.ArticuloTipo;
-                const int id = insertar(l);
-                costeLinea(id, CosteArticulo(l.Articulo.Articulo), 1, V.Importe);
-            }
-        }
-
-        Etapa(kErrorRecalculo, [&] {
-            Recalcular(idAlbaran);
-            if (modo != 1) return;
-            // The two-decimal texts must differ and the unrounded difference
-            // exceed a cent: 100.014 against 100.00 is adjusted, 99.994 is not.
-            const double base = BaseImponible(idAlbaran);
-            if (Centimos(V.Importe) == Centimos(base)) return;
-            const double diferencia = V.Importe - base;
-            if (!MasDeUnCentimo(diferencia)) return;
-            fb::Statement &q = Sentencia(
-                kDatosAlbaran,
-                "SELECT S.CODIGO || '/' || AV.NUMERO, AV.NOMBRECLIENTE, C.CODIGO, C.NOMBRE\n"
-                "FROM ALBARANESVENTA AV\n"
-                "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = AV.SERIEDOCUMENTO\n"
-                "  LEFT JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = AV.IDALBARANESVENTA\n"
-                "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
-                "  LEFT JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
-                "WHERE AV.IDALBARANESVENTA = :ID");
-            q.setParam(0, idAlbaran);
-            q.open();
-            QStringList a{QString(), QString(), QString(), QString()};
-            if (q.fetch())
-                for (int i = 0; i < 4; ++i) a[i] = q.value(i).toString();
-            q.close();
-            aviso = QStringLiteral("Alb.: ") + a[0] + QStringLiteral(" ") + QStringLiteral("Cli.: ") + a[1] +
-                    QStringLiteral(" ") + QStringLiteral("Contrato.: ") + a[2] + QStringLiteral(" ") +
-                    QStringLiteral(" - ") + a[3] + QStringLiteral(" ") + QStringLiteral("Diferencia: ") +
-                    sys::formatFloat(QStringLiteral("0.00"), diferencia);
-
-            TLineaAlbaran l;
-            l.Nombre = QStringLiteral("AJUSTE VTO: ") + V.TextoFacturaTipo;
-            l.Cantidad = diferencia >= 0 ? 1 : -1;
-            l.Precio = std::fabs(diferencia);
-            l.Articulo = V.ArticuloTipo;
-            CosteLinea(insertar(l), 0, 0);
-            Recalcular(idAlbaran);
-        });
-
-        if (O.CobrarIPCPendiente) {
-            // Owed CPI of the billed period that waits for its next due date;
-            // other periods' owed CPI goes with their own due dates. It is
-            // cleared only as it was read, so that it is billed once.
-            fb::Statement &q = Sentencia(kIpcPendiente,
-                                         "SELECT IPC_FECHAAPLICADO, IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA\n"
-                                         "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
-                                         "  AND IPC_IMPORTEPENDIENTE <> 0");
-            q.setParam(0, V.IdPeriodo);
-            q.open();
-            const bool pendiente = q.fetch();
-            const QDate aplicado = pendiente ? q.value(0).toDate() : QDate();
-            const double importe = pendiente ? q.value(1).toDouble() : 0;
-            q.close();
-            if (pendiente) {
-                EnRegistro([&] { return NombrePeriodo(V.IdPeriodo, V.CodigoContrato); }, [&] {
-                    fb::Statement &s = Sentencia(kCobrarIpc,
-                                                 "UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 0,\n"
-                                                 "  IPC_IMPORTEPENDIENTECOBRADO = :COBRADO\n"
-                                                 "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
-                                                 "  AND IPC_IMPORTEPENDIENTE = :LEIDO");
-                    s.setParam(0, importe);
-                    s.setParam(1, V.IdPeriodo);
-                    s.setParam(2, importe);
-                    s.execute();
-                    if (s.rowsAffected() != 1)
-                        Fallar(QStringLiteral("El IPC pendiente del periodo ha cambiado mientras se facturaba."));
-                });
-                TLineaAlbaran l;
-                l.Nombre = QStringLiteral("IPC atrasado desde: ") + aplicado.toString(QStringLiteral("dd/MM/yyyy"));
-                l.Precio = importe;
-                l.Articulo = V.ArticuloTipo;
-                CosteLinea(insertar(l), 0, 0);
-                Recalcular(idAlbaran);
-            }
-        }
-
-        if (O.AsignarAgente) AsignarAgente(idAlbaran, V.IdAgente);
-
+        EmpezarUnidad();
+        // The series first, waiting holding nothing: another run numbering a
+        // note in it lets it go within moments.
+        Etapa(kErrorCabecera, [&] { TomarSerie(V.Cabecera.IdSerie); });
+        if (!Reclamar(u, r)) return r;
+        LeerPeriodo(u);
+        CabeceraYEnlace(u);
+        LineasSegunModo(u);
+        Ajuste(u);
+        if (O.CobrarIPCPendiente) IpcPendiente(u);
+        if (O.AsignarAgente) AsignarAgente(u.IdAlbaran, V.IdAgente);
         tr_.commit();
+        confirmado = true;
+        if (TrasConfirmar) TrasConfirmar(V.IdVencimiento);
         r.Facturado = true;
-        r.IdAlbaran = idAlbaran;
-        r.AvisoAjuste = aviso;
+        r.IdAlbaran = u.IdAlbaran;
+        r.AvisoAjuste = u.Aviso;
     } catch (const ui::SilentAbort &) {
         try {
             if (tr_.isActive()) tr_.rollback();
@@ -743,11 +843,26 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
         }
         throw;
     } catch (...) {
-        r.Error = TextoError(std::current_exception());
+        const std::exception_ptr e = std::current_exception();
         try {
             if (tr_.isActive()) tr_.rollback();
         } catch (...) {
             // A lost connection takes the transaction with it.
+        }
+        if (fb::isLostConnection(e)) {
+            // Stored or not, the program cannot tell: its commit may have reached
+            // the database while the answer was lost.
+            r = TResultadoFacturacion{};
+            r.ConexionPerdida = true;
+            r.AlbaranSinConfirmar = u.IdAlbaran;
+            r.Error = ui::exceptionText(e);
+        } else if (confirmado) {
+            // Stored: what failed after the commit changes nothing of it.
+            r.Facturado = true;
+            r.IdAlbaran = u.IdAlbaran;
+            r.AvisoAjuste = u.Aviso;
+        } else {
+            r.Error = TextoError(e);
         }
     }
     return r;

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -75,6 +77,10 @@ struct TVencimientoFacturar {
     // The contract type: its invoice text and main article.
     QString TextoFacturaTipo;
     TArticuloAlbaran ArticuloTipo;
+    // The text of the summary line of hidden concepts: the period's invoice
+    // text in the billing run, the contract type's for the due date billed from
+    // the contract window.
+    QString TextoResumen;
 };
 
 struct TOpcionesFacturacion {
@@ -96,14 +102,27 @@ struct TResultadoFacturacion {
     int IdAlbaran = 0;          // 0 when nothing stayed
     QString Error;              // why the due date was not billed
     QString AvisoAjuste;        // the warnings-file line of an adjustment, once committed
+    // The connection to the database went while the unit ran: the program cannot
+    // tell whether it was stored (its commit may have reached the database).
+    // Error then holds the engine's words; AlbaranSinConfirmar is the note the
+    // unit had made (0 when it had made none), which stands only if the commit
+    // reached it.
+    bool ConexionPerdida = false;
+    int AlbaranSinConfirmar = 0;
 };
 
 // A due date as the database holds it now.
 struct TEstadoVencimiento {
     bool Existe = false;
     bool Facturado = false;
-    QString Albaran;            // its note as "SERIE/NUMERO" when that note exists
+    int IdAlbaran = 0;          // its note, when that note exists
+    QString Albaran;            // that note as "SERIE/NUMERO"
 };
+
+// The due date's state read on a short transaction of its own on Base (any
+// attachment, also one opened after the session's was lost).
+TEstadoVencimiento LeerEstadoVencimiento(fb::Database &Base, int IdVencimiento);
+
 
 // The inputs of the note header procedure that every billed note gives alike.
 const std::vector<std::pair<const char *, QVariant>> &EntradasFijasCabecera();
@@ -122,6 +141,16 @@ public:
     // How long a unit waits for a record that another user holds; 0 (the
     // sessions' way) fails at once.
     int SegundosEsperaBloqueo = 0;
+    // How long a unit waits for its note series while another one numbers a
+    // note in it (another run holds it for the milliseconds of one due date).
+    // A unit takes its series before anything else, so that it waits holding
+    // nothing; any other record held by someone fails it at once.
+    int MilisegundosEsperaSerie = 10000;
+    // Called between the tries while waiting for the series (the run keeps
+    // its window painted).
+    std::function<void()> AlEsperar;
+    // Called right after a unit's commit, before its result is reported.
+    std::function<void(int IdVencimiento)> TrasConfirmar;
 
     // Bills one due date on its own unit: starts the transaction (rolling back
     // whatever was pending on it), makes the note and commits; on any error
@@ -129,7 +158,14 @@ public:
     // back as YaFacturado. Only the silent abort goes on to the caller.
     TResultadoFacturacion Facturar(const TVencimientoFacturar &Vencimiento, const TOpcionesFacturacion &Opciones);
 
+    // Starts a unit on the engine's transaction, rolling back whatever was
+    // pending on it, with the wait for held records that SegundosEsperaBloqueo asks.
+    void EmpezarUnidad();
+
     // ---- the pieces, on the active transaction; nothing is committed.
+    // Holds the note series for the rest of the transaction, waiting up to
+    // MilisegundosEsperaSerie while another unit holds it.
+    void TomarSerie(const QVariant &IdSerie);
     // Inserts a header; with the reverse-charge rule it first sets
     // SujetoPasivo() and TipoIvaFijo() from the series. Returns the note's id.
     int CrearCabecera(const TDatosCabeceraAlbaran &Datos);
@@ -155,6 +191,19 @@ public:
     void Olvidar();
 
 private:
+    // One due date's unit, step by step (Facturar); each on the active transaction.
+    struct TUnidad;
+    bool Reclamar(TUnidad &U, TResultadoFacturacion &R);
+    void LeerPeriodo(TUnidad &U);
+    void CabeceraYEnlace(TUnidad &U);
+    void LineasSegunModo(TUnidad &U);
+    void Ajuste(TUnidad &U);
+    void IpcPendiente(TUnidad &U);
+    int Insertar(TUnidad &U, const TLineaAlbaran &Linea);
+    double PorVencimiento(const TUnidad &U, double Valor, double Divisor) const;
+    void CostePorVencimiento(const TUnidad &U, int IdLinea, double Coste, double Cantidad,
+                             const QVariant &ImporteContrato = {});
+
     // On the active transaction.
     TEstadoVencimiento Estado(int IdVencimiento);
     // How a lock conflict names the record another user holds.

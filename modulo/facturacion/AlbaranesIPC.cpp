@@ -57,19 +57,7 @@ TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
     fb::Transaction &tr = motor_.Transaccion();
     fb::Database &db = *tr.database();
     try {
-        if (tr.isActive()) tr.rollback();
-        const fb::TransactionParams antes = tr.params();
-        fb::TransactionParams espera = antes;
-        espera.wait = motor_.SegundosEsperaBloqueo > 0;
-        espera.lockTimeout = motor_.SegundosEsperaBloqueo;
-        tr.setParams(espera);
-        try {
-            tr.start();
-        } catch (...) {
-            tr.setParams(antes);
-            throw;
-        }
-        tr.setParams(antes);
+        motor_.EmpezarUnidad();
 
         fb::Statement leer(&db, &tr);
         leer.prepare(QString::fromUtf8(kLeer));
@@ -83,6 +71,9 @@ TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
         leer.close();
         const double importe = v[0].toDouble();
         const QString aplicado = v[1].toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        // The note's series before anything is held: another note being
+        // numbered in it lets it go within moments.
+        motor_.TomarSerie(v[2]);
 
         // Cleared first, as it was read: another note made meanwhile stops this one.
         fb::Statement cobrar(&db, &tr);

@@ -223,6 +223,7 @@ void CrearTipos(TDatosComunes &d, int empresa) {
         t.append();
         t.fieldByName(QStringLiteral("CODIGO")).setValue(Texto(k.codigo));
         t.fieldByName(QStringLiteral("NOMBRE")).setValue(Texto(k.nombre));
+        t.fieldByName(QStringLiteral("TEXTOFACTURA")).setValue(Texto(k.nombre).toUpper());
         t.fieldByName(QStringLiteral("IDSERIEALBARAN")).setValue(k.serie);
         t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).setValue(k.articulo);
         t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(k.almacen);

@@ -32,7 +32,7 @@ bool EnEdicion(const db::DataSet &d) { return d.state() == db::State::Edit || d.
 QString GuardarIncidencias(TDatosComunes &d, const QStringList &Incidencias) {
     if (Incidencias.isEmpty()) return {};
     try {
-        TDatosComunes::EscribirFicheroIncidencias(QStringList{TDatosComunes::PrimeraLineaIncidencias()} + Incidencias);
+        TDatosComunes::EscribirFicheroIncidencias(Incidencias);
         if (d.AbrirFicheroIncidencias) d.AbrirFicheroIncidencias(TDatosComunes::RutaFicheroIncidencias());
     } catch (...) {
         return ui::exceptionText(std::current_exception());
@@ -56,10 +56,14 @@ QString DescripcionVencimiento(const TVencimientoFacturar &v) {
 }
 
 // The closing message: how the run ended and, unless it billed every marked
-// due date, how many it billed, failed and found billed by another user.
+// due date, how many it billed, failed, found billed by another user and did
+// not reach.
 QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
-    QString texto = r.Abortado ? QStringLiteral("Proceso abortado por el usuario")
-                               : QStringLiteral("Proceso de facturación terminado");
+    QString texto = r.ConexionPerdida ? QStringLiteral("Se ha perdido la conexión con la base de datos: el proceso de "
+                                                       "facturación se ha detenido (") +
+                                            r.MotivoConexion + QStringLiteral(").\r\n\r\n") + r.EnVuelo
+                    : r.Abortado      ? QStringLiteral("Proceso abortado por el usuario")
+                                      : QStringLiteral("Proceso de facturación terminado");
     if (r.Facturados != Marcados) {
         texto += QStringLiteral("\r\n\r\nEste proceso ha facturado %1 de %2 vencimiento(s) marcado(s).")
                      .arg(r.Facturados)
@@ -73,8 +77,18 @@ QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
             texto += QStringLiteral("\r\n%1 ya los había facturado otro usuario: el fichero de incidencias los "
                                     "lista aparte.")
                          .arg(r.YaFacturados);
+        if (r.NoIntentados > 0)
+            texto += QStringLiteral("\r\nNo se han intentado %1 vencimiento(s) marcado(s).").arg(r.NoIntentados);
     }
     return texto;
+}
+
+// The last line of a warnings file of a run that stopped before its end.
+QString LineaNoIntentados(const TResultadoGeneracion &r) {
+    return QStringLiteral("-- %1: %2 VENCIMIENTO(S) MARCADO(S) SIN INTENTAR --")
+        .arg(r.ConexionPerdida ? QStringLiteral("PROCESO DETENIDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS")
+                               : QStringLiteral("PROCESO ABORTADO POR EL USUARIO"))
+        .arg(r.NoIntentados);
 }
 
 // Every row marked (1) or unmarked (0). The grid follows once at the end, not
@@ -104,6 +118,14 @@ QString LineaIncidenciaFallo(const TVencimientoFacturar &v, const QString &Error
 QString LineaIncidenciaOtroUsuario(const TVencimientoFacturar &v, const QString &Albaran) {
     return QStringLiteral("YA FACTURADO -- ") + DescripcionVencimiento(v) +
            (Albaran.isEmpty() ? QString() : QStringLiteral(" Alb.: ") + Albaran);
+}
+
+QString CabeceraIncidenciasFallos() {
+    return QStringLiteral("-- VENCIMIENTOS NO FACTURADOS --");
+}
+
+QString CabeceraIncidenciasConexionPerdida() {
+    return QStringLiteral("-- VENCIMIENTO QUE SE ESTABA FACTURANDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS --");
 }
 
 QString CabeceraIncidenciasOtroUsuario() {
@@ -404,14 +426,24 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
     } final{*this, d, incidenciasGuardadas};
     ajustes_.clear();
     fallos_.clear();
+    sinConfirmar_.clear();
     deOtros_.clear();
 
     // The failed due dates, to be looked at again once the run is over.
     std::vector<const TVencimientoFacturar *> fallidos;
+    // The due date the connection went with, and what the engine knew of it.
+    const TVencimientoFacturar *enVuelo = nullptr;
+    TResultadoFacturacion perdido;
     for (const TVencimientoFacturar &v : marcados) {
         ++resultado_.Intentados;
         LabelContador->setText(QString::number(resultado_.Intentados));
         const TResultadoFacturacion r = d.FacturarVencimiento(v, opciones);
+        if (r.ConexionPerdida) {
+            // Nothing more can be billed: no question per due date left.
+            enVuelo = &v;
+            perdido = r;
+            break;
+        }
         TDistractBar::BombearEventos();
         if (r.Facturado) {
             ++resultado_.Facturados;
@@ -428,7 +460,33 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
             }
         }
     }
-    ReclasificarFallidos(fallidos);
+    resultado_.NoIntentados = static_cast<int>(marcados.size()) - resultado_.Intentados;
+
+    // What stands is read on the session's connection, or on one of its own
+    // once that was lost (none when the database cannot be reached).
+    std::unique_ptr<fb::Database> aparte;
+    TLectorEstado leer;
+    if (enVuelo) {
+        resultado_.ConexionPerdida = true;
+        resultado_.MotivoConexion = perdido.Error;
+        try {
+            aparte = DatosSesion->ConectarAparte();
+            leer = [&aparte](int Id) { return LeerEstadoVencimiento(*aparte, Id); };
+        } catch (const ui::SilentAbort &) {
+            throw;
+        } catch (...) {
+        }
+        ResolverSinConfirmar(*enVuelo, perdido, leer);
+    } else {
+        leer = [&d](int Id) { return d.Motor().EstadoVencimiento(Id); };
+    }
+    ReclasificarFallidos(fallidos, leer);
+    if (aparte) {
+        try {
+            aparte->detach();
+        } catch (...) {
+        }
+    }
     resultado_.YaFacturados = deOtros_.size();
     resultado_.Fallidos = fallos_.size();
 
@@ -443,29 +501,79 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
         return;
     }
     const QString texto = TextoFinGeneracion(resultado_, static_cast<int>(marcados.size()));
-    MostrarDialogo(QStringLiteral("Proceso Terminado"), texto, resultado_.Abortado ? 3 : 4, 1);
+    MostrarDialogo(QStringLiteral("Proceso Terminado"), texto,
+                   resultado_.Abortado || resultado_.ConexionPerdida ? 3 : 4, 1);
 }
 
 void TFormListaFacturarVencimientos::ComponerIncidencias() {
     QStringList &incidencias = resultado_.Incidencias;
-    incidencias = ajustes_ + fallos_;
-    if (!deOtros_.isEmpty()) incidencias << CabeceraIncidenciasOtroUsuario() << deOtros_;
+    incidencias.clear();
+    const auto seccion = [&](const QString &Cabecera, const QStringList &Lineas) {
+        if (!Lineas.isEmpty()) incidencias << Cabecera << Lineas;
+    };
+    seccion(TDatosComunes::PrimeraLineaIncidencias(), ajustes_);
+    seccion(CabeceraIncidenciasFallos(), fallos_);
+    seccion(CabeceraIncidenciasConexionPerdida(), sinConfirmar_);
+    seccion(CabeceraIncidenciasOtroUsuario(), deOtros_);
+    if (!incidencias.isEmpty() && resultado_.NoIntentados > 0) incidencias << LineaNoIntentados(resultado_);
 }
 
-void TFormListaFacturarVencimientos::ReclasificarFallidos(const std::vector<const TVencimientoFacturar *> &Fallidos) {
+void TFormListaFacturarVencimientos::ResolverSinConfirmar(const TVencimientoFacturar &v, const TResultadoFacturacion &r,
+                                                          const TLectorEstado &Leer) {
+    const QString vencimiento = DescripcionVencimiento(v);
+    TEstadoVencimiento e;
+    bool leido = false;
+    if (Leer) {
+        try {
+            e = Leer(v.IdVencimiento);
+            leido = true;
+        } catch (const ui::SilentAbort &) {
+            throw;
+        } catch (...) {
+        }
+    }
+    if (!leido) {
+        sinConfirmar_ << QStringLiteral("SIN CONFIRMAR -- ") + vencimiento +
+                             QStringLiteral(" No se ha podido volver a leer la base de datos: no se sabe si quedó "
+                                            "facturado.");
+        resultado_.EnVuelo = QStringLiteral("El vencimiento que se estaba facturando (") + vencimiento +
+                             QStringLiteral(") queda sin confirmar: no se sabe si quedó facturado. Compruébelo "
+                                            "cuando la base de datos vuelva a estar disponible.");
+    } else if (e.Facturado && r.AlbaranSinConfirmar != 0 && e.IdAlbaran == r.AlbaranSinConfirmar) {
+        // Its commit reached the database: billed by this run, whatever the answer that was lost.
+        ++resultado_.Facturados;
+        sinConfirmar_ << QStringLiteral("FACTURADO -- ") + vencimiento + QStringLiteral(" Alb.: ") + e.Albaran +
+                             QStringLiteral(" (leído de nuevo tras perderse la conexión)");
+        resultado_.EnVuelo = QStringLiteral("El vencimiento que se estaba facturando (") + vencimiento +
+                             QStringLiteral(") quedó facturado en el albarán ") + e.Albaran + QStringLiteral(".");
+    } else if (e.Facturado) {
+        deOtros_ << LineaIncidenciaOtroUsuario(v, e.Albaran);
+        resultado_.EnVuelo = QStringLiteral("El vencimiento que se estaba facturando (") + vencimiento +
+                             QStringLiteral(") lo había facturado otro usuario.");
+    } else {
+        sinConfirmar_ << QStringLiteral("NO FACTURADO -- ") + vencimiento +
+                             QStringLiteral(" Leído de nuevo tras perderse la conexión: no quedó facturado.");
+        resultado_.EnVuelo = QStringLiteral("El vencimiento que se estaba facturando (") + vencimiento +
+                             QStringLiteral(") no quedó facturado.");
+    }
+}
+
+void TFormListaFacturarVencimientos::ReclasificarFallidos(const std::vector<const TVencimientoFacturar *> &Fallidos,
+                                                          const TLectorEstado &Leer) {
     // A due date that failed because another user's run held it, and that
     // run billed it: it is theirs, listed apart, and no longer a failure here.
-    TMotorFacturacion &m = DatosComunes->Motor();
     QStringList siguen;
     for (size_t i = 0; i < Fallidos.size(); ++i) {
         const TVencimientoFacturar &v = *Fallidos[i];
         TEstadoVencimiento e;
-        try {
-            e = m.EstadoVencimiento(v.IdVencimiento);
-        } catch (const ui::SilentAbort &) {
-            throw;
-        } catch (...) {
-            // Not known now: it stays a failure, as it was met.
+        if (Leer) {
+            try {
+                e = Leer(v.IdVencimiento);
+            } catch (const ui::SilentAbort &) {
+                throw;
+            } catch (...) {
+                // Not known now: it stays a failure, as it was met.
+            }
         }
         if (e.Facturado)
             deOtros_ << LineaIncidenciaOtroUsuario(v, e.Albaran);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QFrame;
@@ -28,10 +29,19 @@ struct TResultadoGeneracion {
     int Facturados = 0;         // by this run
     int YaFacturados = 0;       // found billed by another user
     int Fallidos = 0;
+    int NoIntentados = 0;       // marked, and left when the run stopped early
     bool Abortado = false;      // the user stopped the run at a failure
-    // The warnings file's lines after its first: adjustments of the due dates
-    // billed, then why each failed due date was not billed, in billing order,
-    // then the section of those another user had billed.
+    // The connection to the database went: the run stopped at the due date it
+    // was billing, which EnVuelo tells as the database held it when it could be
+    // read again (or that it could not).
+    bool ConexionPerdida = false;
+    QString MotivoConexion;
+    QString EnVuelo;
+    // The warnings file's lines, each section under its own heading: the
+    // adjustments of the due dates billed, why each failed due date was not
+    // billed (in billing order), the due date left unconfirmed by a lost
+    // connection, those another user had billed, and the marked due dates the
+    // run did not reach.
     QStringList Incidencias;
 };
 
@@ -39,7 +49,10 @@ struct TResultadoGeneracion {
 QString LineaIncidenciaFallo(const TVencimientoFacturar &Vencimiento, const QString &Error);
 // The warnings-file line of a due date that another user had billed, with their note.
 QString LineaIncidenciaOtroUsuario(const TVencimientoFacturar &Vencimiento, const QString &Albaran);
-// The heading of that section.
+// The headings of the sections of failures, of the due date a lost connection
+// left unconfirmed, and of the due dates another user had billed.
+QString CabeceraIncidenciasFallos();
+QString CabeceraIncidenciasConexionPerdida();
 QString CabeceraIncidenciasOtroUsuario();
 // The question after a failed due date: go on with the next one?
 QString TextoErrorVencimiento(const TVencimientoFacturar &Vencimiento, const QString &Error);
@@ -62,9 +75,14 @@ public:
     void BotonGenerarRemesaClick();
     // The run over the marked rows of RxVencimientosFacturar.
     void GenerarAlbaranes();
-    // The warnings file's lines: adjustments, failures, then what another user billed.
+    // The warnings file's lines, section by section (TResultadoGeneracion::Incidencias).
     void ComponerIncidencias();
-    void ReclasificarFallidos(const std::vector<const TVencimientoFacturar *> &Fallidos);
+    // The due dates' state as the database holds it now.
+    using TLectorEstado = std::function<TEstadoVencimiento(int IdVencimiento)>;
+    void ReclasificarFallidos(const std::vector<const TVencimientoFacturar *> &Fallidos, const TLectorEstado &Leer);
+    // The due date a lost connection left unconfirmed, read again when Leer can.
+    void ResolverSinConfirmar(const TVencimientoFacturar &Vencimiento, const TResultadoFacturacion &Resultado,
+                              const TLectorEstado &Leer);
 
     bool Generando() const { return generando_; }
     double Total() const { return total_; }
@@ -99,5 +117,5 @@ private:
     bool generando_ = false;
     TResultadoGeneracion resultado_;
     // The lines of the warnings file, gathered while the run goes.
-    QStringList ajustes_, fallos_, deOtros_;
+    QStringList ajustes_, fallos_, sinConfirmar_, deOtros_;
 };

@@ -67,6 +67,16 @@ ErrorKind Error::kind() const {
     return ErrorKind::Other;
 }
 
+bool isLostConnection(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const Error &x) {
+        return x.kind() == ErrorKind::LostConnection;
+    } catch (...) {
+        return false;
+    }
+}
+
 namespace {
 
 std::function<void(const Error &)> &errorLog() {
@@ -377,7 +387,7 @@ void Database::open(const QString &user, const QString &password, bool creating,
 
 void Database::detach() {
     if (!att_) return;
-    // Stop the bound transactions first, each with its own action.
+    // The bound transactions first: what none of them committed is rolled back.
     const auto trs = transactions_;
     for (Transaction *t : trs) {
         try {
@@ -509,14 +519,7 @@ IAttachment *attOf(const Database *db) {
 Transaction::Transaction(Database *db, TransactionParams p) : params_(p) { setDatabase(db); }
 
 Transaction::~Transaction() {
-    if (isActive()) {
-        try {
-            apply(autoStopAction_ == EndAction::Commit || autoStopAction_ == EndAction::CommitRetaining
-                      ? EndAction::Commit
-                      : EndAction::Rollback);
-        } catch (...) {
-        }
-    }
+    rollbackQuietly();
     if (db_) db_->unregisterTransaction(this);
 }
 
@@ -529,6 +532,7 @@ void Transaction::setDatabase(Database *db) {
 }
 
 void Transaction::start() {
+    std::lock_guard<std::recursive_mutex> g(m_);
     if (isActive()) throw Error(QStringLiteral("La transacción ya está activa."));
     IAttachment *att = attOf(db_);
     Status st;
@@ -561,7 +565,10 @@ void Transaction::start() {
     h_->tra = tra;
 }
 
-bool Transaction::isActive() const { return h_ && h_->tra; }
+bool Transaction::isActive() const {
+    std::lock_guard<std::recursive_mutex> g(m_);
+    return h_ && h_->tra;
+}
 
 void Transaction::ensureStarted() {
     if (isActive()) return;
@@ -570,27 +577,37 @@ void Transaction::ensureStarted() {
 }
 
 void Transaction::apply(EndAction a) {
+    std::lock_guard<std::recursive_mutex> g(m_);
     if (!isActive()) throw Error(QStringLiteral("La transacción no está activa."));
     Status st;
-    switch (a) {
-        case EndAction::Commit:
-            h_->tra->commit(&st);
-            st.check();
+    try {
+        switch (a) {
+            case EndAction::Commit:
+                h_->tra->commit(&st);
+                st.check();
+                h_.reset();
+                break;
+            case EndAction::Rollback:
+                h_->tra->rollback(&st);
+                st.check();
+                h_.reset();
+                break;
+            case EndAction::CommitRetaining:
+                h_->tra->commitRetaining(&st);
+                st.check();
+                break;
+            case EndAction::RollbackRetaining:
+                h_->tra->rollbackRetaining(&st);
+                st.check();
+                break;
+        }
+    } catch (const Error &e) {
+        // The connection went and the transaction with it: only the handle is left.
+        if (e.kind() == ErrorKind::LostConnection && h_) {
+            h_->tra->release();
             h_.reset();
-            break;
-        case EndAction::Rollback:
-            h_->tra->rollback(&st);
-            st.check();
-            h_.reset();
-            break;
-        case EndAction::CommitRetaining:
-            h_->tra->commitRetaining(&st);
-            st.check();
-            break;
-        case EndAction::RollbackRetaining:
-            h_->tra->rollbackRetaining(&st);
-            st.check();
-            break;
+        }
+        throw;
     }
 }
 
@@ -601,15 +618,20 @@ void Transaction::rollbackRetaining() { apply(EndAction::RollbackRetaining); }
 void Transaction::end() { apply(defaultAction_); }
 
 void Transaction::stopOnDetach() {
+    // Never a commit: whatever was not committed explicitly goes, so that a
+    // forced end or a lost connection cannot store half a unit.
+    rollbackQuietly();
+}
+
+void Transaction::rollbackQuietly() {
+    std::lock_guard<std::recursive_mutex> g(m_);
     if (!isActive()) return;
-    // Retaining makes no sense once the attachment goes away.
-    const bool commitIt = autoStopAction_ == EndAction::Commit || autoStopAction_ == EndAction::CommitRetaining;
     try {
-        apply(commitIt ? EndAction::Commit : EndAction::Rollback);
+        apply(EndAction::Rollback);
     } catch (...) {
+        // A lost connection takes the transaction with it: only the handle is left.
         if (h_ && h_->tra) h_->tra->release();
         h_.reset();
-        throw;
     }
 }
 

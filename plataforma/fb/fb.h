@@ -21,8 +21,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -74,6 +76,9 @@ private:
     std::vector<long> codes_;
     int sqlCode_;
 };
+
+// Whether an exception is the loss of the connection to the database.
+bool isLostConnection(std::exception_ptr e);
 
 // Where every error of a statement is reported once, with its SQL text, as it is
 // raised: the programs write it to their log. None by default.
@@ -144,8 +149,9 @@ public:
     void attach(const QString &user, const QString &password);
     // Creates the database (dialect 1) and stays attached to it.
     void create(const QString &user, const QString &password, int pageSize = 8192);
-    // Stops every transaction bound to this database with its own auto-stop
-    // action, then detaches. Does nothing when not connected.
+    // Rolls back every transaction bound to this database that is still
+    // active (one that was not committed explicitly never commits half its
+    // work), then detaches. Does nothing when not connected.
     void detach();
     bool isConnected() const;
 
@@ -195,6 +201,10 @@ struct TransactionParams {
     static TransactionParams readCommittedNoWait() { return {}; }
 };
 
+// One transaction may be ended from another thread than the one it works on
+// (a long commit in the background while a forced end detaches the database):
+// its start and end are serialised, so the detach waits for the commit in
+// flight and then finds nothing left to roll back.
 class Transaction {
 public:
     explicit Transaction(Database *db = nullptr, TransactionParams p = {});
@@ -210,7 +220,9 @@ public:
     // What the owner does when it ends the transaction by default (see end()).
     void setDefaultAction(EndAction a) { defaultAction_ = a; }
     EndAction defaultAction() const { return defaultAction_; }
-    // What happens when the database closes with this transaction still active.
+    // The auto-stop action the owner gives it. Whatever it is, a transaction
+    // still active when its database detaches or when it is destroyed is rolled
+    // back: only an explicit commit stores its work.
     void setAutoStopAction(EndAction a) { autoStopAction_ = a; }
     EndAction autoStopAction() const { return autoStopAction_; }
     // Whether ensureStarted() may start it implicitly on first use.
@@ -236,7 +248,9 @@ private:
     friend class Database;
     void stopOnDetach();
     void apply(EndAction a);
+    void rollbackQuietly();
 
+    mutable std::recursive_mutex m_;
     Database *db_ = nullptr;
     TransactionParams params_;
     EndAction defaultAction_ = EndAction::Commit;

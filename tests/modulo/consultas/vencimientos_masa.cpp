@@ -6,9 +6,14 @@
 namespace tarvo::test {
 
 void CrearVencimientosEnMasa(const QString &RutaBase, int Vencimientos) {
+    CrearVencimientosEnMasa(RutaBase, Vencimientos, QLatin1String(tarvo::test::kUser),
+                            QLatin1String(tarvo::test::kPassword));
+}
+
+void CrearVencimientosEnMasa(const QString &RutaBase, int Vencimientos, const QString &Usuario, const QString &Clave) {
     fb::Database db;
     db.setPath(RutaBase);
-    db.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    db.attach(Usuario, Clave);
     db.executeImmediate(QStringLiteral(
         "EXECUTE BLOCK AS\n"
         "DECLARE VARIABLE N INTEGER = 0;\n"

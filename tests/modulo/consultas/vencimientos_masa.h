@@ -8,5 +8,7 @@
 namespace tarvo::test {
 
 void CrearVencimientosEnMasa(const QString &RutaBase, int Vencimientos);
+// The same on a database reached with another user (a server's).
+void CrearVencimientosEnMasa(const QString &RutaBase, int Vencimientos, const QString &Usuario, const QString &Clave);
 
 }  // namespace tarvo::test

@@ -5,6 +5,7 @@
 #include "tests/fixture/fixture.h"
 
 #include "anfitrion/Lanzador.h"
+#include "tests/modulo/consultas/vencimientos_masa.h"
 #include "plataforma/fb/fb.h"
 
 #include <QElapsedTimer>
@@ -222,6 +223,60 @@ TEST_F(SenalesTest, PendingWorkIsRolledBackAndTheRowFreedOnEachSignal) {
                   QStringLiteral("CTR 1 2025"));
         EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA")).toInt(), fichas);
         EXPECT_EQ(bloquear(idFicha), QString());
+    }
+}
+
+// "Confirmar" of the due-date query changes every listed due date or none, on
+// one transaction committed at its end: a signal in the middle of a long list
+// ends the program with none of them confirmed.
+TEST_F(SenalesTest, UnaSenalEnMedioDeConfirmarNoConfirmaNinguno) {
+    crearDemo();
+    tarvo::test::CrearVencimientosEnMasa(bd(), 60000);
+    ejecutar(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET CONFIRMADO = 0"));
+    const QString v = QStringLiteral("FormConsultasVencimientosClientes");
+    const QStringList guion{QStringLiteral("menu Consultas/Vencimientos/Vencimientos General"),
+                            QStringLiteral("espera ") + v,
+                            QStringLiteral("pulsa %1/SpeedButtonSeleccionConsulta").arg(v),
+                            QStringLiteral("pulsa %1/BotonConfirmar").arg(v),
+                            QStringLiteral("espera FormConfirmarVencimientos"),
+                            QStringLiteral("valor FormConfirmarVencimientos/ButtonCerrar"),
+                            QStringLiteral("pulsa FormConfirmarVencimientos/BotonConfirmar")};
+    struct Caso {
+        const char *nombre;
+        int senal;
+    } casos[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    const QStringList args = parametros();
+    // How many rows the program's open transactions have changed (the engine's
+    // own figures, which hold no lock).
+    const QString cambiadas = QStringLiteral(
+        "SELECT COALESCE(MAX(R.MON$RECORD_UPDATES), 0) FROM MON$TRANSACTIONS T JOIN MON$RECORD_STATS R ON "
+        "R.MON$STAT_ID = T.MON$STAT_ID WHERE T.MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QProcess p;
+        ASSERT_TRUE(arrancar(p, QStringLiteral(TARVO_MODULO_BIN), args, guion,
+                             QStringLiteral("FormConfirmarVencimientos/ButtonCerrar\t")))
+            << salida_.toStdString() << p.readAllStandardError().toStdString();
+        // Under way: thousands of due dates changed, none committed.
+        QElapsedTimer espera;
+        espera.start();
+        int hechas = 0;
+        while ((hechas = valor(cambiadas).toInt()) < 5000 && espera.elapsed() < 120000 &&
+               p.state() == QProcess::Running)
+            QThread::msleep(20);
+        ASSERT_GE(hechas, 5000) << p.readAllStandardError().toStdString();
+        ASSERT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")).toInt(), 0)
+            << "la confirmación terminó antes de la señal";
+        ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), c.senal), 0);
+        const bool acabado = p.waitForFinished(10000);
+        EXPECT_TRUE(acabado) << "sigue en marcha tras 10 s";
+        if (!acabado) {
+            p.kill();
+            p.waitForFinished();
+        }
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), kEstadoFinForzado) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")).toInt(), 0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -422,36 +423,48 @@ TEST_F(FacturarTest, SoloLaPrimeraLineaDeConceptosLlevaElPeriodoYElTotalSeTomaEn
     EXPECT_NEAR(l[0].pmc, cs[0].coste, 1e-9);
 }
 
+// Hidden concepts of one due date billed from the contract: the concepts shown,
+// then a summary line under the contract type's invoice text (not the
+// period's, which the billing run takes) for what they leave of the amount,
+// priced as computed: an amount with a fraction of a cent keeps it.
 TEST_F(FacturarTest, ConceptosOcultosConLineaResumenAlImporteDelVencimiento) {
-    // The period's own invoice text names the summary line, not its type's.
     ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 2, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, "
                                "TEXTOFACTURA = 'CUOTA DEL PERIODO'");
     sesion("UPDATE CONTRATOSTIPOS SET TEXTOFACTURA = 'TEXTO DEL TIPO'");
-    sesion(QString("UPDATE CONTRATOSLINEASALBARAN SET DETALLARENFACTURASN = IIF(NUMEROLINEA = 1, 1, 0) "
-                   "WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-001")));
     const auto cs = conceptos("DEMO-001");
     ASSERT_EQ(cs.size(), 2u);
-    const long long detallado = std::llround(cs[0].cantidad * cs[0].precio * 100);
-    posicionar("DEMO-001", 2);
-    importeVencimiento(1000.00);
-    posicionar("DEMO-001", 2);
-    const int venci = vencimiento();
-    ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
-    const int id = ultimoAlbaran();
-    comprobarEnlace(venci, id);
-    const auto l = lineas(id);
-    ASSERT_EQ(l.size(), 2u);
-    EXPECT_EQ(l[0].articulo, cs[0].articulo);
-    const QVariantMap tipo = fila("SELECT T.TEXTOFACTURA, T.IDARTICULOPRINCIPAL FROM CONTRATOSTIPOS T JOIN "
-                                  "CONTRATOSCABECERA C ON C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-001'");
-    EXPECT_EQ(l[1].nombre, "CUOTA DEL PERIODO");
-    EXPECT_EQ(l[1].articulo, tipo["IDARTICULOPRINCIPAL"].toInt());
-    EXPECT_EQ(cts(l[1].precio), 100000 - detallado);
-    EXPECT_EQ(cts(nota(id)["BASEIMPONIBLE"].toDouble()), 100000);
-    const QVariantMap resumen = fila(QString("SELECT IMPORTECONTRATO, IMPRIMIR_LINEA_SN FROM LINEASALBARANVENTA "
-                                             "WHERE ALBARANVENTA = %1 AND NUMEROLINEA = 2").arg(id));
-    EXPECT_DOUBLE_EQ(resumen["IMPORTECONTRATO"].toDouble(), 1000.0);
-    EXPECT_EQ(resumen["IMPRIMIR_LINEA_SN"].toInt(), 1);
+    const QVariantMap tipo = fila("SELECT T.IDARTICULOPRINCIPAL FROM CONTRATOSTIPOS T JOIN CONTRATOSCABECERA C ON "
+                                  "C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-001'");
+    struct Caso { const char *nombre; bool primeroDetallado; int vencimiento; double importe; };
+    const Caso casos[] = {{"el primero a la vista", true, 2, 1000.00},
+                          {"importe con fracción de céntimo", true, 3, 1000.004},
+                          {"ninguno a la vista", false, 4, 333.33}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        sesion(QString("UPDATE CONTRATOSLINEASALBARAN SET DETALLARENFACTURASN = IIF(NUMEROLINEA = 1 AND %1 = 1, 1, 0) "
+                       "WHERE IDCONTRATOSFICHA = %2").arg(c.primeroDetallado ? 1 : 0).arg(periodo("DEMO-001")));
+        posicionar("DEMO-001", c.vencimiento);
+        importeVencimiento(c.importe);
+        posicionar("DEMO-001", c.vencimiento);
+        const int venci = vencimiento();
+        ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
+        const int id = ultimoAlbaran();
+        comprobarEnlace(venci, id);
+        const auto l = lineas(id);
+        ASSERT_EQ(l.size(), c.primeroDetallado ? 2u : 1u);
+        const double detallado = c.primeroDetallado ? l[0].base : 0;
+        if (c.primeroDetallado) {
+            EXPECT_EQ(l[0].articulo, cs[0].articulo);
+        }
+        const TLineaNota &resumen = l.back();
+        EXPECT_EQ(resumen.nombre, "TEXTO DEL TIPO");
+        EXPECT_EQ(resumen.articulo, tipo["IDARTICULOPRINCIPAL"].toInt());
+        EXPECT_NEAR(resumen.precio, c.importe - detallado, 1e-9);
+        const QVariantMap linea = fila(QString("SELECT IMPORTECONTRATO, IMPRIMIR_LINEA_SN FROM LINEASALBARANVENTA "
+                                               "WHERE ALBARANVENTA = %1 AND NUMEROLINEA = %2").arg(id).arg(l.size()));
+        EXPECT_DOUBLE_EQ(linea["IMPORTECONTRATO"].toDouble(), c.importe);
+        EXPECT_EQ(linea["IMPRIMIR_LINEA_SN"].toInt(), 1);
+    }
 }
 
 TEST_F(FacturarTest, InversionDelSujetoPasivoEnLasLineas) {
@@ -701,18 +714,22 @@ TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
     const int numeroSerie = contar("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1");
 
     // Another attachment holds a record the unit writes, in a transaction of
-    // its own: the due date fails at once, naming what is held.
+    // its own: a due date being edited fails the unit at once; the series that
+    // another note is being numbered in is waited for a while, then fails it;
+    // each names what is held.
     posicionar("DEMO-002", 2);
     const int bloqueado = vencimiento();
     const QString fechaBloqueado = fechaVencimiento().toString("dd/MM/yyyy");
     const QString serie = valor("SELECT CODIGO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1").toString();
-    struct Caso { QString ocupado; QString registro; };
+    TMotorFacturacion &motor = comunes_->Motor();
+    motor.MilisegundosEsperaSerie = 1500;
+    struct Caso { QString ocupado; QString registro; int esperaMinima, esperaMaxima; };
     const Caso casos[] = {
         {QString("UPDATE CONTRATOSVENCIMIENTOS SET OBSERVACIONES = 'ocupado' WHERE IDCONTRATOSVENCIMIENTOS = %1")
              .arg(bloqueado),
-         "otro usuario tiene en uso el vencimiento del " + fechaBloqueado + " del contrato DEMO-002."},
+         "otro usuario tiene en uso el vencimiento del " + fechaBloqueado + " del contrato DEMO-002.", 0, 1000},
         {"UPDATE SERIESDOCUMENTOS SET ULTIMONUMERO = ULTIMONUMERO WHERE IDSERIESDOCUMENTOS = 1",
-         "otro usuario tiene en uso la serie de albaranes " + serie + "."},
+         "otro usuario tiene en uso la serie de albaranes " + serie + ".", 1500, 4000},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.registro.toStdString());
@@ -725,7 +742,8 @@ TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
         QElapsedTimer reloj;
         reloj.start();
         EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
-        EXPECT_LT(reloj.elapsed(), 1000);
+        EXPECT_GE(reloj.elapsed(), c.esperaMinima);
+        EXPECT_LT(reloj.elapsed(), c.esperaMaxima);
         otra.rollback();
         ASSERT_EQ(avisos().size(), 1);
         EXPECT_TRUE(avisos()[0].contains("Coincidencia en el uso del registro: " + c.registro))
@@ -750,6 +768,44 @@ TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
                          .arg(bloqueado)), 0);
     EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1 AND "
                              "IDALBARAN IS NULL").arg(facturado)), 1);
+}
+
+// The series that another unit holds is waited for, holding nothing: once
+// that unit ends, this one takes it and bills the due date whole, with the next
+// number; while it waits the windows keep being painted.
+TEST_F(FacturarTest, LaSerieQueOtraUnidadNumeraSeEsperaYLuegoSeFactura) {
+    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, TEXTOFACTURA = 'X'");
+    posicionar("DEMO-002", 2);
+    const int venci = vencimiento();
+    const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+    TMotorFacturacion &motor = comunes_->Motor();
+    motor.MilisegundosEsperaSerie = 5000;
+    int esperas = 0;
+    const auto bombear = motor.AlEsperar;
+    motor.AlEsperar = [&] {
+        ++esperas;
+        bombear();
+    };
+    auto otra = std::make_unique<fb::Transaction>(&db());
+    otra->start();
+    {
+        fb::Statement s(&db(), otra.get());
+        s.prepare("UPDATE SERIESDOCUMENTOS SET ULTIMONUMERO = ULTIMONUMERO WHERE IDSERIESDOCUMENTOS = 1");
+        s.execute();
+    }
+    // The other unit ends while this one waits: its note is numbered first.
+    QTimer::singleShot(300, [&] { otra->rollback(); });
+    QElapsedTimer reloj;
+    reloj.start();
+    EXPECT_TRUE(comunes_->FacturarVencimientoContrato(false, {})) << avisos().join("|").toStdString();
+    motor.AlEsperar = bombear;
+    EXPECT_GE(reloj.elapsed(), 300);
+    EXPECT_LT(reloj.elapsed(), 3000);
+    EXPECT_FALSE(otra->isActive());
+    EXPECT_GT(esperas, 1);
+    EXPECT_TRUE(avisos().isEmpty()) << avisos().join("|").toStdString();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
+    comprobarEnlace(venci, ultimoAlbaran());
 }
 
 TEST_F(FacturarTest, DomicilioDeCobroQueYaNoExiste) {

@@ -328,8 +328,10 @@ TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaE
     const TResultadoGeneracion r = generar({global, detallado, oculto}, fecha);
     EXPECT_EQ(r.Intentados, 3);
     EXPECT_EQ(r.Facturados, 3);
-    const QVariantMap tipoMant = fila("SELECT T.TEXTOFACTURA, T.IDARTICULOPRINCIPAL FROM CONTRATOSTIPOS T WHERE "
-                                      "T.CODIGO = 'MANT'");
+    // The adjustment line bills under the contract type's text (the demo's types have one).
+    const QVariantMap tipoDetallado = fila("SELECT T.TEXTOFACTURA FROM CONTRATOSTIPOS T JOIN CONTRATOSCABECERA C ON "
+                                           "C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-004'");
+    ASSERT_FALSE(tipoDetallado["TEXTOFACTURA"].toString().isEmpty());
     struct Caso { int venci, cliente, agente; int nLineas; };
     for (const Caso &c : {Caso{global, 2, 2, 1}, Caso{detallado, 4, 1, 3}, Caso{oculto, 6, 0, 2}}) {
         SCOPED_TRACE(c.venci);
@@ -351,7 +353,7 @@ TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaE
             EXPECT_EQ(l[0]["NOMBREARTICULO"].toString(), "ASCENSORES");
             EXPECT_EQ(cts(l[0]["PRECIO"].toDouble()), cts(v["IMPORTE"].toDouble()));
         } else if (c.venci == detallado) {
-            EXPECT_EQ(l[2]["NOMBREARTICULO"].toString(), "AJUSTE VTO: " + tipoMant["TEXTOFACTURA"].toString());
+            EXPECT_EQ(l[2]["NOMBREARTICULO"].toString(), "AJUSTE VTO: " + tipoDetallado["TEXTOFACTURA"].toString());
             EXPECT_DOUBLE_EQ(l[2]["CANTIDADSTOCK1"].toDouble(), 1);
             EXPECT_EQ(cts(l[2]["PRECIO"].toDouble()), 50);
             EXPECT_DOUBLE_EQ(l[2]["PMC_MANUAL"].toDouble(), 0);
@@ -584,7 +586,7 @@ TEST_F(GeneracionAlbaranesTest, LoQueFacturoOtroUsuarioSeListaAparteYNoComoFallo
         EXPECT_TRUE(l.startsWith("YA FACTURADO -- Vto.: ")) << l.toStdString();
         EXPECT_TRUE(l.endsWith(" Alb.: " + textoOtraNota)) << l.toStdString();
     }
-    EXPECT_EQ(ficheroIncidencias().mid(1, 3), r.Incidencias);
+    EXPECT_EQ(ficheroIncidencias().mid(0, 3), r.Incidencias);
     // The failure met on the held one was asked about; the closing count says what this run billed.
     const QStringList d = dialogos();
     ASSERT_EQ(d.size(), 2) << d.join("\n").toStdString();
@@ -646,9 +648,11 @@ TEST_F(GeneracionAlbaranesTest, UnVencimientoQueFallaNoDejaNadaYLosDemasQuedanCo
                                          "WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-002")));
     EXPECT_DOUBLE_EQ(ipc["IPC_IMPORTEPENDIENTE"].toDouble(), 7.77);
     EXPECT_DOUBLE_EQ(ipc["IPC_IMPORTEPENDIENTECOBRADO"].toDouble(), 0);
-    ASSERT_EQ(r.Incidencias.size(), 1);
-    EXPECT_TRUE(r.Incidencias[0].contains("Contrato.: DEMO-002  - ")) << r.Incidencias[0].toStdString();
-    EXPECT_TRUE(r.Incidencias[0].contains("Linea rechazada")) << r.Incidencias[0].toStdString();
+    // The failure under its own heading: the file has no adjustment to head it.
+    ASSERT_EQ(r.Incidencias.size(), 2) << r.Incidencias.join("\n").toStdString();
+    EXPECT_EQ(r.Incidencias[0], CabeceraIncidenciasFallos());
+    EXPECT_TRUE(r.Incidencias[1].contains("Contrato.: DEMO-002  - ")) << r.Incidencias[1].toStdString();
+    EXPECT_TRUE(r.Incidencias[1].contains("Linea rechazada")) << r.Incidencias[1].toStdString();
 }
 
 TEST_F(GeneracionAlbaranesTest, SinAvisoDeAjusteNiInfinitosCuandoElVencimientoNoSeConfirma) {
@@ -687,14 +691,15 @@ TEST_F(GeneracionAlbaranesTest, SinAvisoDeAjusteNiInfinitosCuandoElVencimientoNo
     EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                                .arg(periodo("DEMO-004"))).toDouble(), 3);
     // No adjustment line for the due date that went back; one line for each failure.
-    ASSERT_EQ(r.Incidencias.size(), 2) << r.Incidencias.join("\n").toStdString();
-    for (const QString &l : r.Incidencias) EXPECT_TRUE(l.startsWith("NO FACTURADO -- Vto.: ")) << l.toStdString();
+    ASSERT_EQ(r.Incidencias.size(), 3) << r.Incidencias.join("\n").toStdString();
+    EXPECT_EQ(r.Incidencias[0], CabeceraIncidenciasFallos());
+    for (const QString &l : r.Incidencias.mid(1)) EXPECT_TRUE(l.startsWith("NO FACTURADO -- Vto.: ")) << l.toStdString();
     const QString todas = r.Incidencias.join("\n");
     EXPECT_TRUE(todas.contains(QRegularExpression("Contrato.: DEMO-004 [^\n]*IPC rechazado"))) << todas.toStdString();
     EXPECT_TRUE(todas.contains(QRegularExpression("Contrato.: DEMO-001 [^\n]*La periodicidad del periodo \\(0\\)")))
         << todas.toStdString();
     const QStringList f = ficheroIncidencias();
-    EXPECT_EQ(f.mid(1, 2), r.Incidencias);
+    EXPECT_EQ(f.mid(0, 3), r.Incidencias);
 }
 
 TEST_F(GeneracionAlbaranesTest, TrasUnFalloElUsuarioSigueOAbortaElProceso) {
@@ -710,6 +715,7 @@ TEST_F(GeneracionAlbaranesTest, TrasUnFalloElUsuarioSigueOAbortaElProceso) {
     struct Caso { const char *nombre; ui::Answer respuesta; bool terceroFacturado; const char *cierre; };
     const Caso casos[] = {{"sigue", ui::Answer::OK, true, "Proceso de facturación terminado"},
                           {"aborta", ui::Answer::Cancel, false, "Proceso abortado por el usuario"}};
+    const QString sinIntentar = "-- PROCESO ABORTADO POR EL USUARIO: 1 VENCIMIENTO(S) MARCADO(S) SIN INTENTAR --";
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         // The first of each not billed yet.
@@ -747,11 +753,162 @@ TEST_F(GeneracionAlbaranesTest, TrasUnFalloElUsuarioSigueOAbortaElProceso) {
             << d[1].toStdString();
         EXPECT_TRUE(d[1].contains(QString("Este proceso ha facturado %1 de 3").arg(c.terceroFacturado ? 2 : 1)))
             << d[1].toStdString();
-        // The warnings file still lists the failure.
+        // After an abort the closing message says how many were not attempted.
+        EXPECT_EQ(d[1].contains("No se han intentado 1 vencimiento(s) marcado(s)."), !c.terceroFacturado)
+            << d[1].toStdString();
+        // The warnings file still lists the failure, under its own heading; after
+        // an abort it ends saying how many were left.
         const QStringList f = ficheroIncidencias();
-        ASSERT_EQ(f.size(), 3) << f.join("\n").toStdString();
+        ASSERT_EQ(f.size(), c.terceroFacturado ? 3 : 4) << f.join("\n").toStdString();
+        EXPECT_EQ(f[0], CabeceraIncidenciasFallos());
         EXPECT_TRUE(f[1].startsWith("NO FACTURADO -- Vto.: ")) << f[1].toStdString();
         EXPECT_TRUE(f[1].contains("Contrato.: DEMO-002  - ")) << f[1].toStdString();
+        EXPECT_EQ(f[2], c.terceroFacturado ? QString() : sinIntentar);
+    }
+}
+
+// The warnings file of a run with an adjustment, a failure and a due date that
+// another user billed: each section under its own heading, in that order.
+TEST_F(GeneracionAlbaranesTest, CadaSeccionDelFicheroDeIncidenciasVaBajoSuCabecera) {
+    ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1");
+    // A periodicity code of 0 cannot share the period's prices among its due dates.
+    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 0, "
+                               "TIPODEPRORRATEO = 1, TIPOVENCIMIENTOS = 0");
+    ajustarPeriodo("DEMO-007", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'PLAGAS'");
+    const int ajustado = vencimientos("DEMO-004").first();
+    const double conceptos = valor(QString("SELECT SUM(CANTIDAD * PRECIO) FROM CONTRATOSLINEASALBARAN WHERE "
+                                           "IDCONTRATOSFICHA = %1").arg(periodo("DEMO-004"))).toDouble();
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = %1 WHERE IDCONTRATOSVENCIMIENTOS = %2")
+                 .arg(std::round(conceptos * 100) / 100 + 0.5, 0, 'f', 2).arg(ajustado));
+    const int fallido = vencimientos("DEMO-002").first();
+    const int deOtro = vencimientos("DEMO-007").first();
+    auto w = seleccionar({});
+    comunes_->CargarVencimientosFacturar();
+    // Another user bills one after the list was loaded.
+    const int otraNota = contar("SELECT MAX(IDALBARANESVENTA) FROM ALBARANESVENTA");
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = %1 WHERE IDCONTRATOSVENCIMIENTOS = %2")
+                 .arg(otraNota)
+                 .arg(deOtro));
+    TFormListaFacturarVencimientos lista;
+    marcar({ajustado, fallido, deOtro});
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    lista.GenerarAlbaranes();
+    ui::DialogService::instance().setScript({});
+    const TResultadoGeneracion &r = lista.Resultado();
+    EXPECT_EQ(r.Facturados, 1);
+    EXPECT_EQ(r.Fallidos, 1);
+    EXPECT_EQ(r.YaFacturados, 1);
+    const QStringList f = ficheroIncidencias();
+    ASSERT_EQ(f.size(), 7) << f.join("\n").toStdString();
+    EXPECT_EQ(f[0], TDatosComunes::PrimeraLineaIncidencias());
+    EXPECT_TRUE(f[1].startsWith("Alb.: ")) << f[1].toStdString();
+    EXPECT_EQ(f[2], CabeceraIncidenciasFallos());
+    EXPECT_TRUE(f[3].startsWith("NO FACTURADO -- Vto.: ")) << f[3].toStdString();
+    EXPECT_TRUE(f[3].contains("Contrato.: DEMO-002  - ")) << f[3].toStdString();
+    EXPECT_EQ(f[4], CabeceraIncidenciasOtroUsuario());
+    EXPECT_TRUE(f[5].startsWith("YA FACTURADO -- Vto.: ")) << f[5].toStdString();
+    EXPECT_TRUE(f[5].contains("Contrato.: DEMO-007  - ")) << f[5].toStdString();
+    EXPECT_EQ(f[6], QString());
+    EXPECT_EQ(f.mid(0, 6), r.Incidencias);
+}
+
+// The connection to the database lost in the middle of a run: the run stops at
+// once with one message that names it, asks nothing more, and reports the due
+// date it was billing as the database holds it, read again on a connection of
+// its own: not billed when the connection went before its unit, billed (and
+// counted) when its commit reached the database but the answer was lost.
+TEST_F(GeneracionAlbaranesTest, UnaConexionPerdidaDetieneElProcesoYDiceComoQuedoElVencimientoEnCurso) {
+    for (const char *c : {"DEMO-002", "DEMO-004", "DEMO-007"})
+        ajustarPeriodo(c, "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'");
+    // Billed in this order: DEMO-007 (LIMP), DEMO-002 (MANT), DEMO-004 (SEGU) twice.
+    const int primero = vencimientos("DEMO-007").first();
+    const int segundo = vencimientos("DEMO-002").first();
+    const QList<int> ultimos = vencimientos("DEMO-004").mid(0, 2);
+    ASSERT_EQ(ultimos.size(), 2);
+    struct Caso {
+        const char *nombre;
+        bool respuestaPerdida;  // the connection goes just after the second unit's commit reached the database
+    } casos[] = {{"antes del tercero", false}, {"respuesta del segundo perdida", true}};
+    const QList<int> marcados{primero, segundo, ultimos[0], ultimos[1]};
+    bool primerCaso = true;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // Each case on a session of its own: the one before lost its connection.
+        if (!primerCaso) {
+            comunes_.reset();
+            sesion_.reset();
+            crearSesion();
+            crearComunes();
+            comunes_->AbrirTablasComunes();
+            comunes_->AbrirFicheroIncidencias = [this](const QString &r) { abiertos_ << r; };
+        }
+        primerCaso = false;
+        const int id = [] {
+            fb::Statement s(&DatosSesion->BaseDatosKelvo, &DatosSesion->IBTransaccion);
+            s.prepare("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+            s.open();
+            s.fetch();
+            return s.value(0).toInt();
+        }();
+        for (int v : marcados)
+            ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 0, IDALBARAN = NULL WHERE "
+                             "IDCONTRATOSVENCIMIENTOS = %1").arg(v));
+        auto w = seleccionar({});
+        comunes_->CargarVencimientosFacturar();
+        TFormListaFacturarVencimientos lista;
+        marcar(marcados);
+        // The engine ends the session's attachment after the second due date.
+        int confirmados = 0;
+        comunes_->Motor().TrasConfirmar = [&](int) {
+            if (++confirmados != 2) return;
+            ejecutar(QString("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(id));
+            // The program hears of it before it hears that the commit went through.
+            if (c.respuestaPerdida) DatosSesion->BaseDatosKelvo.executeImmediate("SELECT 1 FROM RDB$DATABASE");
+        };
+        ui::DialogService::instance().clearRecord();
+        ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK, ui::Answer::OK});
+        QFile::remove(TDatosComunes::RutaFicheroIncidencias());
+        lista.GenerarAlbaranes();
+        ui::DialogService::instance().setScript({});
+        const TResultadoGeneracion &r = lista.Resultado();
+        EXPECT_TRUE(r.ConexionPerdida);
+        EXPECT_EQ(r.Intentados, c.respuestaPerdida ? 2 : 3);
+        EXPECT_EQ(r.Facturados, 2);
+        EXPECT_EQ(r.Fallidos, 0);
+        EXPECT_EQ(r.NoIntentados, c.respuestaPerdida ? 2 : 1);
+        for (int v : {primero, segundo}) EXPECT_EQ(vencimiento(v)["FACTURADO"].toInt(), 1) << v;
+        for (int v : ultimos) {
+            EXPECT_EQ(vencimiento(v)["FACTURADO"].toInt(), 0) << v;
+            EXPECT_TRUE(vencimiento(v)["IDALBARAN"].isNull()) << v;
+        }
+        const QString nota = valor(QString("SELECT S.CODIGO || '/' || A.NUMERO FROM CONTRATOSVENCIMIENTOS V JOIN "
+                                           "ALBARANESVENTA A ON A.IDALBARANESVENTA = V.IDALBARAN JOIN SERIESDOCUMENTOS S "
+                                           "ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO WHERE "
+                                           "V.IDCONTRATOSVENCIMIENTOS = %1").arg(segundo)).toString();
+        const QString contratoEnCurso = c.respuestaPerdida ? "DEMO-002" : "DEMO-004";
+        // One message, naming the lost connection and how the due date in flight stands.
+        const QStringList d = dialogos();
+        ASSERT_EQ(d.size(), 1) << d.join("\n").toStdString();
+        EXPECT_TRUE(d[0].startsWith(QString::fromUtf8("Proceso Terminado: Se ha perdido la conexión con la base de datos: "
+                                                      "el proceso de facturación se ha detenido (")))
+            << d[0].toStdString();
+        EXPECT_TRUE(d[0].contains("Contrato.: " + contratoEnCurso)) << d[0].toStdString();
+        EXPECT_TRUE(d[0].contains(c.respuestaPerdida ? QString(") quedó facturado en el albarán " + nota + ".")
+                                                     : QString(") no quedó facturado.")))
+            << d[0].toStdString();
+        EXPECT_TRUE(d[0].contains(QString("No se han intentado %1 vencimiento(s) marcado(s).").arg(r.NoIntentados)))
+            << d[0].toStdString();
+        const QStringList f = ficheroIncidencias();
+        ASSERT_EQ(f.size(), 4) << f.join("\n").toStdString();
+        EXPECT_EQ(f[0], CabeceraIncidenciasConexionPerdida());
+        EXPECT_TRUE(f[1].startsWith(c.respuestaPerdida ? "FACTURADO -- Vto.: " : "NO FACTURADO -- Vto.: "))
+            << f[1].toStdString();
+        EXPECT_TRUE(f[1].contains("Contrato.: " + contratoEnCurso + "  - ")) << f[1].toStdString();
+        if (c.respuestaPerdida) {
+            EXPECT_TRUE(f[1].contains(" Alb.: " + nota)) << f[1].toStdString();
+        }
+        EXPECT_EQ(f[2], QString("-- PROCESO DETENIDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS: %1 "
+                                "VENCIMIENTO(S) MARCADO(S) SIN INTENTAR --").arg(r.NoIntentados));
     }
 }
 

@@ -187,19 +187,44 @@ TEST_F(FbTest, AutoStartAndAutoStopActions) {
     fb::Statement s(&db(), &manual);
     EXPECT_THROW(s.prepare(QStringLiteral("SELECT 1 FROM RDB$DATABASE")), fb::Error);
 
-    // Closing the database stops each transaction with its own action.
+    // Closing the database or destroying a transaction rolls back what was not
+    // committed explicitly, whatever the auto-stop action: a forced end or a lost
+    // connection never stores half a unit.
+    struct Caso {
+        const char *nombre;
+        fb::EndAction accion;
+        bool destruida;  // the transaction goes before its database detaches
+    } casos[] = {
+        {"cierre, commit", fb::EndAction::Commit, false},
+        {"cierre, commit retaining", fb::EndAction::CommitRetaining, false},
+        {"cierre, rollback retaining", fb::EndAction::RollbackRetaining, false},
+        {"destruccion, commit", fb::EndAction::Commit, true},
+        {"destruccion, commit retaining", fb::EndAction::CommitRetaining, true},
+    };
+    int id = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ++id;
+        auto second = fresh().attach();
+        auto tr = std::make_unique<fb::Transaction>(second.get(), noWait());
+        tr->setAutoStopAction(c.accion);
+        second->executeImmediate(QStringLiteral("INSERT INTO PRUEBA (ID) VALUES (%1)").arg(id), *tr);
+        if (c.destruida) {
+            tr.reset();
+        } else {
+            second->detach();
+            EXPECT_FALSE(tr->isActive());
+        }
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM PRUEBA WHERE ID = %1").arg(id)).toInt(), 0);
+        tr.reset();
+    }
+    // An explicit commit stays.
     auto second = fresh().attach();
     fb::Transaction keeps(second.get(), noWait());
-    keeps.setAutoStopAction(fb::EndAction::CommitRetaining);
-    fb::Transaction drops(second.get(), noWait());
-    drops.setAutoStopAction(fb::EndAction::RollbackRetaining);
-    second->executeImmediate(QStringLiteral("INSERT INTO PRUEBA (ID) VALUES (1)"), keeps);
-    second->executeImmediate(QStringLiteral("INSERT INTO PRUEBA (ID) VALUES (2)"), drops);
+    second->executeImmediate(QStringLiteral("INSERT INTO PRUEBA (ID) VALUES (99)"), keeps);
+    keeps.commitRetaining();
     second->detach();
-    EXPECT_FALSE(keeps.isActive());
-    EXPECT_FALSE(drops.isActive());
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM PRUEBA WHERE ID = 1")).toInt(), 1);
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM PRUEBA WHERE ID = 2")).toInt(), 0);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM PRUEBA WHERE ID = 99")).toInt(), 1);
 }
 
 // ---------------------------------------------------------------- values

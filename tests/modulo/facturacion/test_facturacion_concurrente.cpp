@@ -1,0 +1,347 @@
+// The billing run of TarvoModulo driven through the window script, where it
+// meets others: two programs billing the same due dates at once, and the
+// connection to the database lost in the middle of a run (its attachment
+// ended by the engine, or the server killed).
+#include "tests/fixture/fixture.h"
+#include "tests/fixture/guion.h"
+#include "tests/modulo/consultas/vencimientos_masa.h"
+
+#include "anfitrion/Lanzador.h"
+#include "plataforma/sistema/codepage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using tarvo::test::ServidorPruebas;
+
+// The run from the side bar over every due date of the first company.
+const QStringList kGuionFacturar{QStringLiteral("lateral Facturar"),
+                                 QStringLiteral("espera FormMantenimientoGenerarAlbaranes"),
+                                 QStringLiteral("marca CheckBoxFechasVenciTodas 1"),
+                                 QStringLiteral("pulsa SpeedButtonSeleccionConsulta"),
+                                 QStringLiteral("pulsa BotonExportar"),
+                                 QStringLiteral("espera FormListaFacturarVencimientos 60"),
+                                 QStringLiteral("pulsa SpeedButton1"),
+                                 QStringLiteral("pulsa BitBtnAceptar"),
+                                 QStringLiteral("salir")};
+
+// The due dates of the company the host starts in, not billed yet.
+const QString kPendientes = QStringLiteral(
+    "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V "
+    "JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
+    "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+    "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
+    "WHERE V.FACTURADO = 0 AND C.BORRADO = 0 AND T.EMPRESA = (SELECT MIN(IDEMPRESAS) FROM EMPRESAS)");
+
+// TarvoModulo started as the host starts it, with a window script and OK to every dialog.
+class Programa {
+public:
+    void arrancar(const QString &casa, const QStringList &parametros, const QProcessEnvironment &entorno = {}) {
+        QDir().mkpath(casa);
+        casa_ = casa;
+        QProcessEnvironment env = tarvo::test::EntornoPrograma(casa, entorno);
+        env.insert(QStringLiteral("TARVO_UI_SCRIPT"), escribir(QStringLiteral("guion.txt"), kGuionFacturar));
+        env.insert(QStringLiteral("TARVO_DIALOG_SCRIPT"),
+                   escribir(QStringLiteral("respuestas.txt"), QStringList(400, QStringLiteral("OK"))));
+        p_.setProcessEnvironment(env);
+        p_.start(QStringLiteral(TARVO_MODULO_BIN), parametros);
+    }
+    // Its exit status once it ended; -1 when it did not within the time.
+    int esperar(int ms = 300000) {
+        if (!p_.waitForFinished(ms)) {
+            p_.kill();
+            p_.waitForFinished();
+            return -1;
+        }
+        errores_ = QString::fromUtf8(p_.readAllStandardError());
+        return p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
+    }
+    const QString &errores() const { return errores_; }
+    qint64 pid() const { return p_.processId(); }
+    // The dialogs it showed: title and text (line breaks as \n).
+    QList<QPair<QString, QString>> dialogos() const {
+        QList<QPair<QString, QString>> d;
+        QFile f(casa_ + QStringLiteral("/dialogos.log"));
+        if (!f.open(QIODevice::ReadOnly)) return d;
+        for (const QString &l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList c = l.split(QLatin1Char('\t'));
+            d << qMakePair(c.value(1), c.value(2));
+        }
+        return d;
+    }
+    // The dialogs of the billing run: its questions and its closing message.
+    QStringList dialogosDelProceso() const {
+        QStringList t;
+        for (const auto &[titulo, texto] : dialogos())
+            if (titulo == QLatin1String("Proceso Terminado") || titulo == QString::fromUtf8("Error al crear el albarán"))
+                t << titulo + QStringLiteral(": ") + texto;
+        return t;
+    }
+    QStringList incidencias() const {
+        QFile f(casa_ + QString::fromUtf8("/Incidencias_Facturación_Albaranes_Venta.txt"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return sys::fromWindows1252(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
+private:
+    QString escribir(const QString &nombre, const QStringList &lineas) {
+        const QString fichero = casa_ + QLatin1Char('/') + nombre;
+        QFile f(fichero);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((lineas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        return fichero;
+    }
+    QString casa_, errores_;
+    QProcess p_;
+};
+
+class FacturacionConcurrenteTest : public tarvo::test::TarvoTest {
+protected:
+    // A value of the database, read on an attachment of its own.
+    QVariant valor(const QString &bd, const QString &sql, const QString &usuario = QLatin1String(tarvo::test::kUser),
+                   const QString &clave = QLatin1String(tarvo::test::kPassword)) {
+        return tarvo::test::ValorEnBase(bd, sql, usuario, clave);
+    }
+    int contar(const QString &bd, const QString &sql) { return valor(bd, sql).toInt(); }
+
+    // `kelvo demo` on a path (a file or a server's), with those credentials.
+    void crearDemo(const QString &bd, const QProcessEnvironment &credenciales = {}) {
+        const QString casa = home() + QStringLiteral("/demo-casa");
+        QDir().mkpath(casa);
+        const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
+            QStringLiteral(KELVO_BIN), {QStringLiteral("demo"), bd}, casa, {}, {}, credenciales, 180000);
+        ASSERT_EQ(r.estado, 0) << r.errores.toStdString();
+    }
+
+    // The host's nine parameters, the module started by the host user IdUsuario.
+    QStringList parametros(const QString &bd, int IdUsuario, const QString &usuario = QLatin1String(tarvo::test::kUser),
+                           const QString &clave = QLatin1String(tarvo::test::kPassword)) {
+        const anfitrion::Credenciales cred{usuario, clave, {}};
+        anfitrion::ContextoArranque ctx = anfitrion::contextoArranque(bd, cred);
+        ctx.usuario = IdUsuario;
+        return anfitrion::parametrosTarvoModulo(ctx, bd, cred, 0);
+    }
+
+    // Every due date billed has its note, every note of the runs bills one due date.
+    void comprobarSinNadaAMedias(const QString &bd, int pendientesAntes, int ultimaAntes, const QString &usuario,
+                                 const QString &clave) {
+        EXPECT_EQ(valor(bd,
+                        QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA A WHERE A.IDALBARANESVENTA > %1 AND "
+                                       "(SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDALBARAN = "
+                                       "A.IDALBARANESVENTA) <> 1")
+                            .arg(ultimaAntes),
+                        usuario, clave)
+                      .toInt(),
+                  0);
+        EXPECT_EQ(valor(bd,
+                        QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDALBARAN > %1 AND "
+                                       "(V.FACTURADO <> 1 OR NOT EXISTS (SELECT 1 FROM LINEASALBARANVENTA L WHERE "
+                                       "L.ALBARANVENTA = V.IDALBARAN))")
+                            .arg(ultimaAntes),
+                        usuario, clave)
+                      .toInt(),
+                  0);
+        // No due date marked billed without its note.
+        EXPECT_EQ(pendientesAntes - valor(bd, kPendientes, usuario, clave).toInt(),
+                  valor(bd, QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1")
+                                .arg(ultimaAntes),
+                        usuario, clave)
+                      .toInt());
+    }
+};
+
+// The counts of a closing message: due dates marked, billed by the run and
+// found billed by another user (a run that billed every marked due date says no number).
+struct TCierre {
+    int marcados = 0, facturados = 0, deOtro = 0;
+};
+TCierre LeerCierre(const QString &cierre, int siNoDice) {
+    static const QRegularExpression cuenta(QStringLiteral("Este proceso ha facturado (\\d+) de (\\d+) vencimiento"));
+    static const QRegularExpression otros(QStringLiteral("(\\d+) ya los había facturado otro usuario"));
+    TCierre c;
+    const QRegularExpressionMatch m = cuenta.match(cierre);
+    c.facturados = m.hasMatch() ? m.captured(1).toInt() : siNoDice;
+    c.marcados = m.hasMatch() ? m.captured(2).toInt() : siNoDice;
+    const QRegularExpressionMatch o = otros.match(cierre);
+    c.deOtro = o.hasMatch() ? o.captured(1).toInt() : 0;
+    return c;
+}
+int FacturadosSegunElCierre(const QString &cierre, int siNoDice) { return LeerCierre(cierre, siNoDice).facturados; }
+
+}  // namespace
+
+// Two programs bill the same due dates at once, round after round on a fresh
+// copy of the demo: each waits the moment the other numbers a note in the
+// series, none fails, and every due date is billed exactly once, by one of
+// them; the other lists it as billed by another user.
+TEST_F(FacturacionConcurrenteTest, DosProgramasFacturanLosMismosVencimientosCadaUnoUnaVez) {
+    const QString original = home() + QStringLiteral("/demo/KELVO.FDB");
+    crearDemo(original);
+    const int pendientes = contar(original, kPendientes);
+    ASSERT_GT(pendientes, 100);
+    for (int ronda = 1; ronda <= 2; ++ronda) {
+        SCOPED_TRACE(ronda);
+        const QString carpeta = home() + QStringLiteral("/ronda%1").arg(ronda);
+        QDir().mkpath(carpeta);
+        for (const char *f : {"KELVO.FDB", "CODIGOS_POSTALES.FDB"})
+            ASSERT_TRUE(QFile::copy(QFileInfo(original).absolutePath() + QLatin1Char('/') + QLatin1String(f),
+                                    carpeta + QLatin1Char('/') + QLatin1String(f)));
+        const QString bd = carpeta + QStringLiteral("/KELVO.FDB");
+        const int ultimaAntes = contar(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"));
+        Programa a, b;
+        a.arrancar(carpeta + QStringLiteral("/a"), parametros(bd, 2));
+        b.arrancar(carpeta + QStringLiteral("/b"), parametros(bd, 3));
+        EXPECT_EQ(a.esperar(), 0) << a.errores().toStdString();
+        EXPECT_EQ(b.esperar(), 0) << b.errores().toStdString();
+
+        EXPECT_EQ(contar(bd, kPendientes), 0);
+        const QString nuevas = QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1 %2");
+        EXPECT_EQ(contar(bd, nuevas.arg(ultimaAntes).arg(QString())), pendientes);
+        comprobarSinNadaAMedias(bd, pendientes, ultimaAntes, QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+        // Neither was asked about a failure; each closing message counts what it
+        // billed, and what the other had billed of its list; they met on the same due dates.
+        int total = 0, encontradas = 0;
+        for (const auto &[p, usuario] : {std::pair<Programa *, int>{&a, 2}, {&b, 3}}) {
+            SCOPED_TRACE(usuario);
+            const int suyas = contar(bd, nuevas.arg(ultimaAntes).arg(QStringLiteral("AND USUARIOALTA = %1").arg(usuario)));
+            const QStringList d = p->dialogosDelProceso();
+            ASSERT_EQ(d.size(), 1) << d.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(d[0].startsWith(QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado")))
+                << d[0].toStdString();
+            EXPECT_FALSE(d[0].contains(QStringLiteral("No se han facturado"))) << d[0].toStdString();
+            const TCierre c = LeerCierre(d[0], suyas);
+            EXPECT_EQ(c.facturados, suyas) << d[0].toStdString();
+            EXPECT_EQ(c.facturados + c.deOtro, c.marcados) << d[0].toStdString();
+            total += suyas;
+            encontradas += c.deOtro;
+        }
+        EXPECT_GT(encontradas, 0) << "los dos procesos no han coincidido";
+        EXPECT_EQ(total, pendientes);
+    }
+}
+
+namespace {
+
+// The connection lost in the middle of a run: the attachment ended by the engine
+// (the database can be read again at once) or the server killed (it cannot).
+class ConexionPerdidaTest : public FacturacionConcurrenteTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool servidor() const { return GetParam(); }
+};
+
+}  // namespace
+
+TEST_P(ConexionPerdidaTest, ElProcesoSeDetieneConUnMensajeYElVencimientoEnCursoComoQuedo) {
+    std::unique_ptr<tarvo::test::ServidorPropio> propio;
+    ServidorPruebas srv;
+    QString usuario = QLatin1String(tarvo::test::kUser), clave = QLatin1String(tarvo::test::kPassword);
+    // The server's database files live in a folder of their own, read by the
+    // embedded engine once the server is gone.
+    const QString fichero = home() + QStringLiteral("/datos/KELVO.FDB");
+    QDir().mkpath(home() + QStringLiteral("/datos"));
+    QString bd = fichero;
+    if (servidor()) {
+        propio = std::make_unique<tarvo::test::ServidorPropio>();
+        QString motivo;
+        bool sinServidor = false;
+        if (!propio->arrancar(srv, &motivo, &sinServidor)) {
+            if (sinServidor) GTEST_SKIP() << motivo.toStdString();
+            FAIL() << motivo.toStdString();
+        }
+        bd = srv.ruta(fichero);
+        usuario = srv.usuario;
+        clave = srv.clave;
+    }
+    QProcessEnvironment credenciales;
+    credenciales.insert(QStringLiteral("KELVO_USUARIO"), usuario);
+    credenciales.insert(QStringLiteral("KELVO_CLAVE"), clave);
+    crearDemo(bd, credenciales);
+    // Enough due dates for the run to take a while.
+    tarvo::test::CrearVencimientosEnMasa(bd, 3000, usuario, clave);
+    const int marcados = valor(bd, kPendientes, usuario, clave).toInt();
+    const int ultimaAntes =
+        valor(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"), usuario, clave).toInt();
+
+    Programa p;
+    p.arrancar(home() + QStringLiteral("/casa"), parametros(bd, 2, usuario, clave), credenciales);
+    // Under way: some notes made.
+    QElapsedTimer t;
+    t.start();
+    int hechas = 0;
+    while (t.elapsed() < 120000) {
+        try {
+            hechas = valor(bd, QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1")
+                                   .arg(ultimaAntes),
+                           usuario, clave)
+                         .toInt();
+        } catch (const fb::Error &) {
+        }
+        if (hechas >= 40) break;
+        QThread::msleep(20);
+    }
+    ASSERT_GE(hechas, 40) << "el proceso no ha empezado";
+    ASSERT_LT(hechas, marcados - 100) << "el proceso ha terminado antes de perder la conexión";
+    if (servidor()) {
+        ASSERT_TRUE(propio->matar());
+    } else {
+        fb::Database db;
+        db.setPath(bd);
+        db.attach(usuario, clave);
+        db.executeImmediate(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                           "AND MON$SYSTEM_FLAG = 0"));
+        db.detach();
+    }
+    EXPECT_EQ(p.esperar(), 0) << p.errores().toStdString();
+
+    // One message, which names the lost connection; no question per due date.
+    const QStringList d = p.dialogosDelProceso();
+    ASSERT_EQ(d.size(), 1) << d.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(d[0].startsWith(QStringLiteral("Proceso Terminado: Se ha perdido la conexión con la base de datos")))
+        << d[0].toStdString();
+    EXPECT_TRUE(d[0].contains(QStringLiteral("No se han intentado "))) << d[0].toStdString();
+
+    // What the database holds (read by the embedded engine once the server is gone).
+    const QString leida = servidor() ? fichero : bd;
+    const int facturadas =
+        valor(leida, QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1").arg(ultimaAntes),
+              QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword))
+            .toInt();
+    comprobarSinNadaAMedias(leida, marcados, ultimaAntes, QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    const int contadas = FacturadosSegunElCierre(d[0], -1);
+    const QStringList f = p.incidencias();
+    const int seccion = f.indexOf(QStringLiteral(
+        "-- VENCIMIENTO QUE SE ESTABA FACTURANDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS --"));
+    ASSERT_GE(seccion, 0) << f.join(QLatin1Char('\n')).toStdString();
+    ASSERT_LT(seccion + 1, f.size());
+    const QString enCurso = f[seccion + 1];
+    if (servidor()) {
+        // It cannot be read: not confirmed, and not counted; the database has it or not.
+        EXPECT_TRUE(enCurso.startsWith(QStringLiteral("SIN CONFIRMAR -- Vto.: "))) << enCurso.toStdString();
+        EXPECT_TRUE(d[0].contains(QStringLiteral("queda sin confirmar"))) << d[0].toStdString();
+        EXPECT_TRUE(facturadas == contadas || facturadas == contadas + 1) << facturadas << " " << contadas;
+    } else {
+        // Read again: counted when it stands billed, as the database has it.
+        EXPECT_EQ(contadas, facturadas) << d[0].toStdString();
+        EXPECT_TRUE(enCurso.startsWith(QStringLiteral("FACTURADO -- Vto.: ")) ||
+                    enCurso.startsWith(QStringLiteral("NO FACTURADO -- Vto.: ")))
+            << enCurso.toStdString();
+    }
+    EXPECT_TRUE(f.last().startsWith(
+        QStringLiteral("-- PROCESO DETENIDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS: ")))
+        << f.last().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Motor, ConexionPerdidaTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                             return i.param ? std::string("Servidor") : std::string("Embebido");
+                         });
