@@ -8,6 +8,11 @@
 // The save writes only the rows whose five columns differ from what was loaded
 // (or last saved or re-read), all in one transaction: a failure writes nothing
 // and the list's filter is back as it was whatever happens.
+//
+// A firm's list holds thousands of rows: every operation walks it once, with
+// the grid told only at the end, and lets the window repaint as it goes
+// (TqvPanelEspera::Bombear); the save's statements and commit are a long
+// database call (db::runLongCall), made in the background while a busy bar shows.
 #pragma once
 
 #include <QDateTime>
@@ -69,8 +74,10 @@ private:
         QVariant Enviar, Orden, Forma, Ruta, Observaciones;
         bool operator==(const TGuardado &) const = default;
     };
-    TGuardado Actual() const;
-    void CopiarFila(bool Nueva);
+    struct TCampos;
+    struct TCopiaFila;
+    static TGuardado Actual(const TCampos &Campos);
+    void CopiarFila(const TCopiaFila &Copia, bool Nueva);
     void OrdenarPorOrden();
 
     TDatosComunes &Datos_;

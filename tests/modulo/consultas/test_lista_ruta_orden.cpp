@@ -117,9 +117,11 @@ TEST_F(ListaRutaOrdenTest, RenumerarSoloLasFilasDeLaRuta) {
     DistribucionIdRuta = 0;
     lista_->Contar();
     // The others kept their numbers.
-    for (l().first(); !l().eof(); l().next())
-        if (std::find(ids.begin(), ids.end(), idActual()) == ids.end())
+    for (l().first(); !l().eof(); l().next()) {
+        if (std::find(ids.begin(), ids.end(), idActual()) == ids.end()) {
             EXPECT_GT(l().fieldByName("ORDEN").asInteger(), 3);
+        }
+    }
 }
 
 TEST_F(ListaRutaOrdenTest, GuardarEnUnaTransaccionYConElFiltroComoEstaba) {
