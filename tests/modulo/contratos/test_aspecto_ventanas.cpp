@@ -286,7 +286,13 @@ QString CarpetaCapturas(const QSize &tam) {
 // What a user sees of the window: the pictures are taken of what shows it, the
 // checks made on the window.
 void Revisar(QWidget *w, QWidget *vista, const QString &carpeta, const QString &nombre) {
-    QApplication::processEvents();
+    // Every pending layout pass done, as the user sees the window a moment later:
+    // one pass can post another (a scroll area's content that grows), and a
+    // window that has just let events run meanwhile has them in another order.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    }
     EXPECT_TRUE(vista->grab().save(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png")));
     QStringList fallos = Cortados(w);
     fallos += FueraDeAlcance(w, vista);
