@@ -47,7 +47,9 @@ protected:
             if (l.startsWith(QStringLiteral("bloqueo\t"))) bloqueos << l.section(QLatin1Char('\t'), 1).toInt();
         ASSERT_EQ(bloqueos.size(), Acciones.size()) << Salida.join('\n').toStdString();
         for (int i = 0; i < bloqueos.size(); ++i) {
-            if (!Acciones[i].isEmpty()) EXPECT_LE(bloqueos[i], 400) << Acciones[i].toStdString();
+            if (!Acciones[i].isEmpty()) {
+                EXPECT_LE(bloqueos[i], 400) << Acciones[i].toStdString();
+            }
         }
     }
 
