@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -242,7 +243,6 @@ void TListaRutaOrden::MarcarEnviar(bool Enviar) {
 
 int TListaRutaOrden::AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, int Ruta) {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
-    const int actual = l.isEmpty() ? 0 : l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
     // The form's code and name, as the list shows and the labels print them.
     QVariant codigo, nombre;
     if (Forma != 0 && !IdsEnvios.isEmpty()) {
@@ -264,26 +264,13 @@ int TListaRutaOrden::AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, i
     const TCampos c(l);
     db::Field &codigoForma = l.fieldByName(QStringLiteral("CODIGOFORMADISTRIBUCION"));
     db::Field &nombreForma = l.fieldByName(QStringLiteral("NOMBREFORMADISTRIBUCION"));
-    int n = 0;
-    {
-        db::ControlsDisabled quieta(l);
-        const bool filtrada = l.filtered();
-        l.setFiltered(false);
-        // One walk over the list, not a search for each chosen address.
-        for (l.first(); !l.eof(); l.next()) {
-            if (!elegidas.contains(c.Id->asInteger())) continue;
-            l.edit();
-            c.Forma->setValue(Forma);
-            codigoForma.setValue(codigo);
-            nombreForma.setValue(nombre);
-            if (Ruta != 0) c.Ruta->setValue(Ruta);
-            l.post();
-            ++n;
-            Bombear();
-        }
-        l.setFiltered(filtrada);
-        if (actual) l.locate(QStringLiteral("IDCONTRATOSENVIOS"), actual);
-    }
+    const int n = EditarFilas([&] { return elegidas.contains(c.Id->asInteger()); },
+                              [&] {
+                                  c.Forma->setValue(Forma);
+                                  codigoForma.setValue(codigo);
+                                  nombreForma.setValue(nombre);
+                                  if (Ruta != 0) c.Ruta->setValue(Ruta);
+                              });
     if (n) Modificada_ = true;
     return n;
 }
@@ -291,29 +278,36 @@ int TListaRutaOrden::AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, i
 int TListaRutaOrden::CambiarZonaCliente(int IdCliente, int IdZona, const QString &Codigo, const QString &Nombre) {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
     if (l.isEditing()) l.post();
-    const int actual = l.isEmpty() ? 0 : l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
     const TCampos c(l);
     db::Field &idZona = l.fieldByName(QStringLiteral("IDZONACLIENTE"));
     db::Field &codigoZona = l.fieldByName(QStringLiteral("CODIGOZONACLIENTE"));
     db::Field &nombreZona = l.fieldByName(QStringLiteral("NOMBREZONACLIENTE"));
+    return EditarFilas([&] { return c.Cliente->asInteger() == IdCliente; },
+                       [&] {
+                           idZona.setValue(IdZona);
+                           codigoZona.setValue(Codigo);
+                           nombreZona.setValue(Nombre);
+                       });
+}
+
+int TListaRutaOrden::EditarFilas(const std::function<bool()> &Elegida, const std::function<void()> &Cambiar) {
+    db::DataSet &l = Datos_.RxDireccionesRutaOrden;
+    const int actual = l.isEmpty() ? 0 : l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
+    db::ControlsDisabled quieta(l);
+    const bool filtrada = l.filtered();
+    l.setFiltered(false);
+    // One walk over the list, not a search for each row.
     int n = 0;
-    {
-        db::ControlsDisabled quieta(l);
-        const bool filtrada = l.filtered();
-        l.setFiltered(false);
-        for (l.first(); !l.eof(); l.next()) {
-            if (c.Cliente->asInteger() != IdCliente) continue;
-            l.edit();
-            idZona.setValue(IdZona);
-            codigoZona.setValue(Codigo);
-            nombreZona.setValue(Nombre);
-            l.post();
-            ++n;
-            Bombear();
-        }
-        l.setFiltered(filtrada);
-        if (actual) l.locate(QStringLiteral("IDCONTRATOSENVIOS"), actual);
+    for (l.first(); !l.eof(); l.next()) {
+        if (!Elegida()) continue;
+        l.edit();
+        Cambiar();
+        l.post();
+        ++n;
+        Bombear();
     }
+    l.setFiltered(filtrada);
+    if (actual) l.locate(QStringLiteral("IDCONTRATOSENVIOS"), actual);
     return n;
 }
 

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class TDatosComunes;
 
 class TListaRutaOrden {
@@ -79,6 +81,10 @@ private:
     static TGuardado Actual(const TCampos &Campos);
     void CopiarFila(const TCopiaFila &Copia, bool Nueva);
     void OrdenarPorOrden();
+    // Edits with Cambiar every row, shown or not, that Elegida takes (both read
+    // the list's current row); the filter and the current row as they were.
+    // Returns the rows edited.
+    int EditarFilas(const std::function<bool()> &Elegida, const std::function<void()> &Cambiar);
 
     TDatosComunes &Datos_;
     QDateTime Inicio_, Fin_;
