@@ -64,7 +64,7 @@ QStringList SqlContratos() {
 }
 
 QStringList ColumnasCodigoNombre(int a, int b, const QString &t2) {
-    return {QStringLiteral("CODIGO\t%1\tCódigo").arg(a), QStringLiteral("NOMBRE\t%1\t%2").arg(b).arg(t2)};
+    return {QStringLiteral("CODIGO@%1@Código").arg(a), QStringLiteral("NOMBRE@%1@%2").arg(b).arg(t2)};
 }
 
 int AnioSeleccion(const QString &t, const char *cual) {

@@ -48,7 +48,7 @@ struct TFiltroSeleccion {
     bool Rango = true;  // false: one text the column contains
     bool Busqueda = true;  // a lookup pair (false: plain edits)
     QStringList SQL;       // the lookup's select
-    QStringList Columnas;  // the search window's columns ("CAMPO\tancho\tTítulo")
+    QStringList Columnas;  // the search window's columns ("CAMPO@ancho@Título")
     QString Caption;       // the search window's caption
     QString Casilla;       // the "Todos" box's name when it is not CheckBox<Nombre>Todos
 };

@@ -50,9 +50,9 @@ std::vector<TFiltroSeleccion> crearFiltros() {
     const QStringList c15 = ColumnasCodigoNombre(15, 50), c8 = ColumnasCodigoNombre(8, 50);
     return {
         rango("Cliente", "CheckBoxClientesTodos", "Clientes", "Contratos", "CL.CODIGO", clientes,
-              {QStringLiteral("CODIGO\t10\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre"), QStringLiteral("NIF\t12\tN.I.F."),
-               QStringLiteral("RAZONSOCIAL\t35\tRazón Social"), QStringLiteral("TELEFONO1\t15\tTeléfono"),
-               QStringLiteral("DIRECCION\t35\tDirección")},
+              {QStringLiteral("CODIGO@10@Código"), QStringLiteral("NOMBRE@35@Nombre"), QStringLiteral("NIF@12@N.I.F."),
+               QStringLiteral("RAZONSOCIAL@35@Razón Social"), QStringLiteral("TELEFONO1@15@Teléfono"),
+               QStringLiteral("DIRECCION@35@Dirección")},
               "Seleccione un Cliente"),
         rango("TipoContrato", "CheckBoxTipoContratoTodos", "Tipo Contrato", "Contratos", "T.CODIGO", tipos, c15,
               "Seleccione un Tipo de Contrato"),

@@ -49,9 +49,9 @@ std::vector<TFiltroConceptos> crearFiltros() {
     TFiltroConceptos periodo = rango("Periodo", "Periodo", "Periodo", "TIEMPO_PERIODO_ANIO");
     v.push_back(periodo);
     v.push_back(rango("Cliente", "Cliente", "Cliente", "CLIENTE_CODIGO", clientes,
-                      {QStringLiteral("CODIGO\t12\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre"),
-                       QStringLiteral("NIF\t12\tN.I.F."), QStringLiteral("RAZONSOCIAL\t35\tRazón Social"),
-                       QStringLiteral("TELEFONO1\t15\tTeléfono"), QStringLiteral("DIRECCION\t35\tDirección")},
+                      {QStringLiteral("CODIGO@12@Código"), QStringLiteral("NOMBRE@35@Nombre"),
+                       QStringLiteral("NIF@12@N.I.F."), QStringLiteral("RAZONSOCIAL@35@Razón Social"),
+                       QStringLiteral("TELEFONO1@15@Teléfono"), QStringLiteral("DIRECCION@35@Dirección")},
                       "Seleccione un Cliente"));
     TFiltroConceptos pais = rango("Pais", "Pais", "Cliente", "GEOGRAFIA_PAIS");
     pais.Rango = false;

@@ -207,6 +207,7 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
         PanelTitulo->setPalette(p);
     }
     LabelCadenaBuscar = new QLabel(QStringLiteral("Cadena a Buscar"), PanelTitulo);
+    LabelCadenaBuscar->setObjectName(QStringLiteral("LabelCadenaBuscar"));
     wwIncrementalSearchScan = new QLineEdit(PanelTitulo);
     wwIncrementalSearchScan->setObjectName(QStringLiteral("wwIncrementalSearchScan"));
     wwIncrementalSearchScan->setToolTip(QStringLiteral("Posiciona palabra en la lista de abajo."));
@@ -225,23 +226,29 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     SBF2 = boton("SBF2");
     SBF4 = boton("SBF4");
     SBF5 = boton("SBF5");
-    auto etiqueta = [this](const QString &t) {
+    auto etiqueta = [this](const char *nombre, const QString &t) {
         auto *l = new QLabel(t, PanelTitulo);
+        l->setObjectName(QLatin1String(nombre));
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->resize(45, 32);
         return l;
     };
-    LabelF2 = etiqueta(QStringLiteral("   F2"));
-    LabelF4 = etiqueta(QStringLiteral("   F4"));
-    LabelF5 = etiqueta(QStringLiteral("   F5\nScan"));
+    LabelF2 = etiqueta("LabelF2", QStringLiteral("   F2"));
+    LabelF4 = etiqueta("LabelF4", QStringLiteral("   F4"));
+    LabelF5 = etiqueta("LabelF5", QStringLiteral("   F5\nScan"));
     CheckBoxDescatalogados = new QCheckBox(QStringLiteral("Ver Descatalogados"), PanelTitulo);
+    CheckBoxDescatalogados->setObjectName(QStringLiteral("CheckBoxDescatalogados"));
     CheckBoxDescatalogados->hide();
     chkDesactivarAutoscan = new QCheckBox(QStringLiteral("Desactivar autoscan"), PanelTitulo);
+    chkDesactivarAutoscan->setObjectName(QStringLiteral("chkDesactivarAutoscan"));
     chkDesactivarAutoscan->setToolTip(
         QStringLiteral("Desactiva la búsqueda automática de la información al teclear para bsucar."));
     RGTarifaVentas = new QGroupBox(QStringLiteral(" Tarifa Ventas "), PanelTitulo);
+    RGTarifaVentas->setObjectName(QStringLiteral("RGTarifaVentas"));
     RGTarifaDefecto = new QRadioButton(QStringLiteral("Defecto"), RGTarifaVentas);
+    RGTarifaDefecto->setObjectName(QStringLiteral("RGTarifaDefecto"));
     RGTarifaCliente = new QRadioButton(QStringLiteral("Cliente"), RGTarifaVentas);
+    RGTarifaCliente->setObjectName(QStringLiteral("RGTarifaCliente"));
     {
         auto *l = new QVBoxLayout(RGTarifaVentas);
         l->setContentsMargins(4, 2, 4, 2);
@@ -249,9 +256,12 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
         l->addWidget(RGTarifaCliente);
     }
     LabelAlmacenStock = new QLabel(QStringLiteral("Almacén: "), PanelTitulo);
+    LabelAlmacenStock->setObjectName(QStringLiteral("LabelAlmacenStock"));
     BevelOtrasBusquedas = new QFrame(PanelTitulo);
+    BevelOtrasBusquedas->setObjectName(QStringLiteral("BevelOtrasBusquedas"));
     BevelOtrasBusquedas->setFrameShape(QFrame::StyledPanel);
     LabelOtrasBusquedas = new QLabel(QStringLiteral("Otras Búsquedas por Scan"), BevelOtrasBusquedas);
+    LabelOtrasBusquedas->setObjectName(QStringLiteral("LabelOtrasBusquedas"));
     ComboBoxOtrasBusquedas = new QComboBox(BevelOtrasBusquedas);
     ComboBoxOtrasBusquedas->setObjectName(QStringLiteral("ComboBoxOtrasBusquedas"));
     {
@@ -263,6 +273,7 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     raiz->addWidget(PanelTitulo);
 
     PanelCentral = new QWidget(this);
+    PanelCentral->setObjectName(QStringLiteral("PanelCentral"));
     {
         auto *l = new QVBoxLayout(PanelCentral);
         l->setContentsMargins(2, 2, 2, 2);
@@ -288,11 +299,13 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     raiz->addWidget(PanelCentral, 1);
 
     PanelBotones = new QWidget(this);
+    PanelBotones->setObjectName(QStringLiteral("PanelBotones"));
     PanelBotones->setFixedHeight(32);
     {
         auto *l = new QHBoxLayout(PanelBotones);
         l->setContentsMargins(4, 2, 4, 2);
         BotonF6 = new QPushButton(PanelBotones);
+        BotonF6->setObjectName(QStringLiteral("BotonF6"));
         BotonF6->setFlat(true);
         {
             QPalette p = BotonF6->palette();
@@ -305,9 +318,12 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
         StaticTextNumeroRegistros->setToolTip(QStringLiteral("Total de registros del scan."));
         LabelComodin = new QLabel(
             QStringLiteral("El carácter comodín es % (similar a *)\nEjemplo: %Castellana%10%ofic"), PanelBotones);
+        LabelComodin->setObjectName(QStringLiteral("LabelComodin"));
         BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
+        BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
         BitBtnAceptar->setToolTip(QStringLiteral("Acepta el valor de la lista."));
         BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
+        BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
         BitBtnCancelar->setToolTip(QStringLiteral("Sale del Scan sin efecto."));
         l->addWidget(BotonF6);
         l->addWidget(StaticTextNumeroRegistros);
@@ -321,6 +337,7 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     raiz->addWidget(PanelBotones);
 
     PanelScanBuscar = new QFrame(this);
+    PanelScanBuscar->setObjectName(QStringLiteral("PanelScanBuscar"));
     PanelScanBuscar->setFrameShape(QFrame::Box);
     PanelScanBuscar->setAutoFillBackground(true);
     PanelScanBuscar->resize(279, 138);
@@ -329,6 +346,7 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
         p.setColor(QPalette::Window, QColor(0, 64, 128));
         PanelScanBuscar->setPalette(p);
         LabelBuscarPor = new QLabel(PanelScanBuscar);
+        LabelBuscarPor->setObjectName(QStringLiteral("LabelBuscarPor"));
         QPalette pl = LabelBuscarPor->palette();
         pl.setColor(QPalette::WindowText, Qt::white);
         LabelBuscarPor->setPalette(pl);
@@ -340,7 +358,9 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
         EditBuscarScan = new QLineEdit(PanelScanBuscar);
         EditBuscarScan->setObjectName(QStringLiteral("EditBuscarScan"));
         btnAceptarBuscarScan = new QPushButton(QStringLiteral("Aceptar"), PanelScanBuscar);
+        btnAceptarBuscarScan->setObjectName(QStringLiteral("btnAceptarBuscarScan"));
         btnCancelarBuscarScan = new QPushButton(QStringLiteral("Cancelar"), PanelScanBuscar);
+        btnCancelarBuscarScan->setObjectName(QStringLiteral("btnCancelarBuscarScan"));
         LabelBuscarPor->setGeometry(10, 8, 230, 20);
         cerrar->setGeometry(252, 6, 20, 20);
         cadena->setGeometry(10, 38, 200, 18);
@@ -352,11 +372,15 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     PanelScanBuscar->hide();
 
     PopupMenuScan = new QMenu(this);
+    PopupMenuScan->setObjectName(QStringLiteral("PopupMenuScan"));
     OrdenarelCampoAscendente = PopupMenuScan->addAction(QString());
+    OrdenarelCampoAscendente->setObjectName(QStringLiteral("OrdenarelCampoAscendente"));
     PopupMenuScan->addSeparator();
     OrdenarelCampoDescendente = PopupMenuScan->addAction(QString());
+    OrdenarelCampoDescendente->setObjectName(QStringLiteral("OrdenarelCampoDescendente"));
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(200);
     connect(Timer1, &QTimer::timeout, this, [this] {
@@ -428,15 +452,10 @@ void TqvScan::Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL)
     // 3. Column formats: field @ width @ title.
     for (const QString &linea : Inicio.FormatoCampos) {
         FFormatoCamposOriginal.append(linea);
-        const QStringList p = linea.split(QLatin1Char('@'));
-        const QString titulo = p.size() > 2 ? p.mid(2).join(QLatin1Char('@')) : QString();
-        bool ok = false;
-        const int ancho = p.value(1).trimmed().toInt(&ok);
-        if (ok) Long_ += ancho < titulo.length() + 1 ? titulo.length() + 6 : ancho;
-        QString q = linea;
-        q.replace(QLatin1Char('@'), QLatin1Char('\t'));
-        FFormatoCamposQuery.append(q);
-        if (linea.contains(QLatin1Char('@'))) ComboBoxOtrasBusquedas->addItem(titulo);
+        const qvscan::FormatoColumna c = qvscan::LeerFormato(linea);
+        Long_ += qvscan::AnchoEnTotal(c);
+        FFormatoCamposQuery.append(qvscan::LineaRejilla(linea));
+        if (c.Separada) ComboBoxOtrasBusquedas->addItem(c.Titulo);
     }
     // 4.
     Usar_OrigenFormatoCampos = !Inicio.OrigenFormatoCampos.isEmpty();

@@ -376,9 +376,9 @@ void TqvScanArticulo::Inicializar(const qvscan::Inicio &Inicio, QStringList &Tex
     FTipoOrdenacion = Inicio.TipoOrdenacion;
     FFormatoCamposQuery.clear();
     FTitulosVisibles.clear();
-    for (QString l : Inicio.FormatoCampos) {
-        FTitulosVisibles.append(l.section(QLatin1Char('@'), 2));
-        FFormatoCamposQuery.append(l.replace(QLatin1Char('@'), QLatin1Char('\t')));
+    for (const QString &l : Inicio.FormatoCampos) {
+        FTitulosVisibles.append(qvscan::LeerFormato(l).Titulo);
+        FFormatoCamposQuery.append(qvscan::LineaRejilla(l));
     }
     qvQueryScan.setDatabase(Inicio.DataBase);
     qvQueryScanCount.setDatabase(Inicio.DataBase);

@@ -13,6 +13,30 @@ namespace qvscan {
 
 const QColor kColorFila(0, 128, 192);
 
+FormatoColumna LeerFormato(const QString &Linea)
+{
+    FormatoColumna c;
+    const QStringList p = Linea.split(QLatin1Char('@'));
+    c.Separada = p.size() > 1;
+    c.Campo = p.value(0).trimmed();
+    c.Ancho = p.value(1).trimmed().toInt(&c.AnchoNumerico);
+    // A title may hold an "@" of its own.
+    c.Titulo = p.size() > 2 ? p.mid(2).join(QLatin1Char('@')) : QString();
+    return c;
+}
+
+int AnchoEnTotal(const FormatoColumna &Columna)
+{
+    if (!Columna.AnchoNumerico) return 0;
+    return Columna.Ancho < Columna.Titulo.length() + 1 ? Columna.Titulo.length() + 6 : Columna.Ancho;
+}
+
+QString LineaRejilla(const QString &Linea)
+{
+    QString l = Linea;
+    return l.replace(QLatin1Char('@'), QLatin1Char('\t'));
+}
+
 void SepararOrdenYGrupo(QStringList &Sql, QString &OrderBy, QString &GroupBy)
 {
     auto separar = [&Sql](const QString &clave, QString &linea) {

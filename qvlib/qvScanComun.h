@@ -54,6 +54,22 @@ struct Inicio {
     int Caract_Ignorar_Codigo = 0;
 };
 
+// One column of a search window as the lookup edit's designer gives it: the
+// field, "@", the width in characters, "@" and the title ("CODIGO@4@Código").
+struct FormatoColumna {
+    QString Campo, Titulo;
+    int Ancho = 0;
+    bool AnchoNumerico = false;  // the width reads as a whole number
+    bool Separada = false;       // the line holds an "@" (it names a title for the other searches)
+};
+FormatoColumna LeerFormato(const QString &Linea);
+// The characters the column adds to the window's width: its width, or the title's
+// length plus six when the width leaves no room for the title; nothing for a
+// width that is not a number.
+int AnchoEnTotal(const FormatoColumna &Columna);
+// The line as the grid takes it: each "@" a tab.
+QString LineaRejilla(const QString &Linea);
+
 // Takes the designed SELECT's last ORDER line and its last GROUP line out of Sql
 // (each left blank in its place).
 void SepararOrdenYGrupo(QStringList &Sql, QString &OrderBy, QString &GroupBy);

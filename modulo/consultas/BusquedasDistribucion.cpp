@@ -10,7 +10,7 @@ TqvDBEditLookup *NuevaBusquedaDistribucion(QWidget *Padre, const QString &Nombre
     e->setObjectName(Nombre);
     e->AutoScan = false;
     e->Ventana_Scan_Grande = false;
-    const QStringList codigoNombre{QStringLiteral("CODIGO\t7\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")};
+    const QStringList codigoNombre{QStringLiteral("CODIGO@7@Código"), QStringLiteral("NOMBRE@35@Nombre")};
     fb::Database *base = DatosSesion ? &DatosSesion->BaseDatosKelvo : nullptr;
     switch (Tipo) {
     case TBusquedaDistribucion::Rutas:
@@ -30,15 +30,15 @@ TqvDBEditLookup *NuevaBusquedaDistribucion(QWidget *Padre, const QString &Nombre
     case TBusquedaDistribucion::FormasDistribucion:
         e->SetSQL({QStringLiteral("SELECT FD.CODIGO,"), QStringLiteral("FD.NOMBRE, FD.IDCONTRATOSFORMADISTRIBUCION"),
                    QStringLiteral("FROM CONTRATOSFORMADISTRIBUCION FD"), QStringLiteral("ORDER BY FD.CODIGO")});
-        e->SetFormatoCampos({QStringLiteral("CODIGO\t8\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")});
+        e->SetFormatoCampos({QStringLiteral("CODIGO@8@Código"), QStringLiteral("NOMBRE@35@Nombre")});
         e->Caption_Ventana = QStringLiteral("Seleccione un Tipo Distribución");
         e->SetOpcionesBusqueda({Filtrar_por_Empresa});
         break;
     case TBusquedaDistribucion::Provincias:
         e->SetSQL({QStringLiteral("SELECT CP.PROVINCIA,"), QStringLiteral("CP.LOCALIDAD, CP.CODIGOPOSTAL, CP.CODIGOPAIS"),
                    QStringLiteral("FROM CODIGOS_POSTALES CP"), QStringLiteral("ORDER BY CP.PROVINCIA")});
-        e->SetFormatoCampos({QStringLiteral("PROVINCIA\t12\tProvincia"), QStringLiteral("LOCALIDAD\t25\tLocalidad"),
-                             QStringLiteral("CODIGOPOSTAL\t7\tCódigo Postal"), QStringLiteral("CODIGOPAIS\t2\tCód. País")});
+        e->SetFormatoCampos({QStringLiteral("PROVINCIA@12@Provincia"), QStringLiteral("LOCALIDAD@25@Localidad"),
+                             QStringLiteral("CODIGOPOSTAL@7@Código Postal"), QStringLiteral("CODIGOPAIS@2@Cód. País")});
         e->Caption_Ventana = QStringLiteral("Seleccione una Provincia");
         base = DatosSesion ? &DatosSesion->BaseDatosCodigosPostales : nullptr;
         break;

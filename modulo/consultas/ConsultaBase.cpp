@@ -83,9 +83,9 @@ void ConfigurarBusquedaConsulta(TqvDBEditLookup *Edit, TBusquedaConsulta Tipo)
         if (Tipo == TBusquedaConsulta::ClientesPorCodigo)
             sql << QStringLiteral("ORDER BY C.CODIGO");
         Edit->SetSQL(sql);
-        Edit->SetFormatoCampos(L({"CODIGO\t7\tCódigo", "NOMBRE\t35\tNombre", "NIF\t12\tN.I.F.",
-                                  "RAZONSOCIAL\t35\tRazón Social", "TELEFONO1\t15\tTeléfono",
-                                  "DIRECCION\t35\tDirección"}));
+        Edit->SetFormatoCampos(L({"CODIGO@7@Código", "NOMBRE@35@Nombre", "NIF@12@N.I.F.",
+                                  "RAZONSOCIAL@35@Razón Social", "TELEFONO1@15@Teléfono",
+                                  "DIRECCION@35@Dirección"}));
         Edit->Caption_Ventana = QStringLiteral("Seleccione un Cliente");
         Edit->Ventana_Scan_Grande = true;
         break;
@@ -98,7 +98,7 @@ void ConfigurarBusquedaConsulta(TqvDBEditLookup *Edit, TBusquedaConsulta Tipo)
                         "left OUTER JOIN SERIESDOCUMENTOS ON (SERIESDOCUMENTOS.IDSERIESDOCUMENTOS =  "
                         "CONTRATOSTIPOS.IDSERIEALBARAN)",
                         "Order by ContratosTipos.Codigo"}));
-        Edit->SetFormatoCampos(L({"CODIGO\t4\tCódigo", "NOMBRE\t35\tNombre"}));
+        Edit->SetFormatoCampos(L({"CODIGO@4@Código", "NOMBRE@35@Nombre"}));
         Edit->Caption_Ventana = QStringLiteral("Seleccione un Tipo");
         Edit->SetOpcionesBusqueda({Filtrar_por_Empresa});
         break;
@@ -112,7 +112,7 @@ void ConfigurarBusquedaConsulta(TqvDBEditLookup *Edit, TBusquedaConsulta Tipo)
             p.add(QStringLiteral("Empresa"), db::FieldType::Integer);
             Edit->SetParametrosSQL(p);
         }
-        Edit->SetFormatoCampos(L({"CODIGO\t4\tCódigo", "NOMBRE\t35\tNombre"}));
+        Edit->SetFormatoCampos(L({"CODIGO@4@Código", "NOMBRE@35@Nombre"}));
         Edit->Tag = 77;
         break;
     case TBusquedaConsulta::FormasPago:
@@ -122,7 +122,7 @@ void ConfigurarBusquedaConsulta(TqvDBEditLookup *Edit, TBusquedaConsulta Tipo)
                         "NombreCartera",
                         "FROM FormasPago FP", "LEFT OUTER JOIN CARTERAS CAR ON (FP.Cartera = CAR.IdCarteras)",
                         "WHERE (FP.ComprasSN != 0)"}));
-        Edit->SetFormatoCampos(L({"CODIGO\t4\tCódigo", "NOMBRE\t35\tNombre"}));
+        Edit->SetFormatoCampos(L({"CODIGO@4@Código", "NOMBRE@35@Nombre"}));
         Edit->Caption_Ventana = QStringLiteral("Seleccione una Forma de Pago");
         break;
     case TBusquedaConsulta::Articulos:
@@ -136,8 +136,8 @@ void ConfigurarBusquedaConsulta(TqvDBEditLookup *Edit, TBusquedaConsulta Tipo)
                         "LEFT OUTER JOIN ARTICULOS A ON ( (CA.ARTICULO = A.IDARTICULOS) AND (A.USOVENTA = 1) AND "
                         "(A.BLOQUEADO != 1) AND (A.DESCATALOGADO != 1) )",
                         "LEFT OUTER JOIN TABLAIVA TIVA ON (A.IVA = TIVA.IDTABLAIVA)"}));
-        Edit->SetFormatoCampos(L({"CODIGOARTICULO\t18\tCódigo", "NOMBREARTICULO\t50\tNombre", "CODIGOEAN\t18\tEAN",
-                                  "REFERENCIAPROVEEDOR\t35\tRef. Proveedor", "PARTNUMBER\t9\tPart.Number"}));
+        Edit->SetFormatoCampos(L({"CODIGOARTICULO@18@Código", "NOMBREARTICULO@50@Nombre", "CODIGOEAN@18@EAN",
+                                  "REFERENCIAPROVEEDOR@35@Ref. Proveedor", "PARTNUMBER@9@Part.Number"}));
         Edit->Caption_Ventana = QStringLiteral("Seleccione un Artículo");
         break;
     }
@@ -550,16 +550,25 @@ ui::GridColumn TFormConsultaBase::PrepararListaMarcas(int AltoFila, int AnchoMar
 
 void TFormConsultaBase::CargarListaMarcas(db::DataSet &Lista, TqvIBQuery &Consulta, const std::function<void()> &Completar)
 {
+    TqvEsperando espera(*PanelEspera);
     db::ControlsDisabled sin(Lista);
+    db::ControlsDisabled quieta(Consulta);
     Lista.close();
     Lista.open();
+    // Each field of the list with the query's of the same name, found once.
+    std::vector<std::pair<db::Field *, db::Field *>> copias;
+    for (db::Field *f : Lista.fields())
+        if (db::Field *o = Consulta.findField(f->fieldName()))
+            copias.emplace_back(f, o);
+    db::Field &marca = Lista.fieldByName(QStringLiteral("SELECCIONAR"));
     for (Consulta.first(); !Consulta.eof(); Consulta.next()) {
         Lista.append();
-        for (db::Field *f : Lista.fields())
-            if (db::Field *o = Consulta.findField(f->fieldName())) f->setValue(o->value());
-        Lista.fieldByName(QStringLiteral("SELECCIONAR")).setValue(1);
+        for (const auto &[f, o] : copias)
+            f->setValue(o->value());
+        marca.setValue(1);
         if (Completar) Completar();
         Lista.post();
+        TqvPanelEspera::Bombear();
     }
     Lista.first();
 }
@@ -620,8 +629,9 @@ void TFormConsultaBase::CondicionNumeros(TConstructorSQL &B, const TGrupoNumeros
     auto cota = [&](const QLineEdit *Edit, const QString &Inicio, const char *Operador, const char *Lado,
                     const char *Sufijo) {
         const QString texto = Edit->text().trimmed();
-        // An empty edit (the box ticked and cleared again) sets no bound, as its start value does not.
-        if (texto.isEmpty() || texto == Inicio)
+        // Only the start value means no bound: an edit emptied by ticking the
+        // box again holds no number, and the user is told so.
+        if (texto == Inicio)
             return;
         QVariant valor;
         if (periodo) {

@@ -9,7 +9,7 @@ TFormConsultasClientesVencimientos::TFormConsultasClientesVencimientos(QWidget *
                              QStringLiteral("Consulta Clientes Vencimientos"), DatosComunes->qConsultasClientesVenci,
                              DatosComunes->dsConsultasClientesVenci, QStringLiteral("consultasdeclientes.htm"), true)
 {
-    Columnas({ColumnaConsulta("CODIGOCONTRATO", 6, "Cod Contra"),
+    Columnas({ColumnaConsulta("CODIGOCONTRATO", 9, "Cod Contra"),
               ColumnaConsulta("NOMBRECONTRATO", 35, "Nombre Contrato"),
               ColumnaConsulta("PERIODOCONTRATO", 7, "Periodo"), ColumnaConsulta("CONFIRMADO", 10, "Confirmado"),
               ColumnaConsulta("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),

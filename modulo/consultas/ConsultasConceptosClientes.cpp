@@ -21,6 +21,8 @@ TFormConsultasConceptosClientes::TFormConsultasConceptosClientes(QWidget *parent
                                      {{QStringLiteral("RadioButtonOrdenarNombre"), QStringLiteral(" Por Nombre")},
                                       {QStringLiteral("RadioButtonOrdenarCodigo"), QStringLiteral(" Por Código")}},
                                      1);
+    // The group's title whole, with the room the skin leaves around it.
+    if (QWidget *g = orden[0]->parentWidget()) g->setMinimumWidth(g->fontMetrics().horizontalAdvance(QStringLiteral(" Ordenar Concepto ")) + 24);
     RadioButtonOrdenarNombre = orden[0];
     RadioButtonOrdenarCodigo = orden[1];
     Articulos = GrupoCodigos(concepto, QStringLiteral(" Artículos "), QStringLiteral("suiCheckBoxArticulosTodos"),

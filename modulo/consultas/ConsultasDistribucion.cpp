@@ -142,6 +142,8 @@ TFormConsultasDistribucion::TFormConsultasDistribucion(QWidget *parent)
 
     QWidget *p = AgregarPestana(QStringLiteral("TabSheetSeleccionarDirecciones"), QStringLiteral("Seleccionar Direcciones"));
     QGroupBox *g = NuevoGrupo(p, QStringLiteral(" Contratos Con Fecha De ( Inicio - Fin )"));
+    // Its title whole, with the room the skin leaves before and after it.
+    g->setMinimumWidth(g->fontMetrics().horizontalAdvance(g->title()) + 24);
     {
         auto *l = new QGridLayout(g);
         suiRadioButtonConsultaDia = Opcion(g, "suiRadioButtonConsultaDia", QStringLiteral(" Dia"));

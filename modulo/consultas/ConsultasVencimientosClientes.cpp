@@ -71,7 +71,7 @@ TFormConsultasVencimientosClientes::TFormConsultasVencimientosClientes(QWidget *
     AgregarABarra(BotonConfirmar);
     connect(BotonConfirmar, &QToolButton::clicked, this, [this] { ui::guard([this] { BotonConfirmarClick(); }); });
 
-    Columnas({ColumnaConsulta("TIPOCONTRATO", 5, "Tipo"), ColumnaConsulta("CODIGOCONTRATO", 6, "Cod Contra"),
+    Columnas({ColumnaConsulta("TIPOCONTRATO", 5, "Tipo"), ColumnaConsulta("CODIGOCONTRATO", 9, "Cod Contra"),
               ColumnaConsulta("NOMBRECONTRATO", 35, "Nombre Contrato"),
               ColumnaConsulta("PERIODOCONTRATO", 7, "Periodo"), ColumnaConsulta("CONFIRMADO", 10, "Confirmado"),
               ColumnaConsulta("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
@@ -189,7 +189,6 @@ void TFormConsultasVencimientosClientes::SpeedButton2Click()
 void TFormConsultasVencimientosClientes::BotonConfirmarClick()
 {
     ui::Modal<TFormConfirmarVencimientos> dialogoModal(this);
-    TFormConfirmarVencimientos &dialogo = *dialogoModal;
     dialogoModal.exec();
 }
 

@@ -387,7 +387,7 @@ void TFormMantenimientoPlantillas::RellenarImpresoras() {
 
 void TFormMantenimientoPlantillas::MostrarImpresora() {
     QString actual;
-    if (DatosComunes && Plantillas().active() && !Plantillas().isEmpty())
+    if (DatosComunes && (plantillaEncontrada_ || RegistroPendiente()) && Plantillas().active() && !Plantillas().isEmpty())
         actual = Plantillas().fieldByName(QStringLiteral("IMPRESORA_DEFECTO")).asString();
     int i = actual.isEmpty() ? 0 : ComboBoxImpresora->findText(actual, Qt::MatchFixedString);
     if (i < 0) {
@@ -444,6 +444,13 @@ void TFormMantenimientoPlantillas::ActivarAcciones() {
     BitBtnCancelar->setEnabled(pendiente);
     qvDBEditNombre->setEnabled(hay);
     qvDBEditObservaciones->setEnabled(hay);
+    // With no template of the lists highlighted the edits show none, not the
+    // one another tab left current.
+    db::DataSource *fuente = hay && DatosComunes ? &FuentePlantillas() : nullptr;
+    for (TqvDBEdit *e : {qvDBEditNombre, qvDBEditObservaciones}) {
+        if (e->dataSource() != fuente) e->setDataSource(fuente);
+        if (!fuente) e->clear();
+    }
     ComboBoxImpresora->setEnabled(hay);
     // While a template is being edited the lists stay on it.
     PageControl->setEnabled(!pendiente);
@@ -627,7 +634,6 @@ void TFormMantenimientoPlantillas::NuevoClick() {
     if (!BotonNuevo->isEnabled()) return;
     const int tipo = TipoSeleccionado();
     ui::Modal<TFormNuevo> dialogoModal(this, tipo);
-    TFormNuevo &dialogo = *dialogoModal;
     if (dialogoModal.exec() == QDialog::Accepted)
         AceptarClick();
     else

@@ -189,6 +189,7 @@ TFormSeleccionDireccionRutaOrden::TFormSeleccionDireccionRutaOrden(QWidget *pare
     rejilla->addWidget(PanelDistribucion, fila++, 0, 1, 4);
 
     suiGroupBoxFechas = new QGroupBox(QStringLiteral(" Contratos Con Fecha De ( Inicio - Fin )"), this);
+    suiGroupBoxFechas->setMinimumWidth(suiGroupBoxFechas->fontMetrics().horizontalAdvance(suiGroupBoxFechas->title()) + 24);
     suiGroupBoxFechas->setObjectName(QStringLiteral("suiGroupBoxFechas"));
     {
         auto *g = new QGridLayout(suiGroupBoxFechas);

@@ -70,6 +70,9 @@ TFormSeleccionarDirectorio::TFormSeleccionarDirectorio(QWidget *parent) : QDialo
     modelo_->setRootPath(QDir::rootPath());
     filtro_ = new SinEnlaces(this);
     filtro_->setSourceModel(modelo_);
+    // By name, as a user looks for a folder; the file system gives them in any order.
+    filtro_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    filtro_->sort(0, Qt::AscendingOrder);
     Direccion = new QTreeView(this);
     Direccion->setObjectName(QStringLiteral("Direccion"));
     Direccion->setModel(filtro_);

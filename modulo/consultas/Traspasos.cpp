@@ -73,7 +73,7 @@ TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
          QStringLiteral("LEFT JOIN ALMACENES AL ON AL.IDALMACENES = CT.IDALMACENFICHA"),
          QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = CT.IDSERIEALBARAN"),
          QStringLiteral("ORDER BY CT.CODIGO")});
-    qvDBEditLookupTipoContado->SetFormatoCampos({QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")});
+    qvDBEditLookupTipoContado->SetFormatoCampos({QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")});
     qvDBEditLookupTipoContado->Caption_Ventana = QStringLiteral("Seleccionar Tipo de Contrato");
     if (DatosSesion)
         qvDBEditLookupTipoContado->SetDataBase(&DatosSesion->BaseDatosKelvo);

@@ -78,7 +78,7 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
          QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = T.IDSERIEALBARAN"),
          QStringLiteral("LEFT JOIN ARTICULOS A ON A.IDARTICULOS = T.IDARTICULOPRINCIPAL"),
          QStringLiteral("LEFT JOIN ALMACENES AL ON AL.IDALMACENES = T.IDALMACENFICHA"), QStringLiteral("ORDER BY T.CODIGO")},
-        {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")},
+        {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
         QStringLiteral("Seleccionar Tipo Contrato"), {Filtrar_por_Empresa});
     qvDBEditLookupTipoContrato->setMaximumWidth(110);
     etiquetaDe(qvDBEditLookupTipoContrato, "Tipo:", 0, 0);
@@ -119,9 +119,9 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
          QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = CL.CARTERA"),
          QStringLiteral("LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = CL.AGENTEVENTA"),
          QStringLiteral("ORDER BY CL.CODIGO")},
-        {QStringLiteral("CODIGO\t8\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre"), QStringLiteral("NIF\t12\tN.I.F."),
-         QStringLiteral("RAZONSOCIAL\t35\tRazón Social"), QStringLiteral("TELEFONO1\t12\tTeléfono"),
-         QStringLiteral("DIRECCION\t40\tDirección")},
+        {QStringLiteral("CODIGO@8@Código"), QStringLiteral("NOMBRE@35@Nombre"), QStringLiteral("NIF@12@N.I.F."),
+         QStringLiteral("RAZONSOCIAL@35@Razón Social"), QStringLiteral("TELEFONO1@12@Teléfono"),
+         QStringLiteral("DIRECCION@40@Dirección")},
         QStringLiteral("Seleccionar Cliente"), {}, true);
     qvDBEditLookupCliente->setMaximumWidth(110);
     etiquetaDe(qvDBEditLookupCliente, "Cliente:", 1, 0);
@@ -133,7 +133,7 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
         this, QStringLiteral("qvDBEditLookupLineaProducto"),
         {QStringLiteral("SELECT LP.CODIGO,"), QStringLiteral("LP.NOMBRE, LP.IDCONTRATOSLINEAPRODUCTO"),
          QStringLiteral("FROM CONTRATOSLINEAPRODUCTO LP"), QStringLiteral("ORDER BY LP.CODIGO")},
-        {QStringLiteral("CODIGO\t10\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")},
+        {QStringLiteral("CODIGO@10@Código"), QStringLiteral("NOMBRE@35@Nombre")},
         QStringLiteral("Seleccionar Línea de Producto"), {Filtrar_por_Empresa});
     qvDBEditLookupLineaProducto->setMaximumWidth(110);
     etiquetaDe(qvDBEditLookupLineaProducto, "Línea Producto:", 1, 5);
@@ -243,10 +243,10 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
          QStringLiteral("FROM CONTRATOSCABECERA C"), QStringLiteral("INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE"),
          QStringLiteral("INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS"),
          QStringLiteral("WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0"), QStringLiteral("ORDER BY CL.CODIGO")},
-        {QStringLiteral("CODIGO\t8\tCódigo"), QStringLiteral("NOMBRE\t30\tNombre Cliente"),
-         QStringLiteral("NIF\t12\tN.I.F."), QStringLiteral("CODIGOCONTRATO\t10\tCódigo Contrato"),
-         QStringLiteral("NOMBRECONTRATO\t30\tNombre Contrato"), QStringLiteral("RAZONSOCIAL\t30\tRazón Social"),
-         QStringLiteral("TELEFONO1\t12\tTeléfono"), QStringLiteral("DIRECCION\t30\tDirección")},
+        {QStringLiteral("CODIGO@8@Código"), QStringLiteral("NOMBRE@30@Nombre Cliente"),
+         QStringLiteral("NIF@12@N.I.F."), QStringLiteral("CODIGOCONTRATO@10@Código Contrato"),
+         QStringLiteral("NOMBRECONTRATO@30@Nombre Contrato"), QStringLiteral("RAZONSOCIAL@30@Razón Social"),
+         QStringLiteral("TELEFONO1@12@Teléfono"), QStringLiteral("DIRECCION@30@Dirección")},
         QStringLiteral("Seleccionar Contrato"), {}, true);
     qvDBEditLookupBuscarContrato->hide();
 
@@ -471,6 +471,9 @@ void TCabeceraContrato::qvDBEditLookupSerieAlbaranEnter() {
         c.edit();
         if (d.tContratosFicha.state() == db::State::Insert) PrimerPeriodoDesdeTipo();
     } catch (...) {
+        // The header stays in insert with what was typed; the user learns what is
+        // missing before the focus goes back to the type.
+        TDatosComunes::InformarSinAbortar(std::current_exception());
         try {
             qvDBEditLookupTipoContrato->setFocus();
         } catch (...) {
@@ -560,16 +563,8 @@ void TCabeceraContrato::BotonAnioNuevoClick() {
     TDatosComunes &d = D();
     if (d.tContratosCabecera.state() != db::State::Edit) return;
     db::DataSet &f = d.tContratosFicha;
-    if (f.state() == db::State::Edit) {
-        try {
-            f.post();
-        } catch (...) {
-            try {
-                f.cancel();
-            } catch (...) {
-            }
-        }
-    }
+    // A period edit that cannot be stored is told and kept: no new period then.
+    if (f.state() == db::State::Edit) TDatosComunes::GrabarConservando(f);
     if (EnEdicionOInsercion(f)) return;
     try {
         qvDBEditLookupTipoContrato->setFocus();

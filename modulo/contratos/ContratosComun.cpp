@@ -179,9 +179,9 @@ QStringList SqlArticulos() {
 }
 
 QStringList ColumnasArticulos() {
-    return {QStringLiteral("CODIGOARTICULO\t18\tCódigo"), QStringLiteral("NOMBREARTICULO\t50\tNombre"),
-            QStringLiteral("CODIGOEAN\t18\tEAN"), QStringLiteral("REFERENCIAPROVEEDOR\t35\tRef. Proveedor"),
-            QStringLiteral("PARTNUMBER\t9\tPart.Number")};
+    return {QStringLiteral("CODIGOARTICULO@18@Código"), QStringLiteral("NOMBREARTICULO@50@Nombre"),
+            QStringLiteral("CODIGOEAN@18@EAN"), QStringLiteral("REFERENCIAPROVEEDOR@35@Ref. Proveedor"),
+            QStringLiteral("PARTNUMBER@9@Part.Number")};
 }
 
 QStringList SqlAlmacenes(bool SoloStockDisponible) {
@@ -217,10 +217,10 @@ QStringList SqlDireccionesEnvioCliente() {
 }
 
 QStringList ColumnasDireccionesEnvioCliente() {
-    return {QStringLiteral("NOMBRE\t35\tNombre"),      QStringLiteral("DIRECCION\t50\tDirección"),
-            QStringLiteral("LOCALIDAD\t15\tLocalidad"), QStringLiteral("CODIGOPOSTAL\t6\tC.P"),
-            QStringLiteral("PROVINCIA\t15\tProvincia"), QStringLiteral("PAIS\t7\tPais"),
-            QStringLiteral("TELEFONO1\t10\tTelefono"),  QStringLiteral("EMAIL1\t30\tEmail")};
+    return {QStringLiteral("NOMBRE@35@Nombre"),      QStringLiteral("DIRECCION@50@Dirección"),
+            QStringLiteral("LOCALIDAD@15@Localidad"), QStringLiteral("CODIGOPOSTAL@6@C.P"),
+            QStringLiteral("PROVINCIA@15@Provincia"), QStringLiteral("PAIS@7@Pais"),
+            QStringLiteral("TELEFONO1@10@Telefono"),  QStringLiteral("EMAIL1@30@Email")};
 }
 
 }  // namespace busquedas

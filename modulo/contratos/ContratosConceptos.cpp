@@ -255,7 +255,7 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     gb->addWidget(qvDBEditReferencia, 0, 1, 1, 2);
     qvDBEditLookupSerieAlbaran =
         CrearBusqueda(grupoAlbaran, QStringLiteral("qvDBEditLookupSerieAlbaran"), busquedas::SqlSeries(),
-                      {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")},
+                      {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                       QStringLiteral("Seleccionar Serie Albaran"), {Filtrar_por_Empresa});
     qvDBEditLookupSerieAlbaran->setMaximumWidth(90);
     qvDBEditLookupSerieAlbaran->SetEtiqueta1(
@@ -265,7 +265,7 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     gb->addWidget(qvDBEditNombreSerie, 1, 2);
     qvDBEditLookupFormaPago =
         CrearBusqueda(grupoAlbaran, QStringLiteral("qvDBEditLookupFormaPago"), busquedas::SqlFormasPago(),
-                      {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")},
+                      {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                       QStringLiteral("Seleccionar Forma Pago"));
     qvDBEditLookupFormaPago->Tag = 10;
     qvDBEditLookupFormaPago->setMaximumWidth(90);
@@ -457,7 +457,7 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOALMACEN"), [this, enRejilla](QWidget *padre) {
         TqvDBEditLookup *l = CrearBusqueda(padre, QStringLiteral("qvDBEditLookupCodigoAlmacen"),
                                            busquedas::SqlAlmacenes(false),
-                                           {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")},
+                                           {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                                            QStringLiteral("Seleccionar Almacen"));
         enRejilla(l);
         if (db::Param *p = l->ParamByName(QStringLiteral("ParGrupoEmpresas"))) p->setAsInteger(GrupoEmpresasActivo);
@@ -484,7 +484,7 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
                 padre, QStringLiteral("qvDBEditLookupCodigoEstadistica%1").arg(n),
                 {QStringLiteral("SELECT CE.CODIGO,"), QStringLiteral("CE.NOMBRE, CE.") + clave,
                  QStringLiteral("FROM ") + tabla + QStringLiteral(" CE"), QStringLiteral("ORDER BY CE.CODIGO")},
-                {QStringLiteral("CODIGO\t18\tCódigo"), QStringLiteral("NOMBRE\t45\tNombre")},
+                {QStringLiteral("CODIGO@18@Código"), QStringLiteral("NOMBRE@45@Nombre")},
                 QStringLiteral("Seleccionar Categoría Estadística %1").arg(n), {Filtrar_por_Empresa});
             l->ValorGrupoEmpresas = EmpresaActiva;
             enRejilla(l);

@@ -139,7 +139,7 @@ TPestanaDireccionesEnvio::TPestanaDireccionesEnvio(TFormMantenimientoContratos &
     auto codigo = [&](TqvDBEditLookup *&l, const char *nombre, const char *etiqueta, int fila, const QStringList &sql,
                       const char *ventana, const char *campo, const char *nombreCampo, TConjuntoOpciones o) {
         l = CrearBusqueda(tarjeta, QLatin1String(nombre), sql,
-                          {QStringLiteral("CODIGO\t6\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")},
+                          {QStringLiteral("CODIGO@6@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                           QString::fromUtf8(ventana), o);
         l->setMaximumWidth(100);
         l->SetEtiqueta1(Etiqueta(g, QString::fromUtf8(etiqueta), fila, 0, l));

@@ -158,11 +158,11 @@ TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana) : QWidget(n
          QStringLiteral("WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0 AND CAST(F.FECHAINICIO AS DATE) <= :PARFECHAHASTA "
                         "AND :PARFECHADESDE <= CAST(F.FECHAFIN AS DATE) + 1"),
          QStringLiteral("ORDER BY E.NIFDIRECCION, E.NOMBREDIRECCION")},
-        {QStringLiteral("NIFDIRECCION\t12\tNif Direcc"), QStringLiteral("NOMBREDIRECCION\t30\tNombre Direcc"),
-         QStringLiteral("CODIGOPOSTALNORMAL\t7\tC.P Direcc"), QStringLiteral("DIRECCIONNORMAL\t30\tDirección"),
-         QStringLiteral("LOCALIDADNORMAL\t20\tLocalidad"), QStringLiteral("PROVINCIANORMAL\t15\tProvincia"),
-         QStringLiteral("TELEFONONORMAL\t12\tTelefono Direcc"), QStringLiteral("PERSONACONTACTO\t25\tContacto"),
-         QStringLiteral("FECHAFIRMA\t10\tFecha Firma"), QStringLiteral("FECHACANCELACION\t10\tFecha Cancel")},
+        {QStringLiteral("NIFDIRECCION@12@Nif Direcc"), QStringLiteral("NOMBREDIRECCION@30@Nombre Direcc"),
+         QStringLiteral("CODIGOPOSTALNORMAL@7@C.P Direcc"), QStringLiteral("DIRECCIONNORMAL@30@Dirección"),
+         QStringLiteral("LOCALIDADNORMAL@20@Localidad"), QStringLiteral("PROVINCIANORMAL@15@Provincia"),
+         QStringLiteral("TELEFONONORMAL@12@Telefono Direcc"), QStringLiteral("PERSONACONTACTO@25@Contacto"),
+         QStringLiteral("FECHAFIRMA@10@Fecha Firma"), QStringLiteral("FECHACANCELACION@10@Fecha Cancel")},
         QStringLiteral("Buscar Dirección de Distribución"), {}, true);
     qvDBEditLookupBuscarEnvio->hide();
 

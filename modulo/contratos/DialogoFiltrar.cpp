@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -94,11 +95,15 @@ QString fechaMDA(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.month
 bool editarMemo(QWidget *padre, const QString &titulo, QStringList &lineas)
 {
     QDialog d(padre);
+    d.setObjectName(QStringLiteral("FormMemo"));
     d.setWindowTitle(titulo);
     d.resize(600, 400);
     auto *memo = new QPlainTextEdit(&d);
+    memo->setObjectName(QStringLiteral("Memo"));
     memo->setPlainText(lineas.join(u'\n'));
     auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BotonAceptar"));
+    botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BotonCancelar"));
     QObject::connect(botones, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(botones, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     auto *l = new QVBoxLayout(&d);
@@ -140,8 +145,9 @@ TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormDialogoFiltrar"));
     setWindowTitle(QStringLiteral("Filtrar Información"));
-    auto boton = [this](const QString &texto, const QString &consejo) {
+    auto boton = [this](const char *nombre, const QString &texto, const QString &consejo) {
         auto *b = new QPushButton(texto, this);
+        b->setObjectName(QLatin1String(nombre));
         b->setToolTip(consejo);
         b->setAutoDefault(false);
         return b;
@@ -157,10 +163,11 @@ TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
          QStringLiteral("FROM FILTROSBUSQUEDAS FB"),
          QStringLiteral("WHERE FB.NOMBREQUERY = :ParNombreQuery AND (FB.PRIVADO = 0 OR FB.USUARIOALTA = :ParUsuarioAlta)"),
          QStringLiteral("ORDER BY FB.NOMBREFILTRO")});
-    qvDBEditLookupNombreFiltro->SetFormatoCampos({QStringLiteral("FILTRO\t35\tFiltro")});
+    qvDBEditLookupNombreFiltro->SetFormatoCampos({QStringLiteral("FILTRO@35@Filtro")});
     qvDBEditLookupNombreFiltro->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupNombreFiltroConfirmarCambios(); };
     qvDBEditLookupNombreFiltro->OnEnter = [this](QObject *) { qvDBEditLookupNombreFiltroEnter(); };
-    SpeedButtonCargarFiltro = boton(QStringLiteral("Seleccionar &Filtro"), QStringLiteral("Recuperar Filtro Almacenado"));
+    SpeedButtonCargarFiltro =
+        boton("SpeedButtonCargarFiltro", QStringLiteral("Seleccionar &Filtro"), QStringLiteral("Recuperar Filtro Almacenado"));
     auto *titulo = new QHBoxLayout;
     titulo->addWidget(new QLabel(QStringLiteral("Filtro Actual: ")));
     titulo->addWidget(qvDBEditLookupNombreFiltro);
@@ -168,38 +175,49 @@ TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
 
     // Left.
     ListBoxOrigenCampos = new QListWidget;
+    ListBoxOrigenCampos->setObjectName(QStringLiteral("ListBoxOrigenCampos"));
     auto *izquierda = new QVBoxLayout;
     izquierda->addWidget(new QLabel(QStringLiteral("Campos Disponibles")));
     izquierda->addWidget(ListBoxOrigenCampos);
 
     // Centre.
     EditCampo = new QLineEdit;
+    EditCampo->setObjectName(QStringLiteral("EditCampo"));
     EditCampo->setReadOnly(true);
     PageControlInformacion = new QTabWidget;
+    PageControlInformacion->setObjectName(QStringLiteral("PageControlInformacion"));
     EditInformacion = new QLineEdit;
+    EditInformacion->setObjectName(QStringLiteral("EditInformacion"));
     RadioIgual = new QRadioButton(QStringLiteral("Igual"));
+    RadioIgual->setObjectName(QStringLiteral("RadioIgual"));
     RadioDistinto = new QRadioButton(QStringLiteral("Distinto"));
+    RadioDistinto->setObjectName(QStringLiteral("RadioDistinto"));
     RadioIgual->setChecked(true);
     EditDesde = new QLineEdit;
+    EditDesde->setObjectName(QStringLiteral("EditDesde"));
     EditHasta = new QLineEdit;
+    EditHasta->setObjectName(QStringLiteral("EditHasta"));
     DateTimePickerDesde = new QDateEdit(QDate::currentDate());
+    DateTimePickerDesde->setObjectName(QStringLiteral("DateTimePickerDesde"));
     DateTimePickerHasta = new QDateEdit(QDate::currentDate());
+    DateTimePickerHasta->setObjectName(QStringLiteral("DateTimePickerHasta"));
     for (QDateEdit *d : {DateTimePickerDesde, DateTimePickerHasta}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     }
     wwDBComboBoxLogico = new QComboBox;
+    wwDBComboBoxLogico->setObjectName(QStringLiteral("wwDBComboBoxLogico"));
     wwDBComboBoxLogico->addItem(QStringLiteral("Verdadero"), 1);
     wwDBComboBoxLogico->addItem(QStringLiteral("Falso"), 0);
 
-    auto anadir = [this, boton](QGridLayout *g, int fila) {
-        auto *b = boton(QStringLiteral("Añadir al Filtro"), {});
+    auto anadir = [this, boton](const char *nombre, QGridLayout *g, int fila) {
+        auto *b = boton(nombre, QStringLiteral("Añadir al Filtro"), {});
         b->setVisible(false);
         connect(b, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick);
         g->addWidget(b, fila, 0);
     };
-    auto limpiar = [this, boton](QLineEdit *e, const QString &texto) {
-        auto *b = boton(texto, texto);
+    auto limpiar = [this, boton](const char *nombre, QLineEdit *e, const QString &texto) {
+        auto *b = boton(nombre, texto, texto);
         connect(b, &QPushButton::clicked, this, [e] {
             e->clear();
             e->setFocus();
@@ -207,43 +225,54 @@ TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
         return b;
     };
     auto *pTexto = new QWidget;
+    pTexto->setObjectName(QStringLiteral("TabSheetTexto"));
     auto *gt = new QGridLayout(pTexto);
     gt->addWidget(new QLabel(QStringLiteral("Información a Buscar")), 0, 0);
     gt->addWidget(EditInformacion, 1, 0, 1, 2);
-    gt->addWidget(limpiar(EditInformacion, QStringLiteral("Limpiar Información a Buscar")), 1, 2);
+    gt->addWidget(limpiar("SpeedButtonLimpiarInformacion", EditInformacion, QStringLiteral("Limpiar Información a Buscar")),
+                  1, 2);
     gt->addWidget(new QLabel(QStringLiteral("Comodines:  *  Cualquier Letra    ?  Una Letra")), 2, 0, 1, 3);
-    gt->addWidget(RadioIgual, 3, 0);
-    gt->addWidget(RadioDistinto, 3, 1);
-    anadir(gt, 4);
+    auto *igualDistinto = new QGroupBox;
+    igualDistinto->setObjectName(QStringLiteral("RadioGroupIgualDistinto"));
+    auto *gi = new QHBoxLayout(igualDistinto);
+    gi->addWidget(RadioIgual);
+    gi->addWidget(RadioDistinto);
+    gt->addWidget(igualDistinto, 3, 0, 1, 2);
+    anadir("SpeedButtonSeleccionarTxt", gt, 4);
     auto *pNum = new QWidget;
+    pNum->setObjectName(QStringLiteral("TabSheetNumericos"));
     auto *gn = new QGridLayout(pNum);
     gn->addWidget(new QLabel(QStringLiteral("Desde Valor:")), 0, 0);
     gn->addWidget(EditDesde, 0, 1);
-    gn->addWidget(limpiar(EditDesde, QStringLiteral("Limpiar Valor Desde")), 0, 2);
+    gn->addWidget(limpiar("SpeedButtonLimpiarDesde", EditDesde, QStringLiteral("Limpiar Valor Desde")), 0, 2);
     gn->addWidget(new QLabel(QStringLiteral("Hasta Valor:")), 1, 0);
     gn->addWidget(EditHasta, 1, 1);
-    gn->addWidget(limpiar(EditHasta, QStringLiteral("Limpiar Valor Hasta")), 1, 2);
-    anadir(gn, 2);
+    gn->addWidget(limpiar("SpeedButtonLimpiarHasta", EditHasta, QStringLiteral("Limpiar Valor Hasta")), 1, 2);
+    anadir("SpeedButtonSeleccionarNum", gn, 2);
     auto *pFec = new QWidget;
+    pFec->setObjectName(QStringLiteral("TabSheetFechas"));
     auto *gf = new QGridLayout(pFec);
     gf->addWidget(new QLabel(QStringLiteral("Desde Fecha:")), 0, 0);
     gf->addWidget(DateTimePickerDesde, 0, 1);
     gf->addWidget(new QLabel(QStringLiteral("Hasta Fecha:")), 1, 0);
     gf->addWidget(DateTimePickerHasta, 1, 1);
-    anadir(gf, 2);
+    anadir("SpeedButtonSeleccionarFecha", gf, 2);
     auto *pLog = new QWidget;
+    pLog->setObjectName(QStringLiteral("TabSheetLogico"));
     auto *gl = new QGridLayout(pLog);
     gl->addWidget(new QLabel(QStringLiteral("Seleccione valor:")), 0, 0);
     gl->addWidget(wwDBComboBoxLogico, 0, 1);
-    anadir(gl, 1);
+    anadir("SpeedButtonSeleccionarLogico", gl, 1);
     PageControlInformacion->addTab(pTexto, QStringLiteral("Texto"));
     PageControlInformacion->addTab(pNum, QStringLiteral("Numéricos"));
     PageControlInformacion->addTab(pFec, QStringLiteral("Fechas"));
     PageControlInformacion->addTab(pLog, QStringLiteral("Lógico"));
 
-    SpeedButtonIncluirAlFiltro = boton(QStringLiteral(">"), QStringLiteral("Aplicar Campo Seleccionado al Filtro"));
-    auto *borrarLinea = boton(QStringLiteral("Borrar Campo del Filtro Seleccionado"), {});
-    auto *borrarTodo = boton(QStringLiteral("Borrar Todo el Filtro"), {});
+    SpeedButtonIncluirAlFiltro =
+        boton("SpeedButtonIncluirAlFiltro", QStringLiteral(">"), QStringLiteral("Aplicar Campo Seleccionado al Filtro"));
+    auto *borrarLinea =
+        boton("SpeedButtonBorrarLineaFiltro", QStringLiteral("Borrar Campo del Filtro Seleccionado"), {});
+    auto *borrarTodo = boton("SpeedButtonBorrarFiltro", QStringLiteral("Borrar Todo el Filtro"), {});
     auto *centro = new QVBoxLayout;
     centro->addWidget(new QLabel(QStringLiteral("Campo seleccionado")));
     centro->addWidget(EditCampo);
@@ -254,18 +283,20 @@ TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
 
     // Right.
     ListBoxFiltro = new QListWidget;
+    ListBoxFiltro->setObjectName(QStringLiteral("ListBoxFiltro"));
     ListBoxFiltro->setToolTip(QStringLiteral("Composición del Filtro Actual"));
-    auto *experto = boton(QStringLiteral("Modo Experto"), QStringLiteral("Modifica la Claúsula Where"));
-    SpeedButtonGuardarFiltro = boton(QStringLiteral("Guardar"), QStringLiteral("Almacena las modificaciones del filtro"));
+    auto *experto = boton("btnModoExperto", QStringLiteral("Modo Experto"), QStringLiteral("Modifica la Claúsula Where"));
+    SpeedButtonGuardarFiltro = boton("SpeedButtonGuardarFiltro", QStringLiteral("Guardar"),
+                                     QStringLiteral("Almacena las modificaciones del filtro"));
     auto *derecha = new QVBoxLayout;
     derecha->addWidget(new QLabel(QStringLiteral("Líneas del Filtro Actual")));
     derecha->addWidget(ListBoxFiltro);
     derecha->addWidget(experto);
     derecha->addWidget(SpeedButtonGuardarFiltro);
 
-    auto *observaciones = boton(QStringLiteral("Modificar Observaciones"), {});
-    BotonCancelar = boton(QStringLiteral("&Cancelar"), {});
-    BotonAceptar = boton(QStringLiteral("&Aceptar"), {});
+    auto *observaciones = boton("qvBotonObservacionesModificarfiltro", QStringLiteral("Modificar Observaciones"), {});
+    BotonCancelar = boton("BotonCancelar", QStringLiteral("&Cancelar"), {});
+    BotonAceptar = boton("BotonAceptar", QStringLiteral("&Aceptar"), {});
     auto *abajo = new QHBoxLayout;
     abajo->addWidget(observaciones);
     abajo->addStretch();

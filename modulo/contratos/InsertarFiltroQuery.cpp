@@ -25,9 +25,10 @@ QStringList lineasDe(const QString &texto)
     return l;
 }
 
-QPushButton *boton(QWidget *padre, const QString &texto, const QString &consejo)
+QPushButton *boton(QWidget *padre, const QString &nombre, const QString &texto, const QString &consejo)
 {
     auto *b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
     b->setToolTip(consejo);
     b->setAutoDefault(false);
     return b;
@@ -44,14 +45,24 @@ TFormInsertarFiltro::TFormInsertarFiltro(QWidget *parent)
     setWindowTitle(QStringLiteral("Insertar Filtro Actual"));
     setObjectName(QStringLiteral("FormInsertarFiltro"));
     Paginas = new QTabWidget;
+    Paginas->setObjectName(QStringLiteral("PageControl"));
+    ListBoxTotal->setObjectName(QStringLiteral("ListBoxTotal"));
+    ListBoxSeleccionados->setObjectName(QStringLiteral("ListBoxSeleccionados"));
+    ListBoxTotalOrden->setObjectName(QStringLiteral("ListBoxTotalOrden"));
+    ListBoxSeleccionadosOrden->setObjectName(QStringLiteral("ListBoxSeleccionadosOrden"));
 
     auto *datos = new QWidget;
+    datos->setObjectName(QStringLiteral("TabSheetDatos"));
     auto *fd = new QGridLayout(datos);
     qvDBEditNombre = new QLineEdit;
+    qvDBEditNombre->setObjectName(QStringLiteral("qvDBEditNombre"));
     qvDBEditNombre->setMaxLength(50);
     MemoObservaciones = new QPlainTextEdit;
+    MemoObservaciones->setObjectName(QStringLiteral("MemoObservaciones"));
     CheckBoxPrivado = new QCheckBox(QStringLiteral(" Filtro Privado"));
+    CheckBoxPrivado->setObjectName(QStringLiteral("CheckBoxPrivado"));
     CheckBoxActivo = new QCheckBox(QStringLiteral(" Filtro Activo"));
+    CheckBoxActivo->setObjectName(QStringLiteral("CheckBoxActivo"));
     fd->addWidget(new QLabel(QStringLiteral("Nombre")), 0, 0);
     fd->addWidget(qvDBEditNombre, 0, 1);
     fd->addWidget(new QLabel(QStringLiteral("Observaciones")), 1, 0);
@@ -60,36 +71,41 @@ TFormInsertarFiltro::TFormInsertarFiltro(QWidget *parent)
     fd->addWidget(CheckBoxActivo, 3, 1);
     Paginas->addTab(datos, QStringLiteral("&1 Datos Principales"));
 
-    auto paginaListas = [this](QListWidget *izq, QListWidget *der, const QString &tituloDer, TParListas *par,
-                               bool todas) {
+    // The buttons of a page take its suffix: both pages have ">", "<", up and down.
+    auto paginaListas = [this](const QString &nombre, const QString &sufijo, QListWidget *izq, QListWidget *der,
+                               const QString &tituloDer, TParListas *par, bool todas) {
         auto *w = new QWidget;
+        w->setObjectName(nombre);
+        auto nombreBoton = [&sufijo](const char *raiz) { return QLatin1String(raiz) + sufijo; };
         auto *g = new QGridLayout(w);
         g->addWidget(new QLabel(QStringLiteral("Columnas Disponibles")), 0, 0);
         g->addWidget(new QLabel(tituloDer), 0, 2);
         g->addWidget(izq, 1, 0);
         g->addWidget(der, 1, 2);
         auto *c = new QVBoxLayout;
-        auto *llevar = boton(this, QStringLiteral(">"), QStringLiteral("Llevar columna a visualizar"));
+        auto *llevar = boton(this, nombreBoton("BotonLlevar"), QStringLiteral(">"), QStringLiteral("Llevar columna a visualizar"));
         connect(llevar, &QPushButton::clicked, this, [par] { par->Llevar(); });
         c->addWidget(llevar);
         if (todas) {
-            auto *b = boton(this, QStringLiteral(">>"), QStringLiteral("Lleva todas las columnas para visualizar"));
+            auto *b = boton(this, nombreBoton("BotonLlevarTodas"), QStringLiteral(">>"),
+                            QStringLiteral("Lleva todas las columnas para visualizar"));
             connect(b, &QPushButton::clicked, this, [par] { par->LlevarTodas(); });
             c->addWidget(b);
         }
-        auto *sacar = boton(this, QStringLiteral("<"), QStringLiteral("Sacar columna de la visualización"));
+        auto *sacar = boton(this, nombreBoton("BotonSacar"), QStringLiteral("<"), QStringLiteral("Sacar columna de la visualización"));
         connect(sacar, &QPushButton::clicked, this, [par] { par->Sacar(); });
         c->addWidget(sacar);
         if (todas) {
-            auto *b = boton(this, QStringLiteral("<<"), QStringLiteral("Sacar todas la columnas de la visualización"));
+            auto *b = boton(this, nombreBoton("BotonSacarTodas"), QStringLiteral("<<"),
+                            QStringLiteral("Sacar todas la columnas de la visualización"));
             connect(b, &QPushButton::clicked, this, [par] { par->SacarTodas(); });
             c->addWidget(b);
         }
         c->addStretch();
         g->addLayout(c, 1, 1);
         auto *d = new QVBoxLayout;
-        auto *subir = boton(this, QStringLiteral("▲"), QStringLiteral("Ordena las columnas"));
-        auto *bajar = boton(this, QStringLiteral("▼"), QStringLiteral("Ordena las columnas"));
+        auto *subir = boton(this, nombreBoton("BotonSubir"), QStringLiteral("▲"), QStringLiteral("Ordena las columnas"));
+        auto *bajar = boton(this, nombreBoton("BotonBajar"), QStringLiteral("▼"), QStringLiteral("Ordena las columnas"));
         connect(subir, &QPushButton::clicked, this, [par] { par->Subir(); });
         connect(bajar, &QPushButton::clicked, this, [par] { par->Bajar(); });
         d->addWidget(subir);
@@ -100,15 +116,15 @@ TFormInsertarFiltro::TFormInsertarFiltro(QWidget *parent)
         connect(der, &QListWidget::itemDoubleClicked, this, [par] { par->Sacar(); });
         return w;
     };
-    Paginas->addTab(paginaListas(ListBoxTotal, ListBoxSeleccionados, QStringLiteral("Columnas a Visualizar"),
-                                 &ParColumnas, true),
+    Paginas->addTab(paginaListas(QStringLiteral("TabSheetColumnas"), QString(), ListBoxTotal, ListBoxSeleccionados,
+                                 QStringLiteral("Columnas a Visualizar"), &ParColumnas, true),
                     QStringLiteral("&2 Columnas Filtro"));
-    Paginas->addTab(paginaListas(ListBoxTotalOrden, ListBoxSeleccionadosOrden, QStringLiteral("Orden de Columnas"),
-                                 &ParOrden, false),
+    Paginas->addTab(paginaListas(QStringLiteral("TabSheetOrden"), QStringLiteral("Orden"), ListBoxTotalOrden,
+                                 ListBoxSeleccionadosOrden, QStringLiteral("Orden de Columnas"), &ParOrden, false),
                     QStringLiteral("&3 Orden de Campos"));
 
-    BotonAceptar = boton(this, QStringLiteral("&Aceptar"), {});
-    BotonCancelar = boton(this, QStringLiteral("&Cancelar"), {});
+    BotonAceptar = boton(this, QStringLiteral("BotonAceptar"), QStringLiteral("&Aceptar"), {});
+    BotonCancelar = boton(this, QStringLiteral("BotonCancelar"), QStringLiteral("&Cancelar"), {});
     auto *abajo = new QHBoxLayout;
     abajo->addStretch();
     abajo->addWidget(BotonAceptar);

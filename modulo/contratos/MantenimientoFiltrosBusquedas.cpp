@@ -33,8 +33,11 @@ TFormMantenimientoFiltrosBusquedas::TFormMantenimientoFiltrosBusquedas(QWidget *
         qvDBEditNombre = edit("qvDBEditNombre", false);
         qvDBEditActuaSobre = edit("qvDBEditActuaSobre", true);
         DBMemoObservaciones = new ui::DBMemo(PanelFicha);
+        DBMemoObservaciones->setObjectName(QStringLiteral("DBMemoObservaciones"));
         DBCheckBoxPrivado = new ui::DBCheckBox(QStringLiteral(" Filtro Privado"), PanelFicha);
+        DBCheckBoxPrivado->setObjectName(QStringLiteral("DBCheckBoxPrivado"));
         DBCheckBoxActivo = new ui::DBCheckBox(QStringLiteral(" Filtro Activo"), PanelFicha);
+        DBCheckBoxActivo->setObjectName(QStringLiteral("DBCheckBoxActivo"));
         forma->addRow(QStringLiteral("Nombre"), qvDBEditNombre);
         forma->addRow(QStringLiteral("Actua Sobre"), qvDBEditActuaSobre);
         forma->addRow(QStringLiteral("Observaciones"), DBMemoObservaciones);

@@ -118,14 +118,14 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
         edit(qvDBEditTexto, "qvDBEditTexto", "Texto", 2, 2);
         ++fila;
         busqueda(qvDBEditSerie, "qvDBEditSerie", "Serie Albarán", busquedas::SqlSeries(),
-                 {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")},
+                 {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                  "Seleccionar Serie Albaran", {Filtrar_por_Empresa}, false);
         edit(qvDBEditNombreSerie, "qvDBEditNombreSerie", nullptr, 1, 3);
         ++fila;
         edit(qvDBEditReferencia, "qvDBEditReferencia", "Ref Albarán");
         ++fila;
         busqueda(qvDBEditAlmacen, "qvDBEditAlmacen", "Almacén", busquedas::SqlAlmacenes(true),
-                 {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")}, "Seleccionar Agente",
+                 {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente",
                  {Filtrar_por_Grupo_de_Empresas}, false);
         edit(qvDBEditNombreAlmacen, "qvDBEditNombreAlmacen", nullptr, 1, 3);
         for (TqvDBEdit *e : {qvDBEditNombreSerie, qvDBEditNombreAlmacen}) e->setReadOnly(true);

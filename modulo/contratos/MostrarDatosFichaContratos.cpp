@@ -57,28 +57,28 @@ TFormMostrarDatosFicha::TFormMostrarDatosFicha(QWidget *parent) : QDialog(parent
                              "DC.IDDOMICILIOSCOBRO"),
               QStringLiteral("FROM DOMICILIOSCOBRO DC"), QStringLiteral("WHERE DC.CLIENTE = :PARCLIENTE"),
               QStringLiteral("ORDER BY DC.CODIGOBANCO")},
-             {QStringLiteral("DOMICILIOPRINCIPAL\t5\tPrincipal"), QStringLiteral("NOMBRE\t20\tNombre"),
-              QStringLiteral("CODIGOBANCO\t4\tBanco"), QStringLiteral("CODIGOSUCURSAL\t4\tSucursal"),
-              QStringLiteral("DC\t2\tDC"), QStringLiteral("NUMEROCUENTA\t10\tNumero Cta")},
+             {QStringLiteral("DOMICILIOPRINCIPAL@5@Principal"), QStringLiteral("NOMBRE@20@Nombre"),
+              QStringLiteral("CODIGOBANCO@4@Banco"), QStringLiteral("CODIGOSUCURSAL@4@Sucursal"),
+              QStringLiteral("DC@2@DC"), QStringLiteral("NUMEROCUENTA@10@Numero Cta")},
              "Seleccionar Banco", "Banco:", 0, "BancoCodigo");
     CampoEnRejilla(g, QString(), 0, 1, f, QStringLiteral("BancoNombre"), true, 2);
     CampoEnRejilla(g, QStringLiteral("Cuenta:"), 1, 0, f, QStringLiteral("BancoCuenta"), true, 3);
     busqueda(qvDBEditLookupFormaPago, "qvDBEditLookupFormaPago", busquedas::SqlFormasPago(),
-             {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")}, "Seleccionar Forma Pago",
+             {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Forma Pago",
              "Forma Pago: ", 2, "CODIGOFORMAPAGO");
     qvDBEditLookupFormaPago->Tag = 10;
     CampoEnRejilla(g, QString(), 2, 1, f, QStringLiteral("NOMBREFORMAPAGO"), true);
     CampoEnRejilla(g, QString(), 2, 2, f, QStringLiteral("NOMBRECARTERA"), true);
     busqueda(qvDBEditLookupAgente, "qvDBEditLookupAgente", busquedas::SqlAgentes(),
-             {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")}, "Seleccionar Agente", "Agente:",
+             {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente", "Agente:",
              3, "CODIGOAGENTESVENTA");
     CampoEnRejilla(g, QString(), 3, 1, f, QStringLiteral("NOMBREAGENTESVENTA"), true, 2);
     busqueda(qvDBEditLookupAlmacen, "qvDBEditLookupAlmacen", busquedas::SqlAlmacenes(false),
-             {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")}, "Seleccionar Agente",
+             {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente",
              "Almacen:", 4, "CODIGOALMACEN");
     CampoEnRejilla(g, QString(), 4, 1, f, QStringLiteral("NOMBREALMACEN"), true, 2);
     busqueda(qvDBEditLookupResponsable, "qvDBEditLookupResponsable", busquedas::SqlAgentes(),
-             {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")}, "Seleccionar Agente",
+             {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente",
              "Responsable Contrato:", 5, "CODIGORESPONSABLEAGENTESVENTA");
     CampoEnRejilla(g, QString(), 5, 1, f, QStringLiteral("NOMBRERESPONSABLEAGENTESVENTA"), true, 2);
     auto *etLogo = new QLabel(QStringLiteral("Logotipo"), factura);

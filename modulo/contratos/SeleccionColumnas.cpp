@@ -96,21 +96,22 @@ TFormSeleccionColumnas::TFormSeleccionColumnas(QWidget *parent)
     setObjectName(QStringLiteral("FormSeleccionColumnas"));
     ListBoxTotal->setObjectName(QStringLiteral("ListBoxTotal"));
     ListBoxSeleccionados->setObjectName(QStringLiteral("ListBoxSeleccionados"));
-    auto boton = [this](const QString &texto, const QString &consejo) {
+    LabelColVisualizar->setObjectName(QStringLiteral("LabelColVisualizar"));
+    auto boton = [this](const char *nombre, const QString &texto) {
         auto *b = new QPushButton(texto, this);
-        b->setToolTip(consejo);
+        b->setObjectName(QLatin1String(nombre));
         b->setAutoDefault(false);
         return b;
     };
-    BotonLlevarTodas = boton(QStringLiteral(">>"), {});
-    BotonLlevar = boton(QStringLiteral(">"), {});
-    BotonSacarTodas = boton(QStringLiteral("<<"), {});
-    BotonSacar = boton(QStringLiteral("<"), {});
-    BotonSubir = boton(QStringLiteral("▲"), {});
-    BotonBajar = boton(QStringLiteral("▼"), {});
-    BotonPorDefecto = boton(QStringLiteral("Valores Por Defecto"), {});
-    BotonCancelar = boton(QStringLiteral("&Cancelar"), {});
-    BotonAceptar = boton(QStringLiteral("&Aceptar"), {});
+    BotonLlevarTodas = boton("BotonLlevarTodas", QStringLiteral(">>"));
+    BotonLlevar = boton("BotonLlevar", QStringLiteral(">"));
+    BotonSacarTodas = boton("BotonSacarTodas", QStringLiteral("<<"));
+    BotonSacar = boton("BotonSacar", QStringLiteral("<"));
+    BotonSubir = boton("BotonSubir", QStringLiteral("▲"));
+    BotonBajar = boton("BotonBajar", QStringLiteral("▼"));
+    BotonPorDefecto = boton("BotonPorDefecto", QStringLiteral("Valores Por Defecto"));
+    BotonCancelar = boton("BotonCancelar", QStringLiteral("&Cancelar"));
+    BotonAceptar = boton("BotonAceptar", QStringLiteral("&Aceptar"));
 
     auto *rejilla = new QGridLayout;
     rejilla->addWidget(new QLabel(QStringLiteral("Columnas Disponibles")), 0, 0);

@@ -5,27 +5,12 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
-#include "modulo/consultas/ConsultasDistribucion.h"
-#include "modulo/consultas/ConsultasVentanas.h"
-#include "modulo/consultas/MantenimientoListados.h"
 #include "modulo/consultas/ModuloTraspasos.h"
-#include "modulo/consultas/Traspasos.h"
-#include "modulo/contratos/BorrarContratos.h"
-#include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "modulo/contratos/DialogoFiltrar.h"
-#include "modulo/contratos/MantenimientoCategoriasEstadisticas.h"
-#include "modulo/contratos/MantenimientoContratos.h"
-#include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
-#include "modulo/contratos/MantenimientoFormaDistribucion.h"
-#include "modulo/contratos/MantenimientoTiposContratos.h"
+#include "modulo/contratos/VentanasPrograma.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/datos/ModuloDatosInformes.h"
-#include "modulo/facturacion/ConsultasGeneracionAlbaranesIPC.h"
-#include "modulo/facturacion/ConsultasIncrementoIPC.h"
-#include "modulo/facturacion/ConsultasRenovacion.h"
-#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
-#include "modulo/facturacion/VentanaRenovacionEIPC.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/application.h"
 #include "plataforma/ui/uiscript.h"
@@ -34,30 +19,6 @@
 #include <QTimer>
 
 #include <memory>
-
-namespace {
-
-// The windows of the program join the registry here as their units land.
-void RegistrarVentanas() {
-    RegistrarMantenimientoFiltrosBusquedas();
-    RegistrarBorrarContratos();
-    RegistrarIncongruenciasCancelacion();
-    RegistrarMantenimientoTiposContratos();
-    RegistrarMantenimientoFormaDistribucion();
-    RegistrarTraspasos();
-    RegistrarMantenimientoGenerarAlbaranes();
-    RegistrarVentanaRenovacionEIPC();
-    RegistrarConsultasIncrementoIPC();
-    RegistrarConsultasGeneracionAlbaranesIPC();
-    RegistrarConsultasRenovacion();
-    RegistrarConsultas();
-    RegistrarMantenimientoPlantillas();
-    RegistrarDistribucion();
-    RegistrarMantenimientoContratos();
-    RegistrarCategoriasEstadisticas();
-}
-
-}  // namespace
 
 int main(int argc, char **argv) {
     fb::setupEmbedded();
@@ -75,7 +36,7 @@ int main(int argc, char **argv) {
     InstalarMiHint(&app);
     InstalarDialogos();
     InstalarDialogosFiltro();
-    RegistrarVentanas();
+    RegistrarVentanasPrograma();
 
     // Created in this order and freed in the reverse one: the main window first
     // (with every window in its container), the session last, which commits its
@@ -103,7 +64,7 @@ int main(int argc, char **argv) {
         principal->showMaximized();
         // Driven without a person: TARVO_CAPTURA_VENTANA names a PNG that receives the
         // main window once shown (its caption beside it, in .txt); then the program ends.
-        const QString captura = QString::fromLocal8Bit(qgetenv("TARVO_CAPTURA_VENTANA"));
+        const QString captura = QString::fromLocal8Bit(qgetenv(kVariableCapturaVentana));
         if (!captura.isEmpty()) {
             TFormPrincipalFacturacion *p = principal.get();
             QTimer::singleShot(700, p, [p, captura] {

@@ -10,6 +10,7 @@
 #include "plataforma/sistema/process.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
+#include "plataforma/ui/uiscript.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvButton.h"
 #include "qvlib/qvFormContainer.h"
@@ -102,6 +103,10 @@ void Reabrir(const QString &clase) {
     if (rutina && DatosComunes) (DatosComunes->*rutina)();
 }
 
+bool TieneReabrir(const QString &clase) {
+    return RegistroVentanas::instancia().Reabrir(clase) || ReabrirDeClase(clase);
+}
+
 IMantenimientoFacturacion *Mantenimiento(QWidget *w) { return dynamic_cast<IMantenimientoFacturacion *>(w); }
 
 int AlineacionPropia(QWidget *w) {
@@ -133,8 +138,8 @@ QToolButton#FButton[skinTarvo="true"] { padding: 0px; }
 QPushButton[skinTarvo="true"]:hover, QToolButton[skinTarvo="true"]:hover { background-color: #bcd7ea; }
 QPushButton[skinTarvo="true"]:pressed, QToolButton[skinTarvo="true"]:pressed { background-color: #9dc3de; }
 QPushButton[skinTarvo="true"]:disabled, QToolButton[skinTarvo="true"]:disabled { color: #8a9aa6; background-color: #e3e9ee; }
-QLineEdit[skinTarvo="true"], QComboBox[skinTarvo="true"], QSpinBox[skinTarvo="true"],
-QDateEdit[skinTarvo="true"], QTextEdit[skinTarvo="true"], QPlainTextEdit[skinTarvo="true"] {
+/* Spin boxes keep the style's own frame: a border of the sheet would take their arrows away. */
+QLineEdit[skinTarvo="true"], QComboBox[skinTarvo="true"], QTextEdit[skinTarvo="true"], QPlainTextEdit[skinTarvo="true"] {
   background-color: #ffffff; border: 1px solid #7aa7c7; border-radius: 2px; padding: 1px 3px;
   selection-background-color: #2c96c8; }
 QLineEdit[skinTarvo="true"]:read-only { background-color: #eef3f7; }
@@ -203,7 +208,10 @@ QStringList ArgumentosAnalitica(const QString &codigo) {
 
 bool IniciarTarvoAnalitica(const QString &carpeta, const QString &codigo) {
     const QString programa = QDir(carpeta).absoluteFilePath(QStringLiteral("TarvoAnalitica"));
-    sys::EnvAdditions env;
+    // Driven without a person, it takes its own script, answers and capture, never ours.
+    sys::EnvAdditions env = ui::scriptEnvironmentForChild(
+        QStringLiteral("ANALITICA"), {QLatin1String(ui::kUiScriptVariable), QLatin1String(ui::kDialogScriptVariable),
+                                      QLatin1String(kVariableCapturaVentana)});
     env.insert(QString::fromLatin1(kVariableClaveAnalitica), Password);
     return sys::startDetached(programa, ArgumentosAnalitica(codigo), QDir(carpeta).absolutePath(), env).started;
 }
@@ -655,10 +663,12 @@ QWidget *TFormPrincipalFacturacion::MostrarVentanaHija(const QString &clase, int
                                                        const std::function<void(QWidget *)> &antesDeMostrar) {
     Reloj reloj;
     RegistroVentanas &r = RegistroVentanas::instancia();
-    try {
-        Reabrir(clase);
-    } catch (const ui::SilentAbort &) {
-        return nullptr;  // the reopen routine reported its error
+    if (CambiosPermitenReabrir(clase)) {
+        try {
+            Reabrir(clase);
+        } catch (const ui::SilentAbort &) {
+            return nullptr;  // the reopen routine reported its error
+        }
     }
     QPointer<QWidget> &ranura = r.Ranura(clase);
     if (ranura && FormContainer_->FormCount() > 0 && Actual() == ranura) return ranura;
@@ -702,6 +712,26 @@ QWidget *TFormPrincipalFacturacion::MostrarVentanaHija(const QString &clase, int
     return w;
 }
 
+bool TFormPrincipalFacturacion::CambiosPermitenReabrir(const QString &clase) {
+    QWidget *w = RegistroVentanas::instancia().Ranura(clase);
+    IMantenimientoFacturacion *m = Contiene(w) ? Mantenimiento(w) : nullptr;
+    if (!m || !m->RegistroPendiente() || !TieneReabrir(clase)) return true;
+    // The reopen would throw the edit away: the user says first what becomes of it.
+    const ui::Answer a = PreguntarSiNoCancelar(
+        w->windowTitle(),
+        QStringLiteral("Hay cambios sin grabar en \"%1\".\n¿Desea grabarlos?").arg(w->windowTitle()));
+    if (a == ui::Answer::No) {
+        m->DescartarRegistro();
+        return true;
+    }
+    if (a == ui::Answer::Yes) {
+        // A store that fails has said why and keeps the edit, which is not reopened.
+        ui::guard([&] { m->GrabarRegistro(true); });
+        return !m->RegistroPendiente();
+    }
+    return false;
+}
+
 bool TFormPrincipalFacturacion::GrabarPendiente(QWidget *w) {
     IMantenimientoFacturacion *m = Mantenimiento(w);
     if (!m) return true;
@@ -716,22 +746,12 @@ bool TFormPrincipalFacturacion::GrabarPendiente(QWidget *w) {
             error = TextoDe(std::current_exception());
         }
         if (!m->RegistroPendiente()) return true;
-        ui::DialogRequest q;
-        q.kind = ui::DialogKind::Confirmation;
-        q.title = QStringLiteral("Cambios sin grabar");
-        q.text = QStringLiteral("No se han podido grabar los cambios de \"%1\".").arg(w->windowTitle()) +
-                 (error.isEmpty() ? QString() : QStringLiteral("\n") + error) +
-                 QStringLiteral("\n¿Desea grabarlos, descartarlos o cancelar el cierre?");
-        q.buttons = {ui::Answer::Yes, ui::Answer::No, ui::Answer::Cancel};
-        q.buttonTexts = {QStringLiteral("Grabar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")};
-        q.defaultButton = ui::Answer::Cancel;
-        q.icon = ui::DialogIcon::Warning;
-        ui::Answer a = ui::Answer::Cancel;
-        try {
-            a = ui::DialogService::instance().show(q).answer;
-        } catch (const ui::DialogFailure &) {
-            a = ui::Answer::Cancel;  // no answer is no consent to lose the edit
-        }
+        const ui::Answer a = PreguntarSiNoCancelar(
+            QStringLiteral("Cambios sin grabar"),
+            QStringLiteral("No se han podido grabar los cambios de \"%1\".").arg(w->windowTitle()) +
+                (error.isEmpty() ? QString() : QStringLiteral("\n") + error) +
+                QStringLiteral("\n¿Desea grabarlos, descartarlos o cancelar el cierre?"),
+            {QStringLiteral("Grabar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")});
         if (a == ui::Answer::Yes) continue;
         if (a == ui::Answer::No) {
             m->DescartarRegistro();
@@ -849,8 +869,8 @@ void TFormPrincipalFacturacion::Ayuda() {
 }
 
 void TFormPrincipalFacturacion::Manual() {
-    if (abrirDocumento)
-        abrirDocumento(sys::installFile(QLatin1String(RutaManualTarvo)));
+    const QString manual = sys::installFile(QLatin1String(RutaManualTarvo));
+    if (abrirDocumento && ExisteFicheroAyuda(manual)) abrirDocumento(manual);
 }
 
 void TFormPrincipalFacturacion::IniciarAnalitica(const QString &codigo) {

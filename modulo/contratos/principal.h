@@ -54,8 +54,13 @@ RutinaReabrir ReabrirDeClase(const QString &clase);
 // the password's, stays empty: the password goes in TARVO_CLAVE_CONEXION.
 QStringList ArgumentosAnalitica(const QString &codigo);
 inline constexpr const char *kVariableClaveAnalitica = "TARVO_CLAVE_CONEXION";
+// The PNG that receives the main window once shown, after which the program ends.
+inline constexpr const char *kVariableCapturaVentana = "TARVO_CAPTURA_VENTANA";
 // Starts TarvoAnalitica from `carpeta` (absolute, no shell, not waited for).
 // False when it could not be started; nobody is told (the caller ignores it).
+// Our window script, dialog answers and capture stay ours: it gets those named
+// by TARVO_UI_SCRIPT_ANALITICA, TARVO_DIALOG_SCRIPT_ANALITICA and
+// TARVO_CAPTURA_VENTANA_ANALITICA, or none.
 bool IniciarTarvoAnalitica(const QString &carpeta, const QString &codigo);
 
 // The style sheet of the skin, and the property that marks a skinned control.
@@ -88,7 +93,8 @@ public:
     QAbstractButton *BotonLateral(const QString &texto) const;
 
     // Opens the window of `clase` in its slot inside the container: runs the
-    // class's reopen routine, stops when it is already on top, else finds or
+    // class's reopen routine (asking first about a pending edit of the window,
+    // which a reopen would throw away), stops when it is already on top, else finds or
     // creates it, runs `antesDeMostrar`, shows it with `alineacion` and skins
     // it. Returns the window shown (null when nothing was shown).
     QWidget *MostrarVentanaHija(const QString &clase, int alineacion, bool errorConMensaje,
@@ -168,6 +174,9 @@ private:
     void Mostrar(QWidget *w, int alineacion);
     void AbrirPlantillas(const QString &clase, int tipo, int id);
     bool GrabarPendiente(QWidget *w);
+    // Before the reopen of a window with a pending edit: "Sí" stores it, "No"
+    // drops it, "Cancelar" keeps it. True when the reopen may run.
+    bool CambiosPermitenReabrir(const QString &clase);
 
     TqvFormContainer *FormContainer_ = nullptr;
     QWidget *PanelLateral_ = nullptr;

@@ -35,7 +35,7 @@ TFormCopiarPlantillaBase::TFormCopiarPlantillaBase(QWidget *parent, const QStrin
                      QStringLiteral("FROM %1 P").arg(Tabla),
                      QStringLiteral("WHERE P.%1 = :Tipo AND P.%2 <> :Id").arg(tipo, Clave),
                      QStringLiteral("ORDER BY P.NOMBRE")});
-    lookup_->SetFormatoCampos({QStringLiteral("NOMBRE\t35\t") + Titulo});
+    lookup_->SetFormatoCampos({QStringLiteral("NOMBRE@35@") + Titulo});
     lookup_->Caption_Ventana = QStringLiteral("Copiar Plantilla");
     lookup_->setMinimumWidth(300);
     if (DatosSesion) lookup_->SetDataBase(&DatosSesion->BaseDatosKelvo);

@@ -123,6 +123,8 @@ private:
     // Stores a pending edit of DataSetFormulario first; keeps the pages in the
     // temporary copy while PrepararFotocopiaSN is set.
     std::shared_ptr<rpt::Document> PrepararFormulario(const rpt::Report &Report);
+    // The blob's form prepared; null for an empty blob (already told) or a cancel.
+    std::shared_ptr<rpt::Document> CargarFormulario(const db::Field &Blob);
     rpt::ProgressOptions OpcionesProgreso() const;
     void Mostrar(std::shared_ptr<rpt::Document> Documento);
     void Imprimir(std::shared_ptr<rpt::Document> Documento);

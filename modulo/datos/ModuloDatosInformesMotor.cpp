@@ -23,12 +23,14 @@ namespace {
 
 const QString kSinPlantilla = QStringLiteral("No existe plantilla asociada ...");
 
-// Runs one operation: a database error goes to the shared report, any other
-// to a notice with the operation's text; both end the caller's action.
+// Runs one operation, or one step of it: a database error goes to the shared
+// report, any other to a notice with the step's text and the reason; both end
+// the caller's action. A step inside an operation tells its own failure, the
+// operation's text is for what no step tells.
 template <class F>
-void Proteger(const QString &Texto, F &&Cuerpo) {
+auto Proteger(const QString &Texto, F &&Cuerpo) -> decltype(Cuerpo()) {
     try {
-        Cuerpo();
+        return Cuerpo();
     } catch (const ui::SilentAbort &) {
         throw;
     } catch (const fb::Error &) {
@@ -165,12 +167,15 @@ std::shared_ptr<rpt::Document> TDatosInformes::PrepararFormulario(const rpt::Rep
 bool TDatosInformes::EjecutarDisenador(db::Field &Blob, bool Formulario, bool Importar, bool Exportar) {
     const QString fichero = Formulario ? NombreFicheroFormulario : NombreFicheroListado;
     rpt::Report report;
-    if (Importar) {
-        report = rpt::readReportFile(fichero);
-    } else {
-        report = rpt::loadReport(Blob.asBytes());
-        if (Exportar) rpt::writeReportFile(fichero, report);
-    }
+    if (!Importar) report = rpt::loadReport(Blob.asBytes());
+    // Once loaded: the file the user chose is read in, or written out.
+    if (Importar || Exportar)
+        Proteger(Formulario ? QStringLiteral("Error en la carga del formulario ...")
+                            : QStringLiteral("Error en la carga del listado ..."),
+                 [&] {
+                     if (Importar) report = rpt::readReportFile(fichero);
+                     else rpt::writeReportFile(fichero, report);
+                 });
     report.kind = Formulario ? rpt::ReportKind::Form : rpt::ReportKind::Listing;
     rpt::DesignerOptions o;
     o.caption = Formulario ? QStringLiteral("Edición Formulario") : QStringLiteral("Edición Listado");
@@ -181,8 +186,19 @@ bool TDatosInformes::EjecutarDisenador(db::Field &Blob, bool Formulario, bool Im
     o.parent = VentanaPadre;
     db::DataSet &fila = *Blob.dataSet();
     EditarSiNoEdita(fila);
-    if (!rpt::editReport(report, o)) return false;
-    Blob.setValue(rpt::saveReport(report));
+    // The designer, and the template it saved: one the store could not open
+    // again is refused, the row keeps the one it had.
+    const std::optional<QByteArray> guardada =
+        Proteger(Formulario ? QStringLiteral("Error al editar el Formulario ... ")
+                            : QStringLiteral("Error al editar el Listado ... "),
+                 [&]() -> std::optional<QByteArray> {
+                     if (!rpt::editReport(report, o)) return std::nullopt;
+                     QByteArray b = rpt::saveReport(report);
+                     rpt::loadReport(b);
+                     return b;
+                 });
+    if (!guardada) return false;
+    Blob.setValue(*guardada);
     if (db::Field *g = fila.findField(QStringLiteral("GENERADOR"))) g->setValue(rpt::kGeneratorId);
     return true;
 }
@@ -318,24 +334,32 @@ void TDatosInformes::ImprimirPlantillaListado(const db::Field &Blob) {
     Proteger(QStringLiteral("Error en la impresión del listado ..."), [&] {
         const std::optional<rpt::Report> r = Cargar(Blob);
         if (!r) return;
-        Imprimir(PrepararListado(*r));
+        std::shared_ptr<rpt::Document> d = PrepararListado(*r);
+        Proteger(QStringLiteral("Error al imprimir el Listado ... "), [&] { Imprimir(std::move(d)); });
+    });
+}
+
+// A form read from its blob and prepared over its record: its load.
+std::shared_ptr<rpt::Document> TDatosInformes::CargarFormulario(const db::Field &Blob) {
+    return Proteger(QStringLiteral("Error en la carga del formulario ..."), [&]() -> std::shared_ptr<rpt::Document> {
+        const std::optional<rpt::Report> r = Cargar(Blob);
+        if (!r) return nullptr;
+        return PrepararFormulario(*r);
     });
 }
 
 void TDatosInformes::PrevisualizarFormulario(const db::Field &Blob) {
     PrepararFotocopiaSN = true;
     Proteger(QStringLiteral("Error en la previsualización del formulario ..."), [&] {
-        const std::optional<rpt::Report> r = Cargar(Blob);
-        if (!r) return;
-        Mostrar(PrepararFormulario(*r));
+        std::shared_ptr<rpt::Document> d = CargarFormulario(Blob);
+        Proteger(QStringLiteral("Error al previsualizar el Formulario ... "), [&] { Mostrar(std::move(d)); });
     });
 }
 
 void TDatosInformes::ImprimirPlantillaFormulario(const db::Field &Blob) {
     PrepararFotocopiaSN = true;
     Proteger(QStringLiteral("Error en la impresión del formulario ..."), [&] {
-        const std::optional<rpt::Report> r = Cargar(Blob);
-        if (!r) return;
-        Imprimir(PrepararFormulario(*r));
+        std::shared_ptr<rpt::Document> d = CargarFormulario(Blob);
+        Proteger(QStringLiteral("Error al imprimir el Formulario ... "), [&] { Imprimir(std::move(d)); });
     });
 }

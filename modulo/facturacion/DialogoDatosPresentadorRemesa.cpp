@@ -45,15 +45,21 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
     RadioGroupFormato = new QGroupBox;
+    RadioGroupFormato->setObjectName(QStringLiteral("RadioGroupFormato"));
     RadioDescuento = new QRadioButton(QStringLiteral("Remesa al Descuento  (58)"));
+    RadioDescuento->setObjectName(QStringLiteral("RadioDescuento"));
     RadioIngreso = new QRadioButton(QStringLiteral("Remesa al Ingreso      (19)"));
+    RadioIngreso->setObjectName(QStringLiteral("RadioIngreso"));
     RadioIngreso->setChecked(true);
     auto *lf = new QVBoxLayout(RadioGroupFormato);
     lf->addWidget(RadioDescuento);
     lf->addWidget(RadioIngreso);
     RadioGroupTipoFormato = new QGroupBox;
+    RadioGroupTipoFormato->setObjectName(QStringLiteral("RadioGroupTipoFormato"));
     RadioEstandar = new QRadioButton(QStringLiteral("Estandar"));
+    RadioEstandar->setObjectName(QStringLiteral("RadioEstandar"));
     RadioBBV = new QRadioButton(QStringLiteral("BBV"));
+    RadioBBV->setObjectName(QStringLiteral("RadioBBV"));
     RadioEstandar->setChecked(true);
     auto *lt = new QHBoxLayout(RadioGroupTipoFormato);  // two columns
     lt->addWidget(RadioEstandar);
@@ -61,8 +67,9 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
     for (QRadioButton *r : {RadioDescuento, RadioIngreso})
         connect(r, &QRadioButton::clicked, this, [this] { protegido([this] { RadioGroupFormatoClick(); }); });
 
-    auto soloLectura = [] {
+    auto soloLectura = [](const char *nombre) {
         auto *e = new QLineEdit;
+        e->setObjectName(QLatin1String(nombre));
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
         return e;
@@ -78,9 +85,9 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
                         "B.IDBANCOS"),
          QStringLiteral("FROM BANCOS B"), QStringLiteral("ORDER BY B.CODIGO")});
     qvDBEditLookupBancoDestino->SetFormatoCampos(
-        {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("BANCO\t35\tBanco")});
-    EditNombreBanco = soloLectura();
-    EditCuentaBanco = soloLectura();
+        {QStringLiteral("CODIGO@4@Código"), QStringLiteral("BANCO@35@Banco")});
+    EditNombreBanco = soloLectura("EditNombreBanco");
+    EditCuentaBanco = soloLectura("EditCuentaBanco");
 
     qvDBEditLookupCartera = new TqvDBEditLookup;
     qvDBEditLookupCartera->setObjectName(QStringLiteral("qvDBEditLookupCartera"));
@@ -88,17 +95,17 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
                                    QStringLiteral("C.NOMBRE AS NOMBRE, C.IDCARTERAS"), QStringLiteral("FROM CARTERAS C"),
                                    QStringLiteral("ORDER BY C.CODIGO")});
     qvDBEditLookupCartera->SetFormatoCampos(
-        {QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tCartera")});
-    EditNombreCartera = soloLectura();
+        {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Cartera")});
+    EditNombreCartera = soloLectura("EditNombreCartera");
 
     qvDBEditLookupIva = new TqvDBEditLookup;
     qvDBEditLookupIva->setObjectName(QStringLiteral("qvDBEditLookupIva"));
     qvDBEditLookupIva->SetSQL({QStringLiteral("SELECT I.CODIGO AS CODIGO,"),
                                QStringLiteral("I.NOMBRE AS NOMBRE, I.PORCENTAJEIVA, I.IDTABLAIVA"),
                                QStringLiteral("FROM TABLAIVA I"), QStringLiteral("ORDER BY I.CODIGO")});
-    qvDBEditLookupIva->SetFormatoCampos({QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre"),
-                                         QStringLiteral("PORCENTAJEIVA\t8\t% Iva")});
-    EditIva = soloLectura();
+    qvDBEditLookupIva->SetFormatoCampos({QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre"),
+                                         QStringLiteral("PORCENTAJEIVA@8@% Iva")});
+    EditIva = soloLectura("EditIva");
     for (TqvDBEditLookup *l : {qvDBEditLookupBancoDestino, qvDBEditLookupCartera, qvDBEditLookupIva})
         if (base) l->SetDataBase(base);
     qvDBEditLookupBancoDestino->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupBancoDestinoConfirmarCambios(); };
@@ -106,32 +113,43 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
     qvDBEditLookupIva->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupIvaConfirmarCambios(); };
 
     qvDBDateTimePickerFechaSoporte = new TqvDBDateTimePicker;
+    qvDBDateTimePickerFechaSoporte->setObjectName(QStringLiteral("qvDBDateTimePickerFechaSoporte"));
     qvDBDateTimePickerFechaCargo = new TqvDBDateTimePicker;
+    qvDBDateTimePickerFechaCargo->setObjectName(QStringLiteral("qvDBDateTimePickerFechaCargo"));
     for (TqvDBDateTimePicker *d : {qvDBDateTimePickerFechaSoporte, qvDBDateTimePickerFechaCargo}) {
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         d->setDateTime(QDateTime::currentDateTime());
     }
     MaskEditCodigoIne = new QLineEdit(QStringLiteral("000000000"));
+    MaskEditCodigoIne->setObjectName(QStringLiteral("MaskEditCodigoIne"));
     MaskEditCodigoIne->setMaxLength(9);
     MaskEditSufijo = new QLineEdit(QStringLiteral("000"));
+    MaskEditSufijo->setObjectName(QStringLiteral("MaskEditSufijo"));
     MaskEditSufijo->setMaxLength(3);
 
     CheckBoxAplicarImporteFijo = new QCheckBox(QStringLiteral(" Aplicar Recibo Fijo"));
+    CheckBoxAplicarImporteFijo->setObjectName(QStringLiteral("CheckBoxAplicarImporteFijo"));
     EditImporteFijo = new QLineEdit(QStringLiteral("0,0"));
+    EditImporteFijo->setObjectName(QStringLiteral("EditImporteFijo"));
     EditImporteFijo->setMaxLength(9);
     BotonAyudaAnios = new QPushButton(QStringLiteral("?"));
+    BotonAyudaAnios->setObjectName(QStringLiteral("BotonAyudaAnios"));
     BotonAyudaAnios->setAutoDefault(false);
     connect(BotonAyudaAnios, &QPushButton::clicked, this, [this] { protegido([this] { BotonAyudaAniosClick(); }); });
 
     FilenameEditRuta = new QLineEdit(QStringLiteral("A:\\RECIBO00.DSK"));
+    FilenameEditRuta->setObjectName(QStringLiteral("FilenameEditRuta"));
     FilenameEditRuta->setToolTip(QStringLiteral("Seleccione Unidad y Nombre de Fichero.\nCon F2 muestra dialogo."));
     FilenameEditRuta->installEventFilter(this);
     auto *botonRuta = new QToolButton;
+    botonRuta->setObjectName(QStringLiteral("BotonElegirRuta"));
     botonRuta->setText(QStringLiteral("..."));
     connect(botonRuta, &QToolButton::clicked, this, [this] { protegido([this] { ElegirFichero(); }); });
 
     BotonAceptar = new QPushButton(QStringLiteral("Crear Remesa"));
+    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
     BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"));
+    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
     BitBtnCancelar->setAutoDefault(false);
     connect(BotonAceptar, &QPushButton::clicked, this, [this] { protegido([this] { BotonAceptarClick(); }); });
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);

@@ -4,6 +4,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/facturacion/GenerarRemesa.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/DistBar.h"
@@ -76,6 +77,21 @@ QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
     return texto;
 }
 
+// Every row marked (1) or unmarked (0). The grid follows once at the end, not
+// row by row: on a list of thousands of due dates that would hold the window
+// for seconds.
+void MarcarFilas(db::DataSet &rx, int Valor) {
+    if (!rx.active()) return;
+    db::ControlsDisabled sin(rx);
+    if (EnEdicion(rx)) rx.cancel();
+    db::Field &marca = rx.fieldByName(QStringLiteral("SELECCIONADO"));
+    for (rx.first(); !rx.eof(); rx.next()) {
+        rx.edit();
+        marca.setValue(Valor);
+        rx.post();
+    }
+}
+
 }  // namespace
 
 QString LineaIncidenciaFallo(const TVencimientoFacturar &v, const QString &Error) {
@@ -104,7 +120,10 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     setObjectName(QStringLiteral("FormListaFacturarVencimientos"));
     setWindowTitle(QStringLiteral("Lista de Vencimientos a Facturar"));
     setModal(true);
-    resize(1100, 650);
+    // Its design size, within the window it stands over (maximised, the screen).
+    QSize tam(1100, 650);
+    if (parent && parent->window()) tam = tam.boundedTo(parent->window()->size());
+    resize(tam);
 
     auto *raiz = new QVBoxLayout(this);
     auto *arriba = new QHBoxLayout;
@@ -142,7 +161,7 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     marca.readOnly = false;
     marca.checkBox = true;
     qvDBGridConsulta->setColumns(
-        {marca, col("CODIGOCONTRATO", 6, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
+        {marca, col("CODIGOCONTRATO", 9, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
          col("PERIODOCONTRATO", 7, "Periodo"), col("CONFIRMADO", 10, "Confirmado"),
          col("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"), col("ANIOVENCIMIENTO", 10, "Anio Venci"),
          col("MesVencimiento", 13, "Mes Venci"), col("IMPORTE", 10, "Importe"), col("FACTURADO", 10, "Facturado"),
@@ -240,6 +259,7 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     connect(qvBotonAyuda, &TqvBoton::clicked, this, [this] { ui::guard([this] { qvBotonAyudaClick(); }); });
     connect(BotonCancelar, &QPushButton::clicked, this, [this] { reject(); });
     connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtnAceptarClick(); }); });
+    connect(BotonGenerarRemesa, &QPushButton::clicked, this, [this] { ui::guard([this] { BotonGenerarRemesaClick(); }); });
 }
 
 TFormListaFacturarVencimientos::~TFormListaFacturarVencimientos() {
@@ -249,6 +269,12 @@ TFormListaFacturarVencimientos::~TFormListaFacturarVencimientos() {
 
 void TFormListaFacturarVencimientos::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
+    // Its frame within the window it stands over too.
+    if (parentWidget() && parentWidget()->window()) {
+        const QSize marco = frameGeometry().size() - size();
+        const QSize tope = parentWidget()->window()->size() - marco;
+        if (width() > tope.width() || height() > tope.height()) resize(size().boundedTo(tope));
+    }
     ui::guard([this] { FormShow(); });
 }
 
@@ -279,28 +305,11 @@ void TFormListaFacturarVencimientos::qvDBGridConsultaUpdateFooter() {
     qvDBGridConsulta->setFooterText(QStringLiteral("IMPORTE"), sys::formatFloat(QStringLiteral("#,##0.000"), total_));
 }
 
-void TFormListaFacturarVencimientos::SpeedButton1Click() {
-    db::DataSet &rx = DatosComunes->RxVencimientosFacturar;
-    if (!rx.active()) return;
-    db::ControlsDisabled sin(rx);
-    if (EnEdicion(rx)) rx.cancel();
-    for (rx.first(); !rx.eof(); rx.next()) {
-        rx.edit();
-        rx.fieldByName(QStringLiteral("SELECCIONADO")).setValue(1);
-        rx.post();
-    }
-}
+void TFormListaFacturarVencimientos::BotonGenerarRemesaClick() { GenerarRemesa(); }
 
-void TFormListaFacturarVencimientos::SpeedButton2Click() {
-    db::DataSet &rx = DatosComunes->RxVencimientosFacturar;
-    if (!rx.active()) return;
-    if (EnEdicion(rx)) rx.cancel();
-    for (rx.first(); !rx.eof(); rx.next()) {
-        rx.edit();
-        rx.fieldByName(QStringLiteral("SELECCIONADO")).setValue(0);
-        rx.post();
-    }
-}
+void TFormListaFacturarVencimientos::SpeedButton1Click() { MarcarFilas(DatosComunes->RxVencimientosFacturar, 1); }
+
+void TFormListaFacturarVencimientos::SpeedButton2Click() { MarcarFilas(DatosComunes->RxVencimientosFacturar, 0); }
 
 void TFormListaFacturarVencimientos::qvBotonAyudaClick() {
     MostrarAyuda(QStringLiteral("segundopasomarcarsololosdeseados.htm"));

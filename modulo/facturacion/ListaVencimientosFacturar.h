@@ -58,6 +58,8 @@ public:
     void SpeedButton2Click();  // "Desmarcar Todos"
     void qvBotonAyudaClick();
     void BitBtnAceptarClick();
+    // "Generar Remesa": the remittance of the marked due dates (the button stays disabled).
+    void BotonGenerarRemesaClick();
     // The run over the marked rows of RxVencimientosFacturar.
     void GenerarAlbaranes();
     // The warnings file's lines: adjustments, failures, then what another user billed.

@@ -17,6 +17,7 @@
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
+#include "qvlib/qvPanelEspera.h"
 #include "qvlib/qvScan.h"
 
 #include <QCheckBox>
@@ -92,16 +93,19 @@ const char *const kSelect =
     "  CAST(SUBSTRING(agentesventa.codigo || ' ' || agentesventa.nombre FROM 1 FOR 35) AS VARCHAR(35)) as nombrevendedor,\n"
     "  contratoscabecera.observaciones as obscabecera,\n"
     "  contratoscabecera.fechafirma \n"
+    // The period, the due date and the type are inner joins: the conditions
+    // below drop the rows without them anyway, and so the engine may start from
+    // the due dates of the chosen days instead of every contract.
     "FROM CONTRATOSCABECERA\n"
-    "LEFT OUTER JOIN CONTRATOSFICHA\n"
+    "INNER JOIN CONTRATOSFICHA\n"
     "  ON (CONTRATOSFICHA.IDCONTRATOSCABECERA = CONTRATOSCABECERA.IDCONTRATOSCABECERA)\n"
-    "LEFT OUTER JOIN CONTRATOSVENCIMIENTOS\n"
+    "INNER JOIN CONTRATOSVENCIMIENTOS\n"
     "  ON (CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA = CONTRATOSFICHA.IDCONTRATOSFICHA)\n"
     "LEFT OUTER JOIN CLIENTES\n"
     "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)\n"
     "LEFT OUTER JOIN AGENTESVENTA\n"
     "  ON (AGENTESVENTA.IDAGENTESVENTA = CLIENTES.AGENTEVENTA)\n"
-    "LEFT OUTER JOIN CONTRATOSTIPOS\n"
+    "INNER JOIN CONTRATOSTIPOS\n"
     "  ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)\n"
     "LEFT OUTER JOIN SeriesDocumentos\n"
     "  ON (SeriesDocumentos.IdSeriesDocumentos = CONTRATOSFICHA.IDSERIE)\n"
@@ -236,7 +240,7 @@ TqvDBEditLookup *Busqueda(QWidget *padre, const char *Nombre, const TBusqueda &b
     return e;
 }
 
-const QStringList kCodigoNombre{QStringLiteral("CODIGO\t4\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre")};
+const QStringList kCodigoNombre{QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")};
 
 }  // namespace
 
@@ -259,7 +263,8 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
     cabecera->addWidget(qvBotonAyuda);
     LabelContratosSeleccionados = new QLabel(QStringLiteral("0 Contrato(s) seleccionado(s)"), this);
     LabelContratosSeleccionados->setObjectName(QStringLiteral("LabelContratosSeleccionados"));
-    cabecera->addSpacing(20);
+    // No gap before the count: with the buttons the selection shows, the
+    // title fits whole at 1024 pixels.
     cabecera->addWidget(LabelContratosSeleccionados);
     cabecera->addStretch();
     BotonExportar = new TqvButton(QStringLiteral("Vista Previa - Facturación"), this);
@@ -376,9 +381,9 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
          QStringLiteral("LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = CL.FORMAPAGO"),
          QStringLiteral("LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = CL.AGENTEVENTA"),
          QStringLiteral("ORDER BY CL.CODIGO")},
-        {QStringLiteral("CODIGO\t7\tCódigo"), QStringLiteral("NOMBRE\t35\tNombre"), QStringLiteral("NIF\t12\tN.I.F."),
-         QStringLiteral("RAZONSOCIAL\t35\tRazón Social"), QStringLiteral("TELEFONO1\t15\tTeléfono"),
-         QStringLiteral("DIRECCION\t35\tDirección")},
+        {QStringLiteral("CODIGO@7@Código"), QStringLiteral("NOMBRE@35@Nombre"), QStringLiteral("NIF@12@N.I.F."),
+         QStringLiteral("RAZONSOCIAL@35@Razón Social"), QStringLiteral("TELEFONO1@15@Teléfono"),
+         QStringLiteral("DIRECCION@35@Dirección")},
         QStringLiteral("Seleccione un Cliente"), {Filtrar_por_Grupo_de_Empresas}, 0, true};
     qvDBEditLookupClienteDesde = Busqueda(g, "qvDBEditLookupClienteDesde", clientes);
     qvDBEditLookupClienteHasta = Busqueda(g, "qvDBEditLookupClienteHasta", clientes);
@@ -473,7 +478,7 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
         c.readOnly = true;
         return c;
     };
-    qvDBGridConsulta->setColumns({col("CODIGOCONTRATO", 6, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
+    qvDBGridConsulta->setColumns({col("CODIGOCONTRATO", 9, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
                                   col("PERIODOCONTRATO", 7, "Periodo"), col("CONFIRMADO", 10, "Confirmado"),
                                   col("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
                                   col("ANIOVENCIMIENTO", 10, "Anio Venci"), col("MesVencimiento", 17, "Mes Venci"),
@@ -481,6 +486,7 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
                                   col("CODIGOCLIENTE", 7, "Cod Cliente"), col("NOMBRECLIENTE", 35, "Nombre Cliente")});
     if (DatosComunes) qvDBGridConsulta->setDataSource(&DatosComunes->dsGenerarAlbaranesLista);
     detalle->addWidget(qvDBGridConsulta);
+    PanelEspera = new TqvPanelEspera(this);
 
     // ---- the initial state and the handlers
     const QDate hoy = QDate::currentDate();
@@ -596,11 +602,20 @@ void TFormMantenimientoGenerarAlbaranes::SpeedButtonSeleccionConsultaClick() {
     }
     GenerarConsultaVencimientos();
     try {
-        q.open();
-        q.last();
-        LabelContratosSeleccionados->setText(QString::number(q.isEmpty() ? 0 : q.recordCount()) +
-                                             QStringLiteral(" Contrato(s) seleccionado(s)"));
-        q.first();
+        int filas = 0;
+        {
+            // The cursor opens in the background; its rows are read with the
+            // window repainting between them, the grid still until the end.
+            TqvEsperando espera(*PanelEspera);
+            q.open();
+            db::ControlsDisabled quieta(q);
+            for (q.first(); !q.eof(); q.next()) {
+                ++filas;
+                TqvPanelEspera::Bombear();
+            }
+            q.first();
+        }
+        LabelContratosSeleccionados->setText(QString::number(filas) + QStringLiteral(" Contrato(s) seleccionado(s)"));
         JvPageControl->setActivePage(TabSheetDetalle);
         BotonExportar->setVisible(true);
     } catch (const ui::SilentAbort &) {
@@ -629,7 +644,10 @@ void TFormMantenimientoGenerarAlbaranes::BotonExportarClick() {
     }
     {
         ui::Modal<TFormListaFacturarVencimientos> lista(this);
-        DatosComunes->CargarVencimientosFacturar();
+        {
+            TqvEsperando espera(*PanelEspera, QStringLiteral("Preparando la lista a facturar..."));
+            DatosComunes->CargarVencimientosFacturar();
+        }
         lista.exec();
     }
     JvPageControl->setActivePage(TabSheetSeleccionar);

@@ -202,8 +202,8 @@ TFormRenovacionContratos::TFormRenovacionContratos(QWidget *parent) : QDialog(pa
                                             QStringLiteral("IdSeriesDocumentos,"), QStringLiteral("DocumentoInterno"),
                                             QStringLiteral("FROM SeriesDocumentos"),
                                             QStringLiteral("WHERE (ALBARANVENTASN = 1)")});
-        qvDBEditLookupSerieAlbaran->SetFormatoCampos({QStringLiteral("CODIGO\t4\tCódigo"),
-                                                      QStringLiteral("NOMBRE\t35\tNombre")});
+        qvDBEditLookupSerieAlbaran->SetFormatoCampos({QStringLiteral("CODIGO@4@Código"),
+                                                      QStringLiteral("NOMBRE@35@Nombre")});
         qvDBEditLookupSerieAlbaran->Caption_Ventana = QStringLiteral("Seleccionar Serie Albaran");
         qvDBEditLookupSerieAlbaran->Ventana_Scan_Grande = true;
         if (DatosSesion) qvDBEditLookupSerieAlbaran->SetDataBase(&DatosSesion->BaseDatosKelvo);

@@ -6,6 +6,7 @@
 #include "plataforma/informes/textmetrics.h"
 #include "plataforma/sistema/format.h"
 
+#include <QLocale>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -246,6 +247,7 @@ bool pageSetupDialog(QWidget *parent, PrintSettings &s) {
     auto margen = [&d](const char *nombre, double v) {
         auto *e = new QDoubleSpinBox(&d);
         e->setObjectName(QLatin1String(nombre));
+        e->setLocale(QLocale(QLocale::Spanish));
         e->setRange(0, 60);
         e->setDecimals(2);
         e->setSuffix(QStringLiteral(" mm"));
@@ -287,6 +289,7 @@ bool printOptionsDialog(QWidget *parent, PrintSettings &s) {
     form->addRow(QStringLiteral("Título:"), titulo);
     auto *letra = new QDoubleSpinBox(&d);
     letra->setObjectName(QStringLiteral("EditTamanoLetra"));
+    letra->setLocale(QLocale(QLocale::Spanish));
     letra->setRange(5, 14);
     letra->setDecimals(1);
     letra->setValue(s.fontSize);

@@ -1,5 +1,6 @@
 // The application object of both programs: its notify() is the last net for
-// exceptions that escape an event handler.
+// exceptions that escape an event handler, and Qt's own texts (file dialogs,
+// standard buttons, context menus) come in Spanish.
 #pragma once
 
 #include <QApplication>
@@ -11,10 +12,16 @@ class Application : public QApplication {
 public:
     Application(int &argc, char **argv);
 
+    // Whether Qt's Spanish translation was found and installed.
+    bool qtTranslated() const { return qtTranslated_; }
+
     // Delivers the event; a silent abort is dropped, any other exception is
     // reported through the dialog service. Either way the event counts as not
     // handled.
     bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    bool qtTranslated_ = false;
 };
 
 }  // namespace ui

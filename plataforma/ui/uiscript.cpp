@@ -27,6 +27,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -327,12 +328,22 @@ void setValue(QWidget *w, const QString &name, const QString &value, bool inCell
                .arg(name, QString::fromLatin1(w->metaObject()->className())));
 }
 
-// The tab pages `w` is a page of; null when it is none.
-QTabWidget *tabsOf(QWidget *w)
+// The tab pages `w` is a page of, with the page itself in `page`: w, or the
+// scroll area whose content w is (a page that scrolls); null when it is none.
+QTabWidget *tabsOf(QWidget *w, QWidget *&page)
 {
-    auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
-    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-    return tabs && tabs->indexOf(w) >= 0 ? tabs : nullptr;
+    QWidget *viewport = w->parentWidget();
+    auto *area = viewport ? qobject_cast<QScrollArea *>(viewport->parentWidget()) : nullptr;
+    for (QWidget *p : {w, area && area->widget() == w ? static_cast<QWidget *>(area) : nullptr}) {
+        if (!p) continue;
+        auto *stack = qobject_cast<QStackedWidget *>(p->parentWidget());
+        auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(p) >= 0) {
+            page = p;
+            return tabs;
+        }
+    }
+    return nullptr;
 }
 
 // A click on the page's tab.
@@ -865,8 +876,10 @@ void UiScript::runStep(const UiScriptStep &s)
         press(b);
         if (b->isChecked() != wanted) refuse(QStringLiteral("%1 no cambia").arg(s.args[0]));
     } else if (cmd == QLatin1String("pulsa")) {
-        if (QWidget *page = findWidget(s.args[0], m, true))
-            if (QTabWidget *tabs = tabsOf(page)) return pressTab(tabs, page, s.args[0]);
+        if (QWidget *named = findWidget(s.args[0], m, true)) {
+            QWidget *page = nullptr;
+            if (QTabWidget *tabs = tabsOf(named, page)) return pressTab(tabs, page, s.args[0]);
+        }
         QWidget *w = need(s.args[0], m);
         requireUsable(w, s.args[0]);
         if (auto *b = qobject_cast<QAbstractButton *>(w)) press(b);
@@ -969,6 +982,13 @@ UiScript *startUiScriptFromEnvironment(QWidget *mainWindow, UiScriptHooks hooks)
     script->load(path);
     script->start();
     return script;
+}
+
+QMap<QString, QString> scriptEnvironmentForChild(const QString &child, const QStringList &variables)
+{
+    QMap<QString, QString> env;
+    for (const QString &v : variables) env.insert(v, qEnvironmentVariable(qPrintable(v + QLatin1Char('_') + child)));
+    return env;
 }
 
 }  // namespace ui

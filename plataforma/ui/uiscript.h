@@ -25,7 +25,8 @@
 //   pulsa BotonAceptar                         clicks a button or tool button (a
 //                                              widget with a clicked() signal gets a
 //                                              mouse click); a tab page's name
-//                                              clicks its tab
+//                                              clicks its tab (a page that scrolls:
+//                                              the name of its scroll area's content)
 //   tecla RejillaContratos Ctrl+F4             a key (Qt key sequence text) sent to
 //                                              the widget; window shortcuts apply
 //   fila RejillaContratos 3                    makes row 3 (from 1) current
@@ -59,6 +60,12 @@
 // hook with status 4 (the programs roll back their pending work and detach, as a
 // forced end does). A script that ends without `salir` leaves the program open.
 //
+// A program that one of ours starts (TarvoAnalitica from TarvoModulo) never runs
+// the script or the answers meant for its parent: it gets its own, named by the
+// variable of the same name followed by "_" and the child's name
+// (TARVO_UI_SCRIPT_ANALITICA, TARVO_DIALOG_SCRIPT_ANALITICA), or none when that
+// one is not set. So one run can drive both programs.
+//
 // In a test of a window in-process: UiScript s(&window, hooks); s.setLines(...);
 // s.start(); then wait for s.isDone() (hooks.fail records instead of ending).
 #pragma once
@@ -66,6 +73,7 @@
 #include "plataforma/ui/stallmeter.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -82,6 +90,7 @@ class QWidget;
 namespace ui {
 
 inline constexpr const char *kUiScriptVariable = "TARVO_UI_SCRIPT";
+inline constexpr const char *kDialogScriptVariable = "TARVO_DIALOG_SCRIPT";
 inline constexpr int kUiScriptFailureStatus = 4;
 // A line edit with this dynamic property set to true is left (Tab) after
 // `escribe` types into it: the lookup edits check a code when the focus leaves.
@@ -167,5 +176,12 @@ private:
 // When TARVO_UI_SCRIPT names a file, starts it over mainWindow (owned by the
 // application object); null when the variable is not set.
 UiScript *startUiScriptFromEnvironment(QWidget *mainWindow, UiScriptHooks hooks = {});
+
+// The environment entries a program started by this one takes in place of each
+// of `variables` (the window and dialog scripts by default): the value of
+// VARIABLE_<child> when set, else empty, which the programs read as none.
+QMap<QString, QString> scriptEnvironmentForChild(const QString &child,
+                                                 const QStringList &variables = {QLatin1String(kUiScriptVariable),
+                                                                                 QLatin1String(kDialogScriptVariable)});
 
 }  // namespace ui

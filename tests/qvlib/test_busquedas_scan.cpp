@@ -96,6 +96,31 @@ TEST(BusquedasPiezas, CamposDeLaConsultaDisenada)
     EXPECT_EQ(qvsql::Cualificar("X.NOMBRE", " C"), "X.NOMBRE");
 }
 
+// A format line is field, "@", width, "@" and title; a line in another form
+// (the grid's own, with tabs) names no title and adds no width.
+TEST(BusquedasPiezas, LineasDeFormatoDeLasColumnas)
+{
+    struct Caso {
+        const char *linea;
+        const char *campo, *titulo;
+        bool separada, numerico;
+        int total;
+    };
+    for (const Caso &c : {Caso{"CODIGO@7@Código", "CODIGO", "Código", true, true, 7},
+                          Caso{"CODIGO@4@Código", "CODIGO", "Código", true, true, 12},
+                          Caso{"NOMBRE@ancho@Nombre", "NOMBRE", "Nombre", true, false, 0},
+                          Caso{"NOTA@20@Nota @ fecha", "NOTA", "Nota @ fecha", true, true, 20},
+                          Caso{"CODIGO\t7\tCódigo", "CODIGO\t7\tCódigo", "", false, false, 0}}) {
+        const qvscan::FormatoColumna f = qvscan::LeerFormato(QString::fromUtf8(c.linea));
+        EXPECT_EQ(f.Campo, QString::fromUtf8(c.campo)) << c.linea;
+        EXPECT_EQ(f.Titulo, QString::fromUtf8(c.titulo)) << c.linea;
+        EXPECT_EQ(f.Separada, c.separada) << c.linea;
+        EXPECT_EQ(f.AnchoNumerico, c.numerico) << c.linea;
+        EXPECT_EQ(qvscan::AnchoEnTotal(f), c.total) << c.linea;
+    }
+    EXPECT_EQ(qvscan::LineaRejilla("NIF@12@N.I.F."), "NIF\t12\tN.I.F.");
+}
+
 TEST(BusquedasPiezas, AnchoDeLaVentanaPorColumnas)
 {
     struct Caso {

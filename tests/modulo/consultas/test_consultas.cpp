@@ -131,15 +131,19 @@ TEST_F(Consultas, VencimientosSeleccionesYFilas) {
              v.Periodos->Todos->setChecked(false);
              v.Periodos->Desde->setText(QStringLiteral("2025"));
          }, {9304}, {}},
-        // Ticking and unticking empties the edits: no bound, no message.
-        {"periodo vaciado", [](V &v) {
-             v.Periodos->Todos->setChecked(false);
-             v.Periodos->Todos->setChecked(true);
-             v.Periodos->Todos->setChecked(false);
-             v.Importes->Todos->setChecked(false);
-             v.Importes->Todos->setChecked(true);
-             v.Importes->Todos->setChecked(false);
-         }, {9301, 9302, 9303, 9304}, {}},
+        // Ticking and unticking empties the edits: each empty bound is told
+        // and left out, the rest of the selection runs.
+        {"periodo e importes vaciados", [](V &v) {
+             for (TFormConsultaBase::TGrupoNumeros *g : {v.Periodos, v.Importes}) {
+                 g->Todos->click();
+                 g->Todos->click();
+                 g->Todos->click();
+             }
+         }, {9301, 9302, 9303, 9304},
+         {QStringLiteral("Campo Erroneo: El campo Periodo Desde es incorrecto"),
+          QStringLiteral("Campo Erroneo: El campo Periodo Hasta es incorrecto"),
+          QStringLiteral("Campo Erroneo: El campo Importe Desde es incorrecto"),
+          QStringLiteral("Campo Erroneo: El campo Importe Hasta es incorrecto")}},
         {"periodo erróneo", [](V &v) {
              v.Periodos->Todos->setChecked(false);
              v.Periodos->Desde->setText(QStringLiteral("20x5"));

@@ -84,6 +84,56 @@ TEST_F(GuionConsultas, CadaVentanaSeAbreSeleccionaYSeCaptura) {
     EXPECT_FALSE(dialogos.contains(QStringLiteral("Error en"))) << dialogos.toStdString();
 }
 
+// The lower pages of a query window scroll: the script reaches the second one
+// and its controls by their names. The customers' search window, opened with
+// F2 on the range's lookup, labels its modes with the columns' titles, offers
+// every column among its other searches, and a scan by the tax id picks the
+// one customer that holds it into both ends of the range.
+TEST_F(GuionConsultas, LasPaginasInferioresYLaVentanaDeBusquedaSeManejanPorGuion) {
+    ASSERT_EQ(kelvo({QStringLiteral("demo"), bd()}, {}), 0);
+    const QString codigo = tarvo::test::ValorEnBase(bd(), QStringLiteral(
+        "SELECT FIRST 1 CODIGO FROM CLIENTES WHERE NIF <> '' ORDER BY CODIGO DESC")).toString();
+    const QString nif = tarvo::test::ValorEnBase(bd(), QStringLiteral(
+        "SELECT NIF FROM CLIENTES WHERE CODIGO = '%1'").arg(codigo)).toString();
+    ASSERT_FALSE(nif.isEmpty());
+    const QString v = QStringLiteral("FormConsultasClientesConceptos");
+    const QStringList guion{
+        QStringLiteral("menu Consultas/Clientes/Clientes y Conceptos"),
+        QStringLiteral("espera ") + v,
+        QStringLiteral("pulsa %1/TabSheetMas").arg(v),
+        QStringLiteral("valor %1/PageControlModoConsultaInferior").arg(v),
+        QStringLiteral("marca %1/CheckBoxFirmaTodas 0").arg(v),
+        QStringLiteral("pulsa %1/TabSheetSeleccionar").arg(v),
+        QStringLiteral("marca %1/CheckBoxClientesTodos 0").arg(v),
+        QStringLiteral("tecla %1/qvDBEditLookupClienteDesde F2").arg(v),
+        QStringLiteral("espera qvScan"),
+        QStringLiteral("valor qvScan/LabelF2"),
+        QStringLiteral("valor qvScan/LabelF4"),
+        QStringLiteral("escribe qvScan/ComboBoxOtrasBusquedas N.I.F."),
+        QStringLiteral("valor qvScan/LabelBuscarPor"),
+        QStringLiteral("escribe qvScan/EditBuscarScan ") + nif,
+        QStringLiteral("pulsa qvScan/btnAceptarBuscarScan"),
+        QStringLiteral("valor qvScan/StaticTextNumeroRegistros"),
+        QStringLiteral("valor qvScan/qvDBGridScan 1 CODIGO"),
+        QStringLiteral("pulsa qvScan/BitBtnAceptar"),
+        QStringLiteral("valor %1/qvDBEditLookupClienteDesde").arg(v),
+        QStringLiteral("valor %1/qvDBEditLookupClienteHasta").arg(v),
+        QStringLiteral("salir"),
+    };
+    QString salida, errores;
+    EXPECT_EQ(kelvo({QStringLiteral("lanzar"), bd()}, guion, &salida, &errores), 0) << errores.toStdString();
+    EXPECT_FALSE(errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << errores.toStdString();
+    EXPECT_EQ(salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{v + QStringLiteral("/PageControlModoConsultaInferior\tMas Selección"),
+                           QStringLiteral("qvScan/LabelF2\t   F2\\nCódigo"),
+                           QStringLiteral("qvScan/LabelF4\t   F4\\nNombre"),
+                           QStringLiteral("qvScan/LabelBuscarPor\tScan por N.I.F."),
+                           QStringLiteral("qvScan/StaticTextNumeroRegistros\tNº Reg: 1"),
+                           QStringLiteral("qvScan/qvDBGridScan\t") + codigo,
+                           v + QStringLiteral("/qvDBEditLookupClienteDesde\t") + codigo,
+                           v + QStringLiteral("/qvDBEditLookupClienteHasta\t") + codigo}));
+}
+
 // The long runs of the due-date window on many due dates keep the program alive:
 // "Selección", "Confirmar" and the listing's preview each let the event loop
 // run (the script's `bloqueo` after each: the longest time it did not).

@@ -250,4 +250,21 @@ TEST(SeleccionarDirectorio, SoloCarpetasSinEnlaces) {
     EXPECT_EQ(hijos, QStringList{"real"});
 }
 
+// The folders listed by name, whatever the order the file system gives them in.
+TEST(SeleccionarDirectorio, LasCarpetasSeListanPorNombre) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const QStringList hechas{"zona", "Bajas", "agentes", "Marzo", "clientes"};
+    for (const QString &c : hechas) ASSERT_TRUE(d.mkpath(c));
+    TFormSeleccionarDirectorio w;
+    w.SetPath(dir.path());
+    auto *modelo = w.Direccion->model();
+    const QPersistentModelIndex raiz(w.Direccion->currentIndex());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modelo->rowCount(raiz) == hechas.size(); }, 10000));
+    QTest::qWait(50);
+    QStringList hijos;
+    for (int i = 0; i < modelo->rowCount(raiz); ++i) hijos << modelo->index(i, 0, raiz).data().toString();
+    EXPECT_EQ(hijos, (QStringList{"agentes", "Bajas", "clientes", "Marzo", "zona"})) << hijos.join(", ").toStdString();
+}
+
 }  // namespace

@@ -6,7 +6,17 @@
 // can be reached without scrolling sideways, and draws its icon whole. Each
 // window (and each of its tabs) leaves a picture of what the container shows
 // under build/capturas/<width>x<height>.
+#include "modulo/conexion/Mensajes.h"
 #include "modulo/consultas/ConsultasVentanas.h"
+#include "modulo/consultas/SeleccionarDirectorio.h"
+#include "modulo/contratos/SeleccionColumnas.h"
+#include "modulo/datos/DemoPlantillas.h"
+#include "modulo/datos/ImprimirListado.h"
+#include "modulo/datos/ModuloDatosInformes.h"
+#include "modulo/datos/TiposListado.h"
+#include "qvlib/qvButton.h"
+#include "plataforma/informes/informes.h"
+#include "qvlib/qvServicios.h"
 #include "modulo/consultas/MantenimientoListados.h"
 #include "modulo/consultas/ConsultasDistribucion.h"
 #include "modulo/facturacion/ConsultasRenovacion.h"
@@ -30,6 +40,7 @@
 #include "qvlib/qvFormContainer.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvScan.h"
+#include "tests/fixture/aspecto.h"
 #include "tests/modulo/contratos/principal_prueba.h"
 
 #include <QAbstractButton>
@@ -39,10 +50,13 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStyleOptionFrame>
@@ -58,246 +72,11 @@
 #include <memory>
 
 using ui::DialogService;
+using aspecto::CarpetaCapturas;
+using aspecto::Revisar;
+using aspecto::RevisarVentana;
 
 namespace {
-
-QString SinAtajo(QString t) {
-    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    t.remove(QLatin1Char('&'));
-    t.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-    return t;
-}
-
-QString Ruta(const QWidget *w, const QWidget *ventana) {
-    QStringList r;
-    for (const QWidget *p = w; p && p != ventana; p = p->parentWidget())
-        r.prepend(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName());
-    return r.join(QLatin1Char('/'));
-}
-
-// Whether the column is meant to show the value whole: a date, time or
-// date-time always, any other value no longer than the characters the column
-// was designed for (a longer free text may end cut, as in any grid).
-bool ValorDeSuAncho(ui::DBGrid *g, int columna, const QString &texto) {
-    const db::Field *f = g->columnField(columna);
-    if (!f) return false;
-    const db::FieldType t = f->dataType();
-    if (t == db::FieldType::Date || t == db::FieldType::Time || t == db::FieldType::DateTime) return true;
-    return texto.size() <= g->columns().at(columna).width;
-}
-
-// Every value of the grid's fetched rows that its column cuts, of those meant
-// to show whole: the text as the cell shows it, in the cell's font, against the
-// room the style leaves it.
-QStringList ValoresCortados(ui::DBGrid *g, const QString &donde) {
-    QStringList fallos;
-    QAbstractItemModel *m = g->model();
-    QHeaderView *h = g->horizontalHeader();
-    for (int i = 0; i < m->columnCount(); ++i) {
-        if (h->isSectionHidden(i) || g->columns().at(i).checkBox) continue;
-        for (int fila = 0; fila < m->rowCount(); ++fila) {
-            const QModelIndex idx = m->index(fila, i);
-            const QString texto = idx.data(Qt::DisplayRole).toString();
-            if (texto.isEmpty() || !ValorDeSuAncho(g, i, texto)) continue;
-            const QVariant fuente = idx.data(Qt::FontRole);
-            const QFontMetrics fm(fuente.isValid() ? fuente.value<QFont>() : g->font());
-            // The item view's text keeps the focus frame's margin and one pixel from each side.
-            const int margen = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
-            const int sitio = h->sectionSize(i) - 2 * margen;
-            const int ancho = fm.horizontalAdvance(texto);
-            if (ancho > sitio) {
-                fallos << QStringLiteral("valor %1 \"%2\" de \"%3\": %4 > %5")
-                              .arg(donde, texto, g->columns().at(i).title)
-                              .arg(ancho)
-                              .arg(sitio);
-                break;  // one value tells the column
-            }
-        }
-    }
-    return fallos;
-}
-
-// Every shown text of the window that does not fit where it stands.
-QStringList Cortados(QWidget *ventana) {
-    QStringList fallos;
-    const QList<QWidget *> hijos = ventana->findChildren<QWidget *>();
-    for (QWidget *w : hijos) {
-        if (!w->isVisibleTo(ventana) || w->width() <= 0) continue;
-        const QString donde = Ruta(w, ventana);
-        if (auto *l = qobject_cast<QLabel *>(w)) {
-            if (l->text().isEmpty() || l->wordWrap() || !l->pixmap().isNull()) continue;
-            QString texto = SinAtajo(l->text());
-            if (Qt::mightBeRichText(texto)) {
-                QTextDocument d;
-                d.setDefaultFont(l->font());
-                d.setHtml(texto);
-                texto = d.toPlainText();
-            }
-            int ancho = 0;
-            for (const QString &linea : texto.split(QLatin1Char('\n')))
-                ancho = std::max(ancho, l->fontMetrics().horizontalAdvance(linea));
-            if (ancho > l->contentsRect().width() - 2 * l->margin())
-                fallos << QStringLiteral("etiqueta %1 \"%2\": %3 > %4").arg(donde, texto).arg(ancho).arg(l->contentsRect().width());
-        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-            if (b->text().isEmpty() || qobject_cast<QTabBar *>(w->parentWidget())) continue;
-            // A check box or radio button asks for its mark and its text; any
-            // other button for its text and icon inside its frame.
-            const bool marca = qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b);
-            const QString texto = SinAtajo(b->text());
-            const int pide = marca ? b->sizeHint().width()
-                                   : b->fontMetrics().horizontalAdvance(texto) +
-                                         (b->icon().isNull() ? 0 : b->iconSize().width() + 4) + 6;
-            if (pide > b->width())
-                fallos << QStringLiteral("botón %1 \"%2\": %3 > %4").arg(donde, SinAtajo(b->text())).arg(pide).arg(b->width());
-        } else if (auto *t = qobject_cast<QTabBar *>(w)) {
-            for (int i = 0; i < t->count(); ++i) {
-                const QString texto = SinAtajo(t->tabText(i));
-                const int ancho = t->fontMetrics().horizontalAdvance(texto);
-                if (t->isTabVisible(i) && ancho > t->tabRect(i).width())
-                    fallos << QStringLiteral("pestaña %1 \"%2\": %3 > %4").arg(donde, texto).arg(ancho).arg(t->tabRect(i).width());
-            }
-        } else if (auto *g = qobject_cast<ui::DBGrid *>(w)) {
-            QHeaderView *h = g->horizontalHeader();
-            const QFontMetrics fm(g->titleFont());
-            for (int i = 0; i < g->columns().size(); ++i) {
-                if (h->isSectionHidden(i)) continue;
-                // The title wraps at its words within the grid's title lines.
-                QString titulo = g->columns().at(i).title;
-                titulo.replace(QLatin1Char('~'), QLatin1Char('\n'));
-                const int sitio = h->sectionSize(i) - 4;
-                const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, sitio), 10000), Qt::TextWordWrap, titulo);
-                if (r.width() > sitio || r.height() > g->titleLines() * fm.height())
-                    fallos << QStringLiteral("título %1 \"%2\": %3 x %4 en %5 x %6")
-                                  .arg(donde, titulo)
-                                  .arg(r.width())
-                                  .arg(r.height())
-                                  .arg(sitio)
-                                  .arg(g->titleLines() * fm.height());
-            }
-            fallos += ValoresCortados(g, donde);
-        }
-    }
-    // The window holds its content: never below what its layout needs.
-    const QSize minimo = ventana->layout() ? ventana->layout()->totalMinimumSize() : ventana->minimumSizeHint();
-    if (ventana->width() < minimo.width() || ventana->height() < minimo.height())
-        fallos << QStringLiteral("ventana %1: %2 x %3 < %4 x %5")
-                      .arg(ventana->objectName())
-                      .arg(ventana->width())
-                      .arg(ventana->height())
-                      .arg(minimo.width())
-                      .arg(minimo.height());
-    return fallos;
-}
-
-// The rectangle of w, in the coordinates of vista, that a user can bring into
-// sight without scrolling sideways: every ancestor up to vista clips it, but a
-// viewport that scrolls up and down only clips it sideways.
-bool AlAlcance(QWidget *w, QWidget *vista) {
-    QRect r(w->mapTo(vista, QPoint(0, 0)), w->size());
-    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
-        const QRect area = p == vista ? p->rect() : QRect(p->mapTo(vista, QPoint(0, 0)), p->size());
-        auto *desplazable = qobject_cast<QAbstractScrollArea *>(p->parentWidget());
-        if (desplazable && desplazable->viewport() == p &&
-            desplazable->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
-            // Up and down it comes into view by scrolling: it stands for the viewport's height.
-            r.setTop(area.top());
-            r.setHeight(std::min(r.height(), area.height()));
-        }
-        if (r.left() < area.left() || r.right() > area.right() || r.top() < area.top() || r.bottom() > area.bottom())
-            return false;
-        if (p == vista) break;
-    }
-    return true;
-}
-
-// The pixels the icon of b changes when b paints itself, against those its
-// pixmap at the size b asks for covers: drawn whole, the first are at least
-// nearly all of the second; squeezed by the frame or the padding, far fewer.
-bool DibujaSuIcono(QAbstractButton *b) {
-    const QIcon icono = b->icon();
-    const QSize tam = icono.actualSize(b->iconSize());
-    const QImage propio = icono.pixmap(tam).toImage().convertToFormat(QImage::Format_ARGB32);
-    int cubre = 0;
-    for (int y = 0; y < propio.height(); ++y)
-        for (int x = 0; x < propio.width(); ++x)
-            if (qAlpha(propio.pixel(x, y)) >= 128) ++cubre;
-    if (cubre == 0) return true;
-    auto pinta = [b] {
-        QImage img(b->size(), QImage::Format_ARGB32);
-        img.fill(Qt::transparent);
-        b->render(&img);
-        return img;
-    };
-    const QImage con = pinta();
-    b->setIcon(QIcon());
-    const QImage sin = pinta();
-    b->setIcon(icono);
-    int cambia = 0;
-    for (int y = 0; y < con.height(); ++y)
-        for (int x = 0; x < con.width(); ++x)
-            if (con.pixel(x, y) != sin.pixel(x, y)) ++cambia;
-    return cambia * 10 >= cubre * 9;
-}
-
-// The room a line edit gives its text, as it lays it out when it paints.
-int SitioTexto(QLineEdit *e) {
-    QStyleOptionFrame op;
-    op.initFrom(e);
-    op.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &op, e) : 0;
-    QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &op, e);
-    r = r.marginsRemoved(e->textMargins());
-    return r.width() - 4;  // the edit's own margin of 2 on each side
-}
-
-// Every button of the window that a user cannot reach where it stands or whose
-// icon is not drawn whole, and every edit whose long text shows its end.
-QStringList FueraDeAlcance(QWidget *ventana, QWidget *vista) {
-    QStringList fallos;
-    const QList<QWidget *> hijos = ventana->findChildren<QWidget *>();
-    for (QWidget *w : hijos) {
-        if (!w->isVisibleTo(ventana)) continue;
-        auto *b = qobject_cast<QAbstractButton *>(w);
-        auto *q = qobject_cast<TqvBoton *>(w);
-        if ((b || q) && !qobject_cast<QTabBar *>(w->parentWidget())) {
-            const QString donde = Ruta(w, ventana);
-            const QString texto = b ? SinAtajo(b->text()) : SinAtajo(q->Caption());
-            if (w->width() <= 0 || w->height() <= 0 || !AlAlcance(w, vista))
-                fallos << QStringLiteral("fuera de alcance %1 \"%2\"").arg(donde, texto);
-            const bool marca = qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w);
-            auto *t = qobject_cast<QToolButton *>(w);
-            if (b && !marca && !b->icon().isNull() && !(t && t->toolButtonStyle() == Qt::ToolButtonTextOnly) &&
-                !DibujaSuIcono(b))
-                fallos << QStringLiteral("icono sin dibujar %1 \"%2\"").arg(donde, texto);
-        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-            if (e->hasFocus() || e->text().isEmpty() || e->echoMode() != QLineEdit::Normal) continue;
-            if (e->fontMetrics().horizontalAdvance(e->text()) > SitioTexto(e) && e->cursorPosition() != 0)
-                fallos << QStringLiteral("texto por su final %1 \"%2\"").arg(Ruta(w, ventana), e->text());
-        }
-    }
-    return fallos;
-}
-
-QString CarpetaCapturas(const QSize &tam) {
-    const QString c = QStringLiteral(TARVO_BUILD_DIR "/capturas/%1x%2").arg(tam.width()).arg(tam.height());
-    QDir().mkpath(c);
-    return c;
-}
-
-// What a user sees of the window: the pictures are taken of what shows it, the
-// checks made on the window.
-void Revisar(QWidget *w, QWidget *vista, const QString &carpeta, const QString &nombre) {
-    // Every pending layout pass done, as the user sees the window a moment later:
-    // one pass can post another (a scroll area's content that grows), and a
-    // window that has just let events run meanwhile has them in another order.
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QApplication::processEvents();
-    }
-    EXPECT_TRUE(vista->grab().save(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png")));
-    QStringList fallos = Cortados(w);
-    fallos += FueraDeAlcance(w, vista);
-    EXPECT_TRUE(fallos.isEmpty()) << nombre.toStdString() << ":\n" << fallos.join('\n').toStdString();
-}
 
 class AspectoVentanasTest : public PrincipalPrueba, public ::testing::WithParamInterface<QSize> {
 protected:
@@ -305,9 +84,37 @@ protected:
         PrincipalPrueba::SetUp();
         arrancarConContratosDemo();
         AuditarTipoDemo();
+        // As the program starts: its dialogs, and the fields' texts as users see them ("1.210,00").
+        InstalarDialogos();
         principal_->resize(GetParam());
         QApplication::processEvents();
         capturas_ = CarpetaCapturas(GetParam());
+    }
+    void TearDown() override {
+        DialogService::instance().resetPresenter();
+        qv::RestablecerServicios();
+        qv::InstalarTextoCampo({});
+        PrincipalPrueba::TearDown();
+    }
+    // Runs abrir, which shows a modal window; once it is up, checks it as a
+    // window of its own on the screen of the test's size, and closes it.
+    void RevisarModal(const QString &nombre, const std::function<void()> &abrir) {
+        bool vista = false;
+        QTimer reloj;
+        reloj.setInterval(50);
+        QObject::connect(&reloj, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || vista) return;
+            vista = true;
+            reloj.stop();
+            QApplication::processEvents();
+            RevisarVentana(m, GetParam(), capturas_, nombre);
+            if (auto *d = qobject_cast<QDialog *>(m)) d->reject();
+            else m->close();
+        });
+        reloj.start();
+        abrir();
+        EXPECT_TRUE(vista) << nombre.toStdString();
     }
     // A demo contract type made and then changed, at a time of day, by the
     // user of the longest name (ten letters): its list shows every column filled.
@@ -547,6 +354,126 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
     ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
     revisar(QStringLiteral("envios"));
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
+}
+
+// The billing round as a user goes through it: the selection applied, its
+// detail with every due date found, and the list of due dates to bill that
+// "Vista Previa - Facturación" shows, a window of its own on the screen.
+TEST_P(AspectoVentanasTest, LaFacturacionMuestraEnteraLaSeleccionElDetalleYLaLista) {
+    RegistrarMantenimientoGenerarAlbaranes();
+    QAction *a = principal_->AccionMenu(QStringLiteral("Facturación/Facturación"));
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    QApplication::processEvents();
+    auto *w = qobject_cast<TFormMantenimientoGenerarAlbaranes *>(principal_->FormContainer()->ActiveForm());
+    ASSERT_NE(w, nullptr);
+    w->CheckBoxFechasVenciTodas->click();
+    w->SpeedButtonSeleccionConsulta->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->BotonExportar->isVisible());
+    for (int i = 0; i < w->JvPageControl->count(); ++i) {
+        w->JvPageControl->setActivePage(i);
+        QApplication::processEvents();
+        Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoGenerarAlbaranes_seleccion_%1").arg(i + 1));
+    }
+    RevisarModal(QStringLiteral("FormListaFacturarVencimientos"), [&] { w->BotonExportar->click(); });
+}
+
+// The contract window on the demo contract of the hidden billing mode
+// (DEMO-005, the one it opens on): its data tab, with the side list of the
+// lines shown on the invoice beside the concept grid and its amounts as shown.
+TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraLaFacturacionOculta) {
+    QAction *a = principal_->AccionMenu(QStringLiteral("Contratos/Contratos"));
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    QApplication::processEvents();
+    auto *w = qobject_cast<TFormMantenimientoContratos *>(principal_->FormContainer()->ActiveForm());
+    ASSERT_NE(w, nullptr);
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!w->Inicializada() && reloj.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(w->Inicializada());
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
+    ASSERT_TRUE(w->PageControlDatos->setActivePage(0));
+    QApplication::processEvents();
+    ASSERT_EQ(comunes_->tContratosCabecera.fieldByName(QStringLiteral("CODIGO")).asString().toStdString(), "DEMO-005");
+    ASSERT_EQ(comunes_->tContratosFicha.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger(), 2);
+    Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_datos_oculta"));
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
+}
+
+// The windows a user meets on the way to a print: the listing print dialog,
+// the preview of a listing, the designer, the file dialogs, the column
+// chooser and the folder picker, each at the screen's size.
+TEST_P(AspectoVentanasTest, LosDialogosDeImpresionVistaDisenadorYFicherosMuestranEnteroLoQueTienen) {
+    ASSERT_GT(CrearPlantillasDemo(*comunes_), 0);
+    DatosSesion->IBTransaccion.commitRetaining();
+    ASSERT_TRUE(PrepararDisenadorListado(*comunes_, *informes_, 6000));
+    comunes_->qContratosCabecera.close();
+    comunes_->qContratosCabecera.open();
+    RevisarModal(QStringLiteral("FormImprimirListado"), [&] {
+        TFormImprimirListado d(principal_.get());
+        d.TipoListado = 6000;
+        d.exec();
+    });
+
+    // The preview and the designer, maximised on the screen as they open.
+    const rpt::Report plantilla = PlantillaDemoListado(6000);
+    rpt::Bindings b;
+    b.setMain(QStringLiteral("qContratosCabecera"), &comunes_->qContratosCabecera);
+    std::shared_ptr<rpt::Document> doc = rpt::prepare(plantilla, b, {});
+    {
+        rpt::PreviewWindow vista(doc, {});
+        vista.showNormal();
+        vista.resize(GetParam() - (vista.frameGeometry().size() - vista.size()));
+        QApplication::processEvents();
+        RevisarVentana(&vista, GetParam(), capturas_, QStringLiteral("VistaPrevia"));
+        vista.close();
+    }
+    {
+        rpt::DesignerOptions o;
+        o.caption = QStringLiteral("Edición Listado");
+        o.bindings = b;
+        rpt::DesignerWindow disenador(plantilla, o);
+        disenador.showNormal();
+        disenador.resize(GetParam() - (disenador.frameGeometry().size() - disenador.size()));
+        QApplication::processEvents();
+        RevisarVentana(&disenador, GetParam(), capturas_, QStringLiteral("Disenador"));
+        disenador.reject();
+    }
+
+    // The file dialogs Qt draws, as the template store opens them.
+    for (const bool guardar : {false, true}) {
+        QFileDialog f(principal_.get(), guardar ? QStringLiteral("Exportar un Listado") : QStringLiteral("Importar un Listado"));
+        f.setOption(QFileDialog::DontUseNativeDialog);
+        f.setAcceptMode(guardar ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        f.setNameFilters({QStringLiteral("Plantillas de informe (*.QR2 *.qr2)")});
+        f.setDirectory(QDir::homePath());
+        f.show();
+        QApplication::processEvents();
+        QStringList textos;
+        for (QLabel *l : f.findChildren<QLabel *>()) textos << l->text();
+        for (QAbstractButton *bt : f.findChildren<QAbstractButton *>()) textos << bt->text();
+        for (const char *ingles : {"Look in:", "File &name:", "Files of type:", "&Save", "&Open", "Cancel"})
+            EXPECT_FALSE(textos.contains(QLatin1String(ingles))) << ingles;
+        RevisarVentana(&f, GetParam(), capturas_, guardar ? QStringLiteral("DialogoGuardar") : QStringLiteral("DialogoAbrir"));
+        f.reject();
+    }
+
+    {
+        TFormSeleccionColumnas c(principal_.get());
+        c.setWindowTitle(QStringLiteral("Columnas a Visualizar"));
+        c.ListBoxTotal->addItems({QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Cliente")});
+        c.show();
+        RevisarVentana(&c, GetParam(), capturas_, QStringLiteral("FormSeleccionColumnas"));
+        c.reject();
+    }
+    {
+        TFormSeleccionarDirectorio d(principal_.get());
+        d.show();
+        RevisarVentana(&d, GetParam(), capturas_, QStringLiteral("FormSeleccionarDirectorio"));
+        d.reject();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tamanos, AspectoVentanasTest,

@@ -4,6 +4,7 @@
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/sistema/paths.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvFormContainer.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -530,10 +532,26 @@ TEST_F(PrincipalTest, F1OpensDefaultHelpTheRecordHelpOrTheWindowsHelpButtons) {
     EXPECT_EQ(paginas_.size(), 1);
     qDeleteAll(espias);
 
+    // No manual installed: nothing is opened and the user learns which file is missing.
+    const QString manual = sys::installFile(QLatin1String(RutaManualTarvo));
+    DialogService::instance().clearRecord();
+    p().AccionMenu(QStringLiteral("Ver/Manual"))->trigger();
+    EXPECT_TRUE(documentos_.isEmpty());
+    ASSERT_EQ(DialogService::instance().record().size(), 1);
+    EXPECT_TRUE(DialogService::instance().record()[0].details.contains(QDir::toNativeSeparators(manual)))
+        << DialogService::instance().record()[0].details.toStdString();
+    // Installed, it is handed to the system.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(manual).absolutePath()));
+    QFile f(manual);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+    f.close();
+    DialogService::instance().clearRecord();
     p().AccionMenu(QStringLiteral("Ver/Manual"))->trigger();
     ASSERT_EQ(documentos_.size(), 1);
     EXPECT_TRUE(documentos_[0].endsWith(QStringLiteral("/Manuales/M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf")))
         << documentos_[0].toStdString();
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
 }
 
 TEST_F(PrincipalTest, TheVerMenuNamesTheStatusBarEntryByItsState) {
@@ -650,6 +668,52 @@ TEST_F(PrincipalTest, TarvoAnaliticaGetsAnIntactArgumentVectorAndThePasswordOnly
     p().EstablecerCarpetaPrograma(home() + QStringLiteral("/no existe"));
     p().IniciarAnalitica(QStringLiteral("6040"));
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
+}
+
+// Driven without a person, TarvoModulo keeps its window script, dialog answers
+// and window capture: TarvoAnalitica started from it gets those named for it,
+// or none (an empty variable is none to it).
+TEST_F(PrincipalTest, TarvoAnaliticaTakesItsOwnScriptsNeverThoseOfTarvoModulo) {
+    const QString carpeta = home() + QStringLiteral("/programas");
+    QDir().mkpath(carpeta);
+    QFile f(carpeta + QStringLiteral("/TarvoAnalitica"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n"
+            "{ printf 'guion=[%s]\\n' \"$TARVO_UI_SCRIPT\"; printf 'respuestas=[%s]\\n' \"$TARVO_DIALOG_SCRIPT\";\n"
+            "  printf 'captura=[%s]\\n' \"$TARVO_CAPTURA_VENTANA\"; } > \"$TARVO_PRUEBA_SALIDA.tmp\"\n"
+            "mv \"$TARVO_PRUEBA_SALIDA.tmp\" \"$TARVO_PRUEBA_SALIDA\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    p().EstablecerCarpetaPrograma(carpeta);
+    qputenv("TARVO_UI_SCRIPT", "/guiones/modulo.txt");
+    qputenv("TARVO_DIALOG_SCRIPT", "/guiones/respuestas-modulo.txt");
+    qputenv("TARVO_CAPTURA_VENTANA", "/guiones/modulo.png");
+    struct Caso {
+        const char *nombre;
+        QList<QPair<const char *, const char *>> propias;
+        QStringList lineas;
+    } casos[] = {
+        {"sin guiones propios", {}, {"guion=[]", "respuestas=[]", "captura=[]"}},
+        {"con los suyos",
+         {{"TARVO_UI_SCRIPT_ANALITICA", "/guiones/analitica.txt"},
+          {"TARVO_DIALOG_SCRIPT_ANALITICA", "/guiones/respuestas-analitica.txt"},
+          {"TARVO_CAPTURA_VENTANA_ANALITICA", "/guiones/analitica.png"}},
+         {"guion=[/guiones/analitica.txt]", "respuestas=[/guiones/respuestas-analitica.txt]",
+          "captura=[/guiones/analitica.png]"}},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const auto &[variable, valor] : c.propias) qputenv(variable, valor);
+        const QString salida = home() + QStringLiteral("/entorno%1.txt").arg(n++);
+        qputenv("TARVO_PRUEBA_SALIDA", salida.toLocal8Bit());
+        p().IniciarAnalitica(QStringLiteral("6040"));
+        EXPECT_EQ(EsperarSalida(salida).join(QLatin1Char('\n')).toStdString(), c.lineas.join(QLatin1Char('\n')).toStdString());
+    }
+    for (const char *v : {"TARVO_PRUEBA_SALIDA", "TARVO_UI_SCRIPT", "TARVO_DIALOG_SCRIPT", "TARVO_CAPTURA_VENTANA",
+                          "TARVO_UI_SCRIPT_ANALITICA", "TARVO_DIALOG_SCRIPT_ANALITICA",
+                          "TARVO_CAPTURA_VENTANA_ANALITICA"})
+        qunsetenv(v);
 }
 
 TEST_F(PrincipalTest, TheSidePanelHidesAndShowsWithTheSplitterAndHoldsItsItems) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -166,7 +167,8 @@ TEST_F(DatosInformesPrueba, VistaPreviaEImpresora) {
         ui::DialogService::instance().clearRecord();
         EXPECT_THROW(i.ImprimirPlantillaListado(campo()), ui::SilentAbort);
         ASSERT_EQ(textos().size(), 1);
-        EXPECT_TRUE(textos()[0].startsWith("Error en la impresión del listado ...\n")) << textos()[0].toStdString();
+        EXPECT_TRUE(textos()[0].startsWith("Error al imprimir el Listado ... \nNo hay ninguna impresora"))
+            << textos()[0].toStdString();
     }
 }
 
@@ -204,6 +206,105 @@ TEST_F(DatosInformesPrueba, FormularioGrabaElPeriodoAntesDeImprimir) {
     EXPECT_EQ(preparados_, 1);
     EXPECT_EQ(d.tContratosFicha.state(), db::State::Edit);
     d.tContratosFicha.cancel();
+}
+
+// Each step of the report engine that fails says which one, with the engine's
+// reason: the load of a form, its preview, the printer, the designer and the
+// files it reads and writes. Nothing of the row changes.
+TEST_F(DatosInformesPrueba, CadaPasoQueFallaDiceCualYPorQue) {
+    ASSERT_GT(CrearContratosDemo(*comunes_), 0);
+    TDatosComunes &d = *comunes_;
+    d.ReabrirContratos();
+    TDatosInformes &i = *informes_;
+    ASSERT_TRUE(PrepararDisenadorFormulario(d, i, 6000));
+    TqvRxMemoryData fila;
+    fila.addField("FORMULARIO", db::FieldType::Blob);
+    fila.open();
+    fila.append();
+    fila.fieldByName("FORMULARIO").setValue(rpt::saveReport(PlantillaDemoFormulario()));
+    fila.post();
+    db::Field &formulario = fila.fieldByName("FORMULARIO");
+    const QByteArray plantillaListado = rpt::saveReport(PlantillaDemoListado(6000));
+    const int id = listado("Contratos", 6000, plantillaListado, 2);
+    ASSERT_TRUE(PrepararDisenadorListado(d, i, 6000));
+    i.PrepararFotocopiaSN = true;
+
+    // A template the store could not open again: 51 groups, one more than it reads.
+    const auto demasiadosGrupos = [](rpt::DesignerWindow &w) {
+        rpt::Report r = w.report();
+        for (int g = 0; g < 51; ++g) r.groups.push_back({QStringLiteral("G%1").arg(g), QStringLiteral("1")});
+        w.changeReport(r, QStringLiteral("grupos"));
+        w.save();
+    };
+    const QString ilegible = home() + "/danado.QR2";
+    {
+        QFile f(ilegible);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("<informe generador=\"") + rpt::kGeneratorMark + "\" version=\"1\"><pagina");
+    }
+    struct Caso {
+        const char *nombre;
+        std::function<void()> hacer;
+        const char *texto;   // the notice's first line
+        const char *motivo;  // what the engine said, after it
+    };
+    const QList<Caso> casos = {
+        {"la vista previa no se abre", [&] {
+             auto antes = rpt::setPreviewHook([](rpt::PreviewWindow &w) {
+                 w.close();
+                 throw rpt::Error(QStringLiteral("La ventana de la vista previa no se puede abrir."));
+             });
+             EXPECT_THROW(i.PrevisualizarFormulario(formulario), ui::SilentAbort);
+             rpt::setPreviewHook(antes);
+         }, "Error al previsualizar el Formulario ... ", "La ventana de la vista previa no se puede abrir."},
+        {"la copia de las páginas no se puede borrar", [&] {
+             QFile::remove(RutaFotocopiaTemporal());
+             ASSERT_TRUE(QDir().mkpath(RutaFotocopiaTemporal() + "/ocupada"));
+             EXPECT_THROW(i.PrevisualizarFormulario(formulario), ui::SilentAbort);
+             QDir(RutaFotocopiaTemporal()).removeRecursively();
+         }, "Error en la carga del formulario ...", "No se puede borrar"},
+        {"el diseñador guarda un listado que no se podría abrir", [&] {
+             auto antes = rpt::setDesignerHook(demasiadosGrupos);
+             EXPECT_THROW(i.EditarListado(campo(), false, false), ui::SilentAbort);
+             rpt::setDesignerHook(antes);
+         }, "Error al editar el Listado ... ", "La plantilla tiene demasiados grupos."},
+        {"el diseñador guarda un formulario que no se podría abrir", [&] {
+             auto antes = rpt::setDesignerHook(demasiadosGrupos);
+             i.EditarFormulario(formulario, false, false);
+             rpt::setDesignerHook(antes);
+         }, "Error al editar el Formulario ... ", "La plantilla tiene demasiados grupos."},
+        {"el fichero importado está dañado", [&] {
+             ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(ilegible)});
+             EXPECT_THROW(i.ImportarListado(campo(), 6000), ui::SilentAbort);
+         }, "Error en la carga del listado ...", "La plantilla está dañada"},
+        {"el formulario exportado no se puede escribir", [&] {
+             ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(home() + "/no/hay/carpeta.QR2")});
+             i.ExportarFormulario(formulario, 6000);
+         }, "Error en la carga del formulario ...", "No se puede grabar la plantilla"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ui::DialogService::instance().clearRecord();
+        c.hacer();
+        QStringList t;  // the notices: the file dialogs answered are left out
+        for (const ui::ShownDialog &r : ui::DialogService::instance().record())
+            if (r.kind != ui::DialogKind::TextRequest) t << r.text;
+        ASSERT_EQ(t.size(), 1) << t.join("\n---\n").toStdString();
+        EXPECT_TRUE(t[0].startsWith(QString::fromUtf8(c.texto) + "\n")) << t[0].toStdString();
+        EXPECT_TRUE(t[0].contains(QString::fromUtf8(c.motivo))) << t[0].toStdString();
+        if (d.tListados.isEditing()) d.tListados.cancel();
+    }
+    EXPECT_EQ(formulario.asBytes(), rpt::saveReport(PlantillaDemoFormulario()));
+    EXPECT_EQ(blob(id), plantillaListado);
+
+    // Without a printer, the form says that the printer failed.
+    if (sys::printerNames().isEmpty()) {
+        ui::DialogService::instance().clearRecord();
+        EXPECT_THROW(i.ImprimirPlantillaFormulario(formulario), ui::SilentAbort);
+        ASSERT_EQ(textos().size(), 1);
+        EXPECT_TRUE(textos()[0].startsWith("Error al imprimir el Formulario ... \nNo hay ninguna impresora"))
+            << textos()[0].toStdString();
+    }
 }
 
 }  // namespace

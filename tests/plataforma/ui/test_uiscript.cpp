@@ -22,7 +22,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -440,6 +442,59 @@ TEST(UiScript, SalirClosesAnOpenModalWindowFirst)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(v.win.isVisible());
     EXPECT_EQ(v.salidas, 1);
+}
+
+// A tab page whose content scrolls is the scroll area: its content's name (the
+// page's design name) still reaches its tab, and then the controls on it.
+TEST(UiScript, ATabPageInsideAScrollAreaIsReachedByItsName)
+{
+    Ventana v;
+    QWidget ventana;
+    ventana.setObjectName(QStringLiteral("FormPaginas"));
+    auto *lay = new QVBoxLayout(&ventana);
+    auto *paginas = add<QTabWidget>(&ventana, lay, "PaginasInferiores");
+    QCheckBox *casilla = nullptr;
+    const struct {
+        const char *pagina, *casilla, *titulo;
+    } hojas[] = {{"TabSheetArriba", "CheckArriba", "Arriba"}, {"TabSheetAbajo", "CheckAbajo", "Abajo"}};
+    for (const auto &h : hojas) {
+        auto *area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto *pagina = new QWidget;
+        pagina->setObjectName(QString::fromLatin1(h.pagina));
+        auto *capa = new QVBoxLayout(pagina);
+        casilla = add<QCheckBox>(pagina, capa, h.casilla);
+        area->setWidget(pagina);
+        paginas->addTab(area, QString::fromLatin1(h.titulo));
+    }
+    ventana.show();
+    QApplication::setActiveWindow(&ventana);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    ui::UiScript s(&ventana, v.hooks());
+    ASSERT_TRUE(v.correr(s, {QStringLiteral("pulsa TabSheetAbajo"), QStringLiteral("marca CheckAbajo 1"),
+                             QStringLiteral("valor PaginasInferiores")}));
+    EXPECT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    EXPECT_EQ(paginas->currentIndex(), 1);
+    EXPECT_TRUE(casilla->isChecked());
+    EXPECT_EQ(v.salida, QStringList{QStringLiteral("PaginasInferiores\tAbajo")});
+}
+
+// A program started by one of ours takes its own script and answers, never its
+// parent's: those named after it, or none.
+TEST(UiScript, AChildProgramGetsItsOwnScriptsOrNone)
+{
+    qputenv("TARVO_UI_SCRIPT", "/tmp/padre.txt");
+    qputenv("TARVO_DIALOG_SCRIPT", "/tmp/respuestas-padre.txt");
+    qputenv("TARVO_UI_SCRIPT_HIJO", "/tmp/hijo.txt");
+    qunsetenv("TARVO_DIALOG_SCRIPT_HIJO");
+    const QMap<QString, QString> env = ui::scriptEnvironmentForChild(QStringLiteral("HIJO"));
+    EXPECT_EQ(env, (QMap<QString, QString>{{QStringLiteral("TARVO_UI_SCRIPT"), QStringLiteral("/tmp/hijo.txt")},
+                                           {QStringLiteral("TARVO_DIALOG_SCRIPT"), QString()}}));
+    // An empty variable is no script.
+    qputenv("TARVO_UI_SCRIPT", "");
+    QWidget w;
+    EXPECT_EQ(ui::startUiScriptFromEnvironment(&w), nullptr);
+    for (const char *v : {"TARVO_UI_SCRIPT", "TARVO_DIALOG_SCRIPT", "TARVO_UI_SCRIPT_HIJO"}) qunsetenv(v);
 }
 
 #include "test_uiscript.moc"

@@ -1,0 +1,285 @@
+// What drives the windows of TarvoModulo, over a fresh demo database: every
+// lookup edit of every window gives its search window column formats
+// ("FIELD@width@Title") that name columns of the lookup's own query; the search
+// window opened on a real customer lookup shows its mode labels and its other
+// searches and scans by a chosen column; the dialogs name their controls as
+// their design does; "Generar Remesa" has its handler and stays disabled.
+#include "modulo/consultas/ConsultaBase.h"
+#include "modulo/consultas/FichaCliente.h"
+#include "modulo/consultas/FichaDireccionEnvio.h"
+#include "modulo/consultas/SeleccionDireccionRutaOrden.h"
+#include "modulo/contratos/DialogoFiltrar.h"
+#include "modulo/contratos/InsertarFiltroQuery.h"
+#include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
+#include "modulo/contratos/MostrarDatosFichaContratos.h"
+#include "modulo/contratos/MostrarEnviosVacaciones.h"
+#include "modulo/contratos/SeleccionColumnas.h"
+#include "modulo/contratos/VentanasPrograma.h"
+#include "modulo/datos/CopiarPlantilla.h"
+#include "modulo/facturacion/DialogoDatosPresentadorRemesa.h"
+#include "modulo/facturacion/GenerarRemesa.h"
+#include "modulo/facturacion/ListaVencimientosFacturar.h"
+#include "modulo/facturacion/RenovacionContratos.h"
+#include "plataforma/fb/fb.h"
+#include "plataforma/ui/dbgrid.h"
+#include "qvlib/qvButton.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvFormContainer.h"
+#include "qvlib/qvScan.h"
+#include "qvlib/qvScanComun.h"
+#include "tests/modulo/contratos/principal_prueba.h"
+#include "tests/qvlib/formatos_busqueda.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class BusquedasVentanasTest : public PrincipalPrueba {
+protected:
+    void SetUp() override {
+        PrincipalPrueba::SetUp();
+        arrancarConContratosDemo();
+    }
+    void TearDown() override {
+        InstalarEjecutorScan({});
+        PedirDatosRemesa = PedirDatosRemesaDialogo;
+        dialogos_.clear();
+        PrincipalPrueba::TearDown();
+    }
+    // Every window of the program, as TarvoModulo registers them.
+    void registrarVentanas() override {
+        crearInformes();
+        RegistrarVentanasPrograma();
+    }
+
+    // The dialogs that windows open on demand, made as they make them.
+    void crearDialogos() {
+        const std::vector<std::function<QWidget *()>> fabricas = {
+            [] { return new TFormDialogoFiltrar; },
+            [] { return new TFormDialogoDatosPresentadorRemesa; },
+            [] { return new TFormMostrarDatosFicha; },
+            [] { return new TFormMostrarEnviosVacaciones; },
+            [] { return new TFormFichaCliente(0, QString(), QString(), 0, QString(), QString()); },
+            [] { return new TFormFichaDireccionEnvio; },
+            [] { return new TFormSeleccionDireccionRutaOrden; },
+            [] { return new TFormRenovacionContratos; },
+            [] { return new TFormCopiarPlantilla; },
+            [] { return new TFormCopiarPlantillaListado; },
+        };
+        for (const auto &f : fabricas) dialogos_.emplace_back(f());
+    }
+
+    // Every lookup edit of the windows made, by window, the ones their grids
+    // make as cell editors too.
+    QList<QPair<QString, TCustomQvDBEditLookup *>> busquedasDeVentanas() {
+        QList<QPair<QString, TCustomQvDBEditLookup *>> r;
+        for (const auto &v : dialogos_) {
+            for (ui::DBGrid *g : v->findChildren<ui::DBGrid *>())
+                for (const ui::GridColumn &c : g->columns())
+                    if (c.editor) c.editor(g);  // the grid's child, as its cell editor
+            for (TCustomQvDBEditLookup *e : v->findChildren<TCustomQvDBEditLookup *>()) r.append({v->objectName(), e});
+        }
+        return r;
+    }
+
+    std::vector<std::unique_ptr<QWidget>> dialogos_;
+};
+
+}  // namespace
+
+// Every lookup of every window, and of the dialogs they open, hands its search
+// window formats it reads: field, width and title, the field a column of the
+// lookup's own query. The windows that hold lookups are all there.
+TEST_F(BusquedasVentanasTest, CadaBusquedaDeCadaVentanaDaColumnasQueLaVentanaDeBusquedaLee) {
+    for (const QString &clase : RegistroVentanas::instancia().Clases()) {
+        SCOPED_TRACE(clase.toStdString());
+        QWidget *w = nullptr;
+        EXPECT_NO_THROW(w = RegistroVentanas::instancia().Crear(clase, principal_->FormContainer()));
+        if (w) dialogos_.emplace_back(w);
+    }
+    crearDialogos();
+    QApplication::processEvents();
+    const QList<QPair<QString, TCustomQvDBEditLookup *>> todas = busquedasDeVentanas();
+    QMap<QString, int> porVentana;
+    QStringList fallos;
+    for (const auto &[ventana, e] : todas) {
+        const QString donde = ventana + QLatin1Char('/') + e->objectName();
+        ++porVentana[ventana];
+        // A lookup whose window gives it the host database when it is used searches there.
+        for (const QString &f : busquedas::FallosFormatos(e, &DatosSesion->BaseDatosKelvo))
+            fallos << donde + QStringLiteral(": ") + f;
+    }
+    EXPECT_TRUE(fallos.isEmpty()) << fallos.join(QLatin1Char('\n')).toStdString();
+    // Each window that builds lookups was made and checked.
+    for (const char *v : {"FormMantenimientoContratos", "FormMantenimientoTiposContratos", "FormMantenimientoGenerarAlbaranes",
+                          "FormConsultasClientesGeneral", "FormConsultasClientesConceptos",
+                          "FormConsultasClientesVencimientos", "FormConsultasConceptosClientes",
+                          "FormConsultasVencimientosClientes", "FormConsultasVencimientosPlanning",
+                          "FormConsultasRenovacion", "FormConsultasIncrementoIPC", "FormConsultasGeneracionAlbaranesIPC",
+                          "FormConsultasDistribucion", "FormConsultasDistribucionOrden", "FormTraspasos", "FormDialogoFiltrar",
+                          "FormDialogoDatosPresentadorRemesa", "FormMostrarDatosFicha", "FormMostrarEnviosVacaciones",
+                          "FormFichaCliente", "FormFichaDireccionEnvio", "FormSeleccionDireccionRutaOrden",
+                          "FormRenovacionContratos", "FormCopiarPlantilla", "FormCopiarPlantillaListado"})
+        EXPECT_GT(porVentana.value(QLatin1String(v)), 0)
+            << v << " sin búsquedas comprobadas; las hay en " << QStringList(porVentana.keys()).join(u' ').toStdString();
+    EXPECT_GE(todas.size(), 115);
+}
+
+// The customers' lookup of a query window over the demo's customers: its
+// search window labels F2 and F4 with the first two titles, offers every
+// column among the other searches, takes its width from the columns, and a
+// scan by the tax id finds the one customer that holds it.
+TEST_F(BusquedasVentanasTest, LaVentanaDeBusquedaDeClientesRotulaSusModosYBuscaPorOtraColumna) {
+    auto edit = std::make_unique<TqvDBEditLookup>();
+    edit->setObjectName(QStringLiteral("qvDBEditLookupClienteDesde"));
+    ConfigurarBusquedaConsulta(edit.get(), TBusquedaConsulta::Clientes);
+    edit->show();
+    // A customer's tax id, and its code, as the demo holds them.
+    QString nif, codigo;
+    {
+        fb::Transaction tr(&DatosSesion->BaseDatosKelvo);
+        tr.start();
+        fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
+        s.prepare(QStringLiteral("SELECT FIRST 1 CODIGO, NIF FROM CLIENTES WHERE NIF <> '' ORDER BY CODIGO DESC"));
+        s.open();
+        ASSERT_TRUE(s.fetch());
+        codigo = s.value(0).toString();
+        nif = s.value(1).toString();
+        s.close();
+        tr.rollback();
+    }
+    ASSERT_FALSE(nif.isEmpty());
+    QStringList etiquetas, otras;
+    int largo = 0, ancho = 0;
+    QString titulo, panel;
+    QStringList encontrados;
+    InstalarEjecutorScan([&](QDialog &d) {
+        auto &s = dynamic_cast<TqvScan &>(d);
+        d.show();
+        QCoreApplication::processEvents();
+        etiquetas << s.LabelF2->text() << s.LabelF4->text();
+        for (int i = 0; i < s.ComboBoxOtrasBusquedas->count(); ++i) otras << s.ComboBoxOtrasBusquedas->itemText(i);
+        largo = s.Long();
+        ancho = s.width();
+        // "N.I.F." among the other searches: its panel, the tax id typed, Aceptar.
+        const int i = s.ComboBoxOtrasBusquedas->findText(QStringLiteral("N.I.F."));
+        s.ComboBoxOtrasBusquedas->setCurrentIndex(i);
+        emit s.ComboBoxOtrasBusquedas->activated(i);
+        panel = s.PanelScanBuscar->isVisible() ? s.LabelBuscarPor->text() : QString();
+        QTest::keyClicks(s.EditBuscarScan, nif);
+        s.btnAceptarBuscarScan->click();
+        titulo = s.windowTitle();
+        for (s.qvQueryScan.first(); !s.qvQueryScan.eof(); s.qvQueryScan.next())
+            encontrados << s.qvQueryScan.fieldByName(QStringLiteral("CODIGO")).asString();
+        s.qvQueryScan.first();
+        s.BitBtnAceptar->click();
+        const int r = d.result();
+        d.hide();
+        return r;
+    });
+    edit->AbrirScan(0);
+    EXPECT_EQ(etiquetas, (QStringList{QStringLiteral("   F2\nCódigo"), QStringLiteral("   F4\nNombre")}));
+    EXPECT_EQ(otras, (QStringList{QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("N.I.F."),
+                                  QStringLiteral("Razón Social"), QStringLiteral("Teléfono"),
+                                  QStringLiteral("Dirección")}));
+    // 7 + 35 + 12 + 35 + 15 + 35 characters; six pixels each.
+    EXPECT_EQ(largo, 139);
+    EXPECT_GE(ancho, 6 * 139);
+    EXPECT_EQ(panel, QStringLiteral("Scan por N.I.F."));
+    EXPECT_EQ(titulo, QStringLiteral("Seleccione un Cliente Scan por N.I.F."));
+    EXPECT_EQ(encontrados, QStringList{codigo});
+    EXPECT_EQ(edit->text(), codigo);
+}
+
+// The dialogs name their controls as their design does, so that the window
+// script reaches each of them.
+TEST_F(BusquedasVentanasTest, LosDialogosNombranSusControlesComoSuDiseno) {
+    struct Ventana {
+        std::function<QWidget *()> crear;
+        QString nombre;
+        QStringList controles;
+    };
+    const auto L = [](std::initializer_list<const char *> l) {
+        QStringList r;
+        for (const char *s : l) r << QLatin1String(s);
+        return r;
+    };
+    const Ventana ventanas[] = {
+        {[] { return new TFormDialogoFiltrar; }, QStringLiteral("FormDialogoFiltrar"),
+         L({"qvDBEditLookupNombreFiltro", "SpeedButtonCargarFiltro", "ListBoxOrigenCampos", "EditCampo",
+            "PageControlInformacion", "TabSheetTexto", "TabSheetNumericos", "TabSheetFechas", "TabSheetLogico",
+            "EditInformacion", "RadioGroupIgualDistinto", "RadioIgual", "RadioDistinto", "EditDesde", "EditHasta",
+            "DateTimePickerDesde", "DateTimePickerHasta", "wwDBComboBoxLogico", "SpeedButtonIncluirAlFiltro",
+            "SpeedButtonSeleccionarTxt", "SpeedButtonBorrarLineaFiltro", "SpeedButtonBorrarFiltro", "ListBoxFiltro",
+            "btnModoExperto", "SpeedButtonGuardarFiltro", "qvBotonObservacionesModificarfiltro", "BotonCancelar",
+            "BotonAceptar"})},
+        {[] { return new TFormInsertarFiltro; }, QStringLiteral("FormInsertarFiltro"),
+         L({"qvDBEditNombre", "MemoObservaciones", "CheckBoxPrivado", "CheckBoxActivo", "TabSheetDatos",
+            "TabSheetColumnas", "TabSheetOrden", "ListBoxTotal", "ListBoxSeleccionados", "ListBoxTotalOrden",
+            "ListBoxSeleccionadosOrden", "BotonLlevar", "BotonLlevarTodas", "BotonSacar", "BotonSacarTodas",
+            "BotonSubir", "BotonBajar", "BotonLlevarOrden", "BotonSacarOrden", "BotonSubirOrden", "BotonBajarOrden",
+            "BotonAceptar", "BotonCancelar"})},
+        {[] { return new TFormMantenimientoFiltrosBusquedas; }, QStringLiteral("FormMantenimientoFiltrosBusquedas"),
+         L({"qvDBEditNombre", "qvDBEditActuaSobre", "DBMemoObservaciones", "DBCheckBoxPrivado", "DBCheckBoxActivo",
+            "qvDBEditUsuarioAlta", "qvDBEditFechaAlta", "qvDBEditUsuarioModificacion", "qvDBEditFechaModificacion"})},
+        {[] { return new TFormSeleccionColumnas; }, QStringLiteral("FormSeleccionColumnas"),
+         L({"ListBoxTotal", "ListBoxSeleccionados", "LabelColVisualizar", "BotonLlevarTodas", "BotonLlevar",
+            "BotonSacarTodas", "BotonSacar", "BotonSubir", "BotonBajar", "BotonPorDefecto", "BotonCancelar",
+            "BotonAceptar"})},
+        {[] { return new TFormDialogoDatosPresentadorRemesa; }, QStringLiteral("FormDialogoDatosPresentadorRemesa"),
+         L({"RadioGroupFormato", "RadioDescuento", "RadioIngreso", "RadioGroupTipoFormato", "RadioEstandar",
+            "RadioBBV", "qvDBEditLookupBancoDestino", "EditNombreBanco", "EditCuentaBanco", "qvDBEditLookupCartera",
+            "EditNombreCartera", "qvDBEditLookupIva", "EditIva", "qvDBDateTimePickerFechaSoporte",
+            "qvDBDateTimePickerFechaCargo", "MaskEditCodigoIne", "MaskEditSufijo", "CheckBoxAplicarImporteFijo",
+            "EditImporteFijo", "BotonAyudaAnios", "FilenameEditRuta", "BotonAceptar", "BitBtnCancelar"})},
+        {[] { return new TqvScan; }, QStringLiteral("qvScan"),
+         L({"PanelTitulo", "LabelCadenaBuscar", "wwIncrementalSearchScan", "SBF2", "SBF4", "SBF5", "LabelF2",
+            "LabelF4", "LabelF5", "CheckBoxDescatalogados", "chkDesactivarAutoscan", "RGTarifaVentas",
+            "LabelAlmacenStock", "BevelOtrasBusquedas", "LabelOtrasBusquedas", "ComboBoxOtrasBusquedas",
+            "PanelCentral", "qvDBGridScan", "PanelBotones", "BotonF6", "StaticTextNumeroRegistros", "LabelComodin",
+            "BitBtnAceptar", "BitBtnCancelar", "PanelScanBuscar", "LabelBuscarPor", "EditBuscarScan",
+            "btnAceptarBuscarScan", "btnCancelarBuscarScan"})},
+    };
+    for (const Ventana &v : ventanas) {
+        std::unique_ptr<QWidget> w(v.crear());
+        EXPECT_EQ(w->objectName(), v.nombre);
+        for (const QString &c : v.controles)
+            EXPECT_EQ(w->findChildren<QWidget *>(c).size(), 1) << v.nombre.toStdString() << "/" << c.toStdString();
+    }
+}
+
+// "Generar Remesa" runs the remittance generator when pressed, and the list
+// shows it disabled, as designed.
+TEST_F(BusquedasVentanasTest, GenerarRemesaTieneSuManejadorYQuedaDesactivado) {
+    DatosComunes->CargarVencimientosFacturar();
+    TFormListaFacturarVencimientos lista;
+    lista.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(lista.BotonGenerarRemesa->isEnabled());
+    int llamadas = 0;
+    PedirDatosRemesa = [&](TDatosPresentadorRemesa &) {
+        ++llamadas;
+        return false;
+    };
+    lista.BotonGenerarRemesa->click();
+    EXPECT_EQ(llamadas, 0);
+    // Enabled, its click is the generation: the parameters asked, and cancelled.
+    lista.BotonGenerarRemesa->setEnabled(true);
+    lista.BotonGenerarRemesa->click();
+    EXPECT_EQ(llamadas, 1);
+    bool aviso = false;
+    for (const ui::ShownDialog &d : ui::DialogService::instance().record())
+        aviso = aviso || d.text.contains(QStringLiteral("La Remesa no fue generada."));
+    EXPECT_TRUE(aviso);
+}
