@@ -77,8 +77,7 @@ template <typename F> void TFormConsultasDistribucionOrden::SinMarcar(F &&f)
 
 template <typename F> void TFormConsultasDistribucionOrden::ConEspera(const QString &Texto, F &&f)
 {
-    PanelEspera->LabelEspera->setText(Texto);
-    TqvEsperando espera(*PanelEspera);
+    TqvEsperando espera(*PanelEspera, Texto);
     f();
 }
 
@@ -474,7 +473,8 @@ void TFormConsultasDistribucionOrden::SpeedButton7Click()
     const int id = Filas().active() && !Filas().isEmpty()
                        ? Filas().fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger() : 0;
     try {
-        DatosComunes->GenerarEtiquetasRutaOrden(RxSpinEditEtiquetasCopias->value());
+        ConEspera(QStringLiteral("Preparando Etiquetas..."),
+                  [this] { DatosComunes->GenerarEtiquetasRutaOrden(RxSpinEditEtiquetasCopias->value()); });
     } catch (const ui::SilentAbort &) {
         throw;
     } catch (...) {
