@@ -293,7 +293,6 @@ void TFormFichaDireccionEnvio::AbrirMemo(const QString &Titulo, const QString &C
 void TFormFichaDireccionEnvio::BotonCambiarVacaClick()
 {
     ui::Modal<TFormMostrarEnviosVacaciones2> dModal(this);
-    TFormMostrarEnviosVacaciones2 &d = *dModal;
     dModal.exec();
     MostrarVacaciones();
 }

@@ -114,8 +114,9 @@ TEST_F(ListaEMail, ProgramaDeCorreo) {
     // Else the desktop's mail client.
     QFile::remove(enCasa("Kelvo_GestorEmails"));
     c = sys::mailProgramCommand("S", "/tmp/a.pdf", home());
-    if (!sys::findProgram("xdg-email").isEmpty())
+    if (!sys::findProgram("xdg-email").isEmpty()) {
         EXPECT_EQ(c.arguments.mid(1), (QStringList{"--subject", "S", "--attach", "/tmp/a.pdf"}));
+    }
 }
 
 }  // namespace
