@@ -1,6 +1,7 @@
 #include "plataforma/ui/modal.h"
 #include "qvlib/ExportacionExcell.h"
 
+#include "plataforma/datos/query.h"
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/process.h"
@@ -253,6 +254,8 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     JvProgressComponent1->setMinimumDuration(0);
     JvProgressComponent1->setLabelText(Exportar.Caption);
     JvProgressComponent1->setWindowTitle(Exportar.Caption);
+    // It shows when an export starts, not by its own timer over the chooser.
+    JvProgressComponent1->reset();
     JvProgressComponent1->hide();
 
     // Layout: the two lists with the move buttons between them and the order
@@ -337,7 +340,6 @@ void TFormExportacionExcell::enlazarGrid(db::DataSource *fuente)
     DBGridExcell->setDataSource(fuente);
     if (DBGridExcell->dataActive())
         DBGridExcell->setDefaultColumns();
-    traerTodasLasFilas();
 }
 
 void TFormExportacionExcell::traerTodasLasFilas()
@@ -346,10 +348,16 @@ void TFormExportacionExcell::traerTodasLasFilas()
     db::DataSet *ds = fuente ? fuente->dataSet() : nullptr;
     int filas = 0;
     if (ds && ds->active()) {
-        {
-            db::ControlsDisabled controles(*ds);
-            ds->last();
-            ds->first();
+        // A query's rows not read yet come a batch at a time, so that the
+        // progress box stays alive while a long list arrives.
+        if (auto *q = dynamic_cast<db::SqlDataSet *>(ds)) {
+            while (!q->allRowsFetched()) {
+                const int leidas = ds->cachedCount();
+                ds->readRow(leidas + 999, [] {});
+                TDistractBar::BombearEventos();
+                if (ds->cachedCount() == leidas)
+                    break;
+            }
         }
         filas = ds->recordCount();
     }
@@ -453,8 +461,12 @@ bool TFormExportacionExcell::exportarA(const QString &fichero, const QStringList
     Exportar.FileName = fichero;
     Exportar.SetColumnasVisualizar(columnas);
     JvProgressComponent1->setLabelText(Exportar.Caption);
-    JvProgressComponent1->setValue(0);
+    // Until the rows are all read the box shows that it works, without a count.
+    JvProgressComponent1->setRange(0, 0);
     JvProgressComponent1->show();
+    TDistractBar::BombearEventos();
+    traerTodasLasFilas();
+    JvProgressComponent1->setValue(0);
     exportacionCorrecta_ = Exportar.Exportar();
     JvProgressComponent1->hide();
     if (!exportacionCorrecta_) {

@@ -79,8 +79,9 @@ public:
     ~TFormExportacionExcell() override;
 
     // Stores the prefix of the column sets (empty hides their controls and the
-    // file-name controls), binds the hidden grid to dsGrid, whose dataset the
-    // caller has set, and fetches every row.
+    // file-name controls) and binds the hidden grid to dsGrid, whose dataset the
+    // caller has set. The rows not read yet are fetched when an export starts,
+    // under the progress box, not while the user chooses the columns.
     void Inicializar(const QString &PrefijoFicheroINI);
     // The same over the caller's data source, always without prefix.
     void Inicializar(db::DataSource *Fuente);

@@ -2,6 +2,7 @@
 
 #include "plataforma/datos/datasource.h"
 #include "plataforma/ui/dbgrid.h"
+#include "qvlib/qvPanelEspera.h"
 #include "qvlib/qvPerfil.h"
 
 #include <QDate>
@@ -374,7 +375,10 @@ bool TqvExportadorExcel::Exportar()
             ultimoError_ = QString::fromUtf8(e.what());
         }
 
-        const lxw_error cierre = libro.cerrar();
+        // Writing the file compresses the whole sheet: in the background, while
+        // the window keeps repainting.
+        lxw_error cierre = LXW_NO_ERROR;
+        TqvPanelEspera::EnSegundoPlano([&] { cierre = libro.cerrar(); });
         if (cierre != LXW_NO_ERROR) {
             correcto = false;
             ultimoError_ = QStringLiteral("No se puede escribir el fichero: %1").arg(textoErrorLibro(cierre));

@@ -16,6 +16,7 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -428,6 +429,7 @@ void TFormConsultasDistribucion::ListadoClick()
     if (RadioButtonEtiquetas->isChecked()) {
         if (!IntentarOAvisar(QStringLiteral("Error"), QStringLiteral("Error al cargar la RX de etiquetas. Error: "), 2,
                              [this] {
+                                 TqvEsperando espera(*PanelEspera, QStringLiteral("Preparando Etiquetas..."));
                                  DatosComunes->GenerarEtiquetasDistribucion(RxSpinEditEtiquetasCopias->value(),
                                                                             FechaDesde().date(), FechaHasta().date());
                              }))

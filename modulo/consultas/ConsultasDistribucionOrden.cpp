@@ -18,6 +18,7 @@
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -72,6 +73,12 @@ template <typename F> void TFormConsultasDistribucionOrden::SinMarcar(F &&f)
         throw;
     }
     FSinMarcar = antes;
+}
+
+template <typename F> void TFormConsultasDistribucionOrden::ConEspera(const QString &Texto, F &&f)
+{
+    TqvEsperando espera(*PanelEspera, Texto);
+    f();
 }
 
 TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent)
@@ -183,6 +190,8 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     abajo->setColumnStretch(3, 1);
     raiz->addLayout(abajo);
 
+    PanelEspera = new TqvPanelEspera(this);
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
@@ -263,7 +272,8 @@ void TFormConsultasDistribucionOrden::Timer1Timer()
 
 void TFormConsultasDistribucionOrden::CargarDireccionesRutaOrden()
 {
-    SinMarcar([this] { FLista->Cargar(DistribucionFechaInicio, DistribucionFechaFin); });
+    ConEspera(QStringLiteral("Cargando Datos..."),
+              [this] { SinMarcar([this] { FLista->Cargar(DistribucionFechaInicio, DistribucionFechaFin); }); });
 }
 
 int TFormConsultasDistribucionOrden::ContarDirecciones()
@@ -394,7 +404,6 @@ void TFormConsultasDistribucionOrden::SpeedButton2Click()
     bool aceptada = false;
     {
         ui::Modal<TFormFichaDireccionEnvio> fichaModal(this);
-        TFormFichaDireccionEnvio &ficha = *fichaModal;
         aceptada = fichaModal.exec() == QDialog::Accepted;
     }
     if (e.isEditing()) e.cancel();
@@ -437,7 +446,8 @@ bool TFormConsultasDistribucionOrden::GuardarConfiguracion()
                            QStringLiteral("No se ha guardado ninguna dirección; la lista conserva los cambios. Error: "),
                            3, [this] {
                                if (Filas().isEditing()) Filas().post();
-                               SinMarcar([this] { FLista->Guardar(); });
+                               ConEspera(QStringLiteral("Guardando Datos..."),
+                                         [this] { SinMarcar([this] { FLista->Guardar(); }); });
                            });
 }
 
@@ -464,7 +474,8 @@ void TFormConsultasDistribucionOrden::SpeedButton7Click()
     const int id = Filas().active() && !Filas().isEmpty()
                        ? Filas().fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger() : 0;
     try {
-        DatosComunes->GenerarEtiquetasRutaOrden(RxSpinEditEtiquetasCopias->value());
+        ConEspera(QStringLiteral("Preparando Etiquetas..."),
+                  [this] { DatosComunes->GenerarEtiquetasRutaOrden(RxSpinEditEtiquetasCopias->value()); });
     } catch (const ui::SilentAbort &) {
         throw;
     } catch (...) {

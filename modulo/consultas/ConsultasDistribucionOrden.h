@@ -22,6 +22,7 @@ class QToolButton;
 class TListaRutaOrden;
 class TOrdenRejillaDistribucion;
 class TqvBoton;
+class TqvPanelEspera;
 class TqvDBEditLookup;
 class TqvDBGrid;
 
@@ -76,12 +77,16 @@ public:
     QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr;
     QTimer *Timer1 = nullptr;
     TOrdenRejillaDistribucion *Orden = nullptr;
+    // The busy bar over the window while the list loads or is saved.
+    TqvPanelEspera *PanelEspera = nullptr;
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
     bool FilaActual(int &IdEnvio) const;
+    // Runs a long action of the list with the busy bar showing Texto.
+    template <typename F> void ConEspera(const QString &Texto, F &&f);
     // Runs a change of the list that is not the user's own (loads, re-reads).
     template <typename F> void SinMarcar(F &&f);
     std::unique_ptr<TListaRutaOrden> FLista;

@@ -2,11 +2,15 @@
 
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "qvlib/qvPanelEspera.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -31,48 +35,81 @@ const TCopia kCopias[] = {
 
 int Entero(const QVariant &v) { return v.isNull() ? 0 : v.toInt(); }
 
+// Lets the window repaint and its busy bar move between rows of a long walk.
+void Bombear() { TqvPanelEspera::Bombear(); }
+
 }  // namespace
+
+// The list's fields that a walk over every row reads, found once and not by
+// name on each row.
+struct TListaRutaOrden::TCampos {
+    explicit TCampos(db::DataSet &l)
+        : Id(&l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS"))), Enviar(&l.fieldByName(QStringLiteral("ENVIARSN"))),
+          Orden(&l.fieldByName(QStringLiteral("ORDEN"))), Forma(&l.fieldByName(QStringLiteral("IDFORMADISTRIBUCION"))),
+          Ruta(&l.fieldByName(QStringLiteral("IDRUTA"))), Observaciones(&l.fieldByName(QStringLiteral("OBSERVACIONES"))),
+          Cliente(&l.fieldByName(QStringLiteral("IDCLIENTE"))) {}
+    db::Field *Id, *Enviar, *Orden, *Forma, *Ruta, *Observaciones, *Cliente;
+};
+
+// How a query row becomes a list row: each list field with the query column it
+// takes, resolved once per load.
+struct TListaRutaOrden::TCopiaFila {
+    TCopiaFila(db::DataSet &l, db::DataSet &q) : Campos(l) {
+        for (db::Field *f : l.fields()) {
+            const QString nombre = f->fieldName();
+            if (nombre == QLatin1String("TIPOCONTRATO")) {
+                TipoContrato = f;
+                continue;
+            }
+            QString origen = nombre;
+            for (const TCopia &c : kCopias)
+                if (nombre == QLatin1String(c.lista)) origen = QLatin1String(c.consulta);
+            db::Field *o = q.findField(origen);
+            if (!o) continue;
+            // Empty ids arrive as 0; ENVIARSN and ORDEN keep what the column holds.
+            const bool entero = f->dataType() == db::FieldType::Integer && nombre != QLatin1String("ENVIARSN") &&
+                                nombre != QLatin1String("ORDEN");
+            Pares.push_back({f, o, entero});
+        }
+        CodigoTipo = q.findField(QStringLiteral("CODIGOTIPOCONTRATO"));
+        NombreTipo = q.findField(QStringLiteral("NOMBRETIPOCONTRATO"));
+    }
+    struct TPar {
+        db::Field *Lista, *Consulta;
+        bool Entero;
+    };
+    TCampos Campos;
+    std::vector<TPar> Pares;
+    db::Field *TipoContrato = nullptr, *CodigoTipo = nullptr, *NombreTipo = nullptr;
+};
 
 TListaRutaOrden::TListaRutaOrden(TDatosComunes &Datos) : Datos_(Datos) {}
 
-void TListaRutaOrden::CopiarFila(bool Nueva) {
-    db::DataSet &q = Datos_.qDireccionesRutaOrden;
+void TListaRutaOrden::CopiarFila(const TCopiaFila &Copia, bool Nueva) {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
     if (Nueva) l.append();
     else l.edit();
-    for (db::Field *f : l.fields()) {
-        const QString nombre = f->fieldName();
-        QString origen = nombre;
-        for (const TCopia &c : kCopias)
-            if (nombre == QLatin1String(c.lista)) origen = QLatin1String(c.consulta);
-        if (nombre == QLatin1String("TIPOCONTRATO")) {
-            // The type's code, a hyphen and its name, without blanks.
-            QString t = q.fieldByName(QStringLiteral("CODIGOTIPOCONTRATO")).asString() + QLatin1Char('-') +
-                        q.fieldByName(QStringLiteral("NOMBRETIPOCONTRATO")).asString();
-            f->setValue(t.remove(QLatin1Char(' ')));
-            continue;
-        }
-        db::Field *o = q.findField(origen);
-        if (!o) continue;
-        const QVariant v = o->value();
-        if (f->dataType() == db::FieldType::Integer && nombre != QLatin1String("ENVIARSN") && nombre != QLatin1String("ORDEN"))
-            f->setValue(Entero(v));  // empty ids arrive as 0
-        else
-            f->setValue(v);
+    for (const TCopiaFila::TPar &p : Copia.Pares) {
+        const QVariant v = p.Consulta->value();
+        p.Lista->setValue(p.Entero ? QVariant(Entero(v)) : v);
+    }
+    if (Copia.TipoContrato) {
+        // The type's code, a hyphen and its name, without blanks.
+        QString t = (Copia.CodigoTipo ? Copia.CodigoTipo->asString() : QString()) + QLatin1Char('-') +
+                    (Copia.NombreTipo ? Copia.NombreTipo->asString() : QString());
+        Copia.TipoContrato->setValue(t.remove(QLatin1Char(' ')));
     }
     l.post();
-    Guardados_.insert(l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger(), Actual());
+    Guardados_.insert(Copia.Campos.Id->asInteger(), Actual(Copia.Campos));
 }
 
-TListaRutaOrden::TGuardado TListaRutaOrden::Actual() const {
-    db::DataSet &l = Datos_.RxDireccionesRutaOrden;
-    auto v = [&](const char *n) { return l.fieldByName(QLatin1String(n)).value(); };
+TListaRutaOrden::TGuardado TListaRutaOrden::Actual(const TCampos &c) {
     TGuardado g;
-    g.Enviar = Entero(v("ENVIARSN"));
-    g.Orden = Entero(v("ORDEN"));
-    g.Forma = Entero(v("IDFORMADISTRIBUCION"));
-    g.Ruta = Entero(v("IDRUTA"));
-    g.Observaciones = l.fieldByName(QStringLiteral("OBSERVACIONES")).asString();
+    g.Enviar = Entero(c.Enviar->value());
+    g.Orden = Entero(c.Orden->value());
+    g.Forma = Entero(c.Forma->value());
+    g.Ruta = Entero(c.Ruta->value());
+    g.Observaciones = c.Observaciones->asString();
     return g;
 }
 
@@ -86,14 +123,23 @@ void TListaRutaOrden::Cargar(const QDateTime &Inicio, const QDateTime &Fin) {
     q.open();
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
     const bool filtrada = l.filtered();
-    l.setFiltered(false);
-    l.close();
-    l.open();
-    Guardados_.clear();
-    for (q.first(); !q.eof(); q.next()) CopiarFila(true);
-    l.setFiltered(filtrada);
-    OrdenarPorOrden();
-    l.first();
+    {
+        // The grid follows once at the end, not row by row.
+        db::ControlsDisabled quieta(l);
+        db::ControlsDisabled quietaConsulta(q);
+        l.setFiltered(false);
+        l.close();
+        l.open();
+        Guardados_.clear();
+        const TCopiaFila copia(l, q);
+        for (q.first(); !q.eof(); q.next()) {
+            CopiarFila(copia, true);
+            Bombear();
+        }
+        l.setFiltered(filtrada);
+        OrdenarPorOrden();
+        l.first();
+    }
     Modificada_ = false;
 }
 
@@ -104,11 +150,14 @@ void TListaRutaOrden::OrdenarPorOrden() {
 int TListaRutaOrden::Contar() {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
     DistribucionTotalDirecciones = 0;
-    l.setFiltered(false);
-    l.setFiltered(true);
     int n = 0;
-    for (l.first(); !l.eof(); l.next()) ++n;
-    l.first();
+    {
+        db::ControlsDisabled quieta(l);
+        l.setFiltered(false);
+        l.setFiltered(true);
+        n = l.recordCount();
+        l.first();
+    }
     DistribucionTotalDirecciones = n;
     return n;
 }
@@ -128,7 +177,9 @@ void TListaRutaOrden::MoverAPosicion(int Posicion) {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
     if (l.isEmpty()) return;
     if (Posicion < 1) throw std::runtime_error("La posición debe ser un número a partir de 1.");
-    const int id = l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
+    const TCampos c(l);
+    const int id = c.Id->asInteger();
+    db::ControlsDisabled quieta(l);
     OrdenarPorOrden();
     // Positions: the moved row takes Posicion (at most the last one shown); the
     // others keep their numbers except those it passes over, which shift by one,
@@ -136,8 +187,8 @@ void TListaRutaOrden::MoverAPosicion(int Posicion) {
     QHash<int, int> nuevo;
     int ultimo = 0;
     for (l.first(); !l.eof(); l.next()) {
-        const int orden = l.fieldByName(QStringLiteral("ORDEN")).asInteger();
-        nuevo.insert(l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger(), orden);
+        const int orden = c.Orden->asInteger();
+        nuevo.insert(c.Id->asInteger(), orden);
         ultimo = std::max(ultimo, orden);
     }
     if (!nuevo.contains(id)) return;  // the current row is not shown
@@ -149,13 +200,12 @@ void TListaRutaOrden::MoverAPosicion(int Posicion) {
         else if (Posicion > viejo && it.value() > viejo && it.value() <= Posicion) --it.value();
     }
     for (l.first(); !l.eof(); l.next()) {
-        const int fila = l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
-        const int n = nuevo.value(fila);
-        if (l.fieldByName(QStringLiteral("ORDEN")).asInteger() == n && !l.fieldByName(QStringLiteral("ORDEN")).isNull())
-            continue;
+        const int n = nuevo.value(c.Id->asInteger());
+        if (c.Orden->asInteger() == n && !c.Orden->isNull()) continue;
         l.edit();
-        l.fieldByName(QStringLiteral("ORDEN")).setValue(n);
+        c.Orden->setValue(n);
         l.post();
+        Bombear();
     }
     OrdenarPorOrden();
     l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id);
@@ -164,18 +214,21 @@ void TListaRutaOrden::MoverAPosicion(int Posicion) {
 
 void TListaRutaOrden::Renumerar() {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
-    OrdenarPorOrden();
-    QList<int> ids;
-    for (l.first(); !l.eof(); l.next()) ids << l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
-    int n = 0;
-    for (int id : ids) {
-        if (!l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id)) continue;
-        l.edit();
-        l.fieldByName(QStringLiteral("ORDEN")).setValue(++n);
-        l.post();
+    const TCampos c(l);
+    {
+        db::ControlsDisabled quieta(l);
+        OrdenarPorOrden();
+        // Numbering a row leaves it where it is: one walk in the sorted order.
+        int n = 0;
+        for (l.first(); !l.eof(); l.next()) {
+            l.edit();
+            c.Orden->setValue(++n);
+            l.post();
+            Bombear();
+        }
+        OrdenarPorOrden();
+        l.first();
     }
-    OrdenarPorOrden();
-    l.first();
     Modificada_ = true;
 }
 
@@ -190,7 +243,6 @@ void TListaRutaOrden::MarcarEnviar(bool Enviar) {
 
 int TListaRutaOrden::AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, int Ruta) {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
-    const int actual = l.isEmpty() ? 0 : l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
     // The form's code and name, as the list shows and the labels print them.
     QVariant codigo, nombre;
     if (Forma != 0 && !IdsEnvios.isEmpty()) {
@@ -208,21 +260,17 @@ int TListaRutaOrden::AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, i
         }
         q.close();
     }
-    const bool filtrada = l.filtered();
-    l.setFiltered(false);
-    int n = 0;
-    for (int id : IdsEnvios) {
-        if (!l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id)) continue;
-        l.edit();
-        l.fieldByName(QStringLiteral("IDFORMADISTRIBUCION")).setValue(Forma);
-        l.fieldByName(QStringLiteral("CODIGOFORMADISTRIBUCION")).setValue(codigo);
-        l.fieldByName(QStringLiteral("NOMBREFORMADISTRIBUCION")).setValue(nombre);
-        if (Ruta != 0) l.fieldByName(QStringLiteral("IDRUTA")).setValue(Ruta);
-        l.post();
-        ++n;
-    }
-    l.setFiltered(filtrada);
-    if (actual) l.locate(QStringLiteral("IDCONTRATOSENVIOS"), actual);
+    const QSet<int> elegidas(IdsEnvios.begin(), IdsEnvios.end());
+    const TCampos c(l);
+    db::Field &codigoForma = l.fieldByName(QStringLiteral("CODIGOFORMADISTRIBUCION"));
+    db::Field &nombreForma = l.fieldByName(QStringLiteral("NOMBREFORMADISTRIBUCION"));
+    const int n = EditarFilas([&] { return elegidas.contains(c.Id->asInteger()); },
+                              [&] {
+                                  c.Forma->setValue(Forma);
+                                  codigoForma.setValue(codigo);
+                                  nombreForma.setValue(nombre);
+                                  if (Ruta != 0) c.Ruta->setValue(Ruta);
+                              });
     if (n) Modificada_ = true;
     return n;
 }
@@ -230,42 +278,67 @@ int TListaRutaOrden::AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, i
 int TListaRutaOrden::CambiarZonaCliente(int IdCliente, int IdZona, const QString &Codigo, const QString &Nombre) {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
     if (l.isEditing()) l.post();
+    const TCampos c(l);
+    db::Field &idZona = l.fieldByName(QStringLiteral("IDZONACLIENTE"));
+    db::Field &codigoZona = l.fieldByName(QStringLiteral("CODIGOZONACLIENTE"));
+    db::Field &nombreZona = l.fieldByName(QStringLiteral("NOMBREZONACLIENTE"));
+    return EditarFilas([&] { return c.Cliente->asInteger() == IdCliente; },
+                       [&] {
+                           idZona.setValue(IdZona);
+                           codigoZona.setValue(Codigo);
+                           nombreZona.setValue(Nombre);
+                       });
+}
+
+int TListaRutaOrden::EditarFilas(const std::function<bool()> &Elegida, const std::function<void()> &Cambiar) {
+    db::DataSet &l = Datos_.RxDireccionesRutaOrden;
     const int actual = l.isEmpty() ? 0 : l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
+    db::ControlsDisabled quieta(l);
     const bool filtrada = l.filtered();
     l.setFiltered(false);
-    QList<int> ids;
-    for (l.first(); !l.eof(); l.next())
-        if (l.fieldByName(QStringLiteral("IDCLIENTE")).asInteger() == IdCliente)
-            ids << l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
-    for (int id : ids) {
-        if (!l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id)) continue;
+    // One walk over the list, not a search for each row.
+    int n = 0;
+    for (l.first(); !l.eof(); l.next()) {
+        if (!Elegida()) continue;
         l.edit();
-        l.fieldByName(QStringLiteral("IDZONACLIENTE")).setValue(IdZona);
-        l.fieldByName(QStringLiteral("CODIGOZONACLIENTE")).setValue(Codigo);
-        l.fieldByName(QStringLiteral("NOMBREZONACLIENTE")).setValue(Nombre);
+        Cambiar();
         l.post();
+        ++n;
+        Bombear();
     }
     l.setFiltered(filtrada);
     if (actual) l.locate(QStringLiteral("IDCONTRATOSENVIOS"), actual);
-    return static_cast<int>(ids.size());
+    return n;
 }
 
 void TListaRutaOrden::Releer(const QList<int> &IdsEnvios) {
     if (IdsEnvios.isEmpty()) return;
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
     TqvIBQuery &q = Datos_.qDireccionesRutaOrden;
+    // The list's own query narrowed to one address (its last line is the order):
+    // one row read by its key, not the whole list again.
+    db::Query una;
+    una.setDatabase(q.database());
+    una.setTransaction(q.transaction());
+    QStringList lineas = q.sql().lines();
+    lineas.insert(lineas.size() - 1, QStringLiteral("  AND E.IDENVIOS = :IDENVIOS"));
+    una.sql() = lineas;
     const int actual = l.isEmpty() ? 0 : l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
+    db::ControlsDisabled quieta(l);
     const bool filtrada = l.filtered();
     l.setFiltered(false);
-    q.close();
-    q.paramByName(QStringLiteral("FECHAINICIO")).setValue(Inicio_);
-    q.paramByName(QStringLiteral("FECHAFIN")).setValue(Fin_);
-    q.open();
     for (int id : IdsEnvios) {
-        if (!q.locate(QStringLiteral("IDENVIOS"), id)) continue;
+        una.close();
+        AsignarParametrosEmpresa(&una);
+        una.paramByName(QStringLiteral("FECHAINICIO")).setValue(Inicio_);
+        una.paramByName(QStringLiteral("FECHAFIN")).setValue(Fin_);
+        una.paramByName(QStringLiteral("IDENVIOS")).setValue(id);
+        una.open();
+        if (una.isEmpty()) continue;
         if (!l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id)) continue;
-        CopiarFila(false);
+        CopiarFila(TCopiaFila(l, una), false);
     }
+    una.close();
     l.setFiltered(filtrada);
     if (actual) l.locate(QStringLiteral("IDCONTRATOSENVIOS"), actual);
 }
@@ -280,12 +353,17 @@ int TListaRutaOrden::Guardar() {
         TGuardado G;
     };
     QList<TFila> cambiadas;
-    l.setFiltered(false);  // the rows the filter hides are written too
-    for (l.first(); !l.eof(); l.next()) {
-        const int id = l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
-        const TGuardado g = Actual();
-        auto it = Guardados_.constFind(id);
-        if (it == Guardados_.constEnd() || !(it.value() == g)) cambiadas.push_back({id, g});
+    db::ControlsDisabled quieta(l);
+    {
+        const TCampos c(l);
+        l.setFiltered(false);  // the rows the filter hides are written too
+        for (l.first(); !l.eof(); l.next()) {
+            const int id = c.Id->asInteger();
+            const TGuardado g = Actual(c);
+            auto it = Guardados_.constFind(id);
+            if (it == Guardados_.constEnd() || !(it.value() == g)) cambiadas.push_back({id, g});
+            Bombear();
+        }
     }
     auto restaurar = [&] {
         l.setFiltered(filtrada);
@@ -294,22 +372,26 @@ int TListaRutaOrden::Guardar() {
     TSentenciaSQL &s = Datos_.IBSQLUpdateDireccionesRutaOrden;
     fb::Transaction tr(s.database(), s.transaction() ? s.transaction()->params() : fb::TransactionParams{});
     try {
-        tr.start();
-        {
-            fb::Statement u(s.database(), &tr);
-            u.prepare(s.SQL());
-            auto nulo = [](const QVariant &v) { return Entero(v) == 0 ? QVariant() : QVariant(Entero(v)); };
-            for (const TFila &f : cambiadas) {
-                u.setParam(QStringLiteral("ENVIARSN"), Entero(f.G.Enviar));
-                u.setParam(QStringLiteral("ORDEN"), Entero(f.G.Orden));
-                u.setParam(QStringLiteral("IDFORMADISTRIBUCION"), nulo(f.G.Forma));
-                u.setParam(QStringLiteral("IDRUTA"), nulo(f.G.Ruta));
-                u.setParam(QStringLiteral("OBSERVACIONES"), f.G.Observaciones);
-                u.setParam(QStringLiteral("IDENVIOS"), f.Id);
-                u.execute();
+        // The statements and the commit touch the database only: they may run
+        // in the background while the window shows its busy bar.
+        db::runLongCall([&] {
+            tr.start();
+            {
+                fb::Statement u(s.database(), &tr);
+                u.prepare(s.SQL());
+                auto nulo = [](const QVariant &v) { return Entero(v) == 0 ? QVariant() : QVariant(Entero(v)); };
+                for (const TFila &f : cambiadas) {
+                    u.setParam(QStringLiteral("ENVIARSN"), Entero(f.G.Enviar));
+                    u.setParam(QStringLiteral("ORDEN"), Entero(f.G.Orden));
+                    u.setParam(QStringLiteral("IDFORMADISTRIBUCION"), nulo(f.G.Forma));
+                    u.setParam(QStringLiteral("IDRUTA"), nulo(f.G.Ruta));
+                    u.setParam(QStringLiteral("OBSERVACIONES"), f.G.Observaciones);
+                    u.setParam(QStringLiteral("IDENVIOS"), f.Id);
+                    u.execute();
+                }
             }
-        }
-        tr.commit();
+            tr.commit();
+        });
     } catch (...) {
         try {
             if (tr.isActive()) tr.rollback();

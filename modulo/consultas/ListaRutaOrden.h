@@ -8,6 +8,11 @@
 // The save writes only the rows whose five columns differ from what was loaded
 // (or last saved or re-read), all in one transaction: a failure writes nothing
 // and the list's filter is back as it was whatever happens.
+//
+// A firm's list holds thousands of rows: every operation walks it once, with
+// the grid told only at the end, and lets the window repaint as it goes
+// (TqvPanelEspera::Bombear); the save's statements and commit are a long
+// database call (db::runLongCall), made in the background while a busy bar shows.
 #pragma once
 
 #include <QDateTime>
@@ -15,6 +20,8 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
 
 class TDatosComunes;
 
@@ -69,9 +76,15 @@ private:
         QVariant Enviar, Orden, Forma, Ruta, Observaciones;
         bool operator==(const TGuardado &) const = default;
     };
-    TGuardado Actual() const;
-    void CopiarFila(bool Nueva);
+    struct TCampos;
+    struct TCopiaFila;
+    static TGuardado Actual(const TCampos &Campos);
+    void CopiarFila(const TCopiaFila &Copia, bool Nueva);
     void OrdenarPorOrden();
+    // Edits with Cambiar every row, shown or not, that Elegida takes (both read
+    // the list's current row); the filter and the current row as they were.
+    // Returns the rows edited.
+    int EditarFilas(const std::function<bool()> &Elegida, const std::function<void()> &Cambiar);
 
     TDatosComunes &Datos_;
     QDateTime Inicio_, Fin_;

@@ -6,12 +6,16 @@
 #include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBGrid.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -127,19 +131,25 @@ void TFormSeleccionarDireccionEnvio::CargarDirecciones()
 {
     db::DataSet &l = DatosComunes->RxDireccionesRutaOrden;
     db::DataSet &p = RxDireccionesRutaOrden;
+    // Both grids follow once at the end, not row by row.
+    db::ControlsDisabled quietaLista(l);
+    db::ControlsDisabled quieta(p);
     if (p.active()) p.close();
     p.setFiltered(false);
     p.open();
     if (l.active()) {
         // The route list's rows, every one of them (its filter is off meanwhile).
+        std::vector<std::pair<db::Field *, db::Field *>> campos;
+        for (const char *n : kCampos) campos.push_back({&p.fieldByName(QLatin1String(n)), &l.fieldByName(QLatin1String(n))});
+        db::Field &seleccionar = p.fieldByName(QStringLiteral("SELECCIONAR"));
         const bool filtrada = l.filtered();
         l.setFiltered(false);
         for (l.first(); !l.eof(); l.next()) {
             p.append();
-            for (const char *n : kCampos)
-                p.fieldByName(QLatin1String(n)).setValue(l.fieldByName(QLatin1String(n)).value());
-            p.fieldByName(QStringLiteral("SELECCIONAR")).setValue(0);
+            for (const auto &[mio, suyo] : campos) mio->setValue(suyo->value());
+            seleccionar.setValue(0);
             p.post();
+            TqvPanelEspera::Bombear();
         }
         l.setFiltered(filtrada);
     }
@@ -182,6 +192,7 @@ void TFormSeleccionarDireccionEnvio::SpeedButtonSeleccionConsultaClick()
     }
     db::DataSet &p = RxDireccionesRutaOrden;
     if (p.isEditing()) p.post();
+    db::ControlsDisabled quieta(p);
     p.setFiltered(false);
     p.setFiltered(true);
     p.first();
@@ -191,10 +202,13 @@ void TFormSeleccionarDireccionEnvio::Marcar(bool Marca)
 {
     db::DataSet &p = RxDireccionesRutaOrden;
     if (p.isEditing()) p.cancel();
+    db::ControlsDisabled quieta(p);
+    db::Field &seleccionar = p.fieldByName(QStringLiteral("SELECCIONAR"));
     for (p.first(); !p.eof(); p.next()) {
         p.edit();
-        p.fieldByName(QStringLiteral("SELECCIONAR")).setValue(Marca ? 1 : 0);
+        seleccionar.setValue(Marca ? 1 : 0);
         p.post();
+        TqvPanelEspera::Bombear();
     }
     p.first();
 }
@@ -204,8 +218,12 @@ void TFormSeleccionarDireccionEnvio::BitBtnAceptarClick()
     db::DataSet &p = RxDireccionesRutaOrden;
     if (p.isEditing()) p.post();
     Elegidos.clear();
-    for (p.first(); !p.eof(); p.next())
-        if (p.fieldByName(QStringLiteral("SELECCIONAR")).asInteger() == 1)
-            Elegidos << p.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
+    {
+        db::ControlsDisabled quieta(p);
+        const db::Field &seleccionar = p.fieldByName(QStringLiteral("SELECCIONAR"));
+        const db::Field &id = p.fieldByName(QStringLiteral("IDCONTRATOSENVIOS"));
+        for (p.first(); !p.eof(); p.next())
+            if (seleccionar.asInteger() == 1) Elegidos << id.asInteger();
+    }
     accept();
 }

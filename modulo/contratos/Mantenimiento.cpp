@@ -11,6 +11,7 @@
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvDBLookupCombo.h"
 #include "qvlib/qvIBDataSet.h"
+#include "qvlib/qvPanelEspera.h"
 #include "qvlib/qvServicios.h"
 
 #include <QAction>
@@ -139,6 +140,7 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     StaticTextLista = new QLabel(QStringLiteral("Nº Reg:  0"), this);
     StaticTextLista->setObjectName(QStringLiteral("StaticTextLista"));
     StaticTextLista->hide();
+    PanelEspera = new TqvPanelEspera(this);
     tira->addWidget(StaticTextLista);
     tira->addStretch();
     wwDBNavegador = new ui::DBNavigator(this);
@@ -343,7 +345,21 @@ QVariant TFormMantenimientoFacturacion::ClaveLista() const {
 
 void TFormMantenimientoFacturacion::LocalizarLista(const QVariant &clave) {
     db::DataSet *l = DataSetLista();
-    if (!l || !l->active() || clave.isNull() || !l->findField(CampoClave)) return;
+    db::Field *campo = l ? l->findField(CampoClave) : nullptr;
+    if (!l || !l->active() || clave.isNull() || !campo) return;
+    // A query list reads the rows it lacks a chunk at a time, letting the window
+    // repaint, until the key is among them; the search then finds it read.
+    if (auto *q = dynamic_cast<db::SqlDataSet *>(l)) {
+        int vista = 0;
+        bool hallada = false;
+        while (!hallada) {
+            const int leidas = l->cachedCount();
+            for (; vista < leidas && !hallada; ++vista) l->readRow(vista, [&] { hallada = campo->value() == clave; });
+            if (hallada || q->allRowsFetched()) break;
+            l->readRow(leidas + 499, [] {});
+            TqvPanelEspera::Bombear();
+        }
+    }
     l->locate(CampoClave, clave);
 }
 
@@ -488,36 +504,40 @@ void TFormMantenimientoFacturacion::IrALista() {
     try {
         ListaCamposOrden.clear();
         GrabarRegistro(true);
-        wwDBNavegador->setDataSource(FuenteLista);
-        if (IdFiltroActivo != 0) {
-            ProcedureAplicarFiltro();
-            // A filter that could not be applied leaves the list as it was: never closed.
-            if (db::DataSet *l = DataSetLista(); l && !l->active() && RefrescarLista) RefrescarLista();
-        } else {
-            AbrirFiltros();
-            bool aplicado = false;
-            for (qFiltros.first(); !qFiltros.eof(); qFiltros.next()) {
-                if (qFiltros.fieldByName(QStringLiteral("USUARIOALTA")).asInteger() == UsuarioActivo &&
-                    qFiltros.fieldByName(QStringLiteral("FILTRODEFECTO")).asInteger() == 1) {
-                    IdFiltroActivo = qFiltros.fieldByName(QStringLiteral("IDFILTROSBUSQUEDAS")).asInteger();
-                    qvDBLookupComboFiltro->setCurrentKey(IdFiltroActivo);
-                    ProcedureAplicarFiltro();
-                    aplicado = true;
-                    break;
-                }
-            }
-            if (!aplicado && RefrescarLista) RefrescarLista();
-        }
-        db::DataSet *f = DataSetFicha();
-        if (f && f->active() && !f->isEmpty())
-            if (db::Field *k = f->findField(CampoClave)) LocalizarLista(k->value());
-        PaginaActual = 1;
-        MostrarOrdenacion(DataSetLista());
-        ContarRegistros(DataSetLista());
+        ConEspera([this] { AbrirLista(); });
     } catch (const ui::SilentAbort &) {
     } catch (...) {
         MostrarMensaje(QStringLiteral("Error en Ir a Lista"), Texto(std::current_exception()));
     }
+}
+
+void TFormMantenimientoFacturacion::AbrirLista() {
+    wwDBNavegador->setDataSource(FuenteLista);
+    if (IdFiltroActivo != 0) {
+        ProcedureAplicarFiltro();
+        // A filter that could not be applied leaves the list as it was: never closed.
+        if (db::DataSet *l = DataSetLista(); l && !l->active() && RefrescarLista) RefrescarLista();
+    } else {
+        AbrirFiltros();
+        bool aplicado = false;
+        for (qFiltros.first(); !qFiltros.eof(); qFiltros.next()) {
+            if (qFiltros.fieldByName(QStringLiteral("USUARIOALTA")).asInteger() == UsuarioActivo &&
+                qFiltros.fieldByName(QStringLiteral("FILTRODEFECTO")).asInteger() == 1) {
+                IdFiltroActivo = qFiltros.fieldByName(QStringLiteral("IDFILTROSBUSQUEDAS")).asInteger();
+                qvDBLookupComboFiltro->setCurrentKey(IdFiltroActivo);
+                ProcedureAplicarFiltro();
+                aplicado = true;
+                break;
+            }
+        }
+        if (!aplicado && RefrescarLista) RefrescarLista();
+    }
+    db::DataSet *f = DataSetFicha();
+    if (f && f->active() && !f->isEmpty())
+        if (db::Field *k = f->findField(CampoClave)) LocalizarLista(k->value());
+    PaginaActual = 1;
+    MostrarOrdenacion(DataSetLista());
+    ContarRegistros(DataSetLista());
 }
 
 void TFormMantenimientoFacturacion::IrAFicha() {
@@ -753,15 +773,67 @@ void TFormMantenimientoFacturacion::MostrarOrdenacion(db::DataSet *DataSet) {
 void TFormMantenimientoFacturacion::ContarRegistros(db::DataSet *DataSet) {
     StaticTextLista->show();
     if (!DataSet || !DataSet->active()) return;
-    ControlesApagados apagados(DataSet);
-    // Back to the row it was on, so that the list still shows the record last edited.
-    const db::Bookmark marca = DataSet->getBookmark();
-    DataSet->last();
-    StaticTextLista->setText(QString::number(DataSet->recordCount()));
-    if (marca && DataSet->bookmarkValid(marca))
-        DataSet->gotoBookmark(marca);
+    // The list stays on the row it was on, so that it still shows the record last edited.
+    StaticTextLista->setText(QString::number(NumeroRegistros(*DataSet)));
+}
+
+int TFormMantenimientoFacturacion::NumeroRegistros(db::DataSet &Lista) {
+    auto *q = dynamic_cast<db::Query *>(&Lista);
+    if (q && !q->allRowsFetched() && q->database()) {
+        QStringList lineas = q->sql().lines();
+        while (!lineas.isEmpty() && lineas.last().trimmed().isEmpty()) lineas.removeLast();
+        if (!lineas.isEmpty() && lineas.last().trimmed().startsWith(QLatin1String("ORDER BY"), Qt::CaseInsensitive))
+            lineas.removeLast();
+        // The select's columns get names of their own: a list may repeat one.
+        QStringList columnas;
+        for (int i = 1; i <= q->fieldDefs().size(); ++i) columnas << QStringLiteral("C%1").arg(i);
+        const QString texto = QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) LISTA (%2)")
+                                  .arg(lineas.join(QLatin1Char('\n')), columnas.join(QStringLiteral(", ")));
+        fb::Transaction *tr = q->transaction() ? q->transaction() : db::defaultTransaction(q->database());
+        int filas = -1;
+        try {
+            if (tr) tr->ensureStarted();
+            db::runLongCall([&] {
+                fb::Statement s(q->database(), tr);
+                s.prepare(texto);
+                for (const QString &n : s.paramNames()) {
+                    const db::Param *p = q->params().findParam(n);
+                    s.setParam(n, p ? p->value() : QVariant());
+                }
+                s.open();
+                if (s.fetch()) filas = s.value(0).toInt();
+                s.close();
+            });
+        } catch (const fb::Error &) {
+            filas = -1;  // a statement the count cannot wrap: the list is walked
+        }
+        if (filas >= 0) return filas;
+    }
+    ControlesApagados apagados(&Lista);
+    const db::Bookmark marca = Lista.getBookmark();
+    Lista.last();
+    const int filas = Lista.recordCount();
+    if (marca && Lista.bookmarkValid(marca))
+        Lista.gotoBookmark(marca);
     else
-        DataSet->first();
+        Lista.first();
+    return filas;
+}
+
+void TFormMantenimientoFacturacion::ConEspera(const std::function<void()> &Accion) {
+    if (esperando_ > 0 || !PanelEspera) {
+        Accion();
+        return;
+    }
+    ++esperando_;
+    try {
+        TqvEsperando espera(*PanelEspera);
+        Accion();
+    } catch (...) {
+        --esperando_;
+        throw;
+    }
+    --esperando_;
 }
 
 // ---------------------------------------------------------------- columns, reset, search

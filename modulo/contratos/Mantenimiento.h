@@ -26,6 +26,7 @@ class QPushButton;
 class QToolButton;
 class TqvBoton;
 class TqvDBLookupCombo;
+class TqvPanelEspera;
 
 namespace db {
 class DataSet;
@@ -95,6 +96,14 @@ public:
     void MostrarOrdenacion(db::DataSet *DataSet);
     void OrdenarLista(bool Ascendente);
     void ContarRegistros(db::DataSet *DataSet);
+    // The rows of a list. A query list counts them on the server (its statement
+    // without the ORDER BY line, with its parameters) as a long database call,
+    // without reading them all; any other dataset is walked to its end.
+    static int NumeroRegistros(db::DataSet &Lista);
+    // Runs a long action of the list with the busy bar over the window; the
+    // cursor opens and the counts of the lists go to the background meanwhile.
+    // Nested calls show the bar once.
+    void ConEspera(const std::function<void()> &Accion);
     // The origin that orders the list query by this field: the relation is
     // written as the query's alias for it when the query gives one.
     QString OrigenOrden(const db::Field *Campo) const { return OrigenOrden(Campo, DataSetLista()); }
@@ -155,6 +164,7 @@ public:
     QToolButton *BotonCerrar = nullptr;
     TqvBoton *T1 = nullptr, *T2 = nullptr, *T3 = nullptr, *T4 = nullptr, *T5 = nullptr;
     QLabel *StaticTextLista = nullptr;
+    TqvPanelEspera *PanelEspera = nullptr;
     QLabel *LabelCampodeOrdenacion = nullptr;
     QLabel *LabelTituloLista = nullptr;
     QLabel *LabelTituloFicha = nullptr;
@@ -197,5 +207,9 @@ private:
     QString OrigenesCampos(const QStringList &Nombres) const;
     QVariant ClaveLista() const;
     void LocalizarLista(const QVariant &clave);
+    // IrALista's steps after the record is stored: the list opened under its
+    // filter, on the record's row, with its order and count.
+    void AbrirLista();
     bool cerrado_ = true;
+    int esperando_ = 0;
 };

@@ -480,7 +480,9 @@ void TFormMantenimientoContratos::RadioGroupModoListaClick() {
     TqvDBGrid *nueva = nullptr;
     if (RadioGroupModoLista->itemIndex() == 1) {
         nueva = qvDBGridContratosAnios;
-        d.ReabrirListaContratosAnios();
+        // The list is reopened once, by the switch to the list below (its hook
+        // or the user's default filter), with the busy bar: not twice.
+        d.qContratosAnios.close();
         RefrescarLista = RefrescoListaContratosAnios;
     } else {
         nueva = RejillaContratos;
@@ -527,7 +529,7 @@ void TFormMantenimientoContratos::RejillaDobleClick() {
 
 void TFormMantenimientoContratos::ContarLista() {
     db::DataSet *l = DataSetLista();
-    if (l && l->active()) StaticTextLista->setText(QString::number(l->recordCount()));
+    if (l && l->active()) StaticTextLista->setText(QString::number(NumeroRegistros(*l)));
 }
 
 void TFormMantenimientoContratos::BotonInicialClick() {

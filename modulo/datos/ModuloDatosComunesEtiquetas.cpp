@@ -3,8 +3,12 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 
 #include "plataforma/datos/dataset.h"
+#include "qvlib/DistBar.h"
 
 #include <QDateTime>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -16,22 +20,6 @@ QDate FechaOCero(const QVariant &v) {
 }
 
 bool EsVacio(const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }
-
-// Keeps a source's grids still while it is walked.
-class TSinRefrescos {
-public:
-    explicit TSinRefrescos(db::DataSet &d) : d_(d) { d_.disableControls(); }
-    ~TSinRefrescos() { d_.enableControls(); }
-    TSinRefrescos(const TSinRefrescos &) = delete;
-    TSinRefrescos &operator=(const TSinRefrescos &) = delete;
-
-private:
-    db::DataSet &d_;
-};
-
-void Copiar(db::DataSet &Destino, const char *CampoDestino, db::DataSet &Origen, const char *CampoOrigen) {
-    Destino.fieldByName(QLatin1String(CampoDestino)).setValue(Origen.fieldByName(QLatin1String(CampoOrigen)).value());
-}
 
 // Label fields that come from the source column of the same name, in the
 // label's field order, apart from the postal address (and, in the route
@@ -59,6 +47,79 @@ const TCampoPostal kCamposPostales[] = {
     {"EMAIL", "EMAILNORMAL", "EMAILVACACIONES", "EMAIL"},
 };
 
+// Where the label fields come from in one source (the address query or the
+// route list): each label field with its source column, the postal address
+// with its normal and its holiday column, found once for the whole run.
+struct TOrigenEtiqueta {
+    const char *Anio;     // the period label
+    const char *IdEnvio;  // the address id
+    const char *TCampoPostal::*Normal;
+};
+
+class TCopiaEtiqueta {
+public:
+    TCopiaEtiqueta(db::DataSet &Etiquetas, db::DataSet &Origen, const TOrigenEtiqueta &o)
+        : Aplicar_(&Origen.fieldByName(QStringLiteral("APLICARVACACIONESSN"))),
+          Inicio_(&Origen.fieldByName(QStringLiteral("FECHAINICIOVACACIONES"))),
+          Fin_(&Origen.fieldByName(QStringLiteral("FECHAFINVACACIONES"))),
+          DireccionVacaciones_(&Origen.fieldByName(QStringLiteral("DIRECCIONVACACIONES"))) {
+        const auto de = [&](const char *Etiqueta, const char *Columna, const char *Vacaciones = nullptr) {
+            db::Field *normal = &Origen.fieldByName(QLatin1String(Columna));
+            Campos_.push_back({&Etiquetas.fieldByName(QLatin1String(Etiqueta)), normal,
+                               Vacaciones ? &Origen.fieldByName(QLatin1String(Vacaciones)) : normal});
+        };
+        de("ANIO", o.Anio);
+        for (const char *n : kCamposDireccion) de(n, n);
+        for (const TCampoPostal &p : kCamposPostales) de(p.etiqueta, p.*o.Normal, p.vacacionesDistribucion);
+        for (const char *n : kCamposContrato) de(n, n);
+        de("IDENVIOS", o.IdEnvio);
+        for (const char *n : kCamposFinales) de(n, n);
+    }
+
+    QVariant Aplicar() const { return Aplicar_->value(); }
+    QVariant Inicio() const { return Inicio_->value(); }
+    QVariant Fin() const { return Fin_->value(); }
+    bool SinDireccionVacaciones() const { return EsVacio(DireccionVacaciones_->value()); }
+
+    // Copias labels of the source's current row, one after the other.
+    void Anadir(db::DataSet &Etiquetas, bool Vacaciones, int Copias) const {
+        for (int c = 0; c < Copias; ++c) {
+            Etiquetas.append();
+            for (const TCampo &f : Campos_) f.Etiqueta->setValue((Vacaciones ? f.Vacaciones : f.Normal)->value());
+            Etiquetas.post();
+        }
+    }
+
+private:
+    struct TCampo {
+        db::Field *Etiqueta, *Normal, *Vacaciones;
+    };
+    std::vector<TCampo> Campos_;
+    db::Field *Aplicar_, *Inicio_, *Fin_, *DireccionVacaciones_;
+};
+
+// Which address a source row prints on its labels, if any.
+enum class TDireccionEtiqueta { Ninguna, Normal, Vacaciones };
+
+// RxEtiquetas emptied and filled from the rows of Origen, Copias labels of each
+// row one after the other with the address Direccion gives; the grids of both
+// stay still and the window repaints meanwhile.
+void LlenarEtiquetas(db::DataSet &Etiquetas, db::DataSet &Origen, const TOrigenEtiqueta &o, int Copias,
+                     const std::function<TDireccionEtiqueta(const TCopiaEtiqueta &)> &Direccion) {
+    if (Etiquetas.active()) Etiquetas.close();
+    Etiquetas.open();
+    if (!Origen.active()) Origen.open();
+    if (Copias <= 0) return;
+    db::ControlsDisabled quieta(Origen);
+    db::ControlsDisabled quietas(Etiquetas);
+    const TCopiaEtiqueta copia(Etiquetas, Origen, o);
+    for (Origen.first(); !Origen.eof(); Origen.next()) {
+        const TDireccionEtiqueta d = Direccion(copia);
+        if (d != TDireccionEtiqueta::Ninguna) copia.Anadir(Etiquetas, d == TDireccionEtiqueta::Vacaciones, Copias);
+        TDistractBar::BombearEventos();
+    }
+}
+
 }  // namespace
 
 bool VacacionesEnEtiquetasDistribucion(const QVariant &AplicarVacacionesSN, const QVariant &InicioVacaciones,
@@ -80,58 +141,26 @@ bool VacacionesEnEtiquetasRuta(const QVariant &AplicarVacacionesSN, const QVaria
 }
 
 void TDatosComunes::GenerarEtiquetasDistribucion(int Copias, const QDate &FechaDesde, const QDate &FechaHasta) {
-    db::DataSet &e = RxEtiquetas;
-    if (e.active()) e.close();
-    e.open();
-    db::DataSet &q = qConsultasDistribucion;
-    if (!q.active()) q.open();
-    TSinRefrescos quieta(q);
-    auto valor = [&](const char *n) { return q.fieldByName(QLatin1String(n)).value(); };
-    for (q.first(); !q.eof(); q.next()) {
-        if (Copias <= 0) break;
-        const bool vacaciones = VacacionesEnEtiquetasDistribucion(
-            valor("APLICARVACACIONESSN"), valor("FECHAINICIOVACACIONES"), valor("FECHAFINVACACIONES"), FechaDesde,
-            FechaHasta);
-        // Nothing can be sent to an address on vacation that has no vacation address.
-        if (vacaciones && EsVacio(valor("DIRECCIONVACACIONES"))) continue;
-        for (int c = 0; c < Copias; ++c) {
-            e.append();
-            Copiar(e, "ANIO", q, "ANIO");
-            for (const char *n : kCamposDireccion) Copiar(e, n, q, n);
-            for (const TCampoPostal &p : kCamposPostales)
-                Copiar(e, p.etiqueta, q, vacaciones ? p.vacacionesDistribucion : p.normalDistribucion);
-            for (const char *n : kCamposContrato) Copiar(e, n, q, n);
-            Copiar(e, "IDENVIOS", q, "IDENVIOS");
-            for (const char *n : kCamposFinales) Copiar(e, n, q, n);
-            e.post();
-        }
-    }
+    LlenarEtiquetas(RxEtiquetas, qConsultasDistribucion, {"ANIO", "IDENVIOS", &TCampoPostal::normalDistribucion}, Copias,
+                    [&](const TCopiaEtiqueta &c) {
+                        if (!VacacionesEnEtiquetasDistribucion(c.Aplicar(), c.Inicio(), c.Fin(), FechaDesde, FechaHasta))
+                            return TDireccionEtiqueta::Normal;
+                        // Nothing can be sent to an address on vacation that has no vacation address.
+                        return c.SinDireccionVacaciones() ? TDireccionEtiqueta::Ninguna : TDireccionEtiqueta::Vacaciones;
+                    });
 }
 
 void TDatosComunes::GenerarEtiquetasRutaOrden(int Copias) {
-    db::DataSet &e = RxEtiquetas;
-    if (e.active()) e.close();
-    e.open();
     db::DataSet &r = RxDireccionesRutaOrden;
     if (!r.active()) r.open();
-    TSinRefrescos quieta(r);
+    db::Field &enviar = r.fieldByName(QStringLiteral("ENVIARSN"));
     const QDate hoy = QDate::currentDate();
-    auto valor = [&](const char *n) { return r.fieldByName(QLatin1String(n)).value(); };
-    for (r.first(); !r.eof(); r.next()) {
-        if (Copias <= 0) break;
-        if (valor("ENVIARSN").isNull() || valor("ENVIARSN").toInt() != 1) continue;
-        const bool vacaciones = VacacionesEnEtiquetasRuta(valor("APLICARVACACIONESSN"), valor("FECHAINICIOVACACIONES"),
-                                                          valor("FECHAFINVACACIONES"), hoy);
-        for (int c = 0; c < Copias; ++c) {
-            e.append();
-            Copiar(e, "ANIO", r, "PERIODO");
-            for (const char *n : kCamposDireccion) Copiar(e, n, r, n);
-            for (const TCampoPostal &p : kCamposPostales)
-                Copiar(e, p.etiqueta, r, vacaciones ? p.vacacionesDistribucion : p.normalRuta);
-            for (const char *n : kCamposContrato) Copiar(e, n, r, n);
-            Copiar(e, "IDENVIOS", r, "IDCONTRATOSENVIOS");
-            for (const char *n : kCamposFinales) Copiar(e, n, r, n);
-            e.post();
-        }
-    }
+    LlenarEtiquetas(RxEtiquetas, r, {"PERIODO", "IDCONTRATOSENVIOS", &TCampoPostal::normalRuta}, Copias,
+                    [&](const TCopiaEtiqueta &c) {
+                        const QVariant v = enviar.value();
+                        if (v.isNull() || v.toInt() != 1) return TDireccionEtiqueta::Ninguna;
+                        return VacacionesEnEtiquetasRuta(c.Aplicar(), c.Inicio(), c.Fin(), hoy)
+                                   ? TDireccionEtiqueta::Vacaciones
+                                   : TDireccionEtiqueta::Normal;
+                    });
 }

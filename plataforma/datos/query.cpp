@@ -276,7 +276,20 @@ void SqlDataSet::internalOpen()
     }
     atEnd_ = false;
     fetched_ = 0;
-    runLongCall([this] { stmt_->open(); });
+    prefetched_.clear();
+    prefetchedToEnd_ = false;
+    runLongCall([this, primeras = chunkSize_] {
+        stmt_->open();
+        // The rows the open goes on to read: they join the cache on this
+        // dataset's own thread (fetchMore), the call touching none of its rows.
+        for (int i = 0; i < primeras; ++i) {
+            if (!stmt_->fetch()) {
+                prefetchedToEnd_ = true;
+                break;
+            }
+            prefetched_.push_back(stmt_->row());
+        }
+    });
     defs_.clear();
     for (int i = 0; i < stmt_->columnCount(); ++i) {
         const fb::Column &c = stmt_->column(i);
@@ -322,6 +335,8 @@ void SqlDataSet::readForward(const std::function<void(fb::Statement &)> &reader)
 void SqlDataSet::internalClose()
 {
     atEnd_ = true;
+    prefetched_.clear();
+    prefetchedToEnd_ = false;
     if (!stmt_) return;
     try {
         if (stmt_->isOpen()) stmt_->close();
@@ -332,11 +347,27 @@ void SqlDataSet::internalClose()
 
 bool SqlDataSet::fetchMore(int max)
 {
+    int n = 0;
+    while (n < max && !atEnd_ && !prefetched_.empty()) {
+        appendFetched(prefetched_.front());
+        prefetched_.pop_front();
+        ++n;
+        ++fetched_;
+    }
+    if (prefetched_.empty() && prefetchedToEnd_) {
+        prefetchedToEnd_ = false;
+        atEnd_ = true;
+        try {
+            if (stmt_ && stmt_->isOpen()) stmt_->close();
+        } catch (const fb::Error &) {
+        }
+        return n > 0;
+    }
+    if (n >= max) return true;
     if (atEnd_ || !stmt_ || !stmt_->isOpen()) {
         atEnd_ = true;
-        return false;
+        return n > 0;
     }
-    int n = 0;
     while (n < max) {
         if (!stmt_->fetch()) {
             atEnd_ = true;

@@ -17,6 +17,7 @@
 #include "plataforma/datos/params.h"
 #include "plataforma/fb/fb.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -29,10 +30,11 @@ fb::Transaction *defaultTransaction(fb::Database *db);
 FieldType fieldTypeOf(const fb::Column &c);
 
 // A call that may keep the server busy for long (opening the cursor of a large
-// sorted result, committing many changes) goes through the runner when one is
-// set: a window that shows its busy bar runs it on a worker thread and keeps
-// repainting meanwhile. Without one it is made directly. Such a call touches
-// the database only, never a dataset's rows or a widget.
+// sorted result and reading its first rows, committing many changes) goes
+// through the runner when one is set: a window that shows its busy bar runs it
+// on a worker thread and keeps repainting meanwhile. Without one it is made
+// directly. Such a call touches the database only, never a dataset's rows or a
+// widget.
 using LongCallRunner = std::function<void(const std::function<void()> &call)>;
 LongCallRunner setLongCallRunner(LongCallRunner runner);  // returns the one set before
 void runLongCall(const std::function<void()> &call);
@@ -103,6 +105,10 @@ private:
     std::unique_ptr<fb::Statement> stmt_;
     QString preparedText_;
     std::unique_ptr<MasterLink> master_;
+    // The first rows, read with the open (a sorted result costs most on its
+    // first rows), waiting to join the cache on the GUI thread.
+    std::deque<QVector<QVariant>> prefetched_;
+    bool prefetchedToEnd_ = false;
     bool atEnd_ = true;
     int fetched_ = 0;
     bool refreshing_ = false;

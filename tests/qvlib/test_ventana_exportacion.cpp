@@ -3,6 +3,7 @@
 // named column sets in their INI files.
 #include "qvlib/ExportacionExcell.h"
 
+#include "plataforma/datos/query.h"
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/ui/dialogservice.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
@@ -97,8 +99,11 @@ TEST_F(VentanaExportacion, AlMostrarseOfreceLosTitulosDeLasColumnasVisibles)
     EXPECT_EQ(v.ListBoxTotal->currentRow(), 0);
     EXPECT_TRUE(v.ListBoxTotal->currentItem()->isSelected());
     EXPECT_TRUE(v.DBGridExcell->isHidden());
-    // Every row was fetched for the progress range.
-    EXPECT_EQ(v.JvProgressComponent1->maximum(), 3);
+    // The progress box is the export's: it does not cover the chooser, neither
+    // at once nor when its own delay (4 s) has passed.
+    QTest::qWait(4500);
+    EXPECT_FALSE(v.JvProgressComponent1->isVisible());
+    EXPECT_TRUE(v.isVisible());
 }
 
 TEST_F(VentanaExportacion, SinPrefijoSeOcultanLosConjuntosYElFichero)
@@ -265,6 +270,7 @@ TEST_F(VentanaExportacion, ElProgresoSeVeMientrasSeExportaYSeQuitaAlAcabar)
     EXPECT_EQ(valores.first(), 0);
     EXPECT_TRUE(valores.contains(2));
     EXPECT_EQ(v.JvProgressComponent1->value(), 3);
+    EXPECT_EQ(v.JvProgressComponent1->maximum(), 3);
     EXPECT_FALSE(v.JvProgressComponent1->isVisible());
 }
 
@@ -451,6 +457,69 @@ TEST_F(VentanaExportacion, ExportarConNombreUsaLasColumnasDadas)
 
     DialogService::instance().setScript({Answer::Cancel});
     EXPECT_FALSE(ventana_->Inicializar_Con_Nombre(&lista_.src));
+}
+
+// A query's long list: the chooser opens without reading it all; "Aceptar"
+// reads the rest under the progress box, counts it for the box and writes every row.
+class VentanaExportacionConsulta : public tarvo::test::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        DialogService::instance().setScript({});
+        DialogService::instance().clearRecord();
+    }
+    void TearDown() override
+    {
+        DialogService::instance().setScript({});
+        DatabaseTest::TearDown();
+    }
+};
+
+TEST_F(VentanaExportacionConsulta, AbrirNoLeeLaListaYAceptarLaExportaEntera)
+{
+    constexpr int kFilas = 2500;
+    fb::Transaction tr(&db());
+    db::Query q;
+    q.setDatabase(&db());
+    q.setTransaction(&tr);
+    q.sql().setText(QStringLiteral("SELECT FIRST %1 A.RDB$FIELD_NAME AS NOMBRE, B.RDB$FIELD_NAME AS OTRO "
+                                   "FROM RDB$FIELDS A CROSS JOIN RDB$FIELDS B")
+                        .arg(kFilas));
+    q.open();
+    db::DataSource src(&q);
+    QTemporaryDir salida;
+    {
+        TFormExportacionExcell v;
+        v.AbrirYEsperar = [](const QString &) {};
+        v.Inicializar(&src);
+        v.show();
+        QTest::qWait(50);
+        EXPECT_FALSE(q.allRowsFetched());
+        EXPECT_LT(q.fetchedCount(), kFilas);
+        EXPECT_FALSE(v.JvProgressComponent1->isVisible());
+        v.ButtonPasaraVisualizarTodas->click();
+        bool visible = true;
+        int pasos = 0;
+        q.afterScroll = [&](db::DataSet &) {
+            visible = visible && v.JvProgressComponent1->isVisible();
+            ++pasos;
+        };
+        const QString fichero = QDir(salida.path()).filePath("lista.xlsx");
+        DialogService::instance().setScript({ScriptedAnswer::typed(fichero), Answer::No});
+        v.btnAceptar->click();
+        q.afterScroll = nullptr;
+        ASSERT_TRUE(v.ExportacionCorrecta());
+        EXPECT_TRUE(q.allRowsFetched());
+        EXPECT_EQ(v.JvProgressComponent1->maximum(), kFilas);
+        EXPECT_GT(pasos, kFilas / 2);
+        EXPECT_TRUE(visible);
+        const xlsxtest::Libro x(fichero);
+        ASSERT_TRUE(x.valido());
+        EXPECT_EQ(x.filas(), kFilas + 1);
+    }
+    q.close();
+    tr.commit();
 }
 
 }  // namespace

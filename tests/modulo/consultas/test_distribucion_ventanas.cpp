@@ -399,9 +399,11 @@ TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige)
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Zona del Cliente")});
     EXPECT_EQ(valor(sqlZona).toInt(), otra);
     l().setFiltered(false);
-    for (l().first(); !l().eof(); l().next())
-        if (l().fieldByName("IDCLIENTE").asInteger() == cliente)
+    for (l().first(); !l().eof(); l().next()) {
+        if (l().fieldByName("IDCLIENTE").asInteger() == cliente) {
             EXPECT_EQ(l().fieldByName("CODIGOZONACLIENTE").asString(), codigo);
+        }
+    }
     l().setFiltered(true);
     // Emptied: no zone (NULL), not zone 0.
     ui::DialogService::instance().clearRecord();

@@ -1,12 +1,21 @@
 // The route-ordered distribution list on the demo company's shipping addresses:
-// positions that stay unique, the save in one transaction, re-read rows.
+// positions that stay unique, the save in one transaction, re-read rows; and
+// on many addresses, the renumbering, the move, the route change and the save
+// giving row for row what they gave when they searched the list for each row.
 #include "modulo/consultas/ListaRutaOrden.h"
 #include "modulo/datos/DemoContratos.h"
+#include "tests/modulo/consultas/direcciones_masa.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -117,9 +126,11 @@ TEST_F(ListaRutaOrdenTest, RenumerarSoloLasFilasDeLaRuta) {
     DistribucionIdRuta = 0;
     lista_->Contar();
     // The others kept their numbers.
-    for (l().first(); !l().eof(); l().next())
-        if (std::find(ids.begin(), ids.end(), idActual()) == ids.end())
+    for (l().first(); !l().eof(); l().next()) {
+        if (std::find(ids.begin(), ids.end(), idActual()) == ids.end()) {
             EXPECT_GT(l().fieldByName("ORDEN").asInteger(), 3);
+        }
+    }
 }
 
 TEST_F(ListaRutaOrdenTest, GuardarEnUnaTransaccionYConElFiltroComoEstaba) {
@@ -209,4 +220,245 @@ TEST_F(ListaRutaOrdenTest, AnadirSinRutaConservaLaDeCadaDireccion) {
     EXPECT_EQ(valor(QString("SELECT IDRUTA FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(a)).toInt(), 901);
     EXPECT_TRUE(valor(QString("SELECT IDRUTA FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(b)).isNull());
     EXPECT_EQ(valor(QString("SELECT IDFORMADISTRIBUCION FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(b)).toInt(), 901);
+}
+
+// ---------------------------------------------------------------- at scale
+
+namespace {
+
+// A row as the operations leave it: the address, its position, route and form.
+struct TFila {
+    int Id = 0;
+    QVariant Orden;
+    int Ruta = 0, Forma = 0;
+    bool operator==(const TFila &o) const {
+        return Id == o.Id && Orden.isNull() == o.Orden.isNull() && Orden.toInt() == o.Orden.toInt() && Ruta == o.Ruta &&
+               Forma == o.Forma;
+    }
+};
+void PrintTo(const TFila &f, std::ostream *os) {
+    *os << "{" << f.Id << ", " << (f.Orden.isNull() ? std::string("nulo") : std::to_string(f.Orden.toInt())) << ", ruta "
+        << f.Ruta << ", forma " << f.Forma << "}";
+}
+
+// The list's operations as they were written before they walked it once (a
+// search for each row, each change told to the grid): what they gave, the
+// faster ones must give.
+void RenumerarComoAntes(TqvRxMemoryData &l) {
+    l.sortOnFields(QStringLiteral("ORDEN"), true);
+    QList<int> ids;
+    for (l.first(); !l.eof(); l.next()) ids << l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
+    int n = 0;
+    for (int id : ids) {
+        if (!l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id)) continue;
+        l.edit();
+        l.fieldByName(QStringLiteral("ORDEN")).setValue(++n);
+        l.post();
+    }
+    l.sortOnFields(QStringLiteral("ORDEN"), true);
+    l.first();
+}
+
+void MoverComoAntes(TqvRxMemoryData &l, int Posicion) {
+    const int id = l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
+    l.sortOnFields(QStringLiteral("ORDEN"), true);
+    QHash<int, int> nuevo;
+    int ultimo = 0;
+    for (l.first(); !l.eof(); l.next()) {
+        const int orden = l.fieldByName(QStringLiteral("ORDEN")).asInteger();
+        nuevo.insert(l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger(), orden);
+        ultimo = std::max(ultimo, orden);
+    }
+    if (!nuevo.contains(id)) return;
+    Posicion = std::min(Posicion, std::max(ultimo, 1));
+    const int viejo = nuevo.value(id);
+    for (auto it = nuevo.begin(); it != nuevo.end(); ++it) {
+        if (it.key() == id) it.value() = Posicion;
+        else if (Posicion < viejo && it.value() >= Posicion && it.value() < viejo) ++it.value();
+        else if (Posicion > viejo && it.value() > viejo && it.value() <= Posicion) --it.value();
+    }
+    for (l.first(); !l.eof(); l.next()) {
+        const int n = nuevo.value(l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger());
+        if (l.fieldByName(QStringLiteral("ORDEN")).asInteger() == n && !l.fieldByName(QStringLiteral("ORDEN")).isNull())
+            continue;
+        l.edit();
+        l.fieldByName(QStringLiteral("ORDEN")).setValue(n);
+        l.post();
+    }
+    l.sortOnFields(QStringLiteral("ORDEN"), true);
+    l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id);
+}
+
+// The demo's current addresses copied sixty times, over two forms (and none)
+// and two routes (and none), with repeated and empty positions.
+class ListaRutaOrdenMasa : public DatosComunesPrueba {
+protected:
+    void SetUp() override {
+        DatosComunesPrueba::SetUp();
+        ASSERT_GT(CrearContratosDemo(*comunes_), 0);
+        DatosSesion->IBTransaccion.commitRetaining();
+        ejecutar("INSERT INTO RUTAS (IDRUTAS, CODIGO, NOMBRE) VALUES (901, 'RN', 'Ruta norte')");
+        ejecutar("INSERT INTO RUTAS (IDRUTAS, CODIGO, NOMBRE) VALUES (902, 'RS', 'Ruta sur')");
+        for (int f : {901, 902})
+            ejecutar(QString("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, "
+                             "EMPRESA) VALUES (%1, 'F%1', 'Forma %1', 1)").arg(f));
+        tarvo::test::CrearDireccionesEnMasa(db(), 60);
+        ejecutar("UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = DECODE(MOD(IDENVIOS, 5), 0, NULL, 1, 902, 901), "
+                 "IDRUTA = DECODE(MOD(IDENVIOS, 7), 0, NULL, 1, 902, 2, 902, 901), ENVIARSN = MOD(IDENVIOS, 2)");
+        dia_ = QDateTime(QDate::currentDate(), QTime(0, 0));
+        ReiniciarSeleccionDistribucion();
+        DistribucionClientesTodos = DistribucionZonasTodos = DistribucionTiposTodos = true;
+        DistribucionCodPostalesTodos = DistribucionProvinciasTodos = DistribucionZonasDirTodos = true;
+        DistribucionTiposDistribucionTodos = false;
+        DistribucionIdFormaDistribucion = 901;
+        DistribucionIdRuta = 0;
+        lista_ = std::make_unique<TListaRutaOrden>(*comunes_);
+        Recargar();
+        ASSERT_GT(Filas(true).size(), 600u);
+        ASSERT_GT(Filas().size(), 150u);
+    }
+    TqvRxMemoryData &l() { return comunes_->RxDireccionesRutaOrden; }
+    void Recargar() {
+        lista_->Cargar(dia_, dia_);
+        lista_->Contar();
+    }
+    TFila Actual() {
+        return {l().fieldByName("IDCONTRATOSENVIOS").asInteger(), l().fieldByName("ORDEN").value(),
+                l().fieldByName("IDRUTA").asInteger(), l().fieldByName("IDFORMADISTRIBUCION").asInteger()};
+    }
+    // The rows in the list's order: those shown, or every one (the filter off
+    // meanwhile); the list is left on its first row.
+    std::vector<TFila> Filas(bool Todas = false) {
+        const bool filtrada = l().filtered();
+        if (Todas) l().setFiltered(false);
+        std::vector<TFila> v;
+        for (l().first(); !l().eof(); l().next()) v.push_back(Actual());
+        if (Todas) l().setFiltered(filtrada);
+        l().first();
+        return v;
+    }
+    // What an operation leaves, done the old way and the new way on the same
+    // loaded list.
+    void Comparar(const char *Que, const std::function<void()> &Antes, const std::function<void()> &Ahora) {
+        SCOPED_TRACE(Que);
+        Recargar();
+        const std::vector<TFila> cargada = Filas(true);
+        Antes();
+        const std::vector<TFila> mostradas = Filas(), todas = Filas(true);
+        Recargar();
+        ASSERT_EQ(Filas(true), cargada);
+        Ahora();
+        EXPECT_EQ(Filas(), mostradas);
+        EXPECT_EQ(Filas(true), todas);
+        EXPECT_NE(todas, cargada);
+    }
+    // The row at a place among those shown (from 1).
+    void IrA(int Fila) {
+        l().first();
+        for (int i = 1; i < Fila; ++i) l().next();
+    }
+
+    QDateTime dia_;
+    std::unique_ptr<TListaRutaOrden> lista_;
+};
+
+}  // namespace
+
+TEST_F(ListaRutaOrdenMasa, RenumerarDaLoMismoQueAntes) {
+    Comparar("forma 901", [&] { RenumerarComoAntes(l()); }, [&] { lista_->Renumerar(); });
+    DistribucionIdRuta = 902;
+    Comparar("forma 901, ruta 902", [&] { RenumerarComoAntes(l()); }, [&] { lista_->Renumerar(); });
+    // The numbers are 1..n along the old order, hidden rows untouched.
+    Recargar();
+    const std::vector<TFila> antes = Filas(true);
+    lista_->Renumerar();
+    const std::vector<TFila> mostradas = Filas();
+    for (size_t i = 0; i < mostradas.size(); ++i) EXPECT_EQ(mostradas[i].Orden.toInt(), int(i) + 1);
+    for (const TFila &f : Filas(true)) {
+        if (f.Forma != 901 || f.Ruta != 902) {
+            EXPECT_TRUE(std::find(antes.begin(), antes.end(), f) != antes.end()) << f.Id;
+        }
+    }
+}
+
+TEST_F(ListaRutaOrdenMasa, MoverDaLoMismoQueAntes) {
+    struct Caso {
+        int Fila, Posicion;
+    };
+    for (const Caso c : {Caso{50, 3}, Caso{2, 120}, Caso{30, 5000}, Caso{7, 1}}) {
+        const std::string que = "fila " + std::to_string(c.Fila) + " a " + std::to_string(c.Posicion);
+        Comparar(que.c_str(), [&] {
+            IrA(c.Fila);
+            MoverComoAntes(l(), c.Posicion);
+        },
+                 [&] {
+                     IrA(c.Fila);
+                     lista_->MoverAPosicion(c.Posicion);
+                 });
+    }
+}
+
+TEST_F(ListaRutaOrdenMasa, CambiarDeRutaMuestraLasMismasFilas) {
+    for (int ruta : {901, 902, 0}) {
+        SCOPED_TRACE(ruta);
+        DistribucionIdRuta = ruta;
+        const int n = lista_->Contar();
+        EXPECT_EQ(n, DistribucionTotalDirecciones);
+        // As the old count walked them: each row of the list that the selection takes.
+        std::vector<TFila> esperadas;
+        for (const TFila &f : Filas(true))
+            if (f.Forma == 901 && (ruta == 0 || f.Ruta == ruta)) esperadas.push_back(f);
+        EXPECT_EQ(Filas(), esperadas);
+        EXPECT_EQ(n, int(esperadas.size()));
+        EXPECT_EQ(Actual(), esperadas.front());  // on the first row
+    }
+}
+
+TEST_F(ListaRutaOrdenMasa, GuardarEscribeCadaFilaComoLaLista) {
+    const int ajena = valor("SELECT COUNT(*) FROM CONTRATOSENVIOS").toInt() - int(Filas(true).size());
+    const QString sinTocar = "SELECT LIST(IDENVIOS || ':' || COALESCE(ORDEN, -1) || ':' || COALESCE(IDRUTA, 0), ',') "
+                             "FROM (SELECT IDENVIOS, ORDEN, IDRUTA FROM CONTRATOSENVIOS WHERE IDENVIOS NOT IN (%1) "
+                             "ORDER BY IDENVIOS)";
+    QStringList cargadas;
+    for (const TFila &f : Filas(true)) cargadas << QString::number(f.Id);
+    const QVariant otras = valor(sinTocar.arg(cargadas.join(',')));
+    // Every kind of change: numbers, a move, other routes and forms, shown rows and hidden ones.
+    lista_->Renumerar();
+    IrA(10);
+    lista_->MoverAPosicion(2);
+    QList<int> elegidas;
+    for (const TFila &f : Filas(true))
+        if (f.Id % 3 == 0) elegidas << f.Id;
+    EXPECT_EQ(lista_->AsignarFormaYRuta(elegidas, 902, 901), elegidas.size());
+    DistribucionIdRuta = 901;
+    lista_->Contar();
+    lista_->Renumerar();
+    EXPECT_GT(lista_->Guardar(), 100);
+    EXPECT_FALSE(lista_->Modificada());
+    // Row for row, what the list holds is what the database holds (an empty
+    // position is 0 once the row is written: the two are taken as one here).
+    const auto sinVacio = [](TFila f) {
+        f.Orden = f.Orden.toInt();
+        return f;
+    };
+    std::map<int, TFila> enBase;
+    {
+        fb::Transaction t(&db());
+        t.start();
+        fb::Statement s(&db(), &t);
+        s.prepare("SELECT IDENVIOS, ORDEN, IDRUTA, IDFORMADISTRIBUCION FROM CONTRATOSENVIOS");
+        s.open();
+        while (s.fetch()) {
+            const int id = s.value(0).toInt();
+            enBase[id] = {id, s.value(1), s.value(2).toInt(), s.value(3).toInt()};
+        }
+        s.close();
+        t.commit();
+    }
+    const std::vector<TFila> todas = Filas(true);
+    for (const TFila &f : todas) EXPECT_EQ(sinVacio(enBase.at(f.Id)), sinVacio(f));
+    EXPECT_EQ(int(enBase.size() - todas.size()), ajena);
+    EXPECT_EQ(valor(sinTocar.arg(cargadas.join(','))), otras);
+    // Saved: nothing left to write.
+    EXPECT_EQ(lista_->Guardar(), 0);
 }

@@ -2,6 +2,8 @@
 add_executable(test_renovacion_etiquetas
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_renovacion.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_etiquetas.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/test_etiquetas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../consultas/direcciones_masa.h
+  ${CMAKE_CURRENT_LIST_DIR}/../consultas/direcciones_masa.cpp)
 target_link_libraries(test_renovacion_etiquetas PRIVATE modulo_datos tarvo_fixture anfitrion GTest::gtest)
 tarvo_add_gtest(test_renovacion_etiquetas)

@@ -3,7 +3,11 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/stallmeter.h"
+#include "tests/modulo/consultas/direcciones_masa.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -359,6 +363,32 @@ TEST_F(EtiquetasRutaTest, RespetaElFiltroDeLaLista) {
     EXPECT_EQ(idsEtiquetas(), (std::vector<int>{1, 1, 3, 3}));
     comunes_->RxDireccionesRutaOrden.setFiltered(false);
     ReiniciarSeleccionDistribucion();
+}
+
+// Thousands of labels, from the address query and from the route list: the
+// window goes on repainting (and its busy bar moving) while they are built.
+TEST_F(EtiquetasRutaTest, MilesDeEtiquetasNoDetienenLaVentana) {
+    tarvo::test::CrearDireccionesEnMasa(db(), 900);
+    abrirDistribucion(hoy_);
+    const size_t direcciones = idsDistribucion().size();
+    ASSERT_GT(direcciones, 9000u);
+    std::vector<FilaRuta> ruta;
+    for (int i = 1; i <= 10000; ++i) ruta.push_back({i, 1, i % 7 == 0, -1, 1, 1, i % 14 == 0 ? "Playa, 1" : nullptr});
+    llenar(ruta);
+    ui::StallMeter medidor;
+    medidor.start();
+    QCoreApplication::processEvents();
+    medidor.takeLongest();
+    comunes_->GenerarEtiquetasDistribucion(1, hoy_, hoy_);
+    EXPECT_LE(medidor.takeLongest(), 250) << "consulta de direcciones";
+    EXPECT_EQ(idsEtiquetas().size(), direcciones);
+    comunes_->GenerarEtiquetasRutaOrden(1);
+    EXPECT_LE(medidor.takeLongest(), 250) << "lista por ruta";
+    EXPECT_EQ(idsEtiquetas().size(), ruta.size());
+    ASSERT_TRUE(irA(14));
+    EXPECT_EQ(etiqueta("DIRECCION"), "Playa, 1");
+    ASSERT_TRUE(irA(15));
+    EXPECT_EQ(etiqueta("DIRECCION"), "Calle Mayor, 15");
 }
 
 }  // namespace

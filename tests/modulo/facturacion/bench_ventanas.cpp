@@ -24,7 +24,7 @@
 //                                              cost per contract is "coste del IPC por contrato")
 //
 // A new action is one more row of Acciones(): its name, its steps and its
-// dialogs' answers.
+// dialogs' answers (%HOME% in an answer is the run's installation folder).
 #include "modulo/facturacion/IncrementoIPC.h"
 #include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
@@ -70,6 +70,31 @@ QStringList HastaPropuestaIPC() {
               "pulsa qvButtonModo1"});
 }
 
+// Configurar e Imprimir Distribución opened on today's addresses, its selection
+// (which opens by itself) on distribution form FURG.
+QStringList HastaDistribucionFurgoneta() {
+    return S({"lateral Distribución", "espera FormSeleccionDireccionRutaOrden 600",
+              "escribe qvDBEditLookupTipoDistribucion FURG", "pulsa btnRenovar"});
+}
+
+// Then route R01 chosen: the list of one route (some 2,000 rows).
+QStringList HastaRutaR01() { return HastaDistribucionFurgoneta() + S({"escribe qvDBEditLookupRuta R01"}); }
+
+// Vencimientos General after its "Selección": every due date of the company.
+QStringList HastaVencimientosGeneral() {
+    return S({"menu Consultas/Vencimientos/Vencimientos General", "espera FormConsultasVencimientosClientes 60",
+              "pulsa FormConsultasVencimientosClientes/SpeedButtonSeleccionConsulta"});
+}
+
+// The print dialog of a window's listing, on screen.
+QStringList ListadoEnPantalla(const char *Boton) {
+    return QStringList{QStringLiteral("pulsa ") + QString::fromUtf8(Boton)} +
+           S({"espera FormImprimirListado 600", "marca RadioPantalla 1"});
+}
+
+// From that dialog to the preview shown.
+QStringList APantalla() { return S({"pulsa BitBtnAceptar", "espera QRStandardPreview 600"}); }
+
 std::vector<TAccion> Acciones() {
     const QStringList facturacion = S({"lateral Facturar", "espera FormMantenimientoGenerarAlbaranes"});
     const QStringList propuesta =
@@ -77,6 +102,15 @@ std::vector<TAccion> Acciones() {
     const QStringList listaAFacturar =
         S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta",
            "pulsa FormMantenimientoGenerarAlbaranes/BotonExportar", "espera FormListaFacturarVencimientos 600"});
+    const QStringList distribucion = HastaDistribucionFurgoneta();
+    const QStringList ruta = HastaRutaR01();
+    const QStringList vencimientos = HastaVencimientosGeneral();
+    const QStringList listado =
+        ListadoEnPantalla("FormConsultasVencimientosClientes/SpeedButtonListadoConsulta") + APantalla();
+    const QStringList direcciones = S({"menu Consultas/Direcciones Envio", "espera FormConsultasDistribucion 60",
+                                       "pulsa FormConsultasDistribucion/SpeedButtonSeleccionConsulta"});
+    const QStringList etiquetas =
+        ListadoEnPantalla("FormConsultasDistribucion/SpeedButtonListadoConsulta") + APantalla();
     return {
         {QStringLiteral("Aplicar Selección (facturación)"), facturacion,
          S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}), {}, {}},
@@ -104,6 +138,51 @@ std::vector<TAccion> Acciones() {
         {QStringLiteral("Generar albaranes IPC pendiente"),
          S({"menu Facturación/Generar Albaranes Pte. IPC", "espera FormConsultasGeneracionAlbaranesIPC 600"}),
          S({"pulsa FormConsultasGeneracionAlbaranesIPC/SpeedButtonRenovar"}), {}, S({"OK", "OK"})},
+        {QStringLiteral("Abrir Configurar e Imprimir Distribución"), {},
+         S({"lateral Distribución", "espera FormSeleccionDireccionRutaOrden 600"}),
+         S({"escribe qvDBEditLookupTipoDistribucion FURG", "pulsa btnRenovar"}), {}},
+        {QStringLiteral("Selección FURG (distribución)"),
+         S({"lateral Distribución", "espera FormSeleccionDireccionRutaOrden 600",
+            "escribe qvDBEditLookupTipoDistribucion FURG"}),
+         S({"pulsa btnRenovar"}), {}, {}},
+        {QStringLiteral("Renumerar Toda la Lista (distribución)"), ruta, S({"pulsa Button4"}), {}, {}},
+        {QStringLiteral("Mover a Posición (distribución)"),
+         ruta + S({"fila qvDBGridConsulta 4", "pulsa Button3", "espera FormVentanaMoverLineaaPosicion",
+                   "escribe EditNumeroLinea 1"}),
+         S({"pulsa BitBtnAceptar"}), {}, S({"OK"})},
+        {QStringLiteral("GUARDAR CONFIGURACIÓN (distribución)"), ruta + S({"pulsa Button4"}),
+         S({"pulsa Button5"}), {}, S({"OK", "OK"})},
+        {QStringLiteral("Ruta R01 (distribución)"), distribucion, S({"escribe qvDBEditLookupRuta R01"}), {}, {}},
+        {QStringLiteral("IMPRIMIR ETIQUETAS en pantalla (distribución)"), ruta,
+         ListadoEnPantalla("SpeedButton7") + APantalla(), S({"pulsa QRStandardPreview/BotonCerrar"}), {}},
+        {QStringLiteral("Lista de contratos (contratos)"),
+         S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"}), S({"pulsa TabSheetLista"}), {}, {}},
+        {QStringLiteral("Todos los Años (contratos)"),
+         S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60", "pulsa TabSheetLista"}),
+         S({"marca RadioTodosLosAnios 1"}), {}, {}},
+        {QStringLiteral("Selección (Vencimientos General)"),
+         S({"menu Consultas/Vencimientos/Vencimientos General", "espera FormConsultasVencimientosClientes 60"}),
+         S({"pulsa FormConsultasVencimientosClientes/SpeedButtonSeleccionConsulta"}), {}, {}},
+        {QStringLiteral("Abrir el selector de Excel (Vencimientos General)"), vencimientos,
+         S({"pulsa FormConsultasVencimientosClientes/SpeedButton1", "espera FormExportacionExcell 600"}),
+         S({"pulsa btnCancelar"}), {}},
+        {QStringLiteral("Exportar a Excel (Vencimientos General)"),
+         vencimientos + S({"pulsa FormConsultasVencimientosClientes/SpeedButton1", "espera FormExportacionExcell 600",
+                           "pulsa ButtonPasaraVisualizarTodas"}),
+         S({"pulsa btnAceptar"}), {}, S({"text:%HOME%/vencimientos.xlsx", "No"})},
+        {QStringLiteral("Listado en pantalla (Vencimientos General)"), vencimientos, listado,
+         S({"pulsa QRStandardPreview/BotonCerrar"}), {}},
+        {QStringLiteral("Guardar en PDF el listado (Vencimientos General)"), vencimientos + listado,
+         S({"pulsa QRStandardPreview/BotonGuardar"}), S({"pulsa QRStandardPreview/BotonCerrar"}),
+         S({"text:%HOME%/vencimientos.pdf"})},
+        {QStringLiteral("Selección (Direcciones Envio)"),
+         S({"menu Consultas/Direcciones Envio", "espera FormConsultasDistribucion 60"}),
+         S({"pulsa FormConsultasDistribucion/SpeedButtonSeleccionConsulta"}), {}, {}},
+        {QStringLiteral("Etiquetas en pantalla (Direcciones Envio)"), direcciones, etiquetas,
+         S({"pulsa QRStandardPreview/BotonCerrar"}), {}},
+        {QStringLiteral("Guardar en PDF las etiquetas (Direcciones Envio)"), direcciones + etiquetas,
+         S({"pulsa QRStandardPreview/BotonGuardar"}), S({"pulsa QRStandardPreview/BotonCerrar"}),
+         S({"text:%HOME%/etiquetas.pdf"})},
     };
 }
 
@@ -132,11 +211,14 @@ int Medir(const TAccion &a, const QString &Base, const QString &Trabajo) {
     const QString carpeta = Trabajo + QStringLiteral("/accion");
     CopiarBase(Base, carpeta);
     const QString ruta = carpeta + QLatin1Char('/') + QFileInfo(Base).fileName();
-    QDir().mkpath(Trabajo + QStringLiteral("/casa"));
+    const QString casa = Trabajo + QStringLiteral("/casa");
+    QDir().mkpath(casa);
+    QStringList respuestas = a.Respuestas;
+    respuestas.replaceInStrings(QStringLiteral("%HOME%"), casa);
     const QStringList guion = a.Preparar + QStringList{QStringLiteral("bloqueo")} + a.Medir +
                               QStringList{QStringLiteral("bloqueo")} + a.Despues + QStringList{QStringLiteral("salir")};
     const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
-        Kelvo(), {QStringLiteral("lanzar"), ruta}, Trabajo + QStringLiteral("/casa"), guion, a.Respuestas, {},
+        Kelvo(), {QStringLiteral("lanzar"), ruta}, casa, guion, respuestas, {},
         3 * 3600 * 1000);
     QList<int> bloqueos;
     for (const QString &l : r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts))

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <exception>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 using namespace db;
 
@@ -86,6 +89,63 @@ TEST_F(DatosSql, QueryFetchesOnDemandAndWalksBothWays)
     EXPECT_TRUE(q.locate("NOMBRE", "Fila 350"));
     EXPECT_EQ(q.fetchedCount(), 400);
     EXPECT_EQ(q.recordCount(), 10000);
+}
+
+// With a runner, the open and the first rows it reads are one long call made
+// on another thread; the rows join the cache afterwards, and the walk sees
+// every row once, in order, whatever the size of the result against a chunk.
+TEST_F(DatosSql, TheFirstRowsComeWithTheOpenInTheLongCall)
+{
+    makeRows(250);
+    int llamadas = 0;
+    const LongCallRunner antes = setLongCallRunner([&](const std::function<void()> &call) {
+        ++llamadas;
+        std::exception_ptr error;
+        std::thread hilo([&] {
+            try {
+                call();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        hilo.join();
+        if (error) std::rethrow_exception(error);
+    });
+    struct Caso {
+        int filas;
+        bool unidireccional;
+    };
+    for (const Caso c : {Caso{0, false}, Caso{1, false}, Caso{99, false}, Caso{100, false}, Caso{101, false},
+                         Caso{250, false}, Caso{250, true}, Caso{100, true}}) {
+        SCOPED_TRACE(testing::Message() << c.filas << (c.unidireccional ? " unidireccional" : ""));
+        llamadas = 0;
+        Query q;
+        setUp(q);
+        q.setUnidirectional(c.unidireccional);
+        q.sql().setText(QString("SELECT ID, NOMBRE FROM FILAS WHERE ID <= %1 ORDER BY NOMBRE DESC").arg(c.filas));
+        q.open();
+        EXPECT_EQ(llamadas, 1);
+        EXPECT_EQ(q.fetchedCount(), std::min(c.filas, 100));
+        EXPECT_EQ(q.allRowsFetched(), c.filas < 100);
+        EXPECT_EQ(q.isEmpty(), c.filas == 0);
+        QStringList vistos;
+        for (; !q.eof(); q.next()) vistos << q.fieldByName("NOMBRE").asString();
+        QStringList esperados;
+        for (int i = 1; i <= c.filas; ++i) esperados << QString("Fila %1").arg(i);
+        std::sort(esperados.begin(), esperados.end(), std::greater<QString>());
+        EXPECT_EQ(vistos, esperados);
+        EXPECT_TRUE(q.allRowsFetched());
+        EXPECT_EQ(q.fetchedCount(), c.filas);
+        // Reopened: the same again, one more call.
+        q.close();
+        q.open();
+        EXPECT_EQ(llamadas, 2);
+        if (!c.unidireccional) {
+            EXPECT_EQ(q.recordCount(), c.filas);
+        }
+        EXPECT_EQ(q.fieldByName("NOMBRE").asString(), esperados.value(0));
+    }
+    setLongCallRunner(antes);
 }
 
 TEST_F(DatosSql, ChangingTheTextClosesAndKeepsParameterValues)
