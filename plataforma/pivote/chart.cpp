@@ -35,6 +35,12 @@ namespace {
 constexpr int kPieMinimo = 220;
 }  // namespace
 
+QColor ColorSobre(const QColor &fondo) {
+    // Perceived lightness (ITU-R BT.601 weights): below the middle, white reads better.
+    const double luz = 0.299 * fondo.redF() + 0.587 * fondo.greenF() + 0.114 * fondo.blueF();
+    return luz < 0.55 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
 PivotChart::PivotChart(QWidget *parent) : QWidget(parent) {
     auto *capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
@@ -182,6 +188,9 @@ void PivotChart::rebuild() {
             s->setLabelVisible(etiquetas_ && pct >= 4);
         }
         grafico->addSeries(tarta);
+        // The chart's theme gives each slice its colour as it takes the series: the
+        // share written on a slice is light on a dark slice and dark on a light one.
+        for (QPieSlice *s : tarta->slices()) s->setLabelColor(ColorSobre(s->brush().color()));
         const QList<QLegendMarker *> marcas = grafico->legend()->markers(tarta);
         for (int i = 0; i < marcas.size() && i < leyenda.size(); ++i) marcas[i]->setLabel(leyenda[i]);
         grafico->legend()->setVisible(true);

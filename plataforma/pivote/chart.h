@@ -7,6 +7,7 @@
 
 #include "plataforma/datos/dataset.h"
 
+#include <QColor>
 #include <QStringList>
 #include <QWidget>
 
@@ -16,6 +17,9 @@ class QToolButton;
 class QChart;
 
 namespace pivot {
+
+// The colour a text written on that background reads best in: white or black.
+QColor ColorSobre(const QColor &fondo);
 
 class PivotChart : public QWidget {
     Q_OBJECT

@@ -126,6 +126,12 @@ public:
     int columnPixels(int i) const;
     // Reads the widths the user gave the columns back into the column list.
     void takeWidths();
+    // The column of that field takes the room the others leave, never narrower
+    // than minChars nor wider than its design: the columns after it up to
+    // shownThrough (or up to the last number) stay in sight when they fit, and a
+    // number is never cut by the grid's right edge (it starts at the edge
+    // instead). Without a field, every column keeps its own width.
+    void setFillColumn(const QString &fieldName, int minChars, const QString &shownThrough = {});
 
     // ---- look
     void setTitleLines(int n);
@@ -224,6 +230,7 @@ private:
     void syncCurrent();
     void dataSetChanged();
     void applyWidths();
+    void fitFillColumn();
     bool beginEdit();
     void toggleCheck(int row, int column);
     int visibleRows() const;
@@ -235,6 +242,12 @@ private:
     QToolButton *corner_ = nullptr;
     QList<GridColumn> columns_;
     QHash<QString, QString> footers_;
+    // The fields ControlType names as check boxes, with their checked and unchecked values.
+    QHash<QString, QPair<QString, QString>> checkFields_;
+    QString fillField_;
+    int fillMinChars_ = 0;
+    QString fillShownThrough_;
+    bool fitting_ = false;
     int titleLines_ = 1;
     QColor titleColor_;
     QFont titleFont_;
