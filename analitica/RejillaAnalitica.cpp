@@ -87,6 +87,8 @@ TVistasAnalitica::TVistasAnalitica(TDBPivotGrid *Rejilla, const QString &TituloD
     : QTabWidget(parent), PivotGridSummaryDataSet(Rejilla), PivotGridDrillDownDataSet(Rejilla), rejilla_(Rejilla) {
     setObjectName(QStringLiteral("Grid"));
     setTabPosition(QTabWidget::North);
+    // Room for a pie that reads, its legend beside it, whatever the splitter gives the grid above.
+    setMinimumHeight(300);
     QFont letra(QStringLiteral("Verdana"), 8);
     PivotGridSummaryDataSet.setName(QStringLiteral("PivotGridSummaryDataSet"));
     PivotGridDrillDownDataSet.setName(QStringLiteral("PivotGridDrillDownDataSet"));

@@ -32,7 +32,9 @@ namespace pivot {
 
 namespace {
 // The smallest side of a pie drawn with its legend beside it.
-constexpr int kPieMinimo = 220;
+constexpr int kPieMinimo = 160;
+// The chart's title and margins above and below the pie.
+constexpr int kMargenTarta = 70;
 }  // namespace
 
 QColor ColorSobre(const QColor &fondo) {
@@ -79,6 +81,18 @@ PivotChart::PivotChart(QWidget *parent) : QWidget(parent) {
     });
     connect(personalizar_, &QToolButton::clicked, this, &PivotChart::customize);
     rebuild();
+}
+
+int PivotChart::legendLines() const {
+    const QFontMetrics fm(vista_->chart() ? vista_->chart()->legend()->font() : font());
+    auto *desplazable = findChild<QScrollArea *>(QStringLiteral("DesplazableGrafico"));
+    const int alto = desplazable ? desplazable->viewport()->height() : height();
+    return std::max(4, (std::max(alto, kPieMinimo + kMargenTarta) - kMargenTarta) / (fm.height() + 8));
+}
+
+void PivotChart::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    if (diagrama_ == Diagram::Pie && lineas_ != 0 && legendLines() != lineas_) rebuild();
 }
 
 void PivotChart::clear() {
@@ -165,10 +179,15 @@ void PivotChart::rebuild() {
         std::stable_sort(orden.begin(), orden.end(), [&v](int a, int b) { return std::fabs(v[size_t(a)]) > std::fabs(v[size_t(b)]); });
         double total = 0, resto = 0;
         for (double x : v) total += std::fabs(x);
+        // As many slices as the legend has lines for at this height, one of them "Resto".
+        lineas_ = legendLines();
+        int caben = 0;
+        for (double x : v) caben += x != 0;
+        const int porciones = caben > lineas_ ? std::min(maxSlices, lineas_ - 1) : maxSlices;
         for (size_t i = 0; i < orden.size(); ++i) {
             const double x = std::fabs(v[size_t(orden[i])]);
             if (x == 0) continue;
-            if (int(i) >= maxSlices) {
+            if (int(i) >= porciones) {
                 resto += x;
                 continue;
             }
@@ -198,7 +217,7 @@ void PivotChart::rebuild() {
         const QFontMetrics fm(grafico->legend()->font());
         int ancho = 0;
         for (const QString &t : leyenda) ancho = std::max(ancho, fm.horizontalAdvance(t));
-        vista_->setMinimumSize(ancho + 60 + kPieMinimo, std::max(int(leyenda.size()) * (fm.height() + 8) + 90, kPieMinimo + 90));
+        vista_->setMinimumSize(ancho + 60 + kPieMinimo, std::max(int(leyenda.size()) * (fm.height() + 8), kPieMinimo) + kMargenTarta);
     } else {
         auto *eje = new QBarCategoryAxis;
         eje->append(categorias_);

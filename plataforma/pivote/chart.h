@@ -56,7 +56,12 @@ public:
     int drawnSeries() const;
     void customize();
 
+protected:
+    // A pie shows as many slices as its legend has lines for at the chart's height.
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
+    int legendLines() const;
     QChartView *vista_;
     QComboBox *selector_;
     QComboBox *selectorSerie_;
@@ -68,6 +73,7 @@ private:
     Diagram diagrama_ = Diagram::Pie;
     int serieTarta_ = 0;
     bool etiquetas_ = true;
+    int lineas_ = 0;  // legend lines the last pie was drawn for
 };
 
 }  // namespace pivot

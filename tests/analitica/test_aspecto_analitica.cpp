@@ -62,7 +62,6 @@ protected:
         ASSERT_TRUE(principal_->FormCreate({QStringLiteral("1"), QStringLiteral("1"), fresh().path(), QStringLiteral("1"),
                                             QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword),
                                             QString::number(Codigo)}));
-        principal_->resize(GetParam());
     }
 
     // While mientras runs, the modal window that shows is checked as a window of
@@ -150,7 +149,7 @@ TEST_P(AspectoAnaliticaTest, LaAnaliticaDeClientesMuestraEnteroLoQueTiene) {
     auto *w = analitica::FormAnaliticaContratosMtoClientes;
     ASSERT_NE(w, nullptr);
     EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratosMtoClientes"), ConfirmarSeleccion, [&] {
-        principal_->show();
+        principal_->showMaximized();
         EXPECT_TRUE(Esperar([&] { return w->DBPivotGrid->factCount() > 0 && !QApplication::activeModalWidget(); }));
     });
     ASSERT_GT(w->DBPivotGrid->factCount(), 0);
@@ -174,7 +173,7 @@ TEST_P(AspectoAnaliticaTest, LaAnaliticaDeConceptosMuestraEnteroLoQueTiene) {
     auto *w = analitica::FormAnaliticaContratos_Conceptos;
     ASSERT_NE(w, nullptr);
     EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratos_Conceptos"), ConfirmarSeleccion, [&] {
-        principal_->show();
+        principal_->showMaximized();
         EXPECT_TRUE(Esperar([&] { return w->DBPivotGrid->factCount() > 0 && !QApplication::activeModalWidget(); }));
     });
     ASSERT_GT(w->DBPivotGrid->factCount(), 0);
