@@ -200,7 +200,7 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
         connect(a, &QAction::triggered, this, [this, tag] { ui::guard([&] { ExportarClick(tag); }); });
     };
     entradaExportar(QStringLiteral("Excel"), 5);
-    entradaExportar(QStringLiteral("Excel 97-2003"), 1);
+    entradaExportar(kExcelAntiguo, 1);
     entradaExportar(QStringLiteral("HTML"), 3);
     entradaExportar(QStringLiteral("Text"), 2);
     entradaExportar(QStringLiteral("XML"), 4);

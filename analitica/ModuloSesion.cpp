@@ -512,6 +512,8 @@ TDatosSesion::~TDatosSesion() {
     try {
         if (IBTransaction.isActive() && BaseDeDatos.isConnected()) IBTransaction.commit();
     } catch (...) {
+        // Every save of this program (its saved views) is committed when it is made:
+        // what ends here is reading, and its commit failing loses nothing.
     }
     try {
         if (BaseDeDatos.isConnected()) BaseDeDatos.detach();

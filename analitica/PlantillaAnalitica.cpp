@@ -249,9 +249,9 @@ TFormPlantillaAnalitica::TFormPlantillaAnalitica(int TipoListado, QWidget *paren
     };
     entrada(QStringLiteral("Excel"), 5);
     PopupMenuExportar->addSeparator();
-    entrada(QStringLiteral("Excel 97-2003"), 1);
+    entrada(kExcelAntiguo, 1);
     PopupMenuExportar->addSeparator();
-    connect(PopupMenuExportar->addAction(QStringLiteral("Excel 97-2003 Resumen Datos")), &QAction::triggered, this,
+    connect(PopupMenuExportar->addAction(kExcelAntiguoResumen), &QAction::triggered, this,
             [this] { ui::guard([&] { ExportarResumenDatos(); }); });
     PopupMenuExportar->addSeparator();
     entrada(QStringLiteral("HTML"), 3);

@@ -10,6 +10,7 @@
 #include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/modal.h"
 #include "qvlib/qvBoton.h"
+#include "qvlib/qvExportadorExcel.h"
 #include "qvlib/qvIBQuery.h"
 
 #include <QApplication>
@@ -328,10 +329,17 @@ void ExportarRejilla(TDBPivotGrid &Rejilla, int Tag, int AreasVisibles, QWidget 
     }
     const rpt::FileChoice eleccion = rpt::askFile(Padre, QStringLiteral("Guardar como"), {filtro}, 0, {}, true);
     if (eleccion.path.isEmpty()) return;
+    // The file is named by what it holds: an Excel workbook of today is ".xlsx"
+    // (a name typed as ".xls" becomes ".xlsx", not ".xls.xlsx"), a page ".html"
+    // or ".htm".
     QString ruta = eleccion.path;
-    // The file is named by what it holds: an Excel workbook of today is ".xlsx".
-    const QString extension = pivot::exportExtension(formato);
-    if (QFileInfo(ruta).suffix().compare(extension, Qt::CaseInsensitive) != 0) ruta += QLatin1Char('.') + extension;
+    const QString sufijo = QFileInfo(ruta).suffix();
+    if (formato == pivot::ExportFormat::Xlsx) {
+        ruta = NombreFicheroExcel(ruta);
+    } else if (!(formato == pivot::ExportFormat::Html && sufijo.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0)) {
+        const QString extension = pivot::exportExtension(formato);
+        if (sufijo.compare(extension, Qt::CaseInsensitive) != 0) ruta += QLatin1Char('.') + extension;
+    }
     try {
         pivot::HeaderAreasGuard areas(Rejilla, AreasVisibles);
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -2,6 +2,8 @@
 
 #include "qvlib/DistBar.h"
 
+#include "plataforma/sistema/format.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -15,6 +17,14 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+
+namespace {
+
+// The panel's height, and what the count adds under the bar.
+constexpr int kAlto = 84;
+constexpr int kAltoCuenta = 20;
+
+}  // namespace
 
 TqvPanelEspera::TqvPanelEspera(QWidget *Ventana, const QString &Texto) : QFrame(Ventana)
 {
@@ -43,7 +53,13 @@ TqvPanelEspera::TqvPanelEspera(QWidget *Ventana, const QString &Texto) : QFrame(
     BarraDeProgreso->SetBackGroundColor(Qt::white);
     BarraDeProgreso->setMinimumHeight(18);
     capa->addWidget(BarraDeProgreso);
-    resize(320, 84);
+    LabelContador = new QLabel(this);
+    LabelContador->setObjectName(QStringLiteral("LabelContador"));
+    LabelContador->setAlignment(Qt::AlignCenter);
+    LabelContador->hide();
+    capa->addWidget(LabelContador);
+    textoInicial_ = Texto;
+    resize(320, kAlto);
     hide();
     if (Ventana) Ventana->installEventFilter(this);
 }
@@ -68,6 +84,19 @@ void TqvPanelEspera::Ocultar()
 {
     hide();
     BarraDeProgreso->SetAnimated(false);
+    LabelContador->hide();
+    resize(width(), kAlto);
+}
+
+void TqvPanelEspera::PonerCuenta(int Hechos, int Total)
+{
+    const QString mascara = QStringLiteral("#,##0");
+    LabelContador->setText(sys::formatFloat(mascara, Hechos) + QStringLiteral(" de ") + sys::formatFloat(mascara, Total));
+    if (LabelContador->isHidden()) {
+        LabelContador->show();
+        resize(width(), kAlto + kAltoCuenta);
+        Centrar();
+    }
 }
 
 void TqvPanelEspera::Bombear() { TDistractBar::BombearEventos(); }
@@ -114,14 +143,20 @@ void TqvPanelEspera::EnSegundoPlano(const std::function<void()> &Llamada)
     if (error) std::rethrow_exception(error);
 }
 
-TqvEsperando::TqvEsperando(TqvPanelEspera &Panel)
+TqvEsperando::TqvEsperando(TqvPanelEspera &Panel, const QString &Texto)
     : panel_(Panel), anterior_(db::setLongCallRunner(&TqvPanelEspera::EnSegundoPlano))
 {
+    if (panel_.anidados_++ > 0)
+        return;
+    panel_.LabelEspera->setText(Texto.isEmpty() ? panel_.textoInicial_ : Texto);
     panel_.Mostrar();
 }
 
 TqvEsperando::~TqvEsperando()
 {
-    panel_.Ocultar();
+    if (--panel_.anidados_ == 0) {
+        panel_.Ocultar();
+        panel_.LabelEspera->setText(panel_.textoInicial_);
+    }
     db::setLongCallRunner(std::move(anterior_));
 }

@@ -5,6 +5,9 @@
 //
 //     TqvEsperando espera(*PanelEspera);   // shown until the end of the scope
 //     for (...) { ...; TqvPanelEspera::Bombear(); }
+//
+// A run that knows how far it is also shows its count under the bar, as the
+// billing run does ("12 de 2.505"): PonerCuenta after each unit.
 #pragma once
 
 #include "plataforma/datos/query.h"
@@ -22,6 +25,9 @@ public:
 
     void Mostrar();
     void Ocultar();
+    // "Hechos de Total" under the bar, until the panel is hidden (given before
+    // the panel shows, it shows with it).
+    void PonerCuenta(int Hechos, int Total);
     // Lets repaints and timers through, at most every few ms (TDistractBar::BombearEventos).
     static void Bombear();
     // Makes a long database call (db::runLongCall) on a worker thread while the
@@ -31,19 +37,25 @@ public:
 
     QLabel *LabelEspera = nullptr;
     TDistractBar *BarraDeProgreso = nullptr;
+    QLabel *LabelContador = nullptr;  // the count, hidden until a run gives one
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;  // stays centred when its window changes size
 
 private:
+    friend class TqvEsperando;
     void Centrar();
+    QString textoInicial_;
+    int anidados_ = 0;  // TqvEsperando alive on this panel
 };
 
 // The panel shown for the life of the object, hidden however the scope ends;
 // meanwhile the long database calls run in the background (EnSegundoPlano).
+// Texto, when given, is shown instead of the panel's own for that time. Nested
+// on one panel (a load inside a run), only the outermost shows and hides it.
 class TqvEsperando {
 public:
-    explicit TqvEsperando(TqvPanelEspera &Panel);
+    explicit TqvEsperando(TqvPanelEspera &Panel, const QString &Texto = {});
     ~TqvEsperando();
     TqvEsperando(const TqvEsperando &) = delete;
     TqvEsperando &operator=(const TqvEsperando &) = delete;

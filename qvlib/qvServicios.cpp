@@ -1,6 +1,7 @@
 #include "qvlib/qvServicios.h"
 
 #include "plataforma/datos/dataset.h"
+#include "plataforma/datos/refusals.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/dialogservice.h"
 
@@ -106,7 +107,9 @@ QString TextoError(std::exception_ptr error)
     try {
         if (error) std::rethrow_exception(error);
     } catch (const fb::Error &e) {
-        return e.message();
+        // A refusal of the engine in Spanish; a dataset's write already says it with its captions.
+        const QString rechazo = db::refusalText(e);
+        return rechazo.isEmpty() ? e.message() : rechazo;
     } catch (const db::Error &e) {
         return e.message();
     } catch (const std::exception &e) {

@@ -6,6 +6,8 @@
 #include "modulo/conexion/DialogoPeticionDatos.h"
 #include "modulo/conexion/EntradaDatos.h"
 #include "modulo/conexion/VariosRutinas.h"
+#include "plataforma/datos/dataset.h"
+#include "plataforma/datos/refusals.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/programlog.h"
 #include "plataforma/ui/dialogservice.h"
@@ -157,8 +159,11 @@ void pitar()
 
 QString textoExcepcion(const std::exception &E)
 {
-    if (const auto *db = dynamic_cast<const fb::Error *>(&E))
-        return db->message();
+    if (const auto *db = dynamic_cast<const fb::Error *>(&E)) {
+        // The engine's refusals in Spanish; the engine's own words are in the log.
+        const QString rechazo = db::refusalText(*db);
+        return rechazo.isEmpty() ? db->message() : rechazo;
+    }
     return QString::fromUtf8(E.what());
 }
 
@@ -227,6 +232,20 @@ bool esAbortoSilencioso(std::exception_ptr E)
         if (E)
             std::rethrow_exception(E);
     } catch (const ui::SilentAbort &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+bool esErrorBaseDatos(std::exception_ptr E)
+{
+    try {
+        if (E)
+            std::rethrow_exception(E);
+    } catch (const fb::Error &) {
+        return true;
+    } catch (const db::Error &) {
         return true;
     } catch (...) {
     }
@@ -377,6 +396,24 @@ bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, cons
     return ConfirmarProcesoBotones(Titulo, Mensaje, TextoAceptar, TextoCancelar, Icono);
 }
 
+Answer PreguntarSiNoCancelar(const QString &Titulo, const QString &Texto, const QStringList &Textos)
+{
+    DialogRequest r;
+    r.kind = DialogKind::Confirmation;
+    r.title = Titulo;
+    r.text = Texto;
+    r.buttons = {Answer::Yes, Answer::No, Answer::Cancel};
+    r.buttonTexts = Textos.isEmpty() ? QStringList{QStringLiteral("&Sí"), QStringLiteral("&No"), kCancelar} : Textos;
+    r.defaultButton = Answer::Cancel;
+    r.icon = ui::DialogIcon::Question;
+    try {
+        const Answer a = ui::DialogService::instance().show(r).answer;
+        return a == Answer::Yes || a == Answer::No ? a : Answer::Cancel;
+    } catch (const ui::DialogFailure &) {
+        return Answer::Cancel;  // no answer is no consent to lose an edit
+    }
+}
+
 bool PedirTexto(const QString &Titulo, const QString &Mensaje, QString &Texto)
 {
     Texto.clear();
@@ -440,7 +477,12 @@ void InstalarDialogos()
                 break;  // the password dialog is shown by its own routine
             return presentarPeticion(r);
         case DialogKind::Confirmation:
-            return presentarConfirmacion(r);
+            // The confirmation dialog of the processes has OK and Cancel; other answers
+            // ("Sí", "No", "Cancelar") go to the standard box, which offers them all.
+            if (std::all_of(r.buttons.begin(), r.buttons.end(),
+                            [](Answer a) { return a == Answer::OK || a == Answer::Cancel; }))
+                return presentarConfirmacion(r);
+            break;
         case DialogKind::Message:
         case DialogKind::Notice:
         case DialogKind::Custom:
@@ -466,6 +508,14 @@ void InstalarDialogos()
         };
     }
     qv::InstalarServicios(std::move(servicios));
+    // A database error that reaches a handler's last net is told as the windows tell
+    // theirs ("Aviso", the refusal in Spanish), not as an unknown failure.
+    ui::setExceptionReporter([](std::exception_ptr e) {
+        if (!esErrorBaseDatos(e))
+            return false;
+        qv::InformarErrorBaseDatos(e);
+        return true;
+    });
     // The fields of the qv datasets show the text their display records ask for.
     qv::InstalarTextoCampo([](db::Field &f, QString &t, bool d) { TextoCampo(f, t, d); });
     InstalarRegistroErrores();

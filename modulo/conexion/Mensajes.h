@@ -9,7 +9,10 @@
 // with their bare message instead of being decoded by TratarExcepcion.
 #pragma once
 
+#include "plataforma/ui/dialogservice.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -54,6 +57,10 @@ bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, cons
 // The same with the icon between the two captions, as some callers write it.
 bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, const QString &TextoAceptar,
                              int Icono, const QString &TextoCancelar);
+
+// A question answered with "Sí", "No" or "Cancelar" (Textos replaces those
+// captions, in that order); Cancel when it is closed or cannot be shown.
+ui::Answer PreguntarSiNoCancelar(const QString &Titulo, const QString &Texto, const QStringList &Textos = {});
 
 // Asks for one line of text; Texto is what was typed when it ends with OK and
 // empty otherwise. Returns true on OK.

@@ -17,6 +17,7 @@
 #include "qvlib/qvRxMemoryData.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -379,6 +380,8 @@ void MostrarAyuda(const QString &Pagina)
         const QString programa = esEntero && navegador.toInt() == 1 ? QStringLiteral("NetScape")
                                                                      : QStringLiteral("IExplore");
         const QString pagina = sys::installFile(QStringLiteral("Ayuda\\Ayuda Tarvo\\") + Pagina);
+        if (!ExisteFicheroAyuda(pagina))
+            return;
         // The browser's own failure to start is not reported.
         sys::openUrlInBrowser(QUrl::fromLocalFile(pagina), programa);
     } catch (...) {
@@ -386,10 +389,20 @@ void MostrarAyuda(const QString &Pagina)
     }
 }
 
+bool ExisteFicheroAyuda(const QString &Fichero)
+{
+    if (QFileInfo(Fichero).isFile())
+        return true;
+    // Nothing would appear: the user learns which file the installation lacks.
+    MostrarErrorAviso(QStringLiteral("Error"), QStringLiteral("No se encuentra el fichero de Ayuda %1")
+                                                   .arg(QDir::toNativeSeparators(Fichero)));
+    return false;
+}
+
 void AbrirManualPDF(const QString &Destino, const QString &RutaManual)
 {
     const QString manual = sys::installFile(RutaManual);
-    if (!QFileInfo(manual).isFile())
+    if (!ExisteFicheroAyuda(manual))
         return;
     // The viewer gets the file and the destination as arguments of its own; the
     // viewer's failure to start is not reported.

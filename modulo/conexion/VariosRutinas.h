@@ -120,15 +120,18 @@ inline constexpr const char *ValorNavegador = "Navegador";
 
 // Opens Ayuda\Ayuda Tarvo\<Pagina> of the installation folder in the browser that
 // "Navegador" chooses (1 "NetScape", anything else "IExplore"); a missing value is
-// written as 0 first.
+// written as 0 first. A page that is not installed is reported with its path.
 void MostrarAyuda(const QString &Pagina);
 
 // The manual that every window opens, relative to the installation folder.
 inline constexpr const char *RutaManualTarvo = "Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf";
 
 // Opens the PDF manual (relative to the installation folder) at the named destination.
-// Nothing is started when the file does not exist.
+// Nothing is started when the file does not exist: that is said, with its path.
 void AbrirManualPDF(const QString &Destino, const QString &RutaManual);
+// Whether a help page or manual exists; when it does not, the user is told
+// which file is missing.
+bool ExisteFicheroAyuda(const QString &Fichero);
 
 // ---------------------------------------------------------------- processes
 

@@ -550,16 +550,25 @@ ui::GridColumn TFormConsultaBase::PrepararListaMarcas(int AltoFila, int AnchoMar
 
 void TFormConsultaBase::CargarListaMarcas(db::DataSet &Lista, TqvIBQuery &Consulta, const std::function<void()> &Completar)
 {
+    TqvEsperando espera(*PanelEspera);
     db::ControlsDisabled sin(Lista);
+    db::ControlsDisabled quieta(Consulta);
     Lista.close();
     Lista.open();
+    // Each field of the list with the query's of the same name, found once.
+    std::vector<std::pair<db::Field *, db::Field *>> copias;
+    for (db::Field *f : Lista.fields())
+        if (db::Field *o = Consulta.findField(f->fieldName()))
+            copias.emplace_back(f, o);
+    db::Field &marca = Lista.fieldByName(QStringLiteral("SELECCIONAR"));
     for (Consulta.first(); !Consulta.eof(); Consulta.next()) {
         Lista.append();
-        for (db::Field *f : Lista.fields())
-            if (db::Field *o = Consulta.findField(f->fieldName())) f->setValue(o->value());
-        Lista.fieldByName(QStringLiteral("SELECCIONAR")).setValue(1);
+        for (const auto &[f, o] : copias)
+            f->setValue(o->value());
+        marca.setValue(1);
         if (Completar) Completar();
         Lista.post();
+        TqvPanelEspera::Bombear();
     }
     Lista.first();
 }

@@ -172,7 +172,8 @@ protected:
     ui::GridColumn PrepararListaMarcas(int AltoFila, int AnchoMarca);
     // The query's rows into Lista, opened afresh, each marked and with the
     // fields of the same name copied; Completar finishes a row before it is stored.
-    static void CargarListaMarcas(db::DataSet &Lista, TqvIBQuery &Consulta, const std::function<void()> &Completar);
+    // The wait panel shows meanwhile and the window repaints between rows.
+    void CargarListaMarcas(db::DataSet &Lista, TqvIBQuery &Consulta, const std::function<void()> &Completar);
     // Fila on every row of Lista shown (a row being typed is dropped first), then
     // the first row. Rows are reached by bookmark: one that Fila moves out of
     // the view is not skipped over.

@@ -124,9 +124,11 @@ void TImportadorDatos::GuardarLog() const
 {
     if (FRutaLog.isEmpty() || FLineasLog.isEmpty())
         return;
+    // In the data file's own code page: a UTF-8 file's values (and a character
+    // the database refused among them) read back in the log as they were.
     QByteArray bytes;
     for (const QString &l : FLineasLog)
-        bytes += sys::toWindows1252(l) + "\r\n";
+        bytes += (FUtf8 ? l.toUtf8() : sys::toWindows1252(l)) + "\r\n";
     const sys::WriteResult escrito = sys::writeFileWhole(FRutaLog, bytes);
     if (!escrito)
         throw EImportacionNoRealizada(QStringLiteral("%1 registro(s) han fallado y no se puede guardar por qué. %2")
@@ -243,6 +245,12 @@ void TImportadorDatos::ImportarRegistro()
 
 const QString &TImportadorDatos::Valor(int Posicion) const
 {
+    // An empty last value leaves the record one value short (the tab before it
+    // opens none, or the exporter wrote none): it is an empty value. A record
+    // short by more is refused.
+    static const QString vacio;
+    if (Posicion == FValores.size() && Posicion == int(FCampos.size()) - 1)
+        return vacio;
     if (Posicion < 0 || Posicion >= FValores.size())
         throw std::runtime_error(QStringLiteral("Faltan valores en el registro: se esperaba el valor %1 y hay %2")
                                      .arg(Posicion + 1).arg(FValores.size()).toStdString());

@@ -70,7 +70,8 @@ protected:
     // window messages run. A subclass stores the record and throws an exception
     // with a readable message when it cannot.
     virtual void ImportarRegistro();
-    // The value at Posicion; a record too short raises an error that names it.
+    // The value at Posicion; a missing last value of the layout is empty, a record
+    // shorter than that raises an error that names it.
     const QString &Valor(int Posicion) const;
     // Line number (from 1) of the record being imported.
     int NumeroLinea() const { return FNumeroLinea; }

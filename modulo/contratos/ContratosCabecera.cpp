@@ -471,6 +471,9 @@ void TCabeceraContrato::qvDBEditLookupSerieAlbaranEnter() {
         c.edit();
         if (d.tContratosFicha.state() == db::State::Insert) PrimerPeriodoDesdeTipo();
     } catch (...) {
+        // The header stays in insert with what was typed; the user learns what is
+        // missing before the focus goes back to the type.
+        TDatosComunes::InformarSinAbortar(std::current_exception());
         try {
             qvDBEditLookupTipoContrato->setFocus();
         } catch (...) {
@@ -560,16 +563,8 @@ void TCabeceraContrato::BotonAnioNuevoClick() {
     TDatosComunes &d = D();
     if (d.tContratosCabecera.state() != db::State::Edit) return;
     db::DataSet &f = d.tContratosFicha;
-    if (f.state() == db::State::Edit) {
-        try {
-            f.post();
-        } catch (...) {
-            try {
-                f.cancel();
-            } catch (...) {
-            }
-        }
-    }
+    // A period edit that cannot be stored is told and kept: no new period then.
+    if (f.state() == db::State::Edit) TDatosComunes::GrabarConservando(f);
     if (EnEdicionOInsercion(f)) return;
     try {
         qvDBEditLookupTipoContrato->setFocus();

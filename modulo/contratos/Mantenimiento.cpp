@@ -572,18 +572,13 @@ void TFormMantenimientoFacturacion::GrabarRegistro(bool Grabar) {
             }
             if (error) std::rethrow_exception(error);
         }
-    } catch (const ui::SilentAbort &) {
-    } catch (const fb::Error &) {
-        try {
-            TratarErrorBaseDatos(std::current_exception());
-        } catch (...) {
-        }
-    } catch (const db::Error &) {
-        try {
-            TratarErrorBaseDatos(std::current_exception());
-        } catch (...) {
-        }
     } catch (...) {
+        // The caller goes on; the user learns why the record was not stored, whatever
+        // the failure (a silent abort has said so already).
+        try {
+            TratarErrorBaseDatos(std::current_exception());
+        } catch (...) {
+        }
     }
 }
 

@@ -41,11 +41,12 @@ namespace {
 
 TDatosComunes &D() { return *DatosComunes; }
 
-// Posts a dataset being edited and closes it; what cannot be posted is dropped.
+// Posts a dataset being edited and closes it: the window is going away, so what
+// cannot be posted is dropped, after the user is told why.
 void GrabarYCerrar(db::DataSet &d) {
     if (!d.active()) return;
+    TDatosComunes::GrabarOCancelar(d);
     try {
-        if (EnEdicionOInsercion(d)) d.post();
         d.close();
     } catch (...) {
         try {
@@ -377,13 +378,9 @@ void TFormMantenimientoContratos::RefrescarCabecera() {
         return;
     }
     db::DataSet &c = d.tContratosCabecera;
-    if (c.state() == db::State::Edit) {
-        try {
-            c.post();
-        } catch (...) {
-            c.cancel();
-        }
-    }
+    // The list has moved to another contract: an edit left on the header is
+    // stored now, or told and dropped, since the header follows the list.
+    if (c.state() == db::State::Edit) TDatosComunes::GrabarOCancelar(c);
     c.close();
     c.open();
 }
@@ -609,22 +606,45 @@ void TFormMantenimientoContratos::ImprimirFormularioContrato() {
 }
 
 bool TFormMantenimientoContratos::GrabarAntesDeImprimir() {
-    TDatosComunes &d = D();
-    const auto pendiente = [&] {
-        return RegistroPendiente() || EnEdicionOInsercion(d.tContratosCabecera) || EnEdicionOInsercion(d.tContratosFicha);
-    };
-    if (!pendiente()) return true;
+    if (!RegistroPendiente()) return true;
     // The form prints what is stored: the user says whether the changes are stored
     // now; "Cancelar" prints nothing and leaves them as they are.
     if (!MostrarDialogo(QStringLiteral("Imprimir Contrato"),
                         QStringLiteral("El contrato tiene cambios sin grabar.\n¿Desea grabarlos antes de imprimir?"), 2,
                         2))
         return false;
-    // As the navigator's "Grabar": the header first, which stores its period.
     GrabarRegistro(true);
-    for (db::DataSet *t : {static_cast<db::DataSet *>(&d.tContratosCabecera), static_cast<db::DataSet *>(&d.tContratosFicha)})
-        if (EnEdicionOInsercion(*t)) ui::guard([&] { t->post(); });
-    return !pendiente();
+    return !RegistroPendiente();
+}
+
+void TFormMantenimientoContratos::GrabarRegistro(bool Grabar) {
+    // As the navigator's "Grabar": the list row stores the header, which stores its period.
+    TFormMantenimientoFacturacion::GrabarRegistro(Grabar);
+    // A list row still pending has said why already.
+    if (!Grabar || !DatosComunes || TFormMantenimientoFacturacion::RegistroPendiente()) return;
+    TDatosComunes &d = D();
+    // An edit the list row no longer holds is stored the same way, or told and kept.
+    for (db::DataSet *t : {static_cast<db::DataSet *>(&d.tContratosCabecera), static_cast<db::DataSet *>(&d.tContratosFicha)}) {
+        try {
+            TDatosComunes::GrabarConservando(*t);
+        } catch (const ui::SilentAbort &) {
+            return;
+        }
+    }
+}
+
+bool TFormMantenimientoContratos::RegistroPendiente() const {
+    if (TFormMantenimientoFacturacion::RegistroPendiente()) return true;
+    if (!DatosComunes) return false;
+    return EnEdicionOInsercion(D().tContratosCabecera) || EnEdicionOInsercion(D().tContratosFicha);
+}
+
+void TFormMantenimientoContratos::DescartarRegistro() {
+    // The list row's cancel drops the header and the period with it.
+    TFormMantenimientoFacturacion::DescartarRegistro();
+    if (!DatosComunes) return;
+    for (db::DataSet *t : {static_cast<db::DataSet *>(&D().tContratosFicha), static_cast<db::DataSet *>(&D().tContratosCabecera)})
+        if (EnEdicionOInsercion(*t)) t->cancel();
 }
 
 void TFormMantenimientoContratos::qvBotonAyudaFichaClick() {

@@ -109,6 +109,11 @@ public:
     void BotonInicialClick() override;
     void BotonBuscarClick() override;
     void AyudaFicha() override;
+    // The record is the list row with its header and period: any of them pending
+    // is the contract pending, stored and dropped together.
+    void GrabarRegistro(bool Grabar) override;
+    bool RegistroPendiente() const override;
+    void DescartarRegistro() override;
 
 protected:
     void FormShow() override;

@@ -103,6 +103,10 @@ void Reabrir(const QString &clase) {
     if (rutina && DatosComunes) (DatosComunes->*rutina)();
 }
 
+bool TieneReabrir(const QString &clase) {
+    return RegistroVentanas::instancia().Reabrir(clase) || ReabrirDeClase(clase);
+}
+
 IMantenimientoFacturacion *Mantenimiento(QWidget *w) { return dynamic_cast<IMantenimientoFacturacion *>(w); }
 
 int AlineacionPropia(QWidget *w) {
@@ -659,10 +663,12 @@ QWidget *TFormPrincipalFacturacion::MostrarVentanaHija(const QString &clase, int
                                                        const std::function<void(QWidget *)> &antesDeMostrar) {
     Reloj reloj;
     RegistroVentanas &r = RegistroVentanas::instancia();
-    try {
-        Reabrir(clase);
-    } catch (const ui::SilentAbort &) {
-        return nullptr;  // the reopen routine reported its error
+    if (CambiosPermitenReabrir(clase)) {
+        try {
+            Reabrir(clase);
+        } catch (const ui::SilentAbort &) {
+            return nullptr;  // the reopen routine reported its error
+        }
     }
     QPointer<QWidget> &ranura = r.Ranura(clase);
     if (ranura && FormContainer_->FormCount() > 0 && Actual() == ranura) return ranura;
@@ -706,6 +712,26 @@ QWidget *TFormPrincipalFacturacion::MostrarVentanaHija(const QString &clase, int
     return w;
 }
 
+bool TFormPrincipalFacturacion::CambiosPermitenReabrir(const QString &clase) {
+    QWidget *w = RegistroVentanas::instancia().Ranura(clase);
+    IMantenimientoFacturacion *m = Contiene(w) ? Mantenimiento(w) : nullptr;
+    if (!m || !m->RegistroPendiente() || !TieneReabrir(clase)) return true;
+    // The reopen would throw the edit away: the user says first what becomes of it.
+    const ui::Answer a = PreguntarSiNoCancelar(
+        w->windowTitle(),
+        QStringLiteral("Hay cambios sin grabar en \"%1\".\n¿Desea grabarlos?").arg(w->windowTitle()));
+    if (a == ui::Answer::No) {
+        m->DescartarRegistro();
+        return true;
+    }
+    if (a == ui::Answer::Yes) {
+        // A store that fails has said why and keeps the edit, which is not reopened.
+        ui::guard([&] { m->GrabarRegistro(true); });
+        return !m->RegistroPendiente();
+    }
+    return false;
+}
+
 bool TFormPrincipalFacturacion::GrabarPendiente(QWidget *w) {
     IMantenimientoFacturacion *m = Mantenimiento(w);
     if (!m) return true;
@@ -720,22 +746,12 @@ bool TFormPrincipalFacturacion::GrabarPendiente(QWidget *w) {
             error = TextoDe(std::current_exception());
         }
         if (!m->RegistroPendiente()) return true;
-        ui::DialogRequest q;
-        q.kind = ui::DialogKind::Confirmation;
-        q.title = QStringLiteral("Cambios sin grabar");
-        q.text = QStringLiteral("No se han podido grabar los cambios de \"%1\".").arg(w->windowTitle()) +
-                 (error.isEmpty() ? QString() : QStringLiteral("\n") + error) +
-                 QStringLiteral("\n¿Desea grabarlos, descartarlos o cancelar el cierre?");
-        q.buttons = {ui::Answer::Yes, ui::Answer::No, ui::Answer::Cancel};
-        q.buttonTexts = {QStringLiteral("Grabar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")};
-        q.defaultButton = ui::Answer::Cancel;
-        q.icon = ui::DialogIcon::Warning;
-        ui::Answer a = ui::Answer::Cancel;
-        try {
-            a = ui::DialogService::instance().show(q).answer;
-        } catch (const ui::DialogFailure &) {
-            a = ui::Answer::Cancel;  // no answer is no consent to lose the edit
-        }
+        const ui::Answer a = PreguntarSiNoCancelar(
+            QStringLiteral("Cambios sin grabar"),
+            QStringLiteral("No se han podido grabar los cambios de \"%1\".").arg(w->windowTitle()) +
+                (error.isEmpty() ? QString() : QStringLiteral("\n") + error) +
+                QStringLiteral("\n¿Desea grabarlos, descartarlos o cancelar el cierre?"),
+            {QStringLiteral("Grabar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")});
         if (a == ui::Answer::Yes) continue;
         if (a == ui::Answer::No) {
             m->DescartarRegistro();
@@ -853,8 +869,8 @@ void TFormPrincipalFacturacion::Ayuda() {
 }
 
 void TFormPrincipalFacturacion::Manual() {
-    if (abrirDocumento)
-        abrirDocumento(sys::installFile(QLatin1String(RutaManualTarvo)));
+    const QString manual = sys::installFile(QLatin1String(RutaManualTarvo));
+    if (abrirDocumento && ExisteFicheroAyuda(manual)) abrirDocumento(manual);
 }
 
 void TFormPrincipalFacturacion::IniciarAnalitica(const QString &codigo) {

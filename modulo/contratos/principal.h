@@ -93,7 +93,8 @@ public:
     QAbstractButton *BotonLateral(const QString &texto) const;
 
     // Opens the window of `clase` in its slot inside the container: runs the
-    // class's reopen routine, stops when it is already on top, else finds or
+    // class's reopen routine (asking first about a pending edit of the window,
+    // which a reopen would throw away), stops when it is already on top, else finds or
     // creates it, runs `antesDeMostrar`, shows it with `alineacion` and skins
     // it. Returns the window shown (null when nothing was shown).
     QWidget *MostrarVentanaHija(const QString &clase, int alineacion, bool errorConMensaje,
@@ -173,6 +174,9 @@ private:
     void Mostrar(QWidget *w, int alineacion);
     void AbrirPlantillas(const QString &clase, int tipo, int id);
     bool GrabarPendiente(QWidget *w);
+    // Before the reopen of a window with a pending edit: "Sí" stores it, "No"
+    // drops it, "Cancelar" keeps it. True when the reopen may run.
+    bool CambiosPermitenReabrir(const QString &clase);
 
     TqvFormContainer *FormContainer_ = nullptr;
     QWidget *PanelLateral_ = nullptr;

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -366,6 +367,18 @@ public:
     void GenerarEtiquetasRutaOrden(int Copias);
     // ================================================================ end of renewal and address labels
 
+    // ---- storing a record of the contract chain
+    // Posts a dataset being edited; a failure is reported through the shared
+    // database-error report and then the edit is dropped, for a record whose
+    // dataset is about to leave it. True when it posted.
+    static bool GrabarOCancelar(db::DataSet &DataSet);
+    // Posts a dataset being edited; a failure is reported, the edit is kept and
+    // the current action ends with the silent abort.
+    static void GrabarConservando(db::DataSet &DataSet);
+    // The shared database-error report without its silent abort (a silent abort
+    // handed in has been told already and is not reported).
+    static void InformarSinAbortar(std::exception_ptr Error);
+
 private:
     void DisenarCadena();
     void DisenarTablasCodificadas();
@@ -394,8 +407,6 @@ private:
     void EnviosNuevoRegistro();
     void SellarAuditoria(TqvIBDataSet &DataSet);
     void ListaContratosAntesDeBorrar();
-    // Posts a dataset being edited; a failure cancels it. True when it posted.
-    static bool GrabarOCancelar(db::DataSet &DataSet);
     // Posts a period being edited; a failure is reported through the shared
     // database-error report and the edit is kept. True when nothing is pending.
     bool GrabarPeriodo();

@@ -8,14 +8,20 @@
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/process.h"
 #include "plataforma/sistema/savefile.h"
+#include "plataforma/datos/query.h"
 #include "plataforma/ui/silentabort.h"
+#include "qvlib/DistBar.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -182,6 +188,54 @@ bool TDatosComunes::FacturarVencimientoContrato(bool CambiarFecha, const QDate &
     return r.Facturado;
 }
 
+namespace {
+
+// What the list to bill adds to each due date, looked up for all of its
+// contracts and customers at once (qFechaUltFacturado and qDev, one key at a
+// time, ask the same): the latest billed due date of each contract, reached
+// by its periods, and the number of returned receipts of each customer.
+const char *const kSqlUltimosFacturados =
+    "SELECT F.IDCONTRATOSCABECERA,\n"
+    "  (SELECT MAX(V.FECHAVENCIMIENTO) FROM CONTRATOSVENCIMIENTOS V\n"
+    "   WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.FACTURADO = 1)\n"
+    "FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSCABECERA IN (%1)";
+const char *const kSqlDevueltos =
+    "SELECT M.CLIENTEORIGEN, COUNT(*)\n"
+    "FROM DOCUMENTOSCOBRO D\n"
+    "  INNER JOIN MOVIMIENTOSCOBRO M ON M.IDMOVIMIENTOSCOBRO = D.MOVIMIENTODEVOLUCION\n"
+    "WHERE D.ESTADO = 'B' AND M.CLIENTEORIGEN IN (%1)\n"
+    "GROUP BY M.CLIENTEORIGEN\n"
+    "UNION ALL\n"
+    "SELECT M.CLIENTEORIGEN, COUNT(*)\n"
+    "FROM MOVIMIENTOSCOBRO M\n"
+    "WHERE M.ESTADO = 'D' AND M.CLIENTEORIGEN IN (%1)\n"
+    "  AND NOT EXISTS (SELECT 1 FROM DOCUMENTOSCOBRO D2 WHERE D2.MOVIMIENTODEVOLUCION = M.IDMOVIMIENTOSCOBRO)\n"
+    "GROUP BY M.CLIENTEORIGEN";
+
+// Keys bound in one statement; the last lot repeats its last key.
+constexpr int kClavesPorLote = 200;
+
+// Sql (its "%1" the list of markers) run on the default transaction for every
+// lot of Claves; Fila gets each row.
+void PorLotes(const char *Sql, const std::vector<int> &Claves, const std::function<void(fb::Statement &)> &Fila) {
+    if (Claves.empty()) return;
+    fb::Transaction &tr = DatosSesion->IBTransaccion;
+    if (!tr.isActive()) tr.start();
+    QStringList marcas;
+    for (int i = 0; i < kClavesPorLote; ++i) marcas << QStringLiteral(":K%1").arg(i);
+    fb::Statement q(&DatosSesion->BaseDatosKelvo, &tr);
+    q.prepare(QString::fromUtf8(Sql).arg(marcas.join(QStringLiteral(", "))));
+    for (size_t i = 0; i < Claves.size(); i += kClavesPorLote) {
+        for (int j = 0; j < kClavesPorLote; ++j)
+            q.setParam(QStringLiteral("K%1").arg(j), Claves[std::min(i + j, Claves.size() - 1)]);
+        q.open();
+        while (q.fetch()) Fila(q);
+        q.close();
+    }
+}
+
+}  // namespace
+
 void TDatosComunes::CargarVencimientosFacturar() {
     TqvRxMemoryData &rx = RxVencimientosFacturar;
     TqvIBQuery &q = qGenerarAlbaranesLista;
@@ -200,31 +254,52 @@ void TDatosComunes::CargarVencimientosFacturar() {
         ~TReactivar() { d.enableControls(); }
     } reactivar{rx};
     if (!q.active()) return;
+    db::ControlsDisabled quieta(q);
+
+    // The contracts and customers of the list, then what each one adds. The
+    // window repaints between rows, and the lookups run in the background when
+    // it shows its busy bar.
+    std::set<int> contratos, clientes;
+    db::Field &contrato = q.fieldByName(QStringLiteral("IDCONTRATOSCABECERA"));
+    db::Field &cliente = q.fieldByName(QStringLiteral("IDCLIENTE"));
+    for (q.first(); !q.eof(); q.next()) {
+        contratos.insert(contrato.asInteger());
+        clientes.insert(cliente.asInteger());
+        TDistractBar::BombearEventos();
+    }
+    std::map<int, QDateTime> ultimos;
+    std::map<int, int> devueltos;
+    db::runLongCall([&] {
+        PorLotes(kSqlUltimosFacturados, {contratos.begin(), contratos.end()}, [&](fb::Statement &s) {
+            const QVariant fecha = s.value(1);
+            if (fecha.isNull()) return;
+            QDateTime &u = ultimos[s.value(0).toInt()];
+            if (!u.isValid() || fecha.toDateTime() > u) u = fecha.toDateTime();
+        });
+        PorLotes(kSqlDevueltos, {clientes.begin(), clientes.end()},
+                 [&](fb::Statement &s) { devueltos[s.value(0).toInt()] += s.value(1).toInt(); });
+    });
+
     q.first();
     rx.close();
     rx.open();
     // Every data column of the query but its own calculated month name, by position.
-    std::vector<db::Field *> origen;
+    std::vector<std::pair<db::Field *, db::Field *>> copias;
     for (db::Field *f : q.fields())
-        if (f->fieldKind() == db::FieldKind::Data) origen.push_back(f);
+        if (f->fieldKind() == db::FieldKind::Data && static_cast<int>(copias.size()) < rx.fieldCount())
+            copias.emplace_back(rx.field(static_cast<int>(copias.size())), f);
+    db::Field &ultimo = rx.fieldByName(QStringLiteral("FechaUltFacturado"));
+    db::Field &pendiente = rx.fieldByName(QStringLiteral("pendiente"));
+    db::Field &seleccionado = rx.fieldByName(QStringLiteral("SELECCIONADO"));
     for (; !q.eof(); q.next()) {
-        qFechaUltFacturado.close();
-        qFechaUltFacturado.paramByName(QStringLiteral("CONTRATO"))
-            .setValue(q.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
-        qFechaUltFacturado.open();
-        qDev.close();
-        qDev.paramByName(QStringLiteral("parcliente")).setValue(q.fieldByName(QStringLiteral("IDCLIENTE")).value());
-        qDev.open();
-
         rx.append();
-        for (size_t i = 0; i < origen.size() && static_cast<int>(i) < rx.fieldCount(); ++i)
-            rx.field(static_cast<int>(i))->setValue(origen[i]->value());
-        const QVariant ultimo = qFechaUltFacturado.isEmpty() ? QVariant() : qFechaUltFacturado.field(0)->value();
-        rx.fieldByName(QStringLiteral("FechaUltFacturado")).setValue(ultimo);
-        rx.fieldByName(QStringLiteral("pendiente")).setValue(qDev.recordCount());
-        qFechaUltFacturado.close();
-        qDev.close();
-        rx.fieldByName(QStringLiteral("SELECCIONADO")).setValue(0);
+        for (const auto &[destino, origen] : copias) destino->setValue(origen->value());
+        const auto u = ultimos.find(contrato.asInteger());
+        ultimo.setValue(u == ultimos.end() ? QVariant() : QVariant(u->second));
+        const auto d = devueltos.find(cliente.asInteger());
+        pendiente.setValue(d == devueltos.end() ? 0 : d->second);
+        seleccionado.setValue(0);
         rx.post();
+        TDistractBar::BombearEventos();
     }
 }

@@ -390,6 +390,25 @@ void TDatosComunes::AplicarPresentacion() {
                               {"PRIVADO", "Privado"}, {"FILTRODEFECTO", "Filtro por Defecto"},
                               {"OBSERVACIONES", "Observaciones"}, {"NOMBREUSUARIOALTA", "Usuario Alta"},
                               {"FECHAALTA", "Fecha Alta"}, {"FECHAMODIFICACION", "Fecha Modificacion"}});
+    // The records' own columns by the captions of their windows, which a refused
+    // save names (a value missing, a code that exists, a reference to nothing).
+    // Only the columns no grid of theirs shows, whose titles stay their own.
+    poner(tContratosCabecera, {{"IDCONTRATOSTIPOS", "Tipo"}, {"CODIGOTIPOCONTRATO", "Tipo"}, {"CODIGO", "Código"},
+                               {"NOMBRE", "Nombre"}, {"IDCLIENTE", "Cliente"}, {"CODIGOCLIENTE", "Cliente"},
+                               {"IDCONTRATOSLINEAPRODUCTO", "Línea Producto"}, {"FECHAFIRMA", "Fecha Firma"}});
+    poner(tContratosFicha, {{"ANIO", "Periodo"}, {"FECHAINICIO", "Fecha Inicio"}, {"FECHAFIN", "Fecha Fin"},
+                            {"IDSERIE", "Serie Albarán"}, {"IDFORMAPAGO", "Forma de Pago"},
+                            {"IDARTICULOPRINCIPAL", "Artículo Principal"}, {"IDALMACENFICHA", "Almacén"},
+                            {"TIPOVENCIMIENTOS", "Periodicidad"}});
+    poner(tTiposContratos, {{"CODIGO", "Código"}, {"NOMBRE", "Nombre"}, {"IDSERIEALBARAN", "Serie Albarán"},
+                            {"IDARTICULOPRINCIPAL", "Cod Artículo"}, {"IDALMACENFICHA", "Almacén"},
+                            {"TIPOVENCIMIENTOS", "Periodicidad"}, {"REFERENCIAALBARAN", "Ref Albarán"}});
+    for (db::DataSet *d : std::initializer_list<db::DataSet *>{&tFormasDistribucion, &tLineasProducto,
+                                                                &tLineasProductoCat, &tCEstadistica1, &tCEstadistica2})
+        poner(*d, {{"CODIGO", "Código"}, {"NOMBRE", "Nombre"}});
+    poner(tLineasAlbaran, {{"IDARTICULO", "Artículo"}, {"IDALMACENLINEA", "Almacén"}});
+    for (db::DataSet *d : std::initializer_list<db::DataSet *>{&tEnvios, &tEnvio})
+        poner(*d, {{"IDCLIENTE", "Cliente"}, {"IDFORMADISTRIBUCION", "Forma de Distribución"}});
     // The saved-filter list shows its columns in this order, whatever the
     // table's column order.
     int posicion = 0;

@@ -184,11 +184,32 @@ bool TDatosComunes::GrabarOCancelar(db::DataSet &d) {
         d.post();
         return true;
     } catch (...) {
+        // The record cannot stay in edit where this is used (its dataset leaves
+        // it), but the user learns that what was typed was not stored.
+        InformarSinAbortar(std::current_exception());
         try {
             d.cancel();
         } catch (...) {
         }
         return false;
+    }
+}
+
+void TDatosComunes::GrabarConservando(db::DataSet &d) {
+    if (!Editando(d)) return;
+    try {
+        d.post();
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        TratarErrorBaseDatos(std::current_exception());
+    }
+}
+
+void TDatosComunes::InformarSinAbortar(std::exception_ptr Error) {
+    try {
+        TratarErrorBaseDatos(Error);
+    } catch (...) {
     }
 }
 
@@ -202,10 +223,7 @@ bool TDatosComunes::GrabarPeriodo() {
     } catch (...) {
         // The user's changes stay in the record, and the user learns why they
         // were not stored.
-        try {
-            TratarErrorBaseDatos(std::current_exception());
-        } catch (...) {
-        }
+        InformarSinAbortar(std::current_exception());
         return false;
     }
 }
@@ -281,21 +299,23 @@ void TDatosComunes::ConectarReglasCadena() {
         }
         qListaAnios.close();
     };
+    // A contract that cannot be stored is told and stays in edit with what was
+    // typed, the list row with it, so that the user corrects, retries or cancels.
     RxContratosCabecera.afterEdit = [this](db::DataSet &) {
         if (CargandoContratosSN) return;
-        GrabarOCancelar(tContratosCabecera);
+        GrabarConservando(tContratosCabecera);
         tContratosCabecera.edit();
-        GrabarOCancelar(tContratosFicha);
+        GrabarConservando(tContratosFicha);
         if (tContratosFicha.active()) tContratosFicha.edit();
     };
     RxContratosCabecera.beforePost = [this](db::DataSet &d) {
         if (CargandoContratosSN) return;
+        // The header stores the period of an edit after itself; a period whose
+        // earlier store failed is stored now.
+        if (Editando(tContratosCabecera)) GrabarConservando(tContratosCabecera);
+        else if (tContratosFicha.active() && EnEdicion(tContratosFicha)) GrabarConservando(tContratosFicha);
         d.fieldByName(QStringLiteral("IDCONTRATOSCABECERA"))
             .setValue(tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
-    };
-    RxContratosCabecera.afterPost = [this](db::DataSet &) {
-        if (CargandoContratosSN) return;
-        GrabarOCancelar(tContratosCabecera);
     };
     RxContratosCabecera.beforeCancel = [this](db::DataSet &) {
         if (CargandoContratosSN) return;
@@ -531,9 +551,7 @@ void TDatosComunes::CabeceraDespuesDeGrabar() {
         if (!tContratosFicha.active()) tContratosFicha.open();
         tContratosFicha.append();
     } else if (tContratosCabecera.EstadoAnterior() == 2) {
-        if (Editando(tContratosFicha)) {
-            if (!GrabarOCancelar(tContratosFicha)) return;
-        }
+        GrabarConservando(tContratosFicha);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "modulo/facturacion/AlbaranesIPC.h"
 
+#include "plataforma/datos/query.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <stdexcept>
@@ -156,7 +157,10 @@ TResultadoAlbaranesIPC TAlbaranesIPC::Generar(const std::vector<int> &Periodos) 
         }
     } fin{generando_, motor_};
     for (int p : Periodos) {
-        const TResultadoFacturacion f = Facturar(p);
+        // The note touches the database only: a window that shows its busy bar
+        // makes it on a worker thread and repaints meanwhile.
+        TResultadoFacturacion f;
+        db::runLongCall([&] { f = Facturar(p); });
         if (f.Facturado) {
             ++r.Facturados;
             r.Albaranes.push_back(f.IdAlbaran);

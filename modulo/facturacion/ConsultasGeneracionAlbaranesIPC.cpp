@@ -6,7 +6,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"
-#include "qvlib/DistBar.h"
+#include "qvlib/qvPanelEspera.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
@@ -141,6 +141,8 @@ void TFormConsultasGeneracionAlbaranesIPC::SpeedButtonSeleccionConsultaClick() {
     TqvIBQuery &q = d.qConsultasGeneracionAlbaranesIPC;
     TConstructorSQL b;
     ConstruirSQL(b);
+    // One wait panel for the open and the load of the list.
+    TqvEsperando espera(*PanelEspera);
     AbrirConsulta(b);
     // A failed open has said so: the list stays as it was.
     if (!q.active()) return;
@@ -190,8 +192,16 @@ TResultadoAlbaranesIPC TFormConsultasGeneracionAlbaranesIPC::GenerarAlbaranes() 
             w.Habilitar(true);
         }
     } fin{*this};
+    // The busy bar with how far the run is; each note is made in the background meanwhile.
+    const int total = static_cast<int>(periodos.size());
+    int hechos = 0;
+    PanelEspera->PonerCuenta(0, total);
+    TqvEsperando espera(*PanelEspera, QStringLiteral("Generando Albaranes IPC ..."));
     TAlbaranesIPC albaranes(d.Motor());
-    albaranes.DespuesDeCadaAlbaran = [] { TDistractBar::BombearEventos(); };
+    albaranes.DespuesDeCadaAlbaran = [&] {
+        PanelEspera->PonerCuenta(++hechos, total);
+        TqvPanelEspera::Bombear();
+    };
     return albaranes.Generar(periodos);
 }
 

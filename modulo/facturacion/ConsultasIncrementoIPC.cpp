@@ -10,12 +10,12 @@
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
-#include "qvlib/DistBar.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvDBComboBox.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -402,6 +402,8 @@ void TFormConsultasIncrementoIPC::SpeedButtonSeleccionConsultaClick() {
     }
     TConstructorSQL b;
     ConstruirSQL(b);
+    // One wait panel for the open and the load of the proposal.
+    TqvEsperando espera(*PanelEspera);
     AbrirConsulta(b);
     // A failed open has said so: the proposal keeps its rows.
     if (!q.active()) return;
@@ -580,8 +582,17 @@ TResultadoIPC TFormConsultasIncrementoIPC::AplicarIncrementoIPC(const QDateTime 
             w.Habilitar(true);
         }
     } fin{*this};
+    // The busy bar with how far the run is; each contract's statements run
+    // in the background meanwhile.
+    const int total = static_cast<int>(contratos.size());
+    int hechos = 0;
+    PanelEspera->PonerCuenta(0, total);
+    TqvEsperando espera(*PanelEspera, QStringLiteral("Incrementando IPC ..."));
     TAplicacionIPC aplicacion(DatosSesion->BaseDatosKelvo);
-    aplicacion.DespuesDeCadaContrato = [] { TDistractBar::BombearEventos(); };
+    aplicacion.DespuesDeCadaContrato = [&] {
+        PanelEspera->PonerCuenta(++hechos, total);
+        TqvPanelEspera::Bombear();
+    };
     return aplicacion.Aplicar(contratos, o);
 }
 

@@ -123,6 +123,9 @@ int SiguienteNumeroDocumentoCobro() {
         p.execute();
         return p.output(QStringLiteral("PARNUMERODOCUMENTO")).toInt();
     } catch (const std::exception &) {
+        // Silent on purpose: the document's insert takes the company's next number
+        // itself for -1, and a failure of that is the insert's, which is told and
+        // undoes the whole remittance.
         return -1;
     }
 }

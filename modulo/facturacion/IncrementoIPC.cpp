@@ -2,6 +2,7 @@
 
 #include "modulo/facturacion/CondicionesContrato.h"
 
+#include "plataforma/datos/query.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"
 
@@ -14,33 +15,24 @@ namespace {
 [[noreturn]] void Fallar(const QString &Texto) { throw std::runtime_error(Texto.toStdString()); }
 
 enum Clave {
-    kReclamar, kPrimerPeriodo, kSubir, kSubirNuevos, kAnios, kAniosNuevos, kAnotar, kSumaVencimientos, kSumaLineas,
+    kReclamar, kPrimerPeriodo, kPeriodos, kPeriodosNuevos, kSubir, kAnotar, kSumaVencimientos, kSumaLineas,
     kCuentaLineas, kTotalPeriodo, kLineas, kLinea
 };
 
-// The due dates of the contract from the first day of the CPI year on; with
-// the first period left out, only those of the periods after it.
+// The contract's periods, with the first one left out or not. Each period's due
+// dates are then reached by their period's key: "+ 0" keeps the engine off the
+// index of the due dates' date, which would walk every due date of the
+// database from the first day of the CPI year on for each contract.
+const char *const kSqlPeriodos =
+    "SELECT IDCONTRATOSFICHA, ANIO FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA\n"
+    "ORDER BY ANIO, IDCONTRATOSFICHA";
+const char *const kSqlPeriodosNuevos =
+    "SELECT IDCONTRATOSFICHA, ANIO FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA\n"
+    "  AND ANIO > :PARANIO\n"
+    "ORDER BY ANIO, IDCONTRATOSFICHA";
 const char *const kSqlSubir =
     "UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + :PARIMPORTE\n"
-    "WHERE IDCONTRATOSFICHA IN (SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F\n"
-    "                           WHERE F.IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA)\n"
-    "  AND FECHAVENCIMIENTO >= :PARFECHAVENCIMIENTO";
-const char *const kSqlSubirNuevos =
-    "UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + :PARIMPORTE\n"
-    "WHERE IDCONTRATOSFICHA IN (SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F\n"
-    "                           WHERE F.IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA AND F.ANIO > :PARANIO)\n"
-    "  AND FECHAVENCIMIENTO >= :PARFECHAVENCIMIENTO";
-const char *const kSqlAnios =
-    "SELECT F.ANIO FROM CONTRATOSVENCIMIENTOS V\n"
-    "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
-    "WHERE V.FECHAVENCIMIENTO >= :PARFECHAVENCIMIENTO AND F.IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA\n"
-    "GROUP BY F.ANIO ORDER BY F.ANIO";
-const char *const kSqlAniosNuevos =
-    "SELECT F.ANIO FROM CONTRATOSVENCIMIENTOS V\n"
-    "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
-    "WHERE V.FECHAVENCIMIENTO >= :PARFECHAVENCIMIENTO AND F.IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA\n"
-    "  AND F.ANIO > :PARANIO\n"
-    "GROUP BY F.ANIO ORDER BY F.ANIO";
+    "WHERE IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA AND FECHAVENCIMIENTO + 0 >= :PARFECHAVENCIMIENTO";
 
 }  // namespace
 
@@ -88,10 +80,12 @@ TConsultaVencimientos ConsultaIncrementoIPC(const TSeleccionIncrementoIPC &s) {
       << QStringLiteral("  CL.CODIGOPOSTAL AS CODIGOPOSTALCLIENTE, CL.PROVINCIA AS PROVINCIACLIENTE,")
       << QStringLiteral("  CL.TELEFONO1 AS TELEFONOCLIENTE, CL.NIF AS NIFCLIENTES,")
       << QStringLiteral("  F.TOTALALBARAN, F.TOTALPORVENCIMIENTOSN, F.TIPOVENCIMIENTOS,")
-      << QStringLiteral("  (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V")
-      << QStringLiteral("     INNER JOIN CONTRATOSFICHA F3 ON F3.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA")
+      // The contract's due dates by its periods ("+ 0": not every due date of the
+      // year by the date's index, for each contract).
+      << QStringLiteral("  (SELECT COUNT(*) FROM CONTRATOSFICHA F3")
+      << QStringLiteral("     INNER JOIN CONTRATOSVENCIMIENTOS V ON V.IDCONTRATOSFICHA = F3.IDCONTRATOSFICHA")
       << QStringLiteral("   WHERE F3.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND V.FACTURADO = 1")
-      << QStringLiteral("     AND V.FECHAVENCIMIENTO >= :INICIO AND V.FECHAVENCIMIENTO < :FIN) AS FACTURADOSANIO")
+      << QStringLiteral("     AND V.FECHAVENCIMIENTO + 0 >= :INICIO AND V.FECHAVENCIMIENTO + 0 < :FIN) AS FACTURADOSANIO")
       << QStringLiteral("FROM CONTRATOSCABECERA C")
       << QStringLiteral("  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE")
       << QStringLiteral("  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS")
@@ -182,18 +176,23 @@ TResultadoIPC TAplicacionIPC::Aplicar(const std::vector<TContratoIPC> &Contratos
     if (!o.Aplicado.isValid()) o.Aplicado = QDateTime::currentDateTime();
 
     for (const TContratoIPC &c : Contratos) {
-        if (c.Propuesta.Incremento <= 0 && c.Propuesta.Pendiente <= 0) continue;
-        try {
-            if (AplicarContrato(c, o) == Efecto::Aplicado)
-                ++r.Aplicados;
-            else
-                ++r.Omitidos;
-        } catch (const ui::SilentAbort &) {
-            throw;
-        } catch (...) {
-            QString motivo = ui::exceptionText(std::current_exception());
-            motivo.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-            r.Fallos << c.Codigo + QStringLiteral(" - ") + c.Nombre + QStringLiteral(": ") + motivo;
+        if (c.Propuesta.Incremento > 0 || c.Propuesta.Pendiente > 0) {
+            try {
+                // The contract's statements touch the database only: a window that
+                // shows its busy bar makes them on a worker thread and repaints.
+                Efecto e = Efecto::Omitido;
+                db::runLongCall([&] { e = AplicarContrato(c, o); });
+                if (e == Efecto::Aplicado)
+                    ++r.Aplicados;
+                else
+                    ++r.Omitidos;
+            } catch (const ui::SilentAbort &) {
+                throw;
+            } catch (...) {
+                QString motivo = ui::exceptionText(std::current_exception());
+                motivo.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+                r.Fallos << c.Codigo + QStringLiteral(" - ") + c.Nombre + QStringLiteral(": ") + motivo;
+            }
         }
         if (DespuesDeCadaContrato) DespuesDeCadaContrato();
     }
@@ -233,28 +232,29 @@ TAplicacionIPC::Efecto TAplicacionIPC::AplicarContrato(const TContratoIPC &c, co
             if (q.fetch()) primero = q.value(0).toInt();
             q.close();
         }
+        // The due dates of the contract from the first day of the CPI year on,
+        // period by period; the periods whose due dates were raised, as they
+        // are (not taken as consecutive years).
+        std::vector<std::pair<int, int>> periodos;
         {
-            fb::Statement &s = o.NoAplicarContratosNuevos ? Sentencia(kSubirNuevos, kSqlSubirNuevos)
-                                                          : Sentencia(kSubir, kSqlSubir);
-            s.setParam(QStringLiteral("PARIMPORTE"), c.Propuesta.PorVencimiento);
-            s.setParam(QStringLiteral("PARIDCONTRATOSCABECERA"), c.IdContrato);
-            s.setParam(QStringLiteral("PARFECHAVENCIMIENTO"), inicio);
-            if (o.NoAplicarContratosNuevos) s.setParam(QStringLiteral("PARANIO"), primero);
-            s.execute();
-        }
-        // The periods whose due dates were raised, as they are (not taken as
-        // consecutive years); with none, the period of the CPI year keeps the data.
-        std::vector<int> anios;
-        {
-            fb::Statement &q = o.NoAplicarContratosNuevos ? Sentencia(kAniosNuevos, kSqlAniosNuevos)
-                                                          : Sentencia(kAnios, kSqlAnios);
-            q.setParam(QStringLiteral("PARFECHAVENCIMIENTO"), inicio);
+            fb::Statement &q = o.NoAplicarContratosNuevos ? Sentencia(kPeriodosNuevos, kSqlPeriodosNuevos)
+                                                          : Sentencia(kPeriodos, kSqlPeriodos);
             q.setParam(QStringLiteral("PARIDCONTRATOSCABECERA"), c.IdContrato);
             if (o.NoAplicarContratosNuevos) q.setParam(QStringLiteral("PARANIO"), primero);
             q.open();
-            while (q.fetch()) anios.push_back(q.value(0).toInt());
+            while (q.fetch()) periodos.emplace_back(q.value(0).toInt(), q.value(1).toInt());
             q.close();
         }
+        std::vector<int> anios;
+        fb::Statement &subir = Sentencia(kSubir, kSqlSubir);
+        for (const auto &[periodo, anio] : periodos) {
+            subir.setParam(QStringLiteral("PARIMPORTE"), c.Propuesta.PorVencimiento);
+            subir.setParam(QStringLiteral("PARIDCONTRATOSFICHA"), periodo);
+            subir.setParam(QStringLiteral("PARFECHAVENCIMIENTO"), inicio);
+            subir.execute();
+            if (subir.rowsAffected() > 0 && (anios.empty() || anios.back() != anio)) anios.push_back(anio);
+        }
+        // With none, the period of the CPI year keeps the data.
         if (anios.empty()) anios.push_back(o.Anio);
 
         const TPropuestaIPC &x = c.Propuesta;

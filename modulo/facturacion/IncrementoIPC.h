@@ -96,8 +96,8 @@ public:
 
     // How long a contract waits for a record that another user holds.
     int SegundosEsperaBloqueo = 5;
-    // Called after each contract (the window repaints); the run cannot be
-    // started again from inside it.
+    // Called after each contract given, applied or not (the window shows how
+    // far the run is and repaints); the run cannot be started again from inside it.
     std::function<void()> DespuesDeCadaContrato;
 
     bool Aplicando() const { return aplicando_; }

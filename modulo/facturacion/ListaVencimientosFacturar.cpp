@@ -77,6 +77,21 @@ QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
     return texto;
 }
 
+// Every row marked (1) or unmarked (0). The grid follows once at the end, not
+// row by row: on a list of thousands of due dates that would hold the window
+// for seconds.
+void MarcarFilas(db::DataSet &rx, int Valor) {
+    if (!rx.active()) return;
+    db::ControlsDisabled sin(rx);
+    if (EnEdicion(rx)) rx.cancel();
+    db::Field &marca = rx.fieldByName(QStringLiteral("SELECCIONADO"));
+    for (rx.first(); !rx.eof(); rx.next()) {
+        rx.edit();
+        marca.setValue(Valor);
+        rx.post();
+    }
+}
+
 }  // namespace
 
 QString LineaIncidenciaFallo(const TVencimientoFacturar &v, const QString &Error) {
@@ -292,28 +307,9 @@ void TFormListaFacturarVencimientos::qvDBGridConsultaUpdateFooter() {
 
 void TFormListaFacturarVencimientos::BotonGenerarRemesaClick() { GenerarRemesa(); }
 
-void TFormListaFacturarVencimientos::SpeedButton1Click() {
-    db::DataSet &rx = DatosComunes->RxVencimientosFacturar;
-    if (!rx.active()) return;
-    db::ControlsDisabled sin(rx);
-    if (EnEdicion(rx)) rx.cancel();
-    for (rx.first(); !rx.eof(); rx.next()) {
-        rx.edit();
-        rx.fieldByName(QStringLiteral("SELECCIONADO")).setValue(1);
-        rx.post();
-    }
-}
+void TFormListaFacturarVencimientos::SpeedButton1Click() { MarcarFilas(DatosComunes->RxVencimientosFacturar, 1); }
 
-void TFormListaFacturarVencimientos::SpeedButton2Click() {
-    db::DataSet &rx = DatosComunes->RxVencimientosFacturar;
-    if (!rx.active()) return;
-    if (EnEdicion(rx)) rx.cancel();
-    for (rx.first(); !rx.eof(); rx.next()) {
-        rx.edit();
-        rx.fieldByName(QStringLiteral("SELECCIONADO")).setValue(0);
-        rx.post();
-    }
-}
+void TFormListaFacturarVencimientos::SpeedButton2Click() { MarcarFilas(DatosComunes->RxVencimientosFacturar, 0); }
 
 void TFormListaFacturarVencimientos::qvBotonAyudaClick() {
     MostrarAyuda(QStringLiteral("segundopasomarcarsololosdeseados.htm"));

@@ -17,6 +17,7 @@
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
+#include "qvlib/qvPanelEspera.h"
 #include "qvlib/qvScan.h"
 
 #include <QCheckBox>
@@ -92,16 +93,19 @@ const char *const kSelect =
     "  CAST(SUBSTRING(agentesventa.codigo || ' ' || agentesventa.nombre FROM 1 FOR 35) AS VARCHAR(35)) as nombrevendedor,\n"
     "  contratoscabecera.observaciones as obscabecera,\n"
     "  contratoscabecera.fechafirma \n"
+    // The period, the due date and the type are inner joins: the conditions
+    // below drop the rows without them anyway, and so the engine may start from
+    // the due dates of the chosen days instead of every contract.
     "FROM CONTRATOSCABECERA\n"
-    "LEFT OUTER JOIN CONTRATOSFICHA\n"
+    "INNER JOIN CONTRATOSFICHA\n"
     "  ON (CONTRATOSFICHA.IDCONTRATOSCABECERA = CONTRATOSCABECERA.IDCONTRATOSCABECERA)\n"
-    "LEFT OUTER JOIN CONTRATOSVENCIMIENTOS\n"
+    "INNER JOIN CONTRATOSVENCIMIENTOS\n"
     "  ON (CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA = CONTRATOSFICHA.IDCONTRATOSFICHA)\n"
     "LEFT OUTER JOIN CLIENTES\n"
     "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)\n"
     "LEFT OUTER JOIN AGENTESVENTA\n"
     "  ON (AGENTESVENTA.IDAGENTESVENTA = CLIENTES.AGENTEVENTA)\n"
-    "LEFT OUTER JOIN CONTRATOSTIPOS\n"
+    "INNER JOIN CONTRATOSTIPOS\n"
     "  ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)\n"
     "LEFT OUTER JOIN SeriesDocumentos\n"
     "  ON (SeriesDocumentos.IdSeriesDocumentos = CONTRATOSFICHA.IDSERIE)\n"
@@ -482,6 +486,7 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
                                   col("CODIGOCLIENTE", 7, "Cod Cliente"), col("NOMBRECLIENTE", 35, "Nombre Cliente")});
     if (DatosComunes) qvDBGridConsulta->setDataSource(&DatosComunes->dsGenerarAlbaranesLista);
     detalle->addWidget(qvDBGridConsulta);
+    PanelEspera = new TqvPanelEspera(this);
 
     // ---- the initial state and the handlers
     const QDate hoy = QDate::currentDate();
@@ -597,11 +602,20 @@ void TFormMantenimientoGenerarAlbaranes::SpeedButtonSeleccionConsultaClick() {
     }
     GenerarConsultaVencimientos();
     try {
-        q.open();
-        q.last();
-        LabelContratosSeleccionados->setText(QString::number(q.isEmpty() ? 0 : q.recordCount()) +
-                                             QStringLiteral(" Contrato(s) seleccionado(s)"));
-        q.first();
+        int filas = 0;
+        {
+            // The cursor opens in the background; its rows are read with the
+            // window repainting between them, the grid still until the end.
+            TqvEsperando espera(*PanelEspera);
+            q.open();
+            db::ControlsDisabled quieta(q);
+            for (q.first(); !q.eof(); q.next()) {
+                ++filas;
+                TqvPanelEspera::Bombear();
+            }
+            q.first();
+        }
+        LabelContratosSeleccionados->setText(QString::number(filas) + QStringLiteral(" Contrato(s) seleccionado(s)"));
         JvPageControl->setActivePage(TabSheetDetalle);
         BotonExportar->setVisible(true);
     } catch (const ui::SilentAbort &) {
@@ -630,7 +644,10 @@ void TFormMantenimientoGenerarAlbaranes::BotonExportarClick() {
     }
     {
         ui::Modal<TFormListaFacturarVencimientos> lista(this);
-        DatosComunes->CargarVencimientosFacturar();
+        {
+            TqvEsperando espera(*PanelEspera, QStringLiteral("Preparando la lista a facturar..."));
+            DatosComunes->CargarVencimientosFacturar();
+        }
         lista.exec();
     }
     JvPageControl->setActivePage(TabSheetSeleccionar);

@@ -24,6 +24,7 @@ class TqvButton;
 class TqvDBDateTimePicker;
 class TqvDBEditLookup;
 class TqvDBGrid;
+class TqvPanelEspera;
 namespace ui {
 class TabPages;
 }
@@ -116,6 +117,8 @@ public:
     QLineEdit *edLocalidad = nullptr;
 
     TqvDBGrid *qvDBGridConsulta = nullptr;
+    // Shown while the selection opens and while the list to bill is loaded.
+    TqvPanelEspera *PanelEspera = nullptr;
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -46,6 +46,33 @@ bool isNumericType(FieldType t)
 
 bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
 
+namespace {
+
+bool isIntegral(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn) return an && bn;
+    if (isIntegral(a) && isIntegral(b)) return a.toLongLong() == b.toLongLong();
+    const bool ad = isIntegral(a) || a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Float;
+    const bool bd = isIntegral(b) || b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Float;
+    if (ad && bd) return a.toDouble() == b.toDouble();
+    return a == b;
+}
+
 QVariant convertValue(FieldType type, const QVariant &v, int scale, const QString &fieldName)
 {
     if (!v.isValid() || v.isNull()) return QVariant();
@@ -1147,17 +1174,32 @@ void DataSet::post()
         }
     }
     if (changed) {
-        // The other user's values replace the stale edit on screen.
-        cancel();
-        try {
-            refresh();
-        } catch (const Error &) {
-            // The record stays as it was read; the conflict is what the user learns.
-        }
+        followStoredRow();
         throw RecordChangedError();
     }
     resync();
     doAfterPost();
+}
+
+// After a conflict: the stored row as another user left it, under the edit's own changes.
+void DataSet::followStoredRow()
+{
+    if (!edit_ || !editOriginal_) return;
+    Row now = *editOriginal_;
+    try {
+        if (!rereadRow(now)) return;  // gone: the edit stays over the row it was read from
+    } catch (const std::exception &) {
+        return;  // what the user learns is the conflict; the edit is kept either way
+    }
+    for (Field *f : fieldList_) {
+        if (f->kind_ != FieldKind::Data || f->slot() < 0) continue;
+        const int i = f->slot();
+        if (sameValue(edit_->values.value(i), editOriginal_->values.value(i))) edit_->values[i] = now.values.value(i);
+    }
+    editOriginal_->values = now.values;
+    editOriginal_->calcValid = false;
+    edit_->calcValid = false;
+    dataEvent(DataEvent::RecordChange);
 }
 
 void DataSet::cancel()

@@ -11,7 +11,10 @@
 //   edit    BeforeEdit, (state Edit), AfterEdit. Edit of an empty dataset inserts.
 //   post    (links write pending text), BeforePost, (required fields checked,
 //           row written), (state Browse), AfterPost. A write that raises
-//           RecordChangedError cancels the edit and refreshes before it goes on.
+//           RecordChangedError keeps the edit: the fields the user changed keep
+//           what was typed, the others and the stored row take the values read
+//           again, so that a retry writes the change knowingly and a cancel
+//           shows the other user's values.
 //   cancel  BeforeCancel, (changes dropped, state Browse), AfterCancel
 //   delete  BeforeDelete, BeforeScroll, (row removed), AfterDelete, AfterScroll
 //           Delete while inserting only cancels the insert; delete on an empty
@@ -57,7 +60,8 @@ private:
 };
 
 // A post that found its row changed (or deleted) by another user since it was
-// read: nothing was written, the edit is dropped and the record read again.
+// read: nothing was written and the record stays in edit with what was typed,
+// over the row as it was read again (a deleted row stays as it was).
 class RecordChangedError : public Error {
 public:
     RecordChangedError() : Error(QStringLiteral("El registro ha sido modificado por otro usuario.")) {}
@@ -100,6 +104,10 @@ struct Row {
 using RowPtr = std::shared_ptr<Row>;
 
 using Bookmark = quint64;  // 0: no record
+
+// Whether two values of one field are the same value (numbers of either kind
+// by their value, nulls alike).
+bool sameValue(const QVariant &a, const QVariant &b);
 
 // Converts a value to the variant type a field of the given type holds; raises
 // Error when it cannot (text that is not a number, ...). Null stays null.
@@ -389,6 +397,9 @@ protected:
     virtual void internalDelete(const Row &row) { (void)row; }
     // Reads the rows again; the default reopens and goes back to the same place.
     virtual void internalRefresh();
+    // Reads one stored row again from the source (found by the key it holds);
+    // false when the source cannot, or the row is gone.
+    virtual bool rereadRow(Row &row) { (void)row; return false; }
     // Whether the fields follow the source's columns at each open (declared
     // fields it lacks stand aside, columns without a field get one); otherwise
     // a declared field the source lacks fails the open.
@@ -436,6 +447,7 @@ private:
     bool matches(Row &row, const QList<Field *> &keys, const QVariantList &vals, LocateOptions o);
     QVariant readField(Row &row, Field &f);
     void doInsert(bool atEnd);
+    void followStoredRow();
     void scrollTo(int index);
     quint64 newRowId() { return ++lastRowId_; }
     RowPtr makeEmptyRow();

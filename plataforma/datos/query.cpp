@@ -1,5 +1,7 @@
 #include "plataforma/datos/query.h"
 
+#include "plataforma/datos/refusals.h"
+
 #include <map>
 #include <set>
 #include <vector>
@@ -502,30 +504,6 @@ bool parseModify(const QString &text, ModifyStatement &m)
     return !m.assignments.isEmpty();
 }
 
-bool isIntegral(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether two values of one field are the same value.
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    const bool an = !a.isValid() || a.isNull();
-    const bool bn = !b.isValid() || b.isNull();
-    if (an || bn) return an && bn;
-    if (isIntegral(a) && isIntegral(b)) return a.toLongLong() == b.toLongLong();
-    const bool ad = isIntegral(a) || a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Float;
-    const bool bd = isIntegral(b) || b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Float;
-    if (ad && bd) return a.toDouble() == b.toDouble();
-    return a == b;
-}
-
 }  // namespace
 
 // ================================================================ EditableDataSet
@@ -684,25 +662,37 @@ void EditableDataSet::postChanges(const ModifyStatement &m, Row &row, const Row 
 
 void EditableDataSet::internalPost(Row &row, const Row *old)
 {
-    if (old == nullptr) {
-        runWithFields(insert_, row, nullptr);
-    } else {
-        ModifyStatement m;
-        if (parseModify(modify_.text(), m)) {
-            postChanges(m, row, *old);
-        } else if (runWithFields(modify_, row, old) == 0) {
-            throw RecordChangedError();
+    try {
+        if (old == nullptr) {
+            runWithFields(insert_, row, nullptr);
+        } else {
+            ModifyStatement m;
+            if (parseModify(modify_.text(), m)) {
+                postChanges(m, row, *old);
+            } else if (runWithFields(modify_, row, old) == 0) {
+                throw RecordChangedError();
+            }
         }
+    } catch (const fb::Error &e) {
+        // The user reads the refusal with this dataset's captions.
+        throw withRefusalText(e, captionsOf(*this));
     }
     if (forcedRefresh_) refreshRow(row);
 }
 
 void EditableDataSet::internalDelete(const Row &row)
 {
-    const long long n = runWithFields(delete_, row, &row);
+    long long n = 0;
+    try {
+        n = runWithFields(delete_, row, &row);
+    } catch (const fb::Error &e) {
+        throw withRefusalText(e, captionsOf(*this));
+    }
     if (n == 0)
         throw Error(QString("%1El registro ya no existe; otro usuario lo ha borrado").arg(prefix(name())));
 }
+
+bool EditableDataSet::rereadRow(Row &row) { return refreshRow(row); }
 
 void EditableDataSet::internalRefresh()
 {

@@ -146,10 +146,10 @@ struct GeneratorField {
 // changed (and those that read no field at all), and runs nothing when no field
 // changed. It first locks the row (the condition, WITH LOCK) and compares the
 // columns it is about to write with the values the edit started from; when the
-// row is gone or one of them differs, nothing is written, the edit is dropped,
-// the record is read again and RecordChangedError is raised. Columns of
-// unverifiedFields() (stamps that every save writes) are written unchecked. A
-// modify statement of another shape runs as written.
+// row is gone or one of them differs, nothing is written, the record is read
+// again under the edit (which keeps what was typed) and RecordChangedError is
+// raised. Columns of unverifiedFields() (stamps that every save writes) are
+// written unchecked. A modify statement of another shape runs as written.
 struct ModifyStatement;
 class EditableDataSet : public SqlDataSet {
 public:
@@ -174,6 +174,7 @@ protected:
     void internalPost(Row &row, const Row *old) override;
     void internalDelete(const Row &row) override;
     void internalRefresh() override;
+    bool rereadRow(Row &row) override;
     void newRecordDefaults() override;
     void doBeforePost() override;
     void checkCanEdit() const override;

@@ -422,8 +422,10 @@ void Database::executeImmediate(const QString &sql) {
 void Database::executeImmediate(const QString &sql, Transaction &tr) {
     if (!isConnected()) throw Error(QStringLiteral("La base de datos no está conectada."));
     tr.ensureStarted();
+    QByteArray text;
+    if (const QString why = encodeChecked(sql, text); !why.isEmpty())
+        throwLogged(Error(QStringLiteral("No se puede enviar la sentencia: %1.").arg(why), {}, {}, 0, sql));
     Status st;
-    const QByteArray text = encode(sql);
     att_->att->execute(&st, tr.handle()->tra, unsigned(text.size()), text.constData(), 1, nullptr, nullptr, nullptr, nullptr);
     st.check(sql);
 }
@@ -431,6 +433,38 @@ void Database::executeImmediate(const QString &sql, Transaction &tr) {
 QByteArray Database::encode(const QString &text) const {
     QTextCodec *c = att_ ? att_->codec : codecForCharset(charset_);
     return c->fromUnicode(text);
+}
+
+namespace {
+
+// The first character of text that does not come back from its bytes, as the
+// messages name it; empty when the round trip gives the text again.
+QString lackingCharacter(QTextCodec *c, const QString &text, const QByteArray &bytes) {
+    // Every character set the connections use holds ASCII as it is.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x80; })) return {};
+    if (c->toUnicode(bytes) == text) return {};
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        if (c->toUnicode(c->fromUnicode(one)) != one) {
+            const char32_t code = n == 2 ? QChar::surrogateToUcs4(one.at(0), one.at(1)) : one.at(0).unicode();
+            return QStringLiteral("el carácter «%1» (U+%2)")
+                .arg(one, QString::number(code, 16).toUpper().rightJustified(4, u'0'));
+        }
+        i += n;
+    }
+    return QStringLiteral("un carácter de «%1»").arg(text.left(40));
+}
+
+}  // namespace
+
+QString Database::encodeChecked(const QString &text, QByteArray &bytes) const {
+    QTextCodec *c = att_ ? att_->codec : codecForCharset(charset_);
+    bytes = c->fromUnicode(text);
+    const QString bad = lackingCharacter(c, text, bytes);
+    if (bad.isEmpty()) return {};
+    return QStringLiteral("%1 no existe en el juego de caracteres de la base de datos (%2)")
+        .arg(bad, QString::fromLatin1(c->name()));
 }
 
 QString Database::decode(const char *data, int len) const {
@@ -836,8 +870,10 @@ void Statement::prepare(const QString &sql, bool raw) {
         text = p.sql;
         paramNames_ = p.names;
     }
+    QByteArray bytes;
+    if (const QString why = db_->encodeChecked(text, bytes); !why.isEmpty())
+        throwLogged(Error(QStringLiteral("No se puede enviar la sentencia: %1.").arg(why), {}, {}, 0, sql));
     Status st;
-    const QByteArray bytes = db_->encode(text);
     IStatement *s = att->prepare(&st, traOf(*tr_), bytes.size(), bytes.constData(), 1,
                                  IStatement::PREPARE_PREFETCH_METADATA);
     st.check(sql);
@@ -970,10 +1006,12 @@ QString convert(const Database &db, const Column &c, const QVariant &v, Converte
     switch (c.sqlType) {
         case SQL_TEXT:
         case SQL_VARYING: {
-            out.bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
-                        : v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate
-                            ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1()
-                            : db.encode(v.toString());
+            if (v.typeId() == QMetaType::QByteArray)
+                out.bytes = v.toByteArray();
+            else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
+                out.bytes = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+            else if (const QString why = db.encodeChecked(v.toString(), out.bytes); !why.isEmpty())
+                return why;  // a character is never stored as '?'
             // Blanks past the length go, as the engine drops them; anything else does not fit.
             const int maxChars = c.length / bytesPerCharacter(c.charset);
             while (out.bytes.endsWith(' ') &&
@@ -1059,8 +1097,11 @@ QString convert(const Database &db, const Column &c, const QVariant &v, Converte
             return {};
         }
         case SQL_BLOB:
-            out.bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : db.encode(v.toString());
-            return {};
+            if (v.typeId() == QMetaType::QByteArray) {
+                out.bytes = v.toByteArray();
+                return {};
+            }
+            return db.encodeChecked(v.toString(), out.bytes);
         case SQL_BOOLEAN:
             out.boolean = v.toBool();
             return {};

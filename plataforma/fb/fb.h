@@ -154,9 +154,14 @@ public:
     // Runs one statement without parameters on the given transaction.
     void executeImmediate(const QString &sql, Transaction &tr);
 
-    // Text codec helpers for this connection's character set.
+    // Text codec helpers for this connection's character set. encode() writes a
+    // character the set lacks as '?': what goes to the engine uses encodeChecked().
     QByteArray encode(const QString &text) const;
     QString decode(const char *data, int len) const;
+    // Encodes text; the reason when one of its characters has no code in the
+    // connection's character set, naming the character ("el carácter «Ω» (U+03A9)
+    // no existe en ..."), empty when every one has.
+    QString encodeChecked(const QString &text, QByteArray &bytes) const;
 
     Attachment *handles() const { return att_.get(); }
 

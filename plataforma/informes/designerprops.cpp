@@ -374,12 +374,10 @@ void PropertyEditor::showElement(int bi, int ei)
             const FileChoice c = askFile(this, QStringLiteral("Cargar imagen"),
                                          {QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)")}, 0, {}, false);
             if (c.path.isEmpty()) return;
-            QFile f(c.path);
             QByteArray bytes;
-            if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxImageBytes) bytes = f.readAll();
-            if (!acceptableImage(bytes)) {
-                showWarning(QStringLiteral("Cargar imagen"),
-                            QStringLiteral("El fichero no es una imagen que se pueda usar (o es demasiado grande)."));
+            const QString why = readImageFile(c.path, bytes);
+            if (!why.isEmpty()) {
+                showWarning(QStringLiteral("Cargar imagen"), QStringLiteral("No se puede usar la imagen: %1.").arg(why));
                 return;
             }
             change(QStringLiteral("Imagen"), [bytes](Element &el) { el.imageData = bytes; el.field.clear(); });

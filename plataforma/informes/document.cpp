@@ -131,6 +131,13 @@ QByteArray Document::toBytes() const
                   << quint32(it.fill) << it.pen << it.radius << qint32(it.image) << quint8(it.scale);
             }
         }
+        // After the pages, where their bands lie: a reader that does not know
+        // them stops before them.
+        for (const DocPage &p : pages) s << p.bodyTop << p.bodyBottom;
+        // Then where each rich text's part starts.
+        for (const DocPage &p : pages)
+            for (const Item &it : p.items)
+                if (it.kind == ItemKind::RichText) s << it.from;
     }
     QByteArray out;
     QDataStream head(&out, QIODevice::WriteOnly);
@@ -224,6 +231,16 @@ std::shared_ptr<Document> Document::fromBytes(const QByteArray &bytes)
         doc->pages.push_back(std::move(p));
     }
     if (s.status() != QDataStream::Ok) throw damaged();
+    if (!s.atEnd()) {
+        for (DocPage &p : doc->pages) s >> p.bodyTop >> p.bodyBottom;
+        if (s.status() != QDataStream::Ok) throw damaged();
+    }
+    if (!s.atEnd()) {
+        for (DocPage &p : doc->pages)
+            for (Item &it : p.items)
+                if (it.kind == ItemKind::RichText) s >> it.from;
+        if (s.status() != QDataStream::Ok) throw damaged();
+    }
     return doc;
 }
 

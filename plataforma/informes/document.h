@@ -41,10 +41,15 @@ struct Item {
     double radius = 0;        // rounded rectangles
     int image = -1;           // image: index into Document::images
     ImageScale scale = ImageScale::Fit;
+    double from = 0;          // rich text: where the part shown starts in it, mm (one going on over pages)
 };
 
 struct DocPage {
     double width = 210, height = 297;
+    // Where the page's bands lie, between its headers (page header, title,
+    // column header) and its footer, in mm from the top; negative when not
+    // known (a page not made by the engine).
+    double bodyTop = -1, bodyBottom = -1;
     std::vector<Item> items;
 };
 
@@ -61,7 +66,7 @@ public:
     int addImage(const QImage &image);
 
     // The texts of a page in reading order: items on one line (by baseline) are
-    // joined with a blank, left to right; one line a row. For tests and the text export.
+    // joined with a blank, left to right; one line a row. For tests.
     QStringList pageLines(int page) const;
     // Every text item of a page, in the order placed.
     QStringList pageTexts(int page) const;

@@ -173,6 +173,7 @@ private:
     void newPage();
     void place(Out &o, double x, double y);
     bool placeFull(CBand *cb);
+    void placeOverPages(CBand &cb, Out &o);
     void placeDetail(CBand *cb);
     void closeCells();
     void placeSubDetails();
@@ -187,6 +188,7 @@ private:
         size_t items = 0;
         int pageNo = 0;
         Flow flow;
+        double bodyTop = 0;
         std::vector<Acc> accs;
         std::vector<std::pair<QString, bool>> lasts;
         int row = -1;
@@ -221,6 +223,7 @@ private:
     db::DataSet *main_ = nullptr;
     std::shared_ptr<Document> doc_;
     Flow flow_;
+    double bodyTop_ = 0;  // where the bands of this page start, under its headers
     int pageNo_ = 0;
     int totalPages_ = 0;
     int line_ = 0;
@@ -577,14 +580,23 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHe
     TextMetrics &m = metrics(ce.font);
     const double pad = e.frame ? 0.5 : 0;
     const QRectF box = e.rect.adjusted(pad, pad, -pad, -pad);
-    QStringList lines = text.isEmpty() ? QStringList() : m.breakLines(text, std::max(0.1, box.width()), e.wordWrap || e.kind == ElementKind::Memo);
+    // A text of one line that fits (most) is placed as it is, with the width measured once.
+    const double boxWidth = std::max(0.1, box.width());
+    double oneWidth = -1;
+    bool oneLine = false;
+    QStringList lines;  // when broken
+    if (!text.isEmpty()) {
+        oneLine = m.fitsOneLine(text, boxWidth, &oneWidth);
+        if (!oneLine) lines = m.breakLines(text, boxWidth, e.wordWrap || e.kind == ElementKind::Memo);
+    }
     const double lh = m.lineSpacing();
     double height = e.rect.height();
+    qsizetype count = oneLine ? 1 : lines.size();
     if (e.stretch) {
-        height = std::max(height, lines.size() * lh + 2 * pad);
-    } else if (lines.size() > 1) {
+        height = std::max(height, count * lh + 2 * pad);
+    } else if (count > 1) {
         const int fit = std::max(1, static_cast<int>(std::floor((box.height() + 0.01) / lh)));
-        if (lines.size() > fit) lines = lines.mid(0, fit);
+        count = std::min<qsizetype>(count, fit);
     }
     const QRectF full(e.rect.left(), e.rect.top(), e.rect.width(), height);
     if (e.background.isValid() && e.background.alpha() > 0) {
@@ -594,17 +606,18 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHe
         bg.fill = e.background.rgba();
         o.items.push_back(bg);
     }
-    const double textHeight = lines.size() * lh;
+    const double textHeight = count * lh;
     const QRectF inner = full.adjusted(pad, pad, -pad, -pad);
     double y = inner.top();
     if (e.vAlign == VAlign::Center) y += (inner.height() - textHeight) / 2;
     else if (e.vAlign == VAlign::Bottom) y += inner.height() - textHeight;
     const QRgb color = e.color.isValid() ? e.color.rgba() : 0xff000000;
-    for (const QString &line : lines) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &line = oneLine ? text : lines[i];
         if (!line.isEmpty()) {
             double x = inner.left();
             if (e.hAlign != HAlign::Left) {
-                const double w = m.width(line);
+                const double w = oneLine ? oneWidth : m.width(line);
                 x += e.hAlign == HAlign::Right ? inner.width() - w : (inner.width() - w) / 2;
             }
             Item it;
@@ -781,7 +794,7 @@ void Run::place(Out &o, double x, double y)
         it.rect.translate(x, y);
         it.origin += QPointF(x, y);
         it.end += QPointF(x, y);
-        // A band taller than a page is cut at the bottom margin.
+        // Whatever lies under the bottom margin (a label's cell taller than the page) is not printed.
         if (it.rect.top() > limit) continue;
         page.items.push_back(std::move(it));
     }
@@ -845,6 +858,11 @@ void Run::startPage()
         }
     }
     flow_.fresh = true;
+    bodyTop_ = flow_.y;
+    if (!measuring_) {
+        doc_->pages.back().bodyTop = bodyTop_;
+        doc_->pages.back().bodyBottom = bottom();
+    }
 }
 
 void Run::finishPage(bool last)
@@ -886,14 +904,150 @@ bool Run::placeFull(CBand *cb)
     const Page &p = report_.page;
     Out o = layout(*cb, p.printableWidth(), measuring_);
     if (!o.visible) return false;
-    if (flow_.y + o.height > bottom() + 1e-6 && !flow_.fresh) {
-        newPage();
-        o = layout(*cb, p.printableWidth(), measuring_);
+    if (flow_.y + o.height > bottom() + 1e-6) {
+        // A band that a page holds goes whole to the next one; a taller one
+        // starts here and goes on over the pages.
+        if (o.height > bottom() - bodyTop_ + 1e-6) {
+            placeOverPages(*cb, o);
+            return true;
+        }
+        if (!flow_.fresh) {
+            newPage();
+            o = layout(*cb, p.printableWidth(), measuring_);
+        }
     }
     place(o, p.marginLeft, flow_.y);
     flow_.y += o.height;
     flow_.fresh = false;
     return true;
+}
+
+namespace {
+
+// What a page cannot cut: a line of text, a picture. A rich text is cut
+// between its lines.
+bool whole(const Item &it)
+{
+    return it.kind == ItemKind::Text || it.kind == ItemKind::Image;
+}
+
+// The part [from, to) of a band's items, moved up by from: whole items by where
+// they start, boxes and lines cut to the part.
+std::vector<Item> slice(const std::vector<Item> &items, double from, double to, bool last)
+{
+    constexpr double eps = 1e-6;
+    std::vector<Item> out;
+    const QPointF up(0, -from);
+    for (const Item &it : items) {
+        const QRectF r = it.kind == ItemKind::Line ? QRectF(it.origin, it.end).normalized() : it.rect.normalized();
+        if (whole(it)) {
+            if (r.top() < from - eps || (!last && r.top() >= to - eps)) continue;
+            Item c = it;
+            c.rect.translate(up);
+            c.origin += up;
+            out.push_back(std::move(c));
+            continue;
+        }
+        const double top = std::max(r.top(), from), bottom = last ? r.bottom() : std::min(r.bottom(), to);
+        if (bottom < top - eps || (r.height() > eps && bottom <= top + eps) || (r.height() <= eps && !last && r.top() >= to - eps))
+            continue;
+        Item c = it;
+        if (it.kind == ItemKind::RichText) {
+            // The part of it from where this page's part starts.
+            c.from = it.from + (top - r.top());
+            c.rect.setTop(top);
+            c.rect.setBottom(bottom);
+            c.rect.translate(up);
+            out.push_back(std::move(c));
+            continue;
+        }
+        if (it.kind == ItemKind::Line) {
+            // A line goes on over the break: each page draws its stretch.
+            const QPointF a = it.origin, b = it.end;
+            auto at = [&](double y) {
+                if (std::fabs(b.y() - a.y()) < eps) return QPointF(a.x(), y);
+                const double t = (y - a.y()) / (b.y() - a.y());
+                return QPointF(a.x() + t * (b.x() - a.x()), y);
+            };
+            if (std::fabs(b.y() - a.y()) >= eps) {
+                const bool down = b.y() > a.y();
+                c.origin = at(down ? top : bottom);
+                c.end = at(down ? bottom : top);
+            }
+            c.rect = QRectF(c.origin, c.end).normalized();
+        } else {
+            c.rect.setTop(top);
+            c.rect.setBottom(bottom);
+        }
+        c.rect.translate(up);
+        c.origin += up;
+        c.end += up;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A band taller than what a page holds goes on over the pages that follow:
+// each page takes the lines that fit whole, the rest starts under the next
+// page's headers. Nothing of it is dropped.
+void Run::placeOverPages(CBand &cb, Out &o)
+{
+    constexpr double eps = 1e-6;
+    const Page &p = report_.page;
+    if (measuring_ && !cb.stretches) {
+        // The page count pass measures such a band by its items too.
+        probing_ = true;
+        o = layout(cb, p.printableWidth(), false);
+        probing_ = false;
+    }
+    double from = 0;
+    while (true) {
+        const double room = bottom() - flow_.y;
+        if (from + room >= o.height - eps) {
+            Out part;
+            part.height = o.height - from;
+            part.items = slice(o.items, from, o.height, true);
+            place(part, p.marginLeft, flow_.y);
+            flow_.y += part.height;
+            flow_.fresh = false;
+            return;
+        }
+        // The break goes above the first whole item that would not fit, and
+        // between two lines of a rich text.
+        double cut = from + room;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const Item &it : o.items) {
+                const QRectF r = it.rect.normalized();
+                if (r.top() >= cut - eps || r.bottom() <= cut + eps) continue;
+                double at = cut;
+                if (whole(it)) {
+                    if (r.top() > from + eps) at = r.top();
+                } else if (it.kind == ItemKind::RichText) {
+                    const double start = std::max(from, r.top()) - r.top() + it.from;
+                    const double line = richTextBreak(it.text, r.width(), start, cut - r.top() + it.from);
+                    at = line > start + eps ? r.top() + line - it.from : (r.top() > from + eps ? r.top() : cut);
+                }
+                if (at < cut - eps) {
+                    cut = at;
+                    moved = true;
+                }
+            }
+        }
+        if (cut <= from + eps && !flow_.fresh) {
+            newPage();
+            continue;
+        }
+        if (cut <= from + eps) cut = from + room;  // an item taller than a whole page: cut through it
+        Out part;
+        part.height = cut - from;
+        part.items = slice(o.items, from, cut, false);
+        place(part, p.marginLeft, flow_.y);
+        from = cut;
+        newPage();
+    }
 }
 
 void Run::placeDetail(CBand *cb)
@@ -1065,6 +1219,7 @@ Run::Snapshot Run::takeSnapshot()
     s.items = doc_->pages.empty() ? 0 : doc_->pages.back().items.size();
     s.pageNo = pageNo_;
     s.flow = flow_;
+    s.bodyTop = bodyTop_;
     s.accs = accs_;
     for (auto &cb : bands_)
         for (CElement &ce : cb->elements) s.lasts.emplace_back(ce.lastText, ce.hasLast);
@@ -1082,6 +1237,7 @@ void Run::restore(const Snapshot &s)
     }
     pageNo_ = s.pageNo;
     flow_ = s.flow;
+    bodyTop_ = s.bodyTop;
     accs_ = s.accs;
     size_t k = 0;
     for (auto &cb : bands_)

@@ -1,6 +1,8 @@
 // Text, HTML, RTF and spreadsheet exports of a prepared document, and the
 // table of export formats.
 #include "plataforma/informes/output.h"
+#include "plataforma/informes/richtext.h"
+#include "plataforma/informes/textmetrics.h"
 #include "plataforma/sistema/savefile.h"
 
 #include <QBuffer>
@@ -13,8 +15,10 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 
 namespace rpt {
 
@@ -92,6 +96,89 @@ QString lineKey(const PageLine &l)
     return k;
 }
 
+// A text of a line where the page has it: its left and right ends (mm), and
+// which of them it keeps when written in other measures (a right-aligned
+// amount keeps its right end, a centred title its middle).
+struct Placed {
+    const Item *item;
+    double left, right;
+    enum Anchor { Left, Right, Centre } anchor;
+};
+
+class Placer {
+public:
+    explicit Placer(const Document &doc) : doc_(doc), metrics_(doc.fonts.size()) {}
+
+    std::vector<Placed> place(const PageLine &l)
+    {
+        std::vector<Placed> out;
+        for (const Item *t : l.items) {
+            const double w = width(*t);
+            Placed p{t, t->origin.x(), t->origin.x() + w, Placed::Left};
+            const QRectF &box = t->rect;
+            constexpr double tolerance = 0.3;
+            if (p.left > box.left() + tolerance) {
+                if (std::fabs(p.right - box.right()) < tolerance) p.anchor = Placed::Right;
+                else if (std::fabs((p.left + p.right) / 2 - box.center().x()) < tolerance) p.anchor = Placed::Centre;
+            }
+            out.push_back(p);
+        }
+        return out;
+    }
+
+private:
+    double width(const Item &t)
+    {
+        if (t.font < 0 || t.font >= static_cast<int>(doc_.fonts.size())) return t.text.size() * 1.8;
+        auto &m = metrics_[static_cast<size_t>(t.font)];
+        if (!m) m = std::make_unique<TextMetrics>(doc_.fonts[static_cast<size_t>(t.font)]);
+        return m->width(t.text);
+    }
+
+    const Document &doc_;
+    std::vector<std::unique_ptr<TextMetrics>> metrics_;
+};
+
+// The leftmost start of the document's texts, in mm: the first column.
+double firstColumn(const Document &doc)
+{
+    double x = 1e9;
+    for (const DocPage &p : doc.pages)
+        for (const Item &it : p.items)
+            if (it.kind == ItemKind::Text && !it.text.isEmpty()) x = std::min(x, it.origin.x());
+    return x < 1e9 ? x : 0;
+}
+
+// A line of text in columns of characters of that width (mm): each text where
+// its anchor is, one blank at least after the text before it.
+QString textLine(const std::vector<Placed> &line, double first, double charWidth)
+{
+    QString out;
+    for (const Placed &p : line) {
+        const int length = static_cast<int>(p.item->text.size());
+        auto column = [&](double mm) { return static_cast<int>(std::lround((mm - first) / charWidth)); };
+        int at = p.anchor == Placed::Right ? column(p.right) - length
+                 : p.anchor == Placed::Centre ? column((p.left + p.right) / 2) - length / 2
+                                              : column(p.left);
+        at = std::max({at, 0, out.isEmpty() ? 0 : static_cast<int>(out.size()) + 1});
+        out += QString(at - out.size(), QLatin1Char(' '));
+        out += p.item->text;
+    }
+    return out;
+}
+
+// Where a line of a page lies: in its headers, among its bands, or in its footer.
+enum class Region { Header, Body, Footer };
+
+Region regionOf(const DocPage &p, const PageLine &l)
+{
+    if (p.bodyTop < 0 || p.bodyBottom < 0) return Region::Body;
+    const double top = l.items.front()->rect.top();
+    if (top < p.bodyTop - 0.01) return Region::Header;
+    if (top >= p.bodyBottom - 0.01) return Region::Footer;
+    return Region::Body;
+}
+
 Grid gridOf(const Document &doc)
 {
     Grid g;
@@ -103,8 +190,10 @@ Grid gridOf(const Document &doc)
     for (auto it = colIndex.begin(); it != colIndex.end(); ++it) it.value() = n++;
     std::vector<std::vector<PageLine>> pages;
     for (const DocPage &p : doc.pages) pages.push_back(linesOf(p));
-    // A line that every page repeats at the same place (a page header or footer)
-    // is written once, where the first page has it.
+    // Pages the engine made say where their headers and footer are: the
+    // headers are written once, where the first page has them, and the footer
+    // ("Usuario: ...", "Página 1 de 9") once, after the last row. Of other
+    // pages, a line that every page repeats at the same place is written once.
     QSet<QString> repeated;
     if (pages.size() >= 2) {
         for (const PageLine &l : pages.front()) repeated.insert(lineKey(l));
@@ -114,30 +203,58 @@ Grid gridOf(const Document &doc)
             repeated.intersect(here);
         }
     }
+    auto put = [&](const PageLine &l) {
+        ++g.rows;
+        for (const Item *t : l.items) g.cells.push_back({g.rows - 1, colIndex.value(std::llround(t->rect.left())), t->text});
+    };
+    std::vector<const PageLine *> footer;  // of the first page that has one
     for (size_t i = 0; i < pages.size(); ++i) {
+        const DocPage &page = doc.pages[i];
+        const bool firstFooter = footer.empty();
         for (const PageLine &l : pages[i]) {
-            if (i > 0 && repeated.contains(lineKey(l))) continue;
-            ++g.rows;
-            for (const Item *t : l.items) g.cells.push_back({g.rows - 1, colIndex.value(std::llround(t->rect.left())), t->text});
+            const Region r = regionOf(page, l);
+            if (r == Region::Header && i > 0) continue;
+            if (r == Region::Footer) {
+                if (firstFooter) footer.push_back(&l);
+                continue;
+            }
+            if (i > 0 && page.bodyTop < 0 && repeated.contains(lineKey(l))) continue;
+            put(l);
         }
     }
+    for (const PageLine *l : footer) put(*l);
     return g;
 }
 
-// A Spanish number of the report ("1.234,56", "-3,5", "1584") as a number with
-// its decimals; codes with leading zeros ("007") stay texts.
-bool spanishNumber(const QString &text, double *value, int *decimals)
+// A number as the report prints it ("1.234,56", "-3,5", "2023", "12,00 €"):
+// its value, and the cell format that shows it the same way (its decimals, its
+// grouping, its currency sign). Codes with leading zeros ("007") stay texts.
+struct ShownNumber {
+    double value = 0;
+    QByteArray format;
+};
+
+bool shownNumber(const QString &text, ShownNumber *out)
 {
-    static const QRegularExpression re(QStringLiteral("^-?(0|[1-9]\\d{0,2}(\\.\\d{3})+|[1-9]\\d*)(,(\\d+))?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(€ ?)?(-?)(0|[1-9]\\d{0,2}(?:\\.\\d{3})+|[1-9]\\d*)(?:,(\\d+))?( ?€)?$"));
     const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (!m.hasMatch()) return false;
-    QString plain = text.trimmed();
-    plain.remove(QLatin1Char('.'));
-    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!m.hasMatch() || (m.hasCaptured(1) && m.hasCaptured(5))) return false;
+    QString whole = m.captured(3);
+    const bool grouped = whole.contains(QLatin1Char('.'));
+    whole.remove(QLatin1Char('.'));
+    const QString decimals = m.captured(4);
     bool ok = false;
-    *value = plain.toDouble(&ok);
-    *decimals = static_cast<int>(m.captured(4).size());
-    return ok;
+    out->value = (m.captured(2) + whole + (decimals.isEmpty() ? QString() : QLatin1Char('.') + decimals)).toDouble(&ok);
+    if (!ok) return false;
+    // A year or a plain count stays as printed: "2023", not "2.023".
+    QByteArray f = grouped ? "#,##0" : "0";
+    if (!decimals.isEmpty()) f += '.' + QByteArray(decimals.size(), '0');
+    const QByteArray euro = "\"€\"";
+    if (m.hasCaptured(1)) f = euro + (m.captured(1).size() > 1 ? " " : "") + f;
+    if (m.hasCaptured(5)) f += (m.captured(5).size() > 1 ? " " : "") + euro;
+    out->format = f;
+    return true;
 }
 
 bool spanishDate(const QString &text, QDate *date)
@@ -159,28 +276,26 @@ void writeSpreadsheet(const Document &doc, const QString &path)
     if (!book) throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     const Grid g = gridOf(doc);
-    // Numbers and dates are written as such, with the report's decimals and the Spanish date.
+    // Numbers and dates are written as such, shown as the report shows them.
     lxw_format *fecha = workbook_add_format(book);
     format_set_num_format(fecha, "dd/mm/yyyy");
-    QMap<int, lxw_format *> numeros;
-    auto formatoNumero = [&](int decimales) {
-        if (!numeros.contains(decimales)) {
-            lxw_format *f = workbook_add_format(book);
-            const QByteArray mascara = decimales > 0 ? "#,##0." + QByteArray(decimales, '0') : QByteArray("#,##0");
+    QMap<QByteArray, lxw_format *> numeros;
+    auto formatoNumero = [&](const QByteArray &mascara) {
+        lxw_format *&f = numeros[mascara];
+        if (!f) {
+            f = workbook_add_format(book);
             format_set_num_format(f, mascara.constData());
-            numeros.insert(decimales, f);
         }
-        return numeros.value(decimales);
+        return f;
     };
     for (const Grid::Cell &c : g.cells) {
         if (c.row > 1048575 || c.col > 16383) continue;
         const auto fila = static_cast<lxw_row_t>(c.row);
         const auto col = static_cast<lxw_col_t>(c.col);
-        double valor = 0;
-        int decimales = 0;
+        ShownNumber numero;
         QDate dia;
-        if (spanishNumber(c.text, &valor, &decimales)) {
-            worksheet_write_number(sheet, fila, col, valor, formatoNumero(decimales));
+        if (shownNumber(c.text, &numero)) {
+            worksheet_write_number(sheet, fila, col, numero.value, formatoNumero(numero.format));
         } else if (spanishDate(c.text, &dia)) {
             lxw_datetime dt{dia.year(), dia.month(), dia.day(), 0, 0, 0};
             worksheet_write_datetime(sheet, fila, col, &dt, fecha);
@@ -203,11 +318,27 @@ void writeSpreadsheet(const Document &doc, const QString &path)
 
 void writeText(const Document &doc, const QString &path)
 {
+    // A character as wide as the document's texts are on average: a line keeps
+    // about the width it has on paper, and its columns.
+    Placer placer(doc);
+    double textMm = 0, chars = 0;
+    std::vector<std::vector<std::vector<Placed>>> pages;
+    for (const DocPage &p : doc.pages) {
+        pages.emplace_back();
+        for (const PageLine &l : linesOf(p)) {
+            pages.back().push_back(placer.place(l));
+            for (const Placed &t : pages.back().back()) {
+                textMm += t.right - t.left;
+                chars += t.item->text.size();
+            }
+        }
+    }
+    const double charWidth = chars > 0 ? std::clamp(textMm / chars, 1.0, 4.0) : 2.0;
+    const double first = firstColumn(doc);
     QString out;
-    for (int i = 0; i < doc.pageCount(); ++i) {
+    for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) out += QLatin1Char('\f');
-        const QStringList lines = doc.pageLines(i);
-        for (const QString &l : lines) out += l + QLatin1Char('\n');
+        for (const auto &line : pages[i]) out += textLine(line, first, charWidth) + QLatin1Char('\n');
     }
     writeWhole(path, out.toUtf8());
 }
@@ -267,10 +398,21 @@ void writeHtml(const Document &doc, const QString &path)
                               QString::fromLatin1(png.toBase64()));
                 break;
             }
-            case ItemKind::RichText:
-                h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;white-space:normal\">%4</div>\n")
-                         .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), it.text);
+            case ItemKind::RichText: {
+                const QString body = QStringLiteral("<div style=\"left:%1;top:%2;width:%3;white-space:normal\">%4</div>\n");
+                // A part of a rich text that goes on over pages shows its own lines only.
+                const double offset = it.from;
+                if (offset <= 0 && richTextHeight(it.text, it.rect.width()) <= it.rect.height() + 0.5) {
+                    h += body.arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), it.text);
+                    break;
+                }
+                h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;overflow:hidden\">\n")
+                         .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), mm(it.rect.height()));
+                h += QStringLiteral("<div style=\"position:absolute;left:0;top:%1;width:%2;white-space:normal\">%3</div>\n")
+                         .arg(mm(-offset), mm(it.rect.width()), it.text);
+                h += QStringLiteral("</div>\n");
                 break;
+            }
             }
         }
         h += QStringLiteral("</div>\n");
@@ -281,10 +423,33 @@ void writeHtml(const Document &doc, const QString &path)
 
 void writeRtf(const Document &doc, const QString &path)
 {
-    QByteArray r = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern DejaVu Sans Mono;}}\\f0\\fs18\n";
+    // Each line a paragraph with a tab stop where each of its texts is (left,
+    // right or centred as the text is aligned), the page's left margin at the
+    // first column.
+    constexpr double twipsPerMm = 1440 / 25.4;
+    auto twips = [](double mm) { return QByteArray::number(std::max(0LL, std::llround(mm * twipsPerMm))); };
+    const double first = firstColumn(doc);
+    const DocPage sheet = doc.pages.empty() ? DocPage() : doc.pages.front();
+    QByteArray r = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\paperw" + twips(sheet.width) +
+                   "\\paperh" + twips(sheet.height) + "\\margl" + twips(first) + "\\margr" + twips(std::min(10.0, first)) +
+                   "\\margt567\\margb567\n";
+    Placer placer(doc);
     for (int i = 0; i < doc.pageCount(); ++i) {
         if (i > 0) r += "\\page\n";
-        for (const QString &l : doc.pageLines(i)) r += rtfText(l) + "\\par\n";
+        for (const PageLine &l : linesOf(doc.pages[static_cast<size_t>(i)])) {
+            QByteArray stops, texts;
+            for (const Placed &p : placer.place(l)) {
+                const double at = p.anchor == Placed::Right ? p.right : p.anchor == Placed::Centre ? (p.left + p.right) / 2 : p.left;
+                if (p.anchor == Placed::Left && at - first < 0.5 && texts.isEmpty()) {
+                    texts += rtfText(p.item->text);
+                    continue;
+                }
+                stops += p.anchor == Placed::Right ? "\\tqr" : p.anchor == Placed::Centre ? "\\tqc" : "";
+                stops += "\\tx" + twips(at - first);
+                texts += "\\tab " + rtfText(p.item->text);
+            }
+            r += "\\pard\\plain\\f0\\fs18" + stops + ' ' + texts + "\\par\n";
+        }
     }
     r += "}\n";
     writeWhole(path, r);

@@ -88,8 +88,10 @@ public:
 // ordinary way (QPainter::drawText, with font fallback).
 class GlyphCache {
 public:
-    GlyphCache(const Document &doc, double dpiX, double dpiY)
-        : doc_(doc), usable_(std::fabs(dpiX - dpiY) < 0.01), snap_(dpiY >= 300), dpi_(dpiY), dpiX_(dpiX)
+    // Without runs every text is drawn with drawText: a drawing that keeps its
+    // texts as texts (SVG) gets them so, not as the outlines of their glyphs.
+    GlyphCache(const Document &doc, double dpiX, double dpiY, bool runs = true)
+        : doc_(doc), usable_(runs && std::fabs(dpiX - dpiY) < 0.01), snap_(dpiY >= 300), dpi_(dpiY), dpiX_(dpiX)
     {
         for (const Font &f : doc.fonts) fonts_.push_back(toQFont(f));
         raws_.resize(fonts_.size());
@@ -254,7 +256,7 @@ void paintPage(QPainter &p, const Document &doc, int page, double dpiX, double d
             break;
         }
         case ItemKind::RichText:
-            drawRichText(p, it.text, it.rect, sx);
+            drawRichText(p, it.text, it.rect, sx, it.from);
             currentFont = -1;
             penSet = false;
             break;
@@ -403,7 +405,8 @@ QStringList writeSvg(const Document &doc, const QString &path)
             svg.setTitle(doc.title);
             QPainter p;
             if (!p.begin(&svg)) throw writeError(name);
-            renderPage(p, doc, i, dpi, dpi);
+            GlyphCache texts(doc, dpi, dpi, false);
+            paintPage(p, doc, i, dpi, dpi, texts);
             p.end();
         }
         writeWhole(name, bytes);

@@ -46,14 +46,17 @@ void printDocument(const Document &doc, const PrintOptions &options);
 // One picture a page: "name.png" for the first, "name_2.png" for the next ones
 // (a single page: just the name). Format "PNG", "JPEG" or "BMP". Returns the files.
 QStringList writeImages(const Document &doc, const QString &path, const char *format, double dpi = 150);
-// SVG: one file a page, named as the pictures.
+// SVG: one file a page, named as the pictures; its texts are texts.
 QStringList writeSvg(const Document &doc, const QString &path);
 
-// Plain text: each page's lines (Document::pageLines), pages separated by a form feed.
+// Plain text: each page's lines in columns of characters, each text where the
+// page has it (a right-aligned amount ends where its box ends); pages
+// separated by a form feed.
 void writeText(const Document &doc, const QString &path);
 // HTML: each page as a block of absolutely placed texts, lines and boxes.
 void writeHtml(const Document &doc, const QString &path);
-// RTF: each page's lines, a page break between pages.
+// RTF: each page's lines, each text at a tab stop where the page has it (left,
+// right or centred as it is aligned); a page break between pages.
 void writeRtf(const Document &doc, const QString &path);
 
 // The export formats in the order the preview's save dialog offers them (the

@@ -10,7 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace rpt {
@@ -23,11 +29,56 @@ constexpr double kThinnestPt = 72.0 / 600.0;
 
 // ---------------------------------------------------------------- writing bytes
 
-// Numbers with at most two decimals (a few thousandths of a millimetre), no
-// trailing zeros: the bulk of a content stream is numbers.
-void putNumber(QByteArray &out, double v)
+// The bytes of a content stream, appended a few at a time: its appends are
+// inline (a QByteArray's are calls, most of the time of a long listing's pages).
+class Bytes {
+public:
+    Bytes &operator+=(char c)
+    {
+        if (size_ == capacity_) grow(1);
+        data_[size_++] = c;
+        return *this;
+    }
+    template <size_t N>
+    Bytes &operator+=(const char (&text)[N])
+    {
+        append(text, N - 1);
+        return *this;
+    }
+    Bytes &operator+=(const QByteArray &b)
+    {
+        append(b.constData(), b.size());
+        return *this;
+    }
+    void append(const char *p, qsizetype n)
+    {
+        if (size_ + static_cast<size_t>(n) > capacity_) grow(static_cast<size_t>(n));
+        std::memcpy(data_.get() + size_, p, static_cast<size_t>(n));
+        size_ += static_cast<size_t>(n);
+    }
+    void put(const char *text) { append(text, static_cast<qsizetype>(std::strlen(text))); }
+    void clear() { size_ = 0; }
+    const char *data() const { return data_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    void grow(size_t more)
+    {
+        const size_t capacity = std::max<size_t>({64 * 1024, capacity_ * 2, size_ + more});
+        auto bigger = std::make_unique<char[]>(capacity);
+        if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
+// A number of hundredths, written with its decimal point.
+template <class Out>
+void putCents(Out &out, long long n)
 {
-    long long n = std::llround(v * 100);
     if (n < 0) {
         out += '-';
         n = -n;
@@ -48,19 +99,40 @@ void putNumber(QByteArray &out, double v)
     }
 }
 
-void putInt(QByteArray &out, long long v)
+long long cents(double v) { return std::llround(v * 100); }
+
+// Numbers with at most two decimals (a few thousandths of a millimetre), no
+// trailing zeros: the bulk of a content stream is numbers.
+template <class Out>
+void putNumber(Out &out, double v)
 {
-    out += QByteArray::number(v);
+    putCents(out, cents(v));
 }
 
-void putHex16(QByteArray &out, quint16 v)
+template <class Out>
+void putInt(Out &out, long long v)
+{
+    char buf[24];
+    char *end = buf + sizeof buf, *p = end;
+    const bool minus = v < 0;
+    unsigned long long n = minus ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    if (minus) *--p = '-';
+    out.append(p, end - p);
+}
+
+template <class Out>
+void putHex16(Out &out, quint16 v)
 {
     static const char digits[] = "0123456789ABCDEF";
     const char s[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
     out.append(s, 4);
 }
 
-void putColor(QByteArray &out, QRgb c, const char *op)
+void putColor(Bytes &out, QRgb c, const char *op)
 {
     putNumber(out, qRed(c) / 255.0);
     out += ' ';
@@ -68,7 +140,7 @@ void putColor(QByteArray &out, QRgb c, const char *op)
     out += ' ';
     putNumber(out, qBlue(c) / 255.0);
     out += ' ';
-    out += op;
+    out.put(op);
     out += '\n';
 }
 
@@ -92,12 +164,29 @@ QByteArray pdfText(const QString &s)
     return out;
 }
 
-// Deflate with one stream reused for every page.
+// Glyph numbers as the two bytes of a literal string: a third fewer bytes than
+// hex digits to write and to compress. The bytes a literal string reads
+// otherwise (its delimiters, the escape, line ends) are escaped.
+void putGlyph(Bytes &out, quint16 g)
+{
+    for (const auto b : {static_cast<char>(g >> 8), static_cast<char>(g & 0xff)}) {
+        switch (b) {
+        case '(': case ')': case '\\': out += '\\'; out += b; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out += b;
+        }
+    }
+}
+
+// Deflate with one stream reused for every page. The content streams and the
+// pictures take the fastest level: the default one packs them a little
+// smaller at nearly three times the time.
 class Deflater {
 public:
-    Deflater()
+    explicit Deflater(int level = Z_BEST_SPEED)
     {
-        ok_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK;
+        ok_ = deflateInit(&z_, level) == Z_OK;
     }
     ~Deflater()
     {
@@ -107,12 +196,14 @@ public:
     Deflater &operator=(const Deflater &) = delete;
 
     // False only when zlib fails (no memory): the caller gives up this writer.
-    bool compress(const QByteArray &in, QByteArray &out)
+    bool compress(const QByteArray &in, QByteArray &out) { return compress(in.constData(), static_cast<size_t>(in.size()), out); }
+    bool compress(const Bytes &in, QByteArray &out) { return compress(in.data(), in.size(), out); }
+    bool compress(const char *data, size_t size, QByteArray &out)
     {
         if (!ok_ || deflateReset(&z_) != Z_OK) return false;
-        out.resize(static_cast<qsizetype>(deflateBound(&z_, static_cast<uLong>(in.size()))));
-        z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-        z_.avail_in = static_cast<uInt>(in.size());
+        out.resize(static_cast<qsizetype>(deflateBound(&z_, static_cast<uLong>(size))));
+        z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        z_.avail_in = static_cast<uInt>(size);
         z_.next_out = reinterpret_cast<Bytef *>(out.data());
         z_.avail_out = static_cast<uInt>(out.size());
         if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
@@ -123,6 +214,88 @@ public:
 private:
     z_stream z_{};
     bool ok_ = false;
+};
+
+// The pages' content streams are packed on a thread of their own while the
+// next pages are written: packing them is a third of the time of writing them.
+class PagePacker {
+public:
+    explicit PagePacker(size_t pages) : packed_(pages), thread_([this] { work(); }) {}
+    ~PagePacker() { stop(); }
+    PagePacker(const PagePacker &) = delete;
+    PagePacker &operator=(const PagePacker &) = delete;
+
+    // An empty buffer for the next page: one given back once packed, or a new one.
+    Bytes take()
+    {
+        std::unique_lock lock(mutex_);
+        // A few pages at most wait to be packed.
+        room_.wait(lock, [this] { return queue_.size() < kWaiting; });
+        if (spare_.empty()) return Bytes();
+        Bytes b = std::move(spare_.back());
+        spare_.pop_back();
+        b.clear();
+        return b;
+    }
+    void add(size_t page, Bytes &&content)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back({page, std::move(content)});
+        }
+        ready_.notify_one();
+    }
+    // Waits for every page added; false when zlib failed.
+    bool finish()
+    {
+        stop();
+        return !failed_;
+    }
+    const QByteArray &packed(size_t page) const { return packed_[page]; }
+
+private:
+    static constexpr size_t kWaiting = 4;
+    struct Job {
+        size_t page = 0;
+        Bytes content;
+    };
+
+    void work()
+    {
+        Deflater deflater;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !queue_.empty() || closing_; });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            room_.notify_one();
+            const bool ok = deflater.compress(job.content, packed_[job.page]);
+            std::lock_guard lock(mutex_);
+            if (!ok) failed_ = true;
+            spare_.push_back(std::move(job.content));
+        }
+    }
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        ready_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::vector<QByteArray> packed_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<Job> queue_;
+    std::vector<Bytes> spare_;
+    bool closing_ = false, failed_ = false;
+    std::thread thread_;  // last: it starts once the rest is there
 };
 
 QByteArray streamObject(const QByteArray &dict, const QByteArray &data)
@@ -208,9 +381,9 @@ public:
         return true;
     }
 
-    // The glyph string of a text, in hex, marking its glyphs used; false when
-    // the font lacks a character.
-    bool encode(const QString &text, QByteArray &out)
+    // The glyph string of a text (literal string bytes, putGlyph), marking its
+    // glyphs used; false when the font lacks a character.
+    bool encode(const QString &text, Bytes &out)
     {
         for (const QChar c : text) {
             quint16 &g = (*charGlyph_)[c.unicode()];
@@ -220,7 +393,7 @@ public:
                 used_[g] = true;
                 unicode_[g] = c.unicode();
             }
-            putHex16(out, g);
+            putGlyph(out, g);
         }
         return true;
     }
@@ -457,9 +630,16 @@ QList<QByteArray> imageObjects(const QImage &source, int first, Deflater &deflat
     const bool alpha = source.hasAlphaChannel();
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
     QByteArray pixels, packed;
-    pixels.reserve(static_cast<qsizetype>(rgb.width()) * rgb.height() * 3);
-    for (int y = 0; y < rgb.height(); ++y) pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
-    if (!deflater.compress(pixels, packed)) return {};
+    // Rows that follow one another without padding (most) are packed where they are.
+    const qsizetype row = static_cast<qsizetype>(rgb.width()) * 3;
+    if (rgb.bytesPerLine() == row) {
+        if (!deflater.compress(reinterpret_cast<const char *>(rgb.constBits()), static_cast<size_t>(rgb.sizeInBytes()), packed))
+            return {};
+    } else {
+        pixels.reserve(row * rgb.height());
+        for (int y = 0; y < rgb.height(); ++y) pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), row);
+        if (!deflater.compress(pixels, packed)) return {};
+    }
     const QByteArray size = "/Width " + QByteArray::number(rgb.width()) + " /Height " + QByteArray::number(rgb.height());
     QList<QByteArray> o;
     QByteArray dict = "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 "
@@ -496,7 +676,7 @@ public:
     }
 
     // False when an item needs the painter.
-    bool write(const std::vector<Item> &items, QByteArray &out)
+    bool write(const std::vector<Item> &items, Bytes &out)
     {
         out_ = &out;
         for (const Item &it : items) {
@@ -520,7 +700,7 @@ private:
         *out_ += ' ';
         putNumber(*out_, y(ymm));
         *out_ += ' ';
-        *out_ += op;
+        out_->put(op);
         *out_ += '\n';
     }
 
@@ -543,7 +723,7 @@ private:
         if (!strokeSet_ || cap_ != cap) {
             // Line ends as the painter's pens: flat for lines, square with
             // bevelled corners for borders.
-            *out_ += cap == 0 ? "0 J 0 j\n" : "2 J 2 j\n";
+            out_->put(cap == 0 ? "0 J 0 j\n" : "2 J 2 j\n");
         }
         stroke_ = c;
         width_ = w;
@@ -564,6 +744,7 @@ private:
             *out_ += "BT\n";
             inText_ = true;
             font_ = -1;
+            atX_ = atY_ = 0;
         }
         fillColor(it.color);
         if (font_ != it.font) {
@@ -574,13 +755,17 @@ private:
             *out_ += " Tf\n";
             font_ = it.font;
         }
-        *out_ += "1 0 0 1 ";
-        putNumber(*out_, x(it.origin.x()));
+        // Each text starts where the one before it did, moved (in whole
+        // hundredths, so that the moves add up to the places exactly).
+        const long long toX = cents(x(it.origin.x())), toY = cents(y(it.origin.y()));
+        putCents(*out_, toX - atX_);
         *out_ += ' ';
-        putNumber(*out_, y(it.origin.y()));
-        *out_ += " Tm<";
+        putCents(*out_, toY - atY_);
+        *out_ += " Td(";
+        atX_ = toX;
+        atY_ = toY;
         if (!font.encode(it.text, *out_)) return false;
-        *out_ += ">Tj\n";
+        *out_ += ")Tj\n";
         return true;
     }
 
@@ -601,7 +786,7 @@ private:
         const QRectF r = it.rect.normalized();
         if (it.radius > 0) roundedPath(r, it.radius);
         else rectPath(r);
-        *out_ += border && filled ? "B\n" : border ? "S\n" : "f\n";
+        out_->put(border && filled ? "B\n" : border ? "S\n" : "f\n");
         return true;
     }
 
@@ -686,9 +871,10 @@ private:
     std::vector<bool> &imageUsed_;
     const Document &doc_;
     double height_;
-    QByteArray *out_ = nullptr;
+    Bytes *out_ = nullptr;
     bool inText_ = false;
     int font_ = -1;
+    long long atX_ = 0, atY_ = 0;  // where the last text started, in hundredths of a point
     QRgb fill_ = 0, stroke_ = 0;
     bool fillSet_ = false, strokeSet_ = false;
     double width_ = 0;
@@ -783,7 +969,7 @@ std::optional<QByteArray> directPdf(const Document &doc)
     std::vector<bool> imageUsed(doc.images.size(), false);
 
     FileWriter file;
-    Deflater deflater;
+    Deflater deflater, fontDeflater(Z_DEFAULT_COMPRESSION);  // the fonts go once: packed tighter
     const int catalog = file.reserve(), tree = file.reserve(), resources = file.reserve(), info = file.reserve();
     std::vector<int> fontObjects(faces.size()), imageObjectsAt(doc.images.size());
     for (int &first : fontObjects) first = file.reserve(EmbeddedFont::kObjects);
@@ -791,27 +977,37 @@ std::optional<QByteArray> directPdf(const Document &doc)
         imageObjectsAt[i] = file.reserve(imageObjectCount(doc.images[i]));
 
     // The pages, each with its content stream.
-    QByteArray kids, content, packed;
-    for (const DocPage &page : doc.pages) {
-        content.clear();
-        PageWriter writer(faces, faceOf, imageUsed, doc, page);
-        if (!writer.write(page.items, content) || !deflater.compress(content, packed)) return std::nullopt;
-        const int pageObject = file.reserve(2);
-        QByteArray p("<< /Type /Page /Parent " + QByteArray::number(tree) + " 0 R /MediaBox [0 0 ");
-        putNumber(p, page.width * kPointsPerMm);
-        p += ' ';
-        putNumber(p, page.height * kPointsPerMm);
-        p += "] /Resources " + QByteArray::number(resources) + " 0 R /Contents " + QByteArray::number(pageObject + 1) +
-             " 0 R >>";
-        file.object(pageObject, p);
-        file.object(pageObject + 1, streamObject("/Filter /FlateDecode", packed));
-        kids += QByteArray::number(pageObject) + " 0 R ";
+    QByteArray kids;
+    std::vector<std::pair<int, QByteArray>> pageObjects;
+    {
+        PagePacker packer(doc.pages.size());
+        for (size_t i = 0; i < doc.pages.size(); ++i) {
+            const DocPage &page = doc.pages[i];
+            Bytes content = packer.take();
+            PageWriter writer(faces, faceOf, imageUsed, doc, page);
+            if (!writer.write(page.items, content)) return std::nullopt;
+            packer.add(i, std::move(content));
+            const int pageObject = file.reserve(2);
+            QByteArray p("<< /Type /Page /Parent " + QByteArray::number(tree) + " 0 R /MediaBox [0 0 ");
+            putNumber(p, page.width * kPointsPerMm);
+            p += ' ';
+            putNumber(p, page.height * kPointsPerMm);
+            p += "] /Resources " + QByteArray::number(resources) + " 0 R /Contents " + QByteArray::number(pageObject + 1) +
+                 " 0 R >>";
+            pageObjects.emplace_back(pageObject, std::move(p));
+            kids += QByteArray::number(pageObject) + " 0 R ";
+        }
+        if (!packer.finish()) return std::nullopt;
+        for (size_t i = 0; i < pageObjects.size(); ++i) {
+            file.object(pageObjects[i].first, pageObjects[i].second);
+            file.object(pageObjects[i].first + 1, streamObject("/Filter /FlateDecode", packer.packed(i)));
+        }
     }
 
     // What the pages refer to: fonts, pictures, the page tree.
     QByteArray res("<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font << ");
     for (size_t i = 0; i < faces.size(); ++i) {
-        const QList<QByteArray> objects = faces[i].objects(fontObjects[i], deflater);
+        const QList<QByteArray> objects = faces[i].objects(fontObjects[i], fontDeflater);
         if (objects.size() != EmbeddedFont::kObjects) return std::nullopt;
         for (int k = 0; k < EmbeddedFont::kObjects; ++k) file.object(fontObjects[i] + k, objects[k]);
         res += "/F" + QByteArray::number(static_cast<qsizetype>(i)) + ' ' + QByteArray::number(fontObjects[i]) + " 0 R ";

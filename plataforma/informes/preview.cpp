@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -16,11 +17,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -44,6 +48,8 @@ const char *kNoSave = "No tiene permisos para guardar/enviar el informe.\r\nCons
 
 constexpr double kMinZoom = 0.1, kMaxZoom = 4.0;
 constexpr int kMargin = 16;
+// A save that takes longer than this shows the busy bar.
+constexpr int kBusyAfterMs = 150;
 
 }  // namespace
 
@@ -261,7 +267,18 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const Document> doc, PreviewOptions
     status_->setObjectName(QStringLiteral("EstadoPagina"));
     zoomLabel_ = new QLabel(this);
     zoomLabel_->setObjectName(QStringLiteral("EstadoZoom"));
+    busyLabel_ = new QLabel(this);
+    busyLabel_->setObjectName(QStringLiteral("EstadoEspera"));
+    busyBar_ = new QProgressBar(this);
+    busyBar_->setObjectName(QStringLiteral("BarraEspera"));
+    busyBar_->setRange(0, 0);  // a busy bar: it moves, it does not count
+    busyBar_->setTextVisible(false);
+    busyBar_->setMaximumWidth(220);
+    busyLabel_->hide();
+    busyBar_->hide();
     statusBar->addWidget(status_, 1);
+    statusBar->addPermanentWidget(busyLabel_);
+    statusBar->addPermanentWidget(busyBar_);
     statusBar->addPermanentWidget(zoomLabel_);
 
     auto *layout = new QVBoxLayout(this);
@@ -378,11 +395,9 @@ void PreviewWindow::printClicked()
         PrintOptions o;
         o.printer = options_.printer;
         o.copies = options_.copies;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        printDocument(*doc_, o);
-        QApplication::restoreOverrideCursor();
+        const std::shared_ptr<const Document> doc = doc_;
+        runBusy(QStringLiteral("Imprimiendo el informe..."), [&] { printDocument(*doc, o); });
     } catch (const Error &e) {
-        QApplication::restoreOverrideCursor();
         showFailure(QStringLiteral("Imprimir"), e.message());
     }
 }
@@ -408,19 +423,64 @@ QString PreviewWindow::saveAs()
     if (c.path.isEmpty()) return {};
     const ExportFormat format = exportFormats()[rows.value(c.filter, 0)].format;
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const QStringList written = exportDocument(*doc_, c.path, format);
-        QApplication::restoreOverrideCursor();
+        QStringList written;
+        const std::shared_ptr<const Document> doc = doc_;
+        runBusy(QStringLiteral("Guardando el informe..."), [&] { written = exportDocument(*doc, c.path, format); });
         if (format != ExportFormat::Prepared && !written.isEmpty()) {
             options_.fileName = written.front();
             savedFile_ = written.front();
             return savedFile_;
         }
     } catch (const Error &e) {
-        QApplication::restoreOverrideCursor();
         showFailure(QStringLiteral("Guardar Informe"), e.message());
     }
     return {};
+}
+
+void PreviewWindow::runBusy(const QString &text, const std::function<void()> &work)
+{
+    if (busy_) {
+        work();
+        return;
+    }
+    busy_ = true;
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    bool done = false;
+    connect(worker.get(), &QThread::finished, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    QTimer showBar;
+    showBar.setSingleShot(true);
+    connect(&showBar, &QTimer::timeout, this, [this, text] {
+        busyLabel_->setText(text);
+        busyLabel_->show();
+        busyBar_->show();
+    });
+    QPointer<PreviewWindow> alive(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    showBar.start(kBusyAfterMs);
+    worker->start();
+    // Repaints and timers go on; clicks and keys wait for the end.
+    while (!done && loop.exec(QEventLoop::ExcludeUserInputEvents) == 0) {
+    }
+    worker->wait();  // also when the application is quitting meanwhile
+    QApplication::restoreOverrideCursor();
+    if (alive) {
+        showBar.stop();
+        busyLabel_->hide();
+        busyBar_->hide();
+        busy_ = false;
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void PreviewWindow::loadClicked()
@@ -428,7 +488,9 @@ void PreviewWindow::loadClicked()
     const FileChoice c = askFile(this, QStringLiteral("Cargar Informe"), {exportFormats().front().description}, 0, {}, false);
     if (c.path.isEmpty()) return;
     try {
-        replaceDocument(Document::load(c.path));
+        std::shared_ptr<Document> loaded;
+        runBusy(QStringLiteral("Cargando el informe..."), [&] { loaded = Document::load(c.path); });
+        replaceDocument(std::move(loaded));
     } catch (const Error &e) {
         showFailure(QStringLiteral("Cargar Informe"), e.message());
     }
@@ -448,12 +510,15 @@ void PreviewWindow::mailClicked()
     }
 }
 
-QStringList PreviewWindow::exportTo(const QString &path) const
+QStringList PreviewWindow::exportTo(const QString &path)
 {
     ExportFormat f;
     if (!formatForExtension(QFileInfo(path).suffix(), &f))
         throw Error(QStringLiteral("No se conoce el formato del fichero %1.").arg(path), Error::Kind::Output);
-    return exportDocument(*doc_, path, f);
+    QStringList written;
+    const std::shared_ptr<const Document> doc = doc_;
+    runBusy(QStringLiteral("Guardando el informe..."), [&] { written = exportDocument(*doc, path, f); });
+    return written;
 }
 
 void PreviewWindow::replaceDocument(std::shared_ptr<const Document> doc)

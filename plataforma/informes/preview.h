@@ -19,6 +19,7 @@
 #include <memory>
 
 class QLabel;
+class QProgressBar;
 class QScrollArea;
 class QTimer;
 class QToolButton;
@@ -96,8 +97,16 @@ public:
     void loadClicked();
     void mailClicked();
 
-    // Exports to a file in the format of its extension; raises Error.
-    QStringList exportTo(const QString &path) const;
+    // Exports to a file in the format of its extension; raises Error. Written
+    // off the GUI thread, as every save of this window is (runBusy).
+    QStringList exportTo(const QString &path);
+
+    // Runs work (on the document only: no widget) on a worker thread while the
+    // window shows its busy bar and keeps repainting; input waits until it
+    // ends, so no second action starts in the middle of it. Its exception is
+    // raised here. From inside another one it runs directly.
+    void runBusy(const QString &text, const std::function<void()> &work);
+    bool busy() const { return busy_; }
 
     QToolButton *button(const QString &objectName) const;
 
@@ -125,6 +134,9 @@ private:
     PageView *view_ = nullptr;
     QLabel *status_ = nullptr;
     QLabel *zoomLabel_ = nullptr;
+    QLabel *busyLabel_ = nullptr;
+    QProgressBar *busyBar_ = nullptr;
+    bool busy_ = false;
     QTimer *fitTimer_ = nullptr;
     bool managed_ = false;
     QString savedFile_;

@@ -5,6 +5,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace rpt {
 
@@ -41,7 +45,7 @@ double richTextHeight(const QString &html, double widthMm)
     return doc.size().height() / kMmToRef;
 }
 
-void drawRichText(QPainter &p, const QString &html, const QRectF &rectMm, double scale)
+void drawRichText(QPainter &p, const QString &html, const QRectF &rectMm, double scale, double fromMm)
 {
     SafeTextDocument doc;
     prepareLayout(doc, html, rectMm.width());
@@ -49,9 +53,29 @@ void drawRichText(QPainter &p, const QString &html, const QRectF &rectMm, double
     p.translate(rectMm.left() * scale, rectMm.top() * scale);
     const double s = scale / kMmToRef;
     p.scale(s, s);
-    const QRectF clip(0, 0, rectMm.width() * kMmToRef, rectMm.height() * kMmToRef);
+    p.translate(0, -fromMm * kMmToRef);
+    const QRectF clip(0, fromMm * kMmToRef, rectMm.width() * kMmToRef, rectMm.height() * kMmToRef);
     doc.drawContents(&p, clip);
     p.restore();
+}
+
+double richTextBreak(const QString &html, double widthMm, double fromMm, double toMm)
+{
+    SafeTextDocument doc;
+    prepareLayout(doc, html, widthMm);
+    const double from = fromMm * kMmToRef, to = toMm * kMmToRef;
+    double best = from;
+    (void)doc.size();  // lays the whole document out
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *lines = b.layout();
+        if (!lines) continue;
+        const double top = lines->position().y();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const double end = top + lines->lineAt(i).rect().bottom();
+            if (end > from + 1e-6 && end <= to + 1e-6) best = std::max(best, end);
+        }
+    }
+    return best / kMmToRef;
 }
 
 }  // namespace rpt

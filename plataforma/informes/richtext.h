@@ -25,8 +25,13 @@ protected:
 QString rtfToHtml(const QByteArray &rtf);
 // The height (mm) the HTML needs at that width (mm).
 double richTextHeight(const QString &html, double widthMm);
-// Draws the HTML in rect (mm) on a painter whose device has dpi dots per inch,
-// with mm-to-device scale `scale` and origin `offset` in device units.
-void drawRichText(QPainter &p, const QString &html, const QRectF &rectMm, double scale);
+// Draws the HTML in rect (mm) on a painter, with mm-to-device scale `scale`:
+// the part of it that starts fromMm below its top (a rich text that goes on
+// over pages shows a part on each), as tall as rect.
+void drawRichText(QPainter &p, const QString &html, const QRectF &rectMm, double scale, double fromMm = 0);
+// Where a page may break the HTML laid out at that width (mm): the lowest end
+// of a line between fromMm and toMm from its top, or fromMm when no whole line
+// ends there.
+double richTextBreak(const QString &html, double widthMm, double fromMm, double toMm);
 
 }  // namespace rpt

@@ -375,9 +375,12 @@ private:
                 const QString b64 = elementText();
                 const QByteArray bytes = QByteArray::fromBase64(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
                 if (bytes.isEmpty() && !b64.trimmed().isEmpty()) throw damaged(QStringLiteral("una imagen no se puede leer"));
-                if (!bytes.isEmpty() && !acceptableImage(bytes))
-                    throw Error(QStringLiteral("La plantilla trae una imagen demasiado grande o que no se puede leer."),
-                                Error::Kind::TooLarge);
+                if (!bytes.isEmpty()) {
+                    const QString why = imageProblem(bytes);
+                    if (!why.isEmpty())
+                        throw Error(QStringLiteral("La plantilla trae una imagen que no se puede usar: %1.").arg(why),
+                                    Error::Kind::TooLarge);
+                }
                 e.imageData = bytes;
             } else {
                 x_.skipCurrentElement();

@@ -36,7 +36,7 @@ TextMetrics::TextMetrics(const Font &font)
     line_ = fm_->lineSpacing() * kPxToMm;
 }
 
-double TextMetrics::advance(QChar c) const
+inline double TextMetrics::advance(QChar c) const
 {
     const ushort u = c.unicode();
     if (u < kCachedChars) {
@@ -52,7 +52,14 @@ double TextMetrics::width(const QString &text) const
     // Kerning is off, so a line is the sum of its characters' advances; pairs of
     // surrogates and combining marks are measured with the whole line instead.
     double w = 0;
+    const float *known = advances_.data();
     for (QChar c : text) {
+        const ushort u = c.unicode();
+        // No mark nor surrogate comes before U+0300.
+        if (u < 0x300 && known[u] >= 0) {
+            w += known[u];
+            continue;
+        }
         if (c.isSurrogate() || c.isMark()) return fm_->horizontalAdvance(text) * kPxToMm;
         w += advance(c);
     }
@@ -69,8 +76,18 @@ QString TextMetrics::fitPrefix(const QString &s, double boxWidth) const
     return s;
 }
 
+bool TextMetrics::fitsOneLine(const QString &text, double boxWidth, double *textWidth) const
+{
+    for (QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) return false;
+    *textWidth = width(text);
+    return *textWidth <= boxWidth + 1e-6;
+}
+
 QStringList TextMetrics::breakLines(const QString &text, double boxWidth, bool wrap) const
 {
+    double w = 0;
+    if (fitsOneLine(text, boxWidth, &w)) return {text};
     QStringList out;
     QString t = text;
     if (t.contains(QLatin1Char('\r'))) {

@@ -37,6 +37,8 @@ public:
     // within them at blanks when wrap is on (a word wider than the box is cut);
     // without wrap a line wider than the box is cut to fit.
     QStringList breakLines(const QString &text, double boxWidth, bool wrap) const;
+    // Whether the text is one line that fits the box as it is (most are), and its width.
+    bool fitsOneLine(const QString &text, double boxWidth, double *textWidth) const;
 
 private:
     double advance(QChar c) const;

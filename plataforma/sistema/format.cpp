@@ -1,10 +1,15 @@
 #include "plataforma/sistema/format.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVarLengthArray>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace sys {
@@ -114,8 +119,10 @@ Spec parseSection(const QString &s)
 // A non-negative finite value as 0.d1d2d3... x 10^exp, at most 15 significant digits,
 // without trailing zeros. Zero has no digits.
 struct Decimal {
-    QString digits;
+    char digits[20];
+    int count = 0;
     int exp = 0;
+    bool empty() const { return count == 0; }
 };
 
 Decimal toDecimal(double v)
@@ -124,54 +131,63 @@ Decimal toDecimal(double v)
     if (v == 0)
         return d;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
-    const QString text = QString::fromLatin1(buf);  // d.dddddddddddddde+XX
-    const int e = int(text.indexOf(u'e'));
-    d.digits = text.left(1) + text.mid(2, e - 2);
-    d.exp = text.mid(e + 1).toInt() + 1;
-    while (d.digits.endsWith(u'0'))
-        d.digits.chop(1);
+    // d.dddddddddddddde+XX, as printf's "%.14e" writes it (and faster).
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14);
+    if (r.ec != std::errc())
+        return d;
+    *r.ptr = '\0';
+    const char *e = std::strchr(buf, 'e');
+    if (!e)
+        return d;
+    d.digits[d.count++] = buf[0];
+    for (const char *p = buf + 2; p < e; ++p)
+        d.digits[d.count++] = *p;
+    d.exp = std::atoi(e + 1) + 1;
+    while (d.count > 0 && d.digits[d.count - 1] == '0')
+        --d.count;
     return d;
 }
 
 // Keeps the first `keep` digits, rounding half away from zero.
 Decimal roundKeeping(Decimal d, int keep)
 {
-    if (keep >= d.digits.size())
+    if (keep >= d.count)
         return d;
     if (keep < 0)
         return Decimal{};
-    const bool up = d.digits[keep] >= u'5';
-    d.digits.truncate(keep);
+    const bool up = d.digits[keep] >= '5';
+    d.count = keep;
     if (up) {
         int i = keep - 1;
-        while (i >= 0 && d.digits[i] == u'9') {
-            d.digits[i] = u'0';
+        while (i >= 0 && d.digits[i] == '9') {
+            d.digits[i] = '0';
             --i;
         }
         if (i < 0) {
-            d.digits.prepend(u'1');
+            std::memmove(d.digits + 1, d.digits, static_cast<size_t>(d.count));
+            d.digits[0] = '1';
+            ++d.count;
             ++d.exp;
         } else {
-            d.digits[i] = QChar(d.digits[i].unicode() + 1);
+            ++d.digits[i];
         }
     }
-    while (d.digits.endsWith(u'0'))
-        d.digits.chop(1);
-    if (d.digits.isEmpty())
+    while (d.count > 0 && d.digits[d.count - 1] == '0')
+        --d.count;
+    if (d.count == 0)
         d.exp = 0;
     return d;
 }
 
-QChar digitAt(const Decimal &d, int index)  // index 0 is the first significant digit
+char digitAt(const Decimal &d, int index)  // index 0 is the first significant digit
 {
-    return index >= 0 && index < d.digits.size() ? d.digits[index] : QChar(u'0');
+    return index >= 0 && index < d.count ? d.digits[index] : '0';
 }
 
 Decimal roundFor(const Spec &spec, double absValue)
 {
     const Decimal d = toDecimal(absValue);
-    if (d.digits.isEmpty())
+    if (d.empty())
         return d;
     if (spec.scientific)
         return roundKeeping(d, std::max(1, spec.intCount + spec.fracCount));
@@ -180,18 +196,17 @@ Decimal roundFor(const Spec &spec, double absValue)
 
 QString render(const Spec &spec, const Decimal &d, bool minus)
 {
-    QString intDigits;
-    QString fracDigits;
+    std::string intDigits;
+    std::string fracDigits;
     int exponent = 0;
     if (spec.scientific) {
-        if (!d.digits.isEmpty())
+        if (!d.empty()) {
             exponent = d.exp - spec.intCount;
-        for (int i = 0; i < spec.intCount; ++i)
-            intDigits += d.digits.isEmpty() ? QChar(u'0') : digitAt(d, i);
+            for (int i = 0; i < spec.intCount; ++i)
+                intDigits += digitAt(d, i);
+        }
         for (int j = 0; j < spec.fracCount; ++j)
-            fracDigits += d.digits.isEmpty() ? QChar(u'0') : digitAt(d, spec.intCount + j);
-        if (d.digits.isEmpty())
-            intDigits.clear();
+            fracDigits += d.empty() ? '0' : digitAt(d, spec.intCount + j);
     } else {
         for (int i = 0; i < d.exp; ++i)
             intDigits += digitAt(d, i);
@@ -199,28 +214,29 @@ QString render(const Spec &spec, const Decimal &d, bool minus)
             fracDigits += digitAt(d, d.exp + j);
     }
     const int minInt = spec.firstIntZero < 0 ? 0 : spec.intCount - spec.firstIntZero;
-    while (intDigits.size() < minInt)
-        intDigits.prepend(u'0');
+    if (int(intDigits.size()) < minInt)
+        intDigits.insert(0, size_t(minInt) - intDigits.size(), '0');
     const int minFrac = spec.lastFracZero + 1;
     int shownFrac = spec.fracCount;
-    while (shownFrac > minFrac && fracDigits[shownFrac - 1] == u'0')
+    while (shownFrac > minFrac && fracDigits[size_t(shownFrac) - 1] == '0')
         --shownFrac;
 
     const bool group = spec.thousands && !spec.scientific;
     const int len = int(intDigits.size());
-    QString out;
+    QVarLengthArray<QChar, 64> out;  // written once into the QString at the end
+    auto add = [&out](const QString &text) { out.append(text.constData(), text.size()); };
     bool signDone = !minus;
     auto sign = [&]() {
         if (!signDone) {
-            out += u'-';
+            out.append(u'-');
             signDone = true;
         }
     };
     // Digit at position p (0 = units), with its thousands separator.
     auto emitDigit = [&](int p) {
-        out += intDigits[len - 1 - p];
+        out.append(QLatin1Char(intDigits[size_t(len - 1 - p)]));
         if (group && p > 0 && p % 3 == 0)
-            out += kThousands;
+            out.append(kThousands);
     };
 
     int intIndex = 0;
@@ -228,7 +244,7 @@ QString render(const Spec &spec, const Decimal &d, bool minus)
     for (const Token &t : spec.tokens) {
         switch (t.kind) {
         case Token::Literal:
-            out += t.text;
+            add(t.text);
             break;
         case Token::IntDigit: {
             const int pos = spec.intCount - 1 - intIndex;
@@ -249,25 +265,59 @@ QString render(const Spec &spec, const Decimal &d, bool minus)
                     emitDigit(p);
             }
             if (shownFrac > 0)
-                out += kDecimal;
+                out.append(kDecimal);
             break;
         case Token::FracDigit:
             if (fracIndex < shownFrac)
-                out += fracDigits[fracIndex];
+                out.append(QLatin1Char(fracDigits[size_t(fracIndex)]));
             ++fracIndex;
             break;
         case Token::Exponent: {
-            out += t.text;
+            add(t.text);
             if (exponent < 0)
-                out += u'-';
+                out.append(u'-');
             else if (t.symbol == u'+')
-                out += u'+';
-            out += QStringLiteral("%1").arg(std::abs(exponent), t.expDigits, 10, QLatin1Char('0'));
+                out.append(u'+');
+            add(QStringLiteral("%1").arg(std::abs(exponent), t.expDigits, 10, QLatin1Char('0')));
             break;
         }
         }
     }
-    return out;
+    return QString(out.constData(), out.size());
+}
+
+// Masks are few and values many: each mask is parsed once (per thread) and kept.
+template <class Parsed>
+const Parsed &parsedOnce(const QString &mask, Parsed (*parse)(const QString &))
+{
+    thread_local QHash<QString, Parsed> masks;
+    const auto known = masks.constFind(mask);
+    if (known != masks.constEnd())
+        return *known;
+    if (masks.size() >= 256)
+        masks.clear();
+    return *masks.insert(mask, parse(mask));
+}
+
+// A number mask's sections, parsed.
+struct NumberMask {
+    Spec positive, negative, zero;
+    bool hasNegative = false;
+    bool hasZero = false;
+};
+
+NumberMask parseNumberMask(const QString &mask)
+{
+    const QStringList sections = splitSections(mask);
+    NumberMask m;
+    m.hasNegative = sections.size() > 1 && !sections[1].isEmpty();
+    m.hasZero = sections.size() > 2 && !sections[2].isEmpty();
+    m.positive = parseSection(sections[0]);
+    if (m.hasNegative)
+        m.negative = parseSection(sections[1]);
+    if (m.hasZero)
+        m.zero = parseSection(sections[2]);
+    return m;
 }
 
 QString generalFormat(double value)
@@ -296,7 +346,11 @@ const char *const kLongDays[] = {"lunes", "martes", "miércoles", "jueves", "vie
 
 QString two(int n)
 {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    if (n >= 0 && n < 100) {
+        const QChar d[2] = {QChar(u'0' + n / 10), QChar(u'0' + n % 10)};
+        return QString(d, 2);
+    }
+    return QString::number(n);
 }
 
 int run(const QString &mask, int i, QChar c)
@@ -306,6 +360,104 @@ int run(const QString &mask, int i, QChar c)
         ++n;
     return n;
 }
+
+// A date mask as the parts it writes.
+struct DatePart {
+    enum Kind {
+        Text, Day1, Day2, DayShort, DayLong, DayDate, DayWords, Month1, Month2, MonthShort, MonthLong,
+        Year2, Year4, Hour1, Hour2, Minute1, Minute2, Second1, Second2, Msec1, Msec3, Time1, Time2,
+        DateTimeC, AmPm, AP, AmPmDots
+    } kind;
+    QString text;
+    bool lower = false;  // am/pm and a/p written in small letters
+};
+
+struct DateMask {
+    std::vector<DatePart> parts;
+    bool twelve = false;
+};
+
+DateMask parseDateMask(const QString &mask)
+{
+    DateMask m;
+    m.twelve = mask.contains(QLatin1String("am/pm"), Qt::CaseInsensitive)
+               || mask.contains(QLatin1String("a/p"), Qt::CaseInsensitive)
+               || mask.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+    auto text = [&m](const QString &t) {
+        if (!m.parts.empty() && m.parts.back().kind == DatePart::Text)
+            m.parts.back().text += t;
+        else
+            m.parts.push_back({DatePart::Text, t});
+    };
+    auto part = [&m](DatePart::Kind k, bool lower = false) { m.parts.push_back({k, QString(), lower}); };
+    bool afterHour = false;  // an m right after an hour means minutes
+    for (int i = 0; i < mask.size();) {
+        const QChar c = mask[i];
+        const QChar lc = c.toLower();
+        if (c == u'"' || c == u'\'') {
+            const int close = int(mask.indexOf(c, i + 1));
+            const int end = close < 0 ? int(mask.size()) : close;
+            text(mask.mid(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        if (mask.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+            part(DatePart::AmPm, mask[i].isLower());
+            i += 5;
+            continue;
+        }
+        if (mask.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
+            part(DatePart::AP, mask[i].isLower());
+            i += 3;
+            continue;
+        }
+        if (mask.mid(i, 4).compare(QLatin1String("ampm"), Qt::CaseInsensitive) == 0) {
+            part(DatePart::AmPmDots);
+            i += 4;
+            continue;
+        }
+        const int n = run(mask, i, lc);
+        if (lc == u'd') {
+            static const DatePart::Kind days[] = {DatePart::Day1, DatePart::Day2, DatePart::DayShort,
+                                                  DatePart::DayLong, DatePart::DayDate};
+            part(n <= 5 ? days[n - 1] : DatePart::DayWords);
+            afterHour = false;
+        } else if (lc == u'm') {
+            if (afterHour && n <= 2)
+                part(n == 1 ? DatePart::Minute1 : DatePart::Minute2);
+            else
+                part(n == 1 ? DatePart::Month1 : n == 2 ? DatePart::Month2 : n == 3 ? DatePart::MonthShort : DatePart::MonthLong);
+            afterHour = false;
+        } else if (lc == u'y') {
+            part(n <= 2 ? DatePart::Year2 : DatePart::Year4);
+            afterHour = false;
+        } else if (lc == u'h') {
+            part(n == 1 ? DatePart::Hour1 : DatePart::Hour2);
+            afterHour = true;
+        } else if (lc == u'n') {
+            part(n == 1 ? DatePart::Minute1 : DatePart::Minute2);
+            afterHour = false;
+        } else if (lc == u's') {
+            part(n == 1 ? DatePart::Second1 : DatePart::Second2);
+            afterHour = false;
+        } else if (lc == u'z') {
+            part(n >= 3 ? DatePart::Msec3 : DatePart::Msec1);
+            afterHour = false;
+        } else if (lc == u't') {
+            part(n == 1 ? DatePart::Time1 : DatePart::Time2);
+            afterHour = false;
+        } else if (lc == u'c' && n == 1) {
+            part(DatePart::DateTimeC);
+            afterHour = false;
+        } else {
+            // Separators and other characters do not break "hour then minutes".
+            text(QString(n, c));
+        }
+        i += n;
+    }
+    return m;
+}
+
 
 }  // namespace
 
@@ -318,32 +470,34 @@ QString formatFloat(const QString &mask, double value)
     if (mask.isEmpty())
         return generalFormat(value);
 
-    const QStringList sections = splitSections(mask);
-    const bool hasNegative = sections.size() > 1 && !sections[1].isEmpty();
-    const bool hasZero = sections.size() > 2 && !sections[2].isEmpty();
-    const Spec positive = parseSection(sections[0]);
-
+    const NumberMask &m = parsedOnce(mask, parseNumberMask);
+    const Spec &zero = m.hasZero ? m.zero : m.positive;
     if (value == 0)
-        return render(hasZero ? parseSection(sections[2]) : positive, Decimal{}, false);
+        return render(zero, Decimal{}, false);
 
     const bool negative = value < 0;
-    const Spec spec = negative && hasNegative ? parseSection(sections[1]) : positive;
+    const Spec &spec = negative && m.hasNegative ? m.negative : m.positive;
     if (!spec.hasDigits())
         return render(spec, Decimal{}, false);
     const Decimal d = roundFor(spec, std::fabs(value));
-    if (d.digits.isEmpty()) {
+    if (d.empty()) {
         // Rounds to zero: no minus for it.
-        return render(hasZero ? parseSection(sections[2]) : positive, Decimal{}, false);
+        return render(zero, Decimal{}, false);
     }
-    return render(spec, d, negative && !hasNegative);
+    return render(spec, d, negative && !m.hasNegative);
 }
 
 QString formatDate(const QDate &date)
 {
     if (!date.isValid())
         return QString();
-    return two(date.day()) + u'/' + two(date.month()) + u'/'
-           + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 0 || y > 9999)
+        return two(d) + u'/' + two(m) + u'/' + QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'));
+    const QChar s[10] = {QChar(u'0' + d / 10), QChar(u'0' + d % 10), u'/', QChar(u'0' + m / 10), QChar(u'0' + m % 10), u'/',
+                         QChar(u'0' + y / 1000), QChar(u'0' + y / 100 % 10), QChar(u'0' + y / 10 % 10), QChar(u'0' + y % 10)};
+    return QString(s, 10);
 }
 
 QString formatDateTime(const QDateTime &dateTime)
@@ -355,108 +509,70 @@ QString formatDateTime(const QString &mask, const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
         return QString();
+    const DateMask &m = parsedOnce(mask, parseDateMask);
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
-    const bool twelve = mask.contains(QLatin1String("am/pm"), Qt::CaseInsensitive)
-                        || mask.contains(QLatin1String("a/p"), Qt::CaseInsensitive)
-                        || mask.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
     QString out;
-    bool afterHour = false;  // an m right after an hour means minutes
-    for (int i = 0; i < mask.size();) {
-        const QChar c = mask[i];
-        const QChar lc = c.toLower();
-        if (c == u'"' || c == u'\'') {
-            const int close = int(mask.indexOf(c, i + 1));
-            const int end = close < 0 ? int(mask.size()) : close;
-            out += mask.mid(i + 1, end - i - 1);
-            i = end + 1;
-            continue;
-        }
-        if (mask.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
-            const bool lower = mask[i].isLower();
-            const QString s = time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
-            out += lower ? s : s.toUpper();
-            i += 5;
-            continue;
-        }
-        if (mask.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
-            const bool lower = mask[i].isLower();
-            const QString s = time.hour() < 12 ? QStringLiteral("a") : QStringLiteral("p");
-            out += lower ? s : s.toUpper();
-            i += 3;
-            continue;
-        }
-        if (mask.mid(i, 4).compare(QLatin1String("ampm"), Qt::CaseInsensitive) == 0) {
-            out += time.hour() < 12 ? QStringLiteral("a.m.") : QStringLiteral("p.m.");
-            i += 4;
-            continue;
-        }
-        const int n = run(mask, i, lc);
-        if (lc == u'd') {
-            if (n == 1)
-                out += QString::number(date.day());
-            else if (n == 2)
-                out += two(date.day());
-            else if (n == 3)
-                out += QString::fromUtf8(kShortDays[date.dayOfWeek() - 1]);
-            else if (n == 4)
-                out += QString::fromUtf8(kLongDays[date.dayOfWeek() - 1]);
-            else if (n == 5)
-                out += formatDate(date);
-            else
-                out += QString::number(date.day()) + QStringLiteral(" de ")
-                       + QString::fromUtf8(kLongMonths[date.month() - 1]) + QStringLiteral(" de ")
-                       + QString::number(date.year());
-            afterHour = false;
-        } else if (lc == u'm') {
-            if (afterHour && n <= 2) {
-                out += n == 1 ? QString::number(time.minute()) : two(time.minute());
-            } else if (n == 1) {
-                out += QString::number(date.month());
-            } else if (n == 2) {
-                out += two(date.month());
-            } else if (n == 3) {
-                out += QString::fromUtf8(kShortMonths[date.month() - 1]);
-            } else {
-                out += QString::fromUtf8(kLongMonths[date.month() - 1]);
-            }
-            afterHour = false;
-        } else if (lc == u'y') {
-            out += n <= 2 ? two(date.year() % 100) : QString::number(date.year());
-            afterHour = false;
-        } else if (lc == u'h') {
+    auto add = [&out](const QString &piece) {
+        if (out.isEmpty())
+            out = piece;  // a mask of one part (most) copies nothing
+        else
+            out += piece;
+    };
+    for (const DatePart &p : m.parts) {
+        switch (p.kind) {
+        case DatePart::Text: add(p.text); break;
+        case DatePart::Day1: add(QString::number(day)); break;
+        case DatePart::Day2: add(two(day)); break;
+        case DatePart::DayShort: add(QString::fromUtf8(kShortDays[date.dayOfWeek() - 1])); break;
+        case DatePart::DayLong: add(QString::fromUtf8(kLongDays[date.dayOfWeek() - 1])); break;
+        case DatePart::DayDate: add(formatDate(date)); break;
+        case DatePart::DayWords:
+            add(QString::number(day) + QStringLiteral(" de ") + QString::fromUtf8(kLongMonths[month - 1])
+                + QStringLiteral(" de ") + QString::number(year));
+            break;
+        case DatePart::Month1: add(QString::number(month)); break;
+        case DatePart::Month2: add(two(month)); break;
+        case DatePart::MonthShort: add(QString::fromUtf8(kShortMonths[month - 1])); break;
+        case DatePart::MonthLong: add(QString::fromUtf8(kLongMonths[month - 1])); break;
+        case DatePart::Year2: add(two(year % 100)); break;
+        case DatePart::Year4: add(QString::number(year)); break;
+        case DatePart::Hour1:
+        case DatePart::Hour2: {
             int h = time.hour();
-            if (twelve) {
+            if (m.twelve) {
                 h %= 12;
                 if (h == 0)
                     h = 12;
             }
-            out += n == 1 ? QString::number(h) : two(h);
-            afterHour = true;
-        } else if (lc == u'n') {
-            out += n == 1 ? QString::number(time.minute()) : two(time.minute());
-            afterHour = false;
-        } else if (lc == u's') {
-            out += n == 1 ? QString::number(time.second()) : two(time.second());
-            afterHour = false;
-        } else if (lc == u'z') {
-            out += n >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'))
-                          : QString::number(time.msec());
-            afterHour = false;
-        } else if (lc == u't') {
-            out += n == 1 ? two(time.hour()) + u':' + two(time.minute())
-                          : two(time.hour()) + u':' + two(time.minute()) + u':' + two(time.second());
-            afterHour = false;
-        } else if (lc == u'c' && n == 1) {
-            out += formatDate(date);
-            if (time != QTime(0, 0))
-                out += u' ' + two(time.hour()) + u':' + two(time.minute()) + u':' + two(time.second());
-            afterHour = false;
-        } else {
-            // Separators and other characters do not break "hour then minutes".
-            out += QString(n, c);
+            add(p.kind == DatePart::Hour1 ? QString::number(h) : two(h));
+            break;
         }
-        i += n;
+        case DatePart::Minute1: add(QString::number(time.minute())); break;
+        case DatePart::Minute2: add(two(time.minute())); break;
+        case DatePart::Second1: add(QString::number(time.second())); break;
+        case DatePart::Second2: add(two(time.second())); break;
+        case DatePart::Msec1: add(QString::number(time.msec())); break;
+        case DatePart::Msec3: add(QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'))); break;
+        case DatePart::Time1: add(two(time.hour()) + u':' + two(time.minute())); break;
+        case DatePart::Time2: add(two(time.hour()) + u':' + two(time.minute()) + u':' + two(time.second())); break;
+        case DatePart::DateTimeC:
+            add(formatDate(date));
+            if (time != QTime(0, 0))
+                add(u' ' + two(time.hour()) + u':' + two(time.minute()) + u':' + two(time.second()));
+            break;
+        case DatePart::AmPm:
+        case DatePart::AP: {
+            const bool am = time.hour() < 12;
+            const QString s = p.kind == DatePart::AmPm ? (am ? QStringLiteral("am") : QStringLiteral("pm"))
+                                                       : (am ? QStringLiteral("a") : QStringLiteral("p"));
+            add(p.lower ? s : s.toUpper());
+            break;
+        }
+        case DatePart::AmPmDots: add(time.hour() < 12 ? QStringLiteral("a.m.") : QStringLiteral("p.m.")); break;
+        }
     }
     return out;
 }

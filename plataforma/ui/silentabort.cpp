@@ -24,6 +24,18 @@ QString exceptionText(std::exception_ptr e)
     return QStringLiteral("Error desconocido");
 }
 
+namespace {
+
+ExceptionReporter &ownReporter()
+{
+    static ExceptionReporter r;
+    return r;
+}
+
+}  // namespace
+
+void setExceptionReporter(ExceptionReporter reporter) { ownReporter() = std::move(reporter); }
+
 void reportException(std::exception_ptr e) noexcept
 {
     try {
@@ -34,6 +46,12 @@ void reportException(std::exception_ptr e) noexcept
         } catch (const SilentAbort &) {
             return;
         } catch (...) {
+        }
+        try {
+            if (ownReporter() && ownReporter()(e))
+                return;
+        } catch (const SilentAbort &) {
+            return;  // the program's report ended the action after telling the user
         }
         DialogRequest r;
         r.kind = DialogKind::Error;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 class QString;
@@ -23,6 +24,11 @@ public:
 // throws: when even the report fails, it goes to the warning log. A silent abort
 // is dropped without a report.
 void reportException(std::exception_ptr e) noexcept;
+
+// A program's own report of the exceptions it knows how to tell in its own words
+// (its database errors): true when it reported e. reportException tries it first.
+using ExceptionReporter = std::function<bool(std::exception_ptr e)>;
+void setExceptionReporter(ExceptionReporter reporter);
 
 // The text to show for an exception: what() read as UTF-8, or a fixed text for
 // anything that is not a std::exception.

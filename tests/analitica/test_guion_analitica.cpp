@@ -118,10 +118,17 @@ TEST_F(GuionAnalitica, ClientesVistaGuardadaRecargadaYExportadaYConceptos) {
         "menu Informes Predefinidos/Mis Favoritos/Por localidad",
         "valor LabelFiltradoPor",
         "menu Exportar/Excel",
+        // The entry for the older format says what it writes; a name typed as
+        // ".xls" is written as ".xlsx".
+        "menu Exportar/Excel 97-2003 (se guarda como .xlsx)",
         "captura " + art + "/AnaliticaClientesVista.png",
         "salir",
     };
-    ASSERT_EQ(analitica(6040, guion2, {"text:" + home() + "/clientes"}, &salida, &errores), 0) << errores.toStdString();
+    ASSERT_EQ(analitica(6040, guion2, {"text:" + home() + "/clientes", "text:" + home() + "/clientes97.xls"}, &salida, &errores), 0)
+        << errores.toStdString();
+    EXPECT_TRUE(xlsxtest::Libro(home() + "/clientes97.xlsx").valido());
+    EXPECT_FALSE(QFile::exists(home() + "/clientes97.xls.xlsx"));
+    EXPECT_FALSE(QFile::exists(home() + "/clientes97.xls"));
     EXPECT_FALSE(errores.contains("TARVO_UI_SCRIPT")) << errores.toStdString();
     const QString conLocalidad =
         QStringLiteral("La Cantidad Línea, Importe Línea por Localidad Cliente filtrado por: Nombre Cliente, Periodo");
@@ -196,6 +203,33 @@ TEST_F(GuionAnalitica, UnaDemoNuevaMuestraLosConceptosSinRecargarLosHechos) {
     };
     ASSERT_EQ(analitica(6041, guion, {}, &salida, &errores), 0) << errores.toStdString();
     EXPECT_EQ(valorDe(salida, "LabelTotalRegistros"), QStringLiteral("Total Registros:  %1").arg(hechos));
+}
+
+// A view title the database's code page cannot hold, in the program itself: the
+// notice names the character and no row of the view is stored.
+TEST_F(GuionAnalitica, UnaVistaConUnCaracterQueLaBaseNoAdmiteSeRechazaConSuNombre) {
+    QString salida, errores;
+    ASSERT_EQ(ejecutar(QStringLiteral(KELVO_BIN), {"demo", bd()}, {}, {}, nullptr, &errores), 0) << errores.toStdString();
+    // The dialogs of this run alone, not those of the demo's making.
+    QFile::remove(home() + QStringLiteral("/dialogos.log"));
+    const QStringList guion{
+        "espera FormSeleccionDatos_AnaliticaContratosMtoClientes 20",
+        "pulsa BotonConfirmar",
+        "espera FormAnaliticaContratosMtoClientes",
+        "pulsa BotonGuardarVista",
+        "escribe qvDBEditNombreVista Vista Ω",
+        "pulsa BotonAceptar",
+        "salir",
+    };
+    ASSERT_EQ(analitica(6040, guion, {"OK"}, &salida, &errores), 0) << errores.toStdString();
+    EXPECT_FALSE(errores.contains("TARVO_UI_SCRIPT")) << errores.toStdString();
+    QFile log(home() + "/dialogos.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString dialogos = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(dialogos.startsWith(QStringLiteral("notice\tAviso\tValor no admitido en el parámetro NOMBREMENU: el "
+                                                   "carácter «Ω» (U+03A9) no existe")))
+        << dialogos.toStdString();
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU STARTING WITH 'Vista'").toInt(), 0);
 }
 
 }  // namespace

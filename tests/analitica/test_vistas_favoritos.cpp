@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,6 +122,47 @@ TEST_F(VistasFavoritosTest, GuardarEscribeUnaFilaPorCampoYLaPosicionCuentaAmbosA
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Rota'")), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5 + 1 + 5 + 5);
     EXPECT_EQ(textos(mis1_).size(), 3);
+}
+
+// A title with a character the database's code page lacks is refused naming it:
+// saved or renamed, nothing is stored as "?" and the menus keep what they had.
+TEST_F(VistasFavoritosTest, UnTituloConUnCaracterQueLaBaseNoAdmiteSeRechaza) {
+    const int p = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Buena"));
+    mis1_.actions()[0]->trigger();
+    const struct {
+        const char *nombre;
+        std::function<void()> accion;
+        QString malo;
+    } casos[] = {
+        {"guardar", [this] { vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Vista Ω")); },
+         QStringLiteral("«Ω» (U+03A9)")},
+        {"renombrar",
+         [this] {
+             vistas_->PedirTitulo = [](QString &Titulo, const QString &) {
+                 Titulo = QStringLiteral("Prueba 漢字");
+                 return true;
+             };
+             vistas_->ModificarTituloFavoritos();
+         },
+         QStringLiteral("«漢» (U+6F22)")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        try {
+            c.accion();
+            ADD_FAILURE() << "stored";
+        } catch (const fb::Error &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Valor no admitido en el parámetro NOMBREMENU")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.malo)) << e.message().toStdString();
+        }
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Buena' "
+                                        "AND POSICION = %1").arg(p)),
+                  5);
+        EXPECT_EQ(textos(mis1_), QStringList{QStringLiteral("Buena")});
+        EXPECT_EQ(vistas_->NombreListadoActual, QStringLiteral("Buena"));
+    }
 }
 
 TEST_F(VistasFavoritosTest, CargarVistaRestauraLaDisposicion) {
@@ -277,12 +320,16 @@ TEST_F(VistasFavoritosTest, UnaVistaEditadaNoPisaLoQueOtroUsuarioCambio) {
     t.post();
     EXPECT_EQ(valor(QStringLiteral("SELECT NOMBREMENU") + fila).toString(), QStringLiteral("Nuestra"));
     EXPECT_EQ(valor(QStringLiteral("SELECT LONGITUD") + fila).toInt(), 77);
-    // The same column: refused, and the record is read again.
+    // The same column: refused, and the record under the edit is read again.
     otro->executeImmediate(QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = 'Suya' WHERE IDESTADCLIMES = %1").arg(id));
     t.edit();
     t.fieldByName(QStringLiteral("NOMBREMENU")).setValue(QStringLiteral("Otra nuestra"));
     EXPECT_THROW(t.post(), db::RecordChangedError);
     EXPECT_EQ(valor(QStringLiteral("SELECT NOMBREMENU") + fila).toString(), QStringLiteral("Suya"));
+    // What was typed stays in edit until the user gives it up.
+    EXPECT_TRUE(t.isEditing());
+    EXPECT_EQ(t.fieldByName(QStringLiteral("NOMBREMENU")).asString(), QStringLiteral("Otra nuestra"));
+    t.cancel();
     ASSERT_TRUE(t.locate(QStringLiteral("IDESTADCLIMES"), id));
     EXPECT_EQ(t.fieldByName(QStringLiteral("NOMBREMENU")).asString(), QStringLiteral("Suya"));
     otro->detach();

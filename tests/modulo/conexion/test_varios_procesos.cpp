@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <stdexcept>
 #include <sys/types.h>
@@ -84,6 +85,15 @@ protected:
             l.removeLast();
         return l;
     }
+    // A help page of the installation.
+    void crearPagina(const QString &pagina)
+    {
+        const QString ruta = QDir(home_).filePath(QStringLiteral("Ayuda/Ayuda Tarvo/") + pagina);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(ruta).absolutePath()));
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html></html>\n");
+    }
     void ponerAjuste(const QString &seccion, const QString &clave, const QString &valor)
     {
         sys::IniFile ini(QDir(home_).filePath(QStringLiteral("Tarvo.ini")));
@@ -120,6 +130,7 @@ TEST_F(InstalacionTest, AyudaSinNavegadorLoCreaACeroYAbreIExplore)
     ponerAjuste("Navegadores", "IExplore", QDir(bin_).filePath("iexplore-suplente"));
     ponerAjuste("Navegadores", "NetScape", QDir(bin_).filePath("netscape-suplente"));
 
+    crearPagina("mantenimientodecontratos.htm");
     MostrarAyuda("mantenimientodecontratos.htm");
 
     const QVariant navegador = LeerRegistro("\\Software\\Norvane\\Kelvo SQL", "Navegador");
@@ -143,6 +154,7 @@ TEST_F(InstalacionTest, AyudaConNavegadorUnoAbreNetScape)
     ponerAjuste("Navegadores", "NetScape", QDir(bin_).filePath("netscape-suplente") + " --nueva %u");
     EscribirRegistro("\\Software\\Norvane\\Kelvo SQL", "Navegador", 1, 3);
 
+    crearPagina("default.htm");
     MostrarAyuda("default.htm");
 
     const QStringList l = esperarLineas(salida("netscape"));
@@ -157,6 +169,7 @@ TEST_F(InstalacionTest, AyudaSinProgramaConfiguradoUsaElNavegadorDelEscritorio)
     // Neither browser set: the desktop's default, here the stand-in xdg-open.
     suplente("xdg-open", salida("escritorio"));
     EscribirRegistro("\\Software\\Norvane\\Kelvo SQL", "Navegador", 2, 3);
+    crearPagina("utilidades.htm");
     MostrarAyuda("utilidades.htm");
     const QStringList l = esperarLineas(salida("escritorio"));
     ASSERT_FALSE(l.isEmpty());
@@ -192,13 +205,36 @@ TEST_F(InstalacionTest, ManualSeAbreEnSuDestinoSinInterprete)
     EXPECT_FALSE(QFileInfo::exists(marca));
 }
 
-TEST_F(InstalacionTest, SinManualNoSeAbreNada)
+// Help that is not installed: nothing is started, and the user learns which
+// file is missing, by its path.
+TEST_F(InstalacionTest, SinFicheroDeAyudaNoSeAbreNadaYSeDiceCualFalta)
 {
     suplente("evince", salida("visor"));
-    AbrirManualPDF("FacturacionGlobal", RutaManualTarvo);
-    QThread::msleep(500);
-    EXPECT_FALSE(QFileInfo::exists(salida("visor")));
-    EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
+    suplente("iexplore-suplente", salida("iexplore"));
+    ponerAjuste("Navegadores", "IExplore", QDir(bin_).filePath("iexplore-suplente"));
+    const struct {
+        const char *nombre;
+        std::function<void()> pedir;
+        QString fichero;
+        QString programa;
+    } casos[] = {
+        {"manual", [] { AbrirManualPDF("FacturacionGlobal", RutaManualTarvo); },
+         QDir(home_).filePath("Manuales/M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"), salida("visor")},
+        {"página de ayuda", [] { MostrarAyuda("default.htm"); }, QDir(home_).filePath("Ayuda/Ayuda Tarvo/default.htm"),
+         salida("iexplore")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ui::DialogService::instance().clearRecord();
+        c.pedir();
+        QThread::msleep(300);
+        EXPECT_FALSE(QFileInfo::exists(c.programa));
+        const auto mostrados = ui::DialogService::instance().record();
+        ASSERT_EQ(mostrados.size(), 1);
+        EXPECT_EQ(mostrados[0].kind, ui::DialogKind::Error);
+        EXPECT_EQ(mostrados[0].details,
+                  QStringLiteral("No se encuentra el fichero de Ayuda ") + QDir::toNativeSeparators(c.fichero));
+    }
 }
 
 // ---------------------------------------------------------------- running programs

@@ -158,6 +158,7 @@ struct CasoFallido {
     const char *nombre;
     std::map<int, QString> cambios;
     const char *mensaje;  // the log line of the failed record (line 2)
+    int sinUltimos = 0;   // values left off the end of the record
 };
 
 class RegistroFallido : public TraspasoPrueba, public ::testing::WithParamInterface<CasoFallido> {};
@@ -166,7 +167,8 @@ TEST_P(RegistroFallido, SeAnotaConSuLineaYNoDejaNadaDelContrato)
 {
     std::map<int, QString> cambios = GetParam().cambios;
     cambios[1] = "502";
-    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), contrato(cambios), contrato({{1, "503"}})});
+    const QString fallido = contrato(cambios).section(QLatin1Char('\t'), 0, 47 - GetParam().sinUltimos);
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), fallido, contrato({{1, "503"}})});
     escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("502", "01/03/2025", "10", "0"),
                                              vencimiento("503", "01/03/2025", "10", "0")});
     traspasar();
@@ -213,8 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Fallo al "
                     "insertar la ficha. Error: '' no es un valor real válido (se escribe con coma decimal y "
                     "sin separador de miles)"},
-        CasoFallido{"registro_corto", {{47, ""}},
-                    "Línea 2: Faltan valores en el registro: se esperaba el valor 48 y hay 47"}),
+        // One value short is an empty last value; two short is a record cut off.
+        CasoFallido{"registro_corto", {},
+                    "Línea 2: Faltan valores en el registro: se esperaba el valor 48 y hay 46", 2}),
     [](const ::testing::TestParamInfo<CasoFallido> &i) { return std::string(i.param.nombre); });
 
 TEST_F(TraspasoContratos, LineaODireccionQueFallaSeSaltaYElContratoQuedaConSusVencimientos)
@@ -258,6 +261,67 @@ TEST_F(TraspasoContratos, LineaODireccionQueFallaSeSaltaYElContratoQuedaConSusVe
     EXPECT_EQ(lineas[1][0].toInt(), 3);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1")
                          .arg(fichas[1][1].toInt())), 3);
+}
+
+// A record whose last column is empty ends at the tab before it, or one value
+// short: that value is empty, in both files. A record short by more is refused.
+TEST_F(TraspasoContratos, UnUltimoValorVacioEsUnValorVacio)
+{
+    const QString sinPago = contrato({{1, "502"}, {47, ""}});
+    ASSERT_TRUE(sinPago.endsWith(QLatin1Char('\t')));
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), sinPago, sinPago.chopped(1).replace("\t502\t", "\t503\t")});
+    const QString cobradoVacio = vencimiento("501", "01/03/2025", "10", "");
+    escribir(QStringLiteral("XLCONTRA.TXT"),
+             {cobradoVacio, cobradoVacio.chopped(1).replace("01/03/2025", "01/04/2025"),
+              vencimiento("502", "01/05/2025", "20", "5"),
+              QStringList{"CTR", "503", "2025", "01/06/2025"}.join(QLatin1Char('\t'))});
+    traspasar();
+
+    EXPECT_FALSE(existe(QStringLiteral("ErrorContratos.Log"))) << log("ErrorContratos.Log").join('\n').toStdString();
+    EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")),
+              QStringList{QStringLiteral("Línea 4: Faltan valores en el registro: se esperaba el valor 5 y hay 4")});
+    // The contracts without a payment form code are stored whole, as one whose code is not found.
+    EXPECT_EQ(consultar(QStringLiteral("SELECT C.CODIGO, F.TOTALALBARAN FROM CONTRATOSCABECERA C JOIN CONTRATOSFICHA F "
+                                       "ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900 "
+                                       "ORDER BY 1")),
+              (QList<QVector<QVariant>>{{QVariant("501"), QVariant(1500.5)},
+                                        {QVariant("502"), QVariant(1500.5)},
+                                        {QVariant("503"), QVariant(1500.5)}}));
+    // An empty amount collected is a due date not billed.
+    EXPECT_EQ(consultar(QStringLiteral("SELECT EXTRACT(MONTH FROM FECHAVENCIMIENTO), FACTURADO FROM "
+                                       "CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = 'Traspasado desde Kelvo' ORDER BY 1")),
+              (QList<QVector<QVariant>>{{QVariant(3), QVariant(0)}, {QVariant(4), QVariant(0)},
+                                        {QVariant(5), QVariant(1)}}));
+}
+
+// A UTF-8 file's character that the database cannot hold: its record goes to the
+// log naming the character (in the file's code page), the others are imported.
+TEST_F(TraspasoContratos, UnCaracterQueLaBaseNoAdmiteVaAlLogYLosDemasSeTraspasan)
+{
+    QFile f(carpeta_.filePath(QStringLiteral("XCONTRAT.TXT")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (const QString &r : {contrato(), contrato({{1, "502"}, {4, QStringLiteral("Łódź")}}),
+                             contrato({{1, "503"}, {4, QStringLiteral("Peña")}})})
+        f.write(r.toUtf8() + "\r\n");
+    f.close();
+    escribir(QStringLiteral("XLCONTRA.TXT"), {});
+    traspasar();
+
+    QFile l(carpeta_.filePath(QStringLiteral("ErrorContratos.Log")));
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    const QStringList lineas = QString::fromUtf8(l.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 1);
+    EXPECT_TRUE(lineas[0].startsWith(QStringLiteral("Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / "
+                                                    "Nombre: Łódź")))
+        << lineas[0].toStdString();
+    EXPECT_TRUE(lineas[0].contains(QStringLiteral("Valor no admitido en el parámetro"))) << lineas[0].toStdString();
+    EXPECT_TRUE(lineas[0].contains(QStringLiteral("«Ł» (U+0141)"))) << lineas[0].toStdString();
+    EXPECT_EQ(consultar(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900 "
+                                       "ORDER BY 1")),
+              (QList<QVector<QVariant>>{{QVariant("501"), QVariant(QStringLiteral("Hotel Las Arenas / 00001.1 / 501"))},
+                                        {QVariant("503"), QVariant(QStringLiteral("Peña / 00001.1 / 503"))}}));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL = 'CTR 502 2025'")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE NOMBRE CONTAINING '?'")), 0);
 }
 
 TEST(TraspasoImportes, ComaDecimalSinSeparadorDeMiles)

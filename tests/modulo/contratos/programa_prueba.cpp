@@ -4,6 +4,11 @@
 //   abre CODIGO                    the contract, its latest period on screen
 //   edita CONJUNTO CAMPO VALOR     puts the record in edit and sets the field (not saved)
 //   guarda CONJUNTO                saves the record (CONJUNTO: cabecera or periodo)
+//   edita lista                    puts the contract in edit as the window's navigator does
+//   guarda lista                   saves the contract as the window's navigator does
+//   muestra CONJUNTO CAMPO         writes "muestra STATE VALUE": the record's state
+//                                  (Browse, Edit, Insert) and the field's value
+//   conexion                       writes "conexion N": this program's attachment
 //   vencimiento                    goes to the period's first due date not billed; writes its id
 //   factura                        bills the due date on screen as the billing button does
 //   sal                            ends
@@ -61,6 +66,33 @@ bool paso(TDatosComunes &d, const QStringList &w) {
             throw std::runtime_error("No está el contrato " + w[1].toStdString());
         d.ReabrirContratos();
         if (!d.tVencimientos.active()) d.tVencimientos.open();
+        return true;
+    }
+    if (orden == QLatin1String("edita") && w.size() == 2 && w[1] == QLatin1String("lista")) {
+        d.RxContratosCabecera.edit();
+        return true;
+    }
+    if (orden == QLatin1String("guarda") && w.size() == 2 && w[1] == QLatin1String("lista")) {
+        d.RxContratosCabecera.post();
+        return true;
+    }
+    if (orden == QLatin1String("muestra") && w.size() == 3) {
+        const TqvIBDataSet &t = conjunto(d, w[1]);
+        const char *estado = t.state() == db::State::Edit     ? "Edit"
+                             : t.state() == db::State::Insert ? "Insert"
+                                                              : "Browse";
+        std::printf("muestra %s %s\n", estado, t.fieldByName(w[2]).asString().toUtf8().constData());
+        return true;
+    }
+    if (orden == QLatin1String("conexion") && w.size() == 1) {
+        fb::Transaction t(&DatosSesion->BaseDatosKelvo);
+        t.start();
+        fb::Statement q(&DatosSesion->BaseDatosKelvo, &t);
+        q.prepare(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        q.open();
+        std::printf("conexion %lld\n", q.fetch() ? q.value(0).toLongLong() : 0LL);
+        q.close();
+        t.commit();
         return true;
     }
     if (orden == QLatin1String("edita") && w.size() >= 4) {

@@ -180,3 +180,55 @@ TEST_F(GuionContratosTest, SalirConUnDialogoAbiertoLoCierraYTerminaLimpio) {
     EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
     EXPECT_FALSE(r.errores.contains(QStringLiteral("free"))) << r.errores.toStdString();
 }
+
+// Saves that fail in TarvoModulo itself, driven by the window script: an empty
+// new contract, a name the database's code page cannot hold, the side bar's
+// "Contratos" with the contract in edit, and the help that is not installed.
+TEST_F(GuionContratosTest, LasGrabacionesQueFallanLoDicenYLaAyudaQueFaltaTambien) {
+    const Resultado demo = kelvo({QStringLiteral("demo"), bd()});
+    ASSERT_EQ(demo.estado, 0) << demo.errores.toStdString();
+    const int id =
+        valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toInt();
+    const QString nombre = valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toString();
+    // The dialogs of this run alone, not those of the demo's making.
+    QFile::remove(home() + QStringLiteral("/dialogos.log"));
+    const int contratos = valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA")).toInt();
+    const QStringList guion = {QStringLiteral("espera FormMantenimientoContratos"),
+                               QStringLiteral("pulsa wwDBNavegador/Insert"),
+                               QStringLiteral("pulsa wwDBNavegador/Post"),
+                               QStringLiteral("pulsa wwDBNavegador/Cancel"),
+                               QStringLiteral("valor qvDBEditCodigo"),
+                               QStringLiteral("pulsa wwDBNavegador/Edit"),
+                               QStringLiteral("escribe qvDBEditNombreContrato Prueba 漢字 Ω"),
+                               QStringLiteral("pulsa wwDBNavegador/Post"),
+                               QStringLiteral("valor qvDBEditNombreContrato"),
+                               QStringLiteral("lateral Contratos"),
+                               QStringLiteral("valor qvDBEditNombreContrato"),
+                               QStringLiteral("lateral Contratos"),
+                               QStringLiteral("valor qvDBEditNombreContrato"),
+                               QStringLiteral("menu Ver/Ayuda"),
+                               QStringLiteral("salir")};
+    const Resultado r = kelvo({QStringLiteral("lanzar"), bd(), QString::number(id)}, guion,
+                              {QStringLiteral("OK"), QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("No"),
+                               QStringLiteral("OK")});
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
+    // Back on the contract after the empty one; the refused name kept in edit, also
+    // after "Cancelar"; "No" drops it.
+    EXPECT_EQ(r.salida, QStringLiteral("qvDBEditCodigo\tDEMO-002\nqvDBEditNombreContrato\tPrueba 漢字 Ω\n"
+                                       "qvDBEditNombreContrato\tPrueba 漢字 Ω\nqvDBEditNombreContrato\t") +
+                            nombre + QStringLiteral("\n"));
+    QFile log(home() + QStringLiteral("/dialogos.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList dialogos = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(dialogos.size(), 5) << dialogos.join('\n').toStdString();
+    EXPECT_TRUE(dialogos[0].contains(QStringLiteral("Falta el valor de «Tipo»: es obligatorio."))) << dialogos[0].toStdString();
+    EXPECT_TRUE(dialogos[1].contains(QStringLiteral("Valor no admitido en el parámetro NOMBRE: el carácter «漢» (U+6F22)")))
+        << dialogos[1].toStdString();
+    for (int i : {2, 3}) EXPECT_TRUE(dialogos[i].contains(QStringLiteral("cambios sin grabar"))) << dialogos[i].toStdString();
+    EXPECT_TRUE(dialogos[4].contains(QStringLiteral("No se encuentra el fichero de Ayuda ") + home() +
+                                     QStringLiteral("/Manuales/M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf")))
+        << dialogos[4].toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toString(), nombre);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA")).toInt(), contratos);
+}

@@ -4,6 +4,7 @@
 #include "modulo/contratos/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/sistema/paths.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvFormContainer.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -530,10 +532,26 @@ TEST_F(PrincipalTest, F1OpensDefaultHelpTheRecordHelpOrTheWindowsHelpButtons) {
     EXPECT_EQ(paginas_.size(), 1);
     qDeleteAll(espias);
 
+    // No manual installed: nothing is opened and the user learns which file is missing.
+    const QString manual = sys::installFile(QLatin1String(RutaManualTarvo));
+    DialogService::instance().clearRecord();
+    p().AccionMenu(QStringLiteral("Ver/Manual"))->trigger();
+    EXPECT_TRUE(documentos_.isEmpty());
+    ASSERT_EQ(DialogService::instance().record().size(), 1);
+    EXPECT_TRUE(DialogService::instance().record()[0].details.contains(QDir::toNativeSeparators(manual)))
+        << DialogService::instance().record()[0].details.toStdString();
+    // Installed, it is handed to the system.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(manual).absolutePath()));
+    QFile f(manual);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+    f.close();
+    DialogService::instance().clearRecord();
     p().AccionMenu(QStringLiteral("Ver/Manual"))->trigger();
     ASSERT_EQ(documentos_.size(), 1);
     EXPECT_TRUE(documentos_[0].endsWith(QStringLiteral("/Manuales/M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf")))
         << documentos_[0].toStdString();
+    EXPECT_TRUE(DialogService::instance().record().isEmpty());
 }
 
 TEST_F(PrincipalTest, TheVerMenuNamesTheStatusBarEntryByItsState) {

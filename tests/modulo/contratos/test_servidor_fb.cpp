@@ -328,6 +328,52 @@ TEST_P(RutaServidorTest, DosProgramasEditanUnContratoCadaUnoSusCampos) {
     EXPECT_EQ(texto(bd, QStringLiteral("OBSERVACIONES"), QStringLiteral("CONTRATOSCABECERA"), contrato), "Notas de B");
 }
 
+// The contract saved as the window saves it (its navigation row), while another
+// user commits a change of the same field, or the connection is cut: the user is
+// told, and what was typed stays in edit; after a conflict a retry stores it.
+TEST_P(RutaServidorTest, UnaGrabacionQueFallaLoDiceYDejaLoTecleadoEnEdicion) {
+    const QString bd = demo();
+    ASSERT_FALSE(bd.isEmpty());
+    const QString contrato = QStringLiteral("CODIGO = 'DEMO-004'");
+    for (const bool cortar : {false, true}) {
+        SCOPED_TRACE(cortar ? "conexión cortada" : "otro usuario lo cambió");
+        Programa b;
+        ASSERT_TRUE(b.arrancar(bd, entorno(home())));
+        ASSERT_TRUE(b.paso(QStringLiteral("abre DEMO-004")).ok);
+        ASSERT_TRUE(b.paso(QStringLiteral("edita lista")).ok);
+        ASSERT_TRUE(b.paso(QStringLiteral("edita cabecera NOMBRE Tecleado por B")).ok);
+        const QString antes = texto(bd, QStringLiteral("NOMBRE"), QStringLiteral("CONTRATOSCABECERA"), contrato);
+        if (cortar) {
+            Respuesta c = b.paso(QStringLiteral("conexion"));
+            ASSERT_TRUE(c.ok && c.lineas.size() == 1) << c.textos().toStdString();
+            auto otro = conectar(bd);
+            otro->executeImmediate(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ") +
+                                   c.lineas[0].mid(9));
+            otro->detach();
+        } else {
+            auto otro = conectar(bd);
+            otro->executeImmediate(QStringLiteral("UPDATE CONTRATOSCABECERA SET NOMBRE = 'Cambiado por A' WHERE ") +
+                                   contrato);
+            otro->detach();
+        }
+        Respuesta r = b.paso(QStringLiteral("guarda lista"));
+        EXPECT_FALSE(r.ok);
+        ASSERT_EQ(r.dialogos.size(), 1) << r.textos().toStdString();
+        EXPECT_EQ(r.dialogos[0].titulo, QStringLiteral("Aviso"));
+        EXPECT_TRUE(r.dialogos[0].texto.contains(cortar ? QStringLiteral("Se ha perdido la conexión con la base de datos")
+                                                        : QStringLiteral("El registro ha sido modificado por otro usuario.")))
+            << r.textos().toStdString();
+        r = b.paso(QStringLiteral("muestra cabecera NOMBRE"));
+        EXPECT_EQ(r.lineas, QStringList{QStringLiteral("muestra Edit Tecleado por B")}) << r.textos().toStdString();
+        EXPECT_EQ(texto(bd, QStringLiteral("NOMBRE"), QStringLiteral("CONTRATOSCABECERA"), contrato),
+                  cortar ? antes : QStringLiteral("Cambiado por A"));
+        if (cortar) continue;
+        r = b.paso(QStringLiteral("guarda lista"));
+        EXPECT_TRUE(r.ok) << r.textos().toStdString();
+        EXPECT_EQ(texto(bd, QStringLiteral("NOMBRE"), QStringLiteral("CONTRATOSCABECERA"), contrato), "Tecleado por B");
+    }
+}
+
 // A row held by another user's open transaction: the save and the billing unit
 // are refused with the lock notice, leave nothing written, and go through once
 // the row is free.

@@ -157,11 +157,15 @@ TEST_F(EdicionConcurrenteTest, CadaConjuntoEditableEscribeSoloLoSuyoYNoPisaAlOtr
         delOtro(QString("UPDATE %1 SET %2 = 'Ajeno' WHERE %3 = %4").arg(tabla, c.nuestra, clave, id));
         t.edit();
         nuestra.setValue(QString("Otra vez").left(nuestra.size() > 0 ? nuestra.size() : 8));
+        const QString tecleado = nuestra.asString();
         EXPECT_THROW(t.post(), db::RecordChangedError);
         EXPECT_EQ(valor("SELECT " + QString(c.nuestra) + fila).toString(), "Ajeno");
-        // The record on screen was read again.
-        EXPECT_FALSE(t.isEditing());
-        if (t.locate(clave, id)) EXPECT_EQ(t.fieldByName(c.nuestra).asString(), "Ajeno");
+        // What was typed stays in edit; the record under it was read again.
+        EXPECT_TRUE(t.isEditing());
+        EXPECT_EQ(nuestra.asString(), tecleado);
+        t.cancel();
+        ASSERT_TRUE(t.locate(clave, id));
+        EXPECT_EQ(t.fieldByName(c.nuestra).asString(), "Ajeno");
 
         if (d.tContratosFicha.active() && d.tContratosFicha.isEditing()) d.tContratosFicha.cancel();
         t.close();

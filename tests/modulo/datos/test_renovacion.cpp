@@ -504,8 +504,12 @@ TEST_F(RenovacionTest, CadaIncidenciaEsUnaLineaConElMotivoYElRegistroGuardaLaSen
     EXPECT_TRUE(lineas[0].startsWith("Error al renovar el contrato. Codigo: DEMO-002 Nombre: ")) << e.toStdString();
     EXPECT_TRUE(lineas[1].startsWith("Error al renovar el contrato. Codigo: DEMO-004 Nombre: ")) << e.toStdString();
     for (const QString &l : lineas) {
-        // The engine's reason, and no statement.
-        EXPECT_TRUE(l.contains("FOREIGN KEY")) << l.toStdString();
+        // The engine's reason in Spanish with the field's caption, and no statement;
+        // the engine's own words are in the log.
+        EXPECT_TRUE(l.endsWith(QStringLiteral("Error: El valor de «Serie Albarán» (987654) no corresponde a ningún "
+                                              "registro existente.")))
+            << l.toStdString();
+        EXPECT_FALSE(l.contains("FOREIGN KEY")) << l.toStdString();
         EXPECT_FALSE(l.contains(QLatin1Char('\n')) || l.contains(QLatin1Char('\r'))) << l.toStdString();
         for (const char *sql : {"INSERT INTO", "UPDATE ", "SELECT "}) EXPECT_FALSE(l.contains(sql)) << l.toStdString();
     }

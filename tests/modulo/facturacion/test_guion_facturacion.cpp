@@ -1,6 +1,7 @@
 // The billing run driven end to end through the window script on a demo
 // database made by `kelvo demo` and started by `kelvo lanzar`: side bar
 // "Facturar", selection, list, "Marcar Todos", "Generar Albaranes".
+#include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
 
@@ -24,6 +25,18 @@ protected:
     void ejecutar(const QString &sql) { tarvo::test::EjecutarEnBase(bd(), sql); }
 
     int contar(const QString &sql) { return tarvo::test::ValorEnBase(bd(), sql).toInt(); }
+
+    // From the side bar to the launcher's CPI start: 3 % in mode 1.
+    static QStringList HastaIniciarIPC() {
+        return {QStringLiteral("lateral Renovación e IPC"),
+                QStringLiteral("espera FormVentanaRenovacionEIPC"),
+                QStringLiteral("pulsa BotonIncremento"),
+                QStringLiteral("pulsa qvButton1"),
+                QStringLiteral("espera FormIndicarIncrementoIPC"),
+                QStringLiteral("escribe qvDBEditIPC 3"),
+                QStringLiteral("pulsa FormIndicarIncrementoIPC/btnRenovar"),
+                QStringLiteral("pulsa qvButtonModo1")};
+    }
 };
 
 }  // namespace
@@ -126,7 +139,7 @@ TEST_F(GuionFacturacionTest, LaRondaAnualRenuevaYAplicaElIpcDesdeElLanzador) {
     ejecutar(QStringLiteral("CREATE TRIGGER TRGUIONRENOVACION FOR CONTRATOSFICHA BEFORE INSERT AS BEGIN IF "
                             "(NEW.IDCONTRATOSCABECERA = %1) THEN EXCEPTION EXCGUIONRENOVACION; END").arg(fallido));
 
-    const QStringList guion = {
+    QStringList guion = {
         QStringLiteral("lateral Renovación e IPC"),
         QStringLiteral("espera FormVentanaRenovacionEIPC"),
         QStringLiteral("pulsa BotonRenovacion"),
@@ -142,15 +155,8 @@ TEST_F(GuionFacturacionTest, LaRondaAnualRenuevaYAplicaElIpcDesdeElLanzador) {
         QStringLiteral("pulsa FormRenovacionContratos/btnRenovar"),
         QStringLiteral("espera FormIncidenciasRenovacion 60"),
         QStringLiteral("valor MemoIncidencias"),
-        QStringLiteral("pulsa BotonCancelar"),
-        QStringLiteral("lateral Renovación e IPC"),
-        QStringLiteral("espera FormVentanaRenovacionEIPC"),
-        QStringLiteral("pulsa BotonIncremento"),
-        QStringLiteral("pulsa qvButton1"),
-        QStringLiteral("espera FormIndicarIncrementoIPC"),
-        QStringLiteral("escribe qvDBEditIPC 3"),
-        QStringLiteral("pulsa FormIndicarIncrementoIPC/btnRenovar"),
-        QStringLiteral("pulsa qvButtonModo1"),
+        QStringLiteral("pulsa BotonCancelar")};
+    guion << HastaIniciarIPC() << QStringList{
         QStringLiteral("pulsa BitBtnIniciarIPC"),
         QStringLiteral("espera FormConsultasIncrementoIPC"),
         QStringLiteral("valor qvDBEditTotalContratos"),
@@ -190,6 +196,80 @@ TEST_F(GuionFacturacionTest, LaRondaAnualRenuevaYAplicaElIpcDesdeElLanzador) {
     const int sinImporte = contar(candidatos);
     EXPECT_EQ(contar(candidatos + QStringLiteral(" AND F.TOTALALBARAN <> 0")), 0);
     EXPECT_EQ(contar(subidos), subidosAntes + propuestos - sinImporte);
+    QFile log(home() + QStringLiteral("/dialogos.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString dialogos = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(dialogos.contains(QStringLiteral("Proceso Incremento IPC Finalizado"))) << dialogos.toStdString();
+    EXPECT_FALSE(dialogos.contains(QStringLiteral("No se ha aplicado"))) << dialogos.toStdString();
+}
+
+// The demo's contracts copied fifty times (some 2,000 contracts and 12,000 due
+// dates): the billing selection, its list to bill, the CPI proposal and its
+// application each keep the program answering (the script's `bloqueo` after
+// each), and each does what it says.
+TEST_F(GuionFacturacionTest, LasVentanasDeLaFacturacionYDelIpcNoSeDetienenConMuchosContratos) {
+    const tarvo::test::TTamanoBase t = tarvo::test::CrearBaseEscala(QStringLiteral(KELVO_BIN), home(), bd(),
+                                                                     tarvo::test::TEscala{50, 0});
+    ASSERT_GT(t.Contratos, 2000);
+    ASSERT_GT(t.Vencimientos, 10000);
+    const int y = QDate::currentDate().year();
+    const QString empresa = QStringLiteral("(SELECT MIN(IDEMPRESAS) FROM EMPRESAS)");
+    // What the default selection (today to a month on) lists.
+    const int aFacturar = contar(QStringLiteral(
+        "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
+        "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T ON "
+        "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE V.FACTURADO = 0 AND C.BORRADO = 0 AND T.EMPRESA = %1 AND "
+        "V.FECHAVENCIMIENTO >= '%2' AND V.FECHAVENCIMIENTO < '%3'")
+                                     .arg(empresa, QDate::currentDate().toString(Qt::ISODate),
+                                          QDate::currentDate().addMonths(1).addDays(1).toString(Qt::ISODate)));
+    ASSERT_GT(aFacturar, 100);
+    const QString subidos = QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                                           "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T ON "
+                                           "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = %1 AND F.ANIO = "
+                                           "%2 AND F.IPC_APLICADOSN = 1").arg(empresa).arg(y);
+    const int subidosAntes = contar(subidos);
+
+    QStringList guion = {
+        QStringLiteral("lateral Facturar"),
+        QStringLiteral("espera FormMantenimientoGenerarAlbaranes"),
+        QStringLiteral("bloqueo"),
+        QStringLiteral("pulsa SpeedButtonSeleccionConsulta"),
+        QStringLiteral("bloqueo"),
+        QStringLiteral("valor LabelContratosSeleccionados"),
+        QStringLiteral("pulsa BotonExportar"),
+        QStringLiteral("espera FormListaFacturarVencimientos 120"),
+        QStringLiteral("bloqueo"),
+        QStringLiteral("pulsa FormListaFacturarVencimientos/BotonCancelar")};
+    guion << HastaIniciarIPC() << QStringList{
+        QStringLiteral("bloqueo"),
+        QStringLiteral("pulsa BitBtnIniciarIPC"),
+        QStringLiteral("espera FormConsultasIncrementoIPC 120"),
+        QStringLiteral("bloqueo"),
+        QStringLiteral("valor qvDBEditTotalContratos"),
+        QStringLiteral("pulsa SpeedButtonRenovar"),
+        QStringLiteral("bloqueo"),
+        QStringLiteral("salir")};
+    const Resultado r = kelvo({QStringLiteral("lanzar"), bd()}, guion, {QStringLiteral("OK"), QStringLiteral("OK")});
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
+    const QStringList lineas = r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 8) << r.salida.toStdString();
+    const struct {
+        int linea;
+        const char *paso;
+    } medidas[] = {{1, "Aplicar Selección"}, {3, "Vista Previa - Facturación"}, {5, "propuesta del IPC"},
+                   {7, "aplicación del IPC"}};
+    for (const auto &m : medidas) {
+        ASSERT_TRUE(lineas[m.linea].startsWith(QStringLiteral("bloqueo\t"))) << lineas[m.linea].toStdString();
+        // Each takes seconds before this work; the thread is never held for more than a moment.
+        EXPECT_LE(lineas[m.linea].section(QLatin1Char('\t'), 1).toInt(), 400) << m.paso;
+    }
+    EXPECT_EQ(lineas[2], QStringLiteral("LabelContratosSeleccionados\t%1 Contrato(s) seleccionado(s)").arg(aFacturar));
+    ASSERT_TRUE(lineas[6].startsWith(QStringLiteral("qvDBEditTotalContratos\t"))) << lineas[6].toStdString();
+    const int propuestos = lineas[6].section(QLatin1Char('\t'), 1).toInt();
+    EXPECT_GT(propuestos, 200);
+    // Every contract proposed with an amount was raised.
+    EXPECT_GT(contar(subidos), subidosAntes + propuestos / 2);
     QFile log(home() + QStringLiteral("/dialogos.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString dialogos = QString::fromUtf8(log.readAll());

@@ -8,20 +8,28 @@
 #include "modulo/facturacion/VentanaRenovacionEIPC.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvButton.h"
+#include "qvlib/DistBar.h"
 #include "qvlib/qvDBGrid.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QTimer>
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -306,6 +314,161 @@ TEST_F(IncrementoIPCTest, LosAniosConHuecosSeRecorrenComoSonYSinContratosNuevos)
                         .arg(periodo("DEMO-004", kAnio))).toInt(), 1);
     EXPECT_EQ(valor(QString("SELECT IPC_APLICADOSN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                         .arg(periodo("DEMO-004", kAnio - 1))).toInt(), 0);
+}
+
+namespace {
+
+// What the application touches, chosen by the statements it used to run for
+// each contract: every due date of the contract from the first day of the CPI
+// year on, in whatever period (with the first period left out, in the periods
+// after it), and the labels of the periods of those due dates.
+const char *const kSubidosAntes =
+    "SELECT V.IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS V\n"
+    "WHERE V.IDCONTRATOSFICHA IN (SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F\n"
+    "                             WHERE F.IDCONTRATOSCABECERA = %1 %2)\n"
+    "  AND V.FECHAVENCIMIENTO >= '%3-01-01'";
+const char *const kAniosAntes =
+    "SELECT F.ANIO FROM CONTRATOSVENCIMIENTOS V\n"
+    "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+    "WHERE V.FECHAVENCIMIENTO >= '%3-01-01' AND F.IDCONTRATOSCABECERA = %1 %2\n"
+    "GROUP BY F.ANIO ORDER BY F.ANIO";
+
+}  // namespace
+
+TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasDeAntes) {
+    const auto vencimiento = [&](int periodo, const QString &fecha, const char *importe = "100") {
+        ejecutar(QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
+                         "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, %2, %3, "
+                         "0, %4)").arg(periodo).arg(QLatin1String(importe)).arg(fecha).arg(kAnio));
+    };
+    const auto nuevoPeriodo = [&](int contrato, int anio) {
+        ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                         "IDSERIE, TOTALALBARAN, TOTALPORVENCIMIENTOSN, TIPOVENCIMIENTOS) VALUES (%1, "
+                         "GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1, 200, 0, 2)")
+                     .arg(contrato).arg(anio));
+        return contar("SELECT GEN_ID(GENIDCONTRATOSFICHA, 0) FROM RDB$DATABASE");
+    };
+    // A: later periods, two of them with one label, one with a due date of
+    // the year before, a due date without a date and one on the first instant
+    // of the year; its concept line of the later period.
+    TContratoIPC a = mensual("DEMO-001", {60, 40}, 1);
+    const int a1 = nuevoPeriodo(a.IdContrato, kAnio + 1);
+    vencimiento(a1, QString("'%1-02-01'").arg(kAnio + 1));
+    vencimiento(a1, "NULL");
+    const int a2 = nuevoPeriodo(a.IdContrato, kAnio + 1);
+    vencimiento(a2, QString("'%1-08-01'").arg(kAnio + 1));
+    const int a3 = nuevoPeriodo(a.IdContrato, kAnio + 3);
+    vencimiento(a3, QString("'%1-12-15'").arg(kAnio - 1));
+    vencimiento(a3, QString("'%1-01-01 00:00:00'").arg(kAnio));
+    ejecutar(QString("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO, "
+                     "NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO) VALUES "
+                     "(GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), %1, 3, 'Concepto', 1, 1, 200, 0, 200, %2)")
+                 .arg(a1).arg(kAnio + 1));
+    // B and C: the period of the year before holds a due date of each year;
+    // C is applied with the first period left out.
+    TContratoIPC b = mensual("DEMO-004", {100}, 0);
+    TContratoIPC c = mensual("DEMO-002", {100}, 2);
+    for (const TContratoIPC *x : {&b, &c}) {
+        const int anterior = contar(QString("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 "
+                                            "AND ANIO = %2").arg(x->IdContrato).arg(kAnio - 1));
+        vencimiento(anterior, QString("'%1-12-15'").arg(kAnio - 1));
+        vencimiento(anterior, QString("'%1-02-10'").arg(kAnio));
+    }
+    // D: every due date of its period dated the year before: nothing rises.
+    TContratoIPC d = mensual("DEMO-005", {100}, 0);
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = DATEADD(-1 YEAR TO FECHAVENCIMIENTO) WHERE "
+                     "IDCONTRATOSFICHA = %1").arg(periodo("DEMO-005", kAnio)));
+    // E, left out of the run, has due dates of the same days.
+    mensual("DEMO-006", {100}, 0);
+
+    struct TCaso {
+        const TContratoIPC *contrato;
+        bool sinPrimero;
+    };
+    const TCaso casos[] = {{&a, false}, {&b, false}, {&d, false}, {&c, true}};
+    // The rows as they were, and what the statements of before choose.
+    const auto tabla = [&](const QString &sql) {
+        std::map<int, QVector<QVariant>> filas;
+        fb::Transaction t(&db());
+        t.start();
+        {
+            fb::Statement s(&db(), &t);
+            s.prepare(sql);
+            s.open();
+            while (s.fetch()) filas[s.value(0).toInt()] = s.row();
+        }
+        t.commit();
+        return filas;
+    };
+    const QString kVencimientos = QStringLiteral(
+        "SELECT IDCONTRATOSVENCIMIENTOS, IMPORTE, FECHAVENCIMIENTO, FACTURADO, IDCONTRATOSFICHA FROM CONTRATOSVENCIMIENTOS");
+    const QString kPeriodos = QStringLiteral(
+        "SELECT IDCONTRATOSFICHA, IDCONTRATOSCABECERA, ANIO, TOTALALBARAN, IPC_APLICADOSN, IPC_FECHAAPLICADO,\n"
+        "  IPC_IMPORTEPENDIENTE, IPC_OPCIONCOBROPENDIENTE FROM CONTRATOSFICHA");
+    const QString kLineas = QStringLiteral(
+        "SELECT IDCONTRATOSLINEASALBARAN, PRECIO, IMPORTELINEA, IDCONTRATOSFICHA FROM CONTRATOSLINEASALBARAN");
+    const auto vencimientosAntes = tabla(kVencimientos);
+    const auto periodosAntes = tabla(kPeriodos);
+    const auto lineasAntes = tabla(kLineas);
+    std::map<int, double> subida;         // due date -> its rise
+    std::set<std::pair<int, int>> anotados;  // (contract, period label)
+    for (const TCaso &k : casos) {
+        const int id = k.contrato->IdContrato;
+        const QString primero =
+            k.sinPrimero ? QString("AND F.ANIO > %1").arg(contar(QString("SELECT FIRST 1 ANIO FROM CONTRATOSFICHA WHERE "
+                                                                        "IDCONTRATOSCABECERA = %1 ORDER BY ANIO").arg(id)))
+                         : QString();
+        for (const auto &[v, fila] : tabla(QString(kSubidosAntes).arg(id).arg(primero).arg(kAnio)))
+            subida[v] = k.contrato->Propuesta.PorVencimiento;
+        const auto anios = tabla(QString(kAniosAntes).arg(id).arg(primero).arg(kAnio));
+        for (const auto &[anio, fila] : anios) anotados.insert({id, anio});
+        if (anios.empty()) anotados.insert({id, kAnio});
+    }
+    // Every kind is there: due dates raised in later periods and in the year
+    // before, a contract with none raised, and one whose first period stays.
+    EXPECT_TRUE(anotados.count({a.IdContrato, kAnio + 1}));
+    EXPECT_TRUE(anotados.count({a.IdContrato, kAnio + 3}));
+    EXPECT_TRUE(anotados.count({b.IdContrato, kAnio - 1}));
+    EXPECT_FALSE(anotados.count({c.IdContrato, kAnio - 1}));
+    EXPECT_TRUE(anotados.count({d.IdContrato, kAnio}));
+
+    TAplicacionIPC aplicacion(db());
+    EXPECT_EQ(aplicacion.Aplicar({a, b, d}, opciones(0)).Aplicados, 3);
+    TOpcionesIPC o = opciones(1);
+    o.NoAplicarContratosNuevos = true;
+    EXPECT_EQ(aplicacion.Aplicar({c}, o).Aplicados, 1);
+
+    // Row for row: the due dates chosen rose by their contract's rise, no other
+    // moved; the periods chosen were marked and recomputed, and only their lines.
+    const auto vencimientosDespues = tabla(kVencimientos);
+    ASSERT_EQ(vencimientosDespues.size(), vencimientosAntes.size());
+    for (const auto &[v, antes] : vencimientosAntes) {
+        SCOPED_TRACE(v);
+        const QVector<QVariant> &despues = vencimientosDespues.at(v);
+        const auto s = subida.find(v);
+        EXPECT_EQ(cts(despues[1].toDouble()), cts(antes[1].toDouble() + (s == subida.end() ? 0 : s->second)));
+        for (int i = 2; i < antes.size(); ++i) EXPECT_EQ(despues[i], antes[i]);
+    }
+    const auto periodosDespues = tabla(kPeriodos);
+    std::set<int> recalculados;
+    for (const auto &[p, antes] : periodosAntes) {
+        SCOPED_TRACE(p);
+        const QVector<QVariant> &despues = periodosDespues.at(p);
+        if (anotados.count({antes[1].toInt(), antes[2].toInt()})) {
+            recalculados.insert(p);
+            EXPECT_EQ(despues[4].toInt(), 1);
+            EXPECT_EQ(despues[5].toDateTime(), QDateTime(QDate(kAnio, 1, 20), QTime(10, 0)));
+        } else {
+            EXPECT_EQ(despues, antes);
+        }
+    }
+    EXPECT_EQ(recalculados.size(), anotados.size() + 1);  // two periods of A share a label
+    const auto lineasDespues = tabla(kLineas);
+    for (const auto &[l, antes] : lineasAntes) {
+        if (!recalculados.count(antes[3].toInt())) {
+            EXPECT_EQ(lineasDespues.at(l), antes) << l;
+        }
+    }
 }
 
 TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaSerie) {
@@ -636,5 +799,127 @@ TEST_F(IncrementoIPCTest, LaVentanaDeAlbaranesIpcFacturaLasFilasMarcadasYLasQuit
     w.SpeedButtonRenovar->click();
     EXPECT_EQ(Dialogos().size(), 2);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
+    ui::DialogService::instance().clearScript();
+}
+
+namespace {
+
+// A row of CONTRATOSFICHA held by another user (an update not committed on the
+// test's own attachment) until Soltar: a unit that needs it waits for it.
+class TFichaRetenida {
+public:
+    TFichaRetenida(fb::Database &Base, int Periodo) : tr_(&Base) {
+        tr_.start();
+        fb::Statement s(&Base, &tr_);
+        s.prepare(QString("UPDATE CONTRATOSFICHA SET TOTALALBARAN = TOTALALBARAN WHERE IDCONTRATOSFICHA = %1")
+                      .arg(Periodo));
+        s.execute();
+    }
+    ~TFichaRetenida() { Soltar(); }
+    void Soltar() {
+        if (tr_.isActive()) tr_.rollback();
+    }
+    bool Retenida() const { return tr_.isActive(); }
+
+private:
+    fb::Transaction tr_;
+};
+
+// What a window's wait panel shows at every pass of the event loop while the
+// run of that Texto goes on ("texto | cuenta", and "quieta" when its bar does
+// not move; the loads of the window before and after it are not looked at).
+// Once the count has read Suelta for a good while, the unit after it is waiting
+// for the held row, and the row is let go. A run that waited for the row on the
+// GUI thread would let no pass of the loop through meanwhile, and would fail on it.
+QStringList MuestrearEspera(TqvPanelEspera &Panel, TFichaRetenida &Retenida, const QString &Texto,
+                            const QString &Suelta, const std::function<void()> &Ejecutar) {
+    QStringList vistos;
+    QElapsedTimer desde;
+    QTimer muestra;
+    muestra.setInterval(1);
+    QObject::connect(&muestra, &QTimer::timeout, [&] {
+        if (!Panel.isVisible() || Panel.LabelEspera->text() != Texto) return;
+        const QString cuenta = Panel.LabelContador->isVisible() ? Panel.LabelContador->text() : QString();
+        const QString visto = Panel.LabelEspera->text() + " | " + cuenta +
+                              (Panel.BarraDeProgreso->Animated() ? QString() : QStringLiteral(" quieta"));
+        if (vistos.isEmpty() || vistos.last() != visto) vistos << visto;
+        if (cuenta != Suelta) return;
+        if (!desde.isValid()) desde.start();
+        if (desde.elapsed() > 500) Retenida.Soltar();
+    });
+    muestra.start();
+    Ejecutar();
+    muestra.stop();
+    return vistos;
+}
+
+// The row let go while the run waited for it, and every sample the run's text
+// with its count of 3, the bar moving; the count of the unit that waited among them.
+void ComprobarEspera(const QStringList &Vistos, const TFichaRetenida &Retenida, const QString &Texto) {
+    EXPECT_FALSE(Retenida.Retenida()) << Vistos.join("\n").toStdString();
+    ASSERT_FALSE(Vistos.isEmpty());
+    const QRegularExpression forma("^" + QRegularExpression::escape(Texto) + " \\| [0-3] de 3$");
+    for (const QString &v : Vistos) EXPECT_TRUE(forma.match(v).hasMatch()) << v.toStdString();
+    EXPECT_TRUE(Vistos.contains(Texto + " | 2 de 3")) << Vistos.join("\n").toStdString();
+}
+
+}  // namespace
+
+TEST_F(IncrementoIPCTest, LaAplicacionMuestraLaBarraYLaCuentaYNoDetieneLaVentanaMientrasEspera) {
+    mensual("DEMO-001", {100}, 0);
+    mensual("DEMO-002", {100}, 0);
+    mensual("DEMO-004", {100}, 0);
+    TFormConsultasIncrementoIPC w;
+    w.EstablecerIPC(kAnio - 1, 0, "3", 0);
+    w.resize(1200, 800);
+    w.show();
+    ASSERT_EQ(comunes_->RxConsultasIncrementoIPC.recordCount(), 3);
+    // Another user holds the period of DEMO-004, the last contract of the run.
+    TFichaRetenida retenida(db(), periodo("DEMO-004", kAnio));
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    const QStringList vistos =
+        MuestrearEspera(*w.PanelEspera, retenida, "Incrementando IPC ...", "2 de 3",
+                        [&] { w.SpeedButtonRenovar->click(); });
+    // The bar moved all along with how far the run was, and went with the run.
+    ComprobarEspera(vistos, retenida, "Incrementando IPC ...");
+    EXPECT_FALSE(w.PanelEspera->isVisible());
+    EXPECT_FALSE(w.PanelEspera->BarraDeProgreso->Animated());
+    EXPECT_TRUE(w.SpeedButtonRenovar->isEnabled());
+    // Every contract was raised, the one that waited too.
+    ASSERT_EQ(Dialogos().size(), 2);
+    EXPECT_FALSE(Dialogos()[1].contains("No se ha aplicado")) << Dialogos()[1].toStdString();
+    for (const char *k : {"DEMO-001", "DEMO-002", "DEMO-004"}) EXPECT_EQ(ipc(k, "IPC_APLICADOSN").toInt(), 1) << k;
+    // Afterwards the panel is the window's own again, without a count.
+    w.SpeedButtonSeleccionConsulta->click();
+    EXPECT_EQ(w.PanelEspera->LabelEspera->text(), "Cargando Datos...");
+    EXPECT_FALSE(w.PanelEspera->LabelContador->isVisibleTo(w.PanelEspera));
+    ui::DialogService::instance().clearScript();
+}
+
+TEST_F(IncrementoIPCTest, LosAlbaranesIpcMuestranLaBarraYLaCuentaYNoDetienenLaVentanaMientrasEsperan) {
+    for (const char *codigo : {"DEMO-002", "DEMO-004", "DEMO-005"})
+        ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 5, "
+                         "IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSCABECERA = %1").arg(contrato(codigo)));
+    // The notes wait for a row another user holds, as the programs' engine does.
+    comunes_->Motor().SegundosEsperaBloqueo = 5;
+    TFormConsultasGeneracionAlbaranesIPC w;
+    w.show();
+    db::DataSet &rx = comunes_->RxConsultasGeneracionAlbaranesIPC;
+    ASSERT_EQ(rx.recordCount(), 3);
+    rx.last();
+    TFichaRetenida retenida(db(), rx.fieldByName("IDCONTRATOSFICHA").asInteger());
+    const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    const QStringList vistos =
+        MuestrearEspera(*w.PanelEspera, retenida, "Generando Albaranes IPC ...", "2 de 3",
+                        [&] { w.SpeedButtonRenovar->click(); });
+    ComprobarEspera(vistos, retenida, "Generando Albaranes IPC ...");
+    EXPECT_FALSE(w.PanelEspera->BarraDeProgreso->Animated());
+    ASSERT_EQ(Dialogos().size(), 2);
+    EXPECT_FALSE(Dialogos()[1].contains("No se han generado")) << Dialogos()[1].toStdString();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 3);
+    EXPECT_EQ(rx.recordCount(), 0);
     ui::DialogService::instance().clearScript();
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace db;
@@ -323,8 +324,13 @@ TEST_F(DatosEditable, RefusedOrFailedPostsKeepTheEdit)
     del.sql().setText("DELETE FROM CLI WHERE ID = 100");
     del.execSQL();
     EXPECT_THROW(t.post(), RecordChangedError);
-    // The edit is dropped and the row read again: it is gone.
-    EXPECT_EQ(t.state(), State::Browse);
+    // What was typed stays in edit; a retry is refused again, the row being gone.
+    EXPECT_EQ(t.state(), State::Edit);
+    EXPECT_EQ(t.fieldByName("NOMBRE").asString(), QString("perdido"));
+    EXPECT_THROW(t.post(), RecordChangedError);
+    EXPECT_EQ(t.state(), State::Edit);
+    t.cancel();
+    t.refresh();
     EXPECT_FALSE(t.locate("ID", 100));
 }
 
@@ -371,8 +377,10 @@ TEST_F(DatosEditable, AnEditWritesOnlyWhatItChangedAndFindsItsRowByTheOldValues)
             } catch (const RecordChangedError &e) {
                 EXPECT_EQ(e.message(), QString("El registro ha sido modificado por otro usuario."));
             }
-            // The edit is gone and the record shows what the other user stored.
-            EXPECT_EQ(t.state(), State::Browse);
+            // What was typed stays in edit; a cancel shows what the other user stored.
+            EXPECT_EQ(t.state(), State::Edit);
+            EXPECT_EQ(t.fieldByName(c.campo).value(), c.valor);
+            t.cancel();
             Query q;
             setUp(q);
             q.sql().setText(QString("SELECT %1 FROM CLI WHERE ID = 100").arg(c.campo));
@@ -407,6 +415,31 @@ TEST_F(DatosEditable, AnEditWritesOnlyWhatItChangedAndFindsItsRowByTheOldValues)
     otro->executeImmediate("UPDATE CLI SET ALTA = '2001-01-01' WHERE ID = 100");
     t.post();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 100 AND NOMBRE = 'sellado' AND ALTA = '2026-02-02'"), 1);
+    otro->detach();
+}
+
+// After a conflict the edit follows the row as it is stored now: what was typed
+// stays, the rest shows the other user's values, and a retry writes the change
+// without undoing the other user's other columns.
+TEST_F(DatosEditable, AConflictKeepsWhatWasTypedOverTheRowAsStoredNow)
+{
+    std::unique_ptr<fb::Database> otro = fresh().attach();
+    t.open();
+    ASSERT_TRUE(t.locate("ID", 100));
+    t.edit();
+    t.fieldByName("NOMBRE").setValue(QString("nuestro"));
+    otro->executeImmediate("UPDATE CLI SET NOMBRE = 'suyo', NOTAS = 'sus notas' WHERE ID = 100");
+    EXPECT_THROW(t.post(), RecordChangedError);
+    EXPECT_EQ(t.state(), State::Edit);
+    EXPECT_EQ(t.fieldByName("NOMBRE").asString(), QString("nuestro"));
+    EXPECT_EQ(t.fieldByName("NOTAS").asString(), QString("sus notas"));
+    EXPECT_EQ(t.fieldByName("MAYUS").asString(), QString("SUYO"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE NOMBRE = 'suyo'"), 1);
+    t.post();
+    EXPECT_EQ(t.state(), State::Browse);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 100 AND NOMBRE = 'nuestro' AND "
+                     "CAST(NOTAS AS VARCHAR(20)) = 'sus notas'"),
+              1);
     otro->detach();
 }
 
@@ -473,4 +506,97 @@ TEST_F(DatosEditable, DeclaredFieldsAndOldParameters)
     t.append();
     EXPECT_THROW(t.post(), Error);  // required
     t.cancel();
+}
+
+// The engine's common refusals reach the user in Spanish, the field named by its
+// caption; the engine's own text stays in the error's details and in the log.
+TEST_F(DatosSql, TheEnginesRefusalsAreSaidInSpanishWithTheFieldsCaption)
+{
+    db().executeImmediate("CREATE TABLE PADRE (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(10) NOT NULL, "
+                          "NOMBRE VARCHAR(20) NOT NULL, PEQUENO SMALLINT, CONSTRAINT UQ_PADRE UNIQUE (CODIGO))");
+    db().executeImmediate("CREATE TABLE HIJO (ID INTEGER NOT NULL PRIMARY KEY, IDPADRE INTEGER, "
+                          "CONSTRAINT FK_HIJO FOREIGN KEY (IDPADRE) REFERENCES PADRE (ID))");
+    db().executeImmediate("CREATE TRIGGER PADRE_BI FOR PADRE BEFORE INSERT AS BEGIN "
+                          "NEW.PEQUENO = NEW.PEQUENO * 1000; END");
+    db().executeImmediate("INSERT INTO PADRE (ID, CODIGO, NOMBRE) VALUES (1, 'A1', 'uno')");
+    db().executeImmediate("INSERT INTO PADRE (ID, CODIGO, NOMBRE) VALUES (2, 'B2', 'dos')");
+    db().executeImmediate("INSERT INTO HIJO (ID, IDPADRE) VALUES (10, 1)");
+    EditableDataSet padre, hijo;
+    for (EditableDataSet *t : {&padre, &hijo}) setUp(*t);
+    padre.selectSQL().setText("SELECT ID, CODIGO, NOMBRE, PEQUENO FROM PADRE ORDER BY ID");
+    padre.insertSQL().setText("INSERT INTO PADRE (ID, CODIGO, NOMBRE, PEQUENO) VALUES (:ID, :CODIGO, :NOMBRE, :PEQUENO)");
+    padre.modifySQL().setText("UPDATE PADRE SET CODIGO = :CODIGO, NOMBRE = :NOMBRE WHERE ID = :OLD_ID");
+    padre.deleteSQL().setText("DELETE FROM PADRE WHERE ID = :OLD_ID");
+    hijo.selectSQL().setText("SELECT ID, IDPADRE FROM HIJO ORDER BY ID");
+    hijo.insertSQL().setText("INSERT INTO HIJO (ID, IDPADRE) VALUES (:ID, :IDPADRE)");
+    padre.open();
+    hijo.open();
+    padre.fieldByName("CODIGO").setDisplayLabel("Código de cliente");
+    padre.fieldByName("NOMBRE").setDisplayLabel("Nombre del cliente");
+    padre.fieldByName("PEQUENO").setDisplayLabel("Cantidad");
+    // The engine must see the missing value: the dataset's own check is not the one tried.
+    padre.fieldByName("NOMBRE").setRequired(false);
+    hijo.fieldByName("IDPADRE").setDisplayLabel("Cliente");
+    std::vector<fb::Error> logged;
+    fb::setErrorLog([&](const fb::Error &e) { logged.push_back(e); });
+    struct Caso {
+        const char *nombre;
+        std::function<void()> accion;
+        QString texto;       // what the user reads
+        const char *motor;   // in the engine's text, which the log keeps
+    };
+    auto alta = [&](int id, const QVariant &codigo, const QVariant &nombre, const QVariant &pequeno = QVariant()) {
+        return [&, id, codigo, nombre, pequeno] {
+            padre.append();
+            padre.fieldByName("ID").setValue(id);
+            padre.fieldByName("CODIGO").setValue(codigo);
+            padre.fieldByName("NOMBRE").setValue(nombre);
+            padre.fieldByName("PEQUENO").setValue(pequeno);
+            padre.post();
+        };
+    };
+    const Caso casos[] = {
+        {"falta un valor", alta(3, QString("C3"), QVariant()),
+         "Falta el valor de «Nombre del cliente»: es obligatorio.", "validation error"},
+        {"el código ya existe", alta(3, QString("A1"), QString("otro")),
+         "Ya existe un registro con el mismo valor de «Código de cliente» (A1).", "UNIQUE"},
+        {"otros lo usan",
+         [&] {
+             ASSERT_TRUE(padre.locate("ID", 1));
+             padre.remove();
+         },
+         "El registro no se puede borrar ni cambiar: otros registros hacen referencia a él (HIJO).", "FOREIGN KEY"},
+        {"referencia a nada",
+         [&] {
+             hijo.append();
+             hijo.fieldByName("ID").setValue(11);
+             hijo.fieldByName("IDPADRE").setValue(99);
+             hijo.post();
+         },
+         "El valor de «Cliente» (99) no corresponde a ningún registro existente.", "FOREIGN KEY"},
+        {"fuera del rango de su columna", alta(4, QString("D4"), QString("cuatro"), 100),
+         "Un valor está fuera del rango que admite su columna.", "numeric"},
+        {"no cabe en su parámetro", alta(5, QString("E5"), QString("cinco"), 40000),
+         "Valor no admitido en el parámetro PEQUENO (Cantidad): 40000 está fuera del rango de -32768 a 32767.",
+         nullptr},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        logged.clear();
+        try {
+            c.accion();
+            ADD_FAILURE() << "not refused";
+        } catch (const fb::Error &e) {
+            EXPECT_EQ(e.message(), c.texto);
+            ASSERT_EQ(logged.size(), 1u);
+            if (c.motor) {
+                EXPECT_TRUE(e.details().contains(QLatin1String(c.motor))) << e.details().toStdString();
+                EXPECT_TRUE(logged[0].details().contains(QLatin1String(c.motor))) << logged[0].details().toStdString();
+                EXPECT_FALSE(logged[0].sql().isEmpty());
+            }
+        }
+        for (EditableDataSet *t : {&padre, &hijo})
+            if (t->isEditing()) t->cancel();
+    }
+    fb::setErrorLog(nullptr);
 }

@@ -545,6 +545,80 @@ TEST_F(FbTest, MultiByteTextCountsCharactersAtTheColumnsLength) {
     utf8.detach();
 }
 
+// A character the connection's set lacks is refused, named, and nothing runs;
+// never sent as '?'.
+TEST_F(FbTest, CharactersTheCharacterSetLacksAreRefusedNeverReplaced) {
+    fb::Database utf8;
+    utf8.setPath(fresh().path());
+    utf8.setCharset(QStringLiteral("UTF8"));
+    utf8.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    db().executeImmediate(QStringLiteral("CREATE TABLE MULTI (ID INTEGER, NOMBRE VARCHAR(40) CHARACTER SET UTF8)"));
+    std::vector<fb::Error> logged;
+    fb::setErrorLog([&](const fb::Error &e) { logged.push_back(e); });
+    struct Case {
+        const char *nombre;
+        fb::Database *base;
+        QString sql;
+        QString valor;    // for :V; null: none
+        QString malo;     // the character named; empty: it is stored
+    } cases[] = {
+        {"texto corto", &db(), QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (1, :V)"),
+         QStringLiteral("Prueba 漢字 Ω"), QStringLiteral("«漢» (U+6F22)")},
+        {"letra de otra página", &db(), QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (1, :V)"),
+         QStringLiteral("Łódź"), QStringLiteral("«Ł» (U+0141)")},
+        {"fuera del plano básico", &db(), QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (1, :V)"),
+         QStringLiteral("a") + QString::fromUcs4(U"\U0001F600"), QStringLiteral("(U+1F600)")},
+        {"blob de texto", &db(), QStringLiteral("INSERT INTO PRUEBA (ID, NOTAS) VALUES (1, :V)"),
+         QStringLiteral("notas Ω"), QStringLiteral("«Ω» (U+03A9)")},
+        {"en el texto de la sentencia", &db(),
+         QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (1, 'Prueba Ω')"), QString(), QStringLiteral("«Ω»")},
+        {"los de la página sí", &db(), QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (1, :V)"),
+         QStringLiteral("ñÑ€ óü"), QString()},
+        {"una conexión UTF8 los guarda", &utf8, QStringLiteral("INSERT INTO MULTI (ID, NOMBRE) VALUES (1, :V)"),
+         QStringLiteral("Prueba 漢字 Ω Łódź"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nombre);
+        logged.clear();
+        fb::Database &base = *c.base;
+        base.executeImmediate(QStringLiteral("DELETE FROM PRUEBA"));
+        base.executeImmediate(QStringLiteral("DELETE FROM MULTI"));
+        const QString tabla = c.base == &utf8 ? QStringLiteral("MULTI") : QStringLiteral("PRUEBA");
+        fb::Transaction tr(&base);
+        try {
+            fb::Statement s(&base, &tr);
+            s.prepare(c.sql);
+            if (!c.valor.isNull()) s.setParam(QStringLiteral("V"), c.valor);
+            s.execute();
+            tr.commit();
+            EXPECT_TRUE(c.malo.isEmpty()) << "stored";
+            fb::Transaction lee(&base);
+            fb::Statement q(&base, &lee);
+            q.prepare(QStringLiteral("SELECT NOMBRE FROM ") + tabla);
+            q.open();
+            ASSERT_TRUE(q.fetch());
+            EXPECT_EQ(q.value(0).toString(), c.valor);
+            q.close();
+            lee.commit();
+        } catch (const fb::Error &e) {
+            ASSERT_FALSE(c.malo.isEmpty()) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.malo)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("no existe en el juego de caracteres")))
+                << e.message().toStdString();
+            if (!c.valor.isNull()) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Valor no admitido en el parámetro V: ")))
+                    << e.message().toStdString();
+            }
+            EXPECT_EQ(logged.size(), 1u);
+            if (tr.isActive()) tr.rollback();
+            EXPECT_EQ(scalar(base, QStringLiteral("SELECT COUNT(*) FROM ") + tabla).toInt(), 0);
+        }
+    }
+    EXPECT_THROW(db().executeImmediate(QStringLiteral("DELETE FROM PRUEBA WHERE NOMBRE = 'Ω'")), fb::Error);
+    fb::setErrorLog(nullptr);
+    utf8.detach();
+}
+
 TEST_F(FbTest, ProcedureInputsThatDoNotFitAreNamed) {
     fb::runScript(db(), QStringLiteral(
         "SET TERM ^ ;\n"

@@ -12,13 +12,15 @@ void fillTable(db::MemoryDataSet &t, const QString &name, const QStringList &col
     t.setName(name);
     for (const QString &c : columns) {
         const QString n = c.section(':', 0, 0);
-        const QString kind = c.section(':', 1, 1);
+        QString kind = c.section(':', 1, 1);
+        int size = 80;
+        if (kind.size() > 1 && kind.startsWith('s')) size = kind.mid(1).toInt(), kind = "s";
         db::FieldType type = db::FieldType::String;
         if (kind == "i") type = db::FieldType::Integer;
         else if (kind == "f") type = db::FieldType::Float;
         else if (kind == "d") type = db::FieldType::Date;
         else if (kind == "b") type = db::FieldType::Blob;
-        t.addField(n, type, db::FieldKind::Data, type == db::FieldType::String ? 80 : 0);
+        t.addField(n, type, db::FieldKind::Data, type == db::FieldType::String ? size : 0);
     }
     t.open();
     for (const QVariantList &r : rows) {
@@ -55,6 +57,14 @@ Element expression(const QString &expr, double x, double y, double w, double h)
     e.kind = ElementKind::Expression;
     e.text = expr;
     e.rect = QRectF(x, y, w, h);
+    return e;
+}
+
+Element amount(const QString &dataSet, const QString &name, double x, double y, double w, double h)
+{
+    Element e = field(dataSet, name, x, y, w, h);
+    e.format = QStringLiteral("#,##0.00 €");
+    e.hAlign = HAlign::Right;
     return e;
 }
 

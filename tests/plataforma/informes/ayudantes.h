@@ -19,13 +19,16 @@ inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.jo
 
 namespace rpt::test {
 
-// A memory table with the given columns ("NAME:type", type s, i, f, d) and rows.
+// A memory table with the given columns ("NAME:type", type s, i, f, d, b; "s200" a
+// text of up to 200 characters, 80 without a number) and rows.
 void fillTable(db::MemoryDataSet &t, const QString &name, const QStringList &columns,
                const std::vector<QVariantList> &rows);
 
 Element label(const QString &text, double x, double y, double w = 40, double h = 5);
 Element field(const QString &dataSet, const QString &name, double x, double y, double w = 40, double h = 5);
 Element expression(const QString &expr, double x, double y, double w = 40, double h = 5);
+// A field of amounts: "#,##0.00 €", right-aligned.
+Element amount(const QString &dataSet, const QString &name, double x, double y, double w = 30, double h = 5);
 
 // pdftotext's text of a PDF (layout kept); empty when the program is missing.
 QString pdfText(const QString &pdfPath);

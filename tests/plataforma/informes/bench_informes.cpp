@@ -4,7 +4,7 @@
 // to PDF. Then the real listing preview of TarvoModulo's due-date query over
 // 10,000 due dates (print dialog to "Pantalla") against the engine alone on the
 // same rows. Run by hand: bench_informes [folder] (the folder keeps the two PDFs).
-// Goals: the listing within 3 times the fetch; the preview within 2 times the engine.
+// Goals: the listing within 2 times the fetch; the preview within 2 times the engine.
 #include "modulo/conexion/Mensajes.h"
 #include "plataforma/datos/query.h"
 #include "plataforma/informes/engine.h"

@@ -1,6 +1,7 @@
 // The engine: rows, groups, sums, labels in columns, sub-details, pages.
 #include "ayudantes.h"
 #include "plataforma/informes/engine.h"
+#include "plataforma/informes/richtext.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,166 @@ TEST(Engine, StretchingMemoGrowsItsBand)
     const auto shortOne = doc->findText(0, "Nota: corto");
     ASSERT_EQ(shortOne.size(), 1u);
     EXPECT_GT(shortOne[0]->rect.top(), r.page.marginTop + 5 * 2);  // pushed down by the grown band
+}
+
+// A growing memo taller than a page goes on over the pages that follow, under
+// their headers and above their footers: every character of it is printed, in
+// order, and the row after it follows its last line.
+TEST(Engine, BandTallerThanAPageGoesOnOverThePages)
+{
+    QString text;
+    for (int i = 0; text.size() < 10000; ++i) text += QStringLiteral("palabra%1 ").arg(i % 1000, 3, 10, QLatin1Char('0'));
+    text.truncate(10000);
+    ASSERT_EQ(text.size(), 10000);
+    db::MemoryDataSet t;
+    fillTable(t, "q", {"ID:i", "TEXTO:s10000"}, {{1, "antes"}, {2, text}, {3, "después"}});
+    Report r;
+    r.mainDataSet = "q";
+    Band &h = r.ensureBand(BandKind::PageHeader);
+    h.height = 8;
+    h.elements.push_back(label("Cabecera de página", 0, 0, 80));
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.height = 6;
+    d.elements.push_back(field("q", "ID", 0, 0, 10));
+    Element m;
+    m.kind = ElementKind::Memo;
+    m.rect = QRectF(15, 0, 100, 6);
+    m.text = "{q.TEXTO}";
+    m.stretch = true;
+    m.frame = true;
+    d.elements.push_back(m);
+    Element side;
+    side.kind = ElementKind::Line;
+    side.line = LineDirection::Vertical;
+    side.rect = QRectF(120, 0, 0, 6);
+    side.stretch = true;
+    d.elements.push_back(side);
+    Band &f = r.ensureBand(BandKind::PageFooter);
+    f.height = 10;
+    f.elements.push_back(footerPages(r.page.printableWidth()));
+
+    for (const bool fromFreshPage : {false, true}) {
+        SCOPED_TRACE(fromFreshPage ? "en página nueva" : "tras otra fila");
+        if (fromFreshPage) t.first(), t.remove();  // the memo's row comes first
+        const auto doc = prepare(r, bind(t, "q"));
+        const int n = doc->pageCount();
+        ASSERT_GE(n, 3);
+        const double bodyTop = r.page.marginTop + h.height;
+        const double bodyBottom = r.page.height - r.page.marginBottom - f.height;
+        struct Line {
+            int page;
+            double top;
+            QString text;
+        };
+        std::vector<Line> memo;
+        for (int pg = 0; pg < n; ++pg) {
+            EXPECT_EQ(doc->findText(pg, QString("Página %1 de %2").arg(pg + 1).arg(n)).size(), 1u) << "página " << pg + 1;
+            EXPECT_EQ(doc->findText(pg, "Cabecera de página").size(), 1u) << "página " << pg + 1;
+            for (const Item &it : doc->pages[size_t(pg)].items) {
+                const bool inMemo = it.rect.left() > 10 && it.rect.left() < 120;
+                if (it.kind == ItemKind::Text && inMemo) memo.push_back({pg, it.rect.top(), it.text});
+                // The memo, its frame and its side line stay between the headers and the footer.
+                if (inMemo || it.kind == ItemKind::Line) {
+                    EXPECT_GE(it.rect.top(), bodyTop - 1e-6) << "página " << pg + 1 << ": " << it.text.toStdString();
+                    EXPECT_LE(it.rect.bottom(), bodyBottom + 1e-6) << "página " << pg + 1 << ": " << it.text.toStdString();
+                }
+            }
+        }
+        // Every line in order: on a later page, or lower on the same one.
+        for (size_t i = 1; i < memo.size(); ++i)
+            EXPECT_TRUE(memo[i].page > memo[i - 1].page || memo[i].top > memo[i - 1].top) << memo[i].text.toStdString();
+        ASSERT_GE(memo.size(), 3u);
+        // The lines were broken at blanks: joined again they are the whole text.
+        EXPECT_TRUE(memo.front().text == "antes" || (fromFreshPage && memo.front().text.startsWith("palabra000 "))) << memo.front().text.toStdString();
+        EXPECT_EQ(memo.back().text, "después");
+        QStringList lines;
+        for (size_t i = fromFreshPage ? 0 : 1; i + 1 < memo.size(); ++i) lines << memo[i].text;
+        EXPECT_EQ(lines.join(' ').simplified(), text.simplified());
+        EXPECT_EQ(lines.join(QString()).remove(' ').size(), QString(text).remove(' ').size());
+        EXPECT_EQ(memo.back().page, n - 1);
+        const auto after = doc->findText(n - 1, "3");
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_NEAR(after[0]->rect.top(), memo.back().top, 0.51);  // the frame's padding
+        if (!fromFreshPage) {
+            // It starts under the row before it, on the first page.
+            EXPECT_EQ(doc->findText(0, "2").size(), 1u);
+            EXPECT_EQ(memo[1].page, 0);
+        }
+    }
+
+    // A band drawn taller than a page, without growing: what lies below the
+    // page's end goes to the next one too.
+    Report tall;
+    tall.page.height = 100;
+    tall.page.marginTop = tall.page.marginBottom = 10;
+    Band &b = tall.ensureBand(BandKind::Summary);
+    b.height = 150;
+    b.elements.push_back(label("arriba", 0, 0));
+    b.elements.push_back(label("abajo", 0, 140));
+    const auto doc = prepare(tall, Bindings());
+    ASSERT_EQ(doc->pageCount(), 2);
+    EXPECT_EQ(doc->findText(0, "arriba").size(), 1u);
+    const auto below = doc->findText(1, "abajo");
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_LE(below[0]->rect.bottom(), 90 + 1e-6);
+}
+
+// A growing rich text taller than a page goes on over the pages too: each page
+// shows the next part of it, broken between two of its lines, one part after
+// the other with nothing left out.
+TEST(Engine, RichTextTallerThanAPageGoesOnOverThePages)
+{
+    QStringList paragraphs;
+    for (int i = 1; i <= 300; ++i) paragraphs << QStringLiteral("Párrafo %1 de la nota larga del contrato.").arg(i, 3, 10, QLatin1Char('0'));
+    Report r;
+    Band &h = r.ensureBand(BandKind::PageHeader);
+    h.height = 8;
+    h.elements.push_back(label("Cabecera", 0, 0, 80));
+    Band &s = r.ensureBand(BandKind::Summary);
+    s.height = 10;
+    s.elements.push_back(label("Antes de la nota", 0, 0, 80));
+    Element rich;
+    rich.kind = ElementKind::RichText;
+    rich.text = paragraphs.join('\n');
+    rich.rect = QRectF(0, 6, 120, 4);
+    rich.stretch = true;
+    s.elements.push_back(rich);
+    Band &f = r.ensureBand(BandKind::PageFooter);
+    f.height = 10;
+    f.elements.push_back(footerPages(r.page.printableWidth()));
+    const auto doc = prepare(r, Bindings());
+    const int n = doc->pageCount();
+    ASSERT_GE(n, 3);
+    const double bodyBottom = r.page.height - r.page.marginBottom - f.height;
+    std::vector<const Item *> parts;
+    for (int pg = 0; pg < n; ++pg) {
+        EXPECT_EQ(doc->findText(pg, QString("Página %1 de %2").arg(pg + 1).arg(n)).size(), 1u);
+        for (const Item &it : doc->pages[size_t(pg)].items) {
+            if (it.kind != ItemKind::RichText) continue;
+            EXPECT_LE(it.rect.bottom(), bodyBottom + 1e-6) << "página " << pg + 1;
+            EXPECT_GE(it.rect.top(), r.page.marginTop + h.height - 1e-6) << "página " << pg + 1;
+            parts.push_back(&it);
+        }
+    }
+    ASSERT_EQ(int(parts.size()), n);
+    const QString html = parts.front()->text;
+    const double whole = richTextHeight(html, 120);
+    double shown = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Each part starts where the one before ended, at the end of a line.
+        EXPECT_NEAR(parts[i]->from, shown, 1e-6);
+        if (i > 0) {
+            EXPECT_NEAR(richTextBreak(html, 120, 0, shown), shown, 1e-6);
+        }
+        shown += parts[i]->rect.height();
+    }
+    EXPECT_NEAR(shown, whole, 1e-3);
+    // The prepared file keeps where each part starts.
+    const auto back = Document::fromBytes(doc->toBytes());
+    for (int pg = 0; pg < n; ++pg)
+        for (size_t k = 0; k < back->pages[size_t(pg)].items.size(); ++k)
+            EXPECT_EQ(back->pages[size_t(pg)].items[k].from, doc->pages[size_t(pg)].items[k].from);
 }
 
 TEST(Engine, FieldsShowTheirDisplayTextAndRepeatsAreSuppressed)

@@ -5,6 +5,8 @@
 #include "plataforma/informes/output.h"
 #include "plataforma/informes/pdfwriter.h"
 
+#include <QMap>
+#include <QRawFont>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -217,4 +219,48 @@ TEST(DirectPdf, LeavesToThePainterWhatItCannotDraw)
             EXPECT_TRUE(pdfText(path).contains("Texto de control")) << c.what;
         }
     }
+}
+
+// A text is written as the bytes of its glyph numbers: numbers whose bytes are
+// a string's delimiters, its escape or a line end still read back and draw as
+// the painter draws them.
+TEST(DirectPdf, GlyphNumbersOfEveryByteReadBack)
+{
+    if (!havePdfToPpm() || !havePdfToText()) GTEST_SKIP() << "pdftoppm o pdftotext no están instalados";
+    const QRawFont raw = QRawFont::fromFont(toQFont(Font{}));
+    ASSERT_TRUE(raw.isValid());
+    // One character for each glyph number that has such a byte, low or high.
+    const QList<int> special = {'\n', '\r', '(', ')', '\\'};
+    QMap<int, QChar> found;
+    for (char16_t u = 0x21; u < 0x3000; ++u) {
+        const QChar c(u);
+        if (!c.isPrint() || c.isSpace() || c.isMark() || c.isSurrogate()) continue;
+        const QList<quint32> g = raw.glyphIndexesForString(QString(c));
+        if (g.size() != 1 || g[0] == 0) continue;
+        for (int b : special) {
+            if (int(g[0] & 0xff) == b && !found.contains(b)) found.insert(b, c);
+            if (int(g[0] >> 8) == b && !found.contains(0x100 + b)) found.insert(0x100 + b, c);
+        }
+    }
+    ASSERT_GE(found.size(), special.size()) << "la fuente no tiene los glifos de la prueba";
+    QString line;
+    for (const QChar c : std::as_const(found)) line += c;
+    Document doc;
+    const int big = doc.fontIndex(Font{QStringLiteral("DejaVu Sans"), 20});
+    DocPage page;
+    page.items.push_back(text(big, {15, 40}, line));
+    page.items.push_back(text(big, {15, 60}, QStringLiteral("fin") + line + QStringLiteral("fin")));
+    doc.pages.push_back(page);
+    ASSERT_TRUE(directPdf(doc).has_value());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("glifos.pdf");
+    writePdf(doc, path);
+    const QString read = pdfText(path);
+    EXPECT_TRUE(read.contains(line)) << line.toStdString() << "\n" << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("fin") + line + QStringLiteral("fin"))) << read.toStdString();
+    const QImage painter = pageImage(doc, 0, 100);
+    const QImage reader = pdfPageImage(path, 1, painter.size());
+    ASSERT_FALSE(reader.isNull());
+    const Apart d = compare(painter, reader);
+    EXPECT_EQ(d.cellsOff, 0) << "diferencia máxima " << d.worst;
 }

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QImage>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,42 @@ TEST(Outputs, PicturesAndDrawingsOnePerPage)
     EXPECT_TRUE(f.readAll().contains("<svg"));
 }
 
+// The SVG drawing keeps its texts as texts, where the page has them (in its
+// pixels of 96 to the inch), so that they can be found and copied; a page of
+// texts holds no outlines.
+TEST(Outputs, SvgWritesTextsAsTexts)
+{
+    const auto doc = sampleDocument();
+    QTemporaryDir dir;
+    const QStringList files = exportDocument(*doc, dir.filePath("p.svg"), ExportFormat::Emf);
+    ASSERT_EQ(files.size(), 1);
+    QFile f(files.front());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray svg = f.readAll();
+    EXPECT_LT(svg.size(), 60 * 1024);
+    QXmlStreamReader x(svg);
+    QMap<QString, QPointF> texts;
+    int paths = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement()) continue;
+        if (x.name() == QLatin1String("path")) ++paths;
+        if (x.name() == QLatin1String("text")) {
+            const QPointF at(x.attributes().value("x").toDouble(), x.attributes().value("y").toDouble());
+            texts.insert(x.readElementText(), at);
+        }
+    }
+    ASSERT_FALSE(x.hasError()) << x.errorString().toStdString();
+    EXPECT_EQ(paths, 0);
+    for (const Item &it : doc->pages.front().items) {
+        if (it.kind != ItemKind::Text) continue;
+        SCOPED_TRACE(it.text.toStdString());
+        ASSERT_TRUE(texts.contains(it.text));
+        EXPECT_NEAR(texts[it.text].x(), it.origin.x() * 96 / 25.4, 0.5);
+        EXPECT_NEAR(texts[it.text].y(), it.origin.y() * 96 / 25.4, 0.5);
+    }
+}
+
 TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts)
 {
     QTemporaryDir dir;
@@ -118,7 +156,7 @@ TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts)
         return f.readAll();
     };
     const QString txt = QString::fromUtf8(read(exportDocument(*doc, dir.filePath("a.txt"), ExportFormat::Text).front()));
-    EXPECT_TRUE(txt.contains("Peñalver Muñoz, José 1.234,50 €"));
+    EXPECT_TRUE(txt.contains(QRegularExpression("Peñalver Muñoz, José +1.234,50 €"))) << txt.toStdString();
     const QString html = QString::fromUtf8(read(exportDocument(*doc, dir.filePath("a.htm"), ExportFormat::Html).front()));
     EXPECT_TRUE(html.contains("Ibáñez &amp; Hijos «Cía»"));
     EXPECT_TRUE(html.contains("<meta charset=\"utf-8\">"));
@@ -130,6 +168,72 @@ TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts)
     ASSERT_EQ(xlsx.size(), 1);
     EXPECT_TRUE(xlsx[0].endsWith("a.xlsx"));
     EXPECT_TRUE(read(xlsx[0]).startsWith("PK"));
+}
+
+// The text and RTF exports keep the columns: each text where the page has it,
+// names from the left, amounts ending where their right-aligned boxes end,
+// titles centred.
+TEST(Outputs, TextAndRtfKeepTheColumns)
+{
+    db::MemoryDataSet t;
+    fillTable(t, "q", {"NOMBRE:s", "IMPORTE:f", "CODIGO:s"},
+              {{"Ana", 5.0, "A-1"}, {"Peñalver Muñoz, José María", 1234567.5, "B-22"}, {"Ibáñez", 99.99, "C-333"}});
+    Report r;
+    Band &title = r.ensureBand(BandKind::Title);
+    Element head = label("Importes por cliente", 0, 0, r.page.printableWidth());
+    head.hAlign = HAlign::Center;
+    title.elements.push_back(head);
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.elements.push_back(field("q", "NOMBRE", 0, 0, 80));
+    d.elements.push_back(amount("q", "IMPORTE", 90, 0, 40));
+    d.elements.push_back(field("q", "CODIGO", 140, 0, 30));
+    Bindings b;
+    b.setMain("q", &t);
+    const auto doc = prepare(r, b);
+    QTemporaryDir dir;
+    QFile txtFile(exportDocument(*doc, dir.filePath("c.txt"), ExportFormat::Text).front());
+    ASSERT_TRUE(txtFile.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(txtFile.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    // The title in the middle of the line.
+    const int titleAt = int(lines[0].indexOf("Importes por cliente"));
+    EXPECT_GT(titleAt, 20) << lines[0].toStdString();
+    const QStringList names = {"Ana", "Peñalver Muñoz, José María", "Ibáñez"};
+    const QStringList amounts = {"5,00 €", "1.234.567,50 €", "99,99 €"};
+    const QStringList codes = {"A-1", "B-22", "C-333"};
+    QSet<qsizetype> amountEnds, codeStarts;
+    for (int i = 0; i < 3; ++i) {
+        const QString &l = lines[i + 1];
+        SCOPED_TRACE(l.toStdString());
+        EXPECT_TRUE(l.startsWith(names[i]));
+        const qsizetype a = l.indexOf(amounts[i]);
+        ASSERT_GT(a, names[i].size());
+        amountEnds.insert(a + amounts[i].size());
+        codeStarts.insert(l.indexOf(codes[i]));
+        EXPECT_GT(l.indexOf(codes[i]), a + amounts[i].size());
+    }
+    EXPECT_EQ(amountEnds.size(), 1);  // the amounts end in one column
+    EXPECT_EQ(codeStarts.size(), 1);  // the codes start in one column
+
+    QFile rtfFile(exportDocument(*doc, dir.filePath("c.rtf"), ExportFormat::Rtf).front());
+    ASSERT_TRUE(rtfFile.open(QIODevice::ReadOnly));
+    const QString rtf = QString::fromLatin1(rtfFile.readAll());
+    // Each row: the name at the margin, a right tab for the amount, a left tab for the code.
+    const QRegularExpression row("\\\\pard\\\\plain\\\\f0\\\\fs18\\\\tqr\\\\tx(\\d+)\\\\tx(\\d+) (.+?)\\\\tab (.+?)\\\\tab (.+?)\\\\par\n");
+    QSet<QString> rightTabs, leftTabs;
+    int rows = 0;
+    for (auto m = row.globalMatch(rtf); m.hasNext();) {
+        const auto one = m.next();
+        rightTabs.insert(one.captured(1));
+        leftTabs.insert(one.captured(2));
+        EXPECT_TRUE(one.captured(5).startsWith(codes[rows])) << one.captured(0).toStdString();
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3) << rtf.toStdString();
+    EXPECT_EQ(rightTabs.size(), 1);
+    EXPECT_EQ(leftTabs.size(), 1);
+    EXPECT_GT(rightTabs.values().value(0).toInt(), 90 * 1440 / 25.4);  // the amount's box ends past 90 mm
+    EXPECT_TRUE(rtf.contains("\\tqc\\tx")) << "el título centrado";
 }
 
 // Two pages of a listing, each with its page header; the workbook holds the
@@ -171,6 +275,131 @@ TEST(Outputs, SpreadsheetWritesNumbersDatesAndTheHeaderOnce)
     EXPECT_EQ(x.texto("A3"), "008");
     EXPECT_DOUBLE_EQ(x.numero("B3"), 1584);
     EXPECT_FALSE(x.existe("A4"));
+}
+
+// A listing the engine made over several pages: its page header at the top
+// once, every row once and in order, its footer ("Usuario", "Página N de M")
+// once after the last row; a year as printed, the amounts as numbers that show
+// their euro sign (so that they add up), the dates as dates. The same from the
+// prepared file read back.
+TEST(Outputs, SpreadsheetOfAListingOverPages)
+{
+    db::MemoryDataSet t;
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 150; ++i) rows.push_back({QString("Cuota %1").arg(i), 2020 + i % 5, 1000 + i + 0.5, QDate(2024, 1, 1).addDays(i)});
+    fillTable(t, "q", {"NOMBRE:s", "ANIO:i", "IMPORTE:f", "FECHA:d"}, rows);
+    Report r;
+    r.name = "Cuotas";
+    Band &h = r.ensureBand(BandKind::PageHeader);
+    h.height = 10;
+    h.elements.push_back(label("Listado de cuotas", 0, 0, 80));
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.height = 5;
+    d.elements.push_back(field("q", "NOMBRE", 0, 0, 30));
+    d.elements.push_back(field("q", "ANIO", 30, 0, 20));
+    d.elements.push_back(amount("q", "IMPORTE", 70, 0, 30));
+    d.elements.push_back(field("q", "FECHA", 110, 0, 30));
+    Band &f = r.ensureBand(BandKind::PageFooter);
+    f.height = 8;
+    f.elements.push_back(expression("'Usuario: ' + USUARIO", 0, 1, 60));
+    f.elements.push_back(expression("'Página ' + PAGINA + ' de ' + PAGINAS", 110, 1, 60));
+    PrintContext c;
+    c.user = "ana";
+    const auto doc = prepare(r, [&] {
+        Bindings b;
+        b.setMain("q", &t);
+        return b;
+    }(), c);
+    ASSERT_GE(doc->pageCount(), 3);
+    QTemporaryDir dir;
+    doc->save(dir.filePath("cuotas.QRP"));
+    const auto back = Document::load(dir.filePath("cuotas.QRP"));
+    for (const auto &written : {doc, back}) {
+        const QStringList files = exportDocument(*written, dir.filePath("cuotas.xlsx"), ExportFormat::Spreadsheet);
+        const xlsxtest::Libro x(files.front());
+        ASSERT_TRUE(x.valido());
+        int headers = 0, footers = 0, data = 0;
+        for (const QString &cell : x.cadenas()) {
+            headers += cell == "Listado de cuotas";
+            footers += cell.startsWith("Usuario") || cell.startsWith("Página");
+        }
+        EXPECT_EQ(headers, 1);
+        EXPECT_EQ(footers, 2);
+        // Row 1 the header; then every row in order; the footer last.
+        EXPECT_EQ(x.texto("A1"), "Listado de cuotas");
+        for (int i = 1; i <= 150; ++i) {
+            const QString row = QString::number(i + 1);
+            ASSERT_EQ(x.texto("A" + row), QString("Cuota %1").arg(i)) << "fila " << i + 1;
+            ++data;
+        }
+        EXPECT_EQ(data, 150);
+        EXPECT_EQ(x.texto("A152"), "Usuario: ana");
+        EXPECT_EQ(x.texto("D152"), QString("Página 1 de %1").arg(doc->pageCount()));
+        EXPECT_EQ(x.filas(), 152);
+        // 2021 is shown as 2021, not 2.021.
+        EXPECT_FALSE(x.esCadena("B2"));
+        EXPECT_DOUBLE_EQ(x.numero("B2"), 2021);
+        EXPECT_TRUE(x.formato("B2") == "0" || x.formato("B2") == "#1") << x.formato("B2").toStdString();
+        // 1.001,50 € is a number, shown with its sign.
+        EXPECT_FALSE(x.esCadena("C2"));
+        EXPECT_DOUBLE_EQ(x.numero("C2"), 1001.5);
+        EXPECT_EQ(x.formato("C2"), "#,##0.00 \"€\"");
+        EXPECT_EQ(x.formato("D2"), "dd/mm/yyyy");
+    }
+}
+
+// Each text of a cell as a number (with the format that shows it as printed)
+// or as the text it is.
+TEST(Outputs, SpreadsheetCellsShowWhatTheReportPrinted)
+{
+    struct Case {
+        const char *text;
+        bool number;
+        double value;
+        const char *format;  // the format code, or the built-in one's number
+        const char *builtIn;
+    };
+    const std::vector<Case> cases = {
+        {"2023", true, 2023, "0", "#1"},
+        {"1.234", true, 1234, "#,##0", "#3"},
+        {"1234,5", true, 1234.5, "0.0", ""},
+        {"1.234,50", true, 1234.5, "#,##0.00", "#4"},
+        {"-1.234,50 €", true, -1234.5, "#,##0.00 \"€\"", ""},
+        {"12,00€", true, 12, "0.00\"€\"", ""},
+        {"€ 7,25", true, 7.25, "\"€\" 0.00", ""},
+        {"0,5", true, 0.5, "0.0", ""},
+        {"007", false, 0, "", ""},
+        {"1.5", false, 0, "", ""},
+        {"€ 7,25 €", false, 0, "", ""},
+        {"12 euros", false, 0, "", ""},
+    };
+    Document doc;
+    DocPage p;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Item it;
+        it.kind = ItemKind::Text;
+        it.rect = QRectF(10, 10 + 6 * double(i) - 4, 30, 5);
+        it.origin = QPointF(10, 10 + 6 * double(i));
+        it.text = QString::fromUtf8(cases[i].text);
+        p.items.push_back(it);
+    }
+    doc.pages.push_back(p);
+    QTemporaryDir dir;
+    const xlsxtest::Libro x(exportDocument(doc, dir.filePath("celdas.xlsx"), ExportFormat::Spreadsheet).front());
+    ASSERT_TRUE(x.valido());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const QString ref = QString("A%1").arg(i + 1);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(!x.esCadena(ref), c.number);
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(x.numero(ref), c.value);
+            EXPECT_TRUE(x.formato(ref) == QString::fromUtf8(c.format) || x.formato(ref) == QString::fromUtf8(c.builtIn))
+                << x.formato(ref).toStdString();
+        } else {
+            EXPECT_EQ(x.texto(ref), QString::fromUtf8(c.text));
+        }
+    }
 }
 
 TEST(Outputs, FormatTableFollowsTheSettingsIndex)

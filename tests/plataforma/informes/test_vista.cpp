@@ -2,16 +2,20 @@
 #include "ayudantes.h"
 #include "plataforma/informes/engine.h"
 #include "plataforma/informes/preview.h"
+#include "plataforma/informes/progress.h"
+#include "plataforma/ui/stallmeter.h"
 #include "plataforma/ui/dialogservice.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -213,5 +217,159 @@ TEST_F(Preview, Screenshot)
     QDir().mkpath(dir);
     const QImage shot = w->grab().toImage();
     EXPECT_TRUE(shot.save(dir + "/vista_previa.png"));
+    w->close();
+}
+
+namespace {
+
+// A long listing as the engine would leave it: 55 lines a page of a name, a
+// date and an amount.
+std::shared_ptr<Document> longDocument(int pages)
+{
+    auto doc = std::make_shared<Document>();
+    doc->title = QStringLiteral("Largo");
+    doc->fontIndex(Font{});
+    int row = 0;
+    for (int p = 0; p < pages; ++p) {
+        DocPage page;
+        for (int l = 0; l < 55; ++l) {
+            ++row;
+            const double y = 20 + l * 4.5;
+            auto add = [&](double x, const QString &s) {
+                Item it;
+                it.kind = ItemKind::Text;
+                it.font = 0;
+                it.rect = QRectF(x, y - 3.5, 60, 4.5);
+                it.origin = QPointF(x, y);
+                it.text = s;
+                page.items.push_back(std::move(it));
+            };
+            add(10, QStringLiteral("Fila %1 de mantenimiento").arg(row));
+            add(110, QStringLiteral("16/12/2026"));
+            add(160, QStringLiteral("%1,50 €").arg(row));
+        }
+        doc->pages.push_back(std::move(page));
+    }
+    return doc;
+}
+
+// Whether the busy bar of the window showed while the action ran.
+class BusyBarWatch {
+public:
+    explicit BusyBarWatch(PreviewWindow *w)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, w] {
+            if (auto *bar = w->findChild<QWidget *>("BarraEspera"); bar && bar->isVisible()) seen = true;
+        });
+        timer_.start(10);
+    }
+    bool seen = false;
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace
+
+// Saving a long document writes it off the GUI thread: the window goes on
+// answering (no hold over 250 ms) and shows its busy bar meanwhile; the file is
+// whole.
+TEST_F(Preview, SavingALongDocumentKeepsTheWindowAnswering)
+{
+    const auto doc = longDocument(2500);
+    auto *w = showPreview(doc);
+    QApplication::processEvents();
+    const QString target = home_.filePath("largo.pdf");
+    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(target)});
+    BusyBarWatch watch(w);
+    ui::StallMeter meter;
+    meter.start();
+    QApplication::processEvents();
+    meter.takeLongest();
+    QElapsedTimer took;
+    took.start();
+    w->saveClicked();
+    const qint64 held = meter.takeLongest();
+    const qint64 elapsed = took.elapsed();
+    EXPECT_LE(held, 250) << "la ventana no respondió en " << held << " ms de " << elapsed;
+    if (elapsed > 400) {
+        EXPECT_TRUE(watch.seen) << "sin barra de espera en " << elapsed << " ms";
+    }
+    EXPECT_FALSE(w->findChild<QWidget *>("BarraEspera")->isVisible());
+    EXPECT_EQ(w->savedFile(), target);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+    EXPECT_TRUE(pdf.contains("/Count 2500"));
+    // Our own prepared file, saved and loaded back ("Cargar"), the same way.
+    const QString qrp = home_.filePath("largo.QRP");
+    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(qrp), ui::ScriptedAnswer::typed(qrp)});
+    meter.takeLongest();
+    w->saveClicked();
+    EXPECT_LE(meter.takeLongest(), 250) << "al guardar el informe preparado";
+    ASSERT_TRUE(QFile::exists(qrp));
+    w->lastPage();
+    w->loadClicked();
+    EXPECT_LE(meter.takeLongest(), 250) << "al cargarlo";
+    EXPECT_EQ(w->document().pageCount(), 2500);
+    EXPECT_EQ(w->currentPage(), 0);
+    // A failure off the thread is told on it, as before.
+    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(home_.filePath("no/existe/x.pdf")), ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    w->saveClicked();
+    ASSERT_EQ(ui::DialogService::instance().record().size(), 2);
+    EXPECT_TRUE(ui::DialogService::instance().record()[1].text.contains("No se puede grabar")) << ui::DialogService::instance().record()[1].text.toStdString();
+    w->close();
+}
+
+// The labels of a mailing as the demo's sheet lays them out (3 × 8 of 70 × 37
+// mm, six lines each), 460 pages of them, prepared with the progress window and
+// shown, then saved: no step holds the window over 250 ms.
+TEST_F(Preview, LabelsPreviewAndItsSaveKeepTheWindowAnswering)
+{
+    db::MemoryDataSet t;
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 460 * 24; ++i)
+        rows.push_back({QStringLiteral("Cliente %1, S.L.").arg(i), QStringLiteral("Persona de contacto %1").arg(i),
+                        QStringLiteral("Calle Mayor, %1").arg(i), QStringLiteral("28%1 Madrid").arg(i % 1000, 3, 10, QLatin1Char('0')),
+                        QStringLiteral("Madrid"), QStringLiteral("Contrato %1").arg(i, 6, 10, QLatin1Char('0'))});
+    fillTable(t, "RxEtiquetas", {"NOMBRE:s", "CONTACTO:s", "DIRECCION:s", "POBLACION:s", "PROVINCIA:s", "CONTRATO:s"}, rows);
+    Report r;
+    r.mainDataSet = "RxEtiquetas";
+    r.page.marginLeft = r.page.marginRight = 0;
+    r.page.marginTop = r.page.marginBottom = 0.5;
+    r.page.columns.count = 3;
+    r.page.columns.width = 70;
+    r.page.columns.gap = 0;
+    Band &d = r.ensureBand(BandKind::Detail);
+    d.height = 37;
+    const char *fields[] = {"NOMBRE", "CONTACTO", "DIRECCION", "POBLACION", "PROVINCIA", "CONTRATO"};
+    for (int i = 0; i < 6; ++i) {
+        Element e = field("RxEtiquetas", fields[i], 6, 5 + 5.2 * i, 60, 4.5);
+        e.font.size = i == 0 ? 9.5 : i == 5 ? 6.5 : 8.5;
+        e.font.bold = i == 0;
+        d.elements.push_back(e);
+    }
+    Bindings b;
+    b.setMain("RxEtiquetas", &t);
+    ui::StallMeter meter;
+    meter.start();
+    QApplication::processEvents();
+    meter.takeLongest();
+    ProgressOptions po;
+    po.show = true;
+    const auto doc = prepareWithProgress(r, b, {}, po);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pageCount(), 460);
+    auto *w = showPreview(doc);
+    QApplication::processEvents();
+    EXPECT_LE(meter.takeLongest(), 250) << "al preparar y mostrar";
+    const QString target = home_.filePath("etiquetas.pdf");
+    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(target)});
+    w->saveClicked();
+    EXPECT_LE(meter.takeLongest(), 250) << "al guardar";
+    EXPECT_GT(QFileInfo(target).size(), 10000);
     w->close();
 }

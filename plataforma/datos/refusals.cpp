@@ -1,0 +1,195 @@
+#include "plataforma/datos/refusals.h"
+
+#include "plataforma/datos/dataset.h"
+
+#include <ibase.h>
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace db {
+
+namespace {
+
+QString captionFor(const CaptionOf &caption, const QString &relation, const QString &column)
+{
+    const QString c = caption ? caption(relation, column) : QString();
+    return c.isEmpty() ? column : c;
+}
+
+QString quoted(const QString &s) { return QStringLiteral("«%1»").arg(s); }
+
+// "A", "A y B", "A, B y C".
+QString joined(const QStringList &items)
+{
+    if (items.size() < 2) return items.value(0);
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" y ") + items.last();
+}
+
+// The columns and values of the engine's "Problematic key value is ("A" = 1, "B" = 'x')".
+struct KeyValue {
+    QStringList columns;
+    QStringList values;
+};
+
+KeyValue problematicKey(const QString &details)
+{
+    KeyValue k;
+    static const QRegularExpression line(QStringLiteral("Problematic key value is \\((.*)\\)"));
+    const QRegularExpressionMatch m = line.match(details);
+    if (!m.hasMatch()) return k;
+    static const QRegularExpression pair(QStringLiteral("\"([^\"]+)\"\\s*=\\s*('(?:[^']|'')*'|[^,]*)"));
+    auto it = pair.globalMatch(m.captured(1));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch p = it.next();
+        k.columns << p.captured(1);
+        QString v = p.captured(2).trimmed();
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))
+            v = v.mid(1, v.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        k.values << v;
+    }
+    return k;
+}
+
+QString keyColumns(const KeyValue &k, const QString &relation, const CaptionOf &caption)
+{
+    QStringList names;
+    for (const QString &c : k.columns) names << quoted(captionFor(caption, relation, c));
+    return joined(names);
+}
+
+QString keyValues(const KeyValue &k)
+{
+    QStringList v;
+    for (const QString &x : k.values)
+        if (!x.isEmpty()) v << x;
+    return v.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(v.join(QStringLiteral(", ")));
+}
+
+QString tableOf(const QString &details)
+{
+    static const QRegularExpression table(QStringLiteral("on (?:view or )?table \"?([^\"\\s]+)\"?"));
+    return table.match(details).captured(1);
+}
+
+QString notValid(const fb::Error &e, const CaptionOf &caption)
+{
+    // validation error for column "TABLE"."COLUMN", value "*** null ***"
+    static const QRegularExpression column(
+        QStringLiteral("validation error for column (?:\"([^\"]+)\"\\.)?\"([^\"]+)\", value \"(.*)\""));
+    const QRegularExpressionMatch m = column.match(e.details());
+    if (!m.hasMatch()) return QStringLiteral("Un valor no es válido para su columna.");
+    const QString name = quoted(captionFor(caption, m.captured(1), m.captured(2)));
+    if (m.captured(3) == QLatin1String("*** null ***"))
+        return QStringLiteral("Falta el valor de %1: es obligatorio.").arg(name);
+    return QStringLiteral("El valor «%1» no es válido para %2.").arg(m.captured(3), name);
+}
+
+QString duplicate(const fb::Error &e, const CaptionOf &caption)
+{
+    const KeyValue k = problematicKey(e.details());
+    if (k.columns.isEmpty()) return QStringLiteral("Ya existe un registro con el mismo código.");
+    const QString relation = tableOf(e.details());
+    return QStringLiteral("Ya existe un registro con el mismo valor de %1%2.")
+        .arg(keyColumns(k, relation, caption), keyValues(k));
+}
+
+QString foreignKey(const fb::Error &e, const CaptionOf &caption)
+{
+    const KeyValue k = problematicKey(e.details());
+    const QString relation = tableOf(e.details());
+    if (e.hasCode(isc_foreign_key_references_present))
+        return QStringLiteral("El registro no se puede borrar ni cambiar: otros registros hacen referencia a él%1.")
+            .arg(relation.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(relation));
+    if (k.columns.isEmpty()) return QStringLiteral("Un valor hace referencia a un registro que no existe.");
+    return QStringLiteral("El valor de %1%2 no corresponde a ningún registro existente.")
+        .arg(keyColumns(k, relation, caption), keyValues(k));
+}
+
+QString outOfRange(const fb::Error &e)
+{
+    if (e.hasCode(isc_string_truncation)) {
+        static const QRegularExpression limits(QStringLiteral("expected length (\\d+), actual (\\d+)"));
+        const QRegularExpressionMatch m = limits.match(e.details());
+        if (m.hasMatch())
+            return QStringLiteral("Un texto es más largo de lo que admite su columna: tiene %1 caracteres y caben %2.")
+                .arg(m.captured(2), m.captured(1));
+        return QStringLiteral("Un texto es más largo de lo que admite su columna.");
+    }
+    return QStringLiteral("Un valor está fuera del rango que admite su columna.");
+}
+
+QString checkConstraint(const fb::Error &e)
+{
+    static const QRegularExpression check(QStringLiteral("CHECK constraint \"?([^\"\\s]+)\"?"));
+    const QString name = check.match(e.details()).captured(1);
+    const QString relation = tableOf(e.details());
+    return QStringLiteral("Los datos no cumplen la condición %1 de %2.")
+        .arg(name.isEmpty() ? QStringLiteral("de validación") : quoted(name),
+             relation.isEmpty() ? QStringLiteral("la tabla") : relation);
+}
+
+// Whether the message is still the engine's own lines, as the error was raised
+// (not a text given to it since, such as a refusal already said with captions).
+bool engineWords(const fb::Error &e)
+{
+    QStringList parts;
+    for (QString line : e.details().split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        while (line.startsWith(QLatin1Char('-'))) line = line.mid(1).trimmed();
+        if (!line.isEmpty()) parts << line;
+    }
+    return e.message() == parts.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+QString refusalText(const fb::Error &e, const CaptionOf &caption)
+{
+    if (!e.parameter().isEmpty()) {
+        // Our own check before the statement ran; the parameter is named after its field.
+        QString field = e.parameter();
+        for (const QLatin1String prefix : {QLatin1String("OLD_"), QLatin1String("NEW_")})
+            if (field.startsWith(prefix, Qt::CaseInsensitive)) field = field.mid(prefix.size());
+        const QString c = caption ? caption(QString(), field) : QString();
+        if (c.isEmpty() || c.compare(field, Qt::CaseInsensitive) == 0) return {};
+        QString text = e.message();
+        const QString named = QStringLiteral("parámetro ") + e.parameter();
+        if (!text.contains(named) || text.contains(named + QStringLiteral(" (%1)").arg(c))) return {};
+        return text.replace(text.indexOf(named), named.size(), named + QStringLiteral(" (%1)").arg(c));
+    }
+    if (e.codes().empty() || !engineWords(e)) return {};
+    if (e.kind() == fb::ErrorKind::LostConnection)
+        return QStringLiteral("Se ha perdido la conexión con la base de datos. Compruebe la red o el servidor y "
+                              "vuelva a intentarlo.");
+    if (e.hasCode(isc_not_valid)) return notValid(e, caption);
+    if (e.hasCode(isc_unique_key_violation) || e.hasCode(isc_no_dup)) return duplicate(e, caption);
+    if (e.hasCode(isc_foreign_key)) return foreignKey(e, caption);
+    if (e.hasCode(isc_check_constraint)) return checkConstraint(e);
+    if (e.hasCode(isc_arith_except) || e.hasCode(isc_string_truncation) || e.hasCode(isc_numeric_out_of_range))
+        return outOfRange(e);
+    return {};
+}
+
+CaptionOf captionsOf(const DataSet &ds)
+{
+    return [&ds](const QString &relation, const QString &column) -> QString {
+        const QString origin = relation + QLatin1Char('.') + column;
+        Field *byName = nullptr;
+        for (Field *f : ds.fields()) {
+            if (!relation.isEmpty() && f->origin().compare(origin, Qt::CaseInsensitive) == 0) return f->displayLabel();
+            if (!byName && f->fieldName().compare(column, Qt::CaseInsensitive) == 0) byName = f;
+        }
+        return byName ? byName->displayLabel() : QString();
+    };
+}
+
+fb::Error withRefusalText(const fb::Error &e, const CaptionOf &caption)
+{
+    const QString text = refusalText(e, caption);
+    if (text.isEmpty()) return e;
+    if (!e.parameter().isEmpty()) return fb::Error::valueDoesNotFit(e.parameter(), text, e.sql());
+    return fb::Error(text, e.statusVector(), e.codes(), e.sqlCode(), e.sql(), e.details());
+}
+
+}  // namespace db

@@ -1,0 +1,35 @@
+// The engine's common refusals of a write, said in Spanish for the user: a value
+// missing, a code that already exists, a record others refer to (or a reference
+// to none), a value out of its column's range, a condition of the table, and a
+// lost connection. The field is named by its caption; the engine's own text stays
+// in the error's details and in the programs' log.
+#pragma once
+
+#include "plataforma/fb/fb.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace db {
+
+class DataSet;
+
+// The caption of a table's column (relation may be empty when the engine does
+// not say it); the column itself when there is no better one.
+using CaptionOf = std::function<QString(const QString &relation, const QString &column)>;
+
+// The Spanish text of a refusal, in one line; empty when the error is none of
+// the refusals above (its own message then stands). A value that did not fit its
+// parameter keeps its text, with the caption beside the parameter's name.
+QString refusalText(const fb::Error &e, const CaptionOf &caption = {});
+
+// The captions of a dataset's fields: the display label of the field that comes
+// from that column (by its origin, or by its name).
+CaptionOf captionsOf(const DataSet &ds);
+
+// The same error with the refusal's text as its message: its codes, kind,
+// details, statement and parameter are kept. Unchanged when it is no refusal.
+fb::Error withRefusalText(const fb::Error &e, const CaptionOf &caption = {});
+
+}  // namespace db

@@ -1,0 +1,331 @@
+// The windows of TarvoModulo on a database of a firm's real size.
+//
+// The database is the demo with its contracts copied (tests/fixture/escala.h:
+// some 20,000 contracts, 28,000 periods, 123,000 due dates). Each action of the
+// table runs TarvoModulo (started by kelvo as the host does) on a fresh copy
+// of it, through the window script: the steps that lead to the action, a
+// `bloqueo`, the action, another `bloqueo`, and the steps that close it. The
+// second `bloqueo` is the longest time the GUI thread went without answering
+// during the action. Printed, one line each:
+//
+//   bloqueo <acción>: N ms
+//   peor bloqueo (ms): N                                     goal: 250 at most
+//
+// Then the CPI increase applied in-process to every candidate of two such
+// databases, one with some 200 candidates and one with ten times as many (and
+// ten times the contracts): its cost per contract must not grow with them.
+//
+//   ms por contrato con 2000 / con 200: R                    goal: 1.3 at most
+//
+//   build/bin/bench_ventanas                   builds the databases in a temporary folder
+//   build/bin/bench_ventanas --base RUTA       the windows on copies of RUTA, made before
+//   build/bin/bench_ventanas --crear RUTA [COPIAS]   only makes the database (500 copies)
+//   build/bin/bench_ventanas --solo TEXTO      only the actions whose name holds TEXTO (the CPI's
+//                                              cost per contract is "coste del IPC por contrato")
+//
+// A new action is one more row of Acciones(): its name, its steps and its
+// dialogs' answers.
+#include "modulo/facturacion/IncrementoIPC.h"
+#include "tests/fixture/escala.h"
+#include "tests/fixture/fixture.h"
+#include "tests/fixture/guion.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using tarvo::test::TEscala;
+using tarvo::test::TTamanoBase;
+
+struct TAccion {
+    QString Nombre;
+    QStringList Preparar;    // the steps up to the action
+    QStringList Medir;       // the action, measured
+    QStringList Despues;     // what closes it
+    QStringList Respuestas;  // the answers of its dialogs, in order
+};
+
+QStringList S(std::initializer_list<const char *> Lineas) {
+    QStringList l;
+    for (const char *x : Lineas) l << QString::fromUtf8(x);
+    return l;
+}
+
+// The launcher's CPI of 3 % in mode 1 for the current year, up to its proposal.
+QStringList HastaPropuestaIPC() {
+    return S({"lateral Renovación e IPC", "espera FormVentanaRenovacionEIPC", "pulsa BotonIncremento", "pulsa qvButton1",
+              "espera FormIndicarIncrementoIPC", "escribe qvDBEditIPC 3", "pulsa FormIndicarIncrementoIPC/btnRenovar",
+              "pulsa qvButtonModo1"});
+}
+
+std::vector<TAccion> Acciones() {
+    const QStringList facturacion = S({"lateral Facturar", "espera FormMantenimientoGenerarAlbaranes"});
+    const QStringList propuesta =
+        HastaPropuestaIPC() + S({"pulsa BitBtnIniciarIPC", "espera FormConsultasIncrementoIPC 600"});
+    const QStringList listaAFacturar =
+        S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta",
+           "pulsa FormMantenimientoGenerarAlbaranes/BotonExportar", "espera FormListaFacturarVencimientos 600"});
+    return {
+        {QStringLiteral("Aplicar Selección (facturación)"), facturacion,
+         S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}), {}, {}},
+        {QStringLiteral("Vista Previa - Facturación"),
+         facturacion + S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}),
+         S({"pulsa FormMantenimientoGenerarAlbaranes/BotonExportar", "espera FormListaFacturarVencimientos 600"}),
+         S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}), {}},
+        {QStringLiteral("Marcar Todos (lista a facturar)"), facturacion + listaAFacturar,
+         S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}), S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}),
+         {}},
+        {QStringLiteral("Desmarcar Todos (lista a facturar)"), facturacion + listaAFacturar,
+         S({"pulsa FormListaFacturarVencimientos/SpeedButton2"}), S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}),
+         {}},
+        {QStringLiteral("Propuesta IPC"), HastaPropuestaIPC(),
+         S({"pulsa BitBtnIniciarIPC", "espera FormConsultasIncrementoIPC 600"}), {}, {}},
+        {QStringLiteral("Desmarcar Todos (propuesta IPC)"), propuesta,
+         S({"pulsa FormConsultasIncrementoIPC/SpeedButton3"}), {}, {}},
+        {QStringLiteral("Aplicar a todas las cuotas (propuesta IPC)"), propuesta,
+         S({"pulsa FormConsultasIncrementoIPC/SpeedButton4"}), {}, {}},
+        {QStringLiteral("Aplicar IPC"), propuesta, S({"pulsa FormConsultasIncrementoIPC/SpeedButtonRenovar"}), {},
+         S({"OK", "OK"})},
+        {QStringLiteral("Selección albaranes IPC pendiente"),
+         S({"menu Facturación/Generar Albaranes Pte. IPC", "espera FormConsultasGeneracionAlbaranesIPC 600"}),
+         S({"pulsa FormConsultasGeneracionAlbaranesIPC/SpeedButtonSeleccionConsulta"}), {}, {}},
+        {QStringLiteral("Generar albaranes IPC pendiente"),
+         S({"menu Facturación/Generar Albaranes Pte. IPC", "espera FormConsultasGeneracionAlbaranesIPC 600"}),
+         S({"pulsa FormConsultasGeneracionAlbaranesIPC/SpeedButtonRenovar"}), {}, S({"OK", "OK"})},
+    };
+}
+
+QString Kelvo() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvo"); }
+
+void CopiarBase(const QString &Ruta, const QString &Carpeta) {
+    QDir().mkpath(Carpeta);
+    const QFileInfo origen(Ruta);
+    for (const QString &f : {origen.fileName(), QStringLiteral("CODIGOS_POSTALES.FDB")}) {
+        const QString destino = Carpeta + QLatin1Char('/') + f;
+        QFile::remove(destino);
+        if (!QFile::copy(origen.absolutePath() + QLatin1Char('/') + f, destino))
+            throw std::runtime_error("no se puede copiar " + f.toStdString() + " en " + Carpeta.toStdString());
+    }
+}
+
+void Tamano(const char *Que, const TTamanoBase &t) {
+    std::printf("%s: %lld contratos, %lld periodos, %lld vencimientos, %lld direcciones de envío\n", Que, t.Contratos,
+                t.Periodos, t.Vencimientos, t.Envios);
+    std::fflush(stdout);
+}
+
+// The action on a copy of the base; its GUI hold in ms, or -1 when the
+// program did not get through its steps (why on stderr).
+int Medir(const TAccion &a, const QString &Base, const QString &Trabajo) {
+    const QString carpeta = Trabajo + QStringLiteral("/accion");
+    CopiarBase(Base, carpeta);
+    const QString ruta = carpeta + QLatin1Char('/') + QFileInfo(Base).fileName();
+    QDir().mkpath(Trabajo + QStringLiteral("/casa"));
+    const QStringList guion = a.Preparar + QStringList{QStringLiteral("bloqueo")} + a.Medir +
+                              QStringList{QStringLiteral("bloqueo")} + a.Despues + QStringList{QStringLiteral("salir")};
+    const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
+        Kelvo(), {QStringLiteral("lanzar"), ruta}, Trabajo + QStringLiteral("/casa"), guion, a.Respuestas, {},
+        3 * 3600 * 1000);
+    QList<int> bloqueos;
+    for (const QString &l : r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (l.startsWith(QStringLiteral("bloqueo\t"))) bloqueos << l.section(QLatin1Char('\t'), 1).toInt();
+    if (r.estado != 0 || bloqueos.size() != 2) {
+        std::fprintf(stderr, "%s: el programa no ha llegado al final (estado %d)\n%s\n", qPrintable(a.Nombre), r.estado,
+                     qPrintable(r.errores.right(2000)));
+        return -1;
+    }
+    return bloqueos[1];
+}
+
+// The candidates of the CPI of 3 % for the current year, of every company.
+std::vector<TContratoIPC> PropuestaIPC(fb::Database &db) {
+    std::vector<int> empresas;
+    {
+        fb::Transaction tr(&db);
+        tr.start();
+        fb::Statement q(&db, &tr);
+        q.prepare(QStringLiteral("SELECT IDEMPRESAS FROM EMPRESAS ORDER BY IDEMPRESAS"));
+        q.open();
+        while (q.fetch()) empresas.push_back(q.value(0).toInt());
+        q.close();
+        tr.commit();
+    }
+    std::vector<TContratoIPC> contratos;
+    for (int empresa : empresas) {
+        std::vector<TContratoIPC> c = CargarPropuestaIPC(db, empresa, QDate::currentDate().year(), true, 3);
+        contratos.insert(contratos.end(), c.begin(), c.end());
+    }
+    return contratos;
+}
+
+std::unique_ptr<fb::Database> Abrir(const QString &Ruta) {
+    auto db = std::make_unique<fb::Database>();
+    db->setPath(Ruta);
+    db->attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    return db;
+}
+
+// The pages this attachment has read from the cache or the disk so far.
+long long PaginasLeidas(fb::Database &db) {
+    fb::Transaction tr(&db);
+    tr.start();
+    long long n = 0;
+    {
+        fb::Statement q(&db, &tr);
+        q.prepare(QStringLiteral("SELECT I.MON$PAGE_FETCHES FROM MON$IO_STATS I\n"
+                                 "  JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = I.MON$STAT_ID\n"
+                                 "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+        q.open();
+        if (q.fetch()) n = q.value(0).toLongLong();
+        q.close();
+    }
+    tr.commit();
+    return n;
+}
+
+struct TMedidaIPC {
+    int Contratos = 0;
+    double Ms = 0;            // per contract
+    double Paginas = 0;       // pages read per contract
+};
+
+// The CPI applied to every candidate of the base.
+TMedidaIPC MedirIPC(const QString &Ruta) {
+    auto base = Abrir(Ruta);
+    fb::Database &db = *base;
+    const std::vector<TContratoIPC> contratos = PropuestaIPC(db);
+    TOpcionesIPC o;
+    o.Anio = QDate::currentDate().year();
+    o.Valor = 3;
+    TAplicacionIPC aplicacion(db);
+    const long long antes = PaginasLeidas(db);
+    QElapsedTimer t;
+    t.start();
+    const TResultadoIPC r = aplicacion.Aplicar(contratos, o);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const long long paginas = PaginasLeidas(db) - antes;
+    base->detach();
+    if (!r.Fallos.isEmpty()) throw std::runtime_error("IPC: " + r.Fallos.first().toStdString());
+    if (r.Aplicados == 0) throw std::runtime_error("IPC: ningún contrato aplicado");
+    return {r.Aplicados, ms / r.Aplicados, double(paginas) / r.Aplicados};
+}
+
+int Ventanas(const QString &Base, const QString &Trabajo, const QString &Solo) {
+    int peor = 0;
+    bool fallo = false;
+    for (const TAccion &a : Acciones()) {
+        if (!Solo.isEmpty() && !a.Nombre.contains(Solo, Qt::CaseInsensitive)) continue;
+        const int ms = Medir(a, Base, Trabajo);
+        if (ms < 0) {
+            fallo = true;
+            continue;
+        }
+        std::printf("bloqueo %s: %d ms\n", qPrintable(a.Nombre), ms);
+        std::fflush(stdout);
+        peor = std::max(peor, ms);
+    }
+    std::printf("peor bloqueo (ms): %d\n", peor);
+    std::fflush(stdout);
+    return fallo ? 1 : 0;
+}
+
+void Ipc(const QString &Trabajo) {
+    // One demo, two sizes: some 200 candidates and ten times as many, with ten
+    // times the contracts.
+    const QString demo = Trabajo + QStringLiteral("/demo/KELVO.FDB");
+    QDir().mkpath(Trabajo + QStringLiteral("/casa"));
+    tarvo::test::CrearBaseEscala(Kelvo(), Trabajo + QStringLiteral("/casa"), demo, TEscala{0, 0});
+    int porCopia = 0;
+    {
+        auto db = Abrir(demo);
+        porCopia = static_cast<int>(PropuestaIPC(*db).size());
+        db->detach();
+    }
+    if (porCopia == 0) throw std::runtime_error("IPC: la demo no tiene contratos a los que subir el IPC este año");
+    const auto copiasPara = [porCopia](int Contratos) { return std::max(1, (Contratos + porCopia / 2) / porCopia) - 1; };
+    // The small one twice, before and after the big one, its better time taken:
+    // the machine's other work weighs more on a short run.
+    struct TPaso {
+        const char *Nombre;
+        int Contratos;
+    };
+    const TPaso pasos[] = {{"pequeña", 200}, {"grande", 2000}, {"pequeña", 200}};
+    TMedidaIPC pequena, grande;
+    for (size_t i = 0; i < std::size(pasos); ++i) {
+        const QString carpeta = Trabajo + QStringLiteral("/ipc%1").arg(i);
+        CopiarBase(demo, carpeta);
+        const QString ruta = carpeta + QStringLiteral("/KELVO.FDB");
+        Tamano(qPrintable(QStringLiteral("base del IPC %1").arg(QString::fromUtf8(pasos[i].Nombre))),
+               tarvo::test::CopiarContratos(ruta, TEscala{copiasPara(pasos[i].Contratos), 0}));
+        const TMedidaIPC m = MedirIPC(ruta);
+        std::printf("IPC de %d contratos: %.2f ms y %.0f páginas leídas por contrato\n", m.Contratos, m.Ms, m.Paginas);
+        std::fflush(stdout);
+        if (pasos[i].Contratos == 2000)
+            grande = m;
+        else if (pequena.Contratos == 0 || m.Ms < pequena.Ms)
+            pequena = m;
+        QDir(carpeta).removeRecursively();
+    }
+    std::printf("páginas leídas por contrato con 2000 / con 200: %.2f\n", grande.Paginas / pequena.Paginas);
+    std::printf("ms por contrato con 2000 / con 200: %.2f\n", grande.Ms / pequena.Ms);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QTemporaryDir tmp;
+    qputenv("TARVO_HOME", QFile::encodeName(tmp.path()));
+    fb::setupEmbedded();
+    try {
+        const auto opcion = [&](const char *Nombre) {
+            const int i = args.indexOf(QLatin1String(Nombre));
+            if (i < 0 || i + 1 >= args.size()) return QString();
+            const QString v = args[i + 1];
+            args.remove(i, 2);
+            return v;
+        };
+        const QString crear = opcion("--crear");
+        const QString base = opcion("--base");
+        const QString solo = opcion("--solo");
+        if (!crear.isEmpty()) {
+            TEscala e;
+            if (!args.isEmpty()) e.Copias = args.first().toInt();
+            QElapsedTimer t;
+            t.start();
+            Tamano("base", tarvo::test::CrearBaseEscala(Kelvo(), tmp.path(), QFileInfo(crear).absoluteFilePath(), e));
+            std::printf("hecha en %.0f s: %s\n", double(t.elapsed()) / 1000, qPrintable(crear));
+            return 0;
+        }
+        QString ruta = base;
+        if (ruta.isEmpty()) {
+            ruta = tmp.path() + QStringLiteral("/escala/KELVO.FDB");
+            QElapsedTimer t;
+            t.start();
+            Tamano("base", tarvo::test::CrearBaseEscala(Kelvo(), tmp.path(), ruta));
+            std::printf("base hecha en %.0f s\n", double(t.elapsed()) / 1000);
+        } else {
+            Tamano("base", tarvo::test::TamanoBase(ruta));
+        }
+        int estado = Ventanas(ruta, tmp.path(), solo);
+        if (solo.isEmpty() || QStringLiteral("coste del IPC por contrato").contains(solo, Qt::CaseInsensitive))
+            Ipc(tmp.path());
+        return estado;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_ventanas: %s\n", e.what());
+        return 1;
+    }
+}
