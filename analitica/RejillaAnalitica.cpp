@@ -88,8 +88,6 @@ TVistasAnalitica::TVistasAnalitica(TDBPivotGrid *Rejilla, const QString &TituloD
     : QTabWidget(parent), PivotGridSummaryDataSet(Rejilla), PivotGridDrillDownDataSet(Rejilla), rejilla_(Rejilla) {
     setObjectName(QStringLiteral("Grid"));
     setTabPosition(QTabWidget::North);
-    // Room for a pie that reads, its legend beside it, whatever the splitter gives the grid above.
-    setMinimumHeight(300);
     QFont letra(QStringLiteral("Verdana"), 8);
     PivotGridSummaryDataSet.setName(QStringLiteral("PivotGridSummaryDataSet"));
     PivotGridDrillDownDataSet.setName(QStringLiteral("PivotGridDrillDownDataSet"));
@@ -114,8 +112,9 @@ TVistasAnalitica::TVistasAnalitica(TDBPivotGrid *Rejilla, const QString &TituloD
     SummaryChartView->setObjectName(QStringLiteral("SummaryChartView"));
     SummaryChartView->setDataSet(&PivotGridSummaryDataSet);
     DrillDownTableView = tabla("DrillDownTableView", &dsDrillDown);
-    // The summary, the chart and the rows keep room for a readable chart: the splitter may not squeeze them below it.
-    setMinimumHeight(220);
+    // The summary, the chart and the rows keep room for a pie that reads, its legend
+    // beside it: the splitter may not squeeze them below it.
+    setMinimumHeight(300);
     addTab(SummaryTableView, QStringLiteral(" Resumen Datos "));
     addTab(SummaryChartView, QStringLiteral(" Cuadro Resumen "));
     addTab(DrillDownTableView, TituloDetalle);

@@ -222,8 +222,6 @@ TFormSeleccionDatos_AnaliticaContratosMtoClientes::TFormSeleccionDatos_Analitica
         o.Grupo->setObjectName(QLatin1String(grupoNombre));
         o.Grupo->setItems({QStringLiteral("  Todo"), QStringLiteral("  Mes "), QStringLiteral("  Fechas")});
         o.Grupo->setColumns(3);
-        // Its title is wider than its three short options: the box is never narrower than the title.
-        o.Grupo->setMinimumWidth(o.Grupo->fontMetrics().horizontalAdvance(titulo) + 24);
         for (int i = 0; i < 3; ++i)
             o.Grupo->button(i)->setObjectName(QLatin1String(grupoNombre) +
                                               QStringList{QStringLiteral("Todo"), QStringLiteral("Mes"),

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace {
 
 QColor sombraBoton(const QWidget &w) { return w.palette().color(QPalette::Dark); }
@@ -36,6 +38,13 @@ void TqvDBRadioGroup::SetBorderColor(const QColor &c)
 {
     borde_ = c;
     update();
+}
+
+QSize TqvDBRadioGroup::minimumSizeHint() const
+{
+    QSize s = ui::DBRadioGroup::minimumSizeHint();
+    s.setWidth(std::max(s.width(), qv::AnchoMinimoMarco(*this, title())));
+    return s;
 }
 
 void TqvDBRadioGroup::paintEvent(QPaintEvent *)
@@ -85,6 +94,13 @@ void TqvRadioGroup::SetBorderColor(const QColor &c)
     update();
 }
 
+QSize TqvRadioGroup::minimumSizeHint() const
+{
+    QSize s = ui::DBRadioGroup::minimumSizeHint();
+    s.setWidth(std::max(s.width(), qv::AnchoMinimoMarco(*this, title())));
+    return s;
+}
+
 void TqvRadioGroup::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -103,6 +119,13 @@ void TqvGroupBox::SetBorderColor(const QColor &c)
 {
     borde_ = c;
     update();
+}
+
+QSize TqvGroupBox::minimumSizeHint() const
+{
+    QSize s = QGroupBox::minimumSizeHint();
+    s.setWidth(std::max(s.width(), qv::AnchoMinimoMarco(*this, title())));
+    return s;
 }
 
 void TqvGroupBox::paintEvent(QPaintEvent *)

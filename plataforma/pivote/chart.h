@@ -62,6 +62,8 @@ protected:
 
 private:
     int legendLines() const;
+    // The shares written on the slices, each only where its slice holds it whole.
+    void placePieLabels();
     QChartView *vista_;
     QComboBox *selector_;
     QComboBox *selectorSerie_;

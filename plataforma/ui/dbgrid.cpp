@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -454,7 +456,16 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         box.rect = QRect(option.rect.center() - QPoint(sz.width() / 2, sz.height() / 2), sz);
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
     } else {
-        QStyledItemDelegate::paint(painter, option, index);
+        // A value the grid's edge cuts would read as another ("850," of "850,00",
+        // "0" of "00005"): it is drawn in the part of its cell in sight, whole
+        // when it fits there and ended by "…" when it does not.
+        QStyleOptionViewItem opt(option);
+        const int borde = grid_->viewport()->width();
+        if (opt.rect.left() < 0 || opt.rect.right() >= borde) {
+            opt.rect.setLeft(std::max(opt.rect.left(), 0));
+            opt.rect.setRight(std::min(opt.rect.right(), borde - 1));
+        }
+        QStyledItemDelegate::paint(painter, opt, index);
     }
     // The handler reads the drawn row's values through the column's field.
     db::Field *f = grid_->columnField(index.column());
@@ -877,6 +888,13 @@ void DBGrid::updateGeometries()
     } else {
         corner_->hide();
     }
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // The part the view moves was drawn for the old edges.
+    if (dx != 0) viewport()->update();
 }
 
 void DBGrid::resizeEvent(QResizeEvent *e)

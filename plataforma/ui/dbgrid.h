@@ -219,6 +219,9 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent *e) override;
+    // A cell cut by the left or right edge is drawn within the part in sight:
+    // scrolled sideways, the cells that were at the edge are drawn again.
+    void scrollContentsBy(int dx, int dy) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:

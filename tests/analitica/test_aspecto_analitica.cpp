@@ -23,6 +23,8 @@
 #include <QDate>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QScreen>
@@ -128,13 +130,42 @@ protected:
             EXPECT_LE(vista->width(), d->viewport()->width()) << "la tarta se desplaza";
         }
         EXPECT_GE(std::min(grafico->plotArea().width(), grafico->plotArea().height()), 150.0);
+        QStringList compartidos;
         for (QPieSlice *s : tarta->slices()) {
             if (!s->isLabelVisible()) continue;
+            compartidos << s->label();
             const int fondo = qGray(s->brush().color().rgb());
             const int letra = qGray(s->labelColor().rgb());
             EXPECT_GE(std::abs(fondo - letra), 110) << s->label().toStdString() << " en " << s->brush().color().name().toStdString()
                                                     << " con " << s->labelColor().name().toStdString();
         }
+        EXPECT_FALSE(compartidos.isEmpty()) << "ningún sector dice su parte";
+        // Every text of the chart (legend lines included) whole within it; the
+        // shares written on the pie inside it and none over another.
+        const QRectF todo = grafico->rect();
+        const QRectF area = grafico->plotArea();
+        const double radio = tarta->pieSize() * std::min(area.width(), area.height()) / 2;
+        QList<QRectF> partes;
+        for (QGraphicsItem *i : vista->scene()->items()) {
+            auto *t = qgraphicsitem_cast<QGraphicsTextItem *>(i);
+            if (!t || !t->isVisible() || t->toPlainText().isEmpty()) continue;
+            const QRectF caja = t->mapRectToItem(grafico, t->boundingRect());
+            // The legend shows its lines within it: the last one that does not fit is cut.
+            const QRectF leyenda = grafico->legend()->geometry();
+            EXPECT_TRUE(todo.contains(caja) && (!leyenda.intersects(caja) || leyenda.contains(caja)))
+                << "texto cortado: " << t->toPlainText().toStdString();
+            if (!compartidos.contains(t->toPlainText())) continue;
+            // The glyphs, not the item's margins, have to lie inside the pie.
+            const QFontMetricsF fm(t->font());
+            const QRectF letras(caja.center() - QPointF(fm.horizontalAdvance(t->toPlainText()) / 2, fm.ascent() / 2),
+                                QSizeF(fm.horizontalAdvance(t->toPlainText()), fm.ascent()));
+            for (const QPointF &esquina : {letras.topLeft(), letras.topRight(), letras.bottomLeft(), letras.bottomRight()})
+                EXPECT_LE(QLineF(esquina, area.center()).length(), radio + 1) << "fuera de la tarta: " << t->toPlainText().toStdString();
+            for (const QRectF &otra : partes)
+                EXPECT_FALSE(otra.intersects(letras)) << "una parte sobre otra: " << t->toPlainText().toStdString();
+            partes << letras;
+        }
+        EXPECT_EQ(partes.size(), compartidos.size());
     }
 
     std::unique_ptr<TFormPrincipalTarvoEstadisticas> principal_;
@@ -177,6 +208,9 @@ TEST_P(AspectoAnaliticaTest, LaAnaliticaDeConceptosMuestraEnteroLoQueTiene) {
         EXPECT_TRUE(Esperar([&] { return w->DBPivotGrid->factCount() > 0 && !QApplication::activeModalWidget(); }));
     });
     ASSERT_GT(w->DBPivotGrid->factCount(), 0);
+    // The concepts of each year unfolded: the pie has a slice for each.
+    w->qvBotonDesplegar->Click();
+    QApplication::processEvents();
     RevisarGrafico(w->Grid, QStringLiteral("AnaliticaConceptos_grafico"));
     RevisarVentana(principal_.get(), GetParam(), capturas_, QStringLiteral("AnaliticaConceptos_grafico"));
     w->Grid->ActivarNivel(0);

@@ -434,7 +434,9 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturaci
         // The mark of the lines shown on the invoice is a check box, whatever contract came before.
         const int marca = conceptos->columnOf(QStringLiteral("DETALLARENFACTURASN"));
         EXPECT_EQ(marca >= 0, m.modo == 2);
-        if (marca >= 0) EXPECT_TRUE(conceptos->columns().at(marca).checkBox);
+        if (marca >= 0) {
+            EXPECT_TRUE(conceptos->columns().at(marca).checkBox);
+        }
         Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_datos_") + QLatin1String(m.nombre));
     }
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
