@@ -16,9 +16,6 @@ public:
     void SetBorderColor(const QColor &c);
     TqvEventoTecla OnKeyDown;
 
-    // Never narrower than its caption, which it paints itself.
-    QSize minimumSizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent *e) override;
     void childEvent(QChildEvent *e) override;

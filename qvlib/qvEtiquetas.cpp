@@ -88,11 +88,6 @@ QRect CajaTituloMarco(const QWidget &w, const QString &titulo)
     return caja;
 }
 
-int AnchoMinimoMarco(const QWidget &w, const QString &titulo)
-{
-    return titulo.isEmpty() ? 0 : CajaTituloMarco(w, titulo).width() + 2 * kSangriaTitulo;
-}
-
 void PintarMarco(QWidget &w, QPainter &p, const QColor &borde, const QString &titulo)
 {
     const int h = AlturaTitulo(w);

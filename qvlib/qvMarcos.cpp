@@ -12,8 +12,6 @@
 #include <QPainter>
 #include <QRadioButton>
 
-#include <algorithm>
-
 namespace {
 
 QColor sombraBoton(const QWidget &w) { return w.palette().color(QPalette::Dark); }
@@ -38,13 +36,6 @@ void TqvDBRadioGroup::SetBorderColor(const QColor &c)
 {
     borde_ = c;
     update();
-}
-
-QSize TqvDBRadioGroup::minimumSizeHint() const
-{
-    QSize s = ui::DBRadioGroup::minimumSizeHint();
-    s.setWidth(std::max(s.width(), qv::AnchoMinimoMarco(*this, title())));
-    return s;
 }
 
 void TqvDBRadioGroup::paintEvent(QPaintEvent *)
@@ -94,13 +85,6 @@ void TqvRadioGroup::SetBorderColor(const QColor &c)
     update();
 }
 
-QSize TqvRadioGroup::minimumSizeHint() const
-{
-    QSize s = ui::DBRadioGroup::minimumSizeHint();
-    s.setWidth(std::max(s.width(), qv::AnchoMinimoMarco(*this, title())));
-    return s;
-}
-
 void TqvRadioGroup::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -119,13 +103,6 @@ void TqvGroupBox::SetBorderColor(const QColor &c)
 {
     borde_ = c;
     update();
-}
-
-QSize TqvGroupBox::minimumSizeHint() const
-{
-    QSize s = QGroupBox::minimumSizeHint();
-    s.setWidth(std::max(s.width(), qv::AnchoMinimoMarco(*this, title())));
-    return s;
 }
 
 void TqvGroupBox::paintEvent(QPaintEvent *)

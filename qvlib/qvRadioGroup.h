@@ -14,9 +14,6 @@ public:
     void SetBorderColor(const QColor &c);
     int Tag = 0;
 
-    // Never narrower than its caption, which it paints itself.
-    QSize minimumSizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent *e) override;
 
