@@ -68,6 +68,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -386,8 +387,9 @@ TEST_P(AspectoVentanasTest, LaFacturacionMuestraEnteraLaSeleccionElDetalleYLaLis
 }
 
 // The contract window on a demo contract of each billing mode, each reached
-// as a user reaches it, from its row of the list: the window shows that
-// contract (its code, its period's mode, its lines) and its data tab whole,
+// as a user reaches it, from its row of the list while another data tab shows:
+// the window shows that contract (its code, its period's mode, its lines) and
+// its data tab whole,
 // with the concept grid in sight and its amounts whole; in the hidden mode
 // (DEMO-005) with the side list of the lines shown on the invoice.
 TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturacion) {
@@ -411,7 +413,10 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturaci
     const Modo modos[] = {{"DEMO-001", 0, 2, "global"}, {"DEMO-003", 1, 2, "detallada"}, {"DEMO-005", 2, 2, "oculta"}};
     for (const Modo &m : modos) {
         SCOPED_TRACE(m.codigo);
-        // Its row of the list, double-clicked.
+        // Its row of the list, double-clicked, while the record showed its due
+        // dates: the data tab, opened then, shows the contract's own mode.
+        ASSERT_TRUE(w->PageControlDatos->setActivePage(2));
+        QApplication::processEvents();
         ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
         QApplication::processEvents();
         db::DataSet &lista = comunes_->qContratosCabecera;
@@ -429,6 +434,12 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturaci
         EXPECT_EQ(comunes_->tContratosFicha.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger(), m.modo);
         EXPECT_EQ(w->TabSheetDatos->RadioGroupAlFacturar->itemIndex(), m.modo);
         EXPECT_EQ(w->TabSheetDatos->PanelOculto->isVisible(), m.modo == 2);
+        // In the hidden mode, the side list is of its lines: what it shows and what it leaves.
+        if (m.modo == 2) {
+            EXPECT_EQ(w->TabSheetDatos->PanelRellenarConceptos->rowCount(), m.lineas);
+            EXPECT_EQ(w->TabSheetDatos->LabelMostrado->text().toStdString(), "850,00");
+            EXPECT_EQ(w->TabSheetDatos->LabelResto->text().toStdString(), "360,00");
+        }
         TqvDBGrid *conceptos = w->TabSheetDatos->qvDBGridLineasContrato;
         EXPECT_EQ(conceptos->model()->rowCount(), m.lineas);
         // The mark of the lines shown on the invoice is a check box, whatever contract came before.
