@@ -326,13 +326,6 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
 
     auto revisar = [&](const QString &nombre) {
-        if (qEnvironmentVariableIsSet("DEPURA")) {
-            QApplication::processEvents();
-            QWidget *c = w->findChild<QWidget *>("ContenidoFicha");
-            QWidget *vp = w->findChild<QWidget *>("qt_scrollarea_viewport");
-            fprintf(stderr, "%s win %dx%d cont %dx%d min %dx%d vp %dx%d\n", qPrintable(nombre), w->width(), w->height(), c->width(), c->height(), c->minimumSizeHint().width(), c->minimumSizeHint().height(), vp->width(), vp->height());
-            for (QWidget *h : c->findChildren<QWidget *>()) if (h->isVisible() && (h->parentWidget()->objectName()=="PanelCabecera" || h->parentWidget()->objectName()=="PanelPeriodo"|| h->objectName().startsWith("TabSheet")|| h->objectName().startsWith("Group")|| h->objectName().startsWith("Panel"))) fprintf(stderr, "  %s %s min %dx%d size %dx%d\n", h->metaObject()->className(), qPrintable(h->objectName()), h->minimumSizeHint().width(), h->minimumSizeHint().height(), h->width(), h->height());
-        }
         Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_") + nombre);
     };
     w->PageControl->setActivePage(w->TabSheetLista);
