@@ -135,8 +135,11 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
     LabelFiltradoPor = new QLabel(QStringLiteral("Ordenado por..."), herramientas);
     LabelFiltradoPor->setObjectName(QStringLiteral("LabelFiltradoPor"));
     LabelFiltradoPor->setStyleSheet(QStringLiteral("color: rgb(128, 0, 0); font-weight: bold"));
-    // A long label gives way to the buttons; the whole text stays in its tip.
-    LabelFiltradoPor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long label takes more lines beside the buttons, never cut by them; the whole text also stays in its tip.
+    QSizePolicy lineas(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    lineas.setHeightForWidth(true);
+    LabelFiltradoPor->setSizePolicy(lineas);
+    LabelFiltradoPor->setWordWrap(true);
     BotonGuardarVista = CrearBotonAnalitica(herramientas, "BotonGuardarVista", QStringLiteral(" Guardar Vista"),
                                             QStringLiteral("Guardar la vista configurada"), QStringLiteral("new"));
     qvBotonSeleccionarDatos = CrearBotonAnalitica(herramientas, "qvBotonSeleccionarDatos", QStringLiteral("Seleccionar Datos"),

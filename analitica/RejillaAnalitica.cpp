@@ -112,8 +112,9 @@ TVistasAnalitica::TVistasAnalitica(TDBPivotGrid *Rejilla, const QString &TituloD
     SummaryChartView->setObjectName(QStringLiteral("SummaryChartView"));
     SummaryChartView->setDataSet(&PivotGridSummaryDataSet);
     DrillDownTableView = tabla("DrillDownTableView", &dsDrillDown);
-    // The summary, the chart and the rows keep room for a readable chart: the splitter may not squeeze them below it.
-    setMinimumHeight(220);
+    // The summary, the chart and the rows keep room for a pie that reads, its legend
+    // beside it: the splitter may not squeeze them below it.
+    setMinimumHeight(300);
     addTab(SummaryTableView, QStringLiteral(" Resumen Datos "));
     addTab(SummaryChartView, QStringLiteral(" Cuadro Resumen "));
     addTab(DrillDownTableView, TituloDetalle);

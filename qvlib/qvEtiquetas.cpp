@@ -75,6 +75,19 @@ void EtiquetasResaltadas::Salir()
 
 int AlturaTitulo(const QWidget &w) { return w.fontMetrics().height(); }
 
+namespace {
+constexpr int kSangriaTitulo = 8;
+}  // namespace
+
+QRect CajaTituloMarco(const QWidget &w, const QString &titulo)
+{
+    QString t = titulo;
+    t.remove('&');
+    QRect caja(kSangriaTitulo, 0, w.fontMetrics().horizontalAdvance(t), AlturaTitulo(w));
+    if (w.layoutDirection() == Qt::RightToLeft) caja.moveRight(w.width() - kSangriaTitulo);
+    return caja;
+}
+
 void PintarMarco(QWidget &w, QPainter &p, const QColor &borde, const QString &titulo)
 {
     const int h = AlturaTitulo(w);
@@ -87,9 +100,7 @@ void PintarMarco(QWidget &w, QPainter &p, const QColor &borde, const QString &ti
     if (titulo.isEmpty()) return;
     QString t = titulo;
     t.remove('&');
-    const int ancho = w.fontMetrics().horizontalAdvance(t);
-    QRect caja(8, 0, ancho, h);
-    if (w.layoutDirection() == Qt::RightToLeft) caja.moveRight(w.width() - 8);
+    const QRect caja = CajaTituloMarco(w, titulo);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(caja, fondo);
     p.setPen(w.palette().color(QPalette::WindowText));

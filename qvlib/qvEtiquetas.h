@@ -65,6 +65,8 @@ private:
 // The rounded frame: border from half the caption height down, the caption 8
 // pixels in (from the right with right-to-left reading) on the control's colour.
 void PintarMarco(QWidget &w, QPainter &p, const QColor &borde, const QString &titulo);
+// Where PintarMarco writes the caption.
+QRect CajaTituloMarco(const QWidget &w, const QString &titulo);
 // Height of the caption ("0" in the control's font).
 int AlturaTitulo(const QWidget &w);
 

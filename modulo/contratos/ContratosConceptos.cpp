@@ -249,35 +249,31 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     // ---- the delivery note
     auto *grupoAlbaran = new QGroupBox(QStringLiteral("Albarán"), this);
     grupoAlbaran->setObjectName(QStringLiteral("GroupBoxAlbaran"));
-    auto *gb = new QGridLayout(grupoAlbaran);
+    RejillaAlbaran = new QGridLayout(grupoAlbaran);
+    QGridLayout *gb = RejillaAlbaran;
     qvDBEditReferencia = EditDe(grupoAlbaran, "qvDBEditReferencia");
-    qvDBEditReferencia->SetEtiqueta1(Etiqueta(gb, QStringLiteral("Ref Albarán:"), 0, 0, qvDBEditReferencia));
-    gb->addWidget(qvDBEditReferencia, 0, 1, 1, 2);
+    EtiquetasAlbaran[0] = Etiqueta(gb, QStringLiteral("Ref Albarán:"), 0, 0, qvDBEditReferencia);
+    qvDBEditReferencia->SetEtiqueta1(EtiquetasAlbaran[0]);
     qvDBEditLookupSerieAlbaran =
         CrearBusqueda(grupoAlbaran, QStringLiteral("qvDBEditLookupSerieAlbaran"), busquedas::SqlSeries(),
                       {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                       QStringLiteral("Seleccionar Serie Albaran"), {Filtrar_por_Empresa});
     qvDBEditLookupSerieAlbaran->setMaximumWidth(90);
-    qvDBEditLookupSerieAlbaran->SetEtiqueta1(
-        Etiqueta(gb, QStringLiteral("Serie Albarán:"), 1, 0, qvDBEditLookupSerieAlbaran));
-    gb->addWidget(qvDBEditLookupSerieAlbaran, 1, 1);
+    EtiquetasAlbaran[1] = Etiqueta(gb, QStringLiteral("Serie Albarán:"), 1, 0, qvDBEditLookupSerieAlbaran);
+    qvDBEditLookupSerieAlbaran->SetEtiqueta1(EtiquetasAlbaran[1]);
     qvDBEditNombreSerie = EditDe(grupoAlbaran, "qvDBEditNombreSerie", true);
-    gb->addWidget(qvDBEditNombreSerie, 1, 2);
     qvDBEditLookupFormaPago =
         CrearBusqueda(grupoAlbaran, QStringLiteral("qvDBEditLookupFormaPago"), busquedas::SqlFormasPago(),
                       {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                       QStringLiteral("Seleccionar Forma Pago"));
     qvDBEditLookupFormaPago->Tag = 10;
     qvDBEditLookupFormaPago->setMaximumWidth(90);
-    qvDBEditLookupFormaPago->SetEtiqueta1(Etiqueta(gb, QStringLiteral("Forma Pago: "), 2, 0, qvDBEditLookupFormaPago));
-    gb->addWidget(qvDBEditLookupFormaPago, 2, 1);
+    EtiquetasAlbaran[2] = Etiqueta(gb, QStringLiteral("Forma Pago: "), 2, 0, qvDBEditLookupFormaPago);
+    qvDBEditLookupFormaPago->SetEtiqueta1(EtiquetasAlbaran[2]);
     qvDBEditNombreFormaPago = EditDe(grupoAlbaran, "qvDBEditNombreFormaPago", true);
-    gb->addWidget(qvDBEditNombreFormaPago, 2, 2);
     qvDBEditNombreCartera = EditDe(grupoAlbaran, "qvDBEditNombreCartera", true);
-    Etiqueta(gb, QStringLiteral("Cartera:"), 3, 0, qvDBEditNombreCartera);
-    gb->addWidget(qvDBEditNombreCartera, 3, 1, 1, 2);
-    gb->setColumnStretch(2, 1);
-    gb->setRowStretch(4, 1);
+    EtiquetasAlbaran[3] = Etiqueta(gb, QStringLiteral("Cartera:"), 3, 0, qvDBEditNombreCartera);
+    ColocarAlbaran(false);
     FilaGrupos->addWidget(grupoAlbaran, 1);
 
     // ---- concepts and technical notes
@@ -288,10 +284,11 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     conceptos->setObjectName(QStringLiteral("TabSheetConceptos"));
     auto *lc = new QVBoxLayout(conceptos);
     lc->setContentsMargins(2, 2, 2, 2);
-    auto *precios = new QLabel(QStringLiteral("Precios sin IVA"), conceptos);
+    // Beside the tabs, where it takes no line of the grid's room.
+    auto *precios = new QLabel(QStringLiteral("Precios sin IVA  "), PageControlConceptos);
     precios->setObjectName(QStringLiteral("LabelPreciosSinIva"));
     precios->setToolTip(QStringLiteral("Los precios aquí reflejados estan sin IVA"));
-    lc->addWidget(precios);
+    PageControlConceptos->setCornerWidget(precios, Qt::TopRightCorner);
     auto *fila = new QHBoxLayout;
     lc->addLayout(fila, 1);
     qvDBGridLineasContrato = new TqvDBGrid(conceptos);
@@ -302,6 +299,8 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     qvDBGridLineasContrato->confirmDelete = true;
     ColumnasRejilla(qvDBGridLineasContrato, ColumnasConceptos());
     qvDBGridLineasContrato->setControlType({QStringLiteral("DETALLARENFACTURASN;CheckBox;1;0")});
+    // The name gives way, so that quantities, prices and amounts show whole beside it.
+    qvDBGridLineasContrato->setFillColumn(QStringLiteral("NOMBREARTICULO"), 24, QStringLiteral("CODIGOALMACEN"));
     fila->addWidget(qvDBGridLineasContrato, 1);
 
     PanelOculto = new QWidget(conceptos);
@@ -566,12 +565,44 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
 void TPestanaConceptos::AcomodarGrupos(int Ancho) {
     if (!FilaGrupos || FilaGrupos->count() < 2) return;
     int enFila = 0;
-    for (const char *g : {"GroupBoxPeriodo", "GroupBoxFacturacion", "GroupBoxAlbaran"})
+    for (const char *g : {"GroupBoxPeriodo", "GroupBoxFacturacion"})
         if (auto *w = findChild<QWidget *>(QLatin1String(g))) enFila += w->minimumSizeHint().width();
+    // In a row the delivery note takes its four lines: their width counts.
+    if (FilaGrupos->direction() == QBoxLayout::LeftToRight || AnchoAlbaranEnCuatro == 0)
+        if (auto *w = findChild<QWidget *>(QStringLiteral("GroupBoxAlbaran"))) AnchoAlbaranEnCuatro = w->minimumSizeHint().width();
+    enFila += AnchoAlbaranEnCuatro;
     const QMargins m = layout()->contentsMargins();
     enFila += m.left() + m.right() + 2 * std::max(0, FilaGrupos->spacing()) + 12;
     const auto sentido = Ancho >= enFila ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (FilaGrupos->direction() != sentido) FilaGrupos->setDirection(sentido);
+    if (FilaGrupos->direction() == sentido) return;
+    FilaGrupos->setDirection(sentido);
+    // Under the billing group, the delivery note's fields take two lines instead of
+    // four: the concept grid stays in sight.
+    ColocarAlbaran(sentido == QBoxLayout::TopToBottom);
+}
+
+void TPestanaConceptos::ColocarAlbaran(bool Compacto) {
+    struct Sitio {
+        int fila, columna, columnas;
+    };
+    struct Pieza {
+        QWidget *control;
+        Sitio enCuatro, enDos;
+    };
+    const Pieza piezas[] = {
+        {EtiquetasAlbaran[0], {0, 0, 1}, {0, 0, 1}},       {qvDBEditReferencia, {0, 1, 2}, {0, 1, 2}},
+        {EtiquetasAlbaran[1], {1, 0, 1}, {0, 3, 1}},       {qvDBEditLookupSerieAlbaran, {1, 1, 1}, {0, 4, 1}},
+        {qvDBEditNombreSerie, {1, 2, 1}, {0, 5, 1}},       {EtiquetasAlbaran[2], {2, 0, 1}, {1, 0, 1}},
+        {qvDBEditLookupFormaPago, {2, 1, 1}, {1, 1, 1}},   {qvDBEditNombreFormaPago, {2, 2, 1}, {1, 2, 1}},
+        {EtiquetasAlbaran[3], {3, 0, 1}, {1, 3, 1}},       {qvDBEditNombreCartera, {3, 1, 2}, {1, 4, 2}},
+    };
+    for (const Pieza &p : piezas) RejillaAlbaran->removeWidget(p.control);
+    for (const Pieza &p : piezas) {
+        const Sitio &s = Compacto ? p.enDos : p.enCuatro;
+        RejillaAlbaran->addWidget(p.control, s.fila, s.columna, 1, s.columnas);
+    }
+    for (int c = 0; c < 6; ++c) RejillaAlbaran->setColumnStretch(c, c == 2 || (Compacto && c == 5) ? 1 : 0);
+    for (int f = 0; f < 5; ++f) RejillaAlbaran->setRowStretch(f, f == (Compacto ? 2 : 4) ? 1 : 0);
 }
 
 TPestanaConceptos::~TPestanaConceptos() {

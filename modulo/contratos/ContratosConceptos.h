@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QAction;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -52,6 +53,11 @@ public:
     // the three, under each other beside it where it does not.
     void AcomodarGrupos(int Ancho);
     QBoxLayout *FilaGrupos = nullptr;
+    // The delivery note's fields in four lines, or in two when the groups stand one under another.
+    void ColocarAlbaran(bool Compacto);
+    QGridLayout *RejillaAlbaran = nullptr;
+    QLabel *EtiquetasAlbaran[4] = {};
+    int AnchoAlbaranEnCuatro = 0;  // what the group asks for in four lines
 
     // ---- period fields
     TqvDBDateTimePicker *DateTimePickerFechaInicio = nullptr, *DateTimePickerFechaFin = nullptr;

@@ -58,12 +58,14 @@ TPestanaVencimientos::TPestanaVencimientos(TFormMantenimientoContratos &Ventana)
     qvDBGridVencimientosFicha->setControlType({QStringLiteral("FACTURADO;CheckBox;1;0"),
                                                QStringLiteral("CONFIRMADO;CheckBox;1;0"),
                                                QStringLiteral("DEVUELTO;CheckBox;1;0")});
+    // The month takes what room is left when an amount would otherwise show cut at the grid's edge.
+    qvDBGridVencimientosFicha->setFillColumn(QStringLiteral("MesVencimiento"), 9);
     raiz->addWidget(qvDBGridVencimientosFicha, 1);
 
     auto *lado = new QWidget(this);
     lado->setObjectName(QStringLiteral("PanelVencimientosLado"));
     auto *g = new QGridLayout(lado);
-    g->setContentsMargins(6, 0, 0, 0);
+    g->setContentsMargins(2, 0, 0, 0);
     qvDBEditTotalVencimientos = new TqvDBEdit(lado);
     qvDBEditTotalVencimientos->setObjectName(QStringLiteral("qvDBEditTotalVencimientos"));
     qvDBEditTotalVencimientos->setReadOnly(true);

@@ -443,11 +443,17 @@ void TFormMantenimientoContratos::PageControlDatosChange(int Indice) {
     if (!t || !d.tContratosFicha.active()) return;
     try {
         const QVariant periodo = d.tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
-        if (t->active() && t->fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value() == periodo && !t->isEmpty())
-            return;
-        if (t->active() && EnEdicionOInsercion(*t)) return;
-        t->close();
-        t->open();
+        const bool delPeriodo =
+            t->active() && t->fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value() == periodo && !t->isEmpty();
+        if (!delPeriodo) {
+            if (t->active() && EnEdicionOInsercion(*t)) return;
+            t->close();
+            t->open();
+        }
+        // Another contract may have come in while another tab showed: the lines
+        // show with its billing mode (the side list of the hidden mode, the mark
+        // column), not with the mode of the contract the tab showed before.
+        if (pagina == TabSheetDatos && !EnEdicionOInsercion(*t)) TabSheetDatos->MostrarFacturacionOculta();
     } catch (...) {
         // Only a refresh of what the tab shows; a list in edit is left alone above.
     }

@@ -172,6 +172,7 @@ DesignerWindow::DesignerWindow(const Report &report, DesignerOptions options)
         const double f = step > 0 ? 1.15 : 1 / 1.15;
         const double now = view_->transform().m11() / kPixelsPerMm;
         if (now * f < 0.3 || now * f > 5) return;
+        fitting_ = false;
         view_->scale(f, f);
     };
     connect(scene_, &QGraphicsScene::selectionChanged, this, [this] { selectionChanged(); });
@@ -388,6 +389,7 @@ void DesignerWindow::buildMenus()
     for (int z : {50, 75, 100, 125, 150, 200}) zoom->addItem(QStringLiteral("%1 %").arg(z), z);
     connect(zoom, &QComboBox::activated, this, [this, zoom](int i) {
         const int z = zoom->itemData(i).toInt();
+        fitting_ = z == 0;
         if (z == 0) fitWidth();
         else view_->setTransform(QTransform::fromScale(kPixelsPerMm * z / 100.0, kPixelsPerMm * z / 100.0));
     });
@@ -517,6 +519,16 @@ void DesignerWindow::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     // The page fills the view's width when the window opens.
     QTimer::singleShot(0, this, [this] { fitWidth(); });
+}
+
+void DesignerWindow::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    // While the zoom is "Ancho de página" the page follows the view: a window
+    // manager maximises the window after it is shown, often to a smaller screen.
+    if (fitting_) QTimer::singleShot(0, this, [this] {
+            if (fitting_) fitWidth();
+        });
 }
 
 void DesignerWindow::setSnap(double mm)

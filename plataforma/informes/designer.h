@@ -109,6 +109,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     friend class DesignerScene;
@@ -131,6 +132,7 @@ private:
     PropertyEditor *props_ = nullptr;
     QLabel *status_ = nullptr;
     double snap_ = 1.0;
+    bool fitting_ = true;  // the zoom is "Ancho de página": the page follows the view's width
     int tool_ = -1;
     int selectedBand_ = -1;
     bool closing_ = false;

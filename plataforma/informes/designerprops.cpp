@@ -14,6 +14,7 @@
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -108,7 +109,11 @@ void PropertyEditor::refresh()
 {
     if (applying_) return;
     auto *page = new QWidget;
-    form_ = new QFormLayout(page);
+    // The rows at the top, one after another; what the panel has left stays below them.
+    auto *column = new QVBoxLayout(page);
+    form_ = new QFormLayout;
+    column->addLayout(form_);
+    column->addStretch(1);
     form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form_->setLabelAlignment(Qt::AlignRight);
     setWidget(page);

@@ -32,8 +32,18 @@ namespace pivot {
 
 namespace {
 // The smallest side of a pie drawn with its legend beside it.
-constexpr int kPieMinimo = 220;
+constexpr int kPieMinimo = 160;
+// The chart's title and margins above and below the pie; with the legend's own
+// above and below its lines.
+constexpr int kMargenTarta = 60;
+constexpr int kMargenLeyenda = 100;
 }  // namespace
+
+QColor ColorSobre(const QColor &fondo) {
+    // Perceived lightness (ITU-R BT.601 weights): below the middle, white reads better.
+    const double luz = 0.299 * fondo.redF() + 0.587 * fondo.greenF() + 0.114 * fondo.blueF();
+    return luz < 0.55 ? QColor(Qt::white) : QColor(Qt::black);
+}
 
 PivotChart::PivotChart(QWidget *parent) : QWidget(parent) {
     auto *capa = new QVBoxLayout(this);
@@ -73,6 +83,42 @@ PivotChart::PivotChart(QWidget *parent) : QWidget(parent) {
     });
     connect(personalizar_, &QToolButton::clicked, this, &PivotChart::customize);
     rebuild();
+}
+
+int PivotChart::legendLines() const {
+    const QFontMetrics fm(vista_->chart() ? vista_->chart()->legend()->font() : font());
+    // The chart's own height less the row of its selectors above it: its scroll
+    // area may not have been laid out yet when the chart is resized.
+    const int alto = height() - selector_->sizeHint().height() - 2 - layout()->spacing();
+    return std::max(4, (std::max(alto, kPieMinimo + kMargenTarta) - kMargenLeyenda) / (fm.height() + 8));
+}
+
+void PivotChart::placePieLabels() {
+    QChart *g = vista_->chart();
+    auto *tarta = g && !g->series().isEmpty() ? qobject_cast<QPieSeries *>(g->series().first()) : nullptr;
+    if (!tarta) return;
+    const QRectF area = g->plotArea();
+    const double radio = tarta->pieSize() * std::min(area.width(), area.height()) / 2;
+    // A share written inside its slice stands halfway out from the centre.
+    const double r = radio / 2;
+    constexpr double kGrado = 3.14159265358979323846 / 180;
+    for (QPieSlice *s : tarta->slices()) {
+        const QFontMetricsF fm(s->labelFont());
+        const double ancho = fm.horizontalAdvance(s->label()) + 4, alto = fm.height() + 2;
+        const double abre = s->angleSpan() * kGrado;
+        // The angle of its middle from twelve o'clock: the label takes its width
+        // across the slice at the top and bottom, its height at the sides.
+        const double medio = (s->startAngle() + s->angleSpan() / 2) * kGrado;
+        const double cuerda = abre >= 180 * kGrado ? 2 * r : 2 * r * std::sin(abre / 2);
+        const double across = ancho * std::fabs(std::cos(medio)) + alto * std::fabs(std::sin(medio));
+        const double outward = ancho * std::fabs(std::sin(medio)) + alto * std::fabs(std::cos(medio));
+        s->setLabelVisible(etiquetas_ && cuerda >= across && outward <= radio);
+    }
+}
+
+void PivotChart::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    if (diagrama_ == Diagram::Pie && lineas_ != 0 && legendLines() != lineas_) rebuild();
 }
 
 void PivotChart::clear() {
@@ -153,16 +199,23 @@ void PivotChart::rebuild() {
         const int k = std::clamp(serieTarta_, 0, int(series_.size()) - 1);
         grafico->setTitle(titulos[k].trimmed());
         auto *tarta = new QPieSeries;
+        // The pie takes its room: the shares are written inside the slices.
+        tarta->setPieSize(0.9);
         std::vector<int> orden(size_t(categorias_.size()));
         for (size_t i = 0; i < orden.size(); ++i) orden[i] = int(i);
         const auto &v = valores[size_t(k)];
         std::stable_sort(orden.begin(), orden.end(), [&v](int a, int b) { return std::fabs(v[size_t(a)]) > std::fabs(v[size_t(b)]); });
         double total = 0, resto = 0;
         for (double x : v) total += std::fabs(x);
+        // As many slices as the legend has lines for at this height, one of them "Resto".
+        lineas_ = legendLines();
+        int caben = 0;
+        for (double x : v) caben += x != 0;
+        const int porciones = caben > lineas_ ? std::min(maxSlices, lineas_ - 1) : maxSlices;
         for (size_t i = 0; i < orden.size(); ++i) {
             const double x = std::fabs(v[size_t(orden[i])]);
             if (x == 0) continue;
-            if (int(i) >= maxSlices) {
+            if (int(i) >= porciones) {
                 resto += x;
                 continue;
             }
@@ -179,9 +232,13 @@ void PivotChart::rebuild() {
                                 sys::formatFloat(QStringLiteral("0.0"), pct));
             s->setLabel(sys::formatFloat(QStringLiteral("0.0"), pct) + QStringLiteral(" %"));
             s->setLabelPosition(QPieSlice::LabelInsideHorizontal);
-            s->setLabelVisible(etiquetas_ && pct >= 4);
         }
         grafico->addSeries(tarta);
+        // The chart's theme gives each slice its colour as it takes the series: the
+        // share written on a slice is light on a dark slice and dark on a light one.
+        for (QPieSlice *s : tarta->slices()) s->setLabelColor(ColorSobre(s->brush().color()));
+        // Each share is written where its slice holds it, at the pie's size of the moment.
+        connect(grafico, &QChart::plotAreaChanged, this, &PivotChart::placePieLabels);
         const QList<QLegendMarker *> marcas = grafico->legend()->markers(tarta);
         for (int i = 0; i < marcas.size() && i < leyenda.size(); ++i) marcas[i]->setLabel(leyenda[i]);
         grafico->legend()->setVisible(true);
@@ -189,7 +246,7 @@ void PivotChart::rebuild() {
         const QFontMetrics fm(grafico->legend()->font());
         int ancho = 0;
         for (const QString &t : leyenda) ancho = std::max(ancho, fm.horizontalAdvance(t));
-        vista_->setMinimumSize(ancho + 60 + kPieMinimo, std::max(int(leyenda.size()) * (fm.height() + 8) + 90, kPieMinimo + 90));
+        vista_->setMinimumSize(ancho + 60 + kPieMinimo, std::max(int(leyenda.size()) * (fm.height() + 8) + kMargenLeyenda, kPieMinimo + kMargenTarta));
     } else {
         auto *eje = new QBarCategoryAxis;
         eje->append(categorias_);
@@ -238,6 +295,7 @@ void PivotChart::rebuild() {
     QChart *viejo = vista_->chart();
     vista_->setChart(grafico);
     delete viejo;
+    placePieLabels();
 }
 
 void PivotChart::customize() {

@@ -7,6 +7,7 @@
 
 #include "plataforma/datos/dataset.h"
 
+#include <QColor>
 #include <QStringList>
 #include <QWidget>
 
@@ -16,6 +17,9 @@ class QToolButton;
 class QChart;
 
 namespace pivot {
+
+// The colour a text written on that background reads best in: white or black.
+QColor ColorSobre(const QColor &fondo);
 
 class PivotChart : public QWidget {
     Q_OBJECT
@@ -52,7 +56,14 @@ public:
     int drawnSeries() const;
     void customize();
 
+protected:
+    // A pie shows as many slices as its legend has lines for at the chart's height.
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
+    int legendLines() const;
+    // The shares written on the slices, each only where its slice holds it whole.
+    void placePieLabels();
     QChartView *vista_;
     QComboBox *selector_;
     QComboBox *selectorSerie_;
@@ -64,6 +75,7 @@ private:
     Diagram diagrama_ = Diagram::Pie;
     int serieTarta_ = 0;
     bool etiquetas_ = true;
+    int lineas_ = 0;  // legend lines the last pie was drawn for
 };
 
 }  // namespace pivot

@@ -2,9 +2,13 @@
 
 #include "plataforma/ui/silentabort.h"
 
+#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -20,8 +24,39 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
         delete qt;
 }
 
+int titleBarWidth(const QWidget *w)
+{
+    QString titulo = w->windowTitle();
+    titulo.remove(QStringLiteral("[*]"));
+    titulo = titulo.trimmed();
+    if (!QGuiApplication::applicationDisplayName().isEmpty())
+        titulo += QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+    QFont letra = QApplication::font();
+    letra.setBold(true);
+    return QFontMetrics(letra).horizontalAdvance(titulo) + 110;
+}
+
+namespace {
+
+// A dialog or window of its own narrower than its title is widened before it
+// shows, about its centre: the window manager would cut the title otherwise.
+void widenForTitle(QWidget *w)
+{
+    if (!w->isWindow() || w->windowTitle().trimmed().isEmpty()) return;
+    const Qt::WindowType tipo = w->windowType();
+    if (tipo != Qt::Dialog && tipo != Qt::Window) return;
+    if (w->windowFlags() & Qt::FramelessWindowHint) return;
+    const int ancho = std::min(titleBarWidth(w), w->maximumWidth());
+    if (w->width() >= ancho) return;
+    const int mas = ancho - w->width();
+    w->setGeometry(w->x() - mas / 2, w->y(), ancho, w->height());
+}
+
+}  // namespace
+
 bool Application::notify(QObject *receiver, QEvent *event)
 {
+    if (event->type() == QEvent::Show && receiver->isWidgetType()) widenForTitle(static_cast<QWidget *>(receiver));
     try {
         return QApplication::notify(receiver, event);
     } catch (const SilentAbort &) {

@@ -1,11 +1,19 @@
 // The application object of both programs: its notify() is the last net for
 // exceptions that escape an event handler, and Qt's own texts (file dialogs,
-// standard buttons, context menus) come in Spanish.
+// standard buttons, context menus) come in Spanish. A window of its own opens
+// wide enough for its title.
 #pragma once
 
 #include <QApplication>
 
+class QWidget;
+
 namespace ui {
+
+// The width a window's title bar needs to show its caption whole, as a window
+// manager draws it: the caption and the program's name in the bold title font,
+// with the icon and the three buttons beside them.
+int titleBarWidth(const QWidget *window);
 
 class Application : public QApplication {
     Q_OBJECT

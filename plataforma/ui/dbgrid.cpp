@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -454,7 +456,16 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         box.rect = QRect(option.rect.center() - QPoint(sz.width() / 2, sz.height() / 2), sz);
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
     } else {
-        QStyledItemDelegate::paint(painter, option, index);
+        // A value the grid's edge cuts would read as another ("850," of "850,00",
+        // "0" of "00005"): it is drawn in the part of its cell in sight, whole
+        // when it fits there and ended by "…" when it does not.
+        QStyleOptionViewItem opt(option);
+        const int borde = grid_->viewport()->width();
+        if (opt.rect.left() < 0 || opt.rect.right() >= borde) {
+            opt.rect.setLeft(std::max(opt.rect.left(), 0));
+            opt.rect.setRight(std::min(opt.rect.right(), borde - 1));
+        }
+        QStyledItemDelegate::paint(painter, opt, index);
     }
     // The handler reads the drawn row's values through the column's field.
     db::Field *f = grid_->columnField(index.column());
@@ -584,11 +595,19 @@ void DBGrid::setSelected(const QStringList &lines)
         }
         cols.append(c);
     }
-    // Entries of ControlType stay with their fields even when the column was not shown.
+    // Entries of ControlType stay with their fields even when the column was not shown,
+    // also when a later column list brings back a field an earlier one left out.
     for (const GridColumn &k : columns_) {
         if (!k.checkBox) continue;
         for (GridColumn &c : cols)
             if (c.fieldName.compare(k.fieldName, Qt::CaseInsensitive) == 0) c.checkBox = true;
+    }
+    for (GridColumn &c : cols) {
+        const auto k = checkFields_.constFind(c.fieldName.toUpper());
+        if (k == checkFields_.cend()) continue;
+        c.checkBox = true;
+        c.checkedValue = k->first;
+        c.uncheckedValue = k->second;
     }
     setColumns(cols);
 }
@@ -642,9 +661,11 @@ db::Field *DBGrid::columnField(int i) const
 void DBGrid::setControlType(const QStringList &entries)
 {
     for (GridColumn &c : columns_) c.checkBox = false;
+    checkFields_.clear();
     for (const QString &e : entries) {
         const QStringList p = e.split(';');
         if (p.size() < 2 || p.at(1).compare(QLatin1String("CheckBox"), Qt::CaseInsensitive) != 0) continue;
+        checkFields_.insert(p.at(0).trimmed().toUpper(), {p.value(2, QStringLiteral("1")), p.value(3, QStringLiteral("0"))});
         int i = columnOf(p.at(0).trimmed());
         if (i < 0) continue;
         columns_[i].checkBox = true;
@@ -715,6 +736,60 @@ int DBGrid::columnPixels(int i) const
 void DBGrid::applyWidths()
 {
     for (int i = 0; i < columns_.size(); ++i) header_->resizeSection(i, columnPixels(i));
+    fitFillColumn();
+}
+
+void DBGrid::setFillColumn(const QString &fieldName, int minChars, const QString &shownThrough)
+{
+    fillField_ = fieldName;
+    fillMinChars_ = minChars;
+    fillShownThrough_ = shownThrough;
+    applyWidths();
+}
+
+void DBGrid::fitFillColumn()
+{
+    const int fill = fillField_.isEmpty() ? -1 : columnOf(fillField_);
+    if (fill < 0 || fitting_ || header_->isSectionHidden(fill)) return;
+    fitting_ = true;
+    const int room = viewport()->width();
+    int before = 0;
+    QList<int> after;
+    for (int v = 0; v < header_->count(); ++v) {
+        const int i = header_->logicalIndex(v);
+        if (i == fill || header_->isSectionHidden(i)) continue;
+        if (v < header_->visualIndex(fill)) before += header_->sectionSize(i);
+        else after << i;
+    }
+    const int least = charsToPixels(fillMinChars_);
+    auto number = [this](int i) {
+        const db::Field *f = columnField(i);
+        return f && db::isNumericType(f->dataType()) && !columns_.at(i).checkBox;
+    };
+    // The columns after it up to the one named to stay in sight (else up to its
+    // last number) are shown whole when they fit beside its minimum; it takes the
+    // rest, up to its design width.
+    int needed = 0, sum = 0;
+    for (int i : after) {
+        sum += header_->sectionSize(i);
+        if (before + least + sum > room) break;
+        const bool named = !fillShownThrough_.isEmpty();
+        if (named ? columns_.at(i).fieldName.compare(fillShownThrough_, Qt::CaseInsensitive) == 0 : number(i)) needed = sum;
+    }
+    int width = std::clamp(room - before - needed, least, std::max(least, columnPixels(fill)));
+    // A number at the edge would show its beginning only ("850," of "850,00"):
+    // it starts at the edge instead. A text may end cut there, as in any grid.
+    int x = before + width;
+    for (int i : after) {
+        const int w = header_->sectionSize(i);
+        if (x < room && x + w > room) {
+            if (number(i)) width += room - x;
+            break;
+        }
+        x += w;
+    }
+    header_->resizeSection(fill, width);
+    fitting_ = false;
 }
 
 void DBGrid::takeWidths()
@@ -722,7 +797,8 @@ void DBGrid::takeWidths()
     for (int i = 0; i < columns_.size(); ++i) {
         const int chars = pixelsToChars(header_->sectionSize(i));
         // A width the user did not touch keeps its exact value.
-        if (columnPixels(i) != header_->sectionSize(i)) columns_[i].width = chars;
+        // Nor the column that fills the grid: its width is the grid's, not the user's.
+        if (columnPixels(i) != header_->sectionSize(i) && columns_[i].fieldName != fillField_) columns_[i].width = chars;
     }
 }
 
@@ -795,6 +871,7 @@ void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
     if (!footer_ || !corner_) return;  // still being built
+    fitFillColumn();  // a scroll bar shown or hidden changes the room
     const int fh = showFooter_ ? fontMetrics().height() + 8 : 0;
     const QMargins m = viewportMargins();
     if (m.bottom() != fh) setViewportMargins(m.left(), m.top(), m.right(), fh);
@@ -813,10 +890,18 @@ void DBGrid::updateGeometries()
     }
 }
 
+void DBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // The part the view moves was drawn for the old edges.
+    if (dx != 0) viewport()->update();
+}
+
 void DBGrid::resizeEvent(QResizeEvent *e)
 {
     QTableView::resizeEvent(e);
     updateGeometries();
+    fitFillColumn();
 }
 
 void DBGrid::setMultiSelect(bool on)

@@ -126,6 +126,12 @@ public:
     int columnPixels(int i) const;
     // Reads the widths the user gave the columns back into the column list.
     void takeWidths();
+    // The column of that field takes the room the others leave, never narrower
+    // than minChars nor wider than its design: the columns after it up to
+    // shownThrough (or up to the last number) stay in sight when they fit, and a
+    // number is never cut by the grid's right edge (it starts at the edge
+    // instead). Without a field, every column keeps its own width.
+    void setFillColumn(const QString &fieldName, int minChars, const QString &shownThrough = {});
 
     // ---- look
     void setTitleLines(int n);
@@ -213,6 +219,9 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent *e) override;
+    // A cell cut by the left or right edge is drawn within the part in sight:
+    // scrolled sideways, the cells that were at the edge are drawn again.
+    void scrollContentsBy(int dx, int dy) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
@@ -224,6 +233,7 @@ private:
     void syncCurrent();
     void dataSetChanged();
     void applyWidths();
+    void fitFillColumn();
     bool beginEdit();
     void toggleCheck(int row, int column);
     int visibleRows() const;
@@ -235,6 +245,12 @@ private:
     QToolButton *corner_ = nullptr;
     QList<GridColumn> columns_;
     QHash<QString, QString> footers_;
+    // The fields ControlType names as check boxes, with their checked and unchecked values.
+    QHash<QString, QPair<QString, QString>> checkFields_;
+    QString fillField_;
+    int fillMinChars_ = 0;
+    QString fillShownThrough_;
+    bool fitting_ = false;
     int titleLines_ = 1;
     QColor titleColor_;
     QFont titleFont_;

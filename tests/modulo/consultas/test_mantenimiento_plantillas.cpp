@@ -4,6 +4,7 @@
 #include "modulo/consultas/MantenimientoFormularios.h"
 #include "modulo/consultas/MantenimientoListados.h"
 #include "plataforma/ui/pages.h"
+#include "qvlib/qvDBEdit.h"
 #include "qvlib/qvDBGrid.h"
 #include "tests/modulo/conexion/contexto_prueba.h"
 #include "tests/modulo/datos/modulosdatos_prueba.h"
@@ -163,6 +164,27 @@ TEST_F(VentanasPlantillas, ElUltimoFormularioDeSuTipoNoSeBorra) {
     ui::DialogService::instance().setScript({ui::Answer::OK});
     w.BotonBorrar->click();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM FORMULARIOS WHERE IDFORMULARIOS = 1"), 0);
+}
+
+// A tab whose lists highlight no template shows none in the edits, not the
+// one another tab left current; back on that tab, the edits show it again.
+TEST_F(VentanasPlantillas, SinFormularioResaltadoLosEditsNoMuestranNinguno) {
+    TFormMantenimientoFormularios w;
+    w.show();
+    w.CargarTipos(1);
+    ASSERT_EQ(columna(w.qPlantillas, "NOMBRE"), QStringList{"Contrato"});
+    EXPECT_EQ(w.qvDBEditNombre->text().toStdString(), "Contrato");
+    EXPECT_TRUE(w.qvDBEditNombre->isEnabled());
+    w.CargarTipos(0);
+    EXPECT_EQ(w.PageControl->tabText(w.PageControl->currentIndex()), "Formularios Libres");
+    ASSERT_TRUE(w.qPlantillas.isEmpty());
+    EXPECT_EQ(comunes_->tFormularios.fieldByName("NOMBRE").asString().toStdString(), "Contrato");
+    EXPECT_EQ(w.qvDBEditNombre->text().toStdString(), "");
+    EXPECT_EQ(w.qvDBEditObservaciones->text().toStdString(), "");
+    EXPECT_FALSE(w.qvDBEditNombre->isEnabled());
+    w.CargarTipos(1);
+    EXPECT_EQ(w.qvDBEditNombre->text().toStdString(), "Contrato");
+    EXPECT_TRUE(w.qvDBEditNombre->isEnabled());
 }
 
 TEST_F(VentanasPlantillas, ExportacionGlobalDesdeLaVentana) {

@@ -28,6 +28,9 @@
 #include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "modulo/contratos/MantenimientoCategoriasEstadisticas.h"
 #include "modulo/contratos/ContratosCabecera.h"
+#include "modulo/contratos/ContratosConceptos.h"
+#include "qvlib/qvDBEdit.h"
+#include "qvlib/qvDBRadioGroup.h"
 #include "modulo/contratos/ContratosListaEnvios.h"
 #include "modulo/contratos/MantenimientoContratos.h"
 #include "modulo/contratos/MantenimientoFiltrosBusquedas.h"
@@ -51,6 +54,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGraphicsView>
 #include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
@@ -64,6 +68,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -81,6 +86,7 @@ namespace {
 class AspectoVentanasTest : public PrincipalPrueba, public ::testing::WithParamInterface<QSize> {
 protected:
     void SetUp() override {
+        if (!aspecto::EnPantallaDe(GetParam())) GTEST_SKIP() << aspecto::kOtraPantalla;
         PrincipalPrueba::SetUp();
         arrancarConContratosDemo();
         AuditarTipoDemo();
@@ -91,6 +97,7 @@ protected:
         capturas_ = CarpetaCapturas(GetParam());
     }
     void TearDown() override {
+        if (!aspecto::EnPantallaDe(GetParam())) return;
         DialogService::instance().resetPresenter();
         qv::RestablecerServicios();
         qv::InstalarTextoCampo({});
@@ -319,13 +326,6 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
 
     auto revisar = [&](const QString &nombre) {
-        if (qEnvironmentVariableIsSet("DEPURA")) {
-            QApplication::processEvents();
-            QWidget *c = w->findChild<QWidget *>("ContenidoFicha");
-            QWidget *vp = w->findChild<QWidget *>("qt_scrollarea_viewport");
-            fprintf(stderr, "%s win %dx%d cont %dx%d min %dx%d vp %dx%d\n", qPrintable(nombre), w->width(), w->height(), c->width(), c->height(), c->minimumSizeHint().width(), c->minimumSizeHint().height(), vp->width(), vp->height());
-            for (QWidget *h : c->findChildren<QWidget *>()) if (h->isVisible() && (h->parentWidget()->objectName()=="PanelCabecera" || h->parentWidget()->objectName()=="PanelPeriodo"|| h->objectName().startsWith("TabSheet")|| h->objectName().startsWith("Group")|| h->objectName().startsWith("Panel"))) fprintf(stderr, "  %s %s min %dx%d size %dx%d\n", h->metaObject()->className(), qPrintable(h->objectName()), h->minimumSizeHint().width(), h->minimumSizeHint().height(), h->width(), h->height());
-        }
         Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_") + nombre);
     };
     w->PageControl->setActivePage(w->TabSheetLista);
@@ -379,10 +379,13 @@ TEST_P(AspectoVentanasTest, LaFacturacionMuestraEnteraLaSeleccionElDetalleYLaLis
     RevisarModal(QStringLiteral("FormListaFacturarVencimientos"), [&] { w->BotonExportar->click(); });
 }
 
-// The contract window on the demo contract of the hidden billing mode
-// (DEMO-005, the one it opens on): its data tab, with the side list of the
-// lines shown on the invoice beside the concept grid and its amounts as shown.
-TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraLaFacturacionOculta) {
+// The contract window on a demo contract of each billing mode, each reached
+// as a user reaches it, from its row of the list while another data tab shows:
+// the window shows that contract (its code, its period's mode, its lines) and
+// its data tab whole,
+// with the concept grid in sight and its amounts whole; in the hidden mode
+// (DEMO-005) with the side list of the lines shown on the invoice.
+TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturacion) {
     QAction *a = principal_->AccionMenu(QStringLiteral("Contratos/Contratos"));
     ASSERT_NE(a, nullptr);
     a->trigger();
@@ -393,12 +396,53 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraLaFacturacionOculta
     reloj.start();
     while (!w->Inicializada() && reloj.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(w->Inicializada());
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
-    ASSERT_TRUE(w->PageControlDatos->setActivePage(0));
-    QApplication::processEvents();
-    ASSERT_EQ(comunes_->tContratosCabecera.fieldByName(QStringLiteral("CODIGO")).asString().toStdString(), "DEMO-005");
-    ASSERT_EQ(comunes_->tContratosFicha.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger(), 2);
-    Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_datos_oculta"));
+    struct Modo {
+        const char *codigo;
+        int modo;
+        int lineas;
+        const char *nombre;
+    };
+    // DEMO-005 last: the window opens on it, the first of the list by type.
+    const Modo modos[] = {{"DEMO-001", 0, 2, "global"}, {"DEMO-003", 1, 2, "detallada"}, {"DEMO-005", 2, 2, "oculta"}};
+    for (const Modo &m : modos) {
+        SCOPED_TRACE(m.codigo);
+        // Its row of the list, double-clicked, while the record showed its due
+        // dates: the data tab, opened then, shows the contract's own mode.
+        ASSERT_TRUE(w->PageControlDatos->setActivePage(2));
+        QApplication::processEvents();
+        ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
+        QApplication::processEvents();
+        db::DataSet &lista = comunes_->qContratosCabecera;
+        ASSERT_TRUE(lista.active());
+        ASSERT_TRUE(lista.locate(QStringLiteral("CODIGO"), QString::fromLatin1(m.codigo)));
+        QApplication::processEvents();
+        emit w->qvDBGridLista->doubleClicked(w->qvDBGridLista->currentIndex());
+        QApplication::processEvents();
+        ASSERT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+        ASSERT_TRUE(w->PageControlDatos->setActivePage(0));
+        QApplication::processEvents();
+        // The contract of the row, in the window's edits and its data.
+        EXPECT_EQ(w->Cabecera->qvDBEditCodigo->text().toStdString(), m.codigo);
+        EXPECT_EQ(comunes_->tContratosCabecera.fieldByName(QStringLiteral("CODIGO")).asString().toStdString(), m.codigo);
+        EXPECT_EQ(comunes_->tContratosFicha.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger(), m.modo);
+        EXPECT_EQ(w->TabSheetDatos->RadioGroupAlFacturar->itemIndex(), m.modo);
+        EXPECT_EQ(w->TabSheetDatos->PanelOculto->isVisible(), m.modo == 2);
+        // In the hidden mode, the side list is of its lines: what it shows and what it leaves.
+        if (m.modo == 2) {
+            EXPECT_EQ(w->TabSheetDatos->PanelRellenarConceptos->rowCount(), m.lineas);
+            EXPECT_EQ(w->TabSheetDatos->LabelMostrado->text().toStdString(), "850,00");
+            EXPECT_EQ(w->TabSheetDatos->LabelResto->text().toStdString(), "360,00");
+        }
+        TqvDBGrid *conceptos = w->TabSheetDatos->qvDBGridLineasContrato;
+        EXPECT_EQ(conceptos->model()->rowCount(), m.lineas);
+        // The mark of the lines shown on the invoice is a check box, whatever contract came before.
+        const int marca = conceptos->columnOf(QStringLiteral("DETALLARENFACTURASN"));
+        EXPECT_EQ(marca >= 0, m.modo == 2);
+        if (marca >= 0) {
+            EXPECT_TRUE(conceptos->columns().at(marca).checkBox);
+        }
+        Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_datos_") + QLatin1String(m.nombre));
+    }
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
 }
 
@@ -435,10 +479,31 @@ TEST_P(AspectoVentanasTest, LosDialogosDeImpresionVistaDisenadorYFicherosMuestra
         o.caption = QStringLiteral("Edición Listado");
         o.bindings = b;
         rpt::DesignerWindow disenador(plantilla, o);
-        disenador.showNormal();
-        disenador.resize(GetParam() - (disenador.frameGeometry().size() - disenador.size()));
+        // As a window manager maximises it: shown at its own size first, then
+        // made as large as the screen once it is up.
+        disenador.show();
         QApplication::processEvents();
+        disenador.resize(GetParam() - (disenador.frameGeometry().size() - disenador.size()));
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
         RevisarVentana(&disenador, GetParam(), capturas_, QStringLiteral("Disenador"));
+        // The page whole across its view.
+        auto *vista = disenador.findChild<QGraphicsView *>(QStringLiteral("Diseno"));
+        ASSERT_NE(vista, nullptr);
+        const QRect pagina = vista->mapFromScene(vista->sceneRect()).boundingRect();
+        EXPECT_LE(pagina.width(), vista->viewport()->width()) << "la página no cabe a lo ancho";
+        // The properties one row after another from the top, not spread over the panel.
+        auto *propiedades = disenador.findChild<QScrollArea *>(QStringLiteral("Propiedades"));
+        ASSERT_NE(propiedades, nullptr);
+        ASSERT_NE(propiedades->widget(), nullptr);
+        int abajo = 0;
+        QList<QWidget *> filas;
+        for (QWidget *h : propiedades->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (h->isVisible()) filas << h;
+        std::sort(filas.begin(), filas.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+        for (QWidget *h : filas) {
+            EXPECT_LE(h->y() - abajo, 24) << "hueco sobre " << h->metaObject()->className() << " a " << h->y();
+            abajo = std::max(abajo, h->geometry().bottom());
+        }
         disenador.reject();
     }
 
