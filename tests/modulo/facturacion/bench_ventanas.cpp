@@ -1,7 +1,8 @@
 // The windows of TarvoModulo on a database of a firm's real size.
 //
 // The database is the demo with its contracts copied (tests/fixture/escala.h:
-// some 20,000 contracts, 28,000 periods, 123,000 due dates). Each action of the
+// some 20,000 contracts, 28,000 periods, 123,000 due dates, 29,500 shipping
+// addresses, 11,500 of them today's in the first company). Each action of the
 // table runs TarvoModulo (started by kelvo as the host does) on a fresh copy
 // of it, through the window script: the steps that lead to the action, a
 // `bloqueo`, the action, another `bloqueo`, and the steps that close it. The
