@@ -480,11 +480,13 @@ QString Database::encodeChecked(const QString &text, QByteArray &bytes) const {
 QString Database::decode(const char *data, int len) const {
     // Most text is plain ASCII, the same in every single-byte code page.
     bool ascii = true;
-    for (int i = 0; i < len; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80) {
-            ascii = false;
-            break;
-        }
+    int i = 0;
+    for (; ascii && i + 8 <= len; i += 8) {
+        quint64 w;
+        std::memcpy(&w, data + i, 8);
+        ascii = (w & 0x8080808080808080ULL) == 0;
+    }
+    for (; ascii && i < len; ++i) ascii = static_cast<unsigned char>(data[i]) < 0x80;
     if (ascii) return QString::fromLatin1(data, len);
     QTextCodec *c = att_ ? att_->codec : codecForCharset(charset_);
     const DecodeTable *table = att_ ? att_->table : decodeTableFor(c);
@@ -842,6 +844,25 @@ struct Statement::Impl {
     std::vector<unsigned char> outBuf;
     QHash<QString, int> colIndex;
     Status fetchStatus;  // one for every row of a cursor, not one made per row
+    // Each text column's last bytes and the text made of them: a column that
+    // repeats its value from row to row (a town, a state, a code) shares that
+    // text instead of decoding and allocating it again.
+    struct LastText {
+        std::string bytes;
+        QString text;
+        bool valid = false;
+    };
+    std::vector<LastText> lastText;
+
+    const QString &text(const Database &db, size_t column, const char *data, int len) {
+        LastText &l = lastText[column];
+        if (l.valid && l.bytes.size() == size_t(len) && std::memcmp(l.bytes.data(), data, size_t(len)) == 0)
+            return l.text;
+        l.bytes.assign(data, size_t(len));
+        l.text = db.decode(data, len);
+        l.valid = true;
+        return l.text;
+    }
 
     ~Impl() { release(); }
     void release() {
@@ -919,6 +940,7 @@ void Statement::prepare(const QString &sql, bool raw) {
     st.check();
     d_->inCols = describe(d_->inMeta);
     d_->outCols = describe(d_->outMeta);
+    d_->lastText.assign(d_->outCols.size(), {});
     if (raw) {
         paramNames_.clear();
         for (size_t i = 0; i < d_->inCols.size(); ++i) paramNames_ << QString();
@@ -946,6 +968,7 @@ void Statement::unprepare() {
     d_->release();
     d_->inCols.clear();
     d_->outCols.clear();
+    d_->lastText.clear();
     d_->params.clear();
     d_->colIndex.clear();
     paramNames_.clear();
@@ -1375,14 +1398,28 @@ QVariant Statement::decodeColumn(int i, const unsigned char *row) const {
 }
 
 QVector<QVariant> Statement::row() const {
-    QVector<QVariant> r;
-    r.reserve(int(d_->outCols.size()));
-    for (int i = 0; i < int(d_->outCols.size()); ++i) r.append(readColumn(i));
+    // Filled in place: every row of a dataset's read goes through here.
+    const int n = int(d_->outCols.size());
+    QVector<QVariant> r(n);
+    if (!haveOutputRow_) return r;
+    const unsigned char *buf = d_->outBuf.data();
+    QVariant *o = r.data();
+    for (int i = 0; i < n; ++i) {
+        // Each value made in its slot (the returned value is not moved): the
+        // slot's null variant holds nothing, and one stands again if a read fails.
+        o[i].~QVariant();
+        try {
+            new (o + i) QVariant(readColumnFrom(i, buf));
+        } catch (...) {
+            new (o + i) QVariant();
+            throw;
+        }
+    }
     return r;
 }
 
 QVariant Statement::readColumn(int i) const {
-    if (isNull(i)) return QVariant();
+    if (!haveOutputRow_) return QVariant();
     return readColumnFrom(i, d_->outBuf.data());
 }
 
@@ -1427,14 +1464,14 @@ QVariant Statement::readColumnFrom(int i, const unsigned char *row) const {
             const char *s = reinterpret_cast<const char *>(p);
             if (c.charset == 1) return QVariant(QByteArray(s, len));  // OCTETS
             while (len > 0 && s[len - 1] == ' ') --len;  // CHAR padding
-            return QVariant(db_->decode(s, len));
+            return QVariant(d_->text(*db_, size_t(i), s, len));
         }
         case SQL_VARYING: {
             ISC_USHORT len;
             std::memcpy(&len, p, 2);
             const char *s = reinterpret_cast<const char *>(p + 2);
             if (c.charset == 1) return QVariant(QByteArray(s, len));
-            return QVariant(db_->decode(s, len));
+            return QVariant(d_->text(*db_, size_t(i), s, len));
         }
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP ts;

@@ -304,6 +304,57 @@ TEST(DecodeText, EveryByteAsTheCodecOfTheCharset) {
             EXPECT_EQ(db.decode(&byte, 1), codec->toUnicode(&byte, 1)) << c.charset << " byte " << b;
         }
     }
+    // Plain ASCII is told apart eight bytes at a time: one other byte at any
+    // place, the words' edges and the tail included, is still decoded.
+    fb::Database db;
+    QTextCodec *codec = QTextCodec::codecForName("Windows-1252");
+    for (int largo : {1, 7, 8, 9, 16, 21})
+        for (int en = 0; en < largo; ++en) {
+            QByteArray texto(largo, 'a');
+            texto[en] = char(0xF1);
+            EXPECT_EQ(db.decode(texto.constData(), largo), codec->toUnicode(texto)) << largo << " " << en;
+        }
+}
+
+// A text column that repeats its value from one row to the next shares the
+// text made for the row before; any change of its bytes, of its length or to
+// NULL gives the row its own value, read by row() as by value().
+TEST_F(FbTest, TextsRepeatedFromRowToRowReadAsStored) {
+    const std::optional<QString> nombres[] = {
+        QStringLiteral("Valencia"), QStringLiteral("Valencia"), QStringLiteral("Valenci"), QStringLiteral("València"),
+        QStringLiteral("València"), QString(), std::nullopt, QStringLiteral("Valencia"), QStringLiteral("Valencia ñ"),
+        QStringLiteral("Valencia ó")};
+    const char *fijos[] = {"AB", "AB", "ABC", "ABC", "", "ñ", "ñ", "AB", "AB", "AB"};
+    {
+        fb::Transaction tr(&db());
+        fb::Statement ins(&db(), &tr);
+        ins.prepare(QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE, FIJO) VALUES (:I, :N, :F)"));
+        for (int i = 0; i < 10; ++i) {
+            ins.setParam(QStringLiteral("I"), i);
+            ins.setParam(QStringLiteral("N"), nombres[i] ? QVariant(*nombres[i]) : QVariant());
+            ins.setParam(QStringLiteral("F"), QString::fromUtf8(fijos[i]));
+            ins.execute();
+        }
+        tr.commit();
+    }
+    for (bool porFila : {false, true}) {
+        fb::Transaction tr(&db());
+        fb::Statement q(&db(), &tr);
+        q.prepare(QStringLiteral("SELECT NOMBRE, FIJO FROM PRUEBA ORDER BY ID"));
+        q.open();
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(q.fetch());
+            const QVector<QVariant> fila = porFila ? q.row() : QVector<QVariant>{q.value(0), q.value(1)};
+            if (nombres[i])
+                EXPECT_EQ(fila[0], QVariant(*nombres[i])) << i;
+            else
+                EXPECT_TRUE(fila[0].isNull()) << i;
+            EXPECT_EQ(fila[1].toString(), QString::fromUtf8(fijos[i])) << i;
+        }
+        EXPECT_FALSE(q.fetch());
+        q.close();
+        tr.commit();
+    }
 }
 
 TEST_F(FbTest, NumericBlobAndNullRoundTrips) {
