@@ -99,7 +99,9 @@ void TqvFormContainer::AdoptForm(QWidget *form)
     held_.append(h);
     // A child without frame; it stays hidden until it is shown.
     form->hide();
-    form->setParent(this, Qt::Widget | Qt::FramelessWindowHint);
+    // A form made inside the container is already its child: reparenting it
+    // again would work out the style of every one of its widgets once more.
+    if (form->parentWidget() != this || form->isWindow()) form->setParent(this, Qt::Widget | Qt::FramelessWindowHint);
     // As a child it would let the container's picture show through it.
     form->setAutoFillBackground(true);
     form->hide();

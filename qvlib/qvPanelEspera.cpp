@@ -160,3 +160,7 @@ TqvEsperando::~TqvEsperando()
     }
     db::setLongCallRunner(std::move(anterior_));
 }
+
+TqvEnSegundoPlano::TqvEnSegundoPlano() : anterior_(db::setLongCallRunner(&TqvPanelEspera::EnSegundoPlano)) {}
+
+TqvEnSegundoPlano::~TqvEnSegundoPlano() { db::setLongCallRunner(std::move(anterior_)); }

@@ -64,3 +64,17 @@ private:
     TqvPanelEspera &panel_;
     db::LongCallRunner anterior_;
 };
+
+// For the life of the object the long database calls run in the background
+// (EnSegundoPlano) with no panel: a window being made is not on screen yet, and
+// the wait cursor tells that it comes; the windows on screen keep repainting.
+class TqvEnSegundoPlano {
+public:
+    TqvEnSegundoPlano();
+    ~TqvEnSegundoPlano();
+    TqvEnSegundoPlano(const TqvEnSegundoPlano &) = delete;
+    TqvEnSegundoPlano &operator=(const TqvEnSegundoPlano &) = delete;
+
+private:
+    db::LongCallRunner anterior_;
+};

@@ -14,6 +14,7 @@
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvButton.h"
 #include "qvlib/qvFormContainer.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -108,6 +109,18 @@ bool TieneReabrir(const QString &clase) {
 }
 
 IMantenimientoFacturacion *Mantenimiento(QWidget *w) { return dynamic_cast<IMantenimientoFacturacion *>(w); }
+
+// The span in which a window of the container is made and skinned.
+class Vistiendo {
+public:
+    explicit Vistiendo(int &Cuenta) : cuenta_(Cuenta) { ++cuenta_; }
+    ~Vistiendo() { --cuenta_; }
+    Vistiendo(const Vistiendo &) = delete;
+    Vistiendo &operator=(const Vistiendo &) = delete;
+
+private:
+    int &cuenta_;
+};
 
 int AlineacionPropia(QWidget *w) {
     IMantenimientoFacturacion *m = Mantenimiento(w);
@@ -599,7 +612,9 @@ void TFormPrincipalFacturacion::AbrirContratoInicial() {
             ~Consumir() { ContratoInicial = 0; }
         } consumir;
         RegistroVentanas &r = RegistroVentanas::instancia();
+        const TqvEnSegundoPlano segundoPlano;
         Reabrir(clases::MantenimientoContratos);
+        const Vistiendo vistiendo(vistiendo_);
         QPointer<QWidget> &ranura = r.Ranura(clases::MantenimientoContratos);
         if (!(ranura && Actual() == ranura)) {
             if (!(ranura && Contiene(ranura))) {
@@ -617,8 +632,8 @@ void TFormPrincipalFacturacion::AbrirContratoInicial() {
             db::DataSet &lista = DatosComunes->RxContratosCabecera;
             if (!lista.locate(QStringLiteral("IDCONTRATOSCABECERA"), ContratoInicial)) lista.first();
         }
-        Mostrar(ranura, 3);
         AplicarSkin(ranura);
+        Mostrar(ranura, 3);
     } catch (const ui::SilentAbort &) {
     } catch (...) {
         ContratoInicial = 0;
@@ -674,6 +689,8 @@ QWidget *TFormPrincipalFacturacion::MostrarVentanaHija(const QString &clase, int
     if (ranura && FormContainer_->FormCount() > 0 && Actual() == ranura) return ranura;
     QWidget *w = Contiene(ranura) ? ranura.data() : nullptr;
     const bool nueva = !w;
+    const Vistiendo vistiendo(vistiendo_);
+    const TqvEnSegundoPlano segundoPlano;
     if (!w) {
         // A window that the container no longer holds is not reused.
         if (ranura) ranura->deleteLater();
@@ -706,9 +723,10 @@ QWidget *TFormPrincipalFacturacion::MostrarVentanaHija(const QString &clase, int
             return nullptr;
         }
     }
+    // The skin before the first show: its widgets are polished once, with it.
+    AplicarSkin(w);
     Mostrar(w, alineacion);
     IndiceFormulario = FormContainer_->IndexOf(w);
-    AplicarSkin(w);
     return w;
 }
 
@@ -1073,16 +1091,21 @@ void TFormPrincipalFacturacion::AplicarSkin(QWidget *ventana) {
     if (!ventana) return;
     QList<QWidget *> todos{ventana};
     todos += ventana->findChildren<QWidget *>();
+    // Only a widget already polished without the mark is polished again: the
+    // others take the sheet with the mark when they are first shown, and
+    // polishing every widget of a large window again holds it for long.
+    QList<QWidget *> cambiados;
     for (QWidget *w : todos) {
-        if (w->property("tag").toInt() == kTagSinSkin) continue;
+        if (w->property("tag").toInt() == kTagSinSkin || w->property(kPropiedadSkin).toBool()) continue;
         w->setProperty(kPropiedadSkin, true);
+        if (w->testAttribute(Qt::WA_WState_Polished)) cambiados << w;
     }
     // The sheet of the main window reaches every window inside it; a window of
     // its own (a pop-up menu) carries it itself.
     QWidget *raiz = (ventana == this || !isAncestorOf(ventana)) ? ventana : this;
     if (raiz->styleSheet() != HojaEstiloSkin())
         raiz->setStyleSheet(HojaEstiloSkin());
-    for (QWidget *w : todos) {
+    for (QWidget *w : cambiados) {
         w->style()->unpolish(w);
         w->style()->polish(w);
     }
@@ -1097,6 +1120,16 @@ void TFormPrincipalFacturacion::AplicarSkin(QWidget *ventana) {
 }
 
 bool TFormPrincipalFacturacion::eventFilter(QObject *objeto, QEvent *evento) {
+    // A widget of the window being made is marked before the style polishes
+    // it (the filter sees the event first): it is polished once, with the skin.
+    // Many are polished before they are placed in the window (a page built
+    // apart, a combo box's list); a dialog keeps its own skinning when shown.
+    if (vistiendo_ > 0 && evento->type() == QEvent::Polish) {
+        auto *w = qobject_cast<QWidget *>(objeto);
+        if (w && w != this && !qobject_cast<QDialog *>(w->window()) && w->property("tag").toInt() != kTagSinSkin &&
+            !w->property(kPropiedadSkin).toBool())
+            w->setProperty(kPropiedadSkin, true);
+    }
     // A dialog of the program, whoever made it, wears the skin of the windows it
     // is opened from; each one once, when it is first shown.
     if (evento->type() == QEvent::Show) {

@@ -190,6 +190,9 @@ private:
     QList<QPair<QPointer<QObject>, QString>> elementos_;
     QString carpetaPrograma_;
     bool mostrada_ = false;
+    // While a window of the container is made: its widgets take the skin's mark
+    // as they are first polished, so that the skin does not polish them again.
+    int vistiendo_ = 0;
 };
 
 extern TFormPrincipalFacturacion *FormPrincipalFacturacion;

@@ -77,24 +77,31 @@ void RefrescoListaContratosAnios() { if (DatosComunes) DatosComunes->ReabrirList
 void TDatosComunes::CargarContratosCabecera() {
     CargandoContratosSN = true;
     try {
+        // The company's contracts in the list's order, read in the background
+        // when the caller lets it (thousands of rows from a sort), then copied.
+        std::vector<int> ids;
+        DatosSesion->IBTransaccion.ensureStarted();
+        db::runLongCall([&] {
+            fb::Statement s(base_, &DatosSesion->IBTransaccion);
+            s.prepare(QStringLiteral("SELECT C.IDCONTRATOSCABECERA\n"
+                                     "FROM CONTRATOSCABECERA C\n"
+                                     "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                                     "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0\n"
+                                     "ORDER BY T.CODIGO, C.CODIGO"));
+            s.setParam(QStringLiteral("EMPRESA"), EmpresaActiva);
+            s.open();
+            while (s.fetch()) ids.push_back(s.value(0).toInt());
+            s.close();
+        });
         RxContratosCabecera.close();
         RxContratosCabecera.open();
-        fb::Statement s(base_, &DatosSesion->IBTransaccion);
-        DatosSesion->IBTransaccion.ensureStarted();
-        s.prepare(QStringLiteral("SELECT C.IDCONTRATOSCABECERA\n"
-                                 "FROM CONTRATOSCABECERA C\n"
-                                 "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-                                 "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0\n"
-                                 "ORDER BY T.CODIGO, C.CODIGO"));
-        s.setParam(QStringLiteral("EMPRESA"), EmpresaActiva);
-        s.open();
         RxContratosCabecera.disableControls();
-        while (s.fetch()) {
+        db::Field &id = RxContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA"));
+        for (int i : ids) {
             RxContratosCabecera.append();
-            RxContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).setValue(s.value(0));
+            id.setValue(i);
             RxContratosCabecera.post();
         }
-        s.close();
         RxContratosCabecera.enableControls();
         RxContratosCabecera.first();
     } catch (...) {

@@ -569,8 +569,10 @@ TEST_F(PrincipalTest, TheVerMenuNamesTheStatusBarEntryByItsState) {
 
 // ---------------------------------------------------------------- skin
 
+// Also the controls polished while the window is made, before they are in it
+// (a page built apart, a size asked for): each is painted with the skin.
 TEST_F(PrincipalTest, TheSkinReachesEveryShownWindowButLeavesTaggedControlsAlone) {
-    QPushButton *skin = nullptr, *propio = nullptr;
+    QPushButton *skin = nullptr, *propio = nullptr, *aparte = nullptr, *pulido = nullptr;
     RegistroVentanas::instancia().Registrar(clases::ConsultasConceptosClientes, [&](QWidget *padre) {
         auto *w = new VentanaPrueba(QStringLiteral("Conceptos"), padre);
         skin = new QPushButton(QStringLiteral("Uno"), w);
@@ -578,6 +580,16 @@ TEST_F(PrincipalTest, TheSkinReachesEveryShownWindowButLeavesTaggedControlsAlone
         propio = new QPushButton(QStringLiteral("Dos"), w);
         propio->setGeometry(10, 60, 120, 30);
         propio->setProperty("tag", kTagSinSkin);
+        auto *pagina = new QWidget;
+        aparte = new QPushButton(QStringLiteral("Tres"), pagina);
+        aparte->setGeometry(0, 0, 120, 30);
+        (void)aparte->sizeHint();
+        EXPECT_TRUE(aparte->testAttribute(Qt::WA_WState_Polished));
+        pagina->setParent(w);
+        pagina->setGeometry(10, 110, 130, 40);
+        pulido = new QPushButton(QStringLiteral("Cuatro"), w);
+        pulido->setGeometry(10, 160, 120, 30);
+        pulido->ensurePolished();
         return w;
     });
     elegir(QStringLiteral("Consultas/Conceptos"));
@@ -587,6 +599,10 @@ TEST_F(PrincipalTest, TheSkinReachesEveryShownWindowButLeavesTaggedControlsAlone
     const QColor sinSkin = propio->grab().toImage().pixelColor(6, 15);
     EXPECT_EQ(pintado, QColor(0xd3, 0xe4, 0xf0));
     EXPECT_NE(sinSkin, pintado);
+    for (QPushButton *b : {aparte, pulido}) {
+        EXPECT_TRUE(b->property(kPropiedadSkin).toBool()) << b->text().toStdString();
+        EXPECT_EQ(b->grab().toImage().pixelColor(6, 15), pintado) << b->text().toStdString();
+    }
     // The side bar keeps its own look.
     for (QWidget *w : p().PanelLateral()->findChildren<QWidget *>())
         EXPECT_FALSE(w->property(kPropiedadSkin).toBool()) << w->objectName().toStdString();

@@ -156,6 +156,8 @@ std::vector<TAccion> Acciones() {
         {QStringLiteral("Ruta R01 (distribución)"), distribucion, S({"escribe qvDBEditLookupRuta R01"}), {}, {}},
         {QStringLiteral("IMPRIMIR ETIQUETAS en pantalla (distribución)"), ruta,
          ListadoEnPantalla("SpeedButton7") + APantalla(), S({"pulsa QRStandardPreview/BotonCerrar"}), {}},
+        {QStringLiteral("Abrir Mantenimiento de Contratos"), {},
+         S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"}), {}, {}},
         {QStringLiteral("Lista de contratos (contratos)"),
          S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"}), S({"pulsa TabSheetLista"}), {}, {}},
         {QStringLiteral("Todos los Años (contratos)"),
