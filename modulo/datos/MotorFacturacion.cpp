@@ -332,9 +332,11 @@ int TMotorFacturacion::CrearCabecera(const TDatosCabeceraAlbaran &d) {
 
     QVariant direccion;
     {
+        // Sorted apart ("+ 0"): in key order the engine would walk the key index of
+        // every address until the customer's first.
         fb::Statement &s = Sentencia(kDireccion,
                                      "SELECT FIRST 1 IDDIRECCIONESENVIO FROM DIRECCIONESENVIO\n"
-                                     "WHERE CLIENTE = :CLIENTE AND PRINCIPALSN = 1 ORDER BY IDDIRECCIONESENVIO");
+                                     "WHERE CLIENTE = :CLIENTE AND PRINCIPALSN = 1 ORDER BY IDDIRECCIONESENVIO + 0");
         s.setParam(0, d.IdCliente);
         s.open();
         if (s.fetch() && s.value(0).toInt() != 0) direccion = s.value(0).toInt();
@@ -576,12 +578,15 @@ bool TMotorFacturacion::Reclamar(TUnidad &U, TResultadoFacturacion &R) {
 
 void TMotorFacturacion::LeerPeriodo(TUnidad &U) {
     const TVencimientoFacturar &V = U.V;
+    // The next due date by the period's own index: on the due-date index the
+    // engine would walk every due date of the database from this one on
+    // ("+ 0" keeps it off that index, for the range and for the MIN).
     fb::Statement &s = Sentencia(
         kPeriodo,
         "SELECT F.FECHAFIN, F.TIPODEPRORRATEO,\n"
         "  (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA),\n"
-        "  (SELECT MIN(V.FECHAVENCIMIENTO) FROM CONTRATOSVENCIMIENTOS V\n"
-        "   WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.FECHAVENCIMIENTO > :FECHA),\n"
+        "  (SELECT MIN(V.FECHAVENCIMIENTO + 0) FROM CONTRATOSVENCIMIENTOS V\n"
+        "   WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.FECHAVENCIMIENTO + 0 > :FECHA),\n"
         "  (SELECT D.IDDOMICILIOSCOBRO FROM DOMICILIOSCOBRO D WHERE D.IDDOMICILIOSCOBRO = F.IDBANCO)\n"
         "FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSFICHA = :PERIODO");
     s.setParam(0, Dia(V.Fecha));
