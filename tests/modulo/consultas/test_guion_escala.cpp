@@ -100,8 +100,7 @@ TEST_F(VentanasAEscala, NingunaAccionDetieneLaVentana) {
     {
         SCOPED_TRACE("contratos");
         const QStringList salida = Ejecutar(QStringLiteral("contratos_anios"));
-        // The window's own opening (its navigation list) is not what this test is about.
-        Comprobar(salida, {"", "la lista", "Todos los Años"});
+        Comprobar(salida, {"", "abrir la ventana", "la lista", "Todos los Años"});
         EXPECT_EQ(Valor(salida, QStringLiteral("StaticTextLista")).toInt(),
                   ValorBd(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON "
                                          "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0"))
