@@ -268,8 +268,12 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
                 // Writing many changed pages to disk: in the background, the bar moving.
                 db::runLongCall([&] { tr.commit(); });
             } catch (...) {
-                if (tr.isActive())
-                    tr.rollback();
+                try {
+                    if (tr.isActive())
+                        tr.rollback();
+                } catch (...) {
+                    // The first error is the one told; a lost connection takes the transaction with it.
+                }
                 throw;
             }
         } catch (const ui::SilentAbort &) {

@@ -127,7 +127,11 @@ void TDatosComunes::AsignarAgenteAlbaran(int IdAlbaran, int IdAgente) {
         m.AsignarAgente(IdAlbaran, IdAgente);
         if (propia) tr.commit();
     } catch (...) {
-        if (propia && tr.isActive()) tr.rollback();
+        try {
+            if (propia && tr.isActive()) tr.rollback();
+        } catch (...) {
+            // The first error goes on below; a lost connection takes the transaction with it.
+        }
         throw;
     }
 }
