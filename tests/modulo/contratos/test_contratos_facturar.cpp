@@ -314,6 +314,32 @@ TEST_F(FacturarTest, ElTextoAutomaticoDeLaFacturaUsaSaltosDeLineaDeWindows) {
     EXPECT_EQ(per("TEXTOFACTURA").asString(), inicial);
 }
 
+// Made of the lines' names, each as long as the column itself, the proposal takes
+// what the column holds instead of being refused.
+TEST_F(FacturarTest, ElTextoAutomaticoMasLargoQueSuColumnaTomaLoQueCabe) {
+    ejecutar(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET NOMBREARTICULO = '%1' WHERE IDCONTRATOSFICHA IN "
+                            "(SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                            "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-001')")
+                 .arg(QString(1024, QLatin1Char('x'))));
+    w = abrir();
+    irA(QStringLiteral("DEMO-001"));
+    modificar();
+    DialogService::instance().clearRecord();
+    QString generado;
+    Modal([&](QDialog &d) {
+        d.show();
+        Pulsar(d, "BotonGenerarTexto");
+        generado = per("TEXTOFACTURA").asString();
+        return Pulsar(d, "BotonCancelar");
+    });
+    w->TabSheetDatos->BotonTextoFacturaClick();
+    EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
+    EXPECT_EQ(generado.size(), 1024);
+    EXPECT_TRUE(generado.startsWith(QStringLiteral("DEMO-001 . Mantenimiento de calderas y climatización  \r\n-  -\r\n"
+                                                   "Compuesto por: \r\n 2  xxx")))
+        << generado.left(120).toStdString();
+}
+
 TEST(MarcaDireccionEnvio, EnLosBordesDeLaVentana) {
     const QDate d(2024, 5, 21), h(2024, 5, 31);
     auto marca = [&](QVariant cancelacion, int vac, QDate s, QDate e, QDate desde, QDate hasta) {
