@@ -556,7 +556,7 @@ qvscan::Inicio TCustomQvDBEditLookup::InicioScan(int TipoOrdenacion)
 
 void TCustomQvDBEditLookup::AbrirScanArticulos(int TipoOrdenacion)
 {
-    sys::IniFile ini(TqvScanArticulo::FicheroIni());
+    const sys::IniFile ini(TqvScanArticulo::FicheroIni());
     const QString seccion = QStringLiteral("qvScanArticulos");
     const int alto = ini.readInteger(seccion, QStringLiteral("AltoVenta"), 702);
     const int ancho = ini.readInteger(seccion, QStringLiteral("AnchoVenta"), 1153);
@@ -578,8 +578,11 @@ void TCustomQvDBEditLookup::AbrirScanArticulos(int TipoOrdenacion)
     dlg.qvQueryScan.close();
     // The window's size is kept for the next search when the user changed it.
     if (dlg.height() != alto || dlg.width() != ancho) {
-        ini.writeInteger(seccion, QStringLiteral("AltoVenta"), dlg.height());
-        ini.writeInteger(seccion, QStringLiteral("AnchoVenta"), dlg.width());
+        // Read afresh: the window has just written its own settings in the same file.
+        sys::IniFile tamano(TqvScanArticulo::FicheroIni(), sys::IniFile::Mode::Buffered);
+        tamano.writeInteger(seccion, QStringLiteral("AltoVenta"), dlg.height());
+        tamano.writeInteger(seccion, QStringLiteral("AnchoVenta"), dlg.width());
+        qv::GuardarConfiguracion(tamano, QStringLiteral("el tamaño de la ventana de artículos"));
     }
 }
 

@@ -798,13 +798,14 @@ void TqvScanArticulo::done(int r)
     ui::guard([&] {
         if (!mostrado_) return;
         if (FAlturaFilas != FAlturaAlMostrar || FOrden != FOrdenAlMostrar || FTamanosCambiados) {
-            sys::IniFile ini(FicheroIni());
+            sys::IniFile ini(FicheroIni(), sys::IniFile::Mode::Buffered);
             const QList<int> v = JvNetscapeSplitterVertical->sizes();
             const QList<int> h = JvNetscapeSplitterHorizontal->sizes();
             ini.writeInteger(kSeccion, QStringLiteral("PanelFondoActFamiliaHeight"), v.value(0, 391));
             ini.writeInteger(kSeccion, QStringLiteral("PanelFondoIzquiedaWidth"), h.value(0, 301));
             ini.writeInteger(kSeccion, QStringLiteral("TablaAlturaRejilla"), FAlturaFilas);
             ini.writeString(kSeccion, QStringLiteral("CampoOrdenacionPorDefecto"), FOrden);
+            qv::GuardarConfiguracion(ini, QStringLiteral("el tamaño y el orden de la ventana de artículos"));
         }
         if (FGuardarRejilla) qvDBGridScan->GuardarListaColumnas();
     });

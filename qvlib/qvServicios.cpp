@@ -3,6 +3,7 @@
 #include "plataforma/datos/dataset.h"
 #include "plataforma/datos/refusals.h"
 #include "plataforma/fb/fb.h"
+#include "plataforma/sistema/inifile.h"
 #include "plataforma/ui/dialogservice.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,15 @@ Servicios porDefecto()
         r.defaultButton = ui::Answer::Yes;
         return ui::DialogService::instance().show(r).answer == ui::Answer::Yes;
     };
+    s.mostrarAviso = [](const QString &texto) {
+        ui::DialogRequest r;
+        r.kind = ui::DialogKind::Notice;
+        r.title = QStringLiteral("Aviso");
+        r.text = texto;
+        r.icon = ui::DialogIcon::Warning;
+        r.buttons = {ui::Answer::OK};
+        ui::DialogService::instance().show(r);
+    };
     s.informarErrorBaseDatos = [](std::exception_ptr e) {
         ui::DialogRequest r;
         r.kind = ui::DialogKind::Notice;
@@ -70,6 +80,7 @@ void InstalarServicios(Servicios servicios)
     Servicios &a = actuales();
     a.mostrarMensaje = servicios.mostrarMensaje ? std::move(servicios.mostrarMensaje) : d.mostrarMensaje;
     a.preguntarSiNo = servicios.preguntarSiNo ? std::move(servicios.preguntarSiNo) : d.preguntarSiNo;
+    a.mostrarAviso = servicios.mostrarAviso ? std::move(servicios.mostrarAviso) : d.mostrarAviso;
     a.informarErrorBaseDatos =
         servicios.informarErrorBaseDatos ? std::move(servicios.informarErrorBaseDatos) : d.informarErrorBaseDatos;
 }
@@ -79,6 +90,17 @@ void RestablecerServicios() { actuales() = porDefecto(); }
 void MostrarMensajeSimple(const QString &texto) { actuales().mostrarMensaje(texto); }
 
 bool PreguntarSiNo(const QString &pregunta) { return actuales().preguntarSiNo(pregunta); }
+
+void MostrarAviso(const QString &texto) { actuales().mostrarAviso(texto); }
+
+bool GuardarConfiguracion(sys::IniFile &Ini, const QString &Ajuste)
+{
+    if (Ini.updateFile()) return true;
+    const QString motivo = Ini.lastError();
+    Ini.reload();
+    MostrarAviso(QStringLiteral("No se ha podido guardar %1.\n%2.").arg(Ajuste, motivo));
+    return false;
+}
 
 void InformarErrorBaseDatos(std::exception_ptr error) { actuales().informarErrorBaseDatos(error); }
 

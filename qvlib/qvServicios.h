@@ -16,6 +16,9 @@
 namespace db {
 class Field;
 }
+namespace sys {
+class IniFile;
+}
 
 namespace qv {
 
@@ -24,6 +27,8 @@ struct Servicios {
     std::function<void(const QString &texto)> mostrarMensaje;
     // A Yes/No question; true on Yes.
     std::function<bool(const QString &pregunta)> preguntarSiNo;
+    // A notice captioned "Aviso" (the shared MostrarAviso once installed).
+    std::function<void(const QString &texto)> mostrarAviso;
     // Reports a database error to the user and returns: the caller decides
     // whether the current action ends (qvlib then raises ui::SilentAbort). The
     // installed routine is TratarErrorBaseDatos with its silent abort caught.
@@ -36,6 +41,13 @@ void RestablecerServicios();
 
 void MostrarMensajeSimple(const QString &texto);
 bool PreguntarSiNo(const QString &pregunta);
+void MostrarAviso(const QString &texto);
+
+// Writes the pending changes of a settings file (a Buffered one). A file that
+// cannot be written keeps what it held, and the notice says which setting was
+// not saved (Ajuste, "los filtros de la rejilla"), the file and why; then false
+// and the changes are dropped, so that nothing writes them later unannounced.
+bool GuardarConfiguracion(sys::IniFile &Ini, const QString &Ajuste);
 void InformarErrorBaseDatos(std::exception_ptr error);
 
 // The text of every field of a qv dataset: the datasets give their fields this

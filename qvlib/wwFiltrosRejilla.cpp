@@ -6,6 +6,7 @@
 #include "plataforma/sistema/paths.h"
 #include "plataforma/ui/dbgrid.h"
 #include "qvlib/qvPerfil.h"
+#include "qvlib/qvServicios.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -129,7 +130,7 @@ void TwwFormGridFilterTypes::Registrar() const {
         campos << f.FieldName;
     }
     ini.writeString(hint, QStringLiteral("CamposFiltros"), campos.join(kSeparador));
-    ini.updateFile();
+    qv::GuardarConfiguracion(ini, QStringLiteral("los filtros de la rejilla"));
 }
 
 void TwwFormGridFilterTypes::AplicarIniFiltros(const QString &NombreForm) {

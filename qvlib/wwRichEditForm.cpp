@@ -284,7 +284,7 @@ void TwwRichEditForm::BotonGuardarDefectoClick() {
     const QTextCharFormat actual = Editor->textCursor().charFormat();
     const QColor color =
         actual.foreground().style() == Qt::NoBrush ? Editor->palette().color(QPalette::Text) : actual.foreground().color();
-    sys::IniFile estilo(FicheroEstilo());
+    sys::IniFile estilo(FicheroEstilo(), sys::IniFile::Mode::Buffered);
     const QString seccion = QStringLiteral("ConfiguracionRTF");
     estilo.writeString(seccion, QStringLiteral("Font"), FontNameComboDefecto->currentText());
     estilo.writeString(seccion, QStringLiteral("Size"), FontSizeComboDefecto->currentText());
@@ -294,6 +294,7 @@ void TwwRichEditForm::BotonGuardarDefectoClick() {
                        ItalicButton->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     estilo.writeString(seccion, QStringLiteral("fsUnderline"),
                        UnderlineButton->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    qv::GuardarConfiguracion(estilo, QStringLiteral("la letra por defecto del editor de textos"));
     colorDefecto_ = color;
     negrita_ = BoldButton->isChecked();
     cursiva_ = ItalicButton->isChecked();

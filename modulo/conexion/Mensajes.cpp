@@ -500,6 +500,7 @@ void InstalarDialogos()
     // The qv datasets report database errors through the shared routine; its silent
     // abort stays here, since the dataset decides itself whether its action ends.
     qv::Servicios servicios;
+    servicios.mostrarAviso = [](const QString &texto) { MostrarAviso(texto); };
     if (qv::EsAnalitica()) {
         // TarvoAnalitica does not decode errors: the notice holds the bare message.
         servicios.informarErrorBaseDatos = [](std::exception_ptr e) { MostrarAviso(qv::TextoError(e)); };

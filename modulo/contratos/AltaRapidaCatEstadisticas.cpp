@@ -67,12 +67,13 @@ void TFormAltaRapidaCatEstadisticas::BotonInsertarClick() {
     t->close();
     t->open();
     t->append();
-    t->fieldByName(QStringLiteral("CODIGO")).setValue(EditCodigo->text().trimmed());
-    t->fieldByName(QStringLiteral("NOMBRE")).setValue(EditNombre->text());
     try {
+        // The edits take more than some lists' columns hold: such a text is refused with them.
+        t->fieldByName(QStringLiteral("CODIGO")).setValue(EditCodigo->text().trimmed());
+        t->fieldByName(QStringLiteral("NOMBRE")).setValue(EditNombre->text());
         t->post();
     } catch (...) {
-        // A refused code keeps the dialog open for another one.
+        // A refused code or name keeps the dialog open for another one.
         if (t->isEditing()) t->cancel();
         throw;
     }

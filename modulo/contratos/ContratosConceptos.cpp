@@ -858,9 +858,10 @@ void TPestanaConceptos::MenuCancelarConceptoClick() {
         dialogo.ModoCancelacion = 2;
         if (EjecutarDialogoContratos(dialogo) != QDialog::Accepted) return;
         editar();
+        // The cause first: a text longer than its column is refused before the line is marked.
+        l.fieldByName(QStringLiteral("CANCELADO_CAUSA")).setValue(dialogo.CausaCancelacion);
         l.fieldByName(QStringLiteral("CANCELADOSN")).setValue(1);
         l.fieldByName(QStringLiteral("FECHACANCELACION")).setValue(dialogo.FechaCancelacionElegida);
-        l.fieldByName(QStringLiteral("CANCELADO_CAUSA")).setValue(dialogo.CausaCancelacion);
     }
     l.post();
     if (EnEdicionOInsercion(f)) f.post();

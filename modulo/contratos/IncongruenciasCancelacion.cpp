@@ -25,6 +25,7 @@ db::Field &Campo(db::DataSet &d, const char *nombre, const char *otro) {
     return d.fieldByName(QLatin1String(otro));
 }
 
+// A list to look at, nothing stored from it: each text as much as its column shows.
 void Cortado(db::Field &destino, const db::Field &origen) {
     if (origen.isNull()) {
         destino.clear();

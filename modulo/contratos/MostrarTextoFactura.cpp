@@ -93,10 +93,14 @@ void TFormMostrarTextoFactura::BotonGenerarTextoClick() {
         s.close();
     }
     db::DataSet &c = d.tContratosCabecera;
-    f.fieldByName(QStringLiteral("TEXTOFACTURA")).setValue(QString());
-    f.fieldByName(QStringLiteral("TEXTOFACTURA"))
-        .setValue(TextoFacturaAutomatico(c.fieldByName(QStringLiteral("CODIGO")).asString(),
-                                         c.fieldByName(QStringLiteral("NOMBRE")).asString(), lineas,
-                                         sys::formatDate(f.fieldByName(QStringLiteral("FECHAINICIO")).asDate()),
-                                         sys::formatDate(f.fieldByName(QStringLiteral("FECHAFIN")).asDate())));
+    db::Field &texto = f.fieldByName(QStringLiteral("TEXTOFACTURA"));
+    QString propuesto = TextoFacturaAutomatico(c.fieldByName(QStringLiteral("CODIGO")).asString(),
+                                               c.fieldByName(QStringLiteral("NOMBRE")).asString(), lineas,
+                                               sys::formatDate(f.fieldByName(QStringLiteral("FECHAINICIO")).asDate()),
+                                               sys::formatDate(f.fieldByName(QStringLiteral("FECHAFIN")).asDate()));
+    // A proposal to edit in the memo, made of the lines' names, each as long as the column
+    // itself: it takes what the column holds.
+    if (texto.size() > 0) propuesto.truncate(texto.size());
+    texto.setValue(QString());
+    texto.setValue(propuesto);
 }

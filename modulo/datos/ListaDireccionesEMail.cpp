@@ -4,6 +4,7 @@
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/process.h"
+#include "qvlib/qvServicios.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,15 +43,17 @@ QString ExtensionIndiceExportacion(int Indice) {
 }
 
 void EscribirSalidaPantalla(int Indice) {
-    sys::IniFile ini(RutaListaDireccionesEMail());
+    sys::IniFile ini(RutaListaDireccionesEMail(), sys::IniFile::Mode::Buffered);
     ini.writeInteger(kSeccion, QStringLiteral("IndiceFiltroQRDefecto"), Indice);
+    qv::GuardarConfiguracion(ini, QStringLiteral("la salida elegida para el informe"));
 }
 
 void EscribirSalidaEMail(const QString &NombreArchivo, int Indice) {
-    sys::IniFile ini(RutaListaDireccionesEMail());
+    sys::IniFile ini(RutaListaDireccionesEMail(), sys::IniFile::Mode::Buffered);
     ini.writeString(kSeccion, QStringLiteral("NombreArchivo"), NombreArchivo);
     ini.writeString(kSeccion, QStringLiteral("AsuntoEMail"), QString());
     ini.writeInteger(kSeccion, QStringLiteral("IndiceFiltroQRDefecto"), Indice);
+    qv::GuardarConfiguracion(ini, QStringLiteral("el fichero y la salida por correo elegidos para el informe"));
 }
 
 QString FicheroAdjuntoEMail(const QString &NombreDocumento) {

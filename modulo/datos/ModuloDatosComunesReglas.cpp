@@ -707,6 +707,13 @@ void TDatosComunes::PrimeraDireccionDesdeCliente() {
         tEnvios.append();
         auto e = [&](const char *n) -> db::Field & { return tEnvios.fieldByName(QLatin1String(n)); };
         auto c = [&](const char *n) { return tContratosCabecera.fieldByName(QLatin1String(n)).value(); };
+        // The address starts as a copy of the customer's data to be edited, and some of the
+        // customer's columns are wider than the address's (its name of 128 as the contact of
+        // 50, its address of 1024): the address takes what fits, the customer keeps it whole.
+        auto copia = [&](const char *n, const QVariant &v) {
+            db::Field &f = e(n);
+            f.setValue(v.isNull() || f.size() <= 0 ? v : QVariant(v.toString().left(f.size())));
+        };
         e("IDCONTRATOSFICHA").setValue(tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
         e("IDCLIENTE").setValue(c("IDCLIENTE"));
         e("NOMBRECLIENTE").setValue(c("NOMBRECLIENTE"));
@@ -714,30 +721,30 @@ void TDatosComunes::PrimeraDireccionDesdeCliente() {
         const QString nombre = c("NOMBRECLIENTE").toString();
         const QString razon = c("RAZONSOCIALCLIENTE").toString();
         if (!razon.isEmpty() && razon != nombre) {
-            e("NOMBREDIRECCION").setValue(razon);
-            e("PERSONACONTACTO").setValue(nombre);
+            copia("NOMBREDIRECCION", razon);
+            copia("PERSONACONTACTO", nombre);
         } else {
-            e("NOMBREDIRECCION").setValue(nombre);
+            copia("NOMBREDIRECCION", nombre);
         }
-        e("NIFDIRECCION").setValue(c("NIFCLIENTES"));
+        copia("NIFDIRECCION", c("NIFCLIENTES"));
         QueryDireccionesEnvio.close();
         QueryDireccionesEnvio.paramByName(QStringLiteral("PARCLIENTE")).setValue(c("IDCLIENTE"));
         QueryDireccionesEnvio.open();
         auto q = [&](const char *n) { return QueryDireccionesEnvio.fieldByName(QLatin1String(n)).value(); };
         if (QueryDireccionesEnvio.fieldByName(QStringLiteral("IDDIRECCIONESENVIO")).isNull()) {
-            e("DIRECCIONNORMAL").setValue(q("DIRECCIONCLIENTE"));
-            e("LOCALIDADNORMAL").setValue(q("LOCALIDADCLIENTE"));
-            e("CODIGOPOSTALNORMAL").setValue(q("CODIGOPOSTALCLIENTE"));
-            e("PROVINCIANORMAL").setValue(q("PROVINCIACLIENTE"));
-            e("PAISNORMAL").setValue(q("PAISCLIENTE"));
-            e("TELEFONONORMAL").setValue(q("TELEFONOCLIENTE"));
+            copia("DIRECCIONNORMAL", q("DIRECCIONCLIENTE"));
+            copia("LOCALIDADNORMAL", q("LOCALIDADCLIENTE"));
+            copia("CODIGOPOSTALNORMAL", q("CODIGOPOSTALCLIENTE"));
+            copia("PROVINCIANORMAL", q("PROVINCIACLIENTE"));
+            copia("PAISNORMAL", q("PAISCLIENTE"));
+            copia("TELEFONONORMAL", q("TELEFONOCLIENTE"));
         } else {
-            e("DIRECCIONNORMAL").setValue(q("DIRECCION"));
-            e("LOCALIDADNORMAL").setValue(q("LOCALIDAD"));
-            e("CODIGOPOSTALNORMAL").setValue(q("CODIGOPOSTAL"));
-            e("PROVINCIANORMAL").setValue(q("PROVINCIA"));
-            e("PAISNORMAL").setValue(q("PAIS"));
-            e("TELEFONONORMAL").setValue(q("TELEFONO1"));
+            copia("DIRECCIONNORMAL", q("DIRECCION"));
+            copia("LOCALIDADNORMAL", q("LOCALIDAD"));
+            copia("CODIGOPOSTALNORMAL", q("CODIGOPOSTAL"));
+            copia("PROVINCIANORMAL", q("PROVINCIA"));
+            copia("PAISNORMAL", q("PAIS"));
+            copia("TELEFONONORMAL", q("TELEFONO1"));
         }
         tEnvios.post();
         QueryDireccionesEnvio.close();

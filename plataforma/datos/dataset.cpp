@@ -257,20 +257,30 @@ void Field::setValue(const QVariant &v)
         for (int i = 0; i < mine.size(); ++i) ds->fieldByName(mine[i]).setValue(i < kl.size() ? kl[i] : QVariant());
         return;
     }
-    const QVariant nv = convertValue(type_, v, scale_, displayLabel());
-    if (type_ == FieldType::String && size_ > 0 && nv.toString().size() > size_ && kind_ == FieldKind::Data) {
-        // Longer text than the column holds: cut, as the column would refuse it.
-        r->values[slot_] = nv.toString().left(size_);
-    } else {
-        const QVariant old = r->values[slot_];
-        r->values[slot_] = nv;
-        if (onValidate && !calcMode && st != State::SetKey) {
-            try {
-                onValidate(*this);
-            } catch (...) {
-                r->values[slot_] = old;
-                throw;
-            }
+    QVariant nv = convertValue(type_, v, scale_, displayLabel());
+    if (type_ == FieldType::String && size_ > 0 && kind_ == FieldKind::Data && !nv.isNull()) {
+        // A text longer than the column holds is refused, never cut; blanks past
+        // the size go, as the engine drops them.
+        const QString s = nv.toString();
+        if (s.size() > size_) {
+            qsizetype n = s.size();
+            while (n > size_ && s.at(n - 1) == QLatin1Char(' ')) --n;
+            if (n > size_)
+                throw Error(QString("El campo '%1' admite como máximo %2 caracteres: el texto tiene %3.")
+                                .arg(displayLabel())
+                                .arg(size_)
+                                .arg(n));
+            nv = s.left(size_);
+        }
+    }
+    const QVariant old = r->values[slot_];
+    r->values[slot_] = nv;
+    if (onValidate && !calcMode && st != State::SetKey) {
+        try {
+            onValidate(*this);
+        } catch (...) {
+            r->values[slot_] = old;
+            throw;
         }
     }
     if (calcMode || st == State::SetKey) return;

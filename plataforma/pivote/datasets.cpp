@@ -1,10 +1,21 @@
 #include "plataforma/pivote/datasets.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pivot {
 
 namespace {
+
+// The size of a text field that takes every member of a store column: the column's own
+// (minimo when it has none), or the longest member's when one is longer, as the column of
+// a dataset's calculated field may hold.
+int tamanoTexto(const ColumnStore &st, int col, int minimo) {
+    int tam = st.column(col).size > 0 ? st.column(col).size : minimo;
+    for (const QVariant &v : st.members(col).values)
+        if (v.typeId() == QMetaType::QString) tam = std::max(tam, int(v.toString().size()));
+    return tam;
+}
 
 // A store column's field type and size, for a member field of a dataset.
 void tipoDeColumna(const ColumnStore *st, const Field *f, db::FieldType &tipo, int &tam) {
@@ -13,8 +24,7 @@ void tipoDeColumna(const ColumnStore *st, const Field *f, db::FieldType &tipo, i
     const int col = st ? st->columnIndex(f->column()) : -1;
     if (col < 0) return;
     tipo = st->column(col).type;
-    tam = st->column(col).size;
-    if (tipo == db::FieldType::String && tam <= 0) tam = 50;
+    tam = tipo == db::FieldType::String ? tamanoTexto(*st, col, 50) : st->column(col).size;
 }
 
 // Appends one record while the controls are disabled; the values by field position.
@@ -143,7 +153,7 @@ void DrillDownDataSet::rebuild() {
             for (int c = 0; c < st->columnCount(); ++c) {
                 const ColumnStore::Column &col = st->column(c);
                 db::Field *df = addField(col.name, col.type, db::FieldKind::Data,
-                                         col.type == db::FieldType::String ? std::max(col.size, 1) : 0);
+                                         col.type == db::FieldType::String ? tamanoTexto(*st, c, 1) : 0);
                 // The caption and format of the grid's field bound to the column, when there is one;
                 // else the caption the grid keeps for the column.
                 if (const QString t = grid()->columnCaption(col.name); !t.isEmpty()) df->setDisplayLabel(t);

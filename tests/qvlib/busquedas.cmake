@@ -5,7 +5,8 @@ add_executable(test_qvlib_busquedas
   ${CMAKE_CURRENT_LIST_DIR}/busquedas_comun.h
   ${CMAKE_CURRENT_LIST_DIR}/test_busquedas_edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_busquedas_scan.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_busquedas_articulos.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/test_busquedas_articulos.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_configuracion_escritura.cpp)
 target_link_libraries(test_qvlib_busquedas PRIVATE qvlib tarvo_fixture GTest::gtest Qt6::Widgets Qt6::Test)
 target_compile_definitions(test_qvlib_busquedas PRIVATE
   BUSQUEDAS_ARTEFACTOS="${CMAKE_CURRENT_BINARY_DIR}/artefactos")

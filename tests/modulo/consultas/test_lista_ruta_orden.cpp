@@ -222,6 +222,18 @@ TEST_F(ListaRutaOrdenTest, AnadirSinRutaConservaLaDeCadaDireccion) {
     EXPECT_EQ(valor(QString("SELECT IDFORMADISTRIBUCION FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(b)).toInt(), 901);
 }
 
+// The customer's name as long as its column holds it reaches the list whole.
+TEST_F(ListaRutaOrdenTest, ElNombreLargoDelClienteLlegaEnteroALaLista) {
+    l().first();
+    const int id = idActual();
+    const int cliente = l().fieldByName("IDCLIENTE").asInteger();
+    const QString nombre(128, QLatin1Char('N'));
+    ejecutar(QString("UPDATE CLIENTES SET NOMBRE = '%1' WHERE IDCLIENTES = %2").arg(nombre).arg(cliente));
+    lista_->Cargar(dia_, dia_);
+    ASSERT_TRUE(l().locate("IDCONTRATOSENVIOS", id));
+    EXPECT_EQ(l().fieldByName("NOMBRECLIENTE").asString(), nombre);
+}
+
 // ---------------------------------------------------------------- at scale
 
 namespace {

@@ -324,6 +324,41 @@ TEST_F(TraspasoContratos, UnCaracterQueLaBaseNoAdmiteVaAlLogYLosDemasSeTraspasan
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE NOMBRE CONTAINING '?'")), 0);
 }
 
+// A text longer than its column is refused, never stored cut: the contract whose
+// name does not fit goes to the log with the reason, a concept line whose text
+// does not fit is left out with its note, and the other records are imported.
+TEST_F(TraspasoContratos, UnTextoMasLargoQueSuColumnaVaAlLogSinCortarseYLosDemasSeTraspasan)
+{
+    // The header's name is "name / customer / number": 112 characters of name fill its 128.
+    const QString justo(112, QLatin1Char('j'));
+    const QString largo(113, QLatin1Char('l'));
+    escribir(QStringLiteral("XCONTRAT.TXT"),
+             {contrato({{4, justo}}), contrato({{1, "502"}, {4, largo}}),
+              contrato({{1, "503"}, {15, QString(1025, QLatin1Char('n'))}})});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {});
+    traspasar();
+
+    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")),
+              (QStringList{QStringLiteral("Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: ") + largo +
+                               QStringLiteral(". Error: Valor no admitido en el parámetro NOMBRE: el texto tiene 129 "
+                                              "caracteres y caben 128."),
+                           QStringLiteral("Línea 3: Error en el traspaso de Contratos. Codigo: CTR 503 / Nombre: Hotel Las "
+                                          "Arenas. Fallo al insertar la línea 2 (NOEXISTE), que no se traspasa. Error: "
+                                          "Valor no admitido en el parámetro NOMBREARTICULO: el texto tiene 1025 "
+                                          "caracteres y caben 1024.")}));
+    EXPECT_EQ(consultar(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900 "
+                                       "ORDER BY 1")),
+              (QList<QVector<QVariant>>{{QVariant("501"), QVariant(justo + QStringLiteral(" / 00001.1 / 501"))},
+                                        {QVariant("503"), QVariant(QStringLiteral("Hotel Las Arenas / 00001.1 / 503"))}}));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL = 'CTR 502 2025'")), 0);
+    // Contract 503 keeps its other two lines.
+    EXPECT_EQ(consultar(QStringLiteral("SELECT L.NUMEROLINEA, L.NOMBREARTICULO FROM CONTRATOSLINEASALBARAN L JOIN "
+                                       "CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA WHERE "
+                                       "F.CLAVETRASCOBOL = 'CTR 503 2025' ORDER BY 1")),
+              (QList<QVector<QVariant>>{{QVariant(1), QVariant(QStringLiteral("Revisión ascensor"))},
+                                        {QVariant(3), QVariant(QStringLiteral("Climatización"))}}));
+}
+
 TEST(TraspasoImportes, ComaDecimalSinSeparadorDeMiles)
 {
     const struct { const char *texto; bool valido; double valor; } casos[] = {

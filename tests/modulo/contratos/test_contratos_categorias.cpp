@@ -86,13 +86,18 @@ TEST_F(CategoriasTest, UnCodigoVacioORepetidoSeRechazaYElDialogoSigueAbierto) {
     alta(QStringLiteral("LP-A"), QStringLiteral("Línea A"));
     w->BotonAnadirClick();
     const int antes = elementos(0);
-    for (const QString &codigo : {QString(), QStringLiteral("  "), QStringLiteral("LP-A")}) {
+    // Also a code or a name longer than the list's columns (10 and 35), which the edits take.
+    for (const auto &[codigo, nombre] :
+         {std::pair{QString(), QStringLiteral("Otra")}, std::pair{QStringLiteral("  "), QStringLiteral("Otra")},
+          std::pair{QStringLiteral("LP-A"), QStringLiteral("Otra")},
+          std::pair{QStringLiteral("LP-12345678"), QStringLiteral("Otra")},
+          std::pair{QStringLiteral("LP-B"), QString(36, QLatin1Char('n'))}}) {
         DialogService::instance().clearRecord();
         int resultado = -1;
         Modal([&](QDialog &d) {
             auto &a = static_cast<TFormAltaRapidaCatEstadisticas &>(d);
             a.EditCodigo->setText(codigo);
-            a.EditNombre->setText(QStringLiteral("Otra"));
+            a.EditNombre->setText(nombre);
             resultado = Pulsar(d, "BotonInsertar");
             return resultado;
         });
@@ -100,7 +105,10 @@ TEST_F(CategoriasTest, UnCodigoVacioORepetidoSeRechazaYElDialogoSigueAbierto) {
         EXPECT_NE(resultado, int(QDialog::Accepted)) << codigo.toStdString();
         EXPECT_EQ(DialogService::instance().record().size(), 1) << codigo.toStdString();
         EXPECT_EQ(elementos(0), antes) << codigo.toStdString();
+        EXPECT_FALSE(comunes_->tLineasProductoCat.isEditing()) << codigo.toStdString();
     }
+    EXPECT_TRUE(dialogos().join('\n').contains(QStringLiteral("admite como máximo 35 caracteres: el texto tiene 36.")))
+        << dialogos().join('\n').toStdString();
 }
 
 TEST_F(CategoriasTest, UnElementoEnUsoNoSeBorraYUnaListaVaciaNoHaceNada) {

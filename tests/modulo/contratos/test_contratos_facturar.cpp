@@ -314,6 +314,60 @@ TEST_F(FacturarTest, ElTextoAutomaticoDeLaFacturaUsaSaltosDeLineaDeWindows) {
     EXPECT_EQ(per("TEXTOFACTURA").asString(), inicial);
 }
 
+// Made of the lines' names, each as long as the column itself, the proposal takes
+// what the column holds instead of being refused.
+TEST_F(FacturarTest, ElTextoAutomaticoMasLargoQueSuColumnaTomaLoQueCabe) {
+    ejecutar(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET NOMBREARTICULO = '%1' WHERE IDCONTRATOSFICHA IN "
+                            "(SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                            "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-001')")
+                 .arg(QString(1024, QLatin1Char('x'))));
+    w = abrir();
+    irA(QStringLiteral("DEMO-001"));
+    modificar();
+    DialogService::instance().clearRecord();
+    QString generado;
+    Modal([&](QDialog &d) {
+        d.show();
+        Pulsar(d, "BotonGenerarTexto");
+        generado = per("TEXTOFACTURA").asString();
+        return Pulsar(d, "BotonCancelar");
+    });
+    w->TabSheetDatos->BotonTextoFacturaClick();
+    EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
+    EXPECT_EQ(generado.size(), 1024);
+    EXPECT_TRUE(generado.startsWith(QStringLiteral("DEMO-001 . Mantenimiento de calderas y climatización  \r\n-  -\r\n"
+                                                   "Compuesto por: \r\n 2  xxx")))
+        << generado.left(120).toStdString();
+}
+
+// A cause longer than its column is refused with its message before the line is
+// marked: the concept stays as it was, not cancelled without its cause.
+TEST_F(FacturarTest, UnaCausaMasLargaQueSuColumnaNoCancelaElConcepto) {
+    w = abrir();
+    irA(QStringLiteral("DEMO-001"));
+    modificar();
+    db::DataSet &l = comunes_->tLineasAlbaran;
+    l.first();
+    ASSERT_EQ(l.fieldByName("CANCELADOSN").asInteger(), 0);
+    const int id = l.fieldByName("IDCONTRATOSLINEASALBARAN").asInteger();
+    DialogService::instance().clearRecord();
+    Modal([&](QDialog &d) {
+        auto &f = static_cast<TFormCancelarContratosFechas &>(d);
+        f.show();
+        f.MemoCausa->setPlainText(QString(1025, QLatin1Char('c')));
+        return Pulsar(d, "BotonCancelar");
+    });
+    ui::guard([&] { w->TabSheetDatos->MenuCancelarConceptoClick(); });
+    EXPECT_TRUE(dialogos().join('\n').contains(
+        QStringLiteral("admite como máximo 1024 caracteres: el texto tiene 1025.")))
+        << dialogos().join('\n').toStdString();
+    EXPECT_EQ(l.fieldByName("IDCONTRATOSLINEASALBARAN").asInteger(), id);
+    EXPECT_EQ(l.fieldByName("CANCELADOSN").asInteger(), 0);
+    EXPECT_TRUE(l.fieldByName("FECHACANCELACION").isNull());
+    EXPECT_EQ(valor(QString("SELECT CANCELADOSN FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSLINEASALBARAN = %1")
+                        .arg(id)).toInt(), 0);
+}
+
 TEST(MarcaDireccionEnvio, EnLosBordesDeLaVentana) {
     const QDate d(2024, 5, 21), h(2024, 5, 31);
     auto marca = [&](QVariant cancelacion, int vac, QDate s, QDate e, QDate desde, QDate hasta) {

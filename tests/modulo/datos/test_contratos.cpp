@@ -96,6 +96,28 @@ TEST_F(DatosComunesTest, PrimeraDireccionSinDireccionDeEnvioTomaLaDelCliente) {
     EXPECT_EQ(valor("SELECT E.NIFDIRECCION " + dir).toString(), "P4607800B");
 }
 
+// The customer's columns are wider than the address's: the first address takes
+// what fits of each (the customer keeps them whole) and is made all the same.
+TEST_F(DatosComunesTest, PrimeraDireccionConTextosDelClienteMasLargosTomaLoQueCabe) {
+    ejecutar("DELETE FROM DIRECCIONESENVIO WHERE CLIENTE = 4");
+    const QString nombre = QString(128, QLatin1Char('N')), razon = QString(128, QLatin1Char('R'));
+    const QString direccion = QString(1024, QLatin1Char('D')), localidad = QString(128, QLatin1Char('L'));
+    const QString provincia = QString(128, QLatin1Char('P'));
+    ejecutar(QString("UPDATE CLIENTES SET NOMBRE = '%1', RAZONSOCIAL = '%2', DIRECCION = '%3', LOCALIDAD = '%4', "
+                     "PROVINCIA = '%5' WHERE IDCLIENTES = 4").arg(nombre, razon, direccion, localidad, provincia));
+    const int id = nuevoContrato(4, "C003");
+    EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
+    const QString dir = QString("FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                                "E.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1").arg(id);
+    ASSERT_EQ(contar("SELECT COUNT(*) " + dir), 1);
+    EXPECT_EQ(valor("SELECT E.NOMBREDIRECCION " + dir).toString(), razon);
+    EXPECT_EQ(valor("SELECT E.PERSONACONTACTO " + dir).toString(), nombre.left(50));
+    EXPECT_EQ(valor("SELECT E.DIRECCIONNORMAL " + dir).toString(), direccion.left(128));
+    EXPECT_EQ(valor("SELECT E.LOCALIDADNORMAL " + dir).toString(), localidad.left(35));
+    EXPECT_EQ(valor("SELECT E.PROVINCIANORMAL " + dir).toString(), provincia.left(25));
+    EXPECT_EQ(valor("SELECT DIRECCION FROM CLIENTES WHERE IDCLIENTES = 4").toString(), direccion);
+}
+
 TEST_F(DatosComunesTest, PeriodoNuevoDesdeElUltimoCopiaLineasYDirecciones) {
     TDatosComunes &d = *comunes_;
     const int id = nuevoContrato(1, "C003");

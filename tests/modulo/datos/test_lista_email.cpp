@@ -4,13 +4,17 @@
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/process.h"
+#include "plataforma/ui/dialogservice.h"
 #include "tests/fixture/fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -54,6 +58,42 @@ TEST_F(ListaEMail, ValoresPorDefectoConYSinFichero) {
     EXPECT_EQ(ini.readString("Configuracion", "IndiceFiltroQRDefecto"), "0");
     EXPECT_TRUE(ini.valueExists("Configuracion", "AsuntoEMail"));
     EXPECT_EQ(ini.readString("Configuracion", "Otra"), "x");
+}
+
+// The output a print dialog chose, in a settings file that cannot be written:
+// the notice says so, with the file and why.
+TEST_F(ListaEMail, LaSalidaQueNoSePuedeGuardarSeAvisa) {
+    const struct {
+        const char *nombre;
+        std::function<void()> escribir;
+        const char *ajuste;
+    } casos[] = {
+        {"pantalla", [] { EscribirSalidaPantalla(0); }, "la salida elegida para el informe"},
+        {"correo", [] { EscribirSalidaEMail("/tmp/x.pdf", 2); },
+         "el fichero y la salida por correo elegidos para el informe"},
+    };
+    const QByteArray casa = qgetenv("TARVO_HOME");
+    auto &dialogos = ui::DialogService::instance();
+    dialogos.setScript({});
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // The installation folder lies under a plain file: no write there succeeds, not even as root.
+        QTemporaryDir tmp;
+        escribir(tmp.filePath("fichero"), "");
+        qputenv("TARVO_HOME", QFile::encodeName(tmp.filePath("fichero/instalacion")));
+        dialogos.clearRecord();
+        c.escribir();
+        qputenv("TARVO_HOME", casa);
+        EXPECT_EQ(dialogos.record().size(), 1);
+        if (dialogos.record().isEmpty()) continue;
+        const ui::ShownDialog &d = dialogos.record()[0];
+        EXPECT_EQ(d.kind, ui::DialogKind::Notice);
+        EXPECT_EQ(d.title, "Aviso");
+        EXPECT_TRUE(d.text.startsWith(QStringLiteral("No se ha podido guardar %1.").arg(QString::fromUtf8(c.ajuste)))) << d.text.toStdString();
+        EXPECT_TRUE(d.text.contains("fichero/instalacion/ListaDireccionesEMail.ini")) << d.text.toStdString();
+        EXPECT_TRUE(d.text.contains("una parte de la ruta no es una carpeta")) << d.text.toStdString();
+    }
+    dialogos.clearScript();
 }
 
 TEST_F(ListaEMail, ExtensionesYAdjunto) {

@@ -737,6 +737,29 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaSoloDejaMarcarYElegirYAplicaLoQueS
     EXPECT_FALSE(w.CheckBoxVencimientoYaFacturado->isChecked());
 }
 
+// The lists take the customer's texts as long as the customer's columns hold them:
+// none of them is refused or cut on the way into the list.
+TEST_F(IncrementoIPCTest, LosTextosLargosDelClienteLleganEnterosALaPropuesta) {
+    mensual("DEMO-001", {100}, 0);
+    const QString nombre = QString(128, QLatin1Char('N')), direccion = QString(1024, QLatin1Char('D'));
+    const QString localidad = QString(128, QLatin1Char('L')), provincia = QString(128, QLatin1Char('P'));
+    ejecutar(QString("UPDATE CLIENTES SET NOMBRE = '%1', RAZONSOCIAL = '%1', DIRECCION = '%2', LOCALIDAD = '%3', "
+                     "PROVINCIA = '%4' WHERE IDCLIENTES = (SELECT IDCLIENTE FROM CONTRATOSCABECERA WHERE CODIGO = "
+                     "'DEMO-001')").arg(nombre, direccion, localidad, provincia));
+    TFormConsultasIncrementoIPC w;
+    w.EstablecerIPC(kAnio - 1, 0, "3", 0);
+    w.show();
+    db::DataSet &rx = comunes_->RxConsultasIncrementoIPC;
+    ASSERT_TRUE(rx.active());
+    ASSERT_TRUE(rx.locate("CODIGO", "DEMO-001"));
+    EXPECT_EQ(rx.fieldByName("NOMBRECLIENTE").asString(), nombre);
+    EXPECT_EQ(rx.fieldByName("RAZONSOCIALCLIENTE").asString(), nombre);
+    EXPECT_EQ(rx.fieldByName("DIRECCIONCLIENTE").asString(), direccion);
+    EXPECT_EQ(rx.fieldByName("LOCALIDADCLIENTE").asString(), localidad);
+    EXPECT_EQ(rx.fieldByName("PROVINCIACLIENTE").asString(), provincia);
+    EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
+}
+
 TEST_F(IncrementoIPCTest, LaVentanaDeAlbaranesIpcFacturaLasFilasMarcadasYLasQuitaDeLaLista) {
     const auto primerPeriodo = [&](const char *codigo) {
         return contar(QString("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "

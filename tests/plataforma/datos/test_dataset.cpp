@@ -506,7 +506,8 @@ TEST(DatosCampos, TextsValuesAndConversions)
     fecha->setValue(QDateTime(QDate(2024, 3, 5), QTime(10, 30)));
     b->setValue(true);
     t.fieldByName("N").setAsString("42");
-    t.fieldByName("S").setValue("abcdefgh");
+    EXPECT_THROW(t.fieldByName("S").setValue("abcdefgh"), Error);  // refused, not cut
+    t.fieldByName("S").setValue("abcde");
     t.post();
     EXPECT_EQ(imp->displayText(), "1.234,50");
     EXPECT_EQ(imp->text(), "1234,5");
@@ -641,6 +642,105 @@ TEST(DatosCampos, DeclaredFieldsBindByNameAndMissingOneFailsOpen)
     src.addField("C", FieldType::Integer);
     EXPECT_THROW(src.open(), Error);
     EXPECT_FALSE(src.active());
+}
+
+// A text longer than its field is refused with the field's caption and size,
+// never cut; the record keeps what it held. Other kinds and types take any text.
+struct LongitudCaso {
+    const char *nombre;
+    const char *campo;
+    QString valor;
+    bool rechazado;
+    QString guardado;  // what the field holds afterwards
+};
+
+class LongitudTexto : public ::testing::TestWithParam<LongitudCaso> {};
+
+TEST_P(LongitudTexto, SeRechazaSinCortarYElValorAnteriorQueda)
+{
+    const LongitudCaso &c = GetParam();
+    MemoryDataSet clientes;
+    clientes.addField("IDCLIENTE", FieldType::Integer);
+    clientes.addField("NOMBRE", FieldType::String, FieldKind::Data, 30);
+    clientes.open();
+    clientes.append();
+    clientes.fieldByName("IDCLIENTE").setValue(7);
+    clientes.fieldByName("NOMBRE").setValue("Luisa Fernández");
+    clientes.post();
+
+    MemoryDataSet t;
+    t.addField("ID", FieldType::Integer);
+    t.addField("IDCLIENTE", FieldType::Integer);
+    t.addField("NOMBRE", FieldType::String, FieldKind::Data, 5)->setDisplayLabel("Nombre");
+    t.addField("NOTAS", FieldType::Memo, FieldKind::Data, 5);
+    t.addField("SINTAMANO", FieldType::String);
+    t.addField("INICIALES", FieldType::String, FieldKind::Calculated, 3);
+    Field *cliente = t.addField("CLIENTE", FieldType::String, FieldKind::Lookup, 3);
+    cliente->keyFields = "IDCLIENTE";
+    cliente->lookupDataSet = &clientes;
+    cliente->lookupKeyFields = "IDCLIENTE";
+    cliente->lookupResultField = "NOMBRE";
+    t.onCalcFields = [](DataSet &d) { d.fieldByName("INICIALES").setValue(d.fieldByName("SINTAMANO").asString()); };
+    t.open();
+    t.append();
+    t.fieldByName("ID").setValue(1);
+    for (const char *n : {"NOMBRE", "NOTAS", "SINTAMANO"}) t.fieldByName(n).setValue("abc");
+    t.post();
+
+    Field &f = t.fieldByName(c.campo);
+    int cambios = 0;
+    f.onChange = [&](Field &) { ++cambios; };
+    t.edit();
+    const QString antes = f.asString();
+    if (c.rechazado) {
+        try {
+            f.setValue(c.valor);
+            ADD_FAILURE() << "aceptado: " << f.asString().toStdString();
+        } catch (const Error &e) {
+            EXPECT_EQ(e.message(), QString("El campo 'Nombre' admite como máximo 5 caracteres: el texto tiene %1.")
+                                       .arg(c.valor.trimmed().size()));
+        }
+        EXPECT_EQ(f.asString(), antes);
+        EXPECT_EQ(cambios, 0);
+        // Through the text an edit writes, the same.
+        EXPECT_THROW(f.setText(c.valor), Error);
+        EXPECT_EQ(f.asString(), antes);
+    } else {
+        f.setValue(c.valor);
+    }
+    t.post();
+    EXPECT_EQ(f.asString(), c.guardado);
+    if (QString(c.campo) == "SINTAMANO") {
+        EXPECT_EQ(t.fieldByName("INICIALES").asString(), c.guardado);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LongitudTexto,
+    ::testing::Values(
+        LongitudCaso{"mas_corto", "NOMBRE", "ab", false, "ab"},
+        LongitudCaso{"justo", "NOMBRE", "abcde", false, "abcde"},
+        LongitudCaso{"uno_mas", "NOMBRE", "abcdef", true, "abc"},
+        LongitudCaso{"mucho_mas", "NOMBRE", QString(300, QChar('x')), true, "abc"},
+        // Blanks past the size go, as the engine drops them; a blank within it stays.
+        LongitudCaso{"blancos_al_final", "NOMBRE", "abcd    ", false, "abcd "},
+        LongitudCaso{"texto_y_blancos", "NOMBRE", "abcdef  ", true, "abc"},
+        LongitudCaso{"nulo", "NOMBRE", QString(), false, ""},
+        LongitudCaso{"memo", "NOTAS", "un texto largo de notas", false, "un texto largo de notas"},
+        LongitudCaso{"sin_tamano", "SINTAMANO", "cualquier largo", false, "cualquier largo"},
+        // The lookup is chosen by its value: the key follows, the text is the other table's.
+        LongitudCaso{"busqueda", "CLIENTE", "Luisa Fernández", false, "Luisa Fernández"}),
+    [](const ::testing::TestParamInfo<LongitudCaso> &i) { return std::string(i.param.nombre); });
+
+TEST(DatosCampos, UnTextoLargoNoCortaLaClaveDeBusqueda)
+{
+    MemoryDataSet t;
+    makeTable(t, {{1, "abc"}});
+    t.fieldByName("NOMBRE").setSize(3);
+    t.setKey();
+    EXPECT_THROW(t.fieldByName("NOMBRE").setValue("abcd"), Error);  // a cut key would find "abc"
+    t.fieldByName("NOMBRE").setValue("abc");
+    EXPECT_TRUE(t.gotoKey());
 }
 
 // ---------------------------------------------------------------- links

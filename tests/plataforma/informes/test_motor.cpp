@@ -353,7 +353,8 @@ TEST(Engine, BandTallerThanAPageGoesOnOverThePages)
         const auto doc = prepare(r, bind(t, "q"));
         const int n = doc->pageCount();
         ASSERT_GE(n, 3);
-        const double bodyTop = r.page.marginTop + h.height;
+        // The header's own height: the bands added after it may have moved it.
+        const double bodyTop = r.page.marginTop + r.band(BandKind::PageHeader)->height;
         const double bodyBottom = r.page.height - r.page.marginBottom - f.height;
         struct Line {
             int page;
@@ -446,7 +447,7 @@ TEST(Engine, RichTextTallerThanAPageGoesOnOverThePages)
         for (const Item &it : doc->pages[size_t(pg)].items) {
             if (it.kind != ItemKind::RichText) continue;
             EXPECT_LE(it.rect.bottom(), bodyBottom + 1e-6) << "página " << pg + 1;
-            EXPECT_GE(it.rect.top(), r.page.marginTop + h.height - 1e-6) << "página " << pg + 1;
+            EXPECT_GE(it.rect.top(), r.page.marginTop + r.band(BandKind::PageHeader)->height - 1e-6) << "página " << pg + 1;
             parts.push_back(&it);
         }
     }

@@ -76,6 +76,52 @@ protected:
     double total_ = 0, sur_ = 0;
 };
 
+// A text column without a size, or a calculated one longer than its size, reaches
+// the summary and the drill-down whole: their fields are as long as its members.
+TEST(VistasPivoteTextos, UnTextoMasLargoQueSuColumnaLlegaEnteroAlResumenYAlDetalle) {
+    const QString largo = QStringLiteral("Talleres y Servicios Técnicos de Mantenimiento Industrial del Levante");
+    ASSERT_GT(largo.size(), 50);
+    db::MemoryDataSet m;
+    m.addField(QStringLiteral("NOMBRE"), db::FieldType::String);
+    m.addField(QStringLiteral("IMPORTE"), db::FieldType::Float);
+    m.addField(QStringLiteral("ETIQUETA"), db::FieldType::String, db::FieldKind::Calculated, 3);
+    m.onCalcFields = [](db::DataSet &d) {
+        d.fieldByName(QStringLiteral("ETIQUETA")).setValue(QStringLiteral("E-") + d.fieldByName(QStringLiteral("NOMBRE")).asString());
+    };
+    m.open();
+    for (const QString &n : {largo, QStringLiteral("Sol")}) {
+        m.append();
+        m.fieldByName(QStringLiteral("NOMBRE")).setValue(n);
+        m.fieldByName(QStringLiteral("IMPORTE")).setValue(10.0);
+        m.post();
+    }
+    pivot::PivotGrid grid;
+    grid.engine().beginUpdate();
+    grid.addField(QStringLiteral("fNombre"), QStringLiteral("NOMBRE"), QStringLiteral("Nombre"), Area::Row);
+    grid.addField(QStringLiteral("fEtiqueta"), QStringLiteral("ETIQUETA"), QStringLiteral("Etiqueta"), Area::Column);
+    grid.addField(QStringLiteral("fImporte"), QStringLiteral("IMPORTE"), QStringLiteral("Importe"), Area::Data);
+    grid.setStore(pivot::ColumnStore::fromDataSet(m));
+    grid.engine().endUpdate();
+    grid.resize(900, 500);
+    grid.show();
+    QCoreApplication::processEvents();
+    const auto textos = [](db::DataSet &d, const QString &campo) {
+        QStringList r;
+        for (d.first(); !d.eof(); d.next()) r << d.fieldByName(campo).asString();
+        r.sort();
+        return r;
+    };
+    pivot::SummaryDataSet resumen(&grid);
+    resumen.setSynchronized(true);
+    EXPECT_EQ(textos(resumen, QStringLiteral("fNombre")), (QStringList{QStringLiteral("Sol"), largo}));
+    EXPECT_EQ(textos(resumen, QStringLiteral("fEtiqueta")), (QStringList{QStringLiteral("E-Sol"), QStringLiteral("E-") + largo}));
+    pivot::DrillDownDataSet detalle(&grid);
+    detalle.setSynchronized(true);
+    grid.setFocusedCell(grid.model()->rowCount() - 1, grid.model()->columnCount() - 1);
+    EXPECT_EQ(textos(detalle, QStringLiteral("NOMBRE")), (QStringList{QStringLiteral("Sol"), largo}));
+    EXPECT_EQ(textos(detalle, QStringLiteral("ETIQUETA")), (QStringList{QStringLiteral("E-Sol"), QStringLiteral("E-") + largo}));
+}
+
 TEST_F(VistasPivoteTest, ElDetalleDeLaCeldaSumaLoQueMuestraLaCelda) {
     pivot::DrillDownDataSet detalle(&grid_);
     detalle.setSynchronized(true);
