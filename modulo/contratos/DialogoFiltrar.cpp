@@ -839,9 +839,13 @@ bool TFormDialogoFiltrar::EscribirFiltroBD(bool Nuevo, const QString &Nombre, co
         } catch (...) {
             errorCampos = std::current_exception();
         }
-        t.post();
-        if (errorCampos)
+        // A value refused (a name longer than the column) leaves no filter half
+        // written: nothing is stored and the reason is told.
+        if (errorCampos) {
+            t.cancel();
             std::rethrow_exception(errorCampos);
+        }
+        t.post();
         return true;
     } catch (const ui::SilentAbort &) {
         return false;
@@ -851,7 +855,8 @@ bool TFormDialogoFiltrar::EscribirFiltroBD(bool Nuevo, const QString &Nombre, co
         } catch (const ui::SilentAbort &) {
         }
     } catch (...) {
-        MostrarAviso(Nuevo ? QStringLiteral("Error al insertar el Filtro") : QStringLiteral("Error al modificar el Filtro"));
+        MostrarAviso((Nuevo ? QStringLiteral("Error al insertar el Filtro") : QStringLiteral("Error al modificar el Filtro")) +
+                     QStringLiteral("\n") + ui::exceptionText(std::current_exception()));
     }
     return false;
 }

@@ -515,6 +515,42 @@ TEST_F(FiltrosLista, ColumnaSinOrigenNoSeFiltra)
 
 // ---------------------------------------------------------------- saved filters
 
+// Notes longer than their column: no filter is stored, not even half of one,
+// and the message says why.
+TEST_F(FiltrosLista, UnasObservacionesQueNoCabenNoGuardanNadaYDicenElMotivo)
+{
+    TFormDialogoFiltrar d;
+    TDatosFiltro datos;
+    datos.Rejilla = &grid_;
+    datos.Titulos = QStringList({"Código", "Nombre", "Importe", "Fecha", "Activo"});
+    datos.Campos = QStringList({"ID", "NOMBRE", "IMPORTE", "FECHA", "ACTIVO"});
+    datos.Origenes = QStringList({"P.ID", "P.NOMBRE", "P.IMPORTE", "P.FECHA", "P.ACTIVO"});
+    d.Cargar(datos);
+    d.FormShow();
+    elegir(d, "Importe");
+    d.EditDesde->setText("1.000");
+    d.EditHasta->setText("2.000");
+    d.SpeedButtonSeleccionarTxtClick();
+    const long long antes = contar("SELECT COUNT(*) FROM FILTROSBUSQUEDAS");
+    ui::DialogService::instance().clearRecord();
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    AlAbrirModal modal([](QWidget *w) {
+        auto *f = qobject_cast<TFormInsertarFiltro *>(w);
+        ASSERT_NE(f, nullptr);
+        f->qvDBEditNombre->setText("Importes largos");
+        f->MemoObservaciones->setPlainText(QString(1025, QLatin1Char('o')));
+        f->BotonAceptar->click();
+    });
+    d.SpeedButtonGuardarFiltroClick();
+    ASSERT_TRUE(modal.hecho());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FILTROSBUSQUEDAS"), antes);
+    const auto &rec = ui::DialogService::instance().record();
+    ASSERT_FALSE(rec.isEmpty());
+    EXPECT_TRUE(rec.last().text.startsWith("Error al insertar el Filtro\n")) << rec.last().text.toStdString();
+    EXPECT_TRUE(rec.last().text.contains("1024 caracteres")) << rec.last().text.toStdString();
+    EXPECT_FALSE(DatosComunes->tFiltrosBusquedas.isEditing());
+}
+
 TEST_F(FiltrosLista, GuardarUnFiltroNuevoYCargarlo)
 {
     TFormDialogoFiltrar d;
