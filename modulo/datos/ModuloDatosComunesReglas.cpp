@@ -731,21 +731,19 @@ void TDatosComunes::PrimeraDireccionDesdeCliente() {
         QueryDireccionesEnvio.paramByName(QStringLiteral("PARCLIENTE")).setValue(c("IDCLIENTE"));
         QueryDireccionesEnvio.open();
         auto q = [&](const char *n) { return QueryDireccionesEnvio.fieldByName(QLatin1String(n)).value(); };
-        if (QueryDireccionesEnvio.fieldByName(QStringLiteral("IDDIRECCIONESENVIO")).isNull()) {
-            copia("DIRECCIONNORMAL", q("DIRECCIONCLIENTE"));
-            copia("LOCALIDADNORMAL", q("LOCALIDADCLIENTE"));
-            copia("CODIGOPOSTALNORMAL", q("CODIGOPOSTALCLIENTE"));
-            copia("PROVINCIANORMAL", q("PROVINCIACLIENTE"));
-            copia("PAISNORMAL", q("PAISCLIENTE"));
-            copia("TELEFONONORMAL", q("TELEFONOCLIENTE"));
-        } else {
-            copia("DIRECCIONNORMAL", q("DIRECCION"));
-            copia("LOCALIDADNORMAL", q("LOCALIDAD"));
-            copia("CODIGOPOSTALNORMAL", q("CODIGOPOSTAL"));
-            copia("PROVINCIANORMAL", q("PROVINCIA"));
-            copia("PAISNORMAL", q("PAIS"));
-            copia("TELEFONONORMAL", q("TELEFONO1"));
-        }
+        // Each address field from the customer's own data, or from its main
+        // shipping address when it has one.
+        struct TOrigen {
+            const char *Destino, *DelCliente, *DeLaDireccion;
+        };
+        static const TOrigen kOrigenes[] = {{"DIRECCIONNORMAL", "DIRECCIONCLIENTE", "DIRECCION"},
+                                            {"LOCALIDADNORMAL", "LOCALIDADCLIENTE", "LOCALIDAD"},
+                                            {"CODIGOPOSTALNORMAL", "CODIGOPOSTALCLIENTE", "CODIGOPOSTAL"},
+                                            {"PROVINCIANORMAL", "PROVINCIACLIENTE", "PROVINCIA"},
+                                            {"PAISNORMAL", "PAISCLIENTE", "PAIS"},
+                                            {"TELEFONONORMAL", "TELEFONOCLIENTE", "TELEFONO1"}};
+        const bool delCliente = QueryDireccionesEnvio.fieldByName(QStringLiteral("IDDIRECCIONESENVIO")).isNull();
+        for (const TOrigen &o : kOrigenes) copia(o.Destino, q(delCliente ? o.DelCliente : o.DeLaDireccion));
         tEnvios.post();
         QueryDireccionesEnvio.close();
     } catch (const ui::SilentAbort &) {

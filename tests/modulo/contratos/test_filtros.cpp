@@ -138,6 +138,16 @@ protected:
         d.ListBoxOrigenCampos->setCurrentItem(items.first());
         d.ListBoxOrigenCamposClick();
     }
+    // The grid's five columns, as the list hands them to the filter dialog.
+    TDatosFiltro datosDeLaRejilla()
+    {
+        TDatosFiltro datos;
+        datos.Rejilla = &grid_;
+        datos.Titulos = QStringList({"Código", "Nombre", "Importe", "Fecha", "Activo"});
+        datos.Campos = QStringList({"ID", "NOMBRE", "IMPORTE", "FECHA", "ACTIVO"});
+        datos.Origenes = QStringList({"P.ID", "P.NOMBRE", "P.IMPORTE", "P.FECHA", "P.ACTIVO"});
+        return datos;
+    }
     void filtrar() { FiltrarRejilla(&grid_, {}, 0, where_, lineas_); }
     // A fresh filter of the name column with the text typed.
     void filtrarNombre(const QString &Tecleado)
@@ -520,11 +530,7 @@ TEST_F(FiltrosLista, ColumnaSinOrigenNoSeFiltra)
 TEST_F(FiltrosLista, UnasObservacionesQueNoCabenNoGuardanNadaYDicenElMotivo)
 {
     TFormDialogoFiltrar d;
-    TDatosFiltro datos;
-    datos.Rejilla = &grid_;
-    datos.Titulos = QStringList({"Código", "Nombre", "Importe", "Fecha", "Activo"});
-    datos.Campos = QStringList({"ID", "NOMBRE", "IMPORTE", "FECHA", "ACTIVO"});
-    datos.Origenes = QStringList({"P.ID", "P.NOMBRE", "P.IMPORTE", "P.FECHA", "P.ACTIVO"});
+    const TDatosFiltro datos = datosDeLaRejilla();
     d.Cargar(datos);
     d.FormShow();
     elegir(d, "Importe");
@@ -554,11 +560,7 @@ TEST_F(FiltrosLista, UnasObservacionesQueNoCabenNoGuardanNadaYDicenElMotivo)
 TEST_F(FiltrosLista, GuardarUnFiltroNuevoYCargarlo)
 {
     TFormDialogoFiltrar d;
-    TDatosFiltro datos;
-    datos.Rejilla = &grid_;
-    datos.Titulos = QStringList({"Código", "Nombre", "Importe", "Fecha", "Activo"});
-    datos.Campos = QStringList({"ID", "NOMBRE", "IMPORTE", "FECHA", "ACTIVO"});
-    datos.Origenes = QStringList({"P.ID", "P.NOMBRE", "P.IMPORTE", "P.FECHA", "P.ACTIVO"});
+    const TDatosFiltro datos = datosDeLaRejilla();
     d.Cargar(datos);
     d.FormShow();
     EXPECT_EQ(d.windowTitle(), "Filtrar Información de: ContratosCabecers.");
