@@ -41,6 +41,18 @@ protected:
         comunes_->tVencimientos.first();
         ASSERT_EQ(ven("FACTURADO").asInteger(), 0);
     }
+    // "Generar Texto" in the invoice-text dialog, then "Cancelar": the text it proposed.
+    QString textoGenerado() {
+        QString generado;
+        Modal([&](QDialog &d) {
+            d.show();
+            Pulsar(d, "BotonGenerarTexto");
+            generado = per("TEXTOFACTURA").asString();
+            return Pulsar(d, "BotonCancelar");
+        });
+        w->TabSheetDatos->BotonTextoFacturaClick();
+        return generado;
+    }
     TFormMantenimientoContratos *w = nullptr;
 };
 
@@ -296,14 +308,7 @@ TEST_F(FacturarTest, ElTextoAutomaticoDeLaFacturaUsaSaltosDeLineaDeWindows) {
     irA(QStringLiteral("DEMO-001"));
     modificar();
     const QString inicial = per("TEXTOFACTURA").asString();
-    QString generado;
-    Modal([&](QDialog &d) {
-        d.show();
-        Pulsar(d, "BotonGenerarTexto");
-        generado = per("TEXTOFACTURA").asString();
-        return Pulsar(d, "BotonCancelar");
-    });
-    w->TabSheetDatos->BotonTextoFacturaClick();
+    const QString generado = textoGenerado();
     EXPECT_TRUE(generado.startsWith(QStringLiteral("DEMO-001 . Mantenimiento de calderas y climatización  \r\n-  -\r\n"
                                                    "Compuesto por: \r\n 2  ")))
         << generado.toStdString();
@@ -325,14 +330,7 @@ TEST_F(FacturarTest, ElTextoAutomaticoMasLargoQueSuColumnaTomaLoQueCabe) {
     irA(QStringLiteral("DEMO-001"));
     modificar();
     DialogService::instance().clearRecord();
-    QString generado;
-    Modal([&](QDialog &d) {
-        d.show();
-        Pulsar(d, "BotonGenerarTexto");
-        generado = per("TEXTOFACTURA").asString();
-        return Pulsar(d, "BotonCancelar");
-    });
-    w->TabSheetDatos->BotonTextoFacturaClick();
+    const QString generado = textoGenerado();
     EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_EQ(generado.size(), 1024);
     EXPECT_TRUE(generado.startsWith(QStringLiteral("DEMO-001 . Mantenimiento de calderas y climatización  \r\n-  -\r\n"
