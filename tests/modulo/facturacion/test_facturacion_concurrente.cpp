@@ -4,6 +4,7 @@
 // ended by the engine, or the server killed).
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
+#include "tests/fixture/programa.h"
 #include "tests/modulo/consultas/vencimientos_masa.h"
 
 #include "anfitrion/Lanzador.h"
@@ -43,66 +44,17 @@ const QString kPendientes = QStringLiteral(
     "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
     "WHERE V.FACTURADO = 0 AND C.BORRADO = 0 AND T.EMPRESA = (SELECT MIN(IDEMPRESAS) FROM EMPRESAS)");
 
-// TarvoModulo started as the host starts it, with a window script and OK to every dialog.
-class Programa {
+// TarvoModulo started as the host starts it, billing with OK to every dialog.
+class Programa : public tarvo::test::ProgramaModulo {
 public:
+    Programa() : ProgramaModulo(QStringLiteral(TARVO_MODULO_BIN)) {}
     void arrancar(const QString &casa, const QStringList &parametros, const QProcessEnvironment &entorno = {}) {
-        QDir().mkpath(casa);
-        casa_ = casa;
-        QProcessEnvironment env = tarvo::test::EntornoPrograma(casa, entorno);
-        env.insert(QStringLiteral("TARVO_UI_SCRIPT"), escribir(QStringLiteral("guion.txt"), kGuionFacturar));
-        env.insert(QStringLiteral("TARVO_DIALOG_SCRIPT"),
-                   escribir(QStringLiteral("respuestas.txt"), QStringList(400, QStringLiteral("OK"))));
-        p_.setProcessEnvironment(env);
-        p_.start(QStringLiteral(TARVO_MODULO_BIN), parametros);
-    }
-    // Its exit status once it ended; -1 when it did not within the time.
-    int esperar(int ms = 300000) {
-        if (!p_.waitForFinished(ms)) {
-            p_.kill();
-            p_.waitForFinished();
-            return -1;
-        }
-        errores_ = QString::fromUtf8(p_.readAllStandardError());
-        return p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
-    }
-    const QString &errores() const { return errores_; }
-    qint64 pid() const { return p_.processId(); }
-    // The dialogs it showed: title and text (line breaks as \n).
-    QList<QPair<QString, QString>> dialogos() const {
-        QList<QPair<QString, QString>> d;
-        QFile f(casa_ + QStringLiteral("/dialogos.log"));
-        if (!f.open(QIODevice::ReadOnly)) return d;
-        for (const QString &l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList c = l.split(QLatin1Char('\t'));
-            d << qMakePair(c.value(1), c.value(2));
-        }
-        return d;
+        ProgramaModulo::arrancar(casa, parametros, kGuionFacturar, entorno);
     }
     // The dialogs of the billing run: its questions and its closing message.
     QStringList dialogosDelProceso() const {
-        QStringList t;
-        for (const auto &[titulo, texto] : dialogos())
-            if (titulo == QLatin1String("Proceso Terminado") || titulo == QString::fromUtf8("Error al crear el albarán"))
-                t << titulo + QStringLiteral(": ") + texto;
-        return t;
+        return dialogosTitulados({QStringLiteral("Proceso Terminado"), QString::fromUtf8("Error al crear el albarán")});
     }
-    QStringList incidencias() const {
-        QFile f(casa_ + QString::fromUtf8("/Incidencias_Facturación_Albaranes_Venta.txt"));
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return sys::fromWindows1252(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
-
-private:
-    QString escribir(const QString &nombre, const QStringList &lineas) {
-        const QString fichero = casa_ + QLatin1Char('/') + nombre;
-        QFile f(fichero);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write((lineas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        return fichero;
-    }
-    QString casa_, errores_;
-    QProcess p_;
 };
 
 class FacturacionConcurrenteTest : public tarvo::test::TarvoTest {
@@ -123,13 +75,9 @@ protected:
         ASSERT_EQ(r.estado, 0) << r.errores.toStdString();
     }
 
-    // The host's nine parameters, the module started by the host user IdUsuario.
     QStringList parametros(const QString &bd, int IdUsuario, const QString &usuario = QLatin1String(tarvo::test::kUser),
                            const QString &clave = QLatin1String(tarvo::test::kPassword)) {
-        const anfitrion::Credenciales cred{usuario, clave, {}};
-        anfitrion::ContextoArranque ctx = anfitrion::contextoArranque(bd, cred);
-        ctx.usuario = IdUsuario;
-        return anfitrion::parametrosTarvoModulo(ctx, bd, cred, 0);
+        return tarvo::test::ParametrosModulo(bd, IdUsuario, usuario, clave);
     }
 
     // Every due date billed has its note, every note of the runs bills one due date.
