@@ -1,5 +1,6 @@
 // The preview's settings file and the e-mail of a report: defaults whether the
-// file exists or not, and the mail program started only after the PDF is there.
+// file exists or not, printing and sending only once it exists, and the mail
+// program started only after the PDF is there.
 #include "modulo/datos/ListaDireccionesEMail.h"
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/sistema/paths.h"
@@ -136,6 +137,43 @@ TEST_F(ListaEMail, ConPdfEscritoSeEnviaYSeAnota) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(f).size() > 0; }, 10000));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "%PDF-1.4 nuevo");
+}
+
+// Printing and sending wait for the file: until the administrator makes it,
+// both are refused; saving takes the defaults. With the file, its keys rule.
+TEST_F(ListaEMail, SinElFicheroNoSeImprimeNiSeEnvia) {
+    const struct {
+        const char *nombre;
+        const char *contenido;  // null: no file
+        bool imprimir, guardar, enviar;
+    } casos[] = {
+        {"sin fichero", nullptr, false, true, false},
+        {"fichero sin las claves", "[Configuracion]\r\nAjustarPantalla=1\r\n", true, true, true},
+        {"sin imprimir", "[Configuracion]\r\nPuedeImprimir=0\r\n", false, true, true},
+        {"sin guardar", "[Configuracion]\r\nPuedeGuardar=0\r\n", true, false, false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(RutaListaDireccionesEMail());
+        if (c.contenido) escribir(RutaListaDireccionesEMail(), c.contenido);
+        const rpt::PreviewRights r = DerechosPrevisualizacion();
+        EXPECT_EQ(r.canPrint, c.imprimir);
+        EXPECT_EQ(r.canSave, c.guardar);
+        EXPECT_EQ(r.canSend, c.enviar);
+    }
+    // Sending without the file writes and starts nothing, and says why.
+    programaQueCopia();
+    QFile::remove(RutaListaDireccionesEMail());
+    bool escrito = false;
+    try {
+        EnviarInformePorEMail([&](const QString &) { escrito = true; }, [] { return QStringLiteral("/tmp/no.pdf"); });
+        ADD_FAILURE() << "sent";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), TextoSinPermisoGuardar());
+    }
+    EXPECT_FALSE(escrito);
+    EXPECT_FALSE(QFile::exists(RutaListaDireccionesEMail()));
+    EXPECT_FALSE(QFile::exists(enCasa("enviado.pdf")));
 }
 
 TEST_F(ListaEMail, ProgramaDeCorreo) {
