@@ -1,6 +1,7 @@
 #include "analitica/ModuloSesion.h"
 
 #include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/sistema/codepage.h"
 #include "plataforma/sistema/paths.h"
@@ -540,7 +541,10 @@ bool TDatosSesion::AbrirBaseDeDatos(const QString &RutaBaseDatos, const QString 
             BaseDeDatos.detach();
         }
         BaseDeDatos.setPath(RutaBaseDatos);
-        BaseDeDatos.setCharset(QStringLiteral("ISO8859_1"));
+        // As TarvoModulo connects: its text is stored in Windows-1252, where "€", "–"
+        // and "Œ" are single bytes that ISO-8859-1 would read as control characters
+        // and refuse to write.
+        BaseDeDatos.setCharset(QLatin1String(kJuegoCaracteresKelvo));
         BaseDeDatos.attach(Usuario, Clave);
         usuario_ = Usuario;
         clave_ = Clave;

@@ -10,6 +10,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/fb/fb.h"
+#include "plataforma/sistema/process.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,7 +98,7 @@ bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
         ctx_.NombreUsuario = p.value(4);
         // TarvoModulo hands the password over in the environment, never on the command line.
         ctx_.Password = p.size() > 5 && !p.value(5).isEmpty() ? p.value(5)
-                                                              : QString::fromLocal8Bit(qgetenv("TARVO_CLAVE_CONEXION"));
+                                                              : QString::fromLocal8Bit(qgetenv(sys::kConnectionPasswordVariable));
         if (!analitica::DatosSesion) {
             g_sesionPropia = std::make_unique<analitica::TDatosSesion>();
             analitica::DatosSesion = g_sesionPropia.get();

@@ -6,6 +6,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/fb/fb.h"
+#include "plataforma/sistema/process.h"
 #include "plataforma/ui/application.h"
 #include "plataforma/ui/uiscript.h"
 #include "qvlib/qvPerfil.h"
@@ -34,6 +35,8 @@ int main(int argc, char **argv) {
     QStringList parametros = app.arguments();
     parametros.removeFirst();
     principal.FormCreate(parametros);
+    // Its password read, no program started from here finds it (nor the host's).
+    sys::dropSecretsFromEnvironment();
     // Without parameters the window still opens, empty.
     principal.showMaximized();
     // Driven without a person: TARVO_CAPTURA_VENTANA names a PNG that receives the

@@ -1,6 +1,7 @@
 #include "anfitrion/Lanzador.h"
 
 #include "plataforma/fb/fb.h"
+#include "plataforma/sistema/process.h"
 #include "plataforma/sistema/termination.h"
 
 #include <QFileInfo>
@@ -76,6 +77,9 @@ int lanzarTarvoModulo(const QString &programa, const QString &ruta, const Creden
     const ContextoArranque ctx = contextoArranque(ruta, cred);
     // An argument vector, no shell: paths with blanks arrive intact.
     QProcess p;
+    // Its passwords go on its command line, as the host speaks it: the environment
+    // keeps none of them, nor passes them on to what the module starts.
+    p.setProcessEnvironment(sys::childEnvironment());
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.setInputChannelMode(QProcess::ForwardedInputChannel);
     p.start(programa, parametrosTarvoModulo(ctx, ruta, cred, idContrato));

@@ -158,6 +158,7 @@ void TDatosSesion::AbrirBaseDeDatos(const QString &RutaBaseDatos, const QString 
         BaseDatosKelvo.detach();
     }
     BaseDatosKelvo.setPath(RutaBaseDatos);
+    BaseDatosKelvo.setCharset(QLatin1String(kJuegoCaracteresKelvo));
     usuario_ = NombreUsuario;
     clave_ = Password;
     Conectar();

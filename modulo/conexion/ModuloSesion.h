@@ -13,6 +13,11 @@
 #include <functional>
 #include <memory>
 
+// The character set both programs name on their connection to the host
+// database: none, so that the engine hands over the stored bytes as they are,
+// read and written as Windows-1252, the code page the host keeps its text in.
+inline constexpr const char *kJuegoCaracteresKelvo = "NONE";
+
 // File name of the postal-codes database, always in the folder of the host database.
 inline constexpr const char *kNombreBaseCodigosPostales = "CODIGOS_POSTALES.FDB";
 

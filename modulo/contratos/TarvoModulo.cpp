@@ -12,6 +12,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/datos/ModuloDatosInformes.h"
 #include "plataforma/fb/fb.h"
+#include "plataforma/sistema/process.h"
 #include "plataforma/ui/application.h"
 #include "plataforma/ui/uiscript.h"
 
@@ -25,6 +26,9 @@ int main(int argc, char **argv) {
     ui::Application app(argc, argv);
     // A log-out or a service manager ends the run as a forced end: nothing committed.
     TerminarConSenales();
+    // The host's passwords come on the command line; none stays in the environment
+    // that the programs started from here (viewers, mail, the analytics) inherit.
+    sys::dropSecretsFromEnvironment();
     QStringList parametros = app.arguments();
     parametros.removeFirst();
     // The installation's administrator password is set from standard input.

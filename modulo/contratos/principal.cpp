@@ -225,7 +225,8 @@ bool IniciarTarvoAnalitica(const QString &carpeta, const QString &codigo) {
     sys::EnvAdditions env = ui::scriptEnvironmentForChild(
         QStringLiteral("ANALITICA"), {QLatin1String(ui::kUiScriptVariable), QLatin1String(ui::kDialogScriptVariable),
                                       QLatin1String(kVariableCapturaVentana)});
-    env.insert(QString::fromLatin1(kVariableClaveAnalitica), Password);
+    // Its own connection's password alone: the environment it gets holds no other.
+    env.insert(QString::fromLatin1(sys::kConnectionPasswordVariable), Password);
     return sys::startDetached(programa, ArgumentosAnalitica(codigo), QDir(carpeta).absolutePath(), env).started;
 }
 

@@ -51,9 +51,9 @@ RutinaReabrir ReabrirDeClase(const QString &clase);
 
 // The command line TarvoAnalitica is started with (program name excluded): the
 // working context in its positions and the analysis code; the sixth position,
-// the password's, stays empty: the password goes in TARVO_CLAVE_CONEXION.
+// the password's, stays empty: the password goes in the environment
+// (sys::kConnectionPasswordVariable).
 QStringList ArgumentosAnalitica(const QString &codigo);
-inline constexpr const char *kVariableClaveAnalitica = "TARVO_CLAVE_CONEXION";
 // The PNG that receives the main window once shown, after which the program ends.
 inline constexpr const char *kVariableCapturaVentana = "TARVO_CAPTURA_VENTANA";
 // Starts TarvoAnalitica from `carpeta` (absolute, no shell, not waited for).

@@ -32,7 +32,17 @@ TPreferenciasPrevisualizacion LeerPreferenciasPrevisualizacion() {
     p.GestionDocumental = ini.readInteger(kSeccion, QStringLiteral("GestionDocumental"), p.GestionDocumental);
     p.AjustarPantalla = ini.readInteger(kSeccion, QStringLiteral("AjustarPantalla"), p.AjustarPantalla);
     p.MostrarImprimir = ini.readInteger(kSeccion, QStringLiteral("MostrarImprimir"), p.MostrarImprimir);
+    p.Existe = QFileInfo(ini.fileName()).isFile();
     return p;
+}
+
+rpt::PreviewRights DerechosPrevisualizacion() {
+    const TPreferenciasPrevisualizacion p = LeerPreferenciasPrevisualizacion();
+    rpt::PreviewRights r;
+    r.canPrint = p.Existe && p.PuedeImprimir;
+    r.canSave = p.PuedeGuardar;
+    r.canSend = p.Existe && p.PuedeGuardar;
+    return r;
 }
 
 QString ExtensionIndiceExportacion(int Indice) {
@@ -86,8 +96,8 @@ QString EscribirAdjuntoPdf(QString ruta, const std::function<void(const QString 
 
 QString EnviarInformePorEMail(const std::function<void(const QString &Ruta)> &EscribirPdf,
                               const std::function<QString()> &Elegir, const QString &Guardado) {
+    if (!DerechosPrevisualizacion().canSend) Fallo(TextoSinPermisoGuardar());
     const TPreferenciasPrevisualizacion p = LeerPreferenciasPrevisualizacion();
-    if (!p.PuedeGuardar) Fallo(TextoSinPermisoGuardar());
     QString ruta = Guardado.trimmed();
     if (ruta.isEmpty() && !p.NombreArchivo.trimmed().isEmpty())
         ruta = EscribirAdjuntoPdf(p.NombreArchivo.trimmed(), EscribirPdf);

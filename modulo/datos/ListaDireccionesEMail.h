@@ -5,8 +5,12 @@
 //
 // One reading everywhere: every key that is absent, also when the file itself
 // is missing, takes its default (the rights granted, no document management,
-// no fitting, the progress shown).
+// no fitting, the progress shown). The preview prints and sends only once the
+// file is there: until the administrator has made it, both are refused, while
+// saving takes the defaults.
 #pragma once
+
+#include "plataforma/informes/preview.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,10 +25,15 @@ struct TPreferenciasPrevisualizacion {
     int GestionDocumental = 0;
     int AjustarPantalla = 0;
     int MostrarImprimir = 1;
+    bool Existe = false;  // the file was there when read
 };
 
 QString RutaListaDireccionesEMail();
 TPreferenciasPrevisualizacion LeerPreferenciasPrevisualizacion();
+
+// The preview's rights, read from the file now: printing when the file grants
+// it, saving with the defaults, sending when the file grants saving.
+rpt::PreviewRights DerechosPrevisualizacion();
 
 // The extension that belongs to an export index (".QRP" for 0, ".pdf" for an
 // index the table does not hold).
@@ -48,9 +57,9 @@ QString FicheroAdjuntoEMail(const QString &NombreDocumento);
 // sends nothing and gives an empty result). The attachment is checked to be
 // there and not empty, recorded as RutaAdjunto, and only then the mail program
 // is started with it (sys::mailProgramCommand).
-// Raises std::runtime_error with a Spanish message when the rights refuse it,
-// the file cannot be written or the program cannot be started; nothing is
-// started then. Returns the attachment sent.
+// Raises std::runtime_error with a Spanish message when the rights refuse it
+// (DerechosPrevisualizacion), the file cannot be written or the program cannot
+// be started; nothing is started then. Returns the attachment sent.
 QString EnviarInformePorEMail(const std::function<void(const QString &Ruta)> &EscribirPdf,
                               const std::function<QString()> &Elegir = {}, const QString &Guardado = {});
 

@@ -78,10 +78,7 @@ rpt::PreviewOptions OpcionesVista(const TDatosInformes &Informes) {
     const TPreferenciasPrevisualizacion p = LeerPreferenciasPrevisualizacion();
     rpt::PreviewOptions o;
     // The rights are read again before every print, save and send.
-    o.rights = [] {
-        const TPreferenciasPrevisualizacion a = LeerPreferenciasPrevisualizacion();
-        return rpt::PreviewRights{a.PuedeImprimir, a.PuedeGuardar};
-    };
+    o.rights = DerechosPrevisualizacion;
     o.sendMail = [](rpt::PreviewWindow &w) {
         try {
             // The PDF of a long report takes seconds: written off the window's thread, as its saves are.

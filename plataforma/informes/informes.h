@@ -47,7 +47,7 @@
 //                   // no printer installed, or none of that name: Error(NoPrinter)
 //          file     rpt::writePdf(*doc, path), rpt::exportDocument(*doc, path, format)
 //   PreviewOptions carries the rights hook (asked before every print, save and
-//   send: {canPrint, canSave}), the e-mail hook (shows "Enviar por e-mail"), the
+//   send: {canPrint, canSave, canSend}), the e-mail hook (shows "Enviar por e-mail"), the
 //   save format preselected (the settings' index: rpt::formatForIndex), the file
 //   name, document management and fit-on-activate. The e-mail hook writes the
 //   attachment with rpt::writePdf(w.document(), path) and then starts the mail

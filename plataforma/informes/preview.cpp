@@ -499,7 +499,7 @@ void PreviewWindow::loadClicked()
 void PreviewWindow::mailClicked()
 {
     if (!options_.sendMail) return;
-    if (!currentRights().canSave) {
+    if (const PreviewRights r = currentRights(); !r.canSave || !r.canSend) {
         showWarning(QStringLiteral("Aviso"), QString::fromUtf8(kNoSave));
         return;
     }

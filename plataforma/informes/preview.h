@@ -32,6 +32,7 @@ class PreviewWindow;
 struct PreviewRights {
     bool canPrint = true;
     bool canSave = true;  // saving and sending
+    bool canSend = true;  // sending, which also needs canSave
 };
 
 struct PreviewOptions {

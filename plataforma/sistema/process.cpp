@@ -103,10 +103,7 @@ StartResult spawnDetached(const QString &exe, const QString &program, const QStr
     argv.push_back(nullptr);
     std::vector<QByteArray> envBytes;
     std::vector<char *> envp;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (auto it = env.begin(); it != env.end(); ++it)
-        e.insert(it.key(), it.value());
-    for (const QString &kv : e.toStringList())
+    for (const QString &kv : childEnvironment(env).toStringList())
         envBytes.push_back(kv.toLocal8Bit());
     for (QByteArray &kv : envBytes)
         envp.push_back(kv.data());
@@ -161,12 +158,7 @@ void prepare(QProcess &p, const QString &program, const QStringList &args, const
     p.setArguments(args);
     if (!workingDir.isEmpty())
         p.setWorkingDirectory(workingDir);
-    if (!env.isEmpty()) {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (auto it = env.begin(); it != env.end(); ++it)
-            e.insert(it.key(), it.value());
-        p.setProcessEnvironment(e);
-    }
+    p.setProcessEnvironment(childEnvironment(env));
     p.setChildProcessModifier(closeOnExecFromThree);
 }
 
@@ -249,6 +241,28 @@ bool sameText(const QString &a, const QString &b)
 }
 
 }  // namespace
+
+QStringList secretVariables()
+{
+    return {QStringLiteral("KELVO_CLAVE"), QStringLiteral("KELVO_CLAVE_ADMINISTRADOR"),
+            QString::fromLatin1(kConnectionPasswordVariable)};
+}
+
+QProcessEnvironment childEnvironment(const EnvAdditions &env)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : secretVariables())
+        e.remove(name);
+    for (auto it = env.begin(); it != env.end(); ++it)
+        e.insert(it.key(), it.value());
+    return e;
+}
+
+void dropSecretsFromEnvironment()
+{
+    for (const QString &name : secretVariables())
+        qunsetenv(name.toLatin1().constData());
+}
 
 QString findProgram(const QString &name)
 {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -42,12 +43,30 @@ struct RunResult {
     QString errors;         // standard error, likewise
 };
 
-// The environment of the running program with these entries added or replaced.
+// Entries a started program gets on top of its environment (added or replaced).
 using EnvAdditions = QMap<QString, QString>;
+
+// The password TarvoModulo hands TarvoAnalitica for its connection.
+inline constexpr const char *kConnectionPasswordVariable = "TARVO_CLAVE_CONEXION";
+
+// Our secrets that travel in the environment: the host's database and
+// administrator passwords (KELVO_CLAVE, KELVO_CLAVE_ADMINISTRADOR) and the
+// connection password above.
+QStringList secretVariables();
+
+// The environment every program started here gets: ours without any secret, then
+// `env`, where a program that needs a password of its own is given it by name.
+QProcessEnvironment childEnvironment(const EnvAdditions &env = {});
+
+// Takes the secrets out of this program's own environment, once it has read what
+// it needs: what the desktop starts for us (the default application of a file)
+// inherits our environment as it is.
+void dropSecretsFromEnvironment();
 
 // Every program started here gets standard input, output and error only: the other
 // descriptors of this program (the databases, the engine's lock files, files being
-// written) are closed in it before it runs, so that a viewer left open holds none.
+// written) are closed in it before it runs, so that a viewer left open holds none;
+// and its environment is childEnvironment's, so that it finds none of our secrets.
 
 // Starts a program that outlives us; the result says whether it started and its pid.
 StartResult startDetached(const QString &program, const QStringList &args,

@@ -9,11 +9,13 @@
 #include "analitica/AnaliticaContratosMtoClientes.h"
 #include "analitica/AnaliticaContratos_Conceptos.h"
 #include "analitica/SeleccionDatos_AnaliticaContratosMtoClientes.h"
+#include "plataforma/pivote/export.h"
 #include "plataforma/sistema/inifile.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -203,6 +205,40 @@ TEST_F(AnaliticaClientesTest, LaVentanaCargaRotulaYNoDejaVaciaElAreaDeDatos) {
     g->userMoveField(g->field(QStringLiteral("DBPivotGridFieldTotal")), pivot::Area::Row, 0);
     ASSERT_EQ(g->field(QStringLiteral("DBPivotGridFieldTotal"))->area(), pivot::Area::Data);
     EXPECT_TRUE(g->field(QStringLiteral("DBPivotGridFieldTotal"))->visible());
+}
+
+// A customer's name as TarvoModulo stores it, with the Windows-1252 letters that
+// ISO-8859-1 lacks: the analysis reads it, and exports it, as it was written.
+TEST_F(AnaliticaClientesTest, UnNombreConEuroRayaYOeSeLeeYSeExportaComoLoEscribioTarvoModulo) {
+    const QString nombre = QStringLiteral("Hotel 5€ – Œste");
+    const int cliente = contar(QStringLiteral(
+        "SELECT FIRST 1 CL.IDCLIENTES FROM CLIENTES CL JOIN CONTRATOSCABECERA C ON C.IDCLIENTE = CL.IDCLIENTES "
+        "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE C.BORRADO = 0 AND T.EMPRESA = 1"));
+    ASSERT_GT(cliente, 0);
+    ejecutar(QStringLiteral("UPDATE CLIENTES SET NOMBRE = '%1' WHERE IDCLIENTES = %2").arg(nombre).arg(cliente));
+    analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
+    TSeleccionClientes s = TSeleccionClientes::Inicial();
+    s.EstadoTodos = true;
+    QList<QPair<QString, QVariant>> p;
+    TqvIBQuery &q = datos_->qAnaliticaContratos;
+    q.close();
+    q.sql().setText(analitica::SqlAnaliticaClientes(s, 1, p));
+    for (const auto &[n, v] : p) q.paramByName(n).setValue(v);
+    q.open();
+    QStringList leidos;
+    for (q.first(); !q.eof(); q.next())
+        if (q.fieldByName(QStringLiteral("IDCLIENTE")).asInteger() == cliente)
+            leidos << q.fieldByName(QStringLiteral("NOMBRECLIENTE")).asString().trimmed();
+    ASSERT_FALSE(leidos.isEmpty());
+    EXPECT_EQ(leidos.first(), nombre);
+    w.DBPivotGrid->CargarDesde(q);
+    const QString pagina = QDir(carpeta_.path()).filePath(QStringLiteral("clientes.html"));
+    pivot::exportGrid(*w.DBPivotGrid, pivot::ExportFormat::Html, pagina);
+    QFile f(pagina);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(html.contains(nombre)) << html.left(2000).toStdString();
+    for (const char16_t control : {u'\u0080', u'\u0096', u'\u008C'}) EXPECT_FALSE(html.contains(QChar(control)));
 }
 
 TEST_F(AnaliticaClientesTest, LasMarcasDeConfiguracionSeGuardanAlPulsarlas) {

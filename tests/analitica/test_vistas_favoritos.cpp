@@ -1,6 +1,7 @@
 // Saved analysis views: stored per analysis code, read back into a pivot
 // arrangement, default view, rename and delete, with their menu entries.
 #include "analitica/VistasFavoritos.h"
+#include "plataforma/sistema/codepage.h"
 #include "tests/analitica/analitica_prueba.h"
 
 #include <QAction>
@@ -163,6 +164,31 @@ TEST_F(VistasFavoritosTest, UnTituloConUnCaracterQueLaBaseNoAdmiteSeRechaza) {
         EXPECT_EQ(textos(mis1_), QStringList{QStringLiteral("Buena")});
         EXPECT_EQ(vistas_->NombreListadoActual, QStringLiteral("Buena"));
     }
+}
+
+// A title with letters that Windows-1252 holds and ISO-8859-1 does not: stored
+// in the bytes TarvoModulo stores, and a title written that way reads back whole.
+TEST_F(VistasFavoritosTest, UnTituloEnWindows1252VaYVuelveComoEnTarvoModulo) {
+    const QString titulo = QStringLiteral("Vista 5€ – Ñ");
+    const int p = vistas_->GuardarVistaActualEnFavoritos(titulo);
+    ASSERT_GT(p, 0);
+    EXPECT_EQ(textos(mis1_), QStringList{titulo});
+    const QString porPosicion = QStringLiteral(" FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1").arg(p);
+    EXPECT_EQ(valor(QStringLiteral("SELECT FIRST 1 NOMBREMENU") + porPosicion).toString(), titulo);
+    EXPECT_EQ(valor(QStringLiteral("SELECT FIRST 1 CAST(NOMBREMENU AS VARCHAR(35) CHARACTER SET OCTETS)") + porPosicion)
+                  .toByteArray(),
+              sys::toWindows1252(titulo));
+    // Renamed by another user of TarvoModulo's connection: a fresh menu shows it.
+    ejecutar(QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = 'Hotel 5€ – Œste' WHERE POSICION = %1").arg(p));
+    QMenu mis1, informe, mis2;
+    analitica::TVistasFavoritos otras(*datos_, 6041, pivote_);
+    otras.MisFavoritos1 = &mis1;
+    otras.InformePredeterminado1 = &informe;
+    otras.MisFavoritos2 = &mis2;
+    otras.CargarMenusFavoritos(0);
+    EXPECT_EQ(textos(mis1), QStringList{QStringLiteral("Hotel 5€ – Œste")});
+    mis1.actions()[0]->trigger();
+    EXPECT_EQ(otras.NombreListadoActual, QStringLiteral("Hotel 5€ – Œste"));
 }
 
 TEST_F(VistasFavoritosTest, CargarVistaRestauraLaDisposicion) {

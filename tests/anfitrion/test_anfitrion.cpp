@@ -4,6 +4,7 @@
 #include "tests/fixture/fixture.h"
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,33 @@ TEST_F(DemoTest, DemoHoldsTheCompanyGroupAndItsPostalCodes) {
     EXPECT_GT(ctx.empresa, 0);
     EXPECT_GT(ctx.grupoEmpresas, 0);
     EXPECT_EQ(ctx.nombreUsuario, QStringLiteral("SYSDBA"));
+}
+
+// The host hands TarvoModulo its passwords on the command line; its environment
+// keeps none of them, so that nothing TarvoModulo starts inherits them. The
+// stand-in program writes its arguments and its environment.
+TEST_F(DemoTest, TheLaunchedModuleGetsThePasswordsOnItsCommandLineOnly) {
+    const QString salida = QFileInfo(home() + QStringLiteral("/modulo.txt")).absoluteFilePath();
+    const QString programa = home() + QStringLiteral("/TarvoModulo");
+    QFile f(programa);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\n{ printf '[%s]\\n' \"$@\"; env; } > '%1'\n").arg(salida).toLocal8Bit());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("KELVO_CLAVE", "clave bd");
+    qputenv("KELVO_CLAVE_ADMINISTRADOR", "clave adm");
+    const anfitrion::Credenciales cred = anfitrion::credencialesInstalacion();
+    const int estado = anfitrion::lanzarTarvoModulo(programa, fresh().path(), cred, 0);
+    qunsetenv("KELVO_CLAVE");
+    qunsetenv("KELVO_CLAVE_ADMINISTRADOR");
+    EXPECT_EQ(estado, 0);
+    QFile r(salida);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    const QStringList lineas = QString::fromUtf8(r.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GE(lineas.size(), 9);
+    EXPECT_EQ(lineas[5], QStringLiteral("[clave bd]"));
+    EXPECT_EQ(lineas[8], QStringLiteral("[clave adm]"));
+    for (const QString &l : lineas.mid(9)) EXPECT_FALSE(l.startsWith(QLatin1String("KELVO_CLAVE"))) << l.toStdString();
 }
 
 TEST_F(DemoTest, BdklNumbersRowsInsertedWithoutObjid) {

@@ -2,6 +2,7 @@
 // private PATH, running programs, version information and the end of the run.
 #include "modulo/conexion/Varios.h"
 #include "plataforma/sistema/inifile.h"
+#include "plataforma/sistema/process.h"
 #include "plataforma/sistema/registry.h"
 #include "plataforma/sistema/version.h"
 #include "plataforma/ui/dialogservice.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,6 +25,7 @@
 #include <functional>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -282,6 +285,142 @@ TEST_F(InstalacionTest, EjecutarYEsperarAtiendeLasVentanasHastaElFinal)
     // Something that does not start is not reported.
     EjecutarYEsperar(base_.filePath("no-existe.xlsx"), {}, true);
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
+}
+
+// ---------------------------------------------------------------- the environment of a program started
+
+// The passwords of ours that a test puts in its own environment, and takes out again.
+class ConClaves {
+public:
+    ConClaves()
+    {
+        for (const QString &n : sys::secretVariables()) {
+            antes_.insert(n, qgetenv(n.toLatin1().constData()));
+            qputenv(n.toLatin1().constData(), (QStringLiteral("secreto de ") + n).toUtf8());
+        }
+        qputenv("TARVO_PRUEBA_VISIBLE", "sigue");
+    }
+    ~ConClaves()
+    {
+        for (auto it = antes_.begin(); it != antes_.end(); ++it) {
+            if (it.value().isNull())
+                qunsetenv(it.key().toLatin1().constData());
+            else
+                qputenv(it.key().toLatin1().constData(), it.value());
+        }
+        qunsetenv("TARVO_PRUEBA_VISIBLE");
+    }
+
+private:
+    QMap<QString, QByteArray> antes_;
+};
+
+// A stand-in that writes its whole environment, one VARIABLE=value a line.
+QString suplenteEntorno(const QString &ruta, const QString &salida)
+{
+    QFile f(ruta);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\n/usr/bin/env > '%1.tmp'\n/bin/mv '%1.tmp' '%1'\n").arg(salida).toLocal8Bit());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return ruta;
+}
+
+// The lines of ours (the passwords and the test's own mark) in what a stand-in
+// wrote, in order, as one text.
+std::string variablesPropias(const QStringList &lineas)
+{
+    QStringList nombres = sys::secretVariables();
+    nombres << QStringLiteral("TARVO_PRUEBA_VISIBLE");
+    QStringList v;
+    for (const QString &l : lineas) {
+        if (nombres.contains(l.section(u'=', 0, 0)))
+            v << l;
+    }
+    v.sort();
+    return v.join(u' ').toStdString();
+}
+
+// Whichever way a program is started (waited for or not, its output read, a
+// browser, the PDF viewer, the program of a document), it gets our environment
+// without any password of ours; one given its own by name gets that one alone.
+TEST_F(InstalacionTest, NingunProgramaIniciadoRecibeNuestrasClaves)
+{
+    const ConClaves claves;
+    const std::string visible = "TARVO_PRUEBA_VISIBLE=sigue";
+    const std::string conLaSuya = "TARVO_CLAVE_CONEXION=la suya TARVO_PRUEBA_VISIBLE=sigue";
+    crearPagina("default.htm");
+    ASSERT_TRUE(QDir(home_).mkpath("Manuales"));
+    QFile manual(QDir(home_).filePath("Manuales/M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"));
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.write("%PDF-1.4\n");
+    manual.close();
+    const QString documento = QDir(home_).filePath("nota.txt");
+    QFile nota(documento);
+    ASSERT_TRUE(nota.open(QIODevice::WriteOnly));
+    nota.close();
+
+    const struct {
+        const char *nombre;
+        std::function<void(const QString &programa)> iniciar;
+        std::string esperadas;
+    } casos[] = {
+        {"sin esperar", [](const QString &p) { EjecutarYEsperar(p, {}, false); }, visible},
+        {"esperando", [](const QString &p) { EjecutarYEsperar(p, {}, true); }, visible},
+        {"leyendo su salida", [this](const QString &p) { QString s; EjecutarComando(p, {}, home_, s); }, visible},
+        {"navegador",
+         [this](const QString &p) {
+             ponerAjuste("Navegadores", "IExplore", p);
+             MostrarAyuda("default.htm");
+         },
+         visible},
+        {"visor de PDF",
+         [this](const QString &p) {
+             ponerAjuste("VisorPDF", "Programa", p);
+             AbrirManualPDF("Inicio", RutaManualTarvo);
+         },
+         visible},
+        {"programa del documento",
+         [this, documento](const QString &p) {
+             ponerAjuste("Documentos", "txt", p);
+             EjecutarYEsperar(documento, {}, true);
+         },
+         visible},
+        {"con su propia clave",
+         [](const QString &p) {
+             sys::startDetached(p, {}, {}, {{QString::fromLatin1(sys::kConnectionPasswordVariable), QStringLiteral("la suya")}});
+         },
+         conLaSuya},
+    };
+    int n = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString fichero = salida("entorno") + QString::number(n);
+        const QString programa = suplenteEntorno(QDir(bin_).filePath(QStringLiteral("entorno%1").arg(n++)), fichero);
+        c.iniciar(programa);
+        const QStringList lineas = esperarLineas(fichero);
+        ASSERT_FALSE(lineas.isEmpty());
+        EXPECT_EQ(variablesPropias(lineas), c.esperadas);
+    }
+}
+
+// Once read, the passwords leave the program's own environment: what the
+// desktop starts for it (the default application of a file) inherits none.
+TEST_F(InstalacionTest, LasClavesSalenDelEntornoDelPrograma)
+{
+    const ConClaves claves;
+    sys::dropSecretsFromEnvironment();
+    for (const QString &n : sys::secretVariables())
+        EXPECT_FALSE(qEnvironmentVariableIsSet(n.toLatin1().constData())) << n.toStdString();
+    suplenteEntorno(QDir(bin_).filePath("xdg-open"), salida("escritorio"));
+    const QString documento = QDir(home_).filePath("nota.odt");
+    QFile f(documento);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(sys::startDocument(documento));
+    const QStringList lineas = esperarLineas(salida("escritorio"));
+    ASSERT_FALSE(lineas.isEmpty());
+    EXPECT_EQ(variablesPropias(lineas), "TARVO_PRUEBA_VISIBLE=sigue");
 }
 
 // ---------------------------------------------------------------- version information

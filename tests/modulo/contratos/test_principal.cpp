@@ -732,6 +732,38 @@ TEST_F(PrincipalTest, TarvoAnaliticaTakesItsOwnScriptsNeverThoseOfTarvoModulo) {
         qunsetenv(v);
 }
 
+// Started from a TarvoModulo that the host gave its passwords in the
+// environment too: TarvoAnalitica's environment holds its own connection's
+// password and no other of ours (what it writes of its environment shows).
+TEST_F(PrincipalTest, TarvoAnaliticaGetsItsOwnConnectionsPasswordAndNoOther) {
+    const QString carpeta = home() + QStringLiteral("/programas");
+    QDir().mkpath(carpeta);
+    QFile f(carpeta + QStringLiteral("/TarvoAnalitica"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nenv > \"$TARVO_PRUEBA_SALIDA.tmp\"\nmv \"$TARVO_PRUEBA_SALIDA.tmp\" \"$TARVO_PRUEBA_SALIDA\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    p().EstablecerCarpetaPrograma(carpeta);
+    Password = QStringLiteral("clave de la conexión");
+    PasswordSYSDBA = QStringLiteral("clave del administrador");
+    qputenv("KELVO_CLAVE", "clave del anfitrión");
+    qputenv("KELVO_CLAVE_ADMINISTRADOR", "clave del administrador");
+    qputenv("TARVO_CLAVE_CONEXION", "una anterior");
+    const QString salida = home() + QStringLiteral("/entorno.txt");
+    qputenv("TARVO_PRUEBA_SALIDA", salida.toLocal8Bit());
+    p().IniciarAnalitica(QStringLiteral("6041"));
+    const QStringList lineas = EsperarSalida(salida);
+    for (const char *v : {"TARVO_PRUEBA_SALIDA", "KELVO_CLAVE", "KELVO_CLAVE_ADMINISTRADOR", "TARVO_CLAVE_CONEXION"})
+        qunsetenv(v);
+    PasswordSYSDBA.clear();
+    ASSERT_FALSE(lineas.isEmpty());
+    QStringList nuestras;
+    for (const QString &l : lineas)
+        if (l.startsWith(QLatin1String("KELVO_")) || l.startsWith(QLatin1String("TARVO_CLAVE"))) nuestras << l;
+    EXPECT_EQ(nuestras.join(QLatin1Char(' ')).toStdString(), "TARVO_CLAVE_CONEXION=clave de la conexión");
+    for (const QString &l : lineas) EXPECT_FALSE(l.contains(QLatin1String("clave del administrador"))) << l.toStdString();
+}
+
 TEST_F(PrincipalTest, TheSidePanelHidesAndShowsWithTheSplitterAndHoldsItsItems) {
     for (const char *t : {"Contratos", "Facturar", "Renovación e IPC", "Etiquetas", "Vencimientos", "Distribución",
                           "Analítica Contratos", "Ventanas", "Salir"})

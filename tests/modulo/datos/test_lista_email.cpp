@@ -1,5 +1,6 @@
 // The preview's settings file and the e-mail of a report: defaults whether the
-// file exists or not, and the mail program started only after the PDF is there.
+// file exists or not, printing and sending only once it exists, and the mail
+// program started only after the PDF is there, without our passwords.
 #include "modulo/datos/ListaDireccionesEMail.h"
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/sistema/paths.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -136,6 +138,73 @@ TEST_F(ListaEMail, ConPdfEscritoSeEnviaYSeAnota) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(f).size() > 0; }, 10000));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "%PDF-1.4 nuevo");
+}
+
+// Printing and sending wait for the file: until the administrator makes it,
+// both are refused; saving takes the defaults. With the file, its keys rule.
+TEST_F(ListaEMail, SinElFicheroNoSeImprimeNiSeEnvia) {
+    const struct {
+        const char *nombre;
+        const char *contenido;  // null: no file
+        bool imprimir, guardar, enviar;
+    } casos[] = {
+        {"sin fichero", nullptr, false, true, false},
+        {"fichero sin las claves", "[Configuracion]\r\nAjustarPantalla=1\r\n", true, true, true},
+        {"sin imprimir", "[Configuracion]\r\nPuedeImprimir=0\r\n", false, true, true},
+        {"sin guardar", "[Configuracion]\r\nPuedeGuardar=0\r\n", true, false, false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(RutaListaDireccionesEMail());
+        if (c.contenido) escribir(RutaListaDireccionesEMail(), c.contenido);
+        const rpt::PreviewRights r = DerechosPrevisualizacion();
+        EXPECT_EQ(r.canPrint, c.imprimir);
+        EXPECT_EQ(r.canSave, c.guardar);
+        EXPECT_EQ(r.canSend, c.enviar);
+    }
+    // Sending without the file writes and starts nothing, and says why.
+    programaQueCopia();
+    QFile::remove(RutaListaDireccionesEMail());
+    bool escrito = false;
+    try {
+        EnviarInformePorEMail([&](const QString &) { escrito = true; }, [] { return QStringLiteral("/tmp/no.pdf"); });
+        ADD_FAILURE() << "sent";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), TextoSinPermisoGuardar());
+    }
+    EXPECT_FALSE(escrito);
+    EXPECT_FALSE(QFile::exists(RutaListaDireccionesEMail()));
+    EXPECT_FALSE(QFile::exists(enCasa("enviado.pdf")));
+}
+
+// The mail program gets our environment without the host's passwords nor the
+// analytics' one: it is shown what it writes of its environment.
+TEST_F(ListaEMail, ElProgramaDeCorreoNoRecibeNingunaClave) {
+    QMap<QString, QByteArray> antes;
+    for (const QString &n : sys::secretVariables()) {
+        antes.insert(n, qgetenv(n.toLatin1().constData()));
+        qputenv(n.toLatin1().constData(), "secreto");
+    }
+    const QString entorno = enCasa("entorno.txt");
+    const QString programa = enCasa("correo");
+    escribir(programa, QStringLiteral("#!/bin/sh\nenv > '%1.tmp'\nmv '%1.tmp' '%1'\n").arg(entorno).toLocal8Bit());
+    QFile::setPermissions(programa, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    sys::IniFile(sys::installFile("Tarvo.ini")).writeString("Correo", "Programa", programa);
+    EscribirSalidaEMail(enCasa("Listado.QRP"), 0);
+    EnviarInformePorEMail([this](const QString &ruta) { escribir(ruta, "%PDF-1.4"); });
+    const bool llego = QTest::qWaitFor([&] { return QFile::exists(entorno); }, 10000);
+    for (auto it = antes.begin(); it != antes.end(); ++it) {
+        if (it.value().isNull()) qunsetenv(it.key().toLatin1().constData());
+        else qputenv(it.key().toLatin1().constData(), it.value());
+    }
+    ASSERT_TRUE(llego);
+    QFile f(entorno);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lineas = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lineas.contains(QStringLiteral("TARVO_HOME=") + qEnvironmentVariable("TARVO_HOME")));
+    for (const QString &n : sys::secretVariables()) {
+        for (const QString &l : lineas) EXPECT_FALSE(l.startsWith(n + QLatin1Char('='))) << l.toStdString();
+    }
 }
 
 TEST_F(ListaEMail, ProgramaDeCorreo) {

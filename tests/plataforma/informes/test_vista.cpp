@@ -102,9 +102,9 @@ TEST_F(Preview, OutlivesItsCallerAndNavigates)
 
 TEST_F(Preview, RightsAreAskedAtEveryClick)
 {
-    bool mayPrint = false, maySave = false;
+    bool mayPrint = false, maySave = false, maySend = true;
     PreviewOptions o;
-    o.rights = [&] { return PreviewRights{mayPrint, maySave}; };
+    o.rights = [&] { return PreviewRights{mayPrint, maySave, maySend}; };
     int mails = 0;
     o.sendMail = [&](PreviewWindow &) { ++mails; };
     auto *w = showPreview(threePages(), o);
@@ -121,6 +121,12 @@ TEST_F(Preview, RightsAreAskedAtEveryClick)
     maySave = true;
     w->mailClicked();
     EXPECT_EQ(mails, 1);
+    // Saving allowed, sending not: the same warning, nothing sent.
+    maySend = false;
+    w->mailClicked();
+    EXPECT_EQ(mails, 1);
+    ASSERT_EQ(rec.size(), 4);
+    EXPECT_EQ(rec[3].text, rec[1].text);
     w->close();
 }
 
