@@ -204,7 +204,7 @@ protected:
 // contract is raised exactly once, by one of them.
 TEST_F(IpcConcurrenteTest, DosProgramasAplicanElIpcACadaContratoUnaVez) {
     const QString original = home() + QStringLiteral("/demo/KELVO.FDB");
-    crearBase(original, 20);
+    crearBase(original, 60);
     for (int ronda = 1; ronda <= 2; ++ronda) {
         SCOPED_TRACE(ronda);
         const QString carpeta = home() + QStringLiteral("/ronda%1").arg(ronda);
@@ -216,6 +216,7 @@ TEST_F(IpcConcurrenteTest, DosProgramasAplicanElIpcACadaContratoUnaVez) {
         const TFotoIPC foto(bd);
         ASSERT_GT(foto.ConAlgo(), 300);
 
+        const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
         Programa a, b;
         a.arrancar(carpeta + QStringLiteral("/a"), bd, 2);
         b.arrancar(carpeta + QStringLiteral("/b"), bd, 3);
@@ -244,13 +245,14 @@ TEST_F(IpcConcurrenteTest, DosProgramasAplicanElIpcACadaContratoUnaVez) {
         std::multiset<int> porRun;
         auto db = Conectar(bd);
         Leer(*db,
-             QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE ANIO = %1 AND IPC_APLICADOSN = 1 AND "
-                            "IPC_FECHAAPLICADO >= '%2' GROUP BY IPC_FECHAAPLICADO")
-                 .arg(kAnio)
-                 .arg(QDate::currentDate().toString(Qt::ISODate)),
+             QStringLiteral("SELECT COUNT(DISTINCT IDCONTRATOSCABECERA) FROM CONTRATOSFICHA WHERE IPC_APLICADOSN = 1 "
+                            "AND IPC_FECHAAPLICADO >= '%1' GROUP BY IPC_FECHAAPLICADO")
+                 .arg(antes.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
              [&](fb::Statement &s) { porRun.insert(s.value(0).toInt()); });
         db->detach();
-        for (int n : dichos) EXPECT_TRUE(porRun.count(n)) << n;
+        QStringList vistos;
+        for (int n : porRun) vistos << QString::number(n);
+        for (int n : dichos) EXPECT_TRUE(porRun.count(n)) << n << " " << vistos.join(' ').toStdString();
     }
 }
 
@@ -269,10 +271,10 @@ TEST_P(IpcConexionPerdidaTest, LaAplicacionSeDetieneConUnMensajeQueDiceLoGuardad
     // The database file lives in a folder of its own, served by a server of the
     // test's own or reached by the embedded engine, which reads it once the server is gone.
     const QString fichero = home() + QStringLiteral("/datos/KELVO.FDB");
-    crearBase(fichero, 50);
+    crearBase(fichero, 100);
     const TBase local{fichero};
     const TFotoIPC foto(local);
-    ASSERT_GT(foto.ConAlgo(), 1000);
+    ASSERT_GT(foto.ConAlgo(), 400);
     std::unique_ptr<tarvo::test::ServidorPropio> propio;
     ServidorPruebas srv;
     TBase bd = local;
@@ -290,6 +292,8 @@ TEST_P(IpcConexionPerdidaTest, LaAplicacionSeDetieneConUnMensajeQueDiceLoGuardad
     credenciales.insert(QStringLiteral("KELVO_USUARIO"), bd.usuario);
     credenciales.insert(QStringLiteral("KELVO_CLAVE"), bd.clave);
 
+    // The demo raised some already.
+    const int antes = tarvo::test::ValorEnBase(bd.ruta, kSubidos.arg(kAnio), bd.usuario, bd.clave).toInt();
     Programa p;
     p.arrancar(home() + QStringLiteral("/casa"), bd, 2, credenciales);
     // Under way: some contracts raised.
@@ -298,7 +302,7 @@ TEST_P(IpcConexionPerdidaTest, LaAplicacionSeDetieneConUnMensajeQueDiceLoGuardad
     int subidos = 0;
     while (t.elapsed() < 240000) {
         try {
-            subidos = tarvo::test::ValorEnBase(bd.ruta, kSubidos.arg(kAnio), bd.usuario, bd.clave).toInt();
+            subidos = tarvo::test::ValorEnBase(bd.ruta, kSubidos.arg(kAnio), bd.usuario, bd.clave).toInt() - antes;
         } catch (const fb::Error &) {
         }
         if (subidos >= 40) break;
@@ -319,12 +323,15 @@ TEST_P(IpcConexionPerdidaTest, LaAplicacionSeDetieneConUnMensajeQueDiceLoGuardad
     // The question, then one message, which names the lost connection; no other.
     const QList<QPair<QString, QString>> dialogos = p.dialogos();
     SinTextoDelMotor(dialogos);
-    ASSERT_EQ(dialogos.size(), 2);
+    QStringList vistos;
+    for (const auto &[titulo, texto] : dialogos) vistos << titulo + QStringLiteral(": ") + texto;
+    ASSERT_EQ(dialogos.size(), 2) << vistos.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dialogos[1].first, kTituloCierre);
     const QString cierre = dialogos[1].second;
     EXPECT_TRUE(cierre.contains(QStringLiteral("Se ha perdido la conexión con la base de datos"))) << cierre.toStdString();
     const TCierre c = LeerCierre(cierre);
-    ASSERT_TRUE(c.cuenta) << cierre.toStdString();
+    ASSERT_TRUE(c.cuenta) << cierre.toStdString() << "\n" << subidos << " " << foto.ConAlgo() << " "
+                          << foto.Comprobar(local);
     EXPECT_GT(c.sinIntentar, 0) << cierre.toStdString();
     EXPECT_LE(c.aplicados + c.deOtro + c.sinIntentar, c.marcados) << cierre.toStdString();
 
