@@ -620,7 +620,6 @@ TResultadoIPC TFormConsultasIncrementoIPC::AplicarIncrementoIPC(const QDateTime 
     TOpcionesIPC o;
     o.Anio = Inicio.date().year();
     o.EsPorcentaje = ComboBoxTipoIPC->currentIndex() == 0;
-    o.Valor = LeerValorIPC(qvDBEditIPC->text()).value_or(0);
     o.Modo = ModoIPC;
     o.NoAplicarContratosNuevos = CheckBoxNoAplicarContratosNuevos->isChecked();
 

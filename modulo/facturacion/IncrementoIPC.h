@@ -89,7 +89,6 @@ std::vector<TContratoIPC> CargarPropuestaIPC(fb::Database &Base, int Empresa, in
 struct TOpcionesIPC {
     int Anio = 0;                     // the CPI year Y
     bool EsPorcentaje = true;
-    double Valor = 0;                 // the CPI value as read
     int Modo = 0;                     // 0 every line keeps its share, 1 the rise shared equally
     bool NoAplicarContratosNuevos = false;  // the contract's first period stays as it is
     QDateTime Aplicado;               // IPC_FECHAAPLICADO; now when not valid

@@ -195,7 +195,6 @@ protected:
     TOpcionesIPC opciones(int modo = 0) {
         TOpcionesIPC o;
         o.Anio = kAnio;
-        o.Valor = 3;
         o.Modo = modo;
         o.Aplicado = QDateTime(QDate(kAnio, 1, 20), QTime(10, 0));
         return o;
@@ -289,7 +288,6 @@ TEST_F(IncrementoIPCTest, ModoUnoProporcionalYModoDosAPartesIgualesSinRedondear)
     std::vector<TContratoIPC> importe{mensual("DEMO-002", {100}, 2, false, 120)};
     TOpcionesIPC o = opciones();
     o.EsPorcentaje = false;
-    o.Valor = 120;
     EXPECT_EQ(a.Aplicar(importe, o).Aplicados, 1);
     for (double x : importes("DEMO-002")) EXPECT_EQ(cts(x), 11000);
     EXPECT_EQ(cts(ipc("DEMO-002", "IPC_INCREMENTOPORCENTAJE").toDouble()), 1000);
