@@ -125,10 +125,14 @@ TDatosSesion::~TDatosSesion()
         if (IBTransaccion.isActive() && BaseDatosKelvo.isConnected())
             IBTransaccion.commit();
     } catch (...) {
-        try {
-            MostrarMensaje(QCoreApplication::applicationName(), textoError(std::current_exception()));
-        } catch (...) {
-            // The message could not be shown either; the program is ending.
+        // With the connection lost the engine has undone what the transaction
+        // held, and the work that met the loss has said so: no second message.
+        if (!fb::isLostConnection(std::current_exception())) {
+            try {
+                MostrarMensaje(QCoreApplication::applicationName(), textoError(std::current_exception()));
+            } catch (...) {
+                // The message could not be shown either; the program is ending.
+            }
         }
     }
     try {

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <tuple>
 
 namespace {
@@ -71,8 +72,40 @@ QLineEdit *Importe(QWidget *padre, const char *nombre) {
 
 ui::GridColumn Columna(const char *campo, int ancho, const char *titulo, const char *grupo = nullptr) {
     ui::GridColumn c = ColumnaConsulta(campo, ancho, titulo);
+    c.readOnly = false;
     if (grupo) c.group = QString::fromUtf8(grupo);
     return c;
+}
+
+// The amounts of a row that the user may type, and what each of them is.
+const std::pair<const char *, TDatoPropuestaIPC> kImportesTecleables[] = {
+    {"TOTALALBARAN", TDatoPropuestaIPC::Total},
+    {"PORCENTAJEINCIPC", TDatoPropuestaIPC::Porcentaje},
+    {"TOTALINCREMENTOIPC", TDatoPropuestaIPC::Incremento},
+    {"TOTALALBARANNUEVO", TDatoPropuestaIPC::TotalNuevo},
+    {"TOTALPENDIENTEIPC", TDatoPropuestaIPC::Pendiente}};
+
+// A row's proposal as it stands in the memory table, and back.
+TPropuestaIPC LeerPropuesta(const db::DataSet &rx) {
+    TPropuestaIPC p;
+    p.Total = rx.fieldByName(QStringLiteral("TOTALALBARAN")).asFloat();
+    p.TotalNuevo = rx.fieldByName(QStringLiteral("TOTALALBARANNUEVO")).asFloat();
+    p.Porcentaje = rx.fieldByName(QStringLiteral("PORCENTAJEINCIPC")).asFloat();
+    p.Incremento = rx.fieldByName(QStringLiteral("TOTALINCREMENTOIPC")).asFloat();
+    p.Pendiente = rx.fieldByName(QStringLiteral("TOTALPENDIENTEIPC")).asFloat();
+    p.PorVencimiento = rx.fieldByName(QStringLiteral("SUMAIPCVENCIMIENTO")).asFloat();
+    return p;
+}
+
+// Every amount but Tecleado, the one the user typed, which stays as typed.
+void EscribirPropuesta(db::DataSet &rx, const TPropuestaIPC &p, const db::Field *Tecleado = nullptr) {
+    const std::pair<const char *, double> valores[] = {
+        {"TOTALALBARAN", p.Total},           {"TOTALALBARANNUEVO", p.TotalNuevo}, {"PORCENTAJEINCIPC", p.Porcentaje},
+        {"TOTALINCREMENTOIPC", p.Incremento}, {"TOTALPENDIENTEIPC", p.Pendiente}, {"SUMAIPCVENCIMIENTO", p.PorVencimiento}};
+    for (const auto &[campo, valor] : valores) {
+        db::Field &f = rx.fieldByName(QLatin1String(campo));
+        if (&f != Tecleado) f.setValue(valor);
+    }
 }
 
 // The periodicities offered, with their codes.
@@ -137,23 +170,16 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
         v->addWidget(CheckBoxVencimientoYaFacturado);
     }
 
-    // The grid: only the mark and the option of the owed part take typing.
+    // The grid: every column takes typing; what is typed stays in the proposal
+    // and is what the application writes.
     const ui::GridColumn marca = PrepararListaMarcas(130, 4);
     ui::GridColumn opcion = Columna("OPCIONPENDIENTEIPC", 20, "Qué hacer", "CUOTAS YA FACTURADAS");
-    opcion.readOnly = false;
     opcion.editor = [this](QWidget *padre) -> QWidget * {
         auto *c = new TqvDBComboBox(padre);
         c->setObjectName(QStringLiteral("qvDBComboBoxOpcionIPC"));
         for (int i = 0; i < 3; ++i) c->addCodedItem(QString::fromUtf8(kOpciones[i]), i);
         // The row is stored once the choice is made, so that the sums follow it.
-        c->OnCloseUp = [this](TqvDBComboBox &, bool) {
-            QTimer::singleShot(0, this, [this] {
-                ui::guard([this] {
-                    db::DataSet &rx = DatosComunes->RxConsultasIncrementoIPC;
-                    if (rx.active() && EnEdicion(rx)) rx.post();
-                });
-            });
-        };
+        c->OnCloseUp = [this](TqvDBComboBox &, bool) { GuardarFilaLuego(); };
         return c;
     };
     QList<ui::GridColumn> columnas = {marca,
@@ -200,6 +226,12 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
         const int o = f.isNull() ? -1 : f.asInteger();
         t = o >= 0 && o < 3 ? QString::fromUtf8(kOpciones[o]) : f.asString();
     };
+    // A typed amount: the rest of its row follows it.
+    for (const auto &[campo, dato] : kImportesTecleables) {
+        db::Field &f = d.RxConsultasIncrementoIPC.fieldByName(QLatin1String(campo));
+        validarAnterior_.emplace_back(&f, f.onValidate);
+        f.onValidate = [this, dato = dato](db::Field &Campo) { CorregirFila(Campo, dato); };
+    }
     afterPostAnterior_ = d.RxConsultasIncrementoIPC.afterPost;
     d.RxConsultasIncrementoIPC.afterPost = [this](db::DataSet &) {
         if (!enLote_) ui::guard([this] { ActualizarSumas(); });
@@ -330,6 +362,40 @@ TFormConsultasIncrementoIPC::~TFormConsultasIncrementoIPC() {
     db::DataSet &rx = DatosComunes->RxConsultasIncrementoIPC;
     rx.afterPost = afterPostAnterior_;
     rx.fieldByName(QStringLiteral("OPCIONPENDIENTEIPC")).onGetText = textoOpcionAnterior_;
+    for (auto &[campo, anterior] : validarAnterior_) campo->onValidate = anterior;
+}
+
+void TFormConsultasIncrementoIPC::CorregirFila(db::Field &Campo, TDatoPropuestaIPC Dato) {
+    // The load and the batches write whole rows of their own.
+    if (enLote_ || corrigiendo_) return;
+    if (Campo.isNull())
+        throw std::runtime_error(QStringLiteral("Indique un valor para \"%1\": no puede quedar vacío.")
+                                     .arg(Campo.displayLabel())
+                                     .toStdString());
+    db::DataSet &rx = DatosComunes->RxConsultasIncrementoIPC;
+    const auto facturados = facturados_.find(rx.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger());
+    const TPropuestaIPC p =
+        CorregirPropuestaIPC(LeerPropuesta(rx), rx.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).asInteger(),
+                             facturados == facturados_.end() ? 0 : facturados->second,
+                             ComboBoxTipoIPC->currentIndex() == 0, Dato, Campo.asFloat());
+    corrigiendo_ = true;
+    struct TFin {
+        bool &b;
+        ~TFin() { b = false; }
+    } fin{corrigiendo_};
+    EscribirPropuesta(rx, p, &Campo);
+    GuardarFilaLuego();
+}
+
+void TFormConsultasIncrementoIPC::GuardarFilaLuego() {
+    // Stored once the event that changed it is over (not under the editor that
+    // is writing it), so that the sums follow it.
+    QTimer::singleShot(0, this, [this] {
+        ui::guard([] {
+            db::DataSet &rx = DatosComunes->RxConsultasIncrementoIPC;
+            if (rx.active() && EnEdicion(rx)) rx.post();
+        });
+    });
 }
 
 void TFormConsultasIncrementoIPC::EstablecerIPC(int AnioActual, int TipoIPC, const QString &ValorIPC, int Modo) {
@@ -411,19 +477,16 @@ void TFormConsultasIncrementoIPC::SpeedButtonSeleccionConsultaClick() {
     db::DataSet &rx = d.RxConsultasIncrementoIPC;
     TLote lote(enLote_);
     db::ControlsDisabled sin(rx);
+    facturados_.clear();
     CargarListaMarcas(rx, q, [&] {
+        const int facturados = q.fieldByName(QStringLiteral("FACTURADOSANIO")).asInteger();
         const TPropuestaIPC p = CalcularPropuestaIPC(
             q.fieldByName(QStringLiteral("TOTALALBARAN")).asFloat(),
             q.fieldByName(QStringLiteral("TOTALPORVENCIMIENTOSN")).asInteger(),
-            q.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).asInteger(), porcentaje, *valor,
-            q.fieldByName(QStringLiteral("FACTURADOSANIO")).asInteger());
-        rx.fieldByName(QStringLiteral("TOTALALBARAN")).setValue(p.Total);
-        rx.fieldByName(QStringLiteral("TOTALALBARANNUEVO")).setValue(p.TotalNuevo);
-        rx.fieldByName(QStringLiteral("PORCENTAJEINCIPC")).setValue(p.Porcentaje);
-        rx.fieldByName(QStringLiteral("TOTALINCREMENTOIPC")).setValue(p.Incremento);
-        rx.fieldByName(QStringLiteral("TOTALPENDIENTEIPC")).setValue(p.Pendiente);
-        rx.fieldByName(QStringLiteral("SUMAIPCVENCIMIENTO")).setValue(p.PorVencimiento);
+            q.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).asInteger(), porcentaje, *valor, facturados);
+        EscribirPropuesta(rx, p);
         rx.fieldByName(QStringLiteral("OPCIONPENDIENTEIPC")).setValue(0);
+        facturados_[rx.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger()] = facturados;
     });
     lote.b = false;
     ActualizarSumas();
@@ -526,14 +589,8 @@ void TFormConsultasIncrementoIPC::SpeedButtonRenovarClick() {
                         2, 2))
         return;
     const TResultadoIPC r = AplicarIncrementoIPC(FechaInicioIPC);
-    QString texto = QStringLiteral("\n\rProceso Incremento IPC Finalizado");
-    if (r.Omitidos > 0)
-        texto += QStringLiteral("\n\r\n\r%1 contrato(s) ya tenían el IPC aplicado y no se han tocado.").arg(r.Omitidos);
-    if (!r.Fallos.isEmpty())
-        texto += QStringLiteral("\n\r\n\rNo se ha aplicado el IPC a %1 contrato(s), que siguen como estaban:\n\r")
-                     .arg(r.Fallos.size()) +
-                 r.Fallos.join(QStringLiteral("\n\r"));
-    MostrarDialogo(QStringLiteral("Proceso Incremento IPC Finalizado"), texto, 4, 4);
+    MostrarDialogo(QStringLiteral("Proceso Incremento IPC Finalizado"), TextoFinIncrementoIPC(r, Anio()),
+                   r.ConexionPerdida ? 3 : 4, 4);
     // The proposal is spent: the next load lists only what is still to raise.
     DatosComunes->RxConsultasIncrementoIPC.close();
     ActualizarSumas();
@@ -554,12 +611,7 @@ TResultadoIPC TFormConsultasIncrementoIPC::AplicarIncrementoIPC(const QDateTime 
             c.IdContrato = rx.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger();
             c.Codigo = rx.fieldByName(QStringLiteral("CODIGO")).asString();
             c.Nombre = rx.fieldByName(QStringLiteral("NOMBRE")).asString();
-            c.Propuesta.Total = rx.fieldByName(QStringLiteral("TOTALALBARAN")).asFloat();
-            c.Propuesta.TotalNuevo = rx.fieldByName(QStringLiteral("TOTALALBARANNUEVO")).asFloat();
-            c.Propuesta.Porcentaje = rx.fieldByName(QStringLiteral("PORCENTAJEINCIPC")).asFloat();
-            c.Propuesta.Incremento = rx.fieldByName(QStringLiteral("TOTALINCREMENTOIPC")).asFloat();
-            c.Propuesta.Pendiente = rx.fieldByName(QStringLiteral("TOTALPENDIENTEIPC")).asFloat();
-            c.Propuesta.PorVencimiento = rx.fieldByName(QStringLiteral("SUMAIPCVENCIMIENTO")).asFloat();
+            c.Propuesta = LeerPropuesta(rx);
             c.OpcionPendiente = rx.fieldByName(QStringLiteral("OPCIONPENDIENTEIPC")).asInteger();
             contratos.push_back(std::move(c));
         }
@@ -568,7 +620,6 @@ TResultadoIPC TFormConsultasIncrementoIPC::AplicarIncrementoIPC(const QDateTime 
     TOpcionesIPC o;
     o.Anio = Inicio.date().year();
     o.EsPorcentaje = ComboBoxTipoIPC->currentIndex() == 0;
-    o.Valor = LeerValorIPC(qvDBEditIPC->text()).value_or(0);
     o.Modo = ModoIPC;
     o.NoAplicarContratosNuevos = CheckBoxNoAplicarContratosNuevos->isChecked();
 
@@ -589,6 +640,7 @@ TResultadoIPC TFormConsultasIncrementoIPC::AplicarIncrementoIPC(const QDateTime 
     PanelEspera->PonerCuenta(0, total);
     TqvEsperando espera(*PanelEspera, QStringLiteral("Incrementando IPC ..."));
     TAplicacionIPC aplicacion(DatosSesion->BaseDatosKelvo);
+    aplicacion.ConectarAparte = [] { return DatosSesion->ConectarAparte(); };
     aplicacion.DespuesDeCadaContrato = [&] {
         PanelEspera->PonerCuenta(++hechos, total);
         TqvPanelEspera::Bombear();

@@ -5,8 +5,10 @@
 // what to do with the owed part, and "Generar Incremento IPC" applies it, one
 // contract per unit (IncrementoIPC.h).
 //
-// Only the mark and the owed-part option can be typed in the grid: the
-// amounts applied are the ones this window computed.
+// Every column of the grid takes typing, and the application writes what the
+// proposal holds: a typed amount (the old or new yearly amount, the
+// percentage, the net rise or the owed part) brings the rest of its row and
+// the sums along with it.
 #pragma once
 
 #include "modulo/consultas/ConsultaBase.h"
@@ -14,6 +16,11 @@
 #include "modulo/facturacion/IncrementoIPC.h"
 
 #include <QDateTime>
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 class QButtonGroup;
 class QComboBox;
@@ -85,10 +92,17 @@ private:
     // row (whatever the filter shows), into the lower panel.
     void ActualizarSumas();
     void PonerEnLote(const std::function<void(db::DataSet &)> &Fila);
+    // The row after the user typed Campo, one of its amounts.
+    void CorregirFila(db::Field &Campo, TDatoPropuestaIPC Dato);
+    void GuardarFilaLuego();
     void Habilitar(bool Activo);
 
     bool aplicando_ = false;
     bool enLote_ = false;
+    bool corrigiendo_ = false;
+    // The due dates of the CPI year already billed, per contract of the load.
+    std::map<int, int> facturados_;
+    std::vector<std::pair<db::Field *, std::function<void(db::Field &)>>> validarAnterior_;
     db::DataSetEvent afterPostAnterior_;
     std::function<void(db::Field &, QString &, bool)> textoOpcionAnterior_;
 };

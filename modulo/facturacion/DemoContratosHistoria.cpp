@@ -346,7 +346,6 @@ void AplicarIpc(TDatosComunes &d, const Ipc &x, int anio) {
     TOpcionesIPC opciones;
     opciones.Anio = anio;
     opciones.EsPorcentaje = true;
-    opciones.Valor = x.porcentaje;
     opciones.Modo = 0;
     opciones.Aplicado = QDateTime::currentDateTime();
     TAplicacionIPC aplicacion(base);

@@ -5,6 +5,7 @@
 #include "plataforma/datos/query.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"
+#include "qvlib/qvServicios.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,25 @@ std::optional<double> LeerValorIPC(const QString &Texto) {
     return sys::parseSpanishNumber(t);
 }
 
+namespace {
+
+// The due dates of a year among which the rise is shared: a period longer
+// than a year has one due date, which takes it whole, owed when billed.
+int VencimientosAnioIPC(int TipoVencimientos) {
+    return TipoVencimientos >= 1 && TipoVencimientos <= 12 ? TipoVencimientos : 1;
+}
+
+// The increase of the yearly amount on the proposal, shared among the year's
+// due dates: the billed ones' part is owed, the others' raises the fees to bill.
+void RepartirIncremento(TPropuestaIPC &p, double Incremento, int n, int b) {
+    p.TotalNuevo = p.Total + Incremento;
+    p.PorVencimiento = Incremento / n;
+    p.Incremento = (n - b) * p.PorVencimiento;
+    p.Pendiente = b * p.PorVencimiento;
+}
+
+}  // namespace
+
 TPropuestaIPC CalcularPropuestaIPC(double TotalAlbaran, int TotalPorVencimientoSN, int TipoVencimientos,
                                    bool EsPorcentaje, double Valor, int Facturados) {
     TPropuestaIPC p;
@@ -50,21 +70,62 @@ TPropuestaIPC CalcularPropuestaIPC(double TotalAlbaran, int TotalPorVencimientoS
     // amount of one due date: the year's is that many times it.
     p.Total = TotalAlbaran;
     if (TotalPorVencimientoSN != 0 && TipoVencimientos <= 100) p.Total = TotalAlbaran * TipoVencimientos;
-    p.TotalNuevo = EsPorcentaje ? p.Total + p.Total * Valor / 100 : p.Total + Valor;
-    const double incremento = p.TotalNuevo - p.Total;
+    const double nuevo = EsPorcentaje ? p.Total + p.Total * Valor / 100 : p.Total + Valor;
+    const double incremento = nuevo - p.Total;
     if (EsPorcentaje)
         p.Porcentaje = Valor;
     else
         p.Porcentaje = p.Total != 0 ? incremento / p.Total * 100 : 0;
+    const int n = VencimientosAnioIPC(TipoVencimientos);
+    RepartirIncremento(p, incremento, n, std::clamp(Facturados, 0, n));
+    p.TotalNuevo = nuevo;
+    return p;
+}
 
-    // The rise is shared among the due dates of the year; a period longer
-    // than a year has one due date, which takes it whole, owed when billed.
-    int n = 1;
-    if (TipoVencimientos >= 1 && TipoVencimientos <= 12) n = TipoVencimientos;
+TPropuestaIPC CorregirPropuestaIPC(const TPropuestaIPC &Actual, int TipoVencimientos, int Facturados,
+                                   bool EsPorcentaje, TDatoPropuestaIPC Dato, double Valor) {
+    const int n = VencimientosAnioIPC(TipoVencimientos);
     const int b = std::clamp(Facturados, 0, n);
-    p.PorVencimiento = incremento / n;
-    p.Incremento = (n - b) * p.PorVencimiento;
-    p.Pendiente = b * p.PorVencimiento;
+    TPropuestaIPC p = Actual;
+    // The increase as the two parts have it: the typed amount may stand in
+    // Actual already, and none of the others is read but from them.
+    double incremento = Actual.Incremento + Actual.Pendiente;
+    switch (Dato) {
+    case TDatoPropuestaIPC::Total:
+        p.Total = Valor;
+        // The CPI's percentage stays; an amount of CPI is added as it was.
+        if (EsPorcentaje) incremento = Valor * Actual.Porcentaje / 100;
+        break;
+    case TDatoPropuestaIPC::Porcentaje:
+        incremento = p.Total * Valor / 100;
+        break;
+    case TDatoPropuestaIPC::TotalNuevo:
+        incremento = Valor - p.Total;
+        break;
+    case TDatoPropuestaIPC::Incremento:
+        if (n == b) {
+            if (Valor != 0)
+                Fallar(QStringLiteral("Todas las cuotas del año de este contrato están ya facturadas: no queda "
+                                      "incremento neto que aplicar (solo puede ser 0)."));
+        } else {
+            incremento = Valor / (n - b) * n;
+        }
+        break;
+    case TDatoPropuestaIPC::Pendiente:
+        if (b == 0) {
+            if (Valor != 0)
+                Fallar(QStringLiteral("Este contrato no tiene cuotas del año facturadas: el importe de las cuotas "
+                                      "ya facturadas solo puede ser 0."));
+        } else {
+            incremento = Valor / b * n;
+        }
+        break;
+    }
+    RepartirIncremento(p, incremento, n, b);
+    if (Dato == TDatoPropuestaIPC::Porcentaje)
+        p.Porcentaje = Valor;
+    else if (!(Dato == TDatoPropuestaIPC::Total && EsPorcentaje))
+        p.Porcentaje = p.Total != 0 ? incremento / p.Total * 100 : 0;
     return p;
 }
 
@@ -175,9 +236,13 @@ TResultadoIPC TAplicacionIPC::Aplicar(const std::vector<TContratoIPC> &Contratos
     } fin{aplicando_};
     TOpcionesIPC o = Opciones;
     if (!o.Aplicado.isValid()) o.Aplicado = QDateTime::currentDateTime();
+    const auto conAlgo = [](const TContratoIPC &c) { return c.Propuesta.Incremento > 0 || c.Propuesta.Pendiente > 0; };
+    r.Marcados = static_cast<int>(std::count_if(Contratos.begin(), Contratos.end(), conAlgo));
 
+    int intentados = 0;
     for (const TContratoIPC &c : Contratos) {
-        if (c.Propuesta.Incremento > 0 || c.Propuesta.Pendiente > 0) {
+        if (conAlgo(c)) {
+            ++intentados;
             try {
                 // The contract's statements touch the database only: a window that
                 // shows its busy bar makes them on a worker thread and repaints.
@@ -185,12 +250,21 @@ TResultadoIPC TAplicacionIPC::Aplicar(const std::vector<TContratoIPC> &Contratos
                 db::runLongCall([&] { e = AplicarContrato(c, o); });
                 if (e == Efecto::Aplicado)
                     ++r.Aplicados;
+                else if (e == Efecto::SinVencimientos)
+                    r.SinVencimientos << c.Codigo + QStringLiteral(" - ") + c.Nombre;
                 else
                     ++r.Omitidos;
             } catch (const ui::SilentAbort &) {
                 throw;
             } catch (...) {
-                QString motivo = ui::exceptionText(std::current_exception());
+                if (fb::isLostConnection(std::current_exception())) {
+                    // Nothing more can be applied: the run ends at this contract.
+                    r.ConexionPerdida = true;
+                    r.NoIntentados = r.Marcados - intentados;
+                    ResolverEnVuelo(c, o, r);
+                    break;
+                }
+                QString motivo = qv::TextoError(std::current_exception());
                 motivo.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
                 r.Fallos << c.Codigo + QStringLiteral(" - ") + c.Nombre + QStringLiteral(": ") + motivo;
             }
@@ -208,79 +282,23 @@ TAplicacionIPC::Efecto TAplicacionIPC::AplicarContrato(const TContratoIPC &c, co
     tr_.setParams(p);
     tr_.start();
     try {
-        // The claim first: the period of the CPI year goes from not raised to
-        // raised once, whoever applies it.
-        fb::Statement &reclamar = Sentencia(kReclamar,
-                                            "UPDATE CONTRATOSFICHA SET IPC_APLICADOSN = 1\n"
-                                            "WHERE IDCONTRATOSCABECERA = :CONTRATO AND ANIO = :ANIO\n"
-                                            "  AND IPC_APLICADOSN = 0 AND IPC_NOAPLICARLOSN = 0");
-        reclamar.setParam(0, c.IdContrato);
-        reclamar.setParam(1, o.Anio);
-        reclamar.execute();
-        if (reclamar.rowsAffected() != 1) {
+        if (!Reclamar(c, o)) {
             tr_.rollback();
             return Efecto::Omitido;
         }
-
-        const QDateTime inicio(QDate(o.Anio, 1, 1), QTime(0, 0));
-        int primero = 0;
-        if (o.NoAplicarContratosNuevos) {
-            fb::Statement &q = Sentencia(kPrimerPeriodo,
-                                         "SELECT FIRST 1 ANIO FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :C "
-                                         "ORDER BY ANIO");
-            q.setParam(0, c.IdContrato);
-            q.open();
-            if (q.fetch()) primero = q.value(0).toInt();
-            q.close();
-        }
-        // The due dates of the contract from the first day of the CPI year on,
-        // period by period; the periods whose due dates were raised, as they
-        // are (not taken as consecutive years).
-        std::vector<std::pair<int, int>> periodos;
-        {
-            fb::Statement &q = o.NoAplicarContratosNuevos ? Sentencia(kPeriodosNuevos, kSqlPeriodosNuevos)
-                                                          : Sentencia(kPeriodos, kSqlPeriodos);
-            q.setParam(QStringLiteral("PARIDCONTRATOSCABECERA"), c.IdContrato);
-            if (o.NoAplicarContratosNuevos) q.setParam(QStringLiteral("PARANIO"), primero);
-            q.open();
-            while (q.fetch()) periodos.emplace_back(q.value(0).toInt(), q.value(1).toInt());
-            q.close();
-        }
         std::vector<int> anios;
-        fb::Statement &subir = Sentencia(kSubir, kSqlSubir);
-        for (const auto &[periodo, anio] : periodos) {
-            subir.setParam(QStringLiteral("PARIMPORTE"), c.Propuesta.PorVencimiento);
-            subir.setParam(QStringLiteral("PARIDCONTRATOSFICHA"), periodo);
-            subir.setParam(QStringLiteral("PARFECHAVENCIMIENTO"), inicio);
-            subir.execute();
-            if (subir.rowsAffected() > 0 && (anios.empty() || anios.back() != anio)) anios.push_back(anio);
-        }
-        // With none, the period of the CPI year keeps the data.
-        if (anios.empty()) anios.push_back(o.Anio);
-
-        const TPropuestaIPC &x = c.Propuesta;
-        if (x.Total == 0)
-            Fallar(QStringLiteral("El contrato no tiene importe anual: no se puede expresar el incremento en porcentaje."));
-        const double porcentajeImporte = (x.TotalNuevo - x.Total) / x.Total * 100;
-        fb::Statement &anotar = Sentencia(kAnotar,
-                                          "UPDATE CONTRATOSFICHA SET IPC_INCREMENTOPORCENTAJE = :PORCENTAJE,\n"
-                                          "  IPC_INCREMENTOIMPORTE = :IMPORTE, IPC_FECHAAPLICADO = :FECHA,\n"
-                                          "  IPC_IMPORTEAPLICADO = :APLICADO, IPC_IMPORTEPENDIENTE = :PENDIENTE,\n"
-                                          "  IPC_IMPORTEPENDIENTECOBRADO = 0, IPC_OPCIONCOBROPENDIENTE = :OPCION,\n"
-                                          "  IPC_APLICADOSN = 1\n"
-                                          "WHERE IDCONTRATOSCABECERA = :CONTRATO AND ANIO = :ANIO");
-        for (size_t i = 0; i < anios.size(); ++i) {
-            const bool primeroRaised = i == 0;
-            anotar.setParam(QStringLiteral("PORCENTAJE"), primeroRaised && o.EsPorcentaje ? o.Valor : porcentajeImporte);
-            anotar.setParam(QStringLiteral("IMPORTE"), x.TotalNuevo - x.Total);
-            anotar.setParam(QStringLiteral("FECHA"), o.Aplicado);
-            anotar.setParam(QStringLiteral("APLICADO"), x.Incremento);
-            anotar.setParam(QStringLiteral("PENDIENTE"), primeroRaised ? x.Pendiente : 0.0);
-            anotar.setParam(QStringLiteral("OPCION"), primeroRaised ? c.OpcionPendiente : 0);
-            anotar.setParam(QStringLiteral("CONTRATO"), c.IdContrato);
-            anotar.setParam(QStringLiteral("ANIO"), anios[i]);
-            anotar.execute();
-            RecalcularLineas(c.IdContrato, anios[i], o.Modo);
+        try {
+            anios = SubirVencimientos(c, o);
+            // Nothing raised, nothing written: the claim goes back with the rest.
+            if (anios.empty()) {
+                tr_.rollback();
+                return Efecto::SinVencimientos;
+            }
+            Anotar(c, o, anios);
+        } catch (const fb::Error &x) {
+            if (x.kind() != fb::ErrorKind::LockConflict) throw;
+            Fallar(QStringLiteral("Otro usuario tiene en uso un vencimiento, un periodo o una línea de concepto de "
+                                  "este contrato: no se le ha aplicado el IPC. Inténtelo de nuevo."));
         }
         tr_.commit();
         return Efecto::Aplicado;
@@ -292,6 +310,183 @@ TAplicacionIPC::Efecto TAplicacionIPC::AplicarContrato(const TContratoIPC &c, co
         }
         throw;
     }
+}
+
+bool TAplicacionIPC::Reclamar(const TContratoIPC &c, const TOpcionesIPC &o) {
+    // The period of the CPI year goes from not raised to raised once, whoever
+    // applies it. Another user's unit on it is waited for; once it ends, the
+    // engine refuses this update as a conflict, and the claim read again finds
+    // the period raised by that user (or free, when they gave up).
+    fb::Statement &reclamar = Sentencia(kReclamar,
+                                        "UPDATE CONTRATOSFICHA SET IPC_APLICADOSN = 1\n"
+                                        "WHERE IDCONTRATOSCABECERA = :CONTRATO AND ANIO = :ANIO\n"
+                                        "  AND IPC_APLICADOSN = 0 AND IPC_NOAPLICARLOSN = 0");
+    for (int intento = 1;; ++intento) {
+        try {
+            reclamar.setParam(0, c.IdContrato);
+            reclamar.setParam(1, o.Anio);
+            reclamar.execute();
+            return reclamar.rowsAffected() == 1;
+        } catch (const fb::Error &x) {
+            if (x.kind() != fb::ErrorKind::LockConflict) throw;
+            if (intento == 3)
+                Fallar(QStringLiteral("Otro usuario tiene en uso el periodo %1 de este contrato: no se le ha aplicado "
+                                      "el IPC. Inténtelo de nuevo.")
+                           .arg(o.Anio));
+        }
+    }
+}
+
+std::vector<int> TAplicacionIPC::SubirVencimientos(const TContratoIPC &c, const TOpcionesIPC &o) {
+    const QDateTime inicio(QDate(o.Anio, 1, 1), QTime(0, 0));
+    int primero = 0;
+    if (o.NoAplicarContratosNuevos) {
+        fb::Statement &q = Sentencia(kPrimerPeriodo,
+                                     "SELECT FIRST 1 ANIO FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :C "
+                                     "ORDER BY ANIO");
+        q.setParam(0, c.IdContrato);
+        q.open();
+        if (q.fetch()) primero = q.value(0).toInt();
+        q.close();
+    }
+    // The due dates of the contract from the first day of the CPI year on,
+    // period by period; the periods whose due dates were raised, as they
+    // are (not taken as consecutive years).
+    std::vector<std::pair<int, int>> periodos;
+    {
+        fb::Statement &q = o.NoAplicarContratosNuevos ? Sentencia(kPeriodosNuevos, kSqlPeriodosNuevos)
+                                                      : Sentencia(kPeriodos, kSqlPeriodos);
+        q.setParam(QStringLiteral("PARIDCONTRATOSCABECERA"), c.IdContrato);
+        if (o.NoAplicarContratosNuevos) q.setParam(QStringLiteral("PARANIO"), primero);
+        q.open();
+        while (q.fetch()) periodos.emplace_back(q.value(0).toInt(), q.value(1).toInt());
+        q.close();
+    }
+    std::vector<int> anios;
+    fb::Statement &subir = Sentencia(kSubir, kSqlSubir);
+    for (const auto &[periodo, anio] : periodos) {
+        subir.setParam(QStringLiteral("PARIMPORTE"), c.Propuesta.PorVencimiento);
+        subir.setParam(QStringLiteral("PARIDCONTRATOSFICHA"), periodo);
+        subir.setParam(QStringLiteral("PARFECHAVENCIMIENTO"), inicio);
+        subir.execute();
+        if (subir.rowsAffected() > 0 && (anios.empty() || anios.back() != anio)) anios.push_back(anio);
+    }
+    return anios;
+}
+
+void TAplicacionIPC::Anotar(const TContratoIPC &c, const TOpcionesIPC &o, const std::vector<int> &anios) {
+    const TPropuestaIPC &x = c.Propuesta;
+    if (x.Total == 0)
+        Fallar(QStringLiteral("El contrato no tiene importe anual: no se puede expresar el incremento en porcentaje."));
+    const double porcentajeImporte = (x.TotalNuevo - x.Total) / x.Total * 100;
+    fb::Statement &anotar = Sentencia(kAnotar,
+                                      "UPDATE CONTRATOSFICHA SET IPC_INCREMENTOPORCENTAJE = :PORCENTAJE,\n"
+                                      "  IPC_INCREMENTOIMPORTE = :IMPORTE, IPC_FECHAAPLICADO = :FECHA,\n"
+                                      "  IPC_IMPORTEAPLICADO = :APLICADO, IPC_IMPORTEPENDIENTE = :PENDIENTE,\n"
+                                      "  IPC_IMPORTEPENDIENTECOBRADO = 0, IPC_OPCIONCOBROPENDIENTE = :OPCION,\n"
+                                      "  IPC_APLICADOSN = 1\n"
+                                      "WHERE IDCONTRATOSCABECERA = :CONTRATO AND ANIO = :ANIO");
+    for (size_t i = 0; i < anios.size(); ++i) {
+        const bool primeroRaised = i == 0;
+        // The first period's percentage is the proposal's (the CPI value, or what
+        // the user typed over it).
+        anotar.setParam(QStringLiteral("PORCENTAJE"), primeroRaised && o.EsPorcentaje ? x.Porcentaje : porcentajeImporte);
+        anotar.setParam(QStringLiteral("IMPORTE"), x.TotalNuevo - x.Total);
+        anotar.setParam(QStringLiteral("FECHA"), o.Aplicado);
+        anotar.setParam(QStringLiteral("APLICADO"), x.Incremento);
+        anotar.setParam(QStringLiteral("PENDIENTE"), primeroRaised ? x.Pendiente : 0.0);
+        anotar.setParam(QStringLiteral("OPCION"), primeroRaised ? c.OpcionPendiente : 0);
+        anotar.setParam(QStringLiteral("CONTRATO"), c.IdContrato);
+        anotar.setParam(QStringLiteral("ANIO"), anios[i]);
+        anotar.execute();
+        RecalcularLineas(c.IdContrato, anios[i], o.Modo);
+    }
+}
+
+void TAplicacionIPC::ResolverEnVuelo(const TContratoIPC &c, const TOpcionesIPC &o, TResultadoIPC &r) {
+    // Its commit may have reached the database while the answer was lost: what
+    // stands is read on a connection of its own, when there is one to be had.
+    // This run's own application bears its moment on one of the contract's periods.
+    const QString contrato = c.Codigo + QStringLiteral(" - ") + c.Nombre;
+    const QString enVuelo = QStringLiteral("El contrato que se estaba incrementando (") + contrato + QStringLiteral(") ");
+    int nuestros = -1, aplicado = 0;
+    try {
+        if (ConectarAparte) {
+            std::unique_ptr<fb::Database> aparte = ConectarAparte();
+            {
+                fb::Transaction t(aparte.get());
+                t.start();
+                {
+                    fb::Statement q(aparte.get(), &t);
+                    q.prepare(QStringLiteral(
+                        "SELECT (SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :C AND "
+                        "IPC_APLICADOSN = 1 AND IPC_FECHAAPLICADO = :FECHA),\n"
+                        "  (SELECT MAX(IPC_APLICADOSN) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :C AND ANIO = :A)\n"
+                        "FROM RDB$DATABASE"));
+                    q.setParam(QStringLiteral("C"), c.IdContrato);
+                    q.setParam(QStringLiteral("FECHA"), o.Aplicado);
+                    q.setParam(QStringLiteral("A"), o.Anio);
+                    q.open();
+                    if (q.fetch()) {
+                        nuestros = q.value(0).toInt();
+                        aplicado = q.value(1).toInt();
+                    }
+                    q.close();
+                }
+                t.commit();
+            }
+            aparte->detach();
+        }
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        // Not readable now (the server is gone): it stays unconfirmed.
+        nuestros = -1;
+    }
+    if (nuestros < 0) {
+        r.EnVuelo = enVuelo + QStringLiteral("queda sin confirmar: no se sabe si quedó con el IPC aplicado. "
+                                             "Compruébelo cuando la base de datos vuelva a estar disponible.");
+    } else if (nuestros > 0) {
+        ++r.Aplicados;
+        r.EnVuelo = enVuelo + QStringLiteral("quedó con el IPC aplicado.");
+    } else if (aplicado == 1) {
+        ++r.Omitidos;
+        r.EnVuelo = enVuelo + QStringLiteral("ya lo tenía aplicado por otro usuario.");
+    } else {
+        r.EnVuelo = enVuelo + QStringLiteral("no quedó con el IPC aplicado.");
+    }
+}
+
+QString TextoFinIncrementoIPC(const TResultadoIPC &r, int Anio) {
+    const QString salto = QStringLiteral("\n\r");
+    QString t = r.ConexionPerdida
+                    ? salto + QStringLiteral("Se ha perdido la conexión con la base de datos: el proceso de incremento "
+                                             "del IPC se ha detenido. Compruebe la red o el servidor.") +
+                          salto + salto + r.EnVuelo
+                    : salto + QStringLiteral("Proceso Incremento IPC Finalizado");
+    if (r.ConexionPerdida || r.Aplicados != r.Marcados)
+        t += salto + salto +
+             QStringLiteral("Este proceso ha aplicado el IPC a %1 de %2 contrato(s) marcado(s).")
+                 .arg(r.Aplicados)
+                 .arg(r.Marcados);
+    if (r.Omitidos > 0)
+        t += salto + salto +
+             QStringLiteral("%1 contrato(s) ya tenían el IPC aplicado (aplicado por otro usuario) y no se han tocado.")
+                 .arg(r.Omitidos);
+    if (!r.SinVencimientos.isEmpty())
+        t += salto + salto +
+             QStringLiteral("%1 contrato(s) no tienen vencimientos desde el 01/01/%2: no se les ha aplicado el IPC y "
+                            "siguen como estaban:")
+                 .arg(r.SinVencimientos.size())
+                 .arg(Anio) +
+             salto + r.SinVencimientos.join(salto);
+    if (!r.Fallos.isEmpty())
+        t += salto + salto +
+             QStringLiteral("No se ha aplicado el IPC a %1 contrato(s), que siguen como estaban:").arg(r.Fallos.size()) +
+             salto + r.Fallos.join(salto);
+    if (r.NoIntentados > 0)
+        t += salto + salto + QStringLiteral("No se han intentado %1 contrato(s) marcado(s).").arg(r.NoIntentados);
+    return t;
 }
 
 void TAplicacionIPC::RecalcularLineas(int IdContrato, int Anio, int Modo) {
@@ -306,7 +501,8 @@ void TAplicacionIPC::RecalcularLineas(int IdContrato, int Anio, int Modo) {
         q.setParam(0, IdContrato);
         q.setParam(1, Anio);
         q.open();
-        if (q.fetch()) {
+        // A period without due dates has no sum to take: it keeps its total and lines.
+        if (q.fetch() && !q.value(3).isNull()) {
             periodo = q.value(0).toInt();
             totalPorVencimiento = q.value(1).toInt();
             tipo = q.value(2).toInt();

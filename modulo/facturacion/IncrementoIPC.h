@@ -6,8 +6,10 @@
 // claims the contract's period of the CPI year (IPC_APLICADOSN from 0 to 1),
 // then the due dates, the CPI columns of every raised period and their
 // concept lines; committed once after the last step. A contract applied
-// meanwhile (or twice) is skipped by the claim; an error rolls the contract
-// back whole and the run goes on with the next one.
+// meanwhile (or twice) is skipped by the claim, also when the claim waited for
+// the other user's unit; a contract with no due date to raise is left as it
+// was; an error rolls the contract back whole and the run goes on with the
+// next one, but for a lost connection, which ends the run there.
 #pragma once
 
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
@@ -42,6 +44,18 @@ struct TPropuestaIPC {
 TPropuestaIPC CalcularPropuestaIPC(double TotalAlbaran, int TotalPorVencimientoSN, int TipoVencimientos,
                                    bool EsPorcentaje, double Valor, int Facturados);
 
+// An amount of the proposal typed by the user.
+enum class TDatoPropuestaIPC { Total, Porcentaje, Incremento, TotalNuevo, Pendiente };
+
+// The proposal after the user typed Valor into Dato: the increase follows
+// it and is shared among the year's due dates as the load shares it (the old
+// amount keeps the CPI's percentage, or its amount). Actual's own Dato is not
+// read (it may hold the typed value already). Throws with the reason when the
+// value cannot be (a net rise with every fee of the year billed, an owed part
+// with none billed).
+TPropuestaIPC CorregirPropuestaIPC(const TPropuestaIPC &Actual, int TipoVencimientos, int Facturados,
+                                   bool EsPorcentaje, TDatoPropuestaIPC Dato, double Valor);
+
 // A row of the proposal to apply.
 struct TContratoIPC {
     int IdContrato = 0;
@@ -75,17 +89,27 @@ std::vector<TContratoIPC> CargarPropuestaIPC(fb::Database &Base, int Empresa, in
 struct TOpcionesIPC {
     int Anio = 0;                     // the CPI year Y
     bool EsPorcentaje = true;
-    double Valor = 0;                 // the CPI value as read
     int Modo = 0;                     // 0 every line keeps its share, 1 the rise shared equally
     bool NoAplicarContratosNuevos = false;  // the contract's first period stays as it is
     QDateTime Aplicado;               // IPC_FECHAAPLICADO; now when not valid
 };
 
 struct TResultadoIPC {
+    int Marcados = 0;        // contracts given with an increase or an owed part
     int Aplicados = 0;
     int Omitidos = 0;        // applied before, or by another user meanwhile
+    QStringList SinVencimientos;  // "code - name": no due date to raise, nothing written
     QStringList Fallos;      // "code - name: why", one per contract rolled back
+    // The connection to the database went: the run stopped at the contract it
+    // was applying, which EnVuelo tells as the database held it when it could
+    // be read again (or that it could not).
+    bool ConexionPerdida = false;
+    int NoIntentados = 0;    // left when the run stopped
+    QString EnVuelo;
 };
+
+// The closing message of a run, for the CPI year Anio.
+QString TextoFinIncrementoIPC(const TResultadoIPC &Resultado, int Anio);
 
 class TAplicacionIPC {
 public:
@@ -99,18 +123,26 @@ public:
     // Called after each contract given, applied or not (the window shows how
     // far the run is and repaints); the run cannot be started again from inside it.
     std::function<void()> DespuesDeCadaContrato;
+    // A connection of its own, to read the contract in flight once the run's
+    // connection was lost (none: it stays unconfirmed).
+    std::function<std::unique_ptr<fb::Database>()> ConectarAparte;
 
     bool Aplicando() const { return aplicando_; }
     // Applies every contract given whose increase or owed part is above 0.
     TResultadoIPC Aplicar(const std::vector<TContratoIPC> &Contratos, const TOpcionesIPC &Opciones);
 
     // Recomputes a period's total and concept lines from its due dates, on
-    // the active transaction (mode as in the options).
+    // the active transaction (mode as in the options); a period without due
+    // dates is left as it is.
     void RecalcularLineas(int IdContrato, int Anio, int Modo);
 
 private:
-    enum class Efecto { Aplicado, Omitido };
+    enum class Efecto { Aplicado, Omitido, SinVencimientos };
     Efecto AplicarContrato(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones);
+    bool Reclamar(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones);
+    std::vector<int> SubirVencimientos(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones);
+    void Anotar(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones, const std::vector<int> &Anios);
+    void ResolverEnVuelo(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones, TResultadoIPC &Resultado);
     fb::Statement &Sentencia(int Clave, const char *Sql);
 
     fb::Database &db_;

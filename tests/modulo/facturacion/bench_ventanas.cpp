@@ -293,7 +293,6 @@ TMedidaIPC MedirIPC(const QString &Ruta) {
     const std::vector<TContratoIPC> contratos = PropuestaIPC(db);
     TOpcionesIPC o;
     o.Anio = QDate::currentDate().year();
-    o.Valor = 3;
     TAplicacionIPC aplicacion(db);
     const long long antes = PaginasLeidas(db);
     QElapsedTimer t;

@@ -1,7 +1,7 @@
 # The yearly CPI increase: the proposal without a database and the application
 # on fresh demo databases.
 add_executable(test_incremento_ipc ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/test_incremento_ipc.cpp)
-target_link_libraries(test_incremento_ipc PRIVATE modulo_facturacion tarvo_fixture anfitrion GTest::gtest)
+target_link_libraries(test_incremento_ipc PRIVATE modulo_facturacion tarvo_fixture anfitrion GTest::gtest Qt6::Test)
 tarvo_add_gtest(test_incremento_ipc)
 # The contracts not renewed and the renewal run on fresh demo databases.
 add_executable(test_renovacion_contratos ${CMAKE_CURRENT_LIST_DIR}/main.cpp

@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTest>
+#include <QApplication>
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,9 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -76,6 +80,61 @@ TEST(PropuestaIPC, ImportesDelAnioYPartePendiente) {
     EXPECT_FALSE(LeerValorIPC("1.000,5"));
     EXPECT_FALSE(LeerValorIPC(""));
     EXPECT_FALSE(LeerValorIPC("tres"));
+}
+
+// A clerk types one amount of a row: the rest follows, shared among the
+// year's due dates as the load shares it.
+TEST(PropuestaIPC, LoTecleadoEnUnImporteLlevaConsigoElRestoDeLaFila) {
+    // Monthly, 100 a due date (1,200 a year), January billed, 3 %: 36 more, 3 a due date.
+    const TPropuestaIPC mensual = CalcularPropuestaIPC(100, 1, 12, true, 3, 1);
+    // Yearly (600), its due date billed, 50 added: all of it owed.
+    const TPropuestaIPC anual = CalcularPropuestaIPC(600, 0, 1, false, 50, 1);
+    // Quarterly (4 x 10), none billed, 4 added.
+    const TPropuestaIPC trimestral = CalcularPropuestaIPC(10, 1, 4, false, 4, 0);
+    using D = TDatoPropuestaIPC;
+    struct Caso {
+        const char *nombre;
+        const TPropuestaIPC &antes;
+        int tipo, facturados;
+        bool porcentaje;
+        D dato;
+        double valor;
+        double viejo, nuevo, pct, incremento, pendiente, porVto;
+    } casos[] = {
+        {"nuevo", mensual, 12, 1, true, D::TotalNuevo, 1260, 1200, 1260, 5, 55, 5, 5},
+        {"porcentaje", mensual, 12, 1, true, D::Porcentaje, 2, 1200, 1224, 2, 22, 2, 2},
+        {"neto", mensual, 12, 1, true, D::Incremento, 44, 1200, 1248, 4, 44, 4, 4},
+        {"pendiente", mensual, 12, 1, true, D::Pendiente, 6, 1200, 1272, 6, 66, 6, 6},
+        // The old amount keeps the CPI's percentage, or its amount.
+        {"viejoPorcentaje", mensual, 12, 1, true, D::Total, 1000, 1000, 1030, 3, 27.5, 2.5, 2.5},
+        {"viejoImporte", trimestral, 4, 0, false, D::Total, 80, 80, 84, 5, 4, 0, 1},
+        {"nuevoImporte", anual, 1, 1, false, D::TotalNuevo, 630, 600, 630, 5, 0, 30, 30},
+        // Every fee billed: a net rise of 0 stands.
+        {"netoCero", anual, 1, 1, false, D::Incremento, 0, 600, 650, 50.0 / 600 * 100, 0, 50, 50},
+        // Lowered below the old amount: a negative rise, which the application leaves out.
+        {"bajada", trimestral, 4, 0, false, D::TotalNuevo, 36, 40, 36, -10, -4, 0, -1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const TPropuestaIPC p = CorregirPropuestaIPC(c.antes, c.tipo, c.facturados, c.porcentaje, c.dato, c.valor);
+        EXPECT_NEAR(p.Total, c.viejo, 1e-9);
+        EXPECT_NEAR(p.TotalNuevo, c.nuevo, 1e-9);
+        EXPECT_NEAR(p.Porcentaje, c.pct, 1e-9);
+        EXPECT_NEAR(p.Incremento, c.incremento, 1e-9);
+        EXPECT_NEAR(p.Pendiente, c.pendiente, 1e-9);
+        EXPECT_NEAR(p.PorVencimiento, c.porVto, 1e-9);
+        EXPECT_NEAR(p.Incremento + p.Pendiente, p.TotalNuevo - p.Total, 1e-9);
+    }
+    // A net rise with every fee billed, an owed part with none billed: refused, with why.
+    for (const auto &[antes, tipo, facturados, dato, motivo] :
+         {std::tuple{anual, 1, 1, D::Incremento, "ya facturadas"}, std::tuple{trimestral, 4, 0, D::Pendiente, "no tiene"}}) {
+        try {
+            CorregirPropuestaIPC(antes, tipo, facturados, false, dato, 5);
+            ADD_FAILURE() << motivo;
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(motivo))) << e.what();
+        }
+    }
 }
 
 namespace {
@@ -136,7 +195,6 @@ protected:
     TOpcionesIPC opciones(int modo = 0) {
         TOpcionesIPC o;
         o.Anio = kAnio;
-        o.Valor = 3;
         o.Modo = modo;
         o.Aplicado = QDateTime(QDate(kAnio, 1, 20), QTime(10, 0));
         return o;
@@ -230,7 +288,6 @@ TEST_F(IncrementoIPCTest, ModoUnoProporcionalYModoDosAPartesIgualesSinRedondear)
     std::vector<TContratoIPC> importe{mensual("DEMO-002", {100}, 2, false, 120)};
     TOpcionesIPC o = opciones();
     o.EsPorcentaje = false;
-    o.Valor = 120;
     EXPECT_EQ(a.Aplicar(importe, o).Aplicados, 1);
     for (double x : importes("DEMO-002")) EXPECT_EQ(cts(x), 11000);
     EXPECT_EQ(cts(ipc("DEMO-002", "IPC_INCREMENTOPORCENTAJE").toDouble()), 1000);
@@ -296,7 +353,8 @@ TEST_F(IncrementoIPCTest, LosAniosConHuecosSeRecorrenComoSonYSinContratosNuevos)
     EXPECT_EQ(cts(valor(tardio.arg("TOTALALBARAN")).toDouble()), 50300);
 
     // With the first period left out, a contract that starts the year before
-    // keeps that period's due dates dated in the CPI year as they are.
+    // keeps that period's due dates dated in the CPI year as they are; those
+    // of its period of the CPI year rise.
     TContratoIPC n = mensual("DEMO-004", {100}, 0);
     ejecutar(QString("DELETE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-004", kAnio - 1)));
     ejecutar(QString("UPDATE CONTRATOSFICHA SET ANIO = %1 - 1 WHERE IDCONTRATOSFICHA = %2")
@@ -304,16 +362,54 @@ TEST_F(IncrementoIPCTest, LosAniosConHuecosSeRecorrenComoSonYSinContratosNuevos)
     ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
                      "IDSERIE, TOTALALBARAN) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-06-01', '%2-12-31', 1, "
                      "0)").arg(n.IdContrato).arg(kAnio));
+    ejecutar(QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
+                     "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, 100, "
+                     "'%2-06-15', 0, %2)").arg(periodo("DEMO-004", kAnio)).arg(kAnio));
     TOpcionesIPC o = opciones();
     o.NoAplicarContratosNuevos = true;
     EXPECT_EQ(a.Aplicar({n}, o).Aplicados, 1);
-    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON "
-                             "F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1 AND "
-                             "V.IMPORTE <> 100").arg(n.IdContrato)), 0);
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1 AND "
+                             "IMPORTE <> 100").arg(periodo("DEMO-004", kAnio - 1))), 0);
+    EXPECT_EQ(importes("DEMO-004"), std::vector<double>{103});
     EXPECT_EQ(valor(QString("SELECT IPC_APLICADOSN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                         .arg(periodo("DEMO-004", kAnio))).toInt(), 1);
     EXPECT_EQ(valor(QString("SELECT IPC_APLICADOSN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                         .arg(periodo("DEMO-004", kAnio - 1))).toInt(), 0);
+}
+
+// A contract whose due dates of the CPI year are gone: nothing is raised, so
+// nothing is written, in either mode; its period stays a candidate, and the
+// closing message names it.
+TEST_F(IncrementoIPCTest, UnContratoSinVencimientosDelAnioQuedaComoEstaba) {
+    struct Caso {
+        const char *codigo;
+        int modo;
+    } casos[] = {{"DEMO-001", 0}, {"DEMO-004", 1}};
+    const QString kPeriodo = QStringLiteral(
+        "SELECT TOTALALBARAN, IPC_APLICADOSN, IPC_IMPORTEAPLICADO, IPC_IMPORTEPENDIENTE, IPC_INCREMENTOPORCENTAJE, "
+        "IPC_INCREMENTOIMPORTE, IPC_FECHAAPLICADO, IPC_OPCIONCOBROPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1");
+    TAplicacionIPC a(db());
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.codigo);
+        TContratoIPC c = mensual(k.codigo, {60, 40}, 0);
+        c.OpcionPendiente = 1;
+        const int p = periodo(k.codigo, kAnio);
+        ejecutar(QString("DELETE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(p));
+        const auto antes = consultar(kPeriodo.arg(p));
+        const auto lineasAntes = lineas(k.codigo);
+        const TResultadoIPC r = a.Aplicar({c}, opciones(k.modo));
+        EXPECT_EQ(r.Aplicados, 0);
+        EXPECT_TRUE(r.Fallos.isEmpty()) << r.Fallos.join("\n").toStdString();
+        EXPECT_EQ(r.SinVencimientos, QStringList{QString(k.codigo) + " - Contrato " + k.codigo});
+        EXPECT_EQ(consultar(kPeriodo.arg(p)), antes);
+        EXPECT_EQ(lineas(k.codigo), lineasAntes);
+        EXPECT_EQ(ipc(k.codigo, "IPC_APLICADOSN").toInt(), 0);
+        const QString texto = TextoFinIncrementoIPC(r, kAnio);
+        EXPECT_TRUE(texto.contains("1 contrato(s) no tienen vencimientos desde el 01/01/2030")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString(k.codigo) + " - Contrato ")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains("ha aplicado el IPC a 0 de 1 contrato(s)")) << texto.toStdString();
+    }
+    EXPECT_EQ(CargarPropuestaIPC(db(), 1, kAnio, true, 3).size(), 2u);
 }
 
 namespace {
@@ -374,7 +470,8 @@ TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasD
         vencimiento(anterior, QString("'%1-12-15'").arg(kAnio - 1));
         vencimiento(anterior, QString("'%1-02-10'").arg(kAnio));
     }
-    // D: every due date of its period dated the year before: nothing rises.
+    // D: every due date of its period dated the year before: nothing rises,
+    // and nothing of it is written.
     TContratoIPC d = mensual("DEMO-005", {100}, 0);
     ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = DATEADD(-1 YEAR TO FECHAVENCIMIENTO) WHERE "
                      "IDCONTRATOSFICHA = %1").arg(periodo("DEMO-005", kAnio)));
@@ -422,7 +519,6 @@ TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasD
             subida[v] = k.contrato->Propuesta.PorVencimiento;
         const auto anios = tabla(QString(kAniosAntes).arg(id).arg(primero).arg(kAnio));
         for (const auto &[anio, fila] : anios) anotados.insert({id, anio});
-        if (anios.empty()) anotados.insert({id, kAnio});
     }
     // Every kind is there: due dates raised in later periods and in the year
     // before, a contract with none raised, and one whose first period stays.
@@ -430,10 +526,12 @@ TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasD
     EXPECT_TRUE(anotados.count({a.IdContrato, kAnio + 3}));
     EXPECT_TRUE(anotados.count({b.IdContrato, kAnio - 1}));
     EXPECT_FALSE(anotados.count({c.IdContrato, kAnio - 1}));
-    EXPECT_TRUE(anotados.count({d.IdContrato, kAnio}));
+    EXPECT_FALSE(anotados.count({d.IdContrato, kAnio}));
 
     TAplicacionIPC aplicacion(db());
-    EXPECT_EQ(aplicacion.Aplicar({a, b, d}, opciones(0)).Aplicados, 3);
+    const TResultadoIPC r = aplicacion.Aplicar({a, b, d}, opciones(0));
+    EXPECT_EQ(r.Aplicados, 2);
+    EXPECT_EQ(r.SinVencimientos, QStringList{"DEMO-005 - Contrato DEMO-005"});
     TOpcionesIPC o = opciones(1);
     o.NoAplicarContratosNuevos = true;
     EXPECT_EQ(aplicacion.Aplicar({c}, o).Aplicados, 1);
@@ -638,7 +736,7 @@ QStringList Dialogos() {
 
 }  // namespace
 
-TEST_F(IncrementoIPCTest, LaVentanaDePropuestaSoloDejaMarcarYElegirYAplicaLoQueSeVe) {
+TEST_F(IncrementoIPCTest, LaVentanaDePropuestaDejaMarcarYElegirYAplicaLoQueSeVe) {
     mensual("DEMO-001", {60, 40}, 1);
     mensual("DEMO-004", {100}, 0);
     mensual("DEMO-002", {100}, 2);
@@ -657,12 +755,9 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaSoloDejaMarcarYElegirYAplicaLoQueS
     EXPECT_EQ(w.qvDBEditSinInc->text(), QString::fromUtf8("9,00 €"));
     EXPECT_EQ(w.qvDBEditTotalIncIPC->text(), QString::fromUtf8("108,00 €"));
     EXPECT_EQ(w.LabelNoCobrar->text(), "No Cobrar (3)");
-    // Only the mark and the option take typing.
-    for (int c = 0; c < w.qvDBGridConsulta->columns().size(); ++c) {
-        const QString campo = w.qvDBGridConsulta->columns()[c].fieldName;
-        EXPECT_EQ(w.qvDBGridConsulta->cellEditable(c), campo == "SELECCIONAR" || campo == "OPCIONPENDIENTEIPC")
-            << campo.toStdString();
-    }
+    // Every column takes typing.
+    for (int c = 0; c < w.qvDBGridConsulta->columns().size(); ++c)
+        EXPECT_TRUE(w.qvDBGridConsulta->cellEditable(c)) << w.qvDBGridConsulta->columns()[c].fieldName.toStdString();
     EXPECT_EQ(rx.fieldByName("OPCIONPENDIENTEIPC").displayText(), "1 - NO Cobrar");
 
     const auto fila = [&](const char *codigo) {
@@ -735,6 +830,238 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaSoloDejaMarcarYElegirYAplicaLoQueS
     w.ComboBoxTipoVecimientos->setCurrentIndex(w.ComboBoxTipoVecimientos->findText("Mensual"));
     EXPECT_FALSE(w.CheckBoxVencimientoYaFacturado->isVisible());
     EXPECT_FALSE(w.CheckBoxVencimientoYaFacturado->isChecked());
+}
+
+// A clerk corrects amounts of the proposal in its grid, typing as a user
+// would: the row follows what was typed, the sums with it, and the
+// application writes what the rows hold; a value a row cannot take is refused
+// with why, and the row keeps its amounts.
+TEST_F(IncrementoIPCTest, LosImportesTecleadosEnLaPropuestaSonLosQueSeAplican) {
+    mensual("DEMO-001", {100}, 1);
+    mensual("DEMO-004", {60, 40}, 0);
+    mensual("DEMO-002", {100}, 12);
+    TFormConsultasIncrementoIPC w;
+    w.EstablecerIPC(kAnio - 1, 0, "3", 0);
+    w.resize(1200, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    db::DataSet &rx = comunes_->RxConsultasIncrementoIPC;
+    ASSERT_EQ(rx.recordCount(), 3);
+    // 33 + 36 + 0 to raise, 3 + 0 + 36 owed.
+    EXPECT_EQ(w.qvDBEditImpInc->text(), QString::fromUtf8("69,00 €"));
+    EXPECT_EQ(w.qvDBEditSinInc->text(), QString::fromUtf8("39,00 €"));
+    ui::DBGrid &g = *w.qvDBGridConsulta;
+    ui::DialogService::instance().clearRecord();
+    // Into a cell of a row: the first key opens its editor over the old text.
+    const auto teclear = [&](const char *codigo, const char *campo, const QString &texto, bool acepta = true) {
+        ASSERT_TRUE(rx.locate("CODIGO", QString::fromLatin1(codigo))) << codigo;
+        g.setFocus();
+        g.setCurrentColumn(g.columnOf(QString::fromLatin1(campo)));
+        QTest::keyClicks(&g, texto.left(1));
+        ASSERT_TRUE(g.editorOpen()) << campo;
+        QTest::keyClicks(QApplication::focusWidget(), texto.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (!acepta) {
+            // Refused: the editor stays with the text; the user gives up on it.
+            EXPECT_TRUE(g.editorOpen()) << campo;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            if (rx.isEditing()) rx.cancel();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(rx.isEditing()) << campo;
+    };
+    const auto importe = [&](const char *codigo, const char *campo) {
+        EXPECT_TRUE(rx.locate("CODIGO", QString::fromLatin1(codigo))) << codigo;
+        return rx.fieldByName(QString::fromLatin1(campo)).asFloat();
+    };
+    // A new yearly amount of 1,260: 60 more, 5 a due date, one of them billed.
+    teclear("DEMO-001", "TOTALALBARANNUEVO", "1260");
+    EXPECT_NEAR(importe("DEMO-001", "TOTALINCREMENTOIPC"), 55, 1e-9);
+    EXPECT_NEAR(importe("DEMO-001", "TOTALPENDIENTEIPC"), 5, 1e-9);
+    EXPECT_NEAR(importe("DEMO-001", "SUMAIPCVENCIMIENTO"), 5, 1e-9);
+    EXPECT_NEAR(importe("DEMO-001", "PORCENTAJEINCIPC"), 5, 1e-9);
+    EXPECT_EQ(w.qvDBEditImpInc->text(), QString::fromUtf8("91,00 €"));
+    EXPECT_EQ(w.qvDBEditSinInc->text(), QString::fromUtf8("41,00 €"));
+    EXPECT_EQ(g.footerText("TOTALPENDIENTEIPC"), "41,00");
+    // 2 % instead of 3: 24 more.
+    teclear("DEMO-004", "PORCENTAJEINCIPC", "2");
+    EXPECT_NEAR(importe("DEMO-004", "TOTALALBARANNUEVO"), 1224, 1e-9);
+    EXPECT_NEAR(importe("DEMO-004", "TOTALINCREMENTOIPC"), 24, 1e-9);
+    EXPECT_EQ(w.qvDBEditImpInc->text(), QString::fromUtf8("79,00 €"));
+    EXPECT_EQ(w.qvDBEditTotalIncIPC->text(), QString::fromUtf8("120,00 €"));
+    // Every fee of DEMO-002 billed: no net rise to give it.
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    teclear("DEMO-002", "TOTALINCREMENTOIPC", "5", false);
+    ASSERT_EQ(Dialogos().size(), 1);
+    EXPECT_TRUE(Dialogos()[0].contains("ya facturadas")) << Dialogos()[0].toStdString();
+    EXPECT_NEAR(importe("DEMO-002", "TOTALINCREMENTOIPC"), 0, 1e-9);
+    EXPECT_NEAR(importe("DEMO-002", "TOTALPENDIENTEIPC"), 36, 1e-9);
+    EXPECT_EQ(w.qvDBEditImpInc->text(), QString::fromUtf8("79,00 €"));
+
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    w.SpeedButtonRenovar->click();
+    ASSERT_EQ(Dialogos().size(), 2);
+    EXPECT_FALSE(Dialogos()[1].contains("No se ha aplicado")) << Dialogos()[1].toStdString();
+    struct Caso {
+        const char *codigo;
+        long long vencimiento, aplicado, pendiente, porcentaje, incremento;
+        std::vector<long long> lineas;
+    } casos[] = {{"DEMO-001", 10500, 5500, 500, 500, 6000, {10500}},
+                 {"DEMO-004", 10200, 2400, 0, 200, 2400, {6120, 4080}},
+                 {"DEMO-002", 10300, 0, 3600, 300, 3600, {10300}}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.codigo);
+        for (double x : importes(c.codigo)) EXPECT_EQ(cts(x), c.vencimiento);
+        EXPECT_EQ(cts(ipc(c.codigo, "TOTALALBARAN").toDouble()), c.vencimiento);
+        EXPECT_EQ(cts(ipc(c.codigo, "IPC_IMPORTEAPLICADO").toDouble()), c.aplicado);
+        EXPECT_EQ(cts(ipc(c.codigo, "IPC_IMPORTEPENDIENTE").toDouble()), c.pendiente);
+        EXPECT_EQ(cts(ipc(c.codigo, "IPC_INCREMENTOPORCENTAJE").toDouble()), c.porcentaje);
+        EXPECT_EQ(cts(ipc(c.codigo, "IPC_INCREMENTOIMPORTE").toDouble()), c.incremento);
+        std::vector<long long> l;
+        for (const auto &[precio, linea] : lineas(c.codigo)) l.push_back(cts(linea));
+        EXPECT_EQ(l, c.lineas);
+    }
+    ui::DialogService::instance().clearScript();
+}
+
+namespace {
+
+// Another user applying the CPI to a contract: the claim of its period of the
+// CPI year made in a unit of theirs, committed by Confirmar.
+class TOtroUsuarioAplicando {
+public:
+    TOtroUsuarioAplicando(fb::Database &Base, int Periodo) : tr_(&Base) {
+        tr_.start();
+        fb::Statement s(&Base, &tr_);
+        s.prepare(QString("UPDATE CONTRATOSFICHA SET IPC_APLICADOSN = 1 WHERE IDCONTRATOSFICHA = %1").arg(Periodo));
+        s.execute();
+    }
+    ~TOtroUsuarioAplicando() {
+        if (tr_.isActive()) tr_.rollback();
+    }
+    void Confirmar() {
+        if (tr_.isActive()) tr_.commit();
+    }
+    bool Confirmado() const { return !tr_.isActive(); }
+
+private:
+    fb::Transaction tr_;
+};
+
+}  // namespace
+
+// Two users apply the same contract: the run waits for the other's unit and,
+// once it is committed, finds the contract raised by them and says so in
+// Spanish; nothing of it is written twice, the other contracts are raised.
+TEST_F(IncrementoIPCTest, UnContratoQueAplicaOtroUsuarioALaVezSeDiceAplicadoPorEl) {
+    mensual("DEMO-001", {100}, 0);
+    mensual("DEMO-004", {100}, 0);
+    mensual("DEMO-002", {100}, 0);
+    TFormConsultasIncrementoIPC w;
+    w.EstablecerIPC(kAnio - 1, 0, "3", 0);
+    w.show();
+    ASSERT_EQ(comunes_->RxConsultasIncrementoIPC.recordCount(), 3);
+    TOtroUsuarioAplicando otro(db(), periodo("DEMO-004", kAnio));
+    // Committed once the run's claim is seen waiting for it (its statement under
+    // way on the program's attachment, not on this one).
+    bool esperaba = false;
+    QTimer muestra;
+    muestra.setInterval(1);
+    QObject::connect(&muestra, &QTimer::timeout, [&] {
+        if (otro.Confirmado()) return;
+        if (contar("SELECT COUNT(*) FROM MON$STATEMENTS S WHERE S.MON$STATE = 1 AND S.MON$ATTACHMENT_ID <> "
+                   "CURRENT_CONNECTION AND S.MON$SQL_TEXT STARTING WITH 'UPDATE CONTRATOSFICHA SET IPC_APLICADOSN = 1'") > 0) {
+            esperaba = true;
+            otro.Confirmar();
+        }
+    });
+    muestra.start();
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    ui::DialogService::instance().clearRecord();
+    w.SpeedButtonRenovar->click();
+    muestra.stop();
+    EXPECT_TRUE(esperaba);
+    ASSERT_EQ(Dialogos().size(), 2);
+    const QString cierre = Dialogos()[1];
+    EXPECT_TRUE(cierre.contains("ha aplicado el IPC a 2 de 3 contrato(s)")) << cierre.toStdString();
+    EXPECT_TRUE(cierre.contains("1 contrato(s) ya tenían el IPC aplicado (aplicado por otro usuario)")) << cierre.toStdString();
+    for (const char *ingles : {"No se ha aplicado", "conflict", "deadlock", "update"})
+        EXPECT_FALSE(cierre.contains(QString::fromLatin1(ingles), Qt::CaseInsensitive)) << cierre.toStdString();
+    for (double x : importes("DEMO-004")) EXPECT_EQ(cts(x), 10000);
+    for (const char *k : {"DEMO-001", "DEMO-002"})
+        for (double x : importes(k)) EXPECT_EQ(cts(x), 10300) << k;
+    ui::DialogService::instance().clearScript();
+}
+
+// The connection lost in the middle of a run: it stops at the contract it was
+// applying, which is read again on a connection of its own when there is one;
+// one message says what was stored and what was not tried.
+TEST_F(IncrementoIPCTest, AlPerderseLaConexionLaAplicacionSeDetieneYDiceLoGuardado) {
+    struct Caso {
+        const char *nombre;
+        bool releida;
+        std::vector<const char *> codigos;
+        const char *enVuelo;
+    } casos[] = {{"releida", true, {"DEMO-001", "DEMO-004", "DEMO-002"}, "no quedó con el IPC aplicado"},
+                 {"sinLeer", false, {"DEMO-005", "DEMO-006", "DEMO-007"}, "queda sin confirmar"}};
+    const auto conectar = [&] {
+        auto d = std::make_unique<fb::Database>();
+        d->setPath(fresh().path());
+        d->attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+        return d;
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nombre);
+        std::vector<TContratoIPC> c;
+        for (const char *codigo : k.codigos) c.push_back(mensual(codigo, {100}, 0));
+        std::unique_ptr<fb::Database> propia = conectar();
+        int conexion = 0;
+        {
+            fb::Transaction t(propia.get());
+            t.start();
+            fb::Statement s(propia.get(), &t);
+            s.prepare("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+            s.open();
+            if (s.fetch()) conexion = s.value(0).toInt();
+            s.close();
+            t.commit();
+        }
+        TResultadoIPC r;
+        int pasos = 0;
+        {
+            TAplicacionIPC a(*propia);
+            if (k.releida) a.ConectarAparte = conectar;
+            // After the first contract, the engine ends the run's attachment.
+            a.DespuesDeCadaContrato = [&] {
+                if (++pasos == 1)
+                    ejecutar(QString("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(conexion));
+            };
+            r = a.Aplicar(c, opciones());
+        }
+        EXPECT_EQ(pasos, 1);
+        EXPECT_TRUE(r.ConexionPerdida);
+        EXPECT_EQ(r.Aplicados, 1);
+        EXPECT_EQ(r.NoIntentados, 1);
+        EXPECT_TRUE(r.Fallos.isEmpty()) << r.Fallos.join("\n").toStdString();
+        EXPECT_TRUE(r.EnVuelo.contains(QString::fromLatin1(k.codigos[1]))) << r.EnVuelo.toStdString();
+        EXPECT_TRUE(r.EnVuelo.contains(QString::fromUtf8(k.enVuelo))) << r.EnVuelo.toStdString();
+        const QString texto = TextoFinIncrementoIPC(r, kAnio);
+        EXPECT_TRUE(texto.startsWith(QString::fromUtf8("\n\rSe ha perdido la conexión con la base de datos"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains("ha aplicado el IPC a 1 de 3 contrato(s)")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains("No se han intentado 1 contrato(s)")) << texto.toStdString();
+        EXPECT_FALSE(texto.contains("connection", Qt::CaseInsensitive)) << texto.toStdString();
+        EXPECT_EQ(ipc(k.codigos[0], "IPC_APLICADOSN").toInt(), 1);
+        for (const char *codigo : {k.codigos[1], k.codigos[2]}) {
+            EXPECT_EQ(ipc(codigo, "IPC_APLICADOSN").toInt(), 0) << codigo;
+            for (double x : importes(codigo)) EXPECT_EQ(cts(x), 10000) << codigo;
+        }
+        try {
+            propia->detach();
+        } catch (const fb::Error &) {
+            // Its attachment is gone already.
+        }
+    }
 }
 
 // The lists take the customer's texts as long as the customer's columns hold them:
