@@ -213,6 +213,10 @@ void TFormConsultasGeneracionAlbaranesIPC::SpeedButtonRenovarClick() {
         return;
     const TResultadoAlbaranesIPC r = GenerarAlbaranes();
     QString texto = QStringLiteral("\n\rProceso Generación Albaranes Finalizado");
+    if (!r.DeOtroUsuario.isEmpty())
+        texto += QStringLiteral("\n\r\n\rEl IPC pendiente de %1 periodo(s) ya lo había facturado otro usuario:\n\r")
+                     .arg(r.DeOtroUsuario.size()) +
+                 r.DeOtroUsuario.join(QStringLiteral("\n\r"));
     if (!r.Fallos.isEmpty())
         texto += QStringLiteral("\n\r\n\rNo se han generado %1 albarán(es); sus importes siguen pendientes:\n\r")
                      .arg(r.Fallos.size()) +
