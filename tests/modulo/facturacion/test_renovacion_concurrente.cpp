@@ -108,7 +108,7 @@ QString NoRenovados(int anio) {
 // contract the other renewed names it among its incidents and renews it no
 // more. One contract that the database refuses is an incident of both.
 TEST_F(RenovacionConcurrenteTest, DosProgramasRenuevanCadaContratoUnaVez) {
-    const QString original = base(10);
+    const QString original = base(8);
     const int anio = QDate::currentDate().year() + 1;
     const QStringList guion = {QStringLiteral("lateral Renovación e IPC"),
                                QStringLiteral("espera FormVentanaRenovacionEIPC"),
@@ -245,7 +245,7 @@ QString PendientesIpc(const QString &columnas, const QString &mas = {}) {
 // one of them; the other's closing message counts it as billed by another user,
 // never as still owed.
 TEST_F(RenovacionConcurrenteTest, DosProgramasFacturanCadaIpcPendienteUnaVez) {
-    const QString original = base(10);
+    const QString original = base(8);
     const int anio = QDate::currentDate().year();
     // Owed amounts of 1.25 to 7.25 on every period of the year.
     tarvo::test::EjecutarEnBase(original,
