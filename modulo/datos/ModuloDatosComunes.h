@@ -10,6 +10,7 @@
 #pragma once
 
 #include "modulo/datos/MotorFacturacion.h"
+#include "modulo/datos/TomarRegistro.h"
 #include "plataforma/datos/datasource.h"
 #include "plataforma/fb/fb.h"
 #include "qvlib/qvIBDataSet.h"
@@ -173,6 +174,9 @@ public:
 
     // ---- state
     QString ErroresRenovacion;
+    // How long a renewal waits for its contract while another user renews it
+    // (or holds it for a moment), and what it does between the tries.
+    TEsperaRegistro EsperaContratoRenovacion;
     bool ContratoFijadoSN = false;
     bool CambiandoPeriodoSN = false;
     bool CopiandoPeriodoSN = false;
@@ -354,9 +358,15 @@ public:
     // at all: the first step that fails undoes the others and appends its
     // entry to ErroresRenovacion. Errors while opening the contract reach the
     // caller. The contract's datasets are closed afterwards.
-    void RenovarContrato(int IdContrato, int IdSerie, const QString &Referencia, bool CambiarSerie,
+    // The contract's header row is held by the renewal's transaction from its
+    // start, so that two users renewing it at once renew it one after the
+    // other (EsperaContratoRenovacion). With AnioRenovacion, a contract that
+    // has a period labelled with that year when the hold is taken is not
+    // renewed: its entry says so. True when the renewal was stored.
+    bool RenovarContrato(int IdContrato, int IdSerie, const QString &Referencia, bool CambiarSerie,
                          bool CambiarReferencia, int TipoIncremento, double ValorIncremento,
-                         bool IncrementoComoLinea, int IdArticulo, const QString &NombreArticulo);
+                         bool IncrementoComoLinea, int IdArticulo, const QString &NombreArticulo,
+                         int AnioRenovacion = 0);
     // Fill RxEtiquetas afresh, Copias rows per address one after the other in
     // the source's order: from the open (or opened) qConsultasDistribucion,
     // with the vacation address where it applies for the window and no label
@@ -407,6 +417,11 @@ private:
     void EnviosNuevoRegistro();
     void SellarAuditoria(TqvIBDataSet &DataSet);
     void ListaContratosAntesDeBorrar();
+    // Holds the contract's header row on the renewal's transaction Tr, waiting
+    // while another user's unit holds it; false, with its entry in
+    // ErroresRenovacion, when it stays held or (AnioRenovacion not 0) the
+    // contract has that year's period by then.
+    bool TomarContratoRenovacion(fb::Transaction &Tr, int IdContrato, int AnioRenovacion);
     // Posts a period being edited; a failure is reported through the shared
     // database-error report and the edit is kept. True when nothing is pending.
     bool GrabarPeriodo();

@@ -163,9 +163,53 @@ void TDatosComunes::SustituirVencimientosPeriodo(const std::vector<TVencimientoR
     tr.commit();
 }
 
-void TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &Referencia, bool CambiarSerie,
+bool TDatosComunes::TomarContratoRenovacion(fb::Transaction &Tr, int IdContrato, int AnioRenovacion) {
+    fb::Statement bloqueo(base_, &Tr);
+    bloqueo.prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID "
+                                   "WITH LOCK"));
+    bloqueo.setParam(0, IdContrato);
+    TRegistroTomado contrato;
+    try {
+        contrato = TomarRegistro(bloqueo, EsperaContratoRenovacion);
+    } catch (const fb::Error &e) {
+        if (e.kind() != fb::ErrorKind::LockConflict) throw;
+        // Held all the while: by a renewal that does not end, or an edit of the contract.
+        fb::Statement q(base_, &Tr);
+        q.prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID"));
+        q.setParam(0, IdContrato);
+        q.open();
+        const bool hay = q.fetch();
+        const QString codigo = hay ? q.value(0).toString() : QString::number(IdContrato);
+        const QString nombre = hay ? q.value(1).toString() : QString();
+        q.close();
+        ErroresRenovacion += QStringLiteral("Error al renovar el contrato. Codigo: ") + codigo +
+                             QStringLiteral(" Nombre: ") + nombre +
+                             QStringLiteral(" Error: Otro usuario tiene en uso el contrato; no se ha renovado. "
+                                            "Inténtelo de nuevo.\r\n");
+        return false;
+    }
+    // A contract that does not exist is told by the renewal itself.
+    if (!contrato.Existe || AnioRenovacion == 0) return true;
+    fb::Statement q(base_, &Tr);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID AND ANIO = :ANIO"));
+    q.setParam(0, IdContrato);
+    q.setParam(1, AnioRenovacion);
+    q.open();
+    const bool tiene = q.fetch() && q.value(0).toInt() > 0;
+    q.close();
+    if (!tiene) return true;
+    ErroresRenovacion += QStringLiteral("Contrato %1 - %2: ya tiene el periodo del año %3%4; no se renueva otra vez.\r\n")
+                             .arg(contrato.Fila.value(0).toString(), contrato.Fila.value(1).toString())
+                             .arg(AnioRenovacion)
+                             .arg(contrato.Esperado ? QStringLiteral(" (lo acaba de renovar otro usuario)")
+                                                    : QString());
+    return false;
+}
+
+bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &Referencia, bool CambiarSerie,
                                     bool CambiarReferencia, int TipoIncremento, double ValorIncremento,
-                                    bool IncrementoComoLinea, int IdArticulo, const QString &NombreArticulo) {
+                                    bool IncrementoComoLinea, int IdArticulo, const QString &NombreArticulo,
+                                    int AnioRenovacion) {
     // The caller positions the navigation list; the id only names the contract.
     (void)IdContrato;
 
@@ -191,6 +235,15 @@ void TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
             }
         }
     } propia(*this, tr);
+
+    // The contract held first, before its period is read: another user who
+    // renews it at the same moment waits for this renewal to end, and then
+    // finds the period it made.
+    if (!TomarContratoRenovacion(tr, RxContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger(),
+                                 AnioRenovacion)) {
+        tr.rollback();
+        return false;
+    }
 
     // 1. The contract afresh, which reopens its periods.
     tContratosCabecera.open();
@@ -328,4 +381,5 @@ void TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
 
     // 5. The caller reopens what it shows (the contract's datasets close with
     // the renewal's transaction).
+    return fallo.isEmpty();
 }

@@ -1,5 +1,6 @@
 #include "modulo/facturacion/AlbaranesIPC.h"
 
+#include "modulo/datos/TomarRegistro.h"
 #include "plataforma/datos/query.h"
 #include "plataforma/ui/silentabort.h"
 
@@ -52,6 +53,15 @@ QString DescribirPeriodo(fb::Database *Base, int IdPeriodo) {
 
 }  // namespace
 
+TResultadoFacturacion TAlbaranesIPC::YaFacturado(TResultadoFacturacion &R) {
+    // Billed by another user: nothing of this unit to keep.
+    fb::Transaction &tr = motor_.Transaccion();
+    if (tr.isActive()) tr.rollback();
+    R.YaFacturado = true;
+    R.Error = QStringLiteral("Su IPC pendiente ya lo había facturado otro usuario.");
+    return R;
+}
+
 TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
     TResultadoFacturacion r;
     fb::Transaction &tr = motor_.Transaccion();
@@ -63,19 +73,38 @@ TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
         leer.prepare(QString::fromUtf8(kLeer));
         leer.setParam(0, IdPeriodo);
         leer.open();
-        if (!leer.fetch() || leer.value(0).toDouble() == 0) {
+        if (!leer.fetch()) {
             leer.close();
-            Fallar(QStringLiteral("El IPC pendiente del periodo ya está facturado."));
+            Fallar(QStringLiteral("El periodo ya no tiene IPC pendiente de cobrar en un albarán propio."));
         }
         const QVector<QVariant> v = leer.row();
         leer.close();
         const double importe = v[0].toDouble();
+        if (importe == 0) return YaFacturado(r);
         const QString aplicado = v[1].toDate().toString(QStringLiteral("dd/MM/yyyy"));
         // The note's series before anything is held: another note being
         // numbered in it lets it go within moments.
         motor_.TomarSerie(v[2]);
 
-        // Cleared first, as it was read: another note made meanwhile stops this one.
+        // Then the period, as another user who bills it at the same moment leaves it.
+        fb::Statement tomar(&db, &tr);
+        tomar.prepare(QStringLiteral("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = :PERIODO "
+                                     "WITH LOCK"));
+        tomar.setParam(0, IdPeriodo);
+        TRegistroTomado periodo;
+        try {
+            periodo = TomarRegistro(tomar, Espera);
+        } catch (const fb::Error &e) {
+            if (e.kind() != fb::ErrorKind::LockConflict) throw;
+            Fallar(QStringLiteral("Otro usuario tiene en uso el periodo; su IPC pendiente no se ha facturado. "
+                                  "Inténtelo de nuevo."));
+        }
+        if (periodo.Existe && periodo.Fila.value(0).toDouble() == 0) return YaFacturado(r);
+        if (!periodo.Existe || periodo.Fila.value(0).toDouble() != importe)
+            Fallar(QStringLiteral("El IPC pendiente del periodo ha cambiado mientras se facturaba; vuelva a hacer la "
+                                  "selección."));
+
+        // Cleared as it was read.
         fb::Statement cobrar(&db, &tr);
         cobrar.prepare(QString::fromUtf8(kCobrar));
         cobrar.setParam(0, importe);
@@ -158,6 +187,8 @@ TResultadoAlbaranesIPC TAlbaranesIPC::Generar(const std::vector<int> &Periodos) 
         if (f.Facturado) {
             ++r.Facturados;
             r.Albaranes.push_back(f.IdAlbaran);
+        } else if (f.YaFacturado) {
+            r.DeOtroUsuario << DescribirPeriodo(motor_.Transaccion().database(), p);
         } else {
             QString motivo = f.Error;
             motivo.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));

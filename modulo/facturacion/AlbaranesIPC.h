@@ -3,13 +3,16 @@
 // desde: " and the date the CPI was applied, for the amount the database
 // holds when the note is made (never a copy shown in a list).
 //
-// Each note is one unit on the engine's transaction: the owed amount is read
-// and cleared first (only as it was read, so that it is billed once), then
-// the header under the series' reverse-charge rule, the line, the totals and
-// the agent; committed once after the last step, rolled back whole on error.
+// Each note is one unit on the engine's transaction: the owed amount is read,
+// the note's series and then the period are held (waiting while another
+// user's note holds them) and the amount is cleared as it was read, so that
+// two users generating at once bill it once: the second finds it billed.
+// Then the header under the series' reverse-charge rule, the line, the totals
+// and the agent; committed once after the last step, rolled back whole on error.
 #pragma once
 
 #include "modulo/datos/MotorFacturacion.h"
+#include "modulo/datos/TomarRegistro.h"
 
 #include <QStringList>
 
@@ -20,6 +23,7 @@ struct TResultadoAlbaranesIPC {
     int Facturados = 0;
     std::vector<int> Albaranes;  // the notes made, in order
     QStringList Fallos;          // why each period that was not billed failed
+    QStringList DeOtroUsuario;   // the periods another user billed first
 };
 
 class TAlbaranesIPC {
@@ -27,14 +31,18 @@ public:
     explicit TAlbaranesIPC(TMotorFacturacion &Motor) : motor_(Motor) {}
 
     std::function<void()> DespuesDeCadaAlbaran;
+    // How long a note waits for its period while another user bills it.
+    TEsperaRegistro Espera;
     bool Generando() const { return generando_; }
 
-    // Bills the owed CPI of one period; the note's id, or an error.
+    // Bills the owed CPI of one period; the note's id, or an error; one that
+    // another user billed first comes back as YaFacturado.
     TResultadoFacturacion Facturar(int IdPeriodo);
     // One note per period given; a second start while a run goes on does nothing.
     TResultadoAlbaranesIPC Generar(const std::vector<int> &Periodos);
 
 private:
+    TResultadoFacturacion YaFacturado(TResultadoFacturacion &R);
     TMotorFacturacion &motor_;
     bool generando_ = false;
 };

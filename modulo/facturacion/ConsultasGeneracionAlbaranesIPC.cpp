@@ -213,6 +213,11 @@ void TFormConsultasGeneracionAlbaranesIPC::SpeedButtonRenovarClick() {
         return;
     const TResultadoAlbaranesIPC r = GenerarAlbaranes();
     QString texto = QStringLiteral("\n\rProceso Generación Albaranes Finalizado");
+    // Those another user billed first are no failure: counted, not listed.
+    if (!r.DeOtroUsuario.isEmpty())
+        texto += QStringLiteral("\n\r\n\rEl IPC pendiente de %1 periodo(s) ya lo había facturado otro usuario; no se "
+                                "ha facturado otra vez.")
+                     .arg(r.DeOtroUsuario.size());
     if (!r.Fallos.isEmpty())
         texto += QStringLiteral("\n\r\n\rNo se han generado %1 albarán(es); sus importes siguen pendientes:\n\r")
                      .arg(r.Fallos.size()) +

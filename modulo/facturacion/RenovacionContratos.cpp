@@ -6,6 +6,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/facturacion/RenovacionesContratos.h"
+#include "plataforma/sistema/format.h"
 #include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvBoton.h"
@@ -81,8 +82,8 @@ TConsultaVencimientos ConsultaRenovacion(const TSeleccionRenovacion &s) {
     return c;
 }
 
-QString RenovarContratos(const std::vector<int> &Contratos, const TOpcionesRenovacion &o,
-                         const std::function<void(int, const QString &)> &Progreso) {
+TResultadoRenovacion RenovarContratos(const std::vector<int> &Contratos, const TOpcionesRenovacion &o,
+                                      const std::function<void(int, const QString &)> &Progreso) {
     TDatosComunes &d = *DatosComunes;
     fb::Database &base = DatosSesion->BaseDatosKelvo;
     {
@@ -102,41 +103,47 @@ QString RenovarContratos(const std::vector<int> &Contratos, const TOpcionesRenov
     }
     // This run's incidents only.
     d.ErroresRenovacion.clear();
-    QString incidencias;
+    TResultadoRenovacion r;
+    r.Contratos = static_cast<int>(Contratos.size());
 
     int hechos = 0;
+    QString nombre;
+    // A contract that another user is renewing is waited for with the window painted.
+    struct TEspera {
+        TEsperaRegistro &e;
+        std::function<void()> antes;
+        TEspera(TEsperaRegistro &E, std::function<void()> Durante) : e(E), antes(std::move(E.AlEsperar)) {
+            e.AlEsperar = std::move(Durante);
+        }
+        ~TEspera() { e.AlEsperar = std::move(antes); }
+    } espera(d.EsperaContratoRenovacion, [&] {
+        if (Progreso) Progreso(hechos, nombre);
+    });
     for (int id : Contratos) {
-        // What the contract is now: its name, and whether it already has the
-        // year's period (renewed meanwhile by another user or window).
-        QString codigo, nombre;
-        bool yaRenovado = false;
+        // The contract's code and name, for the counter line and its incident.
+        QString codigo;
+        nombre.clear();
         {
             fb::Transaction t(&base);
             t.start();
             fb::Statement q(&base, &t);
-            q.prepare(QStringLiteral("SELECT C.CODIGO, C.NOMBRE, (SELECT COUNT(*) FROM CONTRATOSFICHA F WHERE "
-                                     "F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND F.ANIO = :ANIO) FROM "
-                                     "CONTRATOSCABECERA C WHERE C.IDCONTRATOSCABECERA = :ID"));
-            q.setParam(0, o.Anio);
-            q.setParam(1, id);
+            q.prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID"));
+            q.setParam(0, id);
             q.open();
             if (q.fetch()) {
                 codigo = q.value(0).toString();
                 nombre = q.value(1).toString();
-                yaRenovado = q.value(2).toInt() > 0;
             }
             q.close();
             t.commit();
         }
-        if (yaRenovado) {
-            d.ErroresRenovacion += QStringLiteral("Contrato %1 - %2: ya tiene el periodo del año %3; no se renueva "
-                                                  "otra vez.\r\n")
-                                       .arg(codigo, nombre)
-                                       .arg(o.Anio);
-        } else if (d.RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id)) {
+        if (d.RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id)) {
             try {
-                d.RenovarContrato(id, o.IdSerieNueva, o.ReferenciaNueva, o.CambiarSerie, o.CambiarReferencia, 0, 0,
-                                  false, 0, QString());
+                // Whether it already has the year's period is asked once the
+                // contract is held, inside the renewal itself.
+                if (d.RenovarContrato(id, o.IdSerieNueva, o.ReferenciaNueva, o.CambiarSerie, o.CambiarReferencia, 0,
+                                      0, false, 0, QString(), o.Anio))
+                    ++r.Renovados;
             } catch (const ui::SilentAbort &) {
                 throw;
             } catch (...) {
@@ -148,8 +155,8 @@ QString RenovarContratos(const std::vector<int> &Contratos, const TOpcionesRenov
         ++hechos;
         if (Progreso) Progreso(hechos, nombre);
     }
-    incidencias = d.ErroresRenovacion;
-    return incidencias;
+    r.Incidencias = d.ErroresRenovacion;
+    return r;
 }
 
 // ---------------------------------------------------------------- the options dialog
@@ -311,6 +318,7 @@ void TFormRenovacionContratos::btnRenovarClick() {
                         QStringLiteral("Atención. Se van a renovar los contratos.\n\r¿ Iniciar la Renovación ?"), 2, 2))
         return;
     Incidencias.clear();
+    TFinRenovacion fin;
     {
         ui::Modal<TFormRenovacionesContratos> runModal(this);
         TFormRenovacionesContratos &run = *runModal;
@@ -321,6 +329,7 @@ void TFormRenovacionContratos::btnRenovarClick() {
         run.CambiarReferencia = rbReferenciaCambiar->isChecked();
         runModal.exec();
         Incidencias = run.Incidencias;
+        fin = {run.Iniciada, run.Contratos, run.Renovados, AnioRenovacion};
     }
     if (!Incidencias.isEmpty()) {
         ui::Modal<TFormIncidenciasRenovacion> iModal(this);
@@ -328,7 +337,28 @@ void TFormRenovacionContratos::btnRenovarClick() {
         i.Incidencias = Incidencias;
         iModal.exec();
     } else {
-        MostrarDialogo(QStringLiteral("  Proceso Terminado."), QStringLiteral("Proceso Terminado."), 4, 1);
+        const TMensajeFinRenovacion m = MensajeFinRenovacion(fin);
+        MostrarDialogo(m.Titulo, m.Texto, m.Icono, 1);
     }
     accept();
+}
+
+TMensajeFinRenovacion MensajeFinRenovacion(const TFinRenovacion &Fin) {
+    if (!Fin.Iniciada)
+        return {QStringLiteral("  Renovación no iniciada."),
+                QStringLiteral("Se cerró la ventana de la renovación antes de empezar: no se ha renovado ningún "
+                               "contrato."),
+                3};
+    if (Fin.Contratos == 0)
+        return {QStringLiteral("  Proceso Terminado."),
+                QStringLiteral("Proceso Terminado.\n\rLa lista no tenía ningún contrato que renovar: no se ha renovado "
+                               "ninguno."),
+                4};
+    return {QStringLiteral("  Proceso Terminado."),
+            QStringLiteral("Proceso Terminado.\n\r") +
+                (Fin.Renovados == 1 ? QStringLiteral("Se ha renovado 1 contrato al año %1.").arg(Fin.Anio)
+                                    : QStringLiteral("Se han renovado %1 contratos al año %2.")
+                                          .arg(sys::formatFloat(QStringLiteral("#,##0"), Fin.Renovados))
+                                          .arg(Fin.Anio)),
+            4};
 }

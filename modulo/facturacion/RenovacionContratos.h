@@ -37,12 +37,32 @@ struct TOpcionesRenovacion {
     QString ReferenciaNueva;
 };
 
+struct TResultadoRenovacion {
+    int Contratos = 0;    // in the list
+    int Renovados = 0;    // renewed and stored by this run
+    QString Incidencias;  // this run's only
+};
+
 // Renews the contracts given, in order, through RenovarContrato of DatosComunes;
 // RxContratosCabecera keeps their ids afterwards. A contract that has a period
-// for the year when its turn comes (renewed meanwhile from a stale list) is
-// not renewed again: it gets an incident. Returns this run's incidents only.
-QString RenovarContratos(const std::vector<int> &Contratos, const TOpcionesRenovacion &Opciones,
-                         const std::function<void(int Hechos, const QString &Nombre)> &Progreso = {});
+// for the year when its turn comes (renewed meanwhile from a stale list, or by
+// another user at the same moment) is not renewed again: it gets an incident.
+// While another user renews a contract, the run waits for it, calling Progreso
+// with the same count so that the window keeps painting.
+TResultadoRenovacion RenovarContratos(const std::vector<int> &Contratos, const TOpcionesRenovacion &Opciones,
+                                      const std::function<void(int Hechos, const QString &Nombre)> &Progreso = {});
+
+// How a run without incidents ended, and the message that tells it.
+struct TFinRenovacion {
+    bool Iniciada = false;  // false: its window was closed before it began
+    int Contratos = 0, Renovados = 0;
+    int Anio = 0;
+};
+struct TMensajeFinRenovacion {
+    QString Titulo, Texto;
+    int Icono = 4;
+};
+TMensajeFinRenovacion MensajeFinRenovacion(const TFinRenovacion &Fin);
 
 class QLabel;
 class QLineEdit;

@@ -67,8 +67,10 @@ void TFormRenovacionesContratos::Timer1Timer() {
 }
 
 void TFormRenovacionesContratos::reject() {
-    // A run cannot be left halfway by closing the window.
+    // A run cannot be left halfway by closing the window; closed before it
+    // starts, it does not start.
     if (renovando_) return;
+    Timer1->stop();
     QDialog::reject();
 }
 
@@ -79,7 +81,9 @@ void TFormRenovacionesContratos::IniciarRenovacion() {
         bool &b;
         ~TFin() { b = false; }
     } fin{renovando_};
+    Iniciada = true;
     Incidencias.clear();
+    Contratos = Renovados = 0;
     LabelCuenta->setText(QStringLiteral("PREPARANDO LOS CONTRATOS DE MANTENIMIENTO A RENOVAR"));
     LabelCuenta->setVisible(true);
     BarraProgreso->setValue(0);
@@ -100,11 +104,14 @@ void TFormRenovacionesContratos::IniciarRenovacion() {
         o.IdSerieNueva = IdSerieNueva;
         o.CambiarReferencia = CambiarReferencia;
         o.ReferenciaNueva = ReferenciaNueva;
-        Incidencias = RenovarContratos(ids, o, [this](int Hechos, const QString &Nombre) {
+        Contratos = static_cast<int>(ids.size());
+        const TResultadoRenovacion r = RenovarContratos(ids, o, [this](int Hechos, const QString &Nombre) {
             LabelCuenta->setText(QStringLiteral("Renovando el Contrato:  ") + Nombre);
             BarraProgreso->setValue(Hechos);
             TDistractBar::BombearEventos();
         });
+        Incidencias = r.Incidencias;
+        Renovados = r.Renovados;
     } catch (const ui::SilentAbort &) {
         throw;
     } catch (...) {

@@ -23,8 +23,12 @@ public:
     bool CambiarSerie = false;
     QString ReferenciaNueva;
     bool CambiarReferencia = false;
-    // What the run hands back: this run's incidents (empty when none).
+    // What the run hands back: this run's incidents (empty when none), whether
+    // it began (the window can be closed while it waits to start), and how
+    // many contracts the list held and how many it renewed.
     QString Incidencias;
+    bool Iniciada = false;
+    int Contratos = 0, Renovados = 0;
 
     void FormShow();
     void Timer1Timer();

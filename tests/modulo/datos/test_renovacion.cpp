@@ -603,3 +603,92 @@ TEST_F(RenovacionTest, UnaConsultaAbiertaEnMedioNoGuardaMediaRenovacion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another user renewing the same contract at the same moment: their renewal
+// holds the contract's header row and has inserted the new period, not yet
+// committed, when this renewal starts; it ends (commits or rolls back) while
+// this one waits, or holds on.
+struct CasoOtroUsuario {
+    const char *nombre;
+    enum { Confirma, Deshace, NoSuelta } otro;
+    bool renueva;            // this renewal stores its period
+    const char *entrada;     // what its incident holds; empty: none
+};
+
+TEST_F(RenovacionTest, DosUsuariosRenuevanElMismoContratoUnaVez) {
+    const CasoOtroUsuario casos[] = {
+        {"el otro renueva", CasoOtroUsuario::Confirma, false, "(lo acaba de renovar otro usuario)"},
+        {"el otro se echa atras", CasoOtroUsuario::Deshace, true, ""},
+        {"el otro no lo suelta", CasoOtroUsuario::NoSuelta, false, "Error: Otro usuario tiene en uso el contrato"},
+    };
+    const char *codigos[] = {"DEMO-001", "DEMO-002", "DEMO-004"};
+    TDatosComunes &d = *comunes_;
+    for (size_t k = 0; k < std::size(casos); ++k) {
+        const CasoOtroUsuario &c = casos[k];
+        SCOPED_TRACE(c.nombre);
+        const int id = contrato(codigos[k]);
+        const int viejo = ultimoPeriodo(id);
+        const int anio = dePeriodo(viejo, "ANIO").toInt() + 1;
+        const int antes = periodos(id);
+
+        fb::Transaction otro(&db());
+        otro.start();
+        {
+            fb::Statement s(&db(), &otro);
+            s.prepare(QString("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1 "
+                              "WITH LOCK").arg(id));
+            s.open();
+            ASSERT_TRUE(s.fetch());
+            s.close();
+            s.prepare(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, "
+                              "FECHAFIN, IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', "
+                              "'%2-12-31', 1)").arg(id).arg(anio));
+            s.execute();
+        }
+        int esperas = 0;
+        d.EsperaContratoRenovacion.Milisegundos = c.otro == CasoOtroUsuario::NoSuelta ? 0 : 60000;
+        d.EsperaContratoRenovacion.AlEsperar = [&] {
+            // The other renewal ends while this one waits.
+            if (++esperas > 1 || !otro.isActive()) return;
+            if (c.otro == CasoOtroUsuario::Confirma) otro.commit();
+            if (c.otro == CasoOtroUsuario::Deshace) otro.rollback();
+        };
+        d.ErroresRenovacion.clear();
+        d.CargarContratosCabecera();
+        ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", id));
+        const bool renovado = d.RenovarContrato(id, 0, {}, false, false, 0, 0, false, 0, {}, anio);
+        d.EsperaContratoRenovacion = {};
+        if (otro.isActive()) otro.rollback();
+
+        EXPECT_EQ(renovado, c.renueva);
+        if (c.otro != CasoOtroUsuario::NoSuelta) {
+            EXPECT_GE(esperas, 1);
+        }
+        // One period of the year in every case: the other's or this one's.
+        EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 AND ANIO = %2")
+                             .arg(id)
+                             .arg(anio)),
+                  c.otro == CasoOtroUsuario::NoSuelta ? 0 : 1);
+        EXPECT_EQ(periodos(id), antes + (c.otro == CasoOtroUsuario::NoSuelta ? 0 : 1));
+        if (c.renueva) {
+            EXPECT_EQ(d.ErroresRenovacion, QString());
+            EXPECT_GT(vencimientos(ultimoPeriodo(id)), 0);
+        } else {
+            const QString &e = d.ErroresRenovacion;
+            EXPECT_EQ(e.count("\r\n"), 1) << e.toStdString();
+            EXPECT_TRUE(e.contains(QString::fromUtf8(c.entrada))) << e.toStdString();
+            EXPECT_TRUE(e.contains(QString::fromUtf8(codigos[k]))) << e.toStdString();
+            if (c.otro == CasoOtroUsuario::Confirma) {
+                EXPECT_TRUE(e.contains(QString::fromUtf8("ya tiene el periodo del año %1").arg(anio)))
+                    << e.toStdString();
+            }
+            // Nothing in English from the engine.
+            EXPECT_FALSE(e.contains("conflict")) << e.toStdString();
+        }
+        EXPECT_FALSE(d.tContratosCabecera.active());
+    }
+}
+
+}  // namespace

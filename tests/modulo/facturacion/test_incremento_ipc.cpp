@@ -601,7 +601,9 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaS
     EXPECT_EQ(r.Facturados, 2);
     ASSERT_EQ(r.Albaranes.size(), 2u);
     ASSERT_EQ(r.Fallos.size(), 1);
-    EXPECT_TRUE(r.Fallos[0].contains(QString::fromUtf8("ya está facturado"))) << r.Fallos[0].toStdString();
+    EXPECT_TRUE(r.Fallos[0].contains(QString::fromUtf8("ya no tiene IPC pendiente de cobrar en un albarán propio")))
+        << r.Fallos[0].toStdString();
+    EXPECT_TRUE(r.DeOtroUsuario.isEmpty());
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
 
     struct Caso { int periodo, albaran; long long importe; int iva; double pctIva; int isp; };
@@ -631,10 +633,11 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaS
     EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                                .arg(otraOpcion)).toDouble(), 5);
 
-    // A second generation from the same list bills nothing again.
+    // A second generation from the same list bills nothing again: both were billed, no failure.
     const TResultadoAlbaranesIPC otra = g.Generar({general, inversion});
     EXPECT_EQ(otra.Facturados, 0);
-    EXPECT_EQ(otra.Fallos.size(), 2);
+    EXPECT_TRUE(otra.Fallos.isEmpty()) << otra.Fallos.join('\n').toStdString();
+    EXPECT_EQ(otra.DeOtroUsuario.size(), 2);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
 
     // A failing line leaves no note and the owed amount as it was.
@@ -653,6 +656,70 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaS
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
     EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                                .arg(general)).toDouble(), 7);
+}
+
+// Another user generating the same owed-CPI note at the same moment: their
+// note holds the period, with its owed amount cleared and not yet committed,
+// when this one reaches it; it ends while this one waits, or holds on.
+TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueFacturaOtroUsuarioALaVezSeFacturaUnaVez) {
+    struct Caso {
+        const char *nombre;
+        enum { Confirma, Deshace, NoSuelta } otro;
+        bool facturado, deOtro;
+        const char *error;  // what a failure says
+    } casos[] = {
+        {"el otro lo factura", Caso::Confirma, false, true, ""},
+        {"el otro se echa atras", Caso::Deshace, true, false, ""},
+        {"el otro no lo suelta", Caso::NoSuelta, false, false, "Otro usuario tiene en uso el periodo"},
+    };
+    const char *codigos[] = {"DEMO-001", "DEMO-002", "DEMO-003"};
+    for (size_t k = 0; k < std::size(casos); ++k) {
+        const Caso &c = casos[k];
+        SCOPED_TRACE(c.nombre);
+        const int p = contar(QString("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
+                                     "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1'")
+                                 .arg(codigos[k]));
+        ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 4.5, "
+                         "IPC_IMPORTEPENDIENTECOBRADO = 0, IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSFICHA = %1")
+                     .arg(p));
+        const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+
+        fb::Transaction otro(&db());
+        otro.start();
+        {
+            fb::Statement s(&db(), &otro);
+            s.prepare(QString("UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 0, IPC_IMPORTEPENDIENTECOBRADO = 4.5 "
+                              "WHERE IDCONTRATOSFICHA = %1").arg(p));
+            s.execute();
+        }
+        TAlbaranesIPC g(comunes_->Motor());
+        g.Espera.Milisegundos = c.otro == Caso::NoSuelta ? 0 : 60000;
+        int esperas = 0;
+        g.Espera.AlEsperar = [&] {
+            if (++esperas > 1 || !otro.isActive()) return;
+            if (c.otro == Caso::Confirma) otro.commit();
+            if (c.otro == Caso::Deshace) otro.rollback();
+        };
+        const TResultadoAlbaranesIPC r = g.Generar({p});
+        if (otro.isActive()) otro.rollback();
+
+        if (c.otro != Caso::NoSuelta) {
+            EXPECT_GE(esperas, 1);
+        }
+        EXPECT_EQ(r.Facturados, c.facturado ? 1 : 0);
+        EXPECT_EQ(r.DeOtroUsuario.size(), c.deOtro ? 1 : 0);
+        EXPECT_EQ(r.Fallos.size(), *c.error ? 1 : 0);
+        if (*c.error) {
+            ASSERT_EQ(r.Fallos.size(), 1);
+            EXPECT_TRUE(r.Fallos[0].contains(QString::fromUtf8(c.error))) << r.Fallos[0].toStdString();
+            EXPECT_FALSE(r.Fallos[0].contains("conflict")) << r.Fallos[0].toStdString();
+        }
+        // Billed once in all: by the other user or by this one; not at all while the other holds on.
+        EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + (c.facturado ? 1 : 0));
+        EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                                   .arg(p)).toDouble(),
+                         c.otro == Caso::NoSuelta ? 4.5 : 0);
+    }
 }
 
 TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroYLaEleccionSeLeeAlCerrar) {

@@ -115,8 +115,11 @@ TEST_F(RenovacionContratosTest, LaRenovacionDesdeUnaListaViejaNoDuplicaYCadaPasa
     o.CambiarReferencia = true;
     o.ReferenciaNueva = QStringLiteral("REN-%1").arg(anio_);
     int pasos = 0;
-    const QString incidencias = RenovarContratos(ids, o, [&](int hechos, const QString &) { pasos = hechos; });
+    const TResultadoRenovacion r = RenovarContratos(ids, o, [&](int hechos, const QString &) { pasos = hechos; });
+    const QString &incidencias = r.Incidencias;
     EXPECT_EQ(pasos, static_cast<int>(ids.size()));
+    EXPECT_EQ(r.Contratos, static_cast<int>(ids.size()));
+    EXPECT_EQ(r.Renovados, static_cast<int>(ids.size()) - 1);
     for (int i = 0; i < lista.size(); ++i) {
         SCOPED_TRACE(lista[i].toStdString());
         EXPECT_EQ(periodos(lista[i], anio_), 1);
@@ -142,7 +145,7 @@ TEST_F(RenovacionContratosTest, LaRenovacionDesdeUnaListaViejaNoDuplicaYCadaPasa
     const QStringList segunda = listados(siguiente, &otros);
     ASSERT_FALSE(segunda.isEmpty());
     o.Anio = anio_ + 1;
-    EXPECT_TRUE(RenovarContratos({otros.front()}, o).isEmpty());
+    EXPECT_TRUE(RenovarContratos({otros.front()}, o).Incidencias.isEmpty());
     EXPECT_EQ(periodos(segunda.front(), anio_ + 1), 1);
 }
 
@@ -245,7 +248,7 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
                          .arg(anio_)),
               lista.size() - 1);
 
-    // The list made again is empty; a run over it renews nothing and ends with "Proceso Terminado.".
+    // The list made again is empty; a run over it renews nothing and says so.
     w.SpeedButtonSeleccionConsulta->click();
     EXPECT_TRUE(q.isEmpty());
     {
@@ -256,10 +259,88 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
         ui::DialogService::instance().clearRecord();
         d.btnRenovarClick();
         ASSERT_EQ(Dialogos().size(), 2);
-        EXPECT_EQ(Dialogos()[1], "Proceso Terminado.: Proceso Terminado.");
+        EXPECT_EQ(Dialogos()[1], QString::fromUtf8("Proceso Terminado.: Proceso Terminado.\n\rLa lista no tenía ningún "
+                                                   "contrato que renovar: no se ha renovado ninguno."));
         EXPECT_TRUE(d.Incidencias.isEmpty());
     }
     EXPECT_EQ(cierre.Vistas.size(), 1);
+    ui::DialogService::instance().clearScript();
+}
+
+// How the run ends when it reports no incidents: the contracts it renewed, a
+// list with none, or its window closed during the moment it waits to start.
+TEST_F(RenovacionContratosTest, ElFinDeLaRenovacionDiceLoQuePaso) {
+    TFormConsultasRenovacion w;
+    w.EstablecerAnioActual(anio_);
+    TqvIBQuery &q = comunes_->qConsultasRenovacion;
+    ASSERT_TRUE(q.active());
+    const int listados = q.recordCount();
+    ASSERT_GE(listados, 3);
+    const QString delAnio = QString("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE ANIO = %1").arg(anio_);
+
+    // Closed (Esc) while it waits to start: nothing renewed, and the message says so.
+    {
+        struct TCierreEnEspera {
+            int Cerradas = 0;
+            QTimer Reloj;
+            TCierreEnEspera() {
+                Reloj.setInterval(5);
+                QObject::connect(&Reloj, &QTimer::timeout, [this] {
+                    auto *r = qobject_cast<TFormRenovacionesContratos *>(QApplication::activeModalWidget());
+                    if (!r || !r->isVisible() || !r->Timer1->isActive()) return;
+                    ++Cerradas;
+                    // As Esc does.
+                    static_cast<QDialog *>(r)->reject();
+                });
+                Reloj.start();
+            }
+        } cierre;
+        TFormRenovacionContratos d;
+        d.AnioRenovacion = anio_;
+        d.FormShow();
+        ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+        ui::DialogService::instance().clearRecord();
+        d.btnRenovarClick();
+        EXPECT_EQ(cierre.Cerradas, 1);
+        ASSERT_EQ(Dialogos().size(), 2);
+        EXPECT_EQ(Dialogos()[1], QString::fromUtf8("Renovación no iniciada.: Se cerró la ventana de la renovación antes "
+                                                   "de empezar: no se ha renovado ningún contrato."));
+        EXPECT_EQ(contar(delAnio), 0);
+    }
+
+    // A whole run: how many it renewed.
+    {
+        TFormRenovacionContratos d;
+        d.AnioRenovacion = anio_;
+        d.FormShow();
+        ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+        ui::DialogService::instance().clearRecord();
+        d.btnRenovarClick();
+        ASSERT_EQ(Dialogos().size(), 2);
+        EXPECT_EQ(Dialogos()[1], QString::fromUtf8("Proceso Terminado.: Proceso Terminado.\n\rSe han renovado %1 "
+                                                   "contratos al año %2.")
+                                     .arg(listados)
+                                     .arg(anio_));
+        EXPECT_EQ(contar(delAnio), listados);
+    }
+
+    struct Caso {
+        TFinRenovacion fin;
+        const char *titulo, *texto;
+    } casos[] = {
+        {{true, 1, 1, 2027}, "  Proceso Terminado.", "Proceso Terminado.\n\rSe ha renovado 1 contrato al año 2027."},
+        {{true, 2500, 2040, 2027}, "  Proceso Terminado.",
+         "Proceso Terminado.\n\rSe han renovado 2.040 contratos al año 2027."},
+        {{true, 0, 0, 2027}, "  Proceso Terminado.",
+         "Proceso Terminado.\n\rLa lista no tenía ningún contrato que renovar: no se ha renovado ninguno."},
+        {{false, 0, 0, 2027}, "  Renovación no iniciada.",
+         "Se cerró la ventana de la renovación antes de empezar: no se ha renovado ningún contrato."},
+    };
+    for (const Caso &c : casos) {
+        const TMensajeFinRenovacion m = MensajeFinRenovacion(c.fin);
+        EXPECT_EQ(m.Titulo, QString::fromUtf8(c.titulo));
+        EXPECT_EQ(m.Texto, QString::fromUtf8(c.texto));
+    }
     ui::DialogService::instance().clearScript();
 }
 
