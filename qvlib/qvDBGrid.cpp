@@ -7,6 +7,7 @@
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvFormContainer.h"
 #include "qvlib/qvPerfil.h"
+#include "qvlib/qvServicios.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -70,7 +71,7 @@ ui::GridColumn TqvDBGrid::ColumnaDeValor(const QString &campo, const QString &va
 
 bool TqvDBGrid::datasetAbierto() const { return dataSource() && dataSet() && dataSet()->active(); }
 
-void TqvDBGrid::guardar()
+void TqvDBGrid::guardar(bool Avisar)
 {
     takeWidths();
     sys::IniFile ini(FicheroRejillas(), sys::IniFile::Mode::Buffered);
@@ -80,20 +81,25 @@ void TqvDBGrid::guardar()
         const ui::GridColumn c = ui::GridColumn::fromLine(l);
         ini.writeString(sec, c.fieldName, ValorColumna(c));
     }
-    if (!ini.updateFile()) throw std::runtime_error(("No se puede escribir " + ini.fileName()).toStdString());
+    if (!Avisar) {
+        if (!ini.updateFile()) throw std::runtime_error(ini.lastError().toStdString());
+        return;
+    }
+    // Every grid saves on every focus change: a file that cannot be written is
+    // told once, not at each one, until a save of it succeeds again.
+    static QString avisado;
+    if (avisado == ini.fileName()) {
+        if (ini.updateFile()) avisado.clear();
+        return;
+    }
+    if (!qv::GuardarConfiguracion(ini, QStringLiteral("la disposición de las columnas de la lista")))
+        avisado = ini.fileName();
 }
 
 void TqvDBGrid::GuardarListaColumnas()
 {
-    if (qv::EsAnalitica()) {
-        guardar();
-        return;
-    }
-    // TarvoModulo: a layout that cannot be saved (a read-only file) is not worth a message.
-    try {
-        guardar();
-    } catch (...) {
-    }
+    // TarvoAnalitica lets the error reach its caller; TarvoModulo tells it and goes on.
+    guardar(!qv::EsAnalitica());
 }
 
 void TqvDBGrid::CargarListaColumnas()

@@ -71,7 +71,9 @@ protected:
 private:
     void salidaDesdeEditor(QWidget *antes, QWidget *ahora);
     bool datasetAbierto() const;
-    void guardar();
+    // Saves the layout. A file that cannot be written raises, or with Avisar is
+    // told under the usual notice (once while it lasts) and the grid goes on.
+    void guardar(bool Avisar);
     QStringList listaInicial_;
     bool PrimeraVez = true;
     bool agregarFaltantes_ = false;

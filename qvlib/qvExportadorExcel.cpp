@@ -1,6 +1,7 @@
 #include "qvlib/qvExportadorExcel.h"
 
 #include "plataforma/datos/datasource.h"
+#include "plataforma/sistema/savefile.h"
 #include "plataforma/ui/dbgrid.h"
 #include "qvlib/qvPanelEspera.h"
 #include "qvlib/qvPerfil.h"
@@ -17,6 +18,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -377,11 +379,20 @@ bool TqvExportadorExcel::Exportar()
 
         // Writing the file compresses the whole sheet: in the background, while
         // the window keeps repainting.
+        // The library keeps the system's reason of a failed write in errno, which
+        // belongs to the thread that wrote.
         lxw_error cierre = LXW_NO_ERROR;
-        TqvPanelEspera::EnSegundoPlano([&] { cierre = libro.cerrar(); });
+        int sistema = 0;
+        TqvPanelEspera::EnSegundoPlano([&] {
+            errno = 0;
+            cierre = libro.cerrar();
+            sistema = errno;
+        });
         if (cierre != LXW_NO_ERROR) {
             correcto = false;
-            ultimoError_ = QStringLiteral("No se puede escribir el fichero: %1").arg(textoErrorLibro(cierre));
+            ultimoError_ = QStringLiteral("No se puede escribir el fichero %1: %2")
+                               .arg(QDir::toNativeSeparators(destino.absoluteFilePath()),
+                                    sys::libraryWriteReason(sistema, textoErrorLibro(cierre)));
         }
     }
 

@@ -4,10 +4,12 @@
 #include "modulo/consultas/ConsultasVentanas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/datos/query.h"
+#include "plataforma/fb/fb.h"
 #include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvIBQuery.h"
 #include "qvlib/qvPanelEspera.h"
+#include "qvlib/qvServicios.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -228,6 +230,24 @@ TFormConfirmarVencimientos::TFormConfirmarVencimientos(QWidget *parent) : QDialo
     connect(BotonDesConfirmar, &QPushButton::clicked, this, [this] { ui::guard([this] { Confirmar(0); }); });
 }
 
+namespace {
+
+// Why the change of the list failed, in Spanish (the engine's words go to the
+// log), and what it left: nothing, or what cannot be known when the connection
+// went with the commit on its way.
+QString TextoErrorConfirmar(std::exception_ptr Error, bool Confirmando)
+{
+    if (!fb::isLostConnection(Error))
+        return qv::TextoError(Error);
+    if (Confirmando)
+        return QStringLiteral("Se ha perdido la conexión con la base de datos mientras se guardaban los cambios: no "
+                              "se puede saber si los vencimientos han quedado cambiados. Compruébelo en la lista "
+                              "antes de repetirlo.");
+    return QStringLiteral("Se ha perdido la conexión con la base de datos: no se ha cambiado ningún vencimiento.");
+}
+
+}  // namespace
+
 void TFormConfirmarVencimientos::Confirmar(int Valor)
 {
     TqvIBQuery &q = DatosComunes->qConsultasVencimientos;
@@ -237,6 +257,7 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
         // Every listed due date changes, or none: one transaction of its own that
         // does not wait on a row another user holds, committed once at the end.
         std::vector<int> ids;
+        bool confirmando = false;  // the commit was sent
         try {
             {
                 db::ControlsDisabled quieta(q);
@@ -266,6 +287,7 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
                     TqvPanelEspera::Bombear();
                 }
                 // Writing many changed pages to disk: in the background, the bar moving.
+                confirmando = true;
                 db::runLongCall([&] { tr.commit(); });
             } catch (...) {
                 try {
@@ -279,7 +301,7 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
         } catch (const ui::SilentAbort &) {
             throw;
         } catch (...) {
-            MostrarMensaje(QStringLiteral("Error en Confirmar"), ui::exceptionText(std::current_exception()));
+            MostrarMensaje(QStringLiteral("Error en Confirmar"), TextoErrorConfirmar(std::current_exception(), confirmando));
             accept();
             return;
         }
@@ -290,7 +312,7 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
             MostrarMensaje(QStringLiteral("Error en Confirmar"),
                            QStringLiteral("Los vencimientos quedaron guardados, pero la lista no se pudo volver a "
                                           "abrir: ") +
-                               ui::exceptionText(std::current_exception()));
+                               qv::TextoError(std::current_exception()));
             accept();
             return;
         }

@@ -1,5 +1,6 @@
 #include "modulo/consultas/ImportacionDatos.h"
 
+#include "plataforma/fb/fb.h"
 #include "plataforma/sistema/codepage.h"
 #include "plataforma/sistema/savefile.h"
 #include "plataforma/ui/silentabort.h"
@@ -55,6 +56,7 @@ void TImportadorDatos::LeerFichero(const QString &Fichero)
     FRegistrosFallidos = 0;
     FUtf8 = false;
     FLineasLog.clear();
+    FNombreFichero = QFileInfo(Fichero).fileName();
     BorrarLogAnterior();
 
     QFile datos(Fichero);
@@ -70,6 +72,12 @@ void TImportadorDatos::LeerFichero(const QString &Fichero)
         throw EImportacionNoRealizada(
             QStringLiteral("El fichero %1 está en UTF-16 (Unicode) y no se puede traspasar: guárdelo como texto "
                            "ANSI (Windows-1252) o UTF-8 y repita el traspaso.")
+                .arg(QFileInfo(Fichero).fileName()));
+    if (codigo == Codificacion::Binario)
+        throw EImportacionNoRealizada(
+            QStringLiteral("El fichero %1 no es un fichero de texto como los que exporta Kelvo MS-DOS (un registro "
+                           "por línea, con sus valores separados por tabuladores): compruebe que es el fichero "
+                           "correcto y repita el traspaso.")
                 .arg(QFileInfo(Fichero).fileName()));
     FUtf8 = codigo == Codificacion::Utf8;
     if (!datos.seek(marca))
@@ -136,12 +144,57 @@ void TImportadorDatos::GuardarLog() const
                                           .arg(escrito.error));
 }
 
+namespace {
+
+// A control character that no text holds: any below the blank but TAB, LF and CR.
+bool EsControl(unsigned Codigo)
+{
+    return Codigo < 0x20 && Codigo != '\t' && Codigo != '\n' && Codigo != '\r';
+}
+
+// The NUL bytes of a file, gathered as it is read: no text of one byte a
+// character holds one, UTF-16 holds one in the high byte of every Latin letter,
+// and binary data anywhere.
+struct Nulos {
+    qint64 bytes = 0;
+    qint64 pares = 0, impares = 0;  // NUL bytes at even and at odd offsets
+    // Characters of the file read as UTF-16 that no text holds (NUL included).
+    qint64 controlesLE = 0, controlesBE = 0;
+    uchar anterior = 0;
+
+    void Anadir(uchar b)
+    {
+        const bool impar = bytes % 2 == 1;
+        if (b == 0)
+            ++(impar ? impares : pares);
+        if (impar) {
+            const unsigned le = anterior | (unsigned(b) << 8), be = (unsigned(anterior) << 8) | b;
+            controlesLE += le == 0 || EsControl(le);
+            controlesBE += be == 0 || EsControl(be);
+        }
+        anterior = b;
+        ++bytes;
+    }
+    bool Hay() const { return pares + impares > 0; }
+    // UTF-16 without its mark: one of the two offsets holds many of the NULs,
+    // and read so no character is a control one.
+    bool PareceUtf16() const
+    {
+        const qint64 caracteres = bytes / 2;
+        return caracteres > 0 && ((impares * 4 >= caracteres && controlesLE == 0) ||
+                                  (pares * 4 >= caracteres && controlesBE == 0));
+    }
+};
+
+}  // namespace
+
 TImportadorDatos::Codificacion TImportadorDatos::DetectarCodificacion(QFile &Datos, int &Marca)
 {
     Marca = 0;
     bool noAscii = false, utf8 = true, primerBloque = true;
     int faltan = 0;  // continuation bytes still owed by the current sequence
     char32_t codigo = 0, minimo = 0;
+    Nulos nulos;
     char bloque[16 * kTamBloque];
     for (;;) {
         const qint64 leidos = Datos.read(bloque, sizeof bloque);
@@ -158,10 +211,7 @@ TImportadorDatos::Codificacion TImportadorDatos::DetectarCodificacion(QFile &Dat
         primerBloque = false;
         for (qint64 i = 0; i < leidos; ++i) {
             const uchar b = uchar(bloque[i]);
-            // Text of one byte a character never holds a NUL; UTF-16 holds one in
-            // every character of the Latin alphabet.
-            if (b == 0)
-                return Codificacion::Utf16;
+            nulos.Anadir(b);
             if (!utf8)
                 continue;
             if (faltan > 0) {
@@ -186,6 +236,8 @@ TImportadorDatos::Codificacion TImportadorDatos::DetectarCodificacion(QFile &Dat
                 utf8 = false;
         }
     }
+    if (nulos.Hay())
+        return nulos.PareceUtf16() ? Codificacion::Utf16 : Codificacion::Binario;
     return utf8 && faltan == 0 && (noAscii || Marca > 0) ? Codificacion::Utf8 : Codificacion::Windows1252;
 }
 
@@ -198,6 +250,13 @@ void TImportadorDatos::FinRegistro()
         try {
             ImportarRegistro();
         } catch (...) {
+            // With the connection gone every record left would fail the same way.
+            if (fb::isLostConnection(std::current_exception()))
+                throw EConexionPerdida(
+                    QStringLiteral("Se ha perdido la conexión con la base de datos: el traspaso se ha detenido en la "
+                                   "línea %1 del fichero %2.")
+                        .arg(FNumeroLinea)
+                        .arg(FNombreFichero));
             ++FRegistrosFallidos;
             EscribirLog(QStringLiteral("Línea %1: %2").arg(FNumeroLinea).arg(ui::exceptionText(std::current_exception())));
         }

@@ -6,14 +6,17 @@
 //
 // A file that is valid UTF-8 and holds non-ASCII text (or starts with the UTF-8
 // mark) was saved by another program: it is read as UTF-8. A UTF-16 file (its
-// mark, or NUL bytes, which no text of one byte a character holds) is refused
-// before any record is read. The last line is a record also without a final
-// line break.
+// mark, or NUL bytes where the letters of UTF-16 have them) is refused before
+// any record is read, and so is a file that is no text at all (NUL bytes
+// anywhere else: a binary file given by mistake). The last line is a
+// record also without a final line break.
 //
 // The log is written whole at the end of the file. A log that cannot be written
 // (or an old one that cannot be removed) fails the whole import with
 // EImportacionNoRealizada: records that failed without a word would pass for a
-// clean import.
+// clean import. So does a connection to the database lost in the middle of the
+// file (EConexionPerdida): no further record could be stored, and the run ends
+// at that record instead of logging every one left as failed.
 #pragma once
 
 #include <QFile>
@@ -29,6 +32,13 @@
 class EImportacionNoRealizada : public std::runtime_error {
 public:
     explicit EImportacionNoRealizada(const QString &Mensaje) : std::runtime_error(Mensaje.toStdString()) {}
+};
+
+// The connection to the database went while a record was being stored: nothing
+// of the run can be kept, and the message says where it stopped.
+class EConexionPerdida : public EImportacionNoRealizada {
+public:
+    explicit EConexionPerdida(const QString &Mensaje) : EImportacionNoRealizada(Mensaje) {}
 };
 
 // One field of the file layout: documents the layout; records are read by position.
@@ -84,7 +94,7 @@ private:
     void EscribirLog(const QString &Mensaje);
     void BorrarLogAnterior() const;
     void GuardarLog() const;
-    enum class Codificacion { Windows1252, Utf8, Utf16 };
+    enum class Codificacion { Windows1252, Utf8, Utf16, Binario };
     // How the whole file is written; Marca is the length of its byte-order mark.
     static Codificacion DetectarCodificacion(QFile &Datos, int &Marca);
 
@@ -93,6 +103,7 @@ private:
     QString FLineaActual;
     QByteArray FBytesLinea;
     QString FRutaLog;
+    QString FNombreFichero;
     QStringList FLineasLog;
     int FNumeroLinea = 0;
     int FRegistrosLeidos = 0;

@@ -26,6 +26,14 @@ void DejarPasarMensajes()
     throw std::runtime_error(Mensaje.toStdString());
 }
 
+// Called in a handler: a lost connection is no fault of the record, and goes on
+// as it is to end the whole import, instead of becoming the record's message.
+void RelanzarConexionPerdida()
+{
+    if (fb::isLostConnection(std::current_exception()))
+        throw;
+}
+
 // Commits the session's default transaction, as leaving either importer does.
 void ConfirmarTransaccionSesion(TDatosTraspasos &D) noexcept
 {
@@ -219,6 +227,7 @@ void TImportadorContratos::ImportarContrato()
         if (idCabecera == 0)
             Fallar(QStringLiteral("No se encuentra la cabecera insertada"));
     } catch (...) {
+        RelanzarConexionPerdida();
         Fallar(cabeceraMensaje + QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
     }
 
@@ -287,6 +296,7 @@ void TImportadorContratos::ImportarContrato()
             Fallar(QStringLiteral("No se encuentra la ficha insertada"));
         D.AnotarClave(clave, idFicha);
     } catch (...) {
+        RelanzarConexionPerdida();
         Fallar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la ficha") + QStringLiteral(". Error: ") +
                ui::exceptionText(std::current_exception()));
     }
@@ -317,6 +327,7 @@ void TImportadorContratos::ImportarContrato()
                         {"FECHAALTA", ahora},
                         {"USUARIOALTA", usuario}});
         } catch (...) {
+            RelanzarConexionPerdida();
             // The line is left out and the contract stays: the log tells which and why.
             Anotar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la línea %1 (%2), que no se traspasa")
                                          .arg(numero).arg(codigoLinea) +
@@ -355,6 +366,7 @@ void TImportadorContratos::ImportarContrato()
                     {"FECHAALTA", ahora},
                     {"USUARIOALTA", usuario}});
     } catch (...) {
+        RelanzarConexionPerdida();
         // The contract stays without its address: the log tells why.
         Anotar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la dirección de envío, que no se traspasa") +
                QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
@@ -402,6 +414,7 @@ void TImportadorVencimientos::ImportarRegistro()
                     {"FECHAALTA", QDateTime::currentDateTime()},
                     {"USUARIOALTA", UsuarioActivo}});
     } catch (...) {
+        RelanzarConexionPerdida();
         // The message names the record and, last, why it was not stored.
         Fallar(QStringLiteral("Error en el traspaso de Vencimientos. Codigo: ") + S + QStringLiteral(" ") + N +
                QStringLiteral(" ") + A + QStringLiteral(". Fecha: ") + fecha + QStringLiteral(". Importe: ") +

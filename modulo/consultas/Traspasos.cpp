@@ -5,12 +5,14 @@
 #include "modulo/conexion/VariosRutinas.h"
 #include "modulo/consultas/ImportacionDatos.h"
 #include "modulo/consultas/ModuloTraspasos.h"
+#include "plataforma/fb/fb.h"
 #include "plataforma/sistema/process.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/DistBar.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvGroupBox.h"
+#include "qvlib/qvServicios.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -296,10 +298,20 @@ bool TFormTraspasos::ConfirmarTraspaso(TDatosTraspasos &Datos)
             Datos.IBTransaccionTraspasos.commit();
         return true;
     } catch (...) {
-        const QString error = ui::exceptionText(std::current_exception());
+        const std::exception_ptr e = std::current_exception();
         DeshacerTraspaso(Datos, QString());
-        MostrarErrorAviso(QStringLiteral("Error al confirmar el traspaso"),
-                          QStringLiteral("No se pudieron guardar los contratos traspasados.\r\nError: ") + error);
+        if (fb::isLostConnection(e)) {
+            // The commit may have reached the database while its answer was lost.
+            MostrarErrorAviso(QStringLiteral("Error al confirmar el traspaso"),
+                              QStringLiteral("Se ha perdido la conexión con la base de datos al confirmar el traspaso: "
+                                             "no se puede saber si los contratos traspasados han quedado guardados."
+                                             "\r\nCompruébelo en la lista de contratos antes de repetir el traspaso "
+                                             "(con «Sobreescribir datos» no se duplican)."));
+        } else {
+            MostrarErrorAviso(QStringLiteral("Error al confirmar el traspaso"),
+                              QStringLiteral("No se pudieron guardar los contratos traspasados.\r\nError: ") +
+                                  qv::TextoError(e));
+        }
         return false;
     }
 }

@@ -21,6 +21,33 @@ double roundTo(double v, int scale)
     return std::round(v * f) / f;
 }
 
+// What an integer field holds.
+void integerRange(FieldType type, double &lo, double &hi)
+{
+    if (type == FieldType::SmallInt) lo = -32768.0, hi = 32767.0;
+    else if (type == FieldType::Integer) lo = -2147483648.0, hi = 2147483647.0;
+    // 2^63 itself is the first double past the 64-bit range.
+    else lo = -9223372036854775808.0, hi = std::nextafter(9223372036854775808.0, 0.0);
+}
+
+// The significant digits of a number as typed: its digits before any exponent,
+// without the zeros that lead or trail them (separators are no digits).
+int significantDigits(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('e') || c == QLatin1Char('E')) break;
+        if (c.isDigit()) digits += c;
+    }
+    qsizetype a = 0, b = digits.size();
+    while (a < b && digits.at(a) == QLatin1Char('0')) ++a;
+    while (b > a && digits.at(b - 1) == QLatin1Char('0')) --b;
+    return int(b - a);
+}
+
+// A double gives back any number of up to 15 significant digits as it was typed.
+constexpr int kExactDigits = 15;
+
 QStringList splitNames(const QString &names)
 {
     QStringList out;
@@ -88,13 +115,18 @@ QVariant convertValue(FieldType type, const QVariant &v, int scale, const QStrin
     case FieldType::Integer:
     case FieldType::LargeInt: {
         qlonglong n = 0;
-        if (isText) {
-            bool ok = false;
-            double d = parseNumber(v.toString(), &ok);
-            if (!ok) throw bad();
-            n = std::llround(d);
-        } else if (tid == QMetaType::Double || tid == QMetaType::Float) {
-            n = std::llround(v.toDouble());
+        if (isText || tid == QMetaType::Double || tid == QMetaType::Float) {
+            bool ok = true;
+            const double d = std::round(isText ? parseNumber(v.toString(), &ok) : v.toDouble());
+            if (!ok || !std::isfinite(d)) throw bad();
+            // A number the field cannot hold is refused, never wrapped round.
+            double lo = 0, hi = 0;
+            integerRange(type, lo, hi);
+            if (d < lo || d > hi)
+                throw Error(QString("El campo '%1' admite números de %2 a %3: %4 no cabe.")
+                                .arg(fieldName, QString::number(lo, 'f', 0), QString::number(hi, 'f', 0),
+                                     isText ? v.toString().trimmed() : numberText(v.toDouble())));
+            n = static_cast<qlonglong>(d);
         } else if (tid == QMetaType::Bool) {
             n = v.toBool() ? 1 : 0;
         } else {
@@ -112,7 +144,7 @@ QVariant convertValue(FieldType type, const QVariant &v, int scale, const QStrin
         if (isText) {
             bool ok = false;
             d = parseNumber(v.toString(), &ok);
-            if (!ok) throw bad();
+            if (!ok || !std::isfinite(d)) throw bad();
         } else {
             bool ok = false;
             d = v.toDouble(&ok);
@@ -291,8 +323,18 @@ QString Field::asString() const { return defaultText(false); }
 
 void Field::setAsString(const QString &s)
 {
-    if (isTextType(type_)) setValue(s);
-    else setValue(s.trimmed().isEmpty() ? QVariant() : QVariant(s));
+    if (isTextType(type_)) {
+        setValue(s);
+        return;
+    }
+    const QString t = s.trimmed();
+    // A number typed with more digits than a double keeps would be stored as
+    // another number (99999999999999999999 as 1E20): refused, as a text too long is.
+    if ((type_ == FieldType::Float || type_ == FieldType::Currency) && significantDigits(t) > kExactDigits)
+        throw Error(QString("El campo '%1' no puede guardar exactamente %2: admite como máximo %3 cifras significativas.")
+                        .arg(displayLabel(), t)
+                        .arg(kExactDigits));
+    setValue(t.isEmpty() ? QVariant() : QVariant(s));
 }
 
 int Field::asInteger() const

@@ -177,6 +177,10 @@ public:
     bool isNull() const;
     void clear() { setValue(QVariant()); }
     QString asString() const;
+    // A text as typed. A value the field cannot hold as typed is refused with a
+    // message that names the field: a text longer than its size, a number out
+    // of an integer's range, or of more significant digits than a real number
+    // keeps (it would come back as another number).
     void setAsString(const QString &s);
     int asInteger() const;
     void setAsInteger(int v) { setValue(v); }

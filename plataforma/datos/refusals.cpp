@@ -159,6 +159,8 @@ QString refusalText(const fb::Error &e, const CaptionOf &caption)
         return text.replace(text.indexOf(named), named.size(), named + QStringLiteral(" (%1)").arg(c));
     }
     if (e.codes().empty() || !engineWords(e)) return {};
+    if (e.hasCode(isc_login))
+        return QStringLiteral("No se puede conectar con la base de datos: el usuario o la contraseña no son correctos.");
     if (e.kind() == fb::ErrorKind::LostConnection)
         return QStringLiteral("Se ha perdido la conexión con la base de datos. Compruebe la red o el servidor y "
                               "vuelva a intentarlo.");

@@ -1,7 +1,7 @@
 // The engine's common refusals of a write, said in Spanish for the user: a value
 // missing, a code that already exists, a record others refer to (or a reference
-// to none), a value out of its column's range, a condition of the table, and a
-// lost connection. The field is named by its caption; the engine's own text stays
+// to none), a value out of its column's range, a condition of the table, a
+// lost connection, and a connection refused for its user name or password. The field is named by its caption; the engine's own text stays
 // in the error's details and in the programs' log.
 #pragma once
 

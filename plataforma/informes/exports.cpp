@@ -307,7 +307,7 @@ void writeSpreadsheet(const Document &doc, const QString &path)
     errno = 0;
     if (const lxw_error closed = workbook_close(book); closed != LXW_NO_ERROR)
         throw Error(QStringLiteral("No se puede grabar el fichero %1.\n%2")
-                        .arg(path, errno != 0 ? sys::systemErrorText(errno) : QString::fromUtf8(lxw_strerror(closed))),
+                        .arg(path, sys::libraryWriteReason(errno, QString::fromUtf8(lxw_strerror(closed)))),
                     Error::Kind::Output);
     const sys::WriteResult placed = sys::placeFileWhole(QFile::decodeName(tmpName), path);
     if (!placed)

@@ -23,7 +23,7 @@ class Error : public std::runtime_error {
 public:
     enum class Kind {
         General,
-        OldGenerator,   // a template blob that is not ours: made by an older generator
+        OldGenerator,   // a template of the older generator (its designer's component stream)
         NewerVersion,   // ours, but of a format version this program does not know
         Invalid,        // damaged or not a template at all
         TooLarge,       // beyond the limits of an imported file

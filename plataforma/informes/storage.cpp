@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -96,6 +97,14 @@ Error oldGenerator()
                  Error::Kind::OldGenerator);
 }
 
+// Neither ours nor the older generator's: a file or a blob of something else.
+Error notATemplate()
+{
+    return Error(QStringLiteral("El contenido no es una plantilla de informe: no la ha hecho este programa ni un "
+                                "generador de informes anterior.\nLa plantilla guardada no se ha modificado."),
+                 Error::Kind::Invalid);
+}
+
 // ---------------------------------------------------------------- writing
 
 void writeElement(QXmlStreamWriter &w, const Element &e)
@@ -163,7 +172,7 @@ public:
         }
         if (x_.hasError() || x_.name() != QLatin1String("informe") ||
             x_.attributes().value(QLatin1String("generador")) != QLatin1String(kGeneratorMark))
-            throw oldGenerator();
+            throw notATemplate();
         const int version = integer(QStringLiteral("version"), 0);
         if (version > kFormatVersion)
             throw Error(QStringLiteral("La plantilla es de una versión más moderna del programa (formato %1; este programa lee "
@@ -484,7 +493,7 @@ Report loadReport(const QByteArray &blob, const StorageLimits &limits)
 {
     if (isEmptyTemplate(blob)) throw Error(QStringLiteral("No existe plantilla asociada ..."), Error::Kind::Invalid);
     if (blob.size() > limits.maxBytes) throw Error(QStringLiteral("La plantilla es demasiado grande."), Error::Kind::TooLarge);
-    if (!isOurTemplate(blob)) throw oldGenerator();
+    if (!isOurTemplate(blob)) throw isOlderGeneratorTemplate(blob) ? oldGenerator() : notATemplate();
     Reader reader(blob, limits);
     return reader.read();
 }
@@ -492,6 +501,17 @@ Report loadReport(const QByteArray &blob, const StorageLimits &limits)
 bool isEmptyTemplate(const QByteArray &blob)
 {
     return blob.trimmed().isEmpty();
+}
+
+bool isOlderGeneratorTemplate(const QByteArray &blob)
+{
+    // The older designer saved its reports as component streams: binary, behind
+    // their signature, or the same written out as text.
+    if (blob.startsWith("TPF0")) return true;
+    const QByteArray head = withoutLeadingBlanks(blob);
+    static const QRegularExpression text(QStringLiteral("^(object|inherited)\\s+\\w+\\s*:\\s*T\\w+\\s*\\r?\\n"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return text.match(QString::fromLatin1(head)).hasMatch();
 }
 
 bool isOurTemplate(const QByteArray &blob)
@@ -521,6 +541,11 @@ Report readReportFile(const QString &path, const StorageLimits &limits)
     if (bytes.size() > limits.maxBytes)
         throw Error(QStringLiteral("El fichero %1 es demasiado grande para ser una plantilla.").arg(QFileInfo(path).fileName()),
                     Error::Kind::TooLarge);
+    if (!isOurTemplate(bytes) && !isOlderGeneratorTemplate(bytes))
+        throw Error(QStringLiteral("El fichero %1 no es una plantilla de informe: no lo ha hecho este programa ni un "
+                                   "generador de informes anterior.")
+                        .arg(QFileInfo(path).fileName()),
+                    Error::Kind::Invalid);
     return loadReport(bytes, limits);
 }
 

@@ -14,8 +14,9 @@
 //     </banda>
 //   </informe>
 //
-// A blob without the marker is a template of an older generator: it is refused
-// (Error::Kind::OldGenerator) and the caller leaves it as it is. A newer format
+// A blob of the older generator (its designer's component stream) is refused
+// (Error::Kind::OldGenerator) and the caller leaves it as it is; anything else
+// without the marker is no template at all (Error::Kind::Invalid). A newer format
 // version is refused too (NewerVersion); older versions of ours are brought up
 // to date when read. Every blob and file is read as untrusted: sizes, counts and
 // pictures are limited, no document type definition is accepted.
@@ -48,6 +49,8 @@ Report loadReport(const QByteArray &blob, const StorageLimits &limits = {});
 bool isEmptyTemplate(const QByteArray &blob);
 // Whether the blob carries our marker (it may still be damaged or too new).
 bool isOurTemplate(const QByteArray &blob);
+// Whether the blob is a template of the older generator.
+bool isOlderGeneratorTemplate(const QByteArray &blob);
 
 // ".QR2" files: read as untrusted (limits as above, the file's size first);
 // written whole or not at all (a failed write leaves the old file).

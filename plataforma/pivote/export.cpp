@@ -287,9 +287,9 @@ void escribirXlsx(const Sheet &s, const QString &path, const QString &titulo) {
     if (error != LXW_NO_ERROR || cierre != LXW_NO_ERROR)
         throw ExportError(QStringLiteral("No se ha podido escribir el libro %1: %2")
                               .arg(QDir::toNativeSeparators(path),
-                                   error == LXW_NO_ERROR && sistema != 0
-                                       ? sys::systemErrorText(sistema)
-                                       : QString::fromUtf8(lxw_strerror(error != LXW_NO_ERROR ? error : cierre))));
+                                   sys::libraryWriteReason(error == LXW_NO_ERROR ? sistema : 0,
+                                                           QString::fromUtf8(lxw_strerror(error != LXW_NO_ERROR ? error
+                                                                                                                : cierre)))));
     const sys::WriteResult colocado = sys::placeFileWhole(tmp, path);
     if (!colocado) throw ExportError(colocado.error);
 }

@@ -86,7 +86,7 @@ WriteResult rewriteInPlace(const QString &path, const QByteArray &target, const 
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
-    return err == 0 ? WriteResult{true, {}} : failure(path, err);
+    return err == 0 ? WriteResult{true, {}, {}} : failure(path, err);
 }
 
 }  // namespace
@@ -106,6 +106,13 @@ QString systemErrorText(int errorNumber)
     case EIO: return QStringLiteral("error de entrada/salida del disco");
     default: return QString::fromLocal8Bit(std::strerror(errorNumber));
     }
+}
+
+QString libraryWriteReason(int systemError, const QString &libraryText)
+{
+    if (systemError != 0)
+        return systemErrorText(systemError);
+    return QStringLiteral("la biblioteca que lo escribe ha fallado (%1)").arg(libraryText);
 }
 
 WriteResult writeFileWhole(const QString &path, const QByteArray &content)
@@ -147,7 +154,7 @@ WriteResult writeFileWhole(const QString &path, const QByteArray &content)
         ::fsync(dir);
         ::close(dir);
     }
-    return {true, {}};
+    return {true, {}, {}};
 }
 
 WriteResult placeFileWhole(const QString &produced, const QString &path)

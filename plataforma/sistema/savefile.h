@@ -33,4 +33,9 @@ WriteResult placeFileWhole(const QString &produced, const QString &path);
 // A system error number as a short Spanish reason ("no queda espacio en el disco").
 QString systemErrorText(int errorNumber);
 
+// Why a library failed to write a file of ours (a workbook): the system's
+// reason that the failed write left in errno (SystemError, 0 for none), else the
+// library's own words for it.
+QString libraryWriteReason(int systemError, const QString &libraryText);
+
 }  // namespace sys

@@ -125,7 +125,18 @@ TEST_F(ConfiguracionTest, LaConfiguracionQueNoSePuedeEscribirSeAvisaYLaVentanaSi
         ui::DialogService::instance().clearRecord();
         c.guardar();
         qputenv("TARVO_HOME", casa);
-        const auto &vistos = ui::DialogService::instance().record();
+        // The windows with a list keep its layout in "Rejillas.ini" too, told the same way.
+        QList<ui::ShownDialog> vistos = ui::DialogService::instance().record();
+        const bool conRejilla = QString::fromUtf8(c.fichero) == QLatin1String("KL_BUSQUEDAS_SCAN.ini");
+        const QString rejilla = QStringLiteral("No se ha podido guardar la disposición de las columnas de la lista.");
+        if (conRejilla) {
+            const qsizetype antes = vistos.size();
+            vistos.removeIf([&](const ui::ShownDialog &d) {
+                return d.title == QLatin1String("Aviso") && d.text.startsWith(rejilla) &&
+                       d.text.contains(QStringLiteral("fichero/instalacion/Rejillas.ini"));
+            });
+            EXPECT_EQ(antes - vistos.size(), 1);
+        }
         EXPECT_EQ(vistos.size(), 1);
         if (vistos.isEmpty()) continue;
         EXPECT_EQ(vistos[0].kind, ui::DialogKind::Notice);

@@ -4,6 +4,7 @@
 #include "qvlib/qvExportadorExcel.h"
 #include "qvlib/qvPerfil.h"
 
+#include "tests/fixture/disco_prueba.h"
 #include "tests/fixture/fixture.h"
 #include "tests/qvlib/datos_exportacion.h"
 #include "tests/qvlib/lector_xlsx.h"
@@ -295,6 +296,34 @@ TEST_F(ExportadorExcel, SinRejillaOSinDatosNoExporta)
     EXPECT_FALSE(exportador_.Exportar());
     EXPECT_EQ(exportador_.UltimoError(), "Dataset or DataSource unassigned");
     EXPECT_FALSE(QFile::exists(ruta("x.xlsx")));
+}
+
+// A workbook that does not fit the disk says so in words a clerk understands,
+// and the workbook that was there stays whole.
+TEST_F(ExportadorExcel, UnDiscoLlenoSeDiceYElLibroAnteriorQueda)
+{
+    const QString c = ruta("disco");
+    ASSERT_TRUE(QDir().mkpath(c));
+    tarvo::test::DiscoPequeno disco(c);
+    if (!disco.mounted())
+        GTEST_SKIP() << "no se puede montar un disco pequeño (hace falta ser root)";
+    const QString destino = c + "/lista.xlsx";
+    const QByteArray anterior("libro anterior, que debe quedar entero");
+    {
+        QFile f(destino);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(anterior), anterior.size());
+    }
+    disco.fill();
+
+    Lista l;
+    EXPECT_FALSE(exportar(l, todas_, TReglasCeldasExcel::Modulo, destino));
+    EXPECT_EQ(exportador_.UltimoError().toStdString(),
+              QStringLiteral("No se puede escribir el fichero %1: no queda espacio en el disco").arg(destino).toStdString());
+    QFile f(destino);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), anterior);
+    EXPECT_EQ(tarvo::test::ficherosEn(c), QStringList{"lista.xlsx"});
 }
 
 struct CasoRuta {

@@ -639,7 +639,10 @@ TEST_F(Controles, CortarYPegarImagenEditanAntes)
     }
 }
 
-TEST_F(Controles, UnDisenoQueNoSePuedeGuardarSoloSeAvisaEnAnalitica)
+// A layout that cannot be saved is told: TarvoModulo under the usual notice,
+// once while the file stays unwritable (each focus change saves), TarvoAnalitica
+// by the error that reaches the handler.
+TEST_F(Controles, UnDisenoQueNoSePuedeGuardarSeAvisa)
 {
     // "Rejillas.ini" taken by a folder: every save of the layout fails.
     ASSERT_TRUE(QDir().mkpath(TqvDBGrid::FicheroRejillas()));
@@ -654,21 +657,29 @@ TEST_F(Controles, UnDisenoQueNoSePuedeGuardarSoloSeAvisaEnAnalitica)
         TqvDBGrid *g = f.rejilla("qvDBGridAnalisis", t, kTresColumnas);
         QLineEdit *otro = f.otro;
         f.mostrar();
-        g->setFocus();
-        otro->setFocus();
+        for (int vez = 0; vez < 2; ++vez) {
+            g->setFocus();
+            otro->setFocus();
+        }
         EXPECT_TRUE(otro->hasFocus());  // the focus change itself goes on
         const auto &mostrados = ui::DialogService::instance().record();
         if (analitica) {
             ASSERT_FALSE(mostrados.isEmpty());
             EXPECT_EQ(mostrados.last().kind, ui::DialogKind::Error);
-        } else {
-            EXPECT_TRUE(mostrados.isEmpty());
-        }
-        // The direct call reaches its caller only in TarvoAnalitica.
-        if (analitica) {
+            EXPECT_TRUE(mostrados.last().text.contains(TqvDBGrid::FicheroRejillas())) << mostrados.last().text.toStdString();
             EXPECT_ANY_THROW(g->GuardarListaColumnas());
         } else {
+            ASSERT_EQ(mostrados.size(), 1);
+            EXPECT_EQ(mostrados[0].kind, ui::DialogKind::Notice);
+            EXPECT_EQ(mostrados[0].title, QStringLiteral("Aviso"));
+            EXPECT_TRUE(mostrados[0].text.startsWith(
+                QStringLiteral("No se ha podido guardar la disposición de las columnas de la lista.\n")))
+                << mostrados[0].text.toStdString();
+            EXPECT_TRUE(mostrados[0].text.contains(TqvDBGrid::FicheroRejillas())) << mostrados[0].text.toStdString();
+            EXPECT_TRUE(mostrados[0].text.contains(QStringLiteral("en su lugar hay una carpeta")))
+                << mostrados[0].text.toStdString();
             EXPECT_NO_THROW(g->GuardarListaColumnas());
+            EXPECT_EQ(mostrados.size(), 1);
         }
     }
     qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);

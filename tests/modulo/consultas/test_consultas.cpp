@@ -233,6 +233,36 @@ TEST_F(Consultas, ConfirmarTodosEnUnaTransaccionONinguno) {
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")), 4);
 }
 
+// The session's attachment ended from outside, as a server that goes would:
+// "Confirmar" says so in Spanish (the engine's words go to the log) and what
+// it left, and nothing changed.
+TEST_F(Consultas, ConfirmarSinConexionLoDiceYNoCambiaNada) {
+    TFormConsultasVencimientosClientes v;
+    SoloPruebas(v.Tipos);
+    v.SpeedButtonSeleccionConsultaClick();
+    ASSERT_EQ(Columna(v, "IDCONTRATOSVENCIMIENTOS").size(), 4);
+    qlonglong id = 0;
+    {
+        fb::Transaction t(&DatosSesion->BaseDatosKelvo);
+        t.start();
+        fb::Statement s(&DatosSesion->BaseDatosKelvo, &t);
+        s.prepare(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        s.open();
+        ASSERT_TRUE(s.fetch());
+        id = s.value(0).toLongLong();
+        s.close();
+        t.commit();
+    }
+    ejecutar(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(id));
+
+    ui::DialogService::instance().clearRecord();
+    TFormConfirmarVencimientos d(&v);
+    d.Confirmar(1);
+    EXPECT_EQ(Dialogos().join(QLatin1Char('\n')).toStdString(),
+              "Error en Confirmar: Se ha perdido la conexión con la base de datos: no se ha cambiado ningún vencimiento.");
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")), 0);
+}
+
 TEST_F(Consultas, VentanasConTotalYFilas) {
     struct Caso {
         const char *nombre;

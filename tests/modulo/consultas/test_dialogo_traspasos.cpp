@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -380,5 +381,120 @@ TEST_F(ImportadorQueCierra, NoSeCierraMientrasTraspasa)
     EXPECT_EQ(dialogo_->result(), int(QDialog::Accepted));
     EXPECT_EQ(contratos(), 2);
 }
+
+}  // namespace
+
+namespace {
+
+// The connection to the database ended by the engine in the middle of a run:
+// while the contracts are being stored, or once everything is stored and only
+// the commit is left. Either way the run stops at once with one message that
+// says what was stored, no record is logged as failed, and nothing is kept.
+struct CasoConexionPerdida {
+    const char *nombre;
+    // Whether the connection goes now, from what the import has stored so far.
+    bool (*cortarCon)(int contratos, int vencimientos);
+    const char *texto;   // of the one dialog
+    const char *motivo;  // in its details: why it stopped,
+    const char *queda;   // and what was stored
+};
+
+void PrintTo(const CasoConexionPerdida &c, std::ostream *os) { *os << c.nombre; }
+
+class ConexionPerdida : public DialogoTraspasos, public ::testing::WithParamInterface<CasoConexionPerdida> {
+protected:
+    static constexpr int kRegistros = 30;
+
+    // The count of a query on the import's own transaction, which sees what the run stored.
+    int contarEnElTraspaso(const QString &sql)
+    {
+        fb::Statement s(&sesion_->BaseDatosKelvo, &traspasos_->IBTransaccionTraspasos);
+        s.prepare(sql);
+        s.open();
+        s.fetch();
+        const int n = s.value(0).toInt();
+        s.close();
+        return n;
+    }
+    int idConexionSesion()
+    {
+        fb::Transaction t(&sesion_->BaseDatosKelvo);
+        t.start();
+        fb::Statement s(&sesion_->BaseDatosKelvo, &t);
+        s.prepare(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        s.open();
+        s.fetch();
+        const int id = s.value(0).toInt();
+        s.close();
+        t.commit();
+        return id;
+    }
+};
+
+TEST_P(ConexionPerdida, ElTraspasoSeDetieneConUnMensajeYNoQuedaNada)
+{
+    QStringList contratosFichero, vencimientosFichero;
+    for (int i = 0; i < kRegistros; ++i) {
+        const QString numero = QString::number(600 + i);
+        contratosFichero << contrato({{1, numero}});
+        vencimientosFichero << vencimiento(numero, "01/03/2025", "10", "0");
+    }
+    escribir(QStringLiteral("XCONTRAT.TXT"), contratosFichero);
+    escribir(QStringLiteral("XLCONTRA.TXT"), vencimientosFichero);
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    elegirTipo(QStringLiteral("KV"));
+
+    // The import lets pending events run between its records: a timer of no
+    // interval looks at what it stored each time and ends the session's
+    // attachment from another one when the case says so.
+    const int sesion = idConexionSesion();
+    bool cortada = false;
+    QTimer vigia;
+    vigia.setInterval(0);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (cortada || !traspasos_->IBTransaccionTraspasos.isActive())
+            return;
+        const int c = contarEnElTraspaso(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900"));
+        const int v = contarEnElTraspaso(
+            QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = 'Traspasado desde Kelvo'"));
+        if (!GetParam().cortarCon(c, v))
+            return;
+        ejecutar(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(sesion));
+        cortada = true;
+    });
+    vigia.start();
+    DialogService::instance().setScript({Answer::OK, Answer::OK, Answer::OK});
+    dialogo_->BitBtnAceptar->Click();
+    vigia.stop();
+    ASSERT_TRUE(cortada) << "la conexión no se ha cortado durante el traspaso";
+
+    ASSERT_EQ(dialogos().size(), 1) << dialogos().last().text.toStdString();
+    const ui::ShownDialog &d = dialogos()[0];
+    EXPECT_EQ(d.text, QString::fromUtf8(GetParam().texto));
+    EXPECT_TRUE(d.details.contains(QString::fromUtf8(GetParam().motivo))) << d.details.toStdString();
+    EXPECT_TRUE(d.details.contains(QString::fromUtf8(GetParam().queda))) << d.details.toStdString();
+    // The engine's own words stay in the log.
+    EXPECT_FALSE(d.details.contains(QStringLiteral("shutdown"), Qt::CaseInsensitive)) << d.details.toStdString();
+    EXPECT_FALSE(existe(QStringLiteral("ErrorContratos.Log")));
+    EXPECT_FALSE(existe(QStringLiteral("ErrorVtos.Log")));
+    EXPECT_TRUE(abiertos_.isEmpty());
+    EXPECT_FALSE(traspasos_->IBTransaccionTraspasos.isActive());
+    EXPECT_EQ(dialogo_->result(), int(QDialog::Accepted));
+    // Seen by another user: nothing of the run.
+    EXPECT_EQ(contratos(), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
+                                    "'Traspasado desde Kelvo'")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ConexionPerdida,
+    ::testing::Values(
+        CasoConexionPerdida{"con_los_contratos", [](int c, int) { return c >= 5; }, "El traspaso no se ha realizado.",
+                            "Se ha perdido la conexión con la base de datos: el traspaso se ha detenido en la línea ",
+                            "No se ha traspasado ningún contrato ni vencimiento"},
+        CasoConexionPerdida{"al_confirmar", [](int, int v) { return v == 30; }, "Error al confirmar el traspaso",
+                            "Se ha perdido la conexión con la base de datos al confirmar el traspaso",
+                            "no se puede saber si los contratos traspasados han quedado guardados"}),
+    [](const ::testing::TestParamInfo<CasoConexionPerdida> &i) { return std::string(i.param.nombre); });
 
 }  // namespace

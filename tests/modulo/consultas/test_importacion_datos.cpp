@@ -126,15 +126,20 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCodigo{"solo_ascii", "Pena\nOK\t2\n", QStringLiteral("Pena"), false}),
     [](const ::testing::TestParamInfo<CasoCodigo> &i) { return std::string(i.param.nombre); });
 
-// UTF-16 would reach the database as NUL bytes between the letters: refused whole.
-struct CasoUtf16 {
+// A file that is not the single-byte text of the exports is refused whole, with
+// what it is: UTF-16 would reach the database as NUL bytes between the letters,
+// and a binary file given by mistake as one garbage record after another.
+struct CasoRechazado {
     const char *nombre;
     QByteArray fichero;
+    bool utf16;  // the message of UTF-16, else that of a file that is no text
 };
 
-class FicheroUtf16 : public ::testing::TestWithParam<CasoUtf16> {};
+void PrintTo(const CasoRechazado &c, std::ostream *os) { *os << c.nombre; }
 
-TEST_P(FicheroUtf16, SeRechazaEnteroConUnMensajeClaro)
+class FicheroRechazado : public ::testing::TestWithParam<CasoRechazado> {};
+
+TEST_P(FicheroRechazado, SeRechazaEnteroConUnMensajeClaro)
 {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("e.log"));
@@ -143,8 +148,12 @@ TEST_P(FicheroUtf16, SeRechazaEnteroConUnMensajeClaro)
         imp.Importar(escribir(dir, GetParam().fichero, QStringLiteral("XCONTRAT.TXT")), log, dir.path());
         ADD_FAILURE() << "se ha importado";
     } catch (const EImportacionNoRealizada &e) {
-        EXPECT_STREQ(e.what(), "El fichero XCONTRAT.TXT está en UTF-16 (Unicode) y no se puede traspasar: guárdelo "
-                               "como texto ANSI (Windows-1252) o UTF-8 y repita el traspaso.");
+        EXPECT_STREQ(e.what(), GetParam().utf16
+                                   ? "El fichero XCONTRAT.TXT está en UTF-16 (Unicode) y no se puede traspasar: "
+                                     "guárdelo como texto ANSI (Windows-1252) o UTF-8 y repita el traspaso."
+                                   : "El fichero XCONTRAT.TXT no es un fichero de texto como los que exporta Kelvo "
+                                     "MS-DOS (un registro por línea, con sus valores separados por tabuladores): "
+                                     "compruebe que es el fichero correcto y repita el traspaso.");
     }
     EXPECT_TRUE(imp.registros.isEmpty());
     EXPECT_FALSE(QFile::exists(log));
@@ -162,12 +171,34 @@ QByteArray utf16(const QString &texto, bool bigEndian, bool marca)
     return b;
 }
 
+// Bytes of no meaning, the same on every run.
+QByteArray basura(int n, quint32 semilla)
+{
+    QByteArray b;
+    quint32 x = semilla;
+    while (b.size() < n) {
+        x = x * 1664525u + 1013904223u;
+        b += char(x >> 24);
+    }
+    return b;
+}
+
+const QString kDosContratos = QStringLiteral("CTR\t501\r\nCTR\t502\r\n");
+
 INSTANTIATE_TEST_SUITE_P(
-    Casos, FicheroUtf16,
-    ::testing::Values(CasoUtf16{"little_endian_con_marca", utf16(QStringLiteral("CTR\t501\r\n"), false, true)},
-                      CasoUtf16{"big_endian_con_marca", utf16(QStringLiteral("CTR\t501\r\n"), true, true)},
-                      CasoUtf16{"sin_marca", utf16(QStringLiteral("CTR\t501\r\nCTR\t502\r\n"), false, false)}),
-    [](const ::testing::TestParamInfo<CasoUtf16> &i) { return std::string(i.param.nombre); });
+    Casos, FicheroRechazado,
+    ::testing::Values(
+        CasoRechazado{"utf16_little_endian_con_marca", utf16(QStringLiteral("CTR\t501\r\n"), false, true), true},
+        CasoRechazado{"utf16_big_endian_con_marca", utf16(QStringLiteral("CTR\t501\r\n"), true, true), true},
+        CasoRechazado{"utf16_sin_marca", utf16(kDosContratos, false, false), true},
+        CasoRechazado{"utf16_big_endian_sin_marca", utf16(kDosContratos, true, false), true},
+        CasoRechazado{"utf16_con_acentos_sin_marca", utf16(QStringLiteral("Peña\tIbáñez\r\n"), false, false), true},
+        CasoRechazado{"basura", basura(4096, 7), false},
+        // A workbook or a program given in place of the export.
+        CasoRechazado{"libro_comprimido",
+                      QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + basura(2000, 3), false},
+        CasoRechazado{"texto_con_un_nulo", QByteArray("CTR\t501\r\nCTR\t5\x00" "02\r\n", 19), false}),
+    [](const ::testing::TestParamInfo<CasoRechazado> &i) { return std::string(i.param.nombre); });
 
 // Failures that cannot be written down fail the import: a run that dropped records
 // without a word would pass for a clean one.

@@ -12,7 +12,7 @@ add_dependencies(test_servidor_fb TarvoModulo kelvo programa_prueba)
 # server tests start one server when the test command has not.
 foreach(_motor Embebido Servidor)
   add_test(NAME test_servidor_fb.${_motor}
-           COMMAND test_servidor_fb --gtest_filter=Motor/RutaServidorTest.*/${_motor})
+           COMMAND test_servidor_fb --gtest_filter=Motor/*/${_motor})
   set_tests_properties(test_servidor_fb.${_motor} PROPERTIES
     ENVIRONMENT QT_QPA_PLATFORM=offscreen
     FIXTURES_REQUIRED plantilla

@@ -8,6 +8,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvServicios.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -435,3 +436,30 @@ INSTANTIATE_TEST_SUITE_P(Motor, RutaServidorTest, ::testing::Values(false, true)
                          [](const ::testing::TestParamInfo<bool> &i) {
                              return i.param ? std::string("Servidor") : std::string("Embebido");
                          });
+
+// A wrong password at the start is refused by the server in its own words; the
+// program tells it as the start tells its errors, in Spanish, without it. The
+// embedded engine checks no password: the server alone.
+class ContrasenaServidorTest : public RutaServidorTest {};
+
+TEST_P(ContrasenaServidorTest, UnaContrasenaEquivocadaSeDiceEnCastellano) {
+    const QString bd = demo();
+    ASSERT_FALSE(bd.isEmpty());
+    const QString equivocada = clave() + QStringLiteral("-equivocada");
+    TDatosSesion sesion;
+    sesion.TerminarPrograma = [] { throw fb::Error(QStringLiteral("fin forzado")); };
+    sesion.CarpetaRegistros = home();
+    try {
+        sesion.AbrirBaseDeDatos(bd, usuario(), equivocada);
+        ADD_FAILURE() << "se ha conectado con una contraseña equivocada";
+    } catch (...) {
+        const QString texto = qv::TextoError(std::current_exception());
+        EXPECT_EQ(texto, QStringLiteral("No se puede conectar con la base de datos: el usuario o la contraseña no son "
+                                        "correctos."));
+        EXPECT_FALSE(texto.contains(equivocada));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motor, ContrasenaServidorTest, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool> &) { return std::string("Servidor"); });
+

@@ -732,6 +732,84 @@ INSTANTIATE_TEST_SUITE_P(
         LongitudCaso{"busqueda", "CLIENTE", "Luisa Fernández", false, "Luisa Fernández"}),
     [](const ::testing::TestParamInfo<LongitudCaso> &i) { return std::string(i.param.nombre); });
 
+// A number typed that its field cannot hold as typed is refused with the
+// field's caption, never stored as another number; the record keeps what it held.
+struct NumeroCaso {
+    const char *nombre;
+    const char *campo;
+    const char *texto;
+    const char *mensaje;  // of the refusal; null: accepted
+    double guardado;      // what the field holds afterwards
+};
+
+void PrintTo(const NumeroCaso &c, std::ostream *os) { *os << c.nombre; }
+
+class NumeroTecleado : public ::testing::TestWithParam<NumeroCaso> {};
+
+TEST_P(NumeroTecleado, LoQueElCampoNoGuardaExactoSeRechaza)
+{
+    const NumeroCaso &c = GetParam();
+    MemoryDataSet t;
+    t.addField("IMPORTE", FieldType::Float)->setDisplayLabel("Importe");
+    t.addField("EUROS", FieldType::Currency)->setDisplayLabel("Euros");
+    t.addField("HORAS", FieldType::Integer)->setDisplayLabel("Horas");
+    t.addField("ORDEN", FieldType::SmallInt)->setDisplayLabel("Orden");
+    t.open();
+    t.append();
+    for (const char *n : {"IMPORTE", "EUROS", "HORAS", "ORDEN"}) t.fieldByName(n).setValue(7);
+    t.post();
+
+    Field &f = t.fieldByName(c.campo);
+    t.edit();
+    if (c.mensaje) {
+        // The text an edit writes, and the same text given as such.
+        for (const bool comoTexto : {true, false}) {
+            try {
+                if (comoTexto) f.setText(QString::fromUtf8(c.texto));
+                else f.setAsString(QString::fromUtf8(c.texto));
+                ADD_FAILURE() << "aceptado: " << f.asString().toStdString();
+            } catch (const Error &e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.mensaje));
+            }
+            EXPECT_DOUBLE_EQ(f.asFloat(), 7);
+        }
+    } else {
+        f.setText(QString::fromUtf8(c.texto));
+    }
+    t.post();
+    EXPECT_DOUBLE_EQ(f.asFloat(), c.guardado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, NumeroTecleado,
+    ::testing::Values(
+        NumeroCaso{"veinte_nueves", "IMPORTE", "99999999999999999999",
+                   "El campo 'Importe' no puede guardar exactamente 99999999999999999999: admite como máximo 15 cifras "
+                   "significativas.",
+                   7},
+        NumeroCaso{"veinte_nueves_en_euros", "EUROS", "99.999.999.999.999.999.999",
+                   "El campo 'Euros' no puede guardar exactamente 99.999.999.999.999.999.999: admite como máximo 15 "
+                   "cifras significativas.",
+                   7},
+        NumeroCaso{"dieciseis_decimales", "IMPORTE", "0,1234567890123456",
+                   "El campo 'Importe' no puede guardar exactamente 0,1234567890123456: admite como máximo 15 cifras "
+                   "significativas.",
+                   7},
+        NumeroCaso{"quince_cifras", "IMPORTE", "999.999.999.999.999", nullptr, 999999999999999.0},
+        NumeroCaso{"quince_cifras_con_decimales", "IMPORTE", "1234567890,12345", nullptr, 1234567890.12345},
+        // Zeros at either end say nothing of the digits kept: 1E20 is held exactly.
+        NumeroCaso{"ceros", "IMPORTE", "100000000000000000000", nullptr, 1e20},
+        NumeroCaso{"ceros_decimales", "IMPORTE", "0,000000000000000000025", nullptr, 2.5e-20},
+        NumeroCaso{"infinito", "IMPORTE", "inf", "'inf' no es un valor válido para el campo 'Importe'", 7},
+        NumeroCaso{"entero_enorme", "HORAS", "99999999999999999999",
+                   "El campo 'Horas' admite números de -2147483648 a 2147483647: 99999999999999999999 no cabe.", 7},
+        NumeroCaso{"entero_uno_de_mas", "HORAS", "2147483648",
+                   "El campo 'Horas' admite números de -2147483648 a 2147483647: 2147483648 no cabe.", 7},
+        NumeroCaso{"entero_justo", "HORAS", "2147483647", nullptr, 2147483647.0},
+        NumeroCaso{"corto_de_mas", "ORDEN", "40000", "El campo 'Orden' admite números de -32768 a 32767: 40000 no cabe.",
+                   7}),
+    [](const ::testing::TestParamInfo<NumeroCaso> &i) { return std::string(i.param.nombre); });
+
 TEST(DatosCampos, UnTextoLargoNoCortaLaClaveDeBusqueda)
 {
     MemoryDataSet t;

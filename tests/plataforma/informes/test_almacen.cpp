@@ -3,6 +3,7 @@
 #include "plataforma/informes/storage.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -105,26 +106,56 @@ TEST(Storage, RoundTripKeepsEverything)
     EXPECT_EQ(back.band(BandKind::Title)->elements[0].imageData, r.band(BandKind::Title)->elements[0].imageData);
 }
 
-TEST(Storage, ForeignBlobsAreOlderGenerators)
+// A blob that is not ours is the older generator's only when it is its
+// designer's component stream; anything else is no template at all, and says so.
+TEST(Storage, ForeignBlobsAreOlderGeneratorsOnlyWhenTheyAre)
 {
-    const QByteArray blobs[] = {
-        QByteArray("TPF0\x0bTQuickRep\x08QRReport1", 26),
-        QByteArray("\x00\x01\x02\x03 binario", 12),
-        QByteArray("<?xml version=\"1.0\"?><report><band/></report>"),
-        QByteArray("<informe version=\"1\"></informe>"),  // without our marker
+    const struct {
+        QByteArray blob;
+        bool older;
+    } blobs[] = {
+        {QByteArray("TPF0\x0bTQuickRep\x08QRReport1", 26), true},
+        {QByteArray("object QRReport1: TQuickRep\r\n  Left = 0\r\nend\r\n"), true},
+        {QByteArray("\x00\x01\x02\x03 binario", 12), false},
+        {QByteArray("PK\x03\x04\x14\x00\x00\x00", 8), false},
+        {QByteArray("<?xml version=\"1.0\"?><report><band/></report>"), false},
+        {QByteArray("<informe version=\"1\"></informe>"), false},  // without our marker
+        {QByteArray("objeto de texto cualquiera"), false},
     };
-    for (const QByteArray &b : blobs) {
-        EXPECT_FALSE(isOurTemplate(b));
+    for (const auto &b : blobs) {
+        SCOPED_TRACE(b.blob.toHex().toStdString());
+        EXPECT_FALSE(isOurTemplate(b.blob));
+        EXPECT_EQ(isOlderGeneratorTemplate(b.blob), b.older);
         try {
-            loadReport(b);
-            ADD_FAILURE() << "se aceptó " << b.toHex().toStdString();
+            loadReport(b.blob);
+            ADD_FAILURE() << "se aceptó";
         } catch (const Error &e) {
-            EXPECT_EQ(e.kind(), Error::Kind::OldGenerator);
-            EXPECT_TRUE(e.message().contains("generador de informes anterior"));
+            EXPECT_EQ(e.kind(), b.older ? Error::Kind::OldGenerator : Error::Kind::Invalid);
+            EXPECT_EQ(e.message().contains("generador de informes anterior y este programa no la puede abrir"), b.older)
+                << e.message().toStdString();
+            if (!b.older) {
+                EXPECT_TRUE(e.message().startsWith("El contenido no es una plantilla de informe")) << e.message().toStdString();
+            }
         }
     }
     EXPECT_TRUE(isEmptyTemplate(QByteArray()));
     EXPECT_TRUE(isEmptyTemplate("  \n"));
+
+    // A file of garbage named as a template is refused by its name.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Basura.QR2");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x89\x00\xff\x13", 4) + " no soy una plantilla");
+    f.close();
+    try {
+        readReportFile(path);
+        ADD_FAILURE() << "se aceptó";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.kind(), Error::Kind::Invalid);
+        EXPECT_EQ(e.message(), "El fichero Basura.QR2 no es una plantilla de informe: no lo ha hecho este programa ni "
+                               "un generador de informes anterior.");
+    }
 }
 
 TEST(Storage, NewerVersionsAndHostileFilesAreRefused)
