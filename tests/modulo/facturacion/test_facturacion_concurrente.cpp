@@ -1,7 +1,8 @@
 // The billing run of TarvoModulo driven through the window script, where it
-// meets others: two programs billing the same due dates at once, and the
-// connection to the database lost in the middle of a run (its attachment
-// ended by the engine, or the server killed).
+// meets others: two programs billing the same due dates at once, another
+// user changing the amounts it is about to bill, and the connection to the
+// database lost in the middle of a run (its attachment ended by the engine, or
+// the server killed).
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
 #include "tests/fixture/programa.h"
