@@ -240,6 +240,10 @@ void TDatosComunes::DisenarCadena() {
              true});
     Politica(tVencimientos, QStringLiteral("GENIDCONTRATOSVENCIMIENTOS"), QStringLiteral("IDCONTRATOSVENCIMIENTOS"),
              true, false, QString(), QString());
+    // A billed due date may be neither changed nor deleted: one that another
+    // user billed since it was read stops the save or the delete as a change
+    // of theirs, and the record read again shows it billed.
+    tVencimientos.comparedFields() = {QStringLiteral("FACTURADO")};
     for (TqvIBDataSet *t : {&tVencimientos}) {
         t->addField(QStringLiteral("MesVencimiento"), db::FieldType::String, db::FieldKind::Calculated, 15);
         t->addField(QStringLiteral("ALBARAN"), db::FieldType::String, db::FieldKind::Calculated, 30);

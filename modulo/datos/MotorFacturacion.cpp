@@ -163,7 +163,7 @@ const std::vector<std::pair<const char *, QVariant>> &EntradasDefectoLineaAlbara
 namespace {
 
 enum Clave {
-    kReclamar, kEstadoVencimiento, kEnlazar, kPeriodo, kDireccion, kSujetoPasivo, kMarcaSujetoPasivo, kBanco,
+    kReclamar, kReleer, kEstadoVencimiento, kEnlazar, kPeriodo, kDireccion, kSujetoPasivo, kMarcaSujetoPasivo, kBanco,
     kTomarSerie, kConceptos, kCosteArticulo, kNombreSerie, kNombreArticulo, kNombrePeriodo, kCoste, kCosteResumen, kRecalcular, kBase, kDatosAlbaran, kIpcPendiente, kCobrarIpc,
     kBorrarAgentes, kInsertarAgente, kCambioAgentes,
     kProcCabecera, kProcLinea
@@ -511,8 +511,11 @@ void TMotorFacturacion::TomarSerie(const QVariant &IdSerie) {
 struct TMotorFacturacion::TUnidad {
     TUnidad(const TVencimientoFacturar &Vencimiento, const TOpcionesFacturacion &Opciones)
         : V(Vencimiento), O(Opciones) {}
-    const TVencimientoFacturar &V;
+    // The caller's copy, with the amount and date the database holds once the unit holds the due date.
+    TVencimientoFacturar V;
     const TOpcionesFacturacion &O;
+    bool ImporteCambiado = false;
+    QString Albaran;
     int IdAlbaran = 0;
     // The period as it is now: its number of due dates, how it prorates
     // prices, its end, the next due date after this one and its collection
@@ -574,6 +577,25 @@ bool TMotorFacturacion::Reclamar(TUnidad &U, TResultadoFacturacion &R) {
     R.AlbaranOtro = e.Albaran;
     R.Error = QStringLiteral("El vencimiento ya está facturado.");
     return false;
+}
+
+void TMotorFacturacion::ReleerVencimiento(TUnidad &U) {
+    // Held by this unit since it was claimed: what it reads now is what it bills,
+    // whatever the caller's copy says (a list loaded before another user changed it).
+    fb::Statement &s = Sentencia(
+        kReleer, "SELECT IMPORTE, FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = :ID");
+    s.setParam(0, U.V.IdVencimiento);
+    s.open();
+    if (!s.fetch()) {
+        s.close();
+        Fallar(QStringLiteral("El vencimiento ya no existe."));
+    }
+    const double importe = s.value(0).toDouble();
+    const QDate fecha = s.value(1).toDate();
+    s.close();
+    U.ImporteCambiado = Centimos(importe) != Centimos(U.V.Importe);
+    U.V.Importe = importe;
+    if (fecha.isValid()) U.V.Fecha = fecha;
 }
 
 void TMotorFacturacion::LeerPeriodo(TUnidad &U) {
@@ -657,6 +679,8 @@ void TMotorFacturacion::CabeceraYEnlace(TUnidad &U) {
             if (s.rowsAffected() != 1)
                 throw TErrorEtapa(QStringLiteral("El vencimiento ya está enlazado con el albarán %1.")
                                       .arg(Estado(V.IdVencimiento).Albaran));
+            // The warnings of a changed amount name the note.
+            if (U.ImporteCambiado) U.Albaran = Estado(V.IdVencimiento).Albaran;
         });
         if (!U.Banco.isNull()) {
             fb::Statement &s = Sentencia(
@@ -818,6 +842,16 @@ void TMotorFacturacion::IpcPendiente(TUnidad &U) {
     Recalcular(U.IdAlbaran);
 }
 
+void TMotorFacturacion::AnotarFacturado(const TUnidad &U, TResultadoFacturacion &R) {
+    R.Facturado = true;
+    R.IdAlbaran = U.IdAlbaran;
+    R.AvisoAjuste = U.Aviso;
+    R.Importe = U.V.Importe;
+    R.Fecha = U.V.Fecha;
+    R.ImporteCambiado = U.ImporteCambiado;
+    R.Albaran = U.Albaran;
+}
+
 TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V, const TOpcionesFacturacion &O) {
     TResultadoFacturacion r;
     TUnidad u(V, O);
@@ -828,6 +862,7 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
         // note in it lets it go within moments.
         Etapa(kErrorCabecera, [&] { TomarSerie(V.Cabecera.IdSerie); });
         if (!Reclamar(u, r)) return r;
+        ReleerVencimiento(u);
         LeerPeriodo(u);
         CabeceraYEnlace(u);
         LineasSegunModo(u);
@@ -837,9 +872,7 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
         tr_.commit();
         confirmado = true;
         if (TrasConfirmar) TrasConfirmar(V.IdVencimiento);
-        r.Facturado = true;
-        r.IdAlbaran = u.IdAlbaran;
-        r.AvisoAjuste = u.Aviso;
+        AnotarFacturado(u, r);
     } catch (const ui::SilentAbort &) {
         try {
             if (tr_.isActive()) tr_.rollback();
@@ -863,9 +896,7 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
             r.Error = ui::exceptionText(e);
         } else if (confirmado) {
             // Stored: what failed after the commit changes nothing of it.
-            r.Facturado = true;
-            r.IdAlbaran = u.IdAlbaran;
-            r.AvisoAjuste = u.Aviso;
+            AnotarFacturado(u, r);
         } else {
             r.Error = TextoError(e);
         }

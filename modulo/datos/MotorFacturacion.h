@@ -96,6 +96,13 @@ struct TOpcionesFacturacion {
 
 struct TResultadoFacturacion {
     bool Facturado = false;
+    // What was billed, as the database held the due date when its unit started;
+    // ImporteCambiado when that amount is not the caller's copy (another user
+    // changed it since the caller read it), with the note made as "SERIE/NUMERO".
+    double Importe = 0;
+    QDate Fecha;
+    bool ImporteCambiado = false;
+    QString Albaran;
     // Found already billed by another user: nothing was done, and it is no failure.
     bool YaFacturado = false;
     QString AlbaranOtro;        // the note that user made ("SERIE/NUMERO"), when it still exists
@@ -153,7 +160,8 @@ public:
     std::function<void(int IdVencimiento)> TrasConfirmar;
 
     // Bills one due date on its own unit: starts the transaction (rolling back
-    // whatever was pending on it), makes the note and commits; on any error
+    // whatever was pending on it), reads the due date's amount and date again
+    // once it holds it and bills those, makes the note and commits; on any error
     // rolls back and reports why; one that another user billed meanwhile comes
     // back as YaFacturado. Only the silent abort goes on to the caller.
     TResultadoFacturacion Facturar(const TVencimientoFacturar &Vencimiento, const TOpcionesFacturacion &Opciones);
@@ -194,6 +202,8 @@ private:
     // One due date's unit, step by step (Facturar); each on the active transaction.
     struct TUnidad;
     bool Reclamar(TUnidad &U, TResultadoFacturacion &R);
+    void ReleerVencimiento(TUnidad &U);
+    static void AnotarFacturado(const TUnidad &U, TResultadoFacturacion &R);
     void LeerPeriodo(TUnidad &U);
     void CabeceraYEnlace(TUnidad &U);
     void LineasSegunModo(TUnidad &U);

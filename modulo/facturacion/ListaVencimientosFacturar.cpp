@@ -80,6 +80,10 @@ QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
         if (r.NoIntentados > 0)
             texto += QStringLiteral("\r\nNo se han intentado %1 vencimiento(s) marcado(s).").arg(r.NoIntentados);
     }
+    if (r.ImportesCambiados > 0)
+        texto += QStringLiteral("\r\n\r\nEl importe de %1 vencimiento(s) había cambiado desde que se cargó la lista: "
+                                "se han facturado con su importe actual y el fichero de incidencias los lista aparte.")
+                     .arg(r.ImportesCambiados);
     return texto;
 }
 
@@ -118,6 +122,20 @@ QString LineaIncidenciaFallo(const TVencimientoFacturar &v, const QString &Error
 QString LineaIncidenciaOtroUsuario(const TVencimientoFacturar &v, const QString &Albaran) {
     return QStringLiteral("YA FACTURADO -- ") + DescripcionVencimiento(v) +
            (Albaran.isEmpty() ? QString() : QStringLiteral(" Alb.: ") + Albaran);
+}
+
+QString LineaIncidenciaImporteCambiado(const TVencimientoFacturar &v, const TResultadoFacturacion &r) {
+    const QString mascara = QStringLiteral("#,##0.00");
+    return QStringLiteral("IMPORTE CAMBIADO -- Vto.: ") + sys::formatDate(r.Fecha.isValid() ? r.Fecha : v.Fecha) +
+           QStringLiteral(" Importe en la lista: ") + sys::formatFloat(mascara, v.Importe) +
+           QStringLiteral(" Importe facturado: ") + sys::formatFloat(mascara, r.Importe) + QStringLiteral(" Contrato.: ") +
+           v.CodigoContrato + QStringLiteral("  - ") + v.NombreContrato +
+           (r.Albaran.isEmpty() ? QString() : QStringLiteral(" Alb.: ") + r.Albaran);
+}
+
+QString CabeceraIncidenciasImporteCambiado() {
+    return QStringLiteral("-- VENCIMIENTOS CUYO IMPORTE HA CAMBIADO DESDE QUE SE CARGÓ LA LISTA (FACTURADOS CON SU "
+                          "IMPORTE ACTUAL) --");
 }
 
 QString CabeceraIncidenciasFallos() {
@@ -425,6 +443,7 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
         }
     } final{*this, d, incidenciasGuardadas};
     ajustes_.clear();
+    cambiados_.clear();
     fallos_.clear();
     sinConfirmar_.clear();
     deOtros_.clear();
@@ -448,6 +467,7 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
         if (r.Facturado) {
             ++resultado_.Facturados;
             if (!r.AvisoAjuste.isEmpty()) ajustes_ << r.AvisoAjuste;
+            if (r.ImporteCambiado) cambiados_ << LineaIncidenciaImporteCambiado(v, r);
         } else if (r.YaFacturado) {
             deOtros_ << LineaIncidenciaOtroUsuario(v, r.AlbaranOtro);
         } else {
@@ -488,6 +508,7 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
         }
     }
     resultado_.YaFacturados = deOtros_.size();
+    resultado_.ImportesCambiados = cambiados_.size();
     resultado_.Fallidos = fallos_.size();
 
     // The warnings are saved before the run says how it ended, so that a file that
@@ -512,6 +533,7 @@ void TFormListaFacturarVencimientos::ComponerIncidencias() {
         if (!Lineas.isEmpty()) incidencias << Cabecera << Lineas;
     };
     seccion(TDatosComunes::PrimeraLineaIncidencias(), ajustes_);
+    seccion(CabeceraIncidenciasImporteCambiado(), cambiados_);
     seccion(CabeceraIncidenciasFallos(), fallos_);
     seccion(CabeceraIncidenciasConexionPerdida(), sinConfirmar_);
     seccion(CabeceraIncidenciasOtroUsuario(), deOtros_);

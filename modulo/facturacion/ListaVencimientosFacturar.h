@@ -30,6 +30,7 @@ struct TResultadoGeneracion {
     int YaFacturados = 0;       // found billed by another user
     int Fallidos = 0;
     int NoIntentados = 0;       // marked, and left when the run stopped early
+    int ImportesCambiados = 0;  // billed with an amount that another user changed after the list was loaded
     bool Abortado = false;      // the user stopped the run at a failure
     // The connection to the database went: the run stopped at the due date it
     // was billing, which EnVuelo tells as the database held it when it could be
@@ -38,7 +39,8 @@ struct TResultadoGeneracion {
     QString MotivoConexion;
     QString EnVuelo;
     // The warnings file's lines, each section under its own heading: the
-    // adjustments of the due dates billed, why each failed due date was not
+    // adjustments of the due dates billed, those billed with an amount that is
+    // not the list's, why each failed due date was not
     // billed (in billing order), the due date left unconfirmed by a lost
     // connection, those another user had billed, and the marked due dates the
     // run did not reach.
@@ -49,8 +51,12 @@ struct TResultadoGeneracion {
 QString LineaIncidenciaFallo(const TVencimientoFacturar &Vencimiento, const QString &Error);
 // The warnings-file line of a due date that another user had billed, with their note.
 QString LineaIncidenciaOtroUsuario(const TVencimientoFacturar &Vencimiento, const QString &Albaran);
-// The headings of the sections of failures, of the due date a lost connection
-// left unconfirmed, and of the due dates another user had billed.
+// The warnings-file line of a due date billed with the amount the database
+// held, not the list's: both amounts and the note.
+QString LineaIncidenciaImporteCambiado(const TVencimientoFacturar &Vencimiento, const TResultadoFacturacion &Resultado);
+// The headings of the sections of changed amounts, of failures, of the due
+// date a lost connection left unconfirmed, and of the due dates another user had billed.
+QString CabeceraIncidenciasImporteCambiado();
 QString CabeceraIncidenciasFallos();
 QString CabeceraIncidenciasConexionPerdida();
 QString CabeceraIncidenciasOtroUsuario();
@@ -117,5 +123,5 @@ private:
     bool generando_ = false;
     TResultadoGeneracion resultado_;
     // The lines of the warnings file, gathered while the run goes.
-    QStringList ajustes_, fallos_, sinConfirmar_, deOtros_;
+    QStringList ajustes_, cambiados_, fallos_, sinConfirmar_, deOtros_;
 };

@@ -1254,6 +1254,21 @@ void DataSet::followStoredRow()
     dataEvent(DataEvent::RecordChange);
 }
 
+// After a delete that met a change: the row as another user left it, so that
+// what the user sees (and the rules see) is what stopped the delete.
+void DataSet::rereadAfterConflict(Row &row)
+{
+    Row now = row;
+    try {
+        if (!rereadRow(now)) return;
+    } catch (const std::exception &) {
+        return;  // what the user learns is the conflict
+    }
+    row.values = now.values;
+    row.calcValid = false;
+    dataEvent(DataEvent::RecordChange);
+}
+
 void DataSet::cancel()
 {
     checkActive();
@@ -1299,7 +1314,12 @@ void DataSet::remove()
     }
     fire(beforeScroll);
     RowPtr row = view_[static_cast<size_t>(cur_)];
-    internalDelete(*row);
+    try {
+        internalDelete(*row);
+    } catch (const RecordChangedError &) {
+        rereadAfterConflict(*row);
+        throw;
+    }
     const int idx = indexOfRow(row.get());
     if (idx >= 0) view_.erase(view_.begin() + idx);
     const int sidx = storeIndexOf(row.get());

@@ -18,7 +18,8 @@
 //   cancel  BeforeCancel, (changes dropped, state Browse), AfterCancel
 //   delete  BeforeDelete, BeforeScroll, (row removed), AfterDelete, AfterScroll
 //           Delete while inserting only cancels the insert; delete on an empty
-//           dataset raises without any event.
+//           dataset raises without any event. A delete that raises
+//           RecordChangedError keeps the row, with the values read again.
 //   scroll  (pending edit posted, or cancelled when unmodified), BeforeScroll,
 //           (move), AfterScroll. BeforeScroll fires even at an edge; AfterScroll
 //           only when the cursor could move (First and Last fire both always).
@@ -61,7 +62,8 @@ private:
 
 // A post that found its row changed (or deleted) by another user since it was
 // read: nothing was written and the record stays in edit with what was typed,
-// over the row as it was read again (a deleted row stays as it was).
+// over the row as it was read again (a deleted row stays as it was). A delete
+// that found it changed deletes nothing and shows the row as read again.
 class RecordChangedError : public Error {
 public:
     RecordChangedError() : Error(QStringLiteral("El registro ha sido modificado por otro usuario.")) {}
@@ -452,6 +454,7 @@ private:
     QVariant readField(Row &row, Field &f);
     void doInsert(bool atEnd);
     void followStoredRow();
+    void rereadAfterConflict(Row &row);
     void scrollTo(int index);
     quint64 newRowId() { return ++lastRowId_; }
     RowPtr makeEmptyRow();

@@ -535,6 +535,25 @@ bool parseModify(const QString &text, ModifyStatement &m)
     return !m.assignments.isEmpty();
 }
 
+// The table and the condition of "DELETE FROM target WHERE condition"; false
+// for any other shape.
+bool parseDelete(const QString &text, QString &target, QString &condition)
+{
+    const TopLevel top = scanTopLevel(text);
+    if (top.words.size() < 4 || top.words[0].upper != "DELETE" || top.words[1].upper != "FROM") return false;
+    int where = -1;
+    for (int i = 2; i < top.words.size(); ++i) {
+        const QString &w = top.words[i].upper;
+        if (w == "WHERE" && where < 0) where = i;
+        else if (where >= 0 && (w == "RETURNING" || w == "ROWS" || w == "PLAN" || w == "ORDER")) return false;
+    }
+    if (where < 0) return false;
+    const int from = top.words[1].pos + top.words[1].len;
+    target = text.mid(from, top.words[where].pos - from).trimmed();
+    condition = text.mid(top.words[where].pos + top.words[where].len).trimmed();
+    return !target.isEmpty() && !condition.isEmpty();
+}
+
 }  // namespace
 
 // ================================================================ EditableDataSet
@@ -633,6 +652,43 @@ Field *EditableDataSet::dataField(const QString &n) const
     return (f && f->fieldKind() == FieldKind::Data && f->slot() >= 0) ? f : nullptr;
 }
 
+QVector<QPair<QString, Field *>> EditableDataSet::comparedColumns() const
+{
+    QVector<QPair<QString, Field *>> v;
+    for (const QString &n : compared_)
+        if (Field *f = dataField(n)) v.push_back({f->fieldName().toUpper(), f});
+    return v;
+}
+
+// Locks the row (target and condition of the write) and compares the columns
+// with the values the edit started from: a value changed is a conflict. False
+// when the row is gone.
+bool EditableDataSet::lockAndCompare(const QString &target, const QString &condition,
+                                     const QVector<QPair<QString, Field *>> &columns, const Row &row, const Row &old)
+{
+    QStringList names;
+    for (const auto &c : columns) names << c.first;
+    fb::Statement lock(database(), effectiveTransaction());
+    lock.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK")
+                     .arg(names.join(QStringLiteral(", ")), target, condition));
+    for (const QString &n : lock.paramNames()) lock.setParam(n, paramFromRow(n, row, &old));
+    lock.open();
+    bool found = false;
+    while (lock.fetch()) {
+        found = true;
+        for (int i = 0; i < columns.size(); ++i) {
+            const Field *f = columns[i].second;
+            const QVariant now = convertValue(f->dataType(), lock.value(i), f->scale(), f->fieldName());
+            if (!sameValue(now, old.values.value(f->slot()))) {
+                lock.close();
+                throw RecordChangedError();
+            }
+        }
+    }
+    lock.close();
+    return found;
+}
+
 void EditableDataSet::postChanges(const ModifyStatement &m, Row &row, const Row &old)
 {
     auto changed = [&](const Field *f) { return !sameValue(row.values.value(f->slot()), old.values.value(f->slot())); };
@@ -659,31 +715,14 @@ void EditableDataSet::postChanges(const ModifyStatement &m, Row &row, const Row 
             verify.push_back({a.column, own});
     }
     if (!anyChange) return;  // nothing of the record was changed
+    for (const auto &c : comparedColumns()) {
+        bool listed = false;
+        for (const auto &v : verify) listed = listed || v.second == c.second;
+        if (!listed) verify.push_back(c);
+    }
 
     startTransaction();
-    if (!verify.isEmpty()) {
-        QStringList columns;
-        for (const auto &v : verify) columns << v.first;
-        fb::Statement lock(database(), effectiveTransaction());
-        lock.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK")
-                         .arg(columns.join(QStringLiteral(", ")), m.target, m.condition));
-        for (const QString &n : lock.paramNames()) lock.setParam(n, paramFromRow(n, row, &old));
-        lock.open();
-        bool found = false;
-        while (lock.fetch()) {
-            found = true;
-            for (int i = 0; i < verify.size(); ++i) {
-                const Field *f = verify[i].second;
-                const QVariant now = convertValue(f->dataType(), lock.value(i), f->scale(), f->fieldName());
-                if (!sameValue(now, old.values.value(f->slot()))) {
-                    lock.close();
-                    throw RecordChangedError();
-                }
-            }
-        }
-        lock.close();
-        if (!found) throw RecordChangedError();
-    }
+    if (!verify.isEmpty() && !lockAndCompare(m.target, m.condition, verify, row, old)) throw RecordChangedError();
     fb::Statement st(database(), effectiveTransaction());
     st.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m.target, keep.join(QStringLiteral(", ")), m.condition));
     for (const QString &n : st.paramNames()) st.setParam(n, paramFromRow(n, row, &old));
@@ -715,6 +754,13 @@ void EditableDataSet::internalDelete(const Row &row)
 {
     long long n = 0;
     try {
+        const auto compared = comparedColumns();
+        QString target, condition;
+        // A row already gone is told as such below.
+        if (!compared.isEmpty() && parseDelete(delete_.text(), target, condition)) {
+            startTransaction();
+            lockAndCompare(target, condition, compared, row, row);
+        }
         n = runWithFields(delete_, row, &row);
     } catch (const fb::Error &e) {
         throw withRefusalText(e, captionsOf(*this));

@@ -156,6 +156,12 @@ struct GeneratorField {
 // again under the edit (which keeps what was typed) and RecordChangedError is
 // raised. Columns of unverifiedFields() (stamps that every save writes) are
 // written unchecked. A modify statement of another shape runs as written.
+//
+// Columns of comparedFields() hold the state that decides whether the row may
+// be written at all (a billed mark): every edit that writes something, and
+// every delete of the shape "DELETE FROM table WHERE condition", compares them
+// too, changed or not, under the same lock; a delete that finds one changed
+// deletes nothing, reads the row again and raises RecordChangedError.
 struct ModifyStatement;
 class EditableDataSet : public SqlDataSet {
 public:
@@ -174,6 +180,9 @@ public:
     void refreshRecord();
     // Fields (names, case ignored) whose stored value an edit does not check.
     QStringList &unverifiedFields() { return unverified_; }
+    // Fields (names, case ignored) that every edit and delete compares with the
+    // stored value, whether or not it changed them.
+    QStringList &comparedFields() { return compared_; }
 
 protected:
     QString selectText() const override { return select_.text(); }
@@ -193,10 +202,13 @@ private:
     QVariant paramFromRow(const QString &name, const Row &row, const Row *old) const;
     void applyGenerator();
     void postChanges(const ModifyStatement &m, Row &row, const Row &old);
+    bool lockAndCompare(const QString &target, const QString &condition, const QVector<QPair<QString, Field *>> &columns,
+                        const Row &row, const Row &old);
+    QVector<QPair<QString, Field *>> comparedColumns() const;
     Field *dataField(const QString &name) const;
 
     SqlText select_, insert_, modify_, delete_, refresh_;
-    QStringList unverified_;
+    QStringList unverified_, compared_;
     GeneratorField generator_;
     bool forcedRefresh_ = false;
 };

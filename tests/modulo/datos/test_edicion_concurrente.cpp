@@ -2,6 +2,7 @@
 // writes only what its user changed, and refuses to overwrite what the other
 // user changed in the same column meanwhile.
 #include "modulo/datos/DemoContratos.h"
+#include "plataforma/ui/silentabort.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QRegularExpression>
@@ -169,6 +170,69 @@ TEST_F(EdicionConcurrenteTest, CadaConjuntoEditableEscribeSoloLoSuyoYNoPisaAlOtr
 
         if (d.tContratosFicha.active() && d.tContratosFicha.isEditing()) d.tContratosFicha.cancel();
         t.close();
+    }
+}
+
+// A due date in edit (or about to be deleted) that another user bills
+// meanwhile: the save or the delete is refused as their change, the record read
+// again shows it billed, and a retry meets the rule of a billed due date.
+TEST_F(EdicionConcurrenteTest, UnVencimientoQueOtroFacturaEntretantoNoSeCambiaNiSeBorra) {
+    TDatosComunes &d = *comunes_;
+    // The other user's billing: the engine on their attachment, with its own unit.
+    fb::Transaction transaccionOtro(otro_.get());
+    TMotorFacturacion motorOtro(*otro_, transaccionOtro);
+    TOpcionesFacturacion opciones;
+    opciones.AsignarAgente = false;
+    opciones.CobrarIPCPendiente = false;
+    struct Caso {
+        const char *nombre;
+        bool borrar;
+        const char *campo;  // what we change (amount or remarks) when not deleting
+    };
+    const Caso casos[] = {{"importe", false, "IMPORTE"}, {"observaciones", false, "OBSERVACIONES"}, {"borrado", true, nullptr}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ui::DialogService::instance().clearRecord();
+        abrirContrato("DEMO-001");
+        d.tContratosFicha.edit();
+        if (!d.tVencimientos.active()) d.tVencimientos.open();
+        TqvIBDataSet &v = d.tVencimientos;
+        ASSERT_TRUE(v.locate("FACTURADO", 0));
+        const int id = v.fieldByName("IDCONTRATOSVENCIMIENTOS").asInteger();
+        const QString fila = QString(" FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id);
+        const double importe = v.fieldByName("IMPORTE").asFloat();
+        const QString sinCambiar = QString(" AND FACTURADO = 1 AND ABS(IMPORTE - %1) < 0.001").arg(importe, 0, 'f', 4);
+        const TVencimientoFacturar suyo = d.VencimientoDeContrato();
+        if (!c.borrar) {
+            v.edit();
+            if (QString(c.campo) == "IMPORTE") v.fieldByName(c.campo).setValue(importe + 5);
+            else v.fieldByName(c.campo).setValue(QStringLiteral("Nuestras"));
+        }
+        const TResultadoFacturacion facturado = motorOtro.Facturar(suyo, opciones);
+        ASSERT_TRUE(facturado.Facturado) << facturado.Error.toStdString();
+
+        EXPECT_THROW(c.borrar ? v.remove() : v.post(), db::RecordChangedError);
+        // Nothing of ours was written; the record read again shows it billed, with its note.
+        EXPECT_EQ(contar("SELECT COUNT(*)" + fila + sinCambiar +
+                         " AND OBSERVACIONES IS DISTINCT FROM 'Nuestras' AND IDALBARAN = " +
+                         QString::number(facturado.IdAlbaran)),
+                  1);
+        EXPECT_EQ(v.fieldByName("IDCONTRATOSVENCIMIENTOS").asInteger(), id);
+        EXPECT_EQ(v.fieldByName("FACTURADO").asInteger(), 1);
+        EXPECT_EQ(v.fieldByName("IDALBARAN").asInteger(), facturado.IdAlbaran);
+        EXPECT_EQ(v.isEditing(), !c.borrar);
+        // Tried again: the rule of a billed due date, which discards the change.
+        EXPECT_THROW(c.borrar ? v.remove() : v.post(), ui::SilentAbort);
+        EXPECT_FALSE(v.isEditing());
+        const auto dialogos = ui::DialogService::instance().record();
+        ASSERT_EQ(dialogos.size(), 1);
+        EXPECT_EQ(dialogos[0].title, "Esta Facturado");
+        EXPECT_TRUE(dialogos[0].text.startsWith(c.borrar ? "No se puede borrar un vencimiento que esta facturado"
+                                                         : "No se puede modificar un vencimiento que esta facturado"))
+            << dialogos[0].text.toStdString();
+        EXPECT_EQ(contar("SELECT COUNT(*)" + fila + sinCambiar), 1);
+        d.tContratosFicha.cancel();
+        v.close();
     }
 }
 

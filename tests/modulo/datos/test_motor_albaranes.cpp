@@ -808,6 +808,63 @@ TEST_F(FacturarTest, LaSerieQueOtraUnidadNumeraSeEsperaYLuegoSeFactura) {
     comprobarEnlace(venci, ultimoAlbaran());
 }
 
+// The copy the caller read (a list, the contract on screen) is not what is
+// billed when another user changed the due date since: the unit reads it again
+// once it holds it and bills its amount and its date, and says when the amount
+// was not the copy's, naming the note.
+TEST_F(FacturarTest, SeFacturaElVencimientoComoLoTieneLaBaseDeDatosAlEmpezarSuUnidad) {
+    TDatosComunes &d = *comunes_;
+    ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 1, TEXTOFACTURA = 'CUOTA', "
+                               "IDARTICULOPRINCIPAL = 3");
+    TOpcionesFacturacion opciones;
+    opciones.AsignarAgente = false;
+    opciones.CobrarIPCPendiente = false;
+    struct Caso {
+        const char *nombre;
+        double importe;  // what the other user stores, 0: the amount stays
+        int dias;        // days the other user moves the date by
+    };
+    const Caso casos[] = {{"nada cambia", 0, 0}, {"otro importe", 80, 0}, {"otra fecha", 0, 3}, {"ambos", 91.25, -2}};
+    int n = 2;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        posicionar("DEMO-001", n++);
+        importeVencimiento(75);
+        posicionar("DEMO-001", n - 1);
+        const TVencimientoFacturar copia = d.VencimientoDeContrato();
+        ASSERT_EQ(cts(copia.Importe), 7500);
+        const double importe = c.importe != 0 ? c.importe : 75;
+        const QDate fecha = copia.Fecha.addDays(c.dias);
+        ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = %1, FECHAVENCIMIENTO = '%2' "
+                         "WHERE IDCONTRATOSVENCIMIENTOS = %3")
+                     .arg(importe, 0, 'f', 2)
+                     .arg(fecha.toString("yyyy-MM-dd"))
+                     .arg(copia.IdVencimiento));
+
+        const TResultadoFacturacion r = d.FacturarVencimiento(copia, opciones);
+        ASSERT_TRUE(r.Facturado) << r.Error.toStdString();
+        comprobarEnlace(copia.IdVencimiento, r.IdAlbaran);
+        const QVariantMap a = nota(r.IdAlbaran);
+        EXPECT_EQ(cts(a["BASEIMPONIBLE"].toDouble()), cts(importe));
+        EXPECT_EQ(a["FECHAALBARAN"].toDateTime().date(), fecha);
+        const auto l = lineas(r.IdAlbaran);
+        ASSERT_EQ(l.size(), 1u);
+        EXPECT_DOUBLE_EQ(l[0].precio, importe);
+        EXPECT_TRUE(l[0].nombre.startsWith("CUOTA\r\nPERIODO FACTURADO: " + fecha.toString("dd/MM/yyyy") + " AL "))
+            << l[0].nombre.toStdString();
+        EXPECT_EQ(cts(r.Importe), cts(importe));
+        EXPECT_EQ(r.Fecha, fecha);
+        EXPECT_EQ(r.ImporteCambiado, c.importe != 0);
+        EXPECT_EQ(r.Albaran, c.importe == 0 ? QString()
+                                            : valor(QString("SELECT S.CODIGO || '/' || A.NUMERO FROM ALBARANESVENTA A "
+                                                            "JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = "
+                                                            "A.SERIEDOCUMENTO WHERE A.IDALBARANESVENTA = %1")
+                                                        .arg(r.IdAlbaran))
+                                                  .toString());
+    }
+    comunes_->Motor().Olvidar();
+}
+
 TEST_F(FacturarTest, DomicilioDeCobroQueYaNoExiste) {
     const int banco = contar("SELECT MIN(IDDOMICILIOSCOBRO) FROM DOMICILIOSCOBRO WHERE CLIENTE = 1");
     ajustarPeriodo("DEMO-001", QString("DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, IDBANCO = %1").arg(banco));

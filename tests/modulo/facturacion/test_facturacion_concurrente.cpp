@@ -1,7 +1,8 @@
 // The billing run of TarvoModulo driven through the window script, where it
-// meets others: two programs billing the same due dates at once, and the
-// connection to the database lost in the middle of a run (its attachment
-// ended by the engine, or the server killed).
+// meets others: two programs billing the same due dates at once, another
+// user changing the amounts it is about to bill, and the connection to the
+// database lost in the middle of a run (its attachment ended by the engine, or
+// the server killed).
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
 #include "tests/fixture/programa.h"
@@ -15,10 +16,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -176,6 +179,128 @@ TEST_F(FacturacionConcurrenteTest, DosProgramasFacturanLosMismosVencimientosCada
         EXPECT_GT(encontradas, 0) << "los dos procesos no han coincidido";
         EXPECT_EQ(total, pendientes);
     }
+}
+
+// Another user changes amounts while a run bills, round after round: each
+// change lands on a due date that the run is about to bill (saved as the
+// contract window saves it: only while it is not billed). Whatever way each
+// race goes, every note bills the amount its due date holds, and the warnings
+// file names under its own heading exactly the due dates changed after the list
+// was loaded that the run billed, each with its note.
+TEST_F(FacturacionConcurrenteTest, LosImportesQueOtroCambiaDuranteElProcesoSeFacturanComoEstan) {
+    const QString original = home() + QStringLiteral("/demo/KELVO.FDB");
+    crearDemo(original);
+    tarvo::test::CrearVencimientosEnMasa(original, 1200);
+    // The mass contracts' due dates and their notes.
+    const QString masa = QStringLiteral(
+        "FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
+        "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+        "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS ");
+    int coincidencias = 0;
+    for (int ronda = 1; ronda <= 2; ++ronda) {
+        SCOPED_TRACE(ronda);
+        const QString carpeta = home() + QStringLiteral("/importes%1").arg(ronda);
+        QDir().mkpath(carpeta);
+        for (const char *f : {"KELVO.FDB", "CODIGOS_POSTALES.FDB"})
+            ASSERT_TRUE(QFile::copy(QFileInfo(original).absolutePath() + QLatin1Char('/') + QLatin1String(f),
+                                    carpeta + QLatin1Char('/') + QLatin1String(f)));
+        const QString bd = carpeta + QStringLiteral("/KELVO.FDB");
+        const int ultimaAntes = contar(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"));
+        Programa p;
+        p.arrancar(carpeta + QStringLiteral("/a"), parametros(bd, 2));
+
+        // The other user, once the run bills (its list is loaded by then).
+        fb::Database otro;
+        otro.setPath(bd);
+        otro.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+        const auto leer = [&otro](const QString &sql) {
+            fb::Transaction t(&otro);
+            fb::Statement q(&otro, &t);
+            q.prepare(sql);
+            q.open();
+            const QVariant v = q.fetch() ? q.value(0) : QVariant();
+            q.close();
+            t.commit();
+            return v;
+        };
+        const QString nuevas = QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1").arg(ultimaAntes);
+        for (int i = 0; i < 6000 && leer(nuevas).toInt() < 20; ++i) QThread::msleep(20);
+        ASSERT_GE(leer(nuevas).toInt(), 20) << "el proceso no ha empezado";
+        QSet<int> cambiados;
+        for (int intento = 0; intento < 400 && cambiados.size() < 40; ++intento) {
+            // A few due dates past the last one billed of the mass contracts.
+            const QString ultimo =
+                leer(QStringLiteral("SELECT MAX(C.CODIGO) ") + masa +
+                     QStringLiteral("WHERE T.CODIGO = 'VOL' AND V.IDALBARAN > %1").arg(ultimaAntes))
+                    .toString();
+            const QVariant id = leer(QStringLiteral("SELECT FIRST 1 SKIP %1 V.IDCONTRATOSVENCIMIENTOS ").arg(intento % 4) +
+                                     masa +
+                                     QStringLiteral("WHERE T.CODIGO = 'VOL' AND V.FACTURADO = 0 AND C.CODIGO > '%1' "
+                                                    "ORDER BY C.CODIGO, V.FECHAVENCIMIENTO")
+                                         .arg(ultimo));
+            if (id.isNull()) break;  // the run has billed them all
+            fb::Transaction t(&otro);
+            try {
+                fb::Statement u(&otro, &t);
+                u.prepare(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + 0.5 "
+                                         "WHERE IDCONTRATOSVENCIMIENTOS = %1 AND FACTURADO = 0").arg(id.toInt()));
+                u.execute();
+                const bool hecho = u.rowsAffected() == 1;
+                t.commit();
+                if (hecho) cambiados.insert(id.toInt());
+            } catch (const fb::Error &) {
+                // The run holds it right now: this change is not made.
+                if (t.isActive()) t.rollback();
+            }
+            QThread::msleep(5);
+        }
+        otro.detach();
+        EXPECT_EQ(p.esperar(), 0) << p.errores().toStdString();
+
+        // Every note of the mass contracts bills what its due date holds.
+        EXPECT_EQ(contar(bd, QStringLiteral("SELECT COUNT(*) ") + masa +
+                                 QStringLiteral("JOIN ALBARANESVENTA A ON A.IDALBARANESVENTA = V.IDALBARAN "
+                                                "WHERE T.CODIGO = 'VOL' AND A.IDALBARANESVENTA > %1 AND "
+                                                "ABS(A.BASEIMPONIBLE - V.IMPORTE) >= 0.005")
+                                     .arg(ultimaAntes)),
+                  0);
+        // The changed ones this run billed, and no other, under their heading, each with its note.
+        const QStringList f = p.incidencias();
+        const QString cabecera = QString::fromUtf8("-- VENCIMIENTOS CUYO IMPORTE HA CAMBIADO DESDE QUE SE CARGÓ LA LISTA "
+                                                   "(FACTURADOS CON SU IMPORTE ACTUAL) --");
+        QStringList enFichero;
+        for (const QString &l : f)
+            if (l.startsWith(QStringLiteral("IMPORTE CAMBIADO -- "))) enFichero << l;
+        QStringList esperadas;
+        for (int id : cambiados) {
+            const QString albaran =
+                valor(bd, QStringLiteral("SELECT S.CODIGO || '/' || A.NUMERO FROM CONTRATOSVENCIMIENTOS V "
+                                         "JOIN ALBARANESVENTA A ON A.IDALBARANESVENTA = V.IDALBARAN "
+                                         "JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO "
+                                         "WHERE V.IDCONTRATOSVENCIMIENTOS = %1 AND V.IDALBARAN > %2")
+                              .arg(id)
+                              .arg(ultimaAntes))
+                    .toString();
+            // Not billed: the run met it held by the change, and says so as a failure.
+            if (!albaran.isEmpty()) esperadas << albaran;
+        }
+        ASSERT_EQ(enFichero.size(), esperadas.size()) << f.join(QLatin1Char('\n')).toStdString();
+        for (const QString &albaran : esperadas)
+            EXPECT_EQ(std::count_if(enFichero.cbegin(), enFichero.cend(),
+                                    [&](const QString &l) { return l.endsWith(QStringLiteral(" Alb.: ") + albaran); }),
+                      1)
+                << albaran.toStdString();
+        if (!esperadas.isEmpty()) {
+            EXPECT_TRUE(f.contains(cabecera)) << f.join(QLatin1Char('\n')).toStdString();
+            const QStringList d = p.dialogosDelProceso();
+            ASSERT_FALSE(d.isEmpty());
+            EXPECT_TRUE(d.last().contains(QStringLiteral("El importe de %1 vencimiento(s) había cambiado")
+                                              .arg(esperadas.size())))
+                << d.last().toStdString();
+        }
+        coincidencias += esperadas.size();
+    }
+    EXPECT_GT(coincidencias, 0) << "ningún cambio ha llegado antes de facturarse";
 }
 
 namespace {

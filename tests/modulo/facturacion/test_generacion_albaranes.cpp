@@ -600,6 +600,59 @@ TEST_F(GeneracionAlbaranesTest, LoQueFacturoOtroUsuarioSeListaAparteYNoComoFallo
     ui::DialogService::instance().setScript({});
 }
 
+// Another user changes a due date's amount after the list was loaded: the run
+// bills the amount the database holds when the due date's unit starts, not the
+// list's, and names that due date in the warnings file under a heading of its
+// own, with both amounts and its note; the closing message says so.
+TEST_F(GeneracionAlbaranesTest, UnImporteCambiadoTrasCargarLaListaSeFacturaComoEstaYSeDiceAparte) {
+    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'");
+    const QList<int> v = vencimientos("DEMO-002");
+    ASSERT_GE(v.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = 75 WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v[i]));
+    auto w = seleccionar({});
+    comunes_->CargarVencimientosFacturar();
+    TFormListaFacturarVencimientos lista;
+    marcar({v[0], v[1], v[2]});
+    // After the list was loaded: one amount changes, another is stored again as it was.
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = 80 WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v[1]));
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = 75 WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v[2]));
+    lista.GenerarAlbaranes();
+    const TResultadoGeneracion &r = lista.Resultado();
+    EXPECT_EQ(r.Facturados, 3);
+    EXPECT_EQ(r.ImportesCambiados, 1);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QVariantMap venci = vencimiento(v[i]);
+        ASSERT_EQ(venci["FACTURADO"].toInt(), 1);
+        const QVariantMap a = fila(QString("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
+                                       .arg(venci["IDALBARAN"].toInt()));
+        EXPECT_EQ(cts(a["BASEIMPONIBLE"].toDouble()), i == 1 ? 8000 : 7500);
+    }
+    const QVariantMap cambiado = fila(QString("SELECT S.CODIGO || '/' || A.NUMERO AS ALBARAN, V.FECHAVENCIMIENTO, "
+                                              "C.NOMBRE FROM CONTRATOSVENCIMIENTOS V JOIN ALBARANESVENTA A ON "
+                                              "A.IDALBARANESVENTA = V.IDALBARAN JOIN SERIESDOCUMENTOS S ON "
+                                              "S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO JOIN CONTRATOSFICHA F ON "
+                                              "F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON "
+                                              "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+                                              "WHERE V.IDCONTRATOSVENCIMIENTOS = %1").arg(v[1]));
+    const QStringList esperadas{
+        CabeceraIncidenciasImporteCambiado(),
+        "IMPORTE CAMBIADO -- Vto.: " + cambiado["FECHAVENCIMIENTO"].toDateTime().date().toString("dd/MM/yyyy") +
+            " Importe en la lista: 75,00 Importe facturado: 80,00 Contrato.: DEMO-002  - " +
+            cambiado["NOMBRE"].toString() + " Alb.: " + cambiado["ALBARAN"].toString()};
+    EXPECT_EQ(r.Incidencias, esperadas);
+    EXPECT_EQ(ficheroIncidencias().mid(0, 2), esperadas);
+    EXPECT_EQ(abiertos_, QStringList{TDatosComunes::RutaFicheroIncidencias()});
+    const QStringList d = dialogos();
+    ASSERT_EQ(d.size(), 1) << d.join("\n").toStdString();
+    EXPECT_TRUE(d[0].startsWith(QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado")))
+        << d[0].toStdString();
+    EXPECT_TRUE(d[0].contains(QString::fromUtf8("El importe de 1 vencimiento(s) había cambiado desde que se cargó la "
+                                                "lista")))
+        << d[0].toStdString();
+}
+
 TEST_F(GeneracionAlbaranesTest, UnVencimientoQueFallaNoDejaNadaYLosDemasQuedanCompletos) {
     // The host refuses one kind of line.
     ejecutar("CREATE EXCEPTION EXCPRUEBALINEA 'Linea rechazada'");

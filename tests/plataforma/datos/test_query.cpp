@@ -503,6 +503,76 @@ TEST_F(DatosEditable, AConflictKeepsWhatWasTypedOverTheRowAsStoredNow)
     otro->detach();
 }
 
+// A compared column (a state that decides whether the row may be written at
+// all) stops an edit of other columns, and a delete, when another user changed
+// it since it was read: nothing is written, and the row shows what they stored.
+TEST_F(DatosEditable, AComparedColumnThatAnotherUserChangedStopsAnEditOrADelete)
+{
+    std::unique_ptr<fb::Database> otro = fresh().attach();
+    db().executeImmediate("UPDATE CLI SET ALTA = '2024-01-01' WHERE ID = 100");
+    t.comparedFields() = {"alta"};
+    struct Caso {
+        const char *nombre;
+        bool borrar;
+        const char *suyo;       // what the other user commits meanwhile
+        bool conflicto;
+        const char *comprobar;  // holds afterwards (one row)
+    };
+    const Caso casos[] = {
+        {"edición, nadie cambia nada", false, nullptr, false, "NOMBRE = 'nuestro' AND ALTA = '2024-01-01'"},
+        {"edición, otro cambia la comparada", false, "UPDATE CLI SET ALTA = '2030-05-06' WHERE ID = 100", true,
+         "NOMBRE = 'nuestro' AND ALTA = '2030-05-06'"},
+        {"borrado, otro cambia la comparada", true, "UPDATE CLI SET ALTA = '2031-01-01' WHERE ID = 100", true,
+         "ALTA = '2031-01-01'"},
+        {"borrado, otro cambia otra columna", true, "UPDATE CLI SET NOMBRE = 'suyo' WHERE ID = 100", false, nullptr},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        t.close();
+        if (tr_->isActive()) tr_->commitRetaining();
+        t.open();
+        ASSERT_TRUE(t.locate("ID", 100));
+        const QDateTime leida = t.fieldByName("ALTA").asDateTime();
+        if (!c.borrar) {
+            t.edit();
+            t.fieldByName("NOMBRE").setValue(c.conflicto ? QString("otro nuestro") : QString("nuestro"));
+        }
+        if (c.suyo) otro->executeImmediate(c.suyo);
+        if (!c.conflicto) {
+            if (c.borrar) t.remove();
+            else t.post();
+        } else {
+            EXPECT_THROW(c.borrar ? t.remove() : t.post(), RecordChangedError);
+            // The row as the other user left it, whatever was typed.
+            EXPECT_NE(t.fieldByName("ALTA").asDateTime(), leida);
+            if (!c.borrar) {
+                EXPECT_EQ(t.state(), State::Edit);
+                EXPECT_EQ(t.fieldByName("NOMBRE").asString(), QString("otro nuestro"));
+                t.cancel();
+            }
+            EXPECT_EQ(t.state(), State::Browse);
+        }
+        if (c.comprobar) EXPECT_EQ(scalar(QString("SELECT COUNT(*) FROM CLI WHERE ID = 100 AND %1").arg(c.comprobar)), 1);
+        else EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 100"), 0);
+    }
+    // A row another user deleted is told as gone.
+    db().executeImmediate("INSERT INTO CLI (ID, NOMBRE) VALUES (101, 'borrable')");
+    t.close();
+    if (tr_->isActive()) tr_->commitRetaining();
+    t.open();
+    ASSERT_TRUE(t.locate("ID", 101));
+    otro->executeImmediate("DELETE FROM CLI WHERE ID = 101");
+    try {
+        t.remove();
+        ADD_FAILURE() << "the delete did not fail";
+    } catch (const RecordChangedError &) {
+        ADD_FAILURE() << "a row gone is no change";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains("ya no existe")) << e.message().toStdString();
+    }
+    otro->detach();
+}
+
 TEST_F(DatosEditable, AModifyStatementOfAnotherShapeRunsAsWritten)
 {
     db().executeImmediate("CREATE PROCEDURE PCLI (ID INTEGER, NOMBRE VARCHAR(30)) AS BEGIN "
