@@ -109,11 +109,16 @@ public:
     void BotonInicialClick() override;
     void BotonBuscarClick() override;
     void AyudaFicha() override;
-    // The record is the list row with its header and period: any of them pending
-    // is the contract pending, stored and dropped together.
+    // The record is the list row with its header, its period and the rows being
+    // edited in the period's lists: any of them pending is the contract pending,
+    // stored and dropped together.
     void GrabarRegistro(bool Grabar) override;
     bool RegistroPendiente() const override;
     void DescartarRegistro() override;
+    bool CambiadoPorOtroUsuario() const override;
+    // Closing asks about every change typed and not stored: parts of a contract
+    // (a due date in its grid, a line) are out of sight on other tabs.
+    bool CambiosPorConfirmar() override;
 
 protected:
     void FormShow() override;
