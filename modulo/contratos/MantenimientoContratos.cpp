@@ -622,22 +622,7 @@ void TFormMantenimientoContratos::ImprimirConsultaClick() {
     ::ImprimirListadoTipo(6020, 0, this);
 }
 
-void TFormMantenimientoContratos::ImprimirFormularioContrato() {
-    if (!GrabarAntesDeImprimir()) return;
-    ::ImprimirFormularioContrato(this);
-}
-
-bool TFormMantenimientoContratos::GrabarAntesDeImprimir() {
-    if (!RegistroPendiente()) return true;
-    // The form prints what is stored: the user says whether the changes are stored
-    // now; "Cancelar" prints nothing and leaves them as they are.
-    if (!MostrarDialogo(QStringLiteral("Imprimir Contrato"),
-                        QStringLiteral("El contrato tiene cambios sin grabar.\n¿Desea grabarlos antes de imprimir?"), 2,
-                        2))
-        return false;
-    GrabarRegistro(true);
-    return !RegistroPendiente();
-}
+void TFormMantenimientoContratos::ImprimirFormularioContrato() { ::ImprimirFormularioContrato(this); }
 
 void TFormMantenimientoContratos::GrabarRegistro(bool Grabar) {
     // As the navigator's "Grabar": the list row stores the rows being edited in the

@@ -97,10 +97,9 @@ public:
     void wwDBNavegadorImprimirClick();
     void ImprimirListadoClick();
     void ImprimirConsultaClick();
+    // The contract form; a change not stored yet is stored first when the user
+    // says so, else nothing is printed.
     void ImprimirFormularioContrato();
-    // With the contract being edited, asks whether to store it before printing;
-    // false when the user declines or it could not be stored.
-    bool GrabarAntesDeImprimir();
     void qvBotonAyudaFichaClick();
 
     // ---- the base form's actions, with this window's own steps
