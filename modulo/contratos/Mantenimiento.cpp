@@ -611,6 +611,11 @@ void TFormMantenimientoFacturacion::DescartarRegistro() {
     if (db::DataSet *f = DataSetFicha(); Pendiente(f)) f->cancel();
 }
 
+bool TFormMantenimientoFacturacion::CambiadoPorOtroUsuario() const {
+    db::DataSet *f = DataSetFicha();
+    return Pendiente(f) && f->changedByAnother();
+}
+
 // ---------------------------------------------------------------- record commands
 
 void TFormMantenimientoFacturacion::DespuesDeInsertar() {
@@ -672,7 +677,12 @@ void TFormMantenimientoFacturacion::CerrarFormulario() {
         }
         PageControl->beforeChange = std::move(antes);
     }
-    GrabarRegistro(true);
+    if (CambiosPorConfirmar()) {
+        // "Cancelar" keeps the window as it is, with nothing more said.
+        if (!ConfirmarCambiosPendientes(*this, windowTitle())) return;
+    } else {
+        GrabarRegistro(true);
+    }
     if (!RegistroPendiente()) {
         // Destroyed once the click that asked for it has ended.
         QPointer<TFormMantenimientoFacturacion> yo(this);

@@ -117,6 +117,7 @@ public:
     void GrabarRegistro(bool Grabar) override;
     bool RegistroPendiente() const override;
     void DescartarRegistro() override;
+    bool CambiadoPorOtroUsuario() const override;
     void AyudaFicha() override;
 
     // ---- commands (the buttons and menu items call these)

@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
 TDatosComunes &D() { return *DatosComunes; }
@@ -358,6 +360,13 @@ void TFormMantenimientoContratos::FormCloseContratos() {
     inicializada_ = false;
     if (DatosComunes) {
         TDatosComunes &d = D();
+        // What is still pending as the window goes (its closing has asked already)
+        // is stored as its "Grabar" stores it; an edit over another user's change
+        // is never written unasked, and what cannot be stored goes once told.
+        ui::guard([&] {
+            if (!CambiadoPorOtroUsuario()) GrabarRegistro(true);
+            if (RegistroPendiente()) DescartarRegistro();
+        });
         for (db::DataSet *t : std::initializer_list<db::DataSet *>{&d.tContratosCabecera, &d.tContratosFicha,
                                                                      &d.tEnvios, &d.tLineasAlbaran, &d.tVencimientos})
             GrabarYCerrar(*t);
@@ -613,51 +622,58 @@ void TFormMantenimientoContratos::ImprimirConsultaClick() {
     ::ImprimirListadoTipo(6020, 0, this);
 }
 
-void TFormMantenimientoContratos::ImprimirFormularioContrato() {
-    if (!GrabarAntesDeImprimir()) return;
-    ::ImprimirFormularioContrato(this);
-}
-
-bool TFormMantenimientoContratos::GrabarAntesDeImprimir() {
-    if (!RegistroPendiente()) return true;
-    // The form prints what is stored: the user says whether the changes are stored
-    // now; "Cancelar" prints nothing and leaves them as they are.
-    if (!MostrarDialogo(QStringLiteral("Imprimir Contrato"),
-                        QStringLiteral("El contrato tiene cambios sin grabar.\n¿Desea grabarlos antes de imprimir?"), 2,
-                        2))
-        return false;
-    GrabarRegistro(true);
-    return !RegistroPendiente();
-}
+void TFormMantenimientoContratos::ImprimirFormularioContrato() { ::ImprimirFormularioContrato(this); }
 
 void TFormMantenimientoContratos::GrabarRegistro(bool Grabar) {
-    // As the navigator's "Grabar": the list row stores the header, which stores its period.
+    // As the navigator's "Grabar": the list row stores the rows being edited in the
+    // period's lists, then the header with its period.
     TFormMantenimientoFacturacion::GrabarRegistro(Grabar);
     // A list row still pending has said why already.
     if (!Grabar || !DatosComunes || TFormMantenimientoFacturacion::RegistroPendiente()) return;
-    TDatosComunes &d = D();
-    // An edit the list row no longer holds is stored the same way, or told and kept.
-    for (db::DataSet *t : {static_cast<db::DataSet *>(&d.tContratosCabecera), static_cast<db::DataSet *>(&d.tContratosFicha)}) {
-        try {
-            TDatosComunes::GrabarConservando(*t);
-        } catch (const ui::SilentAbort &) {
-            return;
-        }
+    // What the list row no longer holds is stored the same way, or told and kept.
+    try {
+        D().GrabarContrato();
+    } catch (const ui::SilentAbort &) {
     }
 }
+
+namespace {
+
+// The datasets of the contract that its window edits, the period's lists first.
+std::array<db::DataSet *, 5> PartesContrato(TDatosComunes &d) {
+    return {&d.tVencimientos, &d.tLineasAlbaran, &d.tEnvios, &d.tContratosFicha, &d.tContratosCabecera};
+}
+
+}  // namespace
 
 bool TFormMantenimientoContratos::RegistroPendiente() const {
     if (TFormMantenimientoFacturacion::RegistroPendiente()) return true;
     if (!DatosComunes) return false;
-    return EnEdicionOInsercion(D().tContratosCabecera) || EnEdicionOInsercion(D().tContratosFicha);
+    for (db::DataSet *t : PartesContrato(D()))
+        if (EnEdicionOInsercion(*t)) return true;
+    return false;
 }
 
 void TFormMantenimientoContratos::DescartarRegistro() {
-    // The list row's cancel drops the header and the period with it.
+    if (!DatosComunes) {
+        TFormMantenimientoFacturacion::DescartarRegistro();
+        return;
+    }
+    const std::array<db::DataSet *, 5> partes = PartesContrato(D());
+    // The period's lists first; the list row's cancel then drops the header and the period with it.
+    for (int i = 0; i < 3; ++i)
+        if (EnEdicionOInsercion(*partes[i])) partes[i]->cancel();
     TFormMantenimientoFacturacion::DescartarRegistro();
-    if (!DatosComunes) return;
-    for (db::DataSet *t : {static_cast<db::DataSet *>(&D().tContratosFicha), static_cast<db::DataSet *>(&D().tContratosCabecera)})
+    for (db::DataSet *t : partes)
         if (EnEdicionOInsercion(*t)) t->cancel();
+}
+
+bool TFormMantenimientoContratos::CambiadoPorOtroUsuario() const {
+    return TFormMantenimientoFacturacion::CambiadoPorOtroUsuario() || (DatosComunes && D().ContratoCambiadoPorOtroUsuario());
+}
+
+bool TFormMantenimientoContratos::CambiosPorConfirmar() {
+    return DatosComunes && (D().CambiosContratoSinGrabar() || CambiadoPorOtroUsuario());
 }
 
 void TFormMantenimientoContratos::qvBotonAyudaFichaClick() {

@@ -97,10 +97,9 @@ public:
     void wwDBNavegadorImprimirClick();
     void ImprimirListadoClick();
     void ImprimirConsultaClick();
+    // The contract form; a change not stored yet is stored first when the user
+    // says so, else nothing is printed.
     void ImprimirFormularioContrato();
-    // With the contract being edited, asks whether to store it before printing;
-    // false when the user declines or it could not be stored.
-    bool GrabarAntesDeImprimir();
     void qvBotonAyudaFichaClick();
 
     // ---- the base form's actions, with this window's own steps
@@ -109,11 +108,16 @@ public:
     void BotonInicialClick() override;
     void BotonBuscarClick() override;
     void AyudaFicha() override;
-    // The record is the list row with its header and period: any of them pending
-    // is the contract pending, stored and dropped together.
+    // The record is the list row with its header, its period and the rows being
+    // edited in the period's lists: any of them pending is the contract pending,
+    // stored and dropped together.
     void GrabarRegistro(bool Grabar) override;
     bool RegistroPendiente() const override;
     void DescartarRegistro() override;
+    bool CambiadoPorOtroUsuario() const override;
+    // Closing asks about every change typed and not stored: parts of a contract
+    // (a due date in its grid, a line) are out of sight on other tabs.
+    bool CambiosPorConfirmar() override;
 
 protected:
     void FormShow() override;

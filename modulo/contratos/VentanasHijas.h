@@ -21,6 +21,13 @@ public:
     virtual bool RegistroPendiente() const = 0;
     // Drops the pending edit of the record (its dataset's cancel).
     virtual void DescartarRegistro() = 0;
+    // The pending edit found its record changed by another user since it was
+    // read: storing it now writes over that user's change.
+    virtual bool CambiadoPorOtroUsuario() const { return false; }
+    // The pending edit is not stored (nor dropped) by closing the window without
+    // the user's word: it writes over another user's change, or the window asks
+    // for every change typed and not stored.
+    virtual bool CambiosPorConfirmar() { return CambiadoPorOtroUsuario(); }
     // The record tab's help button (qvBotonAyudaFicha).
     virtual void AyudaFicha() = 0;
 };

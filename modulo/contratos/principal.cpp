@@ -654,7 +654,8 @@ void TFormPrincipalFacturacion::CargarFondo() {
 }
 
 void TFormPrincipalFacturacion::closeEvent(QCloseEvent *e) {
-    // "Salir" asks nothing, unless a record cannot be stored: then the user chooses.
+    // "Salir" asks nothing, unless a window holds changes it does not store unasked
+    // or a record cannot be stored: then the user chooses.
     bool cerrar = true;
     ui::guard([&] { cerrar = CerrarVentanas(); });
     if (cerrar)
@@ -735,27 +736,16 @@ bool TFormPrincipalFacturacion::CambiosPermitenReabrir(const QString &clase) {
     QWidget *w = RegistroVentanas::instancia().Ranura(clase);
     IMantenimientoFacturacion *m = Contiene(w) ? Mantenimiento(w) : nullptr;
     if (!m || !m->RegistroPendiente() || !TieneReabrir(clase)) return true;
-    // The reopen would throw the edit away: the user says first what becomes of it.
-    const ui::Answer a = PreguntarSiNoCancelar(
-        w->windowTitle(),
-        QStringLiteral("Hay cambios sin grabar en \"%1\".\n¿Desea grabarlos?").arg(w->windowTitle()));
-    if (a == ui::Answer::No) {
-        m->DescartarRegistro();
-        return true;
-    }
-    if (a == ui::Answer::Yes) {
-        // A store that fails has said why and keeps the edit, which is not reopened.
-        ui::guard([&] { m->GrabarRegistro(true); });
-        return !m->RegistroPendiente();
-    }
-    return false;
+    // The reopen would throw the edit away: the user says first what becomes of it;
+    // an edit that could not be stored is not reopened.
+    return ConfirmarCambiosPendientes(*m, w->windowTitle()) && !m->RegistroPendiente();
 }
 
 bool TFormPrincipalFacturacion::GrabarPendiente(QWidget *w) {
     IMantenimientoFacturacion *m = Mantenimiento(w);
     if (!m) return true;
     QString error;
-    for (;;) {
+    auto grabar = [&] {
         try {
             m->GrabarRegistro(true);
             error.clear();
@@ -764,20 +754,29 @@ bool TFormPrincipalFacturacion::GrabarPendiente(QWidget *w) {
         } catch (...) {
             error = TextoDe(std::current_exception());
         }
-        if (!m->RegistroPendiente()) return true;
-        const ui::Answer a = PreguntarSiNoCancelar(
-            QStringLiteral("Cambios sin grabar"),
-            QStringLiteral("No se han podido grabar los cambios de \"%1\".").arg(w->windowTitle()) +
-                (error.isEmpty() ? QString() : QStringLiteral("\n") + error) +
-                QStringLiteral("\n¿Desea grabarlos, descartarlos o cancelar el cierre?"),
-            {QStringLiteral("Grabar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")});
-        if (a == ui::Answer::Yes) continue;
+    };
+    // What the window does not store unasked is stored only on the user's word.
+    if (m->CambiosPorConfirmar()) {
+        if (!ConfirmarCambiosPendientes(*m, w->windowTitle())) return false;
+    } else {
+        grabar();
+    }
+    while (m->RegistroPendiente()) {
+        QString texto = QStringLiteral("No se han podido grabar los cambios de \"%1\".").arg(w->windowTitle()) +
+                        (error.isEmpty() ? QString() : QStringLiteral("\n") + error);
+        if (m->CambiadoPorOtroUsuario()) texto += QStringLiteral("\n") + TDatosComunes::TextoCambiadoPorOtroUsuario();
+        const ui::Answer a =
+            PreguntarSiNoCancelar(QStringLiteral("Cambios sin grabar"),
+                                  texto + QStringLiteral("\n¿Desea grabarlos, descartarlos o cancelar el cierre?"),
+                                  {QStringLiteral("Grabar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")});
         if (a == ui::Answer::No) {
             m->DescartarRegistro();
             return true;
         }
-        return false;
+        if (a != ui::Answer::Yes) return false;
+        grabar();
     }
+    return true;
 }
 
 bool TFormPrincipalFacturacion::CerrarVentanas() {
@@ -848,11 +847,16 @@ void TFormPrincipalFacturacion::CerrarVentanaActual() {
     QWidget *w = Actual();
     if (!w) return;
     if (IMantenimientoFacturacion *m = Mantenimiento(w)) {
-        try {
-            m->GrabarRegistro(true);
-        } catch (const ui::SilentAbort &) {
-        } catch (...) {
-            MostrarErrorAviso(QStringLiteral("No se puede grabar el registro"), TextoDe(std::current_exception()));
+        if (m->CambiosPorConfirmar()) {
+            // "Cancelar" keeps the window as it is, with nothing more said.
+            if (!ConfirmarCambiosPendientes(*m, w->windowTitle())) return;
+        } else {
+            try {
+                m->GrabarRegistro(true);
+            } catch (const ui::SilentAbort &) {
+            } catch (...) {
+                MostrarErrorAviso(QStringLiteral("No se puede grabar el registro"), TextoDe(std::current_exception()));
+            }
         }
         if (m->RegistroPendiente()) {
             MostrarMensaje(QStringLiteral("Error"),
@@ -1144,6 +1148,19 @@ bool TFormPrincipalFacturacion::eventFilter(QObject *objeto, QEvent *evento) {
 
 // ---------------------------------------------------------------------------
 // Shared window routines
+
+bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo) {
+    QString texto = QStringLiteral("Hay cambios sin grabar en \"%1\".").arg(Titulo);
+    if (Ventana.CambiadoPorOtroUsuario()) texto += QStringLiteral("\n") + TDatosComunes::TextoCambiadoPorOtroUsuario();
+    const ui::Answer a = PreguntarSiNoCancelar(Titulo, texto + QStringLiteral("\n¿Desea grabarlos?"));
+    if (a == ui::Answer::No) {
+        Ventana.DescartarRegistro();
+        return true;
+    }
+    if (a != ui::Answer::Yes) return false;
+    ui::guard([&] { Ventana.GrabarRegistro(true); });
+    return true;
+}
 
 void VolverFormularioAnterior(QWidget *Formulario) {
     try {

@@ -200,6 +200,11 @@ extern TFormPrincipalFacturacion *FormPrincipalFacturacion;
 // The close action of an embedded window: destroys it and shows again the
 // window shown before it.
 void VolverFormularioAnterior(QWidget *Formulario);
+// The question before a window's pending edit is stored or thrown away by
+// something other than its own "Grabar" (closing it or the program, its reopen):
+// "Sí" stores it, "No" drops it, "Cancelar" (or closing the question) keeps it.
+// False for "Cancelar"; a store that fails has said why and keeps the edit.
+bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo);
 // Pops the main window's windows menu up at the mouse position.
 void MostrarMenuVentanas();
 

@@ -108,7 +108,8 @@ void ImprimirFormularioContrato(QWidget *Padre) {
         TDatosComunes &d = *DatosComunes;
         if (!d.tContratosCabecera.active()) d.tContratosCabecera.open();
         if (!d.tContratosFicha.active()) d.tContratosFicha.open();
-        // The form prints the stored period: a pending edit is stored first, never dropped.
+        // The form prints the stored contract: a change not stored yet is stored first when the
+        // user says so, else nothing is printed; never dropped.
         DatosInformes->GrabarPendienteFormulario(d.tContratosFicha);
         PrepararDisenadorFormulario(d, *DatosInformes, 6000);
         QStringList ids;

@@ -389,6 +389,26 @@ public:
     // handed in has been told already and is not reported).
     static void InformarSinAbortar(std::exception_ptr Error);
 
+    // ---- the contract being edited, as a whole
+    // Stores it as the contract window's "Grabar" does: the list row when it is
+    // being edited (its post stores the rest), else what the list row no longer
+    // holds: the rows being edited in the period's lists, then the header and the
+    // period together (GrabarCabeceraYPeriodo). A failure has been told, keeps
+    // the edit and ends with the silent abort.
+    void GrabarContrato();
+    // A change typed into the contract and not stored (CambiosSinGrabar): in the
+    // header, the period or a row of its lists.
+    bool CambiosContratoSinGrabar();
+    // A change typed into the dataset's edit and not stored, what its controls
+    // still hold included, or an edit that found another user's change; an edit
+    // with nothing typed is none.
+    static bool CambiosSinGrabar(db::DataSet &DataSet);
+    // One of the contract's pending edits found its record changed by another
+    // user since it was read: storing it writes over that change.
+    bool ContratoCambiadoPorOtroUsuario() const;
+    // The line that a question before storing such an edit adds.
+    static QString TextoCambiadoPorOtroUsuario();
+
 private:
     void DisenarCadena();
     void DisenarTablasCodificadas();
@@ -425,6 +445,17 @@ private:
     // Posts a period being edited; a failure is reported through the shared
     // database-error report and the edit is kept. True when nothing is pending.
     bool GrabarPeriodo();
+    // The post of the list row and the stores of GrabarContrato: the rows being
+    // edited in the period's lists first, as leaving them would store them (their
+    // rules want the period still in edit), then the header and the period, both
+    // or neither (GrabarCabeceraConPeriodo) when both are edited. A failure is
+    // told, keeps the edit and ends with the silent abort.
+    void GrabarCabeceraYPeriodo();
+    void GrabarDetallesPeriodo();
+    void GrabarCabeceraConPeriodo();
+    // While GrabarCabeceraConPeriodo posts the header: its after-post leaves the
+    // period to it.
+    bool GrabandoContratoSN = false;
     int SiguienteNumero(const QString &Sql, int IdPeriodo);
 
     // The transaction of the contract chain's datasets and of the statements of

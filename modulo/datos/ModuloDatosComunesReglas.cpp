@@ -137,6 +137,9 @@ bool AceptarDireccionDistribucion(db::DataSet &Direcciones) {
 #include "modulo/conexion/ModuloSesion.h"
 #include "plataforma/ui/silentabort.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 QDateTime Ahora() { return QDateTime::currentDateTime(); }
@@ -213,6 +216,145 @@ void TDatosComunes::InformarSinAbortar(std::exception_ptr Error) {
     } catch (...) {
         // The report's own silent abort: the caller decides how to go on.
     }
+}
+
+void TDatosComunes::GrabarContrato() {
+    if (Editando(RxContratosCabecera)) {
+        RxContratosCabecera.post();
+        return;
+    }
+    GrabarCabeceraYPeriodo();
+}
+
+void TDatosComunes::GrabarCabeceraYPeriodo() {
+    GrabarDetallesPeriodo();
+    const bool periodo = tContratosFicha.active() && EnEdicion(tContratosFicha);
+    if (EnEdicion(tContratosCabecera) && periodo) {
+        GrabarCabeceraConPeriodo();
+    } else if (Editando(tContratosCabecera)) {
+        // A new header stores alone (its post appends the first period), and a
+        // header edit stores a new period after itself.
+        GrabarConservando(tContratosCabecera);
+    } else if (periodo) {
+        GrabarConservando(tContratosFicha);
+    }
+}
+
+void TDatosComunes::GrabarDetallesPeriodo() {
+    for (TqvIBDataSet *t : {&tLineasAlbaran, &tVencimientos, &tEnvios}) {
+        if (!t->active() || !Editando(*t)) continue;
+        try {
+            GrabarConservando(*t);
+        } catch (const ui::SilentAbort &) {
+            // A row its rule refused and dropped does not stop the contract's store;
+            // one that stays in edit has been told why.
+            if (Editando(*t)) throw;
+        }
+    }
+}
+
+namespace {
+
+// The header's and the period's own commits are held while both are written:
+// one commit ends the two.
+class CommitsRetenidos {
+public:
+    explicit CommitsRetenidos(std::initializer_list<TqvIBDataSet *> DataSets) {
+        for (TqvIBDataSet *t : DataSets) {
+            antes_.emplace_back(t, t->ControlTransacciones);
+            t->ControlTransacciones = false;
+        }
+    }
+    ~CommitsRetenidos() { Devolver(); }
+    void Devolver() {
+        for (auto &[t, valor] : antes_) t->ControlTransacciones = valor;
+        antes_.clear();
+    }
+    CommitsRetenidos(const CommitsRetenidos &) = delete;
+    CommitsRetenidos &operator=(const CommitsRetenidos &) = delete;
+
+private:
+    std::vector<std::pair<TqvIBDataSet *, bool>> antes_;
+};
+
+}  // namespace
+
+void TDatosComunes::GrabarCabeceraConPeriodo() {
+    // One savepoint holds the two writes: a failure of either undoes the other's,
+    // and the header gets its edit back, so that the contract is stored whole or
+    // not at all (a "Cancelar" then gives back what is stored).
+    fb::Transaction &tr = TransaccionContrato();
+    tr.ensureStarted();
+    const bool confirmar = tContratosCabecera.ControlTransacciones;
+    const QVector<QVariant> leida = tContratosCabecera.editOriginalValues();
+    CommitsRetenidos retenidos({&tContratosCabecera, &tContratosFicha});
+    std::exception_ptr error;
+    try {
+        base_->executeImmediate(QStringLiteral("SAVEPOINT GRABARCONTRATO"), tr);
+        GrabandoContratoSN = true;
+        tContratosCabecera.post();
+        GrabandoContratoSN = false;
+        tContratosFicha.post();
+        base_->executeImmediate(QStringLiteral("RELEASE SAVEPOINT GRABARCONTRATO ONLY"), tr);
+    } catch (...) {
+        GrabandoContratoSN = false;
+        error = std::current_exception();
+    }
+    if (error) {
+        try {
+            base_->executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT GRABARCONTRATO"), tr);
+        } catch (...) {
+            // Only when the transaction itself is gone, and its writes with it: what the user
+            // learns is the store's own failure.
+        }
+        if (tContratosCabecera.state() == db::State::Browse) tContratosCabecera.resumeEdit(leida);
+        retenidos.Devolver();
+        // Told once both are back in edit (a silent abort has been told already).
+        TratarErrorBaseDatos(error);
+        throw ui::SilentAbort();
+    }
+    retenidos.Devolver();
+    // On a unit's own transaction (a renewal) its owner commits.
+    if (!confirmar) return;
+    try {
+        tr.commitRetaining();
+    } catch (...) {
+        // Both stay flagged, so the next commit tries again.
+        TratarErrorBaseDatos(std::current_exception());
+        throw ui::SilentAbort();
+    }
+    tContratosCabecera.SetEstadoModificado(false);
+    tContratosFicha.SetEstadoModificado(false);
+}
+
+bool TDatosComunes::CambiosSinGrabar(db::DataSet &DataSet) {
+    if (!DataSet.active() || !Editando(DataSet)) return false;
+    try {
+        // What a control holds and has not written yet is typed too.
+        DataSet.updateRecord();
+    } catch (...) {
+        return true;  // a text its field refuses: typed, and not stored
+    }
+    return DataSet.modified() || DataSet.changedByAnother();
+}
+
+bool TDatosComunes::CambiosContratoSinGrabar() {
+    for (db::DataSet *t : std::initializer_list<db::DataSet *>{&tContratosCabecera, &tContratosFicha, &tLineasAlbaran,
+                                                               &tVencimientos, &tEnvios})
+        if (CambiosSinGrabar(*t)) return true;
+    return false;
+}
+
+bool TDatosComunes::ContratoCambiadoPorOtroUsuario() const {
+    for (const db::DataSet *t : std::initializer_list<const db::DataSet *>{
+             &tContratosCabecera, &tContratosFicha, &tLineasAlbaran, &tVencimientos, &tEnvios})
+        if (t->active() && Editando(*t) && t->changedByAnother()) return true;
+    return false;
+}
+
+QString TDatosComunes::TextoCambiadoPorOtroUsuario() {
+    return QStringLiteral("Otro usuario ha modificado el registro mientras usted lo editaba: si graba sus cambios, "
+                          "sustituirán a los de ese usuario.");
 }
 
 bool TDatosComunes::GrabarPeriodo() {
@@ -309,22 +451,23 @@ void TDatosComunes::ConectarReglasCadena() {
     // typed, the list row with it, so that the user corrects, retries or cancels.
     RxContratosCabecera.afterEdit = [this](db::DataSet &) {
         if (CargandoContratosSN) return;
-        GrabarConservando(tContratosCabecera);
+        GrabarCabeceraYPeriodo();
         tContratosCabecera.edit();
-        GrabarConservando(tContratosFicha);
         if (tContratosFicha.active()) tContratosFicha.edit();
     };
     RxContratosCabecera.beforePost = [this](db::DataSet &d) {
         if (CargandoContratosSN) return;
-        // The header stores the period of an edit after itself; a period whose
+        // The header stores the period of an edit with itself; a period whose
         // earlier store failed is stored now.
-        if (Editando(tContratosCabecera)) GrabarConservando(tContratosCabecera);
-        else if (tContratosFicha.active() && EnEdicion(tContratosFicha)) GrabarConservando(tContratosFicha);
+        GrabarCabeceraYPeriodo();
         d.fieldByName(QStringLiteral("IDCONTRATOSCABECERA"))
             .setValue(tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
     };
     RxContratosCabecera.beforeCancel = [this](db::DataSet &) {
         if (CargandoContratosSN) return;
+        // As "Grabar" stores the rows being edited in the period's lists, "Cancelar" drops them.
+        for (TqvIBDataSet *t : {&tLineasAlbaran, &tVencimientos, &tEnvios})
+            if (t->active() && Editando(*t)) t->cancel();
         if (Editando(tContratosCabecera)) tContratosCabecera.cancel();
         if (Editando(tContratosFicha)) tContratosFicha.cancel();
     };
@@ -558,7 +701,7 @@ void TDatosComunes::CabeceraDespuesDeGrabar() {
     if (tContratosCabecera.EstadoAnterior() == 1) {
         if (!tContratosFicha.active()) tContratosFicha.open();
         tContratosFicha.append();
-    } else if (tContratosCabecera.EstadoAnterior() == 2) {
+    } else if (tContratosCabecera.EstadoAnterior() == 2 && !GrabandoContratoSN) {
         GrabarConservando(tContratosFicha);
     }
 }

@@ -97,9 +97,10 @@ public:
     void EditarFormulario(db::Field &Blob, bool Importar, bool Exportar);
     void PrevisualizarFormulario(const db::Field &Blob);
     void ImprimirPlantillaFormulario(const db::Field &Blob);
-    // A record of the form's dataset being edited is stored before a form is
-    // printed from it; when it cannot be, the print is abandoned with a message
-    // (silent abort).
+    // A change typed into the form's dataset and not stored: the user is asked
+    // whether to store it before the form is printed from it (the contract's
+    // period: the whole contract). Declined, or not stored (told), the print is
+    // abandoned and the edit kept (silent abort).
     void GrabarPendienteFormulario(db::DataSet &DataSet);
     void CopiarDeOtroFormulario(int Tipo);
     void ElegirFicheroFormulario(int Tipo);

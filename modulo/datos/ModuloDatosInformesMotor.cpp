@@ -123,9 +123,27 @@ std::optional<rpt::Report> Cargar(const db::Field &Blob) {
 }  // namespace
 
 void TDatosInformes::GrabarPendienteFormulario(db::DataSet &DataSet) {
-    if (!DataSet.isEditing()) return;
+    // The form prints what is stored: a change not stored yet is stored first or
+    // nothing is printed, as the user says. The contract's period goes with its
+    // contract, stored whole as its window's "Grabar" stores it.
+    TDatosComunes *comunes = DatosComunes;
+    const bool contrato = comunes && &DataSet == &comunes->tContratosFicha;
+    if (!(contrato ? comunes->CambiosContratoSinGrabar() : TDatosComunes::CambiosSinGrabar(DataSet))) return;
+    QString texto = contrato ? QStringLiteral("El contrato tiene cambios sin grabar.")
+                             : QStringLiteral("El registro tiene cambios sin grabar.");
+    if (contrato ? comunes->ContratoCambiadoPorOtroUsuario() : DataSet.changedByAnother())
+        texto += QLatin1Char('\n') + TDatosComunes::TextoCambiadoPorOtroUsuario();
+    texto += QStringLiteral("\n¿Desea grabarlos antes de imprimir?");
+    if (!MostrarDialogo(contrato ? QStringLiteral("Imprimir Contrato") : QStringLiteral("Imprimir"), texto, 2, 2))
+        throw ui::SilentAbort();
+    if (contrato) {
+        comunes->GrabarContrato();  // a failure has been told and keeps the edit
+        return;
+    }
     try {
         DataSet.post();
+    } catch (const ui::SilentAbort &) {
+        throw;
     } catch (...) {
         MostrarAviso(QStringLiteral("No se puede imprimir: los cambios del registro que se está editando no se han "
                                     "podido grabar.\n") +

@@ -598,6 +598,7 @@ void DataSet::setState(State s)
 {
     if (state_ == s) return;
     state_ = s;
+    if (s != State::Edit && s != State::Insert) changedByAnother_ = false;
     dataEvent(DataEvent::UpdateState);
 }
 
@@ -1226,11 +1227,33 @@ void DataSet::post()
         }
     }
     if (changed) {
+        changedByAnother_ = true;
         followStoredRow();
         throw RecordChangedError();
     }
     resync();
     doAfterPost();
+}
+
+QVector<QVariant> DataSet::editOriginalValues() const
+{
+    if (state_ != State::Edit || !editOriginal_) return {};
+    return editOriginal_->values;
+}
+
+bool DataSet::resumeEdit(const QVector<QVariant> &original)
+{
+    if (state_ != State::Browse || original.isEmpty() || cur_ < 0 || cur_ >= static_cast<int>(view_.size()))
+        return false;
+    editOriginal_ = view_[static_cast<size_t>(cur_)];
+    edit_ = std::make_shared<Row>(*editOriginal_);
+    editOriginal_->values = original;
+    editOriginal_->calcValid = false;
+    edit_->calcValid = false;
+    modified_ = true;
+    setState(State::Edit);
+    dataEvent(DataEvent::RecordChange);
+    return true;
 }
 
 // After a conflict: the stored row as another user left it, under the edit's own changes.

@@ -319,6 +319,19 @@ public:
     void cancel();
     void remove();                // the classic Delete
     void checkBrowseMode();       // posts (or cancels an unmodified) pending edit
+    // The last post of the current edit found its row changed by another user
+    // (RecordChangedError): the edit now stands over that user's values and a
+    // post writes over them. Cleared when the edit ends.
+    bool changedByAnother() const { return changedByAnother_; }
+    // The stored values the current edit of an existing row started from (empty
+    // when not in such an edit).
+    QVector<QVariant> editOriginalValues() const;
+    // Gives back an edit whose post was undone in the database (its transaction
+    // rolled back to a savepoint): from browse on that row, the record is in edit
+    // again with the values it was posted with, over the stored values it was
+    // read with (original, from editOriginalValues), and no event is fired.
+    // False when the dataset is not in browse on a row.
+    bool resumeEdit(const QVector<QVariant> &original);
     void updateRecord();          // asks the links to write pending values
     void setKey();
     bool gotoKey();
@@ -463,6 +476,7 @@ private:
     State state_ = State::Inactive;
     bool readOnly_ = false;
     bool modified_ = false;
+    bool changedByAnother_ = false;
     bool eof_ = true, bof_ = true;
     bool filtered_ = false;
     bool autoCalcFields_ = true;

@@ -539,6 +539,10 @@ void DBGrid::dataSetChanged()
         setDefaultColumns();
         return;
     }
+    // A record left without its edit (a cancel, a reopen) takes the cell editor's
+    // typing with it: the editor, released by the reload below, writes nothing.
+    if (editorOpen() && !(dataActive() && dataSet()->isEditing()))
+        if (auto *dc = dynamic_cast<DataControl *>(currentEditor())) dc->fieldLink().reset();
     const int keepColumn = currentColumn();
     model_->reload();
     applyWidths();

@@ -1,5 +1,6 @@
 // A contract save that fails is never silent: the user is told why, and what was
-// typed stays in edit to be corrected, tried again or given up; a character the
+// typed stays in edit to be corrected, tried again or given up (the header and
+// the period of one save stored both or neither); a character the
 // database cannot hold is refused, not stored as "?"; a new contract without its
 // type says so and keeps the new record on screen.
 #include "modulo/contratos/ContratosCabecera.h"
@@ -154,6 +155,60 @@ TEST_F(GuardadoContratoTest, ElPeriodoQueNoSePuedeGrabarTambienLoDiceYSeQuedaEnE
     EXPECT_EQ(valor(QStringLiteral("SELECT TEXTOFACTURA FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo))
                   .toString(),
               QStringLiteral("Texto de B"));
+}
+
+// One "Grabar" of a header and a period where only the period meets another
+// user's change stores neither: the warning leaves both in edit with what was
+// typed; "Cancelar" then gives back the stored header, and a retry stores both.
+TEST_F(GuardadoContratoTest, UnGrabarDeCabeceraYPeriodoGuardaLosDosONinguno) {
+    enum class Despues { Cancelar, Reintentar };
+    for (const Despues despues : {Despues::Cancelar, Despues::Reintentar}) {
+        SCOPED_TRACE(despues == Despues::Cancelar ? "Cancelar" : "reintentar");
+        const QString textoDeA = despues == Despues::Cancelar ? QStringLiteral("Texto de A") : QStringLiteral("Otro de A");
+        TFormMantenimientoContratos *w = abrir();
+        irA(QStringLiteral("DEMO-003"));
+        const QString antes = nombreGuardado(QStringLiteral("DEMO-003"));
+        w->wwDBNavegador->click(ui::DBNavigator::Edit);
+        const int periodo = per("IDCONTRATOSFICHA").asInteger();
+        const QString textoPeriodo =
+            QStringLiteral("SELECT TEXTOFACTURA FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
+        teclearNombre(w, QStringLiteral("Nombre de B"));
+        per("TEXTOFACTURA").setValue(QStringLiteral("Texto de B"));
+        ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET TEXTOFACTURA = '%1' WHERE IDCONTRATOSFICHA = %2")
+                     .arg(textoDeA)
+                     .arg(periodo));
+        ui::DialogService::instance().clearRecord();
+        w->wwDBNavegador->click(ui::DBNavigator::Post);
+
+        const QStringList a = avisos();
+        ASSERT_EQ(a.size(), 1) << a.join('\n').toStdString();
+        EXPECT_TRUE(a[0].contains(QStringLiteral("El registro ha sido modificado por otro usuario."))) << a[0].toStdString();
+        // Nothing of the contract stored, the other user's period kept.
+        EXPECT_EQ(nombreGuardado(QStringLiteral("DEMO-003")), antes);
+        EXPECT_EQ(valor(textoPeriodo).toString().trimmed(), textoDeA);
+        EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Edit);
+        EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
+        EXPECT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
+        EXPECT_EQ(cab("NOMBRE").asString(), QStringLiteral("Nombre de B"));
+        EXPECT_EQ(w->Cabecera->qvDBEditNombreContrato->text(), QStringLiteral("Nombre de B"));
+        EXPECT_EQ(per("TEXTOFACTURA").asString(), QStringLiteral("Texto de B"));
+
+        ui::DialogService::instance().clearRecord();
+        if (despues == Despues::Cancelar) {
+            w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+            EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Browse);
+            EXPECT_EQ(cab("NOMBRE").asString(), antes);
+            EXPECT_EQ(nombreGuardado(QStringLiteral("DEMO-003")), antes);
+            EXPECT_EQ(valor(textoPeriodo).toString().trimmed(), textoDeA);
+        } else {
+            w->wwDBNavegador->click(ui::DBNavigator::Post);
+            EXPECT_TRUE(avisos().isEmpty()) << avisos().join('\n').toStdString();
+            EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Browse);
+            EXPECT_EQ(nombreGuardado(QStringLiteral("DEMO-003")), QStringLiteral("Nombre de B"));
+            EXPECT_EQ(valor(textoPeriodo).toString().trimmed(), QStringLiteral("Texto de B"));
+        }
+        ventana_.reset();
+    }
 }
 
 // A name with characters the database's code page lacks is refused naming the

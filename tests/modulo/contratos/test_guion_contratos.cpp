@@ -3,10 +3,12 @@
 // contract: its tabs, one due date billed with its note, the contract data
 // dialog, and a statistics category added through the quick add; and its print
 // menu: the three listings and the contract form through the print dialogs,
-// saved from the preview as PDF and read back with pdftotext.
+// saved from the preview as PDF and read back with pdftotext; and "Salir" with
+// an amount typed in the due-date grid, which asks before it stores or drops it.
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 
@@ -231,4 +233,52 @@ TEST_F(GuionContratosTest, LasGrabacionesQueFallanLoDicenYLaAyudaQueFaltaTambien
         << dialogos[4].toStdString();
     EXPECT_EQ(valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toString(), nombre);
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA")).toInt(), contratos);
+}
+
+// "Salir" with an amount typed in the due-date grid of a contract being edited
+// asks first: "Sí" stores it with the contract, "No" leaves what is stored.
+TEST_F(GuionContratosTest, SalirConUnImporteTecleadoPreguntaAntesDeGrabarloODescartarlo) {
+    const Resultado demo = kelvo({QStringLiteral("demo"), bd()});
+    ASSERT_EQ(demo.estado, 0) << demo.errores.toStdString();
+    const int id =
+        valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toInt();
+    ASSERT_GT(id, 0);
+    struct Caso {
+        const char *respuesta;
+        const char *tecleado;
+        double guardado;  // "No" leaves what the first run stored
+    } casos[] = {{"Yes", "333", 333.0}, {"No", "444", 333.0}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.respuesta);
+        QFile::remove(home() + QStringLiteral("/dialogos.log"));
+        const QStringList guion = {QStringLiteral("espera FormMantenimientoContratos"),
+                                   QStringLiteral("pulsa TabSheetVencimientos"),
+                                   QStringLiteral("pulsa wwDBNavegador/Edit"),
+                                   QStringLiteral("valor qvDBGridVencimientosFicha 2 FECHAVENCIMIENTO"),
+                                   QStringLiteral("celda qvDBGridVencimientosFicha 2 IMPORTE ") + QLatin1String(c.tecleado),
+                                   QStringLiteral("salir")};
+        const Resultado r = kelvo({QStringLiteral("lanzar"), bd(), QString::number(id)}, guion,
+                                  {QLatin1String(c.respuesta)});
+        EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+        EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
+        const QStringList salida = r.salida.trimmed().split(QLatin1Char('\t'));
+        ASSERT_EQ(salida.size(), 2) << r.salida.toStdString();
+        const QDate fecha = QDate::fromString(salida[1], QStringLiteral("dd/MM/yyyy"));
+        ASSERT_TRUE(fecha.isValid()) << r.salida.toStdString();
+
+        QFile log(home() + QStringLiteral("/dialogos.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QStringList dialogos = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(dialogos.size(), 1) << dialogos.join('\n').toStdString();
+        EXPECT_TRUE(dialogos[0].contains(QStringLiteral("Hay cambios sin grabar en \"Mantenimiento de Contratos\"")))
+            << dialogos[0].toStdString();
+        const double importe =
+            valor(QStringLiteral("SELECT V.IMPORTE FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F "
+                                 "ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1 "
+                                 "AND V.FECHAVENCIMIENTO = '%2'")
+                      .arg(id)
+                      .arg(fecha.toString(QStringLiteral("yyyy-MM-dd"))))
+                .toDouble();
+        EXPECT_DOUBLE_EQ(importe, c.guardado);
+    }
 }

@@ -1,13 +1,20 @@
 // The side bar's "Contratos" while a contract is being edited: the reopen would
-// throw the edit away, so the user is asked first whether to store it.
+// throw the edit away, so the user is asked first whether to store it. Closing
+// the contract window or the program with the contract pending asks the same.
 #include "modulo/contratos/ContratosCabecera.h"
+#include "modulo/contratos/ContratosVencimientos.h"
 #include "modulo/contratos/MantenimientoContratos.h"
 #include "plataforma/ui/navigator.h"
 #include "qvlib/qvDBEdit.h"
+#include "qvlib/qvDBGrid.h"
 #include "qvlib/qvFormContainer.h"
 #include "tests/modulo/contratos/principal_prueba.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -82,4 +89,170 @@ TEST_F(CambiosPendientesTest, ContratosConUnContratoEnEdicionPreguntaAntesDeReab
     DialogService::instance().clearRecord();
     ASSERT_EQ(contratos(), w);
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
+}
+
+namespace {
+
+// The contract window inside the main window, with a contract left pending by
+// a save that met another user's change or by an amount typed in the due-date
+// grid, closed as a user closes it.
+class CierreConCambiosTest : public CambiosPendientesTest {
+protected:
+    enum class Cierre { CerrarFormulario, CerrarLaActual, Salir };
+
+    TFormMantenimientoContratos *contratoEnEdicion() {
+        if (!principal_->isVisible()) principal_->show();
+        TFormMantenimientoContratos *w = contratos();
+        if (!w) return nullptr;
+        comunes_->RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), idContrato());
+        QApplication::processEvents();
+        w->wwDBNavegador->click(ui::DBNavigator::Edit);
+        return w;
+    }
+    QVariant idContrato() {
+        return valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"));
+    }
+    // B's name stored over by A before B's Post, which is told and left in edit.
+    void conflictoEnElNombre() {
+        nombre().setValue(QStringLiteral("Nombre de B"));
+        ejecutar(QStringLiteral("UPDATE CONTRATOSCABECERA SET NOMBRE = 'Nombre de A' WHERE CODIGO = 'DEMO-002'"));
+        DialogService::instance().clearRecord();
+        contratos_->wwDBNavegador->click(ui::DBNavigator::Post);
+        ASSERT_TRUE(dialogos().join('\n').contains(QStringLiteral("El registro ha sido modificado por otro usuario.")))
+            << dialogos().join('\n').toStdString();
+        ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
+    }
+    // Types an amount into the "Importe" cell of the grid's row as a user does:
+    // the first key opens the cell's editor, the rest go to it, and the editor
+    // stays open. Returns the due date's id.
+    int teclearImporte(int fila, const QString &importe) {
+        TFormMantenimientoContratos *w = contratos_;
+        w->SeleccionarPestanaDatos(w->TabSheetVencimientos);
+        QApplication::processEvents();
+        TqvDBGrid *g = w->TabSheetVencimientos->qvDBGridVencimientosFicha;
+        db::DataSet &v = comunes_->tVencimientos;
+        EXPECT_GE(v.recordCount(), fila);
+        v.first();
+        g->setFocus();
+        g->setCurrentColumn(g->columnOf(QStringLiteral("IMPORTE")));
+        for (int i = 1; i < fila; ++i) QTest::keyClick(g, Qt::Key_Down);
+        EXPECT_EQ(v.recNo(), fila);
+        const int id = v.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger();
+        QTest::keyClicks(g, importe.left(1));
+        EXPECT_TRUE(g->editorOpen());
+        QTest::keyClicks(QApplication::focusWidget(), importe.mid(1));
+        EXPECT_EQ(qobject_cast<QLineEdit *>(QApplication::focusWidget())
+                      ? qobject_cast<QLineEdit *>(QApplication::focusWidget())->text()
+                      : QString(),
+                  importe);
+        return id;
+    }
+    double importeGuardado(int id) {
+        return valor(QStringLiteral("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id))
+            .toDouble();
+    }
+    void cerrar(Cierre c) {
+        switch (c) {
+        case Cierre::CerrarFormulario: contratos_->BotonCerrar->click(); break;
+        case Cierre::CerrarLaActual: principal_->CerrarVentanaActual(); break;
+        case Cierre::Salir: principal_->close(); break;
+        }
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+
+    QPointer<TFormMantenimientoContratos> contratos_;
+};
+
+}  // namespace
+
+// Closing the window or the program with the contract still pending asks first:
+// "Sí" stores it (over the other user's change only after the question says so),
+// "No" drops it, "Cancelar" keeps the window and the edit.
+TEST_F(CierreConCambiosTest, CerrarConElContratoPendientePreguntaAntesDeGrabarODescartar) {
+    enum class Pendiente { Conflicto, ImporteTecleado };
+    struct Caso {
+        const char *nombre;
+        Pendiente pendiente;
+        Cierre cierre;
+        Answer respuesta;
+    } casos[] = {
+        {"conflicto, Cerrar Formulario, Sí", Pendiente::Conflicto, Cierre::CerrarFormulario, Answer::Yes},
+        {"conflicto, Cerrar la Actual, No", Pendiente::Conflicto, Cierre::CerrarLaActual, Answer::No},
+        {"conflicto, Salir, Cancelar", Pendiente::Conflicto, Cierre::Salir, Answer::Cancel},
+        {"conflicto, Salir, Sí", Pendiente::Conflicto, Cierre::Salir, Answer::Yes},
+        {"importe tecleado, Cerrar Formulario, Sí", Pendiente::ImporteTecleado, Cierre::CerrarFormulario, Answer::Yes},
+        {"importe tecleado, Salir, No", Pendiente::ImporteTecleado, Cierre::Salir, Answer::No},
+        {"importe tecleado, Cerrar la Actual, Cancelar", Pendiente::ImporteTecleado, Cierre::CerrarLaActual,
+         Answer::Cancel},
+    };
+    int vuelta = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ejecutar(QStringLiteral("UPDATE CONTRATOSCABECERA SET NOMBRE = 'Nombre inicial' WHERE CODIGO = 'DEMO-002'"));
+        contratos_ = contratoEnEdicion();
+        ASSERT_TRUE(contratos_);
+        int vencimiento = 0;
+        double antes = 0;
+        const QString importe = QString::number(200 + ++vuelta);
+        if (c.pendiente == Pendiente::Conflicto) {
+            conflictoEnElNombre();
+        } else {
+            contratos_->SeleccionarPestanaDatos(contratos_->TabSheetVencimientos);
+            QApplication::processEvents();
+            comunes_->tVencimientos.first();
+            comunes_->tVencimientos.next();
+            antes = importeGuardado(comunes_->tVencimientos.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger());
+            vencimiento = teclearImporte(2, importe);
+        }
+        DialogService::instance().clearRecord();
+        DialogService::instance().setScript({c.respuesta});
+        cerrar(c.cierre);
+
+        const auto record = DialogService::instance().record();
+        ASSERT_EQ(record.size(), 1) << dialogos().join('\n').toStdString();
+        EXPECT_EQ(record[0].kind, ui::DialogKind::Confirmation);
+        EXPECT_TRUE(record[0].text.contains(QStringLiteral("cambios sin grabar"))) << record[0].text.toStdString();
+        EXPECT_EQ(record[0].text.contains(QStringLiteral("Otro usuario ha modificado")),
+                  c.pendiente == Pendiente::Conflicto)
+            << record[0].text.toStdString();
+        const bool sigue = c.respuesta == Answer::Cancel;
+        EXPECT_EQ(!contratos_.isNull(), sigue);
+        if (c.cierre == Cierre::Salir) {
+            EXPECT_EQ(principal_->isVisible(), sigue);
+        }
+        if (c.pendiente == Pendiente::Conflicto) {
+            EXPECT_EQ(nombreGuardado(), c.respuesta == Answer::Yes ? QStringLiteral("Nombre de B")
+                                                                   : QStringLiteral("Nombre de A"));
+        } else {
+            EXPECT_DOUBLE_EQ(importeGuardado(vencimiento), c.respuesta == Answer::Yes ? importe.toDouble() : antes);
+        }
+        if (sigue) {
+            ASSERT_TRUE(contratos_);
+            EXPECT_TRUE(contratos_->RegistroPendiente());
+            if (c.pendiente == Pendiente::Conflicto) {
+                EXPECT_EQ(nombre().asString(), QStringLiteral("Nombre de B"));
+            }
+            DialogService::instance().setScript({});
+            contratos_->wwDBNavegador->click(ui::DBNavigator::Cancel);
+            EXPECT_FALSE(contratos_->RegistroPendiente());
+        }
+    }
+}
+
+// "Grabar" stores the amount typed in the due-date grid with the contract, also
+// while its cell is still being edited; the window then closes unasked.
+TEST_F(CierreConCambiosTest, GrabarGuardaElImporteQueSeEstaTecleandoEnLaRejilla) {
+    contratos_ = contratoEnEdicion();
+    ASSERT_TRUE(contratos_);
+    const int vencimiento = teclearImporte(2, QStringLiteral("111"));
+    DialogService::instance().clearRecord();
+    contratos_->wwDBNavegador->click(ui::DBNavigator::Post);
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(importeGuardado(vencimiento), 111.0);
+    EXPECT_FALSE(contratos_->RegistroPendiente());
+    cerrar(Cierre::CerrarFormulario);
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
+    EXPECT_TRUE(contratos_.isNull());
+    EXPECT_DOUBLE_EQ(importeGuardado(vencimiento), 111.0);
 }

@@ -172,13 +172,18 @@ TEST_F(DatosInformesPrueba, VistaPreviaEImpresora) {
     }
 }
 
-TEST_F(DatosInformesPrueba, FormularioGrabaElPeriodoAntesDeImprimir) {
+// A form printed over a period being edited asks first: "Cancelar" prints
+// nothing and keeps the edit as it was, OK stores it and prints what is stored;
+// a period that cannot be stored is not printed and keeps its edit.
+TEST_F(DatosInformesPrueba, FormularioPreguntaAntesDeGrabarElPeriodoQueSeEdita) {
     ASSERT_GT(CrearContratosDemo(*comunes_), 0);
     TDatosComunes &d = *comunes_;
     d.ReabrirContratos();
     ASSERT_TRUE(PrepararDisenadorFormulario(d, *informes_, 6000));
     d.tContratosFicha.first();
     const int periodo = d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger();
+    const QString guardado = QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
+    const QString antes = valor(guardado).toString();
     const QByteArray plantilla = rpt::saveReport(PlantillaDemoFormulario());
     TqvRxMemoryData fila;
     fila.addField("FORMULARIO", db::FieldType::Blob);
@@ -187,23 +192,50 @@ TEST_F(DatosInformesPrueba, FormularioGrabaElPeriodoAntesDeImprimir) {
     fila.fieldByName("FORMULARIO").setValue(plantilla);
     fila.post();
 
-    d.tContratosFicha.edit();
-    d.tContratosFicha.fieldByName("OBSERVACIONES").setValue("Revisión en primavera");
-    informes_->PrevisualizarFormulario(fila.fieldByName("FORMULARIO"));
-    EXPECT_EQ(preparados_, 1);
-    EXPECT_EQ(d.tContratosFicha.state(), db::State::Browse);
-    EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo))
-                  .toString(),
-              "Revisión en primavera");
+    struct Caso {
+        const char *nombre;
+        ui::Answer respuesta;
+        bool impreso;
+    } casos[] = {{"Cancelar", ui::Answer::Cancel, false}, {"OK", ui::Answer::OK, true}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        if (!d.tContratosFicha.isEditing()) d.tContratosFicha.edit();
+        d.tContratosFicha.fieldByName("OBSERVACIONES").setValue("Revisión en primavera");
+        ui::DialogService::instance().clearRecord();
+        ui::DialogService::instance().setScript({c.respuesta});
+        preparados_ = 0;
+        if (c.impreso) {
+            informes_->PrevisualizarFormulario(fila.fieldByName("FORMULARIO"));
+        } else {
+            EXPECT_THROW(informes_->PrevisualizarFormulario(fila.fieldByName("FORMULARIO")), ui::SilentAbort);
+        }
+        const auto &r = ui::DialogService::instance().record();
+        ASSERT_EQ(r.size(), 1) << textos().join('\n').toStdString();
+        EXPECT_EQ(r[0].title, "Imprimir Contrato");
+        EXPECT_EQ(r[0].text, "El contrato tiene cambios sin grabar.\n¿Desea grabarlos antes de imprimir?");
+        EXPECT_EQ(preparados_, c.impreso ? 1 : 0);
+        EXPECT_EQ(d.tContratosFicha.state(), c.impreso ? db::State::Browse : db::State::Edit);
+        EXPECT_EQ(d.tContratosFicha.fieldByName("OBSERVACIONES").asString(), "Revisión en primavera");
+        EXPECT_EQ(valor(guardado).toString(), c.impreso ? QStringLiteral("Revisión en primavera") : antes);
+    }
     // The pages of the last printed form.
     ASSERT_TRUE(QFile::exists(RutaFotocopiaTemporal()));
     EXPECT_EQ(rpt::Document::load(RutaFotocopiaTemporal())->pageCount(), 1);
 
+    // Nothing typed: nothing asked, the form printed at once.
+    d.tContratosFicha.edit();
+    ui::DialogService::instance().clearRecord();
+    informes_->PrevisualizarFormulario(fila.fieldByName("FORMULARIO"));
+    EXPECT_TRUE(ui::DialogService::instance().record().isEmpty()) << textos().join('\n').toStdString();
+    EXPECT_EQ(preparados_, 2);
+    d.tContratosFicha.cancel();
+
     // A period that cannot be stored is not printed, and its edit stays.
     d.tContratosFicha.edit();
     d.tContratosFicha.fieldByName("FECHAINICIO").clear();
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     EXPECT_THROW(informes_->PrevisualizarFormulario(fila.fieldByName("FORMULARIO")), ui::SilentAbort);
-    EXPECT_EQ(preparados_, 1);
+    EXPECT_EQ(preparados_, 2);
     EXPECT_EQ(d.tContratosFicha.state(), db::State::Edit);
     d.tContratosFicha.cancel();
 }
