@@ -169,6 +169,10 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
             // Our own question and delete; the navigator's never runs.
             handled = true;
             EliminarRegistro();
+        } else if (b <= ui::DBNavigator::Last && CambiadoPorOtroUsuario()) {
+            // Moving stores the record; over another user's change only when the
+            // user says so ("Cancelar" stays on it).
+            handled = !ConfirmarCambiosPendientes(*this, windowTitle());
         }
     };
     wwDBNavegador->afterAction = [this](ui::DBNavigator::Button b) {
@@ -465,14 +469,15 @@ void TFormMantenimientoFacturacion::FormClose() {
 // ---------------------------------------------------------------- tabs
 
 bool TFormMantenimientoFacturacion::PageControlChanging(int desde, int) {
+    bool permitido = true;
     ui::guard([&] {
         QWidget *pagina = PageControl->widget(desde);
         if (pagina == TabSheetFicha)
-            IrALista();
+            permitido = IrALista();
         else if (pagina == TabSheetLista)
             IrAFicha();
     });
-    return true;
+    return permitido;
 }
 
 void TFormMantenimientoFacturacion::PageControlChange(int indice) {
@@ -500,7 +505,10 @@ void TFormMantenimientoFacturacion::RejillaDobleClick() {
     if (f && f->active() && !clave.isNull()) f->locate(CampoClave, clave);
 }
 
-void TFormMantenimientoFacturacion::IrALista() {
+bool TFormMantenimientoFacturacion::IrALista() {
+    // Leaving the record stores it; over another user's change only when the
+    // user says so ("Cancelar" stays on the record).
+    if (CambiadoPorOtroUsuario() && !ConfirmarCambiosPendientes(*this, windowTitle())) return false;
     try {
         ListaCamposOrden.clear();
         GrabarRegistro(true);
@@ -509,6 +517,7 @@ void TFormMantenimientoFacturacion::IrALista() {
     } catch (...) {
         MostrarMensaje(QStringLiteral("Error en Ir a Lista"), Texto(std::current_exception()));
     }
+    return true;
 }
 
 void TFormMantenimientoFacturacion::AbrirLista() {

@@ -89,7 +89,8 @@ public:
 
     // ---- operations
     virtual void CambioControl(QObject *Sender);
-    void IrALista();
+    // False when the user chose to stay on the record.
+    bool IrALista();
     void IrAFicha();
     void ProcedureAplicarFiltro();
     void AbrirFiltros();

@@ -5,6 +5,7 @@
 #include "modulo/contratos/ContratosVencimientos.h"
 #include "modulo/contratos/MantenimientoContratos.h"
 #include "plataforma/ui/navigator.h"
+#include "plataforma/ui/pages.h"
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvFormContainer.h"
@@ -237,6 +238,56 @@ TEST_F(CierreConCambiosTest, CerrarConElContratoPendientePreguntaAntesDeGrabarOD
             contratos_->wwDBNavegador->click(ui::DBNavigator::Cancel);
             EXPECT_FALSE(contratos_->RegistroPendiente());
         }
+    }
+}
+
+// Leaving a record left in edit after a conflict, without closing: clicking the
+// list tab, or moving to the next contract with the navigator. The edit is
+// stored over the other user's change only after the question says so; from
+// the tab, "Cancelar" stays on the record, still in edit.
+TEST_F(CierreConCambiosTest, DejarElRegistroTrasUnConflictoPreguntaAntesDeGrabarEncima) {
+    enum class Salida { PestanaLista, Siguiente };
+    struct Caso {
+        const char *nombre;
+        Salida salida;
+        Answer respuesta;
+        bool grabado, sigueEnEdicion;
+    } casos[] = {
+        {"pestaña Lista, Sí", Salida::PestanaLista, Answer::Yes, true, false},
+        {"pestaña Lista, No", Salida::PestanaLista, Answer::No, false, false},
+        {"pestaña Lista, Cancelar", Salida::PestanaLista, Answer::Cancel, false, true},
+        {"siguiente contrato, Sí", Salida::Siguiente, Answer::Yes, true, false},
+        {"siguiente contrato, No", Salida::Siguiente, Answer::No, false, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ejecutar(QStringLiteral("UPDATE CONTRATOSCABECERA SET NOMBRE = 'Nombre inicial' WHERE CODIGO = 'DEMO-002'"));
+        contratos_ = contratoEnEdicion();
+        ASSERT_TRUE(contratos_);
+        conflictoEnElNombre();
+        DialogService::instance().clearRecord();
+        DialogService::instance().setScript({c.respuesta});
+        if (c.salida == Salida::PestanaLista) {
+            QTabBar *pestanas = contratos_->PageControl->tabBar();
+            const int lista = contratos_->PageControl->indexOf(contratos_->TabSheetLista);
+            QTest::mouseClick(pestanas, Qt::LeftButton, {}, pestanas->tabRect(lista).center());
+        } else {
+            contratos_->wwDBNavegador->click(ui::DBNavigator::Next);
+        }
+        QApplication::processEvents();
+
+        const auto record = DialogService::instance().record();
+        ASSERT_EQ(record.size(), 1) << dialogos().join('\n').toStdString();
+        EXPECT_TRUE(record[0].text.contains(QStringLiteral("Otro usuario ha modificado"))) << record[0].text.toStdString();
+        EXPECT_EQ(nombreGuardado(), c.grabado ? QStringLiteral("Nombre de B") : QStringLiteral("Nombre de A"));
+        EXPECT_EQ(contratos_->PageControl->currentWidget() == contratos_->TabSheetFicha, c.sigueEnEdicion ||
+                                                                                       c.salida == Salida::Siguiente);
+        EXPECT_EQ(contratos_->RegistroPendiente(), c.sigueEnEdicion);
+        DialogService::instance().setScript({});
+        if (contratos_->RegistroPendiente()) contratos_->wwDBNavegador->click(ui::DBNavigator::Cancel);
+        if (contratos_->PageControl->currentWidget() != contratos_->TabSheetFicha)
+            contratos_->PageControl->setActivePage(contratos_->TabSheetFicha);
+        QApplication::processEvents();
     }
 }
 
