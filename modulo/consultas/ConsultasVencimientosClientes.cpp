@@ -237,6 +237,15 @@ namespace {
 // went with the commit on its way.
 QString TextoErrorConfirmar(std::exception_ptr Error, bool Confirmando)
 {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const fb::Error &e) {
+        if (e.kind() == fb::ErrorKind::LockConflict)
+            return QStringLiteral("Otro usuario tiene en uso alguno de los vencimientos de la lista: no se ha cambiado "
+                                  "ninguno. Inténtelo de nuevo cuando termine.");
+    } catch (...) {
+        // Told below by its own kind.
+    }
     if (!fb::isLostConnection(Error))
         return qv::TextoError(Error);
     if (Confirmando)
@@ -251,7 +260,15 @@ QString TextoErrorConfirmar(std::exception_ptr Error, bool Confirmando)
 void TFormConfirmarVencimientos::Confirmar(int Valor)
 {
     TqvIBQuery &q = DatosComunes->qConsultasVencimientos;
-    if (q.active()) {
+    // Nothing listed, nothing to change: saying the process ended would claim work that was not done.
+    if (!q.active() || q.isEmpty()) {
+        MostrarMensaje(QStringLiteral("Proceso Terminado"),
+                       QStringLiteral("No hay vencimientos en la lista: no se ha cambiado ninguno. Haga antes la "
+                                      "selección de los vencimientos."));
+        accept();
+        return;
+    }
+    {
         // A long list takes a while: the busy bar moves and the windows repaint meanwhile.
         TqvEsperando espera(*PanelEspera);
         // Every listed due date changes, or none: one transaction of its own that

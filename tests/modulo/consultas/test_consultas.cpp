@@ -209,7 +209,10 @@ TEST_F(Consultas, ConfirmarTodosEnUnaTransaccionONinguno) {
         otro.rollback();
         const QStringList dialogos = Dialogos();
         ASSERT_EQ(dialogos.size(), 1);
-        EXPECT_TRUE(dialogos[0].startsWith(QStringLiteral("Error en Confirmar: "))) << dialogos[0].toStdString();
+        // In Spanish: the engine's own words go to the log.
+        EXPECT_EQ(dialogos[0].toStdString(),
+                  "Error en Confirmar: Otro usuario tiene en uso alguno de los vencimientos de la lista: no se ha "
+                  "cambiado ninguno. Inténtelo de nuevo cuando termine.");
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")), 0);
     }
 
@@ -224,12 +227,13 @@ TEST_F(Consultas, ConfirmarTodosEnUnaTransaccionONinguno) {
     // The list shows the new values.
     EXPECT_EQ(Columna(v, "CONFIRMADO"), (QList<int>{1, 1, 1, 1}));
 
-    // Unconfirming before any selection changes nothing and still ends the process.
+    // Unconfirming before any selection changes nothing, and says so.
     DatosComunes->qConsultasVencimientos.close();
     ui::DialogService::instance().clearRecord();
     TFormConfirmarVencimientos sinLista(&v);
     sinLista.Confirmar(0);
-    EXPECT_EQ(Dialogos(), QStringList{QStringLiteral("Proceso Terminado: Proceso Terminado")});
+    EXPECT_EQ(Dialogos(), QStringList{QStringLiteral("Proceso Terminado: No hay vencimientos en la lista: no se ha "
+                                                     "cambiado ninguno. Haga antes la selección de los vencimientos.")});
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")), 4);
 }
 
