@@ -2,16 +2,15 @@
 
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/datos/TomarRegistro.h"
 #include "plataforma/sistema/format.h"
+#include "plataforma/sistema/programlog.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 
-#include <chrono>
 #include <cmath>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -40,10 +39,11 @@ public:
     explicit TErrorBloqueo(const QString &Texto) : std::runtime_error(Texto.toStdString()) {}
 };
 
+// The engine's own words (English) go to the program's log, not to the user.
 QString TextoBloqueo(const QString &Registro, const QString &Motivo) {
-    return QStringLiteral("Coincidencia en el uso del registro: otro usuario tiene en uso %1. Inténtelo de nuevo. (")
-               .arg(Registro.isEmpty() ? QStringLiteral("un registro que este vencimiento necesita") : Registro) +
-           Motivo + QLatin1Char(')');
+    sys::appendToProgramLog(QStringLiteral("Facturación: registro en uso por otro usuario: ") + Motivo);
+    return QStringLiteral("Coincidencia en el uso del registro: otro usuario tiene en uso %1. Inténtelo de nuevo.")
+        .arg(Registro.isEmpty() ? QStringLiteral("un registro que este vencimiento necesita") : Registro);
 }
 
 // The text of an error for the user; a record that another user holds says so.
@@ -479,31 +479,11 @@ void TMotorFacturacion::TomarSerie(const QVariant &IdSerie) {
     if (IdSerie.isNull()) return;
     fb::Statement &s = Sentencia(
         kTomarSerie, "SELECT IDSERIESDOCUMENTOS FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = :SERIE WITH LOCK");
-    QElapsedTimer espera;
-    espera.start();
-    for (;;) {
-        try {
-            EnRegistro([&] { return NombreSerie(IdSerie); }, [&] {
-                try {
-                    s.setParam(0, IdSerie);
-                    s.open();
-                    s.fetch();
-                    s.close();
-                } catch (...) {
-                    s.close();
-                    throw;
-                }
-            });
-            return;
-        } catch (const TErrorBloqueo &) {
-            // Another unit numbers a note in it: the lock goes with its commit.
-            if (espera.elapsed() >= MilisegundosEsperaSerie) throw;
-        }
-        if (AlEsperar) AlEsperar();
-        // Short tries: the other unit lets the series go for a moment between
-        // one due date and its next.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    s.setParam(0, IdSerie);
+    // Another unit numbers a note in it: the lock goes with its commit, and the
+    // other unit lets the series go for a moment between one due date and its next.
+    EnRegistro([&] { return NombreSerie(IdSerie); },
+               [&] { TomarRegistro(s, TEsperaRegistro{MilisegundosEsperaSerie, AlEsperar}); });
 }
 
 // ---------------------------------------------------------------- one due date

@@ -6,6 +6,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/facturacion/GenerarRemesa.h"
 #include "plataforma/sistema/format.h"
+#include "plataforma/sistema/programlog.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/DistBar.h"
 #include "qvlib/qvBoton.h"
@@ -60,8 +61,8 @@ QString DescripcionVencimiento(const TVencimientoFacturar &v) {
 // not reach.
 QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
     QString texto = r.ConexionPerdida ? QStringLiteral("Se ha perdido la conexión con la base de datos: el proceso de "
-                                                       "facturación se ha detenido (") +
-                                            r.MotivoConexion + QStringLiteral(").\r\n\r\n") + r.EnVuelo
+                                                       "facturación se ha detenido.\r\n\r\n") +
+                                            r.EnVuelo
                     : r.Abortado      ? QStringLiteral("Proceso abortado por el usuario")
                                       : QStringLiteral("Proceso de facturación terminado");
     if (r.Facturados != Marcados) {
@@ -488,7 +489,8 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
     TLectorEstado leer;
     if (enVuelo) {
         resultado_.ConexionPerdida = true;
-        resultado_.MotivoConexion = perdido.Error;
+        // The engine's own words are for the log; the user reads the loss in Spanish.
+        sys::appendToProgramLog(QStringLiteral("Facturación detenida al perderse la conexión: ") + perdido.Error);
         try {
             aparte = DatosSesion->ConectarAparte();
             leer = [&aparte](int Id) { return LeerEstadoVencimiento(*aparte, Id); };

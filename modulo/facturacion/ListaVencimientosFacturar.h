@@ -36,7 +36,6 @@ struct TResultadoGeneracion {
     // was billing, which EnVuelo tells as the database held it when it could be
     // read again (or that it could not).
     bool ConexionPerdida = false;
-    QString MotivoConexion;
     QString EnVuelo;
     // The warnings file's lines, each section under its own heading: the
     // adjustments of the due dates billed, those billed with an amount that is

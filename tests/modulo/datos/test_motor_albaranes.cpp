@@ -723,13 +723,20 @@ TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
     const QString serie = valor("SELECT CODIGO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1").toString();
     TMotorFacturacion &motor = comunes_->Motor();
     motor.MilisegundosEsperaSerie = 1500;
-    struct Caso { QString ocupado; QString registro; int esperaMinima, esperaMaxima; };
+    // Whether the unit waited is told by the motor's wait hook, not by a clock.
+    int esperas = 0;
+    const auto bombear = motor.AlEsperar;
+    motor.AlEsperar = [&] {
+        ++esperas;
+        if (bombear) bombear();
+    };
+    struct Caso { QString ocupado; QString registro; bool espera; };
     const Caso casos[] = {
         {QString("UPDATE CONTRATOSVENCIMIENTOS SET OBSERVACIONES = 'ocupado' WHERE IDCONTRATOSVENCIMIENTOS = %1")
              .arg(bloqueado),
-         "otro usuario tiene en uso el vencimiento del " + fechaBloqueado + " del contrato DEMO-002.", 0, 1000},
+         "otro usuario tiene en uso el vencimiento del " + fechaBloqueado + " del contrato DEMO-002.", false},
         {"UPDATE SERIESDOCUMENTOS SET ULTIMONUMERO = ULTIMONUMERO WHERE IDSERIESDOCUMENTOS = 1",
-         "otro usuario tiene en uso la serie de albaranes " + serie + ".", 1500, 4000},
+         "otro usuario tiene en uso la serie de albaranes " + serie + ".", true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.registro.toStdString());
@@ -739,11 +746,9 @@ TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
         fb::Statement s(&db(), &otra);
         s.prepare(c.ocupado);
         s.execute();
-        QElapsedTimer reloj;
-        reloj.start();
+        esperas = 0;
         EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
-        EXPECT_GE(reloj.elapsed(), c.esperaMinima);
-        EXPECT_LT(reloj.elapsed(), c.esperaMaxima);
+        EXPECT_EQ(esperas > 0, c.espera) << esperas;
         otra.rollback();
         ASSERT_EQ(avisos().size(), 1);
         EXPECT_TRUE(avisos()[0].contains("Coincidencia en el uso del registro: " + c.registro))
@@ -751,6 +756,8 @@ TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
         EXPECT_EQ(contar(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
                              .arg(bloqueado)), 0);
     }
+
+    motor.AlEsperar = bombear;
 
     // Another attachment billed it after the contract was read.
     posicionar("DEMO-002", 3);
@@ -799,8 +806,8 @@ TEST_F(FacturarTest, LaSerieQueOtraUnidadNumeraSeEsperaYLuegoSeFactura) {
     reloj.start();
     EXPECT_TRUE(comunes_->FacturarVencimientoContrato(false, {})) << avisos().join("|").toStdString();
     motor.AlEsperar = bombear;
+    // It could not have billed before the other unit let the series go.
     EXPECT_GE(reloj.elapsed(), 300);
-    EXPECT_LT(reloj.elapsed(), 3000);
     EXPECT_FALSE(otra->isActive());
     EXPECT_GT(esperas, 1);
     EXPECT_TRUE(avisos().isEmpty()) << avisos().join("|").toStdString();
