@@ -245,18 +245,8 @@ TEST_F(Consultas, ConfirmarSinConexionLoDiceYNoCambiaNada) {
     SoloPruebas(v.Tipos);
     v.SpeedButtonSeleccionConsultaClick();
     ASSERT_EQ(Columna(v, "IDCONTRATOSVENCIMIENTOS").size(), 4);
-    qlonglong id = 0;
-    {
-        fb::Transaction t(&DatosSesion->BaseDatosKelvo);
-        t.start();
-        fb::Statement s(&DatosSesion->BaseDatosKelvo, &t);
-        s.prepare(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
-        s.open();
-        ASSERT_TRUE(s.fetch());
-        id = s.value(0).toLongLong();
-        s.close();
-        t.commit();
-    }
+    const qlonglong id = tarvo::test::IdConexion(DatosSesion->BaseDatosKelvo);
+    ASSERT_NE(id, 0);
     ejecutar(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(id));
 
     ui::DialogService::instance().clearRecord();

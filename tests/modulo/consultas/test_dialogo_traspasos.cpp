@@ -416,19 +416,7 @@ protected:
         s.close();
         return n;
     }
-    int idConexionSesion()
-    {
-        fb::Transaction t(&sesion_->BaseDatosKelvo);
-        t.start();
-        fb::Statement s(&sesion_->BaseDatosKelvo, &t);
-        s.prepare(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
-        s.open();
-        s.fetch();
-        const int id = s.value(0).toInt();
-        s.close();
-        t.commit();
-        return id;
-    }
+    int idConexionSesion() { return static_cast<int>(tarvo::test::IdConexion(sesion_->BaseDatosKelvo)); }
 };
 
 TEST_P(ConexionPerdida, ElTraspasoSeDetieneConUnMensajeYNoQuedaNada)

@@ -41,15 +41,8 @@ protected:
     // The attachment of the window's session, ended from outside as a server
     // shutting it down or a broken network would.
     void cortarConexion() {
-        fb::Transaction t(&DatosSesion->BaseDatosKelvo);
-        t.start();
-        fb::Statement s(&DatosSesion->BaseDatosKelvo, &t);
-        s.prepare(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
-        s.open();
-        ASSERT_TRUE(s.fetch());
-        const qlonglong id = s.value(0).toLongLong();
-        s.close();
-        t.commit();
+        const qlonglong id = tarvo::test::IdConexion(DatosSesion->BaseDatosKelvo);
+        ASSERT_NE(id, 0);
         ejecutar(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(id));
     }
     QStringList avisos() const {

@@ -143,11 +143,7 @@ TEST_F(FacturacionConcurrenteTest, DosProgramasFacturanLosMismosVencimientosCada
     for (int ronda = 1; ronda <= 2; ++ronda) {
         SCOPED_TRACE(ronda);
         const QString carpeta = home() + QStringLiteral("/ronda%1").arg(ronda);
-        QDir().mkpath(carpeta);
-        for (const char *f : {"KELVO.FDB", "CODIGOS_POSTALES.FDB"})
-            ASSERT_TRUE(QFile::copy(QFileInfo(original).absolutePath() + QLatin1Char('/') + QLatin1String(f),
-                                    carpeta + QLatin1Char('/') + QLatin1String(f)));
-        const QString bd = carpeta + QStringLiteral("/KELVO.FDB");
+        const QString bd = tarvo::test::CopiarBase(original, carpeta);
         const int ultimaAntes = contar(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"));
         Programa a, b;
         a.arrancar(carpeta + QStringLiteral("/a"), parametros(bd, 2));
@@ -200,11 +196,7 @@ TEST_F(FacturacionConcurrenteTest, LosImportesQueOtroCambiaDuranteElProcesoSeFac
     for (int ronda = 1; ronda <= 2; ++ronda) {
         SCOPED_TRACE(ronda);
         const QString carpeta = home() + QStringLiteral("/importes%1").arg(ronda);
-        QDir().mkpath(carpeta);
-        for (const char *f : {"KELVO.FDB", "CODIGOS_POSTALES.FDB"})
-            ASSERT_TRUE(QFile::copy(QFileInfo(original).absolutePath() + QLatin1Char('/') + QLatin1String(f),
-                                    carpeta + QLatin1Char('/') + QLatin1String(f)));
-        const QString bd = carpeta + QStringLiteral("/KELVO.FDB");
+        const QString bd = tarvo::test::CopiarBase(original, carpeta);
         const int ultimaAntes = contar(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"));
         Programa p;
         p.arrancar(carpeta + QStringLiteral("/a"), parametros(bd, 2));

@@ -4,6 +4,7 @@
 #include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
+#include "tests/modulo/facturacion/renovacion_prueba.h"
 
 #include <QDate>
 #include <QFile>
@@ -111,17 +112,7 @@ TEST_F(GuionFacturacionTest, LaRondaAnualRenuevaYAplicaElIpcDesdeElLanzador) {
     const int y = QDate::currentDate().year();
     const QString empresa = QStringLiteral("(SELECT MIN(IDEMPRESAS) FROM EMPRESAS)");
     // The contracts of the working company that the not-renewed list shows for the year.
-    const QString noRenovados =
-        QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = "
-                       "C.IDCONTRATOSTIPOS WHERE T.EMPRESA = %1 AND C.BORRADO = 0 AND C.CANCELADO = 0 "
-                       "AND NOT EXISTS (SELECT 1 FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSCABECERA = "
-                       "C.IDCONTRATOSCABECERA AND F.ANIO = %2) AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F WHERE "
-                       "F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND ((F.ANIO = %2 - 1 AND F.TIPOVENCIMIENTOS "
-                       "NOT IN (102, 103, 106, 107)) OR (F.ANIO = %2 - 2 AND F.TIPOVENCIMIENTOS = 102) OR (F.ANIO = "
-                       "%2 - 3 AND F.TIPOVENCIMIENTOS = 103) OR (F.ANIO = %2 - 4 AND F.TIPOVENCIMIENTOS = 106) OR "
-                       "(F.ANIO = %2 - 5 AND F.TIPOVENCIMIENTOS = 107)))")
-            .arg(empresa)
-            .arg(y);
+    const QString noRenovados = SqlNoRenovados(empresa, y);
     const int pendientes = contar(noRenovados);
     // The periods of the year of the working company already raised (the demo raises some).
     const QString subidos = QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "

@@ -1083,17 +1083,7 @@ TEST_F(IncrementoIPCTest, AlPerderseLaConexionLaAplicacionSeDetieneYDiceLoGuarda
         std::vector<TContratoIPC> c;
         for (const char *codigo : k.codigos) c.push_back(mensual(codigo, {100}, 0));
         std::unique_ptr<fb::Database> propia = conectar();
-        int conexion = 0;
-        {
-            fb::Transaction t(propia.get());
-            t.start();
-            fb::Statement s(propia.get(), &t);
-            s.prepare("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
-            s.open();
-            if (s.fetch()) conexion = s.value(0).toInt();
-            s.close();
-            t.commit();
-        }
+        const qlonglong conexion = tarvo::test::IdConexion(*propia);
         TResultadoIPC r;
         int pasos = 0;
         {

@@ -208,11 +208,7 @@ TEST_F(IpcConcurrenteTest, DosProgramasAplicanElIpcACadaContratoUnaVez) {
     for (int ronda = 1; ronda <= 2; ++ronda) {
         SCOPED_TRACE(ronda);
         const QString carpeta = home() + QStringLiteral("/ronda%1").arg(ronda);
-        QDir().mkpath(carpeta);
-        for (const char *f : {"KELVO.FDB", "CODIGOS_POSTALES.FDB"})
-            ASSERT_TRUE(QFile::copy(QFileInfo(original).absolutePath() + QLatin1Char('/') + QLatin1String(f),
-                                    carpeta + QLatin1Char('/') + QLatin1String(f)));
-        const TBase bd{carpeta + QStringLiteral("/KELVO.FDB")};
+        const TBase bd{tarvo::test::CopiarBase(original, carpeta)};
         const TFotoIPC foto(bd);
         ASSERT_GT(foto.ConAlgo(), 300);
 

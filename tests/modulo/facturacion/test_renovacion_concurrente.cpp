@@ -7,6 +7,7 @@
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
 #include "tests/fixture/programa.h"
+#include "tests/modulo/facturacion/renovacion_prueba.h"
 
 #include <QDate>
 #include <QDir>
@@ -37,15 +38,10 @@ protected:
                                      tarvo::test::TEscala{copias, 0});
         return original;
     }
+    // The folder of round n, with its copy of the database.
     QString ronda(const QString &original, int n) {
         const QString carpeta = home() + QStringLiteral("/ronda%1").arg(n);
-        QDir().mkpath(carpeta);
-        for (const char *f : {"KELVO.FDB", "CODIGOS_POSTALES.FDB"}) {
-            const QString desde = QFileInfo(original).absolutePath() + QLatin1Char('/') + QLatin1String(f);
-            if (QFile::exists(desde)) {
-                EXPECT_TRUE(QFile::copy(desde, carpeta + QLatin1Char('/') + QLatin1String(f)));
-            }
-        }
+        tarvo::test::CopiarBase(original, carpeta);
         return carpeta;
     }
 
@@ -86,19 +82,7 @@ protected:
 };
 
 // The contracts of the first company that the not-renewed list shows for the year.
-QString NoRenovados(int anio) {
-    return QStringLiteral(
-               "SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = "
-               "C.IDCONTRATOSTIPOS WHERE T.EMPRESA = %1 AND C.BORRADO = 0 AND C.CANCELADO = 0 "
-               "AND NOT EXISTS (SELECT 1 FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSCABECERA = "
-               "C.IDCONTRATOSCABECERA AND F.ANIO = %2) AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F WHERE "
-               "F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND ((F.ANIO = %2 - 1 AND F.TIPOVENCIMIENTOS "
-               "NOT IN (102, 103, 106, 107)) OR (F.ANIO = %2 - 2 AND F.TIPOVENCIMIENTOS = 102) OR (F.ANIO = "
-               "%2 - 3 AND F.TIPOVENCIMIENTOS = 103) OR (F.ANIO = %2 - 4 AND F.TIPOVENCIMIENTOS = 106) OR "
-               "(F.ANIO = %2 - 5 AND F.TIPOVENCIMIENTOS = 107)))")
-        .arg(kEmpresa)
-        .arg(anio);
-}
+QString NoRenovados(int anio) { return SqlNoRenovados(kEmpresa, anio); }
 
 }  // namespace
 
