@@ -329,7 +329,7 @@ public:
     // Gives back an edit whose post was undone in the database (its transaction
     // rolled back to a savepoint): from browse on that row, the record is in edit
     // again with the values it was posted with, over the stored values it was
-    // read with (original, from editOriginalValues), and no event is fired.
+    // read with (original, from editOriginalValues); none of the edit's handlers run.
     // False when the dataset is not in browse on a row.
     bool resumeEdit(const QVector<QVariant> &original);
     void updateRecord();          // asks the links to write pending values
