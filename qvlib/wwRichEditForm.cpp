@@ -155,6 +155,7 @@ TwwRichEditForm::TwwRichEditForm(QWidget *parent) : QDialog(parent) {
             try {
                 f();
             } catch (const ui::SilentAbort &) {
+                // The silent abort ends the action without a message: nothing to report.
             } catch (...) {
                 qv::MostrarMensajeSimple(qv::TextoError(std::current_exception()));
             }
@@ -202,6 +203,7 @@ void TwwRichEditForm::showEvent(QShowEvent *e) {
     try {
         Preparar();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         qv::MostrarMensajeSimple(qv::TextoError(std::current_exception()));
     }

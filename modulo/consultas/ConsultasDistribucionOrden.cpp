@@ -10,7 +10,7 @@
 #include "modulo/consultas/SeleccionDireccionRutaOrden.h"
 #include "modulo/consultas/SeleccionarDireccionesEnvio.h"
 #include "modulo/consultas/VentanaMoverLineaaPosicion.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/modal.h"

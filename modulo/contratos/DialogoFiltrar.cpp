@@ -853,6 +853,7 @@ bool TFormDialogoFiltrar::EscribirFiltroBD(bool Nuevo, const QString &Nombre, co
         try {
             TratarErrorBaseDatos(e);
         } catch (const ui::SilentAbort &) {
+            // The silent abort ends the action without a message: nothing to report.
         }
     } catch (...) {
         MostrarAviso((Nuevo ? QStringLiteral("Error al insertar el Filtro") : QStringLiteral("Error al modificar el Filtro")) +

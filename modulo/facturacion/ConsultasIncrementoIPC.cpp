@@ -4,8 +4,9 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/AyudaRapida.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/contratos/ContratosComun.h"
+#include "modulo/conexion/RegistroVentanas.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/modal.h"
@@ -71,10 +72,7 @@ QLineEdit *Importe(QWidget *padre, const char *nombre) {
 }
 
 ui::GridColumn Columna(const char *campo, int ancho, const char *titulo, const char *grupo = nullptr) {
-    ui::GridColumn c = ColumnaConsulta(campo, ancho, titulo);
-    c.readOnly = false;
-    if (grupo) c.group = QString::fromUtf8(grupo);
-    return c;
+    return ColumnaRejilla(campo, ancho, titulo, false, grupo);
 }
 
 // The amounts of a row that the user may type, and what each of them is.

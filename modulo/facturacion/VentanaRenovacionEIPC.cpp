@@ -2,8 +2,8 @@
 
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/VariosRutinas.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/RegistroVentanas.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/facturacion/IncrementoIPC.h"
 #include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"

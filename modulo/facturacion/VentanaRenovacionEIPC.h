@@ -4,7 +4,7 @@
 // its choice for the main window, which reads it after it closes.
 #pragma once
 
-#include "modulo/contratos/VentanasHijas.h"
+#include "modulo/conexion/VentanasHijas.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "plataforma/ui/dbcontrols.h"
 
-#include "plataforma/datos/formato.h"
+#include "plataforma/datos/fieldtext.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QApplication>

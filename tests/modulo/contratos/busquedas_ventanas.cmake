@@ -2,7 +2,7 @@
 # window on a real customer lookup, the dialogs' control names and the remittance
 # button, over a fresh demo database.
 add_executable(test_busquedas_ventanas main.cpp test_busquedas_ventanas.cpp
-  ${PROJECT_SOURCE_DIR}/modulo/contratos/VentanasPrograma.cpp ${PROJECT_SOURCE_DIR}/modulo/consultas/RegistroTraspasos.cpp)
+  ${PROJECT_SOURCE_DIR}/modulo/programa/VentanasPrograma.cpp ${PROJECT_SOURCE_DIR}/modulo/consultas/RegistroTraspasos.cpp)
 target_link_libraries(test_busquedas_ventanas PRIVATE modulo_contratos modulo_consultas_ventanas
                       modulo_distribucion_ventanas modulo_facturacion modulo_consultas tarvo_fixture
                       GTest::gtest Qt6::Test)
