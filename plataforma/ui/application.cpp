@@ -1,7 +1,9 @@
 #include "plataforma/ui/application.h"
 
+#include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/silentabort.h"
 
+#include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -57,6 +59,9 @@ void widenForTitle(QWidget *w)
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     if (event->type() == QEvent::Show && receiver->isWidgetType()) widenForTitle(static_cast<QWidget *>(receiver));
+    // Every date edit, whoever built it, takes a whole date typed at once.
+    if (event->type() == QEvent::Polish)
+        if (auto *fecha = qobject_cast<QDateTimeEdit *>(receiver)) DateTyping::install(fecha);
     try {
         return QApplication::notify(receiver, event);
     } catch (const SilentAbort &) {

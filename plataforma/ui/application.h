@@ -1,7 +1,8 @@
 // The application object of both programs: its notify() is the last net for
 // exceptions that escape an event handler, and Qt's own texts (file dialogs,
 // standard buttons, context menus) come in Spanish. A window of its own opens
-// wide enough for its title.
+// wide enough for its title, and every date edit takes a whole date typed at
+// once (DateTyping).
 #pragma once
 
 #include <QApplication>
