@@ -16,6 +16,9 @@ namespace ui {
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // Dates, numbers, month and day names (the calendars') are Spanish whatever
+    // the machine's locale; set before any widget takes its locale.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     // Whatever the machine's language, the programs speak Spanish: so do the
     // parts Qt draws itself. Without the translation they stay in English.
     auto *qt = new QTranslator(this);
