@@ -79,7 +79,7 @@ QColor TextoAColor(const QString &texto) {
 
 TwwRichEditForm::TwwRichEditForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("wwRichEditForm"));
-    setWindowTitle(QStringLiteral("Edit Rich Text"));
+    setWindowTitle(QStringLiteral("Editar texto enriquecido"));
     auto *raiz = new QVBoxLayout(this);
     auto *menu = new QMenuBar(this);
     QMenu *archivo = menu->addMenu(QStringLiteral("&Archivo"));

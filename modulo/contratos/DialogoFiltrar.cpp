@@ -8,6 +8,7 @@
 #include "modulo/contratos/SeleccionColumnas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
+#include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBEditLookupSrc.h"
@@ -197,9 +198,9 @@ TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
     EditDesde->setObjectName(QStringLiteral("EditDesde"));
     EditHasta = new QLineEdit;
     EditHasta->setObjectName(QStringLiteral("EditHasta"));
-    DateTimePickerDesde = new QDateEdit(QDate::currentDate());
+    DateTimePickerDesde = new ui::DateEdit(QDate::currentDate());
     DateTimePickerDesde->setObjectName(QStringLiteral("DateTimePickerDesde"));
-    DateTimePickerHasta = new QDateEdit(QDate::currentDate());
+    DateTimePickerHasta = new ui::DateEdit(QDate::currentDate());
     DateTimePickerHasta->setObjectName(QStringLiteral("DateTimePickerHasta"));
     for (QDateEdit *d : {DateTimePickerDesde, DateTimePickerHasta}) {
         d->setCalendarPopup(true);
