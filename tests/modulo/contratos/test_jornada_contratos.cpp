@@ -7,7 +7,7 @@
 #include "modulo/contratos/ContratosCabecera.h"
 #include "modulo/contratos/ContratosConceptos.h"
 #include "modulo/contratos/MantenimientoContratos.h"
-#include "modulo/contratos/VentanasPrograma.h"
+#include "modulo/programa/VentanasPrograma.h"
 #include "plataforma/ui/navigator.h"
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEdit.h"

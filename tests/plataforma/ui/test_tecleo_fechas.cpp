@@ -179,8 +179,9 @@ TEST(TecleoFechas, AlSalirConUnClicUnaFechaImposibleSeAvisaYNoSeGuarda)
         EXPECT_EQ(v.avisos().first(), QStringLiteral("«30/2» no es una fecha válida: febrero de 2024 no tiene día 30."));
         EXPECT_EQ(v.fecha->date(), QDate(2024, 3, 5));
         EXPECT_EQ(v.texto()->text(), QStringLiteral("05/03/2024"));
-        if (clase == Clase::Enlazado)
+        if (clase == Clase::Enlazado) {
             EXPECT_EQ(v.ds.fieldByName("FECHA").asDateTime().date(), QDate(2024, 3, 5));
+        }
     }
 }
 
