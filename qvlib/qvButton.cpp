@@ -26,18 +26,8 @@ TqvButton::TqvButton(const QString &caption, QWidget *parent) : QPushButton(capt
 void TqvButton::keyPressEvent(QKeyEvent *e)
 {
     ui::guard([&] {
-        int key = e->key();
-        const Qt::KeyboardModifiers mods = e->modifiers();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (EnterToTab && (enter || key == Qt::Key_Up || key == Qt::Key_Down)) {
-            if (OnKeyDown) OnKeyDown(*this, key, mods);
-            e->accept();
-            if (e->key() == Qt::Key_Down) click();
-            else ui::focusNext(this, e->key() != Qt::Key_Up);
-            return;
-        }
-        if (OnKeyDown) OnKeyDown(*this, key, mods);
-        if (key == 0) return;
+        // ↓ presses the button, as the form's arrows do.
+        if (qv::TeclaEnterYFlechas(*this, e, EnterToTab, OnKeyDown, [this] { click(); })) return;
         QPushButton::keyPressEvent(e);
     });
 }

@@ -4,7 +4,8 @@
 
 #include <QKeyEvent>
 
-TqvDBComboBox::TqvDBComboBox(QWidget *parent) : ui::DBComboBox(parent) {}
+TqvDBComboBox::TqvDBComboBox(QWidget *parent)
+    : ui::DBComboBox(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorYEstilo) {}
 
 void TqvDBComboBox::keyPressEvent(QKeyEvent *e)
 {

@@ -7,18 +7,12 @@
 
 class QLabel;
 
-class TqvDBComboBox : public ui::DBComboBox {
+class TqvDBComboBox : public ui::DBComboBox, public qv::ConEtiquetas {
     Q_OBJECT
 public:
     explicit TqvDBComboBox(QWidget *parent = nullptr);
 
     bool EnterToTab = true;
-    QLabel *Etiqueta1() const { return etiquetas_.Etiqueta1(); }
-    QLabel *Etiqueta2() const { return etiquetas_.Etiqueta2(); }
-    void SetEtiqueta1(QLabel *l) { etiquetas_.SetEtiqueta1(l); }
-    void SetEtiqueta2(QLabel *l) { etiquetas_.SetEtiqueta2(l); }
-    bool Etiqueta() const { return etiquetas_.Etiqueta(); }
-    void SetEtiqueta(bool b) { etiquetas_.SetEtiqueta(b); }
     TqvEventoTecla OnKeyDown;
     // After the list closed (Modified: another item was chosen).
     std::function<void(TqvDBComboBox &Sender, bool Modified)> OnCloseUp;
@@ -30,5 +24,4 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
-    qv::EtiquetasResaltadas etiquetas_{qv::EtiquetasResaltadas::Modo::ColorYEstilo};
 };

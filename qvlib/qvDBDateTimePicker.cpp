@@ -14,7 +14,9 @@
 #include <algorithm>
 
 TqvDBDateTimePicker::TqvDBDateTimePicker(QWidget *parent)
-    : ui::DBDateTimePicker(parent), AnioInicialPopup(QDate::currentDate().year() - 10)
+    : ui::DBDateTimePicker(parent),
+      qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorQuitaNegrita),
+      AnioInicialPopup(QDate::currentDate().year() - 10)
 {
     // A date typed whole ("1/1/27") takes its century by Epoch too.
     if (ui::DateTyping *t = ui::DateTyping::of(this)) t->fullYear = [this](int dosCifras) { return AnioCompleto(dosCifras); };
@@ -100,15 +102,7 @@ void TqvDBDateTimePicker::keyPressEvent(QKeyEvent *e)
             showCalendar();
             return;
         }
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (EnterToTab && (enter || key == Qt::Key_Down || key == Qt::Key_Up)) {
-            if (OnKeyDown) OnKeyDown(*this, key, mods);
-            e->accept();
-            ui::focusNext(this, e->key() != Qt::Key_Up);
-            return;
-        }
-        if (OnKeyDown) OnKeyDown(*this, key, mods);
-        if (key == 0) return;
+        if (qv::TeclaEnterYFlechas(*this, e, EnterToTab, OnKeyDown)) return;
         ui::DBDateTimePicker::keyPressEvent(e);
     });
 }

@@ -11,18 +11,12 @@ class QFrame;
 class QLabel;
 class QToolButton;
 
-class TqvDBDateTimePicker : public ui::DBDateTimePicker {
+class TqvDBDateTimePicker : public ui::DBDateTimePicker, public qv::ConEtiquetas {
     Q_OBJECT
 public:
     explicit TqvDBDateTimePicker(QWidget *parent = nullptr);
 
     bool EnterToTab = true;
-    QLabel *Etiqueta1() const { return etiquetas_.Etiqueta1(); }
-    QLabel *Etiqueta2() const { return etiquetas_.Etiqueta2(); }
-    void SetEtiqueta1(QLabel *l) { etiquetas_.SetEtiqueta1(l); }
-    void SetEtiqueta2(QLabel *l) { etiquetas_.SetEtiqueta2(l); }
-    bool Etiqueta() const { return etiquetas_.Etiqueta(); }
-    void SetEtiqueta(bool b) { etiquetas_.SetEtiqueta(b); }
     TqvEventoTecla OnKeyDown;
 
     // Two-digit years typed below (Epoch mod 100) belong to the century after Epoch's.
@@ -51,5 +45,4 @@ private:
     void completarAnio();
     QFrame *popupAnios_ = nullptr;
     QToolButton *botonAnio_ = nullptr;
-    qv::EtiquetasResaltadas etiquetas_{qv::EtiquetasResaltadas::Modo::ColorQuitaNegrita};
 };

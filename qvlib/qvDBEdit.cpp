@@ -6,7 +6,8 @@
 
 #include <QKeyEvent>
 
-TqvDBEdit::TqvDBEdit(QWidget *parent) : ui::DBLineEdit(parent) {}
+TqvDBEdit::TqvDBEdit(QWidget *parent)
+    : ui::DBLineEdit(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorYEstilo) {}
 
 bool TqvDBEdit::DentroDeRejilla() const
 {

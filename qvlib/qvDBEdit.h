@@ -9,18 +9,12 @@
 
 class QLabel;
 
-class TqvDBEdit : public ui::DBLineEdit {
+class TqvDBEdit : public ui::DBLineEdit, public qv::ConEtiquetas {
     Q_OBJECT
 public:
     explicit TqvDBEdit(QWidget *parent = nullptr);
 
     bool EnterToTab = true;
-    QLabel *Etiqueta1() const { return etiquetas_.Etiqueta1(); }
-    QLabel *Etiqueta2() const { return etiquetas_.Etiqueta2(); }
-    void SetEtiqueta1(QLabel *l) { etiquetas_.SetEtiqueta1(l); }
-    void SetEtiqueta2(QLabel *l) { etiquetas_.SetEtiqueta2(l); }
-    bool Etiqueta() const { return etiquetas_.Etiqueta(); }
-    void SetEtiqueta(bool b) { etiquetas_.SetEtiqueta(b); }
     Qt::Alignment Alignment() const { return alignment(); }
     void SetAlignment(Qt::Alignment a) { setAlignment(a | Qt::AlignVCenter); }
 
@@ -36,5 +30,4 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
-    qv::EtiquetasResaltadas etiquetas_{qv::EtiquetasResaltadas::Modo::ColorYEstilo};
 };

@@ -9,7 +9,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 
-TqvDBImage::TqvDBImage(QWidget *parent, const QList<QIcon> &DibujosMenu) : ui::DBImage(parent)
+TqvDBImage::TqvDBImage(QWidget *parent, const QList<QIcon> &DibujosMenu)
+    : ui::DBImage(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::SoloNegrita)
 {
     menu_ = new QMenu(this);
     struct Item {
@@ -77,17 +78,7 @@ void TqvDBImage::contextMenuEvent(QContextMenuEvent *e)
 void TqvDBImage::keyPressEvent(QKeyEvent *e)
 {
     ui::guard([&] {
-        int key = e->key();
-        const Qt::KeyboardModifiers mods = e->modifiers();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (EnterToTab && (enter || key == Qt::Key_Down || key == Qt::Key_Up)) {
-            if (OnKeyDown) OnKeyDown(*this, key, mods);
-            e->accept();
-            ui::focusNext(this, e->key() != Qt::Key_Up);
-            return;
-        }
-        if (OnKeyDown) OnKeyDown(*this, key, mods);
-        if (key == 0) return;
+        if (qv::TeclaEnterYFlechas(*this, e, EnterToTab, OnKeyDown)) return;
         ui::DBImage::keyPressEvent(e);
     });
 }

@@ -14,7 +14,7 @@ class QFileDialog;
 class QLabel;
 class QMenu;
 
-class TqvDBImage : public ui::DBImage {
+class TqvDBImage : public ui::DBImage, public qv::ConEtiquetas {
     Q_OBJECT
 public:
     // The menu's pictures are taken at creation, as the menu is built then.
@@ -23,12 +23,6 @@ public:
 
     bool EnterToTab = true;
     bool DefaultMenu = true;  // kept with the form; changes nothing
-    QLabel *Etiqueta1() const { return etiquetas_.Etiqueta1(); }
-    QLabel *Etiqueta2() const { return etiquetas_.Etiqueta2(); }
-    void SetEtiqueta1(QLabel *l) { etiquetas_.SetEtiqueta1(l); }
-    void SetEtiqueta2(QLabel *l) { etiquetas_.SetEtiqueta2(l); }
-    bool Etiqueta() const { return etiquetas_.Etiqueta(); }
-    void SetEtiqueta(bool b) { etiquetas_.SetEtiqueta(b); }
     TqvEventoTecla OnKeyDown;
 
     QMenu *Menu() const { return menu_; }
@@ -49,7 +43,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
-    qv::EtiquetasResaltadas etiquetas_{qv::EtiquetasResaltadas::Modo::SoloNegrita};
     QMenu *menu_;
     QFileDialog *dialogo_;
 };

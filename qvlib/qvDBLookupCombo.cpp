@@ -4,7 +4,8 @@
 
 #include <QKeyEvent>
 
-TqvDBLookupCombo::TqvDBLookupCombo(QWidget *parent) : ui::DBLookupCombo(parent) {}
+TqvDBLookupCombo::TqvDBLookupCombo(QWidget *parent)
+    : ui::DBLookupCombo(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorYEstilo) {}
 
 void TqvDBLookupCombo::keyPressEvent(QKeyEvent *e)
 {

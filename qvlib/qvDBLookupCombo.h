@@ -9,18 +9,12 @@
 
 class QLabel;
 
-class TqvDBLookupCombo : public ui::DBLookupCombo {
+class TqvDBLookupCombo : public ui::DBLookupCombo, public qv::ConEtiquetas {
     Q_OBJECT
 public:
     explicit TqvDBLookupCombo(QWidget *parent = nullptr);
 
     bool EnterToTab = true;
-    QLabel *Etiqueta1() const { return etiquetas_.Etiqueta1(); }
-    QLabel *Etiqueta2() const { return etiquetas_.Etiqueta2(); }
-    void SetEtiqueta1(QLabel *l) { etiquetas_.SetEtiqueta1(l); }
-    void SetEtiqueta2(QLabel *l) { etiquetas_.SetEtiqueta2(l); }
-    bool Etiqueta() const { return etiquetas_.Etiqueta(); }
-    void SetEtiqueta(bool b) { etiquetas_.SetEtiqueta(b); }
     TqvEventoTecla OnKeyDown;
     // Before the list opens; after it closed (Modified: another item was chosen);
     // whenever the text shown changes.
@@ -37,5 +31,4 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
-    qv::EtiquetasResaltadas etiquetas_{qv::EtiquetasResaltadas::Modo::ColorYEstilo};
 };

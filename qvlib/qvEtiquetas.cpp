@@ -124,4 +124,18 @@ bool TeclaEnterComoTab(QWidget &control, QKeyEvent *e, bool enterToTab, const Tq
     return key == 0;
 }
 
+bool TeclaEnterYFlechas(QWidget &control, QKeyEvent *e, bool enterToTab, const TqvEventoTecla &onKeyDown,
+                        const std::function<void()> &abajo) {
+    int key = e->key();
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool mueve = enterToTab && (enter || key == Qt::Key_Down || key == Qt::Key_Up);
+    if (onKeyDown) onKeyDown(control, key, mods);
+    if (!mueve) return key == 0;
+    e->accept();
+    if (e->key() == Qt::Key_Down && abajo) abajo();
+    else ui::focusNext(&control, e->key() != Qt::Key_Up);
+    return true;
+}
+
 }  // namespace qv

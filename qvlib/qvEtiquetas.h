@@ -25,6 +25,12 @@ namespace qv {
 // enterToTab, Enter moves the focus on. Returns whether the event was consumed
 // (Enter taken, or the handler cleared the key); otherwise the caller passes it on.
 bool TeclaEnterComoTab(QWidget &control, QKeyEvent *e, bool enterToTab, const TqvEventoTecla &onKeyDown);
+// The Enter-and-arrows rule of the date pickers, pictures and buttons: OnKeyDown
+// sees every key; with enterToTab, Enter and ↓ move the focus on and ↑ back (↓
+// runs `abajo` instead when one is given). Returns whether the event was consumed
+// (moved on, or the handler cleared the key); otherwise the caller passes it on.
+bool TeclaEnterYFlechas(QWidget &control, QKeyEvent *e, bool enterToTab, const TqvEventoTecla &onKeyDown,
+                        const std::function<void()> &abajo = {});
 
 // The labels Etiqueta1 and Etiqueta2 of a control and their highlighting.
 class EtiquetasResaltadas {
@@ -60,6 +66,22 @@ private:
     // Context of the labels' destroyed connections: they die with this object, so a
     // label outliving its edit never calls back into freed memory.
     QObject contexto_;
+};
+
+// The caption labels of a control as its users reach them, and their
+// highlighting while it has the focus: the controls with labels derive from it.
+class ConEtiquetas {
+public:
+    QLabel *Etiqueta1() const { return etiquetas_.Etiqueta1(); }
+    QLabel *Etiqueta2() const { return etiquetas_.Etiqueta2(); }
+    void SetEtiqueta1(QLabel *l) { etiquetas_.SetEtiqueta1(l); }
+    void SetEtiqueta2(QLabel *l) { etiquetas_.SetEtiqueta2(l); }
+    bool Etiqueta() const { return etiquetas_.Etiqueta(); }
+    void SetEtiqueta(bool b) { etiquetas_.SetEtiqueta(b); }
+
+protected:
+    explicit ConEtiquetas(EtiquetasResaltadas::Modo m) : etiquetas_(m) {}
+    EtiquetasResaltadas etiquetas_;
 };
 
 // The rounded frame: border from half the caption height down, the caption 8
