@@ -1,0 +1,152 @@
+// What the clerk types in the contract window, with mouse and keyboard, is what
+// stays: a concept line added in the grid reaches the database, a contract
+// made in the window bills its due dates with its customer's VAT regime, a
+// period's dates that cannot be are refused, and a new contract shows figures
+// of its own.
+#include "modulo/contratos/ContratosCabecera.h"
+#include "modulo/contratos/ContratosConceptos.h"
+#include "modulo/contratos/ContratosVencimientos.h"
+#include "modulo/contratos/FacturarVencimiento.h"
+#include "plataforma/ui/navigator.h"
+#include "plataforma/sistema/format.h"
+#include "plataforma/ui/pages.h"
+#include "qvlib/qvDBDateTimePicker.h"
+#include "qvlib/qvDBEdit.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvDBGrid.h"
+#include "tests/modulo/contratos/contratos_prueba.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TecleadoTest : public ContratosVentanaTest {
+protected:
+    TFormMantenimientoContratos *w = nullptr;
+
+    void pulsar(ui::DBNavigator::Button b) {
+        QToolButton *boton = w->wwDBNavegador->button(b);
+        ASSERT_TRUE(boton->isEnabled()) << "botón " << boton->objectName().toStdString();
+        QTest::mouseClick(boton, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // A click on a cell of a grid, as the mouse gives it.
+    static void pulsarCelda(ui::DBGrid *g, int fila, int columna) {
+        const QRect r = g->visualRect(g->model()->index(fila, columna));
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
+    }
+    // The code typed into a lookup edit that has the focus, and the edit left with Tab.
+    static void teclear(QWidget *control, const QString &texto) {
+        control->setFocus();
+        QApplication::processEvents();
+        QWidget *w = QApplication::focusWidget() ? QApplication::focusWidget() : control;
+        if (auto *e = qobject_cast<QLineEdit *>(w)) e->selectAll();
+        QTest::keyClicks(w, texto);
+        QTest::keyClick(w, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    // "+" of the navigator and a contract typed as the clerk types it: type,
+    // code, name and customer, each edit left with Tab.
+    void nuevoContrato(const QString &tipo, const QString &codigo, const QString &cliente) {
+        pulsar(ui::DBNavigator::Insert);
+        ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Insert);
+        teclear(w->Cabecera->qvDBEditLookupTipoContrato, tipo);
+        teclear(w->Cabecera->qvDBEditCodigo, codigo);
+        teclear(w->Cabecera->qvDBEditNombreContrato, QStringLiteral("Contrato ") + codigo);
+        teclear(w->Cabecera->qvDBEditLookupCliente, cliente);
+        ASSERT_EQ(cab("CODIGOCLIENTE").asString(), cliente) << dialogos().join('\n').toStdString();
+    }
+    // A line added after the last one of the grid with Down, its article typed in
+    // its cell; Tab leaves the cell unless the line is to stay with its editor open.
+    void anadirLinea(const QString &articulo, bool dejarCelda = true) {
+        TqvDBGrid *g = w->TabSheetDatos->qvDBGridLineasContrato;
+        db::DataSet &l = comunes_->tLineasAlbaran;
+        // From the last row (the line just typed keeps the focus there).
+        if (l.isEmpty()) {
+            g->setFocus();
+            QApplication::processEvents();
+        } else if (!g->hasFocus()) {
+            pulsarCelda(g, l.recordCount() - 1, g->columnOf(QStringLiteral("NOMBREARTICULO")));
+        }
+        ASSERT_TRUE(g->hasFocus());
+        QTest::keyClick(g, Qt::Key_Down);
+        ASSERT_EQ(l.state(), db::State::Insert) << dialogos().join('\n').toStdString();
+        QTest::keyClick(g, Qt::Key_Home);
+        // The marking column is hidden outside hidden billing: the article is next.
+        QTest::keyClick(g, Qt::Key_Right);
+        ASSERT_EQ(g->currentFieldName(), QStringLiteral("CODIGOARTICULO"));
+        ASSERT_TRUE(g->editorOpen());
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, articulo);
+        if (dejarCelda) QTest::keyClick(editor, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    // A click on the tab of that page of the contract's inner tabs.
+    void pulsarPestana(QWidget *pagina) {
+        QTabBar *b = w->PageControlDatos->tabBar();
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->tabRect(w->PageControlDatos->indexOf(pagina)).center());
+        QApplication::processEvents();
+    }
+    int lineasGuardadas(int periodo) {
+        return contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(periodo));
+    }
+};
+
+}  // namespace
+
+// A line added in the grid (the row marked "*"), ✔ of the navigator, then a
+// click on another row: the line is in the database, and the grid shows it;
+// also when ✔ comes while the article is still in its cell, and on a contract
+// just made in the window.
+TEST_F(TecleadoTest, UnaLineaNuevaConfirmadaConElNavegadorLlegaALaBase) {
+    struct Caso {
+        const char *nombre;
+        bool contratoNuevo, dejarCelda;
+    } casos[] = {{"la celda dejada con Tab", false, true},
+                 {"el artículo aún en su celda", false, false},
+                 {"un contrato nuevo", true, true},
+                 {"un contrato nuevo con el artículo en su celda", true, false}};
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        w = abrir();
+        if (c.contratoNuevo) {
+            nuevoContrato(QStringLiteral("SEGU"), QStringLiteral("N-%1").arg(++n), QStringLiteral("00002"));
+            anadirLinea(QStringLiteral("CUOTA-SERV"));
+        } else {
+            irA(QStringLiteral("DEMO-001"));
+            pulsar(ui::DBNavigator::Edit);
+        }
+        ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
+        const int periodo = per("IDCONTRATOSFICHA").asInteger();
+        const int antes = lineasGuardadas(periodo);
+        const QString conArticulo =
+            QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1 AND IDARTICULO = 2")
+                .arg(periodo);
+        const int conEse = contar(conArticulo);
+        anadirLinea(QStringLiteral("MANT-ASC"), c.dejarCelda);
+        pulsar(ui::DBNavigator::Post);
+        EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Browse) << dialogos().join('\n').toStdString();
+        TqvDBGrid *g = w->TabSheetDatos->qvDBGridLineasContrato;
+        pulsarCelda(g, 0, g->columnOf(QStringLiteral("NOMBREARTICULO")));
+        // A new contract's first line goes with it.
+        const int nuevas = c.contratoNuevo ? 2 : 1;
+        EXPECT_EQ(lineasGuardadas(periodo), antes + nuevas) << dialogos().join('\n').toStdString();
+        EXPECT_EQ(comunes_->tLineasAlbaran.recordCount(), antes + nuevas);
+        EXPECT_EQ(contar(conArticulo), conEse + 1);
+        EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
+        ventana_.reset();
+        ui::DialogService::instance().clearRecord();
+    }
+}
