@@ -426,6 +426,8 @@ private:
     void CabeceraDespuesDeGrabar();
     void FichaNuevoRegistro();
     void FichaDespuesDeGrabar();
+    // Refuses a period that ends before it starts or that overlaps another of its contract.
+    void ComprobarFechasPeriodo();
     void CopiarLineasYEnvios();
     void PrimeraDireccionDesdeCliente();
     void ReabrirEnPeriodo(db::DataSet &Detalle);

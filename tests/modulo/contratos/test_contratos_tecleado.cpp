@@ -150,3 +150,73 @@ TEST_F(TecleadoTest, UnaLineaNuevaConfirmadaConElNavegadorLlegaALaBase) {
         ui::DialogService::instance().clearRecord();
     }
 }
+
+namespace {
+
+// A date typed into a picker as the clerk types it, and the picker left with Tab.
+void TeclearFecha(TqvDBDateTimePicker *p, const QString &fecha) {
+    p->setFocus();
+    QApplication::processEvents();
+    p->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(p, QString(fecha).remove(QLatin1Char('/')));
+    QTest::keyClick(p, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+// Dates of a period that cannot be: its end before its start, or a new period
+// that starts inside the one before. Both are refused naming the dates, nothing
+// is stored, and the contract stays in edit; dates that fit are stored.
+TEST_F(TecleadoTest, LasFechasImposiblesDeUnPeriodoSeRechazanYLasBuenasSeGuardan) {
+    struct Caso {
+        const char *nombre;
+        const char *contrato;
+        bool nuevoAnio;                 // "Nuevo Año" first
+        const char *inicio, *fin;       // typed, or null
+        const char *aviso;              // what the refusal says, or null when stored
+    } casos[] = {
+        {"el fin antes del inicio", "DEMO-002", false, nullptr, "01/03/2024",
+         "La «Fecha Fin» (01/03/2024) del periodo 2024 es anterior a su «Fecha Inicio» (15/03/2024)"},
+        {"un periodo nuevo que empieza dentro del anterior", "DEMO-002", true, "01/01/2025", nullptr,
+         "El periodo 2025 (del 01/01/2025 al 14/03/2026) se solapa con el periodo 2024 del contrato (del 15/03/2024 "
+         "al 14/03/2025): su «Fecha Inicio» y su «Fecha Fin» no pueden caer dentro de otro periodo."},
+        {"un periodo nuevo con su fin adelantado", "DEMO-007", true, nullptr, "31/12/2025", nullptr},
+    };
+    w = abrir();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        irA(QLatin1String(c.contrato));
+        pulsar(ui::DBNavigator::Edit);
+        if (c.nuevoAnio) {
+            QTest::mouseClick(w->Cabecera->BotonAnioNuevo, Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_EQ(per("ANIO").asInteger(), 2025) << dialogos().join('\n').toStdString();
+            ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
+        }
+        const int periodo = per("IDCONTRATOSFICHA").asInteger();
+        const QString guardado = QStringLiteral("SELECT FECHAINICIO, FECHAFIN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
+                                     .arg(periodo);
+        const QVariantMap antes = fila(guardado);
+        if (c.inicio) TeclearFecha(w->TabSheetDatos->DateTimePickerFechaInicio, QLatin1String(c.inicio));
+        if (c.fin) TeclearFecha(w->TabSheetDatos->DateTimePickerFechaFin, QLatin1String(c.fin));
+        if (c.inicio) ASSERT_EQ(per("FECHAINICIO").asDate(), QDate::fromString(QLatin1String(c.inicio), "dd/MM/yyyy"));
+        if (c.fin) ASSERT_EQ(per("FECHAFIN").asDate(), QDate::fromString(QLatin1String(c.fin), "dd/MM/yyyy"));
+        ui::DialogService::instance().clearRecord();
+        pulsar(ui::DBNavigator::Post);
+        const QVariantMap despues = fila(guardado);
+        if (c.aviso) {
+            ASSERT_EQ(dialogos().size(), 1) << dialogos().join('\n').toStdString();
+            EXPECT_TRUE(dialogos()[0].contains(QString::fromUtf8(c.aviso))) << dialogos()[0].toStdString();
+            EXPECT_EQ(despues, antes);
+            EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Edit);
+            EXPECT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
+            pulsar(ui::DBNavigator::Cancel);
+        } else {
+            EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
+            EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Browse);
+            EXPECT_EQ(despues.value(QStringLiteral("FECHAFIN")).toDateTime().date(),
+                      QDate::fromString(QLatin1String(c.fin), "dd/MM/yyyy"));
+        }
+    }
+}
