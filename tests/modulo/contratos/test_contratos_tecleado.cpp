@@ -220,3 +220,26 @@ TEST_F(TecleadoTest, LasFechasImposiblesDeUnPeriodoSeRechazanYLasBuenasSeGuardan
         }
     }
 }
+
+// A contract with due dates and hidden billing on screen, then "+" of the
+// navigator: the new contract shows no sums, panels or counts of the other.
+TEST_F(TecleadoTest, UnContratoNuevoNoMuestraLasCifrasDelAnterior) {
+    w = abrir();
+    irA(QStringLiteral("DEMO-005"));
+    TPestanaConceptos *datos = w->TabSheetDatos;
+    ASSERT_TRUE(esperar([&] { return !datos->SumaVenciDatos->text().isEmpty(); }));
+    ASSERT_TRUE(datos->PanelOculto->isVisible());
+    ASSERT_FALSE(datos->LabelMostrado->text().isEmpty());
+    ASSERT_GT(datos->PanelRellenarConceptos->rowCount(), 0);
+    ASSERT_FALSE(w->TabSheetVencimientos->EditNumeroVencimientos->text().isEmpty());
+    pulsar(ui::DBNavigator::Insert);
+    ASSERT_EQ(comunes_->RxContratosCabecera.state(), db::State::Insert);
+    EXPECT_EQ(datos->SumaVenciDatos->text(), QString());
+    EXPECT_EQ(w->TabSheetVencimientos->EditNumeroVencimientos->text(), QString());
+    EXPECT_EQ(w->TabSheetVencimientos->qvDBGridVencimientosFicha->footerText(QStringLiteral("IMPORTE")), QString());
+    EXPECT_FALSE(datos->PanelOculto->isVisible());
+    EXPECT_EQ(datos->LabelMostrado->text(), QString());
+    EXPECT_EQ(datos->LabelResto->text(), QString());
+    EXPECT_EQ(datos->PanelRellenarConceptos->rowCount(), 0);
+    EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
+}
