@@ -243,3 +243,92 @@ TEST_F(TecleadoTest, UnContratoNuevoNoMuestraLasCifrasDelAnterior) {
     EXPECT_EQ(datos->PanelRellenarConceptos->rowCount(), 0);
     EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
 }
+
+namespace {
+
+class RegimenIvaTest : public TecleadoTest {
+protected:
+    int notas() { return contar(QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA")); }
+    // "Facturar Vencimiento" on the first due date of the tab, the note made
+    // with it; the window is left on that due date.
+    void facturarPrimero() {
+        pulsarPestana(w->TabSheetVencimientos);
+        ASSERT_EQ(w->PageControlDatos->currentWidget(), w->TabSheetVencimientos);
+        comunes_->tVencimientos.first();
+        Modal([&](QDialog &d) {
+            auto &f = static_cast<TFormFacturarVencimiento &>(d);
+            QTest::mouseClick(f.rbMarcaryAlbaranar, Qt::LeftButton);
+            return Pulsar(d, "BotonAceptar");
+        });
+        QTest::mouseClick(w->TabSheetVencimientos->BotonFacturarVenci, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+// A contract made in the window (type SEGU, customer 00002, yearly), its due
+// date billed from "Vencimientos": the note has the customer's VAT regime and
+// its totals, and "Ver Albarán" shows its header.
+TEST_F(RegimenIvaTest, ElAlbaranDeUnContratoHechoEnLaVentanaLlevaElRegimenDeSuCliente) {
+    w = abrir();
+    nuevoContrato(QStringLiteral("SEGU"), QStringLiteral("N-IVA"), QStringLiteral("00002"));
+    ASSERT_EQ(per("TIPOVENCIMIENTOS").asInteger(), 1);
+    anadirLinea(QStringLiteral("MANT-PCI"));
+    // Stored, and back to edit, where due dates are made and billed.
+    pulsar(ui::DBNavigator::Post);
+    pulsar(ui::DBNavigator::Edit);
+    pulsarPestana(w->TabSheetVencimientos);
+    QTest::mouseClick(w->TabSheetVencimientos->BotonCrearVencimientos, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(comunes_->tVencimientos.recordCount(), 1) << dialogos().join('\n').toStdString();
+    const double importe = comunes_->tVencimientos.fieldByName(QStringLiteral("IMPORTE")).asFloat();
+    ASSERT_GT(importe, 0);
+    const int antes = notas();
+    facturarPrimero();
+    ASSERT_EQ(notas(), antes + 1) << dialogos().join('\n').toStdString();
+    const QVariantMap nota = fila(QStringLiteral(
+        "SELECT A.REGIMENIVA, A.BASEIMPONIBLE, A.IMPORTEIVA, A.IMPORTEALBARAN, A.ESTADO FROM ALBARANESVENTA A "
+        "JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = A.IDALBARANESVENTA WHERE V.IDCONTRATOSVENCIMIENTOS = %1")
+                                          .arg(comunes_->tVencimientos.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger()));
+    EXPECT_EQ(nota.value(QStringLiteral("REGIMENIVA")), valor(QStringLiteral("SELECT REGIMENIVA FROM CLIENTES WHERE CODIGO = '00002'")));
+    EXPECT_EQ(qRound64(nota.value(QStringLiteral("BASEIMPONIBLE")).toDouble() * 100), qRound64(importe * 100));
+    EXPECT_GT(nota.value(QStringLiteral("IMPORTEIVA")).toDouble(), 0);
+    EXPECT_GT(nota.value(QStringLiteral("IMPORTEALBARAN")).toDouble(), importe);
+    // "Ver Albarán": the header with its regime and total.
+    QString regimen, total;
+    Modal([&](QDialog &d) {
+        regimen = comunes_->qCabeceraAlbaranVenta.active() && !comunes_->qCabeceraAlbaranVenta.isEmpty()
+                      ? comunes_->qCabeceraAlbaranVenta.fieldByName(QStringLiteral("CODIGOREGIMENIVA")).asString()
+                      : QString();
+        if (auto *e = d.findChild<QLineEdit *>(QStringLiteral("qvDBEditIMPORTEALBARAN"))) total = e->text();
+        return Pulsar(d, "BotonCerrar");
+    });
+    QTest::mouseClick(w->TabSheetVencimientos->BotonVerAlbaran, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(regimen.trimmed(), QStringLiteral("GEN"));
+    EXPECT_EQ(total, sys::formatFloat(QStringLiteral("#,##0.00"), nota.value(QStringLiteral("IMPORTEALBARAN")).toDouble()));
+}
+
+// A customer without VAT regime: the due date is not billed, the user is told
+// why in Spanish, and no note, link or mark is stored.
+TEST_F(RegimenIvaTest, SinRegimenDeIvaNoSeFacturaYNoSeGuardaNada) {
+    ejecutar(QStringLiteral("UPDATE CLIENTES SET REGIMENIVA = NULL WHERE CODIGO = '00002'"));
+    w = abrir();
+    irA(QStringLiteral("DEMO-002"));
+    pulsar(ui::DBNavigator::Edit);
+    const int antes = notas();
+    const int lineas = contar(QStringLiteral("SELECT COUNT(*) FROM LINEASALBARANVENTA"));
+    facturarPrimero();
+    const int id = comunes_->tVencimientos.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger();
+    EXPECT_EQ(notas(), antes);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM LINEASALBARANVENTA")), lineas);
+    const QVariantMap v = fila(QStringLiteral("SELECT FACTURADO, IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE "
+                                              "IDCONTRATOSVENCIMIENTOS = %1").arg(id));
+    EXPECT_EQ(v.value(QStringLiteral("FACTURADO")).toInt(), 0);
+    EXPECT_TRUE(v.value(QStringLiteral("IDALBARAN")).isNull());
+    const QStringList d = dialogos();
+    ASSERT_EQ(d.size(), 1) << d.join('\n').toStdString();
+    EXPECT_TRUE(d[0].contains(QStringLiteral("el cliente 00002 no tiene un régimen de IVA válido"))) << d[0].toStdString();
+    EXPECT_FALSE(w->TabSheetVencimientos->BotonVerAlbaran->isEnabled());
+}
