@@ -567,7 +567,7 @@ void TCabeceraContrato::BotonAnioNuevoClick() {
     if (d.tContratosCabecera.state() != db::State::Edit) return;
     db::DataSet &f = d.tContratosFicha;
     // A period edit that cannot be stored is told and kept: no new period then.
-    if (f.state() == db::State::Edit) TDatosComunes::GrabarConservando(f);
+    if (f.state() == db::State::Edit && !d.GrabarPeriodo()) return;
     if (EnEdicionOInsercion(f)) return;
     try {
         qvDBEditLookupTipoContrato->setFocus();

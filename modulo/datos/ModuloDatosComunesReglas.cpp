@@ -360,6 +360,9 @@ QString TDatosComunes::TextoCambiadoPorOtroUsuario() {
 bool TDatosComunes::GrabarPeriodo() {
     if (!Editando(tContratosFicha)) return true;
     try {
+        // Its lists' rows being typed first, while the period is still in edit as
+        // their rules ask: the period's close afterwards would drop them unsaid.
+        GrabarDetallesPeriodo();
         tContratosFicha.post();
         return true;
     } catch (const ui::SilentAbort &) {

@@ -10,6 +10,7 @@
 #include "plataforma/ui/navigator.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/pages.h"
+#include "qvlib/qvBoton.h"
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvDBEditLookupSrc.h"
@@ -148,6 +149,44 @@ TEST_F(TecleadoTest, UnaLineaNuevaConfirmadaConElNavegadorLlegaALaBase) {
         EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
         ventana_.reset();
         ui::DialogService::instance().clearRecord();
+    }
+}
+
+// A line typed in one period, then another period chosen in the period list
+// or a new one made: the line is stored in the period it was typed in.
+TEST_F(TecleadoTest, UnaLineaNuevaSeQuedaAlCambiarDePeriodo) {
+    for (const bool nuevoAnio : {false, true}) {
+        SCOPED_TRACE(nuevoAnio ? "Nuevo Año" : "otro periodo de la lista");
+        w = abrir();
+        irA(QLatin1String(nuevoAnio ? "DEMO-007" : "DEMO-002"));
+        pulsar(ui::DBNavigator::Edit);
+        if (!nuevoAnio) {
+            QTest::mouseClick(w->Cabecera->BotonAnioNuevo, Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_EQ(per("ANIO").asInteger(), 2025) << dialogos().join('\n').toStdString();
+        }
+        const int periodo = per("IDCONTRATOSFICHA").asInteger();
+        const int antes = lineasGuardadas(periodo);
+        anadirLinea(QStringLiteral("MANT-ASC"));
+        ASSERT_EQ(comunes_->tLineasAlbaran.state(), db::State::Insert);
+        if (nuevoAnio) {
+            QTest::mouseClick(w->Cabecera->BotonAnioNuevo, Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_EQ(per("ANIO").asInteger(), 2025) << dialogos().join('\n').toStdString();
+            // The new period copies the lines of the one before, the line just typed among them.
+            EXPECT_EQ(lineasGuardadas(per("IDCONTRATOSFICHA").asInteger()), antes + 1);
+        } else {
+            QTest::mouseClick(w->Cabecera->qvBotonListaAnios, Qt::LeftButton);
+            QApplication::processEvents();
+            TqvDBGrid *anios = w->Cabecera->qvDBGridListaAnios;
+            ASSERT_TRUE(anios->isVisible());
+            pulsarCelda(anios, 1, 0);
+            ASSERT_TRUE(esperar([&] { return per("ANIO").asInteger() == 2024; })) << dialogos().join('\n').toStdString();
+        }
+        EXPECT_EQ(lineasGuardadas(periodo), antes + 1) << dialogos().join('\n').toStdString();
+        EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
+        pulsar(ui::DBNavigator::Cancel);
+        ventana_.reset();
     }
 }
 
