@@ -111,7 +111,7 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
         this, QStringLiteral("qvDBEditLookupCliente"),
         {QStringLiteral("SELECT CL.CODIGO,"),
          QStringLiteral("CL.NOMBRE, CL.NIF, CL.RAZONSOCIAL, CL.TELEFONO1, CL.DIRECCION, CL.IDCLIENTES, CL.LOCALIDAD, "
-                        "CL.PROVINCIA, CL.CODIGOPOSTAL, CL.FORMAPAGO AS IDFORMAPAGO, FP.CODIGO AS CODIGOFORMAPAGO, "
+                        "CL.PROVINCIA, CL.CODIGOPOSTAL, CL.REGIMENIVA, CL.FORMAPAGO AS IDFORMAPAGO, FP.CODIGO AS CODIGOFORMAPAGO, "
                         "FP.NOMBRE AS NOMBREFORMAPAGO, CL.CARTERA AS IDCARTERA, CA.CODIGO AS CODIGOCARTERA, "
                         "CA.NOMBRE AS NOMBRECARTERA, CL.AGENTEVENTA AS IDAGENTESVENTA, AG.CODIGO AS CODIGOAGENTESVENTA, "
                         "AG.NOMBRE AS NOMBREAGENTESVENTA"),
@@ -430,7 +430,8 @@ void TCabeceraContrato::qvDBEditLookupClienteConfirmarCambios() {
     const std::pair<const char *, const char *> copias[] = {
         {"IDCLIENTE", "IDCLIENTES"},         {"NOMBRECLIENTE", "NOMBRE"},         {"RAZONSOCIALCLIENTE", "RAZONSOCIAL"},
         {"DIRECCIONCLIENTE", "DIRECCION"},   {"LOCALIDADCLIENTE", "LOCALIDAD"},   {"PROVINCIACLIENTE", "PROVINCIA"},
-        {"CODIGOPOSTALCLIENTE", "CODIGOPOSTAL"}, {"NIFCLIENTES", "NIF"},         {"TELEFONOCLIENTE", "TELEFONO1"}};
+        {"CODIGOPOSTALCLIENTE", "CODIGOPOSTAL"}, {"NIFCLIENTES", "NIF"},         {"TELEFONOCLIENTE", "TELEFONO1"},
+        {"REGIMENIVA", "REGIMENIVA"}};
     for (const auto &[destino, origen] : copias) Poner(c, destino, fila(origen));
 
     db::DataSet &f = d.tContratosFicha;
@@ -566,7 +567,7 @@ void TCabeceraContrato::BotonAnioNuevoClick() {
     if (d.tContratosCabecera.state() != db::State::Edit) return;
     db::DataSet &f = d.tContratosFicha;
     // A period edit that cannot be stored is told and kept: no new period then.
-    if (f.state() == db::State::Edit) TDatosComunes::GrabarConservando(f);
+    if (f.state() == db::State::Edit && !d.GrabarPeriodo()) return;
     if (EnEdicionOInsercion(f)) return;
     try {
         qvDBEditLookupTipoContrato->setFocus();

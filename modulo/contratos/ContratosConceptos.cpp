@@ -653,7 +653,13 @@ void TPestanaConceptos::MostrarFacturacionOculta() {
 
 void TPestanaConceptos::CalcularImportesFacturacionOculta() {
     db::DataSet &p = D().tContratosFicha;
-    if (!p.active() || p.isEmpty()) return;
+    if (!p.active() || p.isEmpty()) {
+        // No period: no sums of another one's.
+        LabelMostrado->clear();
+        LabelResto->clear();
+        PanelRellenarConceptos->setRowCount(0);
+        return;
+    }
     qFacturacionOcultaImportes.close();
     qFacturacionOcultaImportes.paramByName(QStringLiteral("PARIDCONTRATOSFICHA"))
         .setValue(p.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());

@@ -222,9 +222,12 @@ void TPestanaVencimientos::BotonVencimientosClick() {
 void TPestanaVencimientos::ComprobarTotalesVencimientos(bool Preguntar, bool Corregir) {
     TDatosComunes &d = D();
     db::DataSet &p = d.tContratosFicha;
-    if (!p.active() || p.isEmpty()) return;
-    const int periodo = p.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger();
-    if (periodo <= 0) return;
+    const int periodo =
+        p.active() && !p.isEmpty() ? p.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger() : 0;
+    if (periodo <= 0) {
+        LimpiarTotales();
+        return;
+    }
     if (comprobando_) return;
     comprobando_ = true;
     struct Fin {
@@ -282,6 +285,13 @@ void TPestanaVencimientos::ComprobarTotalesVencimientos(bool Preguntar, bool Cor
         d.SumarImporteUltimoVencimiento(periodo, dif);
         RefrescarVencimientos();
     }
+}
+
+void TPestanaVencimientos::LimpiarTotales() {
+    btnRecalcularDiferencia->hide();
+    qvDBGridVencimientosFicha->setFooterText(QStringLiteral("IMPORTE"), QString());
+    if (v_.TabSheetDatos) v_.TabSheetDatos->SumaVenciDatos->clear();
+    EditNumeroVencimientos->clear();
 }
 
 void TPestanaVencimientos::btnRecalcularDiferenciaClick() {

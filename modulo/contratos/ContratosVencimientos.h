@@ -56,6 +56,8 @@ protected:
 
 private:
     void RefrescarVencimientos();
+    // The sums and counts of due dates when no stored period is shown (a new contract).
+    void LimpiarTotales();
     TFormMantenimientoContratos &v_;
     TVigiaCampo vigiaId_, vigiaFacturado_;
     bool comprobando_ = false;

@@ -435,7 +435,13 @@ void TFormMantenimientoContratos::qvDBEditRXChange() {
 void TFormMantenimientoContratos::qvDBEditFichaChangeChange() {
     if (!inicializada_) return;
     db::DataSet &f = D().tContratosFicha;
-    if (!f.active() || f.isEmpty()) return;
+    if (!f.active() || f.isEmpty()) {
+        // No period on screen (a new contract): the figures of the one shown before go.
+        TabSheetDatos->MostrarFacturacionOculta();
+        TabSheetDatos->CalcularImportesFacturacionOculta();
+        TabSheetVencimientos->ComprobarTotalesVencimientos(false, false);
+        return;
+    }
     const bool consultando = f.state() == db::State::Browse;
     if (consultando) RefrescarPestanaDatos();
     TabSheetVencimientos->ComprobarTotalesVencimientos(consultando, false);

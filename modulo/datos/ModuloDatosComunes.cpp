@@ -159,6 +159,10 @@ void TDatosComunes::DisenarCadena() {
              {QStringLiteral("FECHAALTA")}, false});
     Politica(tContratosCabecera, QStringLiteral("GENIDCONTRATOSCABECERA"), QStringLiteral("IDCONTRATOSCABECERA"), true,
              false, QStringLiteral("¿Confirma los cambios para el contrato?"), QString());
+    // A contract made in the window holds what its customer and type give it (the
+    // VAT regime, the type's article and texts, the agent) as one read from the
+    // database does: its delivery notes are made from them.
+    tContratosCabecera.setForcedRefresh(true);
 
     Disenar(qListaAnios, QStringLiteral("qListaAnios"),
             QStringLiteral("SELECT F.IDCONTRATOSCABECERA, F.IDCONTRATOSFICHA, F.ANIO\n"

@@ -388,6 +388,10 @@ public:
     // The shared database-error report without its silent abort (a silent abort
     // handed in has been told already and is not reported).
     static void InformarSinAbortar(std::exception_ptr Error);
+    // Posts a period being edited, the rows being typed in its lists first (the
+    // period's close would drop them); a failure is reported through the shared
+    // database-error report and the edit is kept. True when nothing is pending.
+    bool GrabarPeriodo();
 
     // ---- the contract being edited, as a whole
     // Stores it as the contract window's "Grabar" does: the list row when it is
@@ -426,6 +430,8 @@ private:
     void CabeceraDespuesDeGrabar();
     void FichaNuevoRegistro();
     void FichaDespuesDeGrabar();
+    // Refuses a period that ends before it starts or that overlaps another of its contract.
+    void ComprobarFechasPeriodo();
     void CopiarLineasYEnvios();
     void PrimeraDireccionDesdeCliente();
     void ReabrirEnPeriodo(db::DataSet &Detalle);
@@ -442,9 +448,6 @@ private:
     // ErroresRenovacion, when it stays held or (AnioRenovacion not 0) the
     // contract has that year's period by then.
     bool TomarContratoRenovacion(fb::Transaction &Tr, int IdContrato, int AnioRenovacion);
-    // Posts a period being edited; a failure is reported through the shared
-    // database-error report and the edit is kept. True when nothing is pending.
-    bool GrabarPeriodo();
     // The post of the list row and the stores of GrabarContrato: the rows being
     // edited in the period's lists first, as leaving them would store them (their
     // rules want the period still in edit), then the header and the period, both

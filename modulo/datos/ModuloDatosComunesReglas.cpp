@@ -360,6 +360,9 @@ QString TDatosComunes::TextoCambiadoPorOtroUsuario() {
 bool TDatosComunes::GrabarPeriodo() {
     if (!Editando(tContratosFicha)) return true;
     try {
+        // Its lists' rows being typed first, while the period is still in edit as
+        // their rules ask: the period's close afterwards would drop them unsaid.
+        GrabarDetallesPeriodo();
         tContratosFicha.post();
         return true;
     } catch (const ui::SilentAbort &) {
@@ -533,6 +536,7 @@ void TDatosComunes::ConectarReglasCadena() {
         SellarAuditoria(tContratosFicha);
         SoloFechaDe(d.fieldByName(QStringLiteral("FECHAINICIO")));
         SoloFechaDe(d.fieldByName(QStringLiteral("FECHAFIN")));
+        ComprobarFechasPeriodo();
     };
     tContratosFicha.afterPost = [this](db::DataSet &) { FichaDespuesDeGrabar(); };
     tContratosFicha.beforeCancel = [this](db::DataSet &d) {
@@ -765,6 +769,47 @@ void TDatosComunes::FichaNuevoRegistro() {
     campo("IDALMACENFICHA").setValue(AlmacenDefecto);
     AltaAuditoria(f);
     campo("IPC_NOAPLICARLOSN").setValue(0);
+}
+
+void TDatosComunes::ComprobarFechasPeriodo() {
+    db::DataSet &f = tContratosFicha;
+    const db::Field &inicio = f.fieldByName(QStringLiteral("FECHAINICIO"));
+    const db::Field &fin = f.fieldByName(QStringLiteral("FECHAFIN"));
+    // A missing date is the engine's to refuse; dates left as they were stand as stored.
+    if (inicio.isNull() || fin.isNull()) return;
+    if (f.state() != db::State::Insert && inicio.value() == inicio.oldValue() && fin.value() == fin.oldValue()) return;
+    const QDate desde = inicio.asDate(), hasta = fin.asDate();
+    auto texto = [](const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    const QString anio = f.fieldByName(QStringLiteral("ANIO")).asString();
+    if (hasta < desde)
+        throw std::runtime_error(QStringLiteral("La «Fecha Fin» (%1) del periodo %2 es anterior a su «Fecha Inicio» "
+                                                "(%3): corrija una de las dos.")
+                                     .arg(texto(hasta), anio, texto(desde))
+                                     .toStdString());
+    fb::Statement s(base_, &TransaccionContrato());
+    TransaccionContrato().ensureStarted();
+    s.prepare(QStringLiteral("SELECT FIRST 1 ANIO, FECHAINICIO, FECHAFIN FROM CONTRATOSFICHA\n"
+                             "WHERE IDCONTRATOSCABECERA = :CONTRATO AND IDCONTRATOSFICHA <> :PERIODO\n"
+                             "  AND FECHAINICIO <= :HASTA AND FECHAFIN >= :DESDE\n"
+                             "ORDER BY FECHAINICIO"));
+    s.setParam(QStringLiteral("CONTRATO"), f.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
+    const QVariant periodo = f.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
+    s.setParam(QStringLiteral("PERIODO"), periodo.isNull() ? QVariant(0) : periodo);
+    s.setParam(QStringLiteral("HASTA"), QDateTime(hasta, QTime(0, 0)));
+    s.setParam(QStringLiteral("DESDE"), QDateTime(desde, QTime(0, 0)));
+    s.open();
+    if (!s.fetch()) {
+        s.close();
+        return;
+    }
+    const QString otro = s.value(0).toString();
+    const QDate otroDesde = s.value(1).toDateTime().date(), otroHasta = s.value(2).toDateTime().date();
+    s.close();
+    throw std::runtime_error(QStringLiteral("El periodo %1 (del %2 al %3) se solapa con el periodo %4 del contrato "
+                                            "(del %5 al %6): su «Fecha Inicio» y su «Fecha Fin» no pueden caer dentro "
+                                            "de otro periodo.")
+                                 .arg(anio, texto(desde), texto(hasta), otro, texto(otroDesde), texto(otroHasta))
+                                 .toStdString());
 }
 
 void TDatosComunes::FichaDespuesDeGrabar() {

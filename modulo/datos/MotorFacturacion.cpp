@@ -165,7 +165,7 @@ namespace {
 enum Clave {
     kReclamar, kReleer, kEstadoVencimiento, kEnlazar, kPeriodo, kDireccion, kSujetoPasivo, kMarcaSujetoPasivo, kBanco,
     kTomarSerie, kConceptos, kCosteArticulo, kNombreSerie, kNombreArticulo, kNombrePeriodo, kCoste, kCosteResumen, kRecalcular, kBase, kDatosAlbaran, kIpcPendiente, kCobrarIpc,
-    kBorrarAgentes, kInsertarAgente, kCambioAgentes,
+    kBorrarAgentes, kInsertarAgente, kCambioAgentes, kRegimenIva, kCodigoCliente,
     kProcCabecera, kProcLinea
 };
 
@@ -303,6 +303,20 @@ QString TMotorFacturacion::NombrePeriodo(int IdPeriodo, const QString &CodigoCon
 
 // ---------------------------------------------------------------- pieces of a note
 
+void TMotorFacturacion::ComprobarRegimenIva(const QVariant &Regimen, int IdCliente) {
+    // The host totals a note and shows its header by its VAT regime: a note
+    // without one (or with one the host does not have) would stay untotalled,
+    // so it is not made at all.
+    if (!Regimen.isNull() && Regimen.toInt() > 0 &&
+        !Leer(kRegimenIva, "SELECT IDREGIMENESIVA FROM REGIMENESIVA WHERE IDREGIMENESIVA = :ID", Regimen).isEmpty())
+        return;
+    const QString cliente = Leer(kCodigoCliente, "SELECT CODIGO FROM CLIENTES WHERE IDCLIENTES = :ID", IdCliente);
+    throw TErrorEtapa(QStringLiteral("No se puede facturar el vencimiento: el cliente %1 no tiene un régimen de IVA "
+                                     "válido, y sin él no se pueden calcular los totales del albarán. Asígnele su "
+                                     "régimen de IVA y vuelva a facturar; no se ha grabado nada.")
+                          .arg(cliente.trimmed()));
+}
+
 int TMotorFacturacion::CrearCabecera(const TDatosCabeceraAlbaran &d) {
     QVariant regimen = d.RegimenIva;
     if (d.ReglaSujetoPasivo) {
@@ -322,6 +336,7 @@ int TMotorFacturacion::CrearCabecera(const TDatosCabeceraAlbaran &d) {
         }
         s.close();
     }
+    ComprobarRegimenIva(regimen, d.IdCliente);
 
     QVariant direccion;
     {

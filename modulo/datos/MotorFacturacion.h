@@ -176,7 +176,8 @@ public:
     // MilisegundosEsperaSerie while another unit holds it.
     void TomarSerie(const QVariant &IdSerie);
     // Inserts a header; with the reverse-charge rule it first sets
-    // SujetoPasivo() and TipoIvaFijo() from the series. Returns the note's id.
+    // SujetoPasivo() and TipoIvaFijo() from the series. Returns the note's id;
+    // a note without a VAT regime the host has is refused before anything is written.
     int CrearCabecera(const TDatosCabeceraAlbaran &Datos);
     int SujetoPasivo() const { return sujetoPasivo_; }
     int TipoIvaFijo() const { return tipoIvaFijo_; }
@@ -221,6 +222,8 @@ private:
     QString NombreSerie(const QVariant &IdSerie);
     QString NombreArticulo(const QVariant &IdArticulo);
     QString NombrePeriodo(int IdPeriodo, const QString &CodigoContrato);
+    // Refuses a note whose VAT regime the host has not got (none given, or gone).
+    void ComprobarRegimenIva(const QVariant &Regimen, int IdCliente);
     QString Leer(int Clave, const char *Sql, const QVariant &Id);
     fb::Statement &Sentencia(int Clave, const char *Sql);
     struct TProcedimiento;

@@ -1,8 +1,10 @@
 #include "plataforma/ui/navigator.h"
 
+#include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QToolButton>
@@ -36,6 +38,22 @@ const Spec kSpecs[DBNavigator::ButtonCount] = {
     {"Edit", "✎", "Modificar registro"},      {"Post", "✔", "Confirmar Cambios"},
     {"Cancel", "✘", "Cancelar Cambios"},      {"Refresh", "↻", "Refrescar Datos"},
 };
+
+// The buttons take no focus: a cell still being typed in a grid of the window is
+// left first, as leaving it with the keyboard leaves it (its value written, a code
+// looked up), so that the action stores or leaves what the user typed.
+void leaveCellEditor(const QWidget *nav)
+{
+    QWidget *f = QApplication::focusWidget();
+    if (!f || f->window() != nav->window()) return;
+    for (QWidget *p = f->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *g = qobject_cast<DBGrid *>(p)) {
+            if (g->editorOpen()) g->setFocus();
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), link_(std::make_unique<Link>(this))
@@ -92,6 +110,8 @@ QToolButton *DBNavigator::addCustomButton(const QString &name, const QString &hi
 void DBNavigator::click(Button b)
 {
     guard([&] {
+        // Cancelling and deleting drop the typing; the rest keep it.
+        if (b != Cancel && b != Delete) leaveCellEditor(this);
         bool handled = false;
         if (beforeAction) beforeAction(b, handled);
         if (!handled) run(b);

@@ -4,7 +4,8 @@ add_executable(test_mantenimiento_contratos ${CMAKE_CURRENT_LIST_DIR}/main_contr
   ${CMAKE_CURRENT_LIST_DIR}/test_contratos_cabecera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_contratos_vencimientos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_contratos_facturar.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_contratos_categorias.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/test_contratos_categorias.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_contratos_tecleado.cpp)
 target_link_libraries(test_mantenimiento_contratos PRIVATE modulo_contratos tarvo_fixture GTest::gtest Qt6::Test)
 target_compile_definitions(test_mantenimiento_contratos PRIVATE TARVO_ARTEFACTOS="${CMAKE_BINARY_DIR}/artefactos")
 tarvo_add_gtest(test_mantenimiento_contratos)
