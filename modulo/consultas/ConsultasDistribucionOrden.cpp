@@ -493,7 +493,7 @@ void TFormConsultasDistribucionOrden::SpeedButton7Click()
 void TFormConsultasDistribucionOrden::BotonExcelClick()
 {
     if (Filas().isEditing()) Filas().post();
-    ExportarExcel(qvDBGridConsulta);
+    ExportarExcel(qvDBGridConsulta, windowTitle());
 }
 
 void TFormConsultasDistribucionOrden::SpeedButtonCerrarClick()
