@@ -382,6 +382,26 @@ void TFormExportacionExcell::Inicializar(db::DataSource *Fuente)
     enlazarGrid(Fuente);
 }
 
+void TFormExportacionExcell::Inicializar(ui::DBGrid *Rejilla, const QString &Hoja)
+{
+    Inicializar(QString());
+    DBGridExcell->setDataSource(Rejilla->dataSource());
+    // The grid's columns, not every field of its query (ids and the like stay out),
+    // each titled as the chooser lists it, which is how the export finds it.
+    const db::DataSet *ds = Rejilla->dataSet();
+    QList<ui::GridColumn> columnas;
+    for (ui::GridColumn c : Rejilla->columns()) {
+        const db::Field *f = ds ? ds->findField(c.fieldName) : nullptr;
+        if (!f)
+            continue;
+        c.title = f->displayLabel();
+        c.editor = nullptr;
+        columnas << c;
+    }
+    DBGridExcell->setColumns(columnas);
+    Exportar.Hoja = Hoja;
+}
+
 bool TFormExportacionExcell::Inicializar_Con_Nombre(db::DataSource *DSource)
 {
     if (!JvFileNameEdtFicheroExcel->Ejecutar())

@@ -85,6 +85,9 @@ public:
     void Inicializar(const QString &PrefijoFicheroINI);
     // The same over the caller's data source, always without prefix.
     void Inicializar(db::DataSource *Fuente);
+    // The same over a grid: only the columns it shows are offered, by the
+    // captions of their fields, and the sheet is named after Hoja.
+    void Inicializar(ui::DBGrid *Rejilla, const QString &Hoja);
     // Asks for a file name and, when one is chosen, exports DSource with the
     // current columns at once. True when the workbook was saved.
     bool Inicializar_Con_Nombre(db::DataSource *DSource);

@@ -1,7 +1,11 @@
 #include "qvlib/qvCampo.h"
 
 #include "plataforma/datos/dataset.h"
+#include "qvlib/qvIBDataSet.h"
+#include "qvlib/qvIBQuery.h"
+#include "qvlib/qvMemoryTable.h"
 #include "qvlib/qvPerfil.h"
+#include "qvlib/qvRxMemoryData.h"
 
 TListaAccesoCampos *ListaAccesoCampos = nullptr;
 
@@ -51,4 +55,18 @@ int TListaAccesoCampos::NivelAcceso(const QString &Campo) const
 void TListaAccesoCampos::DestruirLista()
 {
     while (!FItems.empty()) FItems.pop_back();
+}
+
+const TqvCampo *RegistroVisualizacionCampo(const db::Field &Campo)
+{
+    db::DataSet *ds = Campo.dataSet();
+    if (auto *q = dynamic_cast<TqvIBQuery *>(ds))
+        return q->GetqvCampo(&Campo);
+    if (auto *t = dynamic_cast<TqvIBDataSet *>(ds))
+        return t->GetqvCampo(&Campo);
+    if (auto *m = dynamic_cast<TqvRxMemoryData *>(ds))
+        return m->GetqvCampo(&Campo);
+    if (auto *m = dynamic_cast<TqvMemoryTable *>(ds))
+        return m->GetqvCampo(&Campo);
+    return nullptr;
 }

@@ -106,3 +106,7 @@ private:
 // The application's access list; none (every field keeps level 4) unless the
 // application installs one. The datasets take it at their first open.
 extern TListaAccesoCampos *ListaAccesoCampos;
+
+// The display record that the field's own qv dataset keeps for it (query,
+// editable dataset or memory table); nullptr for a field of another dataset.
+const TqvCampo *RegistroVisualizacionCampo(const db::Field &Campo);

@@ -3,6 +3,7 @@
 #include "plataforma/datos/datasource.h"
 #include "plataforma/sistema/savefile.h"
 #include "plataforma/ui/dbgrid.h"
+#include "qvlib/qvCampo.h"
 #include "qvlib/qvPanelEspera.h"
 #include "qvlib/qvPerfil.h"
 
@@ -18,6 +19,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -35,6 +37,8 @@ struct ColumnaSalida {
     QString titulo;
     db::Field *campo = nullptr;  // null: the title names no field the grid can read
     int ancho = 0;               // characters of the longest text, for the fit
+    lxw_format *numero = nullptr;  // the number format the grid shows; null: General
+    bool soloFecha = false;        // the column shows dates without their time
 };
 
 enum class Celda { Escrita, Vacia, Fallida };
@@ -146,7 +150,7 @@ Celda escribirCelda(lxw_worksheet *hoja, lxw_row_t fila, lxw_col_t col, ColumnaS
     case db::FieldType::LargeInt: {
         const qlonglong v = f->asLargeInt();
         c.ancho = std::max(c.ancho, static_cast<int>(QString::number(v).size()));
-        e = worksheet_write_number(hoja, fila, col, static_cast<double>(v), nullptr);
+        e = worksheet_write_number(hoja, fila, col, static_cast<double>(v), c.numero);
         break;
     }
     case db::FieldType::Float:
@@ -156,7 +160,7 @@ Celda escribirCelda(lxw_worksheet *hoja, lxw_row_t fila, lxw_col_t col, ColumnaS
         if (!std::isfinite(v))
             return Celda::Fallida;
         c.ancho = std::max(c.ancho, static_cast<int>(QString::number(v, 'g', 15).size()));
-        e = worksheet_write_number(hoja, fila, col, v, nullptr);
+        e = worksheet_write_number(hoja, fila, col, v, c.numero);
         break;
     }
     case db::FieldType::Boolean:
@@ -173,7 +177,8 @@ Celda escribirCelda(lxw_worksheet *hoja, lxw_row_t fila, lxw_col_t col, ColumnaS
         // Excel counts days from 1/1/1900: an earlier date has no cell value.
         if (v.date() < QDate(1900, 1, 1))
             return Celda::Fallida;
-        const bool conHora = tipo == db::FieldType::DateTime;
+        // A day without its time of day is a date, as the grid shows it.
+        const bool conHora = tipo == db::FieldType::DateTime && !c.soloFecha && v.time() != QTime(0, 0);
         lxw_datetime d = aFechaExcel(v, true, conHora);
         c.ancho = std::max(c.ancho, conHora ? 19 : 10);
         e = worksheet_write_datetime(hoja, fila, col, &d, conHora ? fmt.fechaHora : fmt.fecha);
@@ -209,7 +214,74 @@ QString textoErrorLibro(lxw_error e)
     return QString::fromUtf8(lxw_strerror(e));
 }
 
+// Whether a date-time display format shows a time of day ("hh", "nn", "ss",
+// "HH:mm", "c" for the whole date and time).
+bool formatoConHora(const QString &formato)
+{
+    if (formato.isEmpty())
+        return true;
+    static const QRegularExpression hora(QStringLiteral("[hHnsS]|^c$|(?<![yd/])m{2}(?=:)|:m"));
+    return hora.match(formato).hasMatch();
+}
+
+// A fixed text of a number format, quoted as Excel reads a literal.
+QString literalExcel(const QString &texto)
+{
+    if (texto.isEmpty())
+        return {};
+    return u'"' + QString(texto).remove(u'"') + u'"';
+}
+
+// A display format of the design ('...' literals) in Excel's notation ("..." literals).
+QString formatoDisenoAExcel(const QString &formato)
+{
+    QString salida;
+    bool enLiteral = false;
+    for (const QChar ch : formato) {
+        if (ch == u'\'' || ch == u'"') {
+            enLiteral = !enLiteral;
+            salida += u'"';
+        } else {
+            salida += ch;
+        }
+    }
+    if (enLiteral)
+        salida += u'"';
+    return salida;
+}
+
 }  // namespace
+
+QString NombreHojaExcel(const QString &Nombre)
+{
+    QString n = Nombre;
+    static const QRegularExpression prohibidos(QStringLiteral("[\\[\\]:*?/\\\\]"));
+    n.remove(prohibidos);
+    n = n.simplified();
+    while (n.startsWith(u'\''))
+        n.remove(0, 1);
+    n = n.left(31);
+    while (n.endsWith(u'\'') || n.endsWith(u' '))
+        n.chop(1);
+    return n;
+}
+
+QString FormatoNumeroExcel(const db::Field &Campo)
+{
+    if (!db::isNumericType(Campo.dataType()))
+        return {};
+    if (const TqvCampo *r = RegistroVisualizacionCampo(Campo)) {
+        // Amounts, quantities and percentages show their mask and fixed texts.
+        if (r->GetText() && r->Tipo() >= 1 && r->Tipo() <= 3 && !r->MascaraVisualizacion().isEmpty())
+            return literalExcel(r->TextoFijoAnterior()) + formatoDisenoAExcel(r->MascaraVisualizacion()) +
+                   literalExcel(r->TextoFijoPosterior());
+    }
+    if (!Campo.displayFormat().isEmpty())
+        return formatoDisenoAExcel(Campo.displayFormat());
+    if (Campo.dataType() == db::FieldType::Currency)
+        return QStringLiteral("#,##0.00");
+    return {};
+}
 
 QString NombreFicheroExcel(const QString &Fichero)
 {
@@ -295,7 +367,9 @@ bool TqvExportadorExcel::Exportar()
             ultimoError_ = QStringLiteral("No se puede crear el libro de Excel");
             return false;
         }
-        lxw_worksheet *hoja = workbook_add_worksheet(libro.get(), nullptr);
+        const QByteArray nombreHoja = NombreHojaExcel(Hoja).toUtf8();
+        lxw_worksheet *hoja = workbook_add_worksheet(libro.get(), nombreHoja.isEmpty() ? nullptr
+                                                                                     : nombreHoja.constData());
         if (!hoja) {
             libro.cerrar();
             QFile::remove(temporal);
@@ -312,6 +386,23 @@ bool TqvExportadorExcel::Exportar()
         format_set_num_format(fmt.fechaHora, "dd/mm/yyyy hh:mm:ss");
         fmt.hora = workbook_add_format(libro.get());
         format_set_num_format(fmt.hora, "hh:mm:ss");
+        // One format per number format that the columns show.
+        std::map<QString, lxw_format *> formatosNumero;
+        for (ColumnaSalida &c : salida) {
+            if (!c.campo)
+                continue;
+            c.soloFecha = c.campo->dataType() == db::FieldType::Date ||
+                          (c.campo->dataType() == db::FieldType::DateTime && !formatoConHora(c.campo->displayFormat()));
+            const QString codigo = FormatoNumeroExcel(*c.campo);
+            if (codigo.isEmpty())
+                continue;
+            lxw_format *&f = formatosNumero[codigo];
+            if (!f) {
+                f = workbook_add_format(libro.get());
+                format_set_num_format(f, codigo.toUtf8().constData());
+            }
+            c.numero = f;
+        }
 
         for (size_t c = 0; c < salida.size(); ++c) {
             const lxw_error e = worksheet_write_string(hoja, 0, static_cast<lxw_col_t>(c),

@@ -3,6 +3,11 @@
 // title row, then one row per record, the columns named by ColumnasVisualizar in
 // that order. Date-times are written to the whole second that their cells show.
 //
+// The sheet is named after Hoja (NombreHojaExcel). A number is written with the
+// number format its column shows in the grid (the field's display record or its
+// display format; General when it has none); a date without time of day, or of
+// a column that shows none, is written as a date, not as a date and time.
+//
 // A column is found by its grid title (the last one of a repeated title); a
 // title that matches no column gives no output column. Fields of a type that a
 // cell cannot hold (BLOBs) leave their cells empty while their column stays.
@@ -45,6 +50,8 @@ public:
     // gives the dataset.
     ui::DBGrid *Grid = nullptr;
     QString FileName;
+    // What the sheet is named after (the query's name); empty: Excel's own name.
+    QString Hoja;
     // The text of the progress window.
     QString Caption = QStringLiteral("Exportando a MS Excel...");
     bool AutoFit = true;
@@ -78,3 +85,12 @@ QString NombreFicheroExcel(const QString &Fichero);
 
 // Whether a field of this kind can be written into a cell.
 bool CampoExportableExcel(const db::Field &Campo);
+
+// A sheet name Excel accepts made from Nombre: without the characters []:*?/\,
+// without apostrophes at its ends, at most 31 characters; empty when nothing is left.
+QString NombreHojaExcel(const QString &Nombre);
+
+// The Excel number format of a numeric field as the grid shows it: the mask of
+// its display record (with its fixed texts), else its display format, else the
+// amount format of a currency field; empty (General) otherwise.
+QString FormatoNumeroExcel(const db::Field &Campo);

@@ -147,13 +147,25 @@ void TqvFormContainer::Mostrar(QWidget *AForm, bool DestroyCurrent, int Align, b
 
     QWidget *anterior = activo_;
     if (anterior && anterior != AForm) {
-        if (DestroyCurrent) DestroyForm(anterior);
-        else anterior->hide();
+        if (DestroyCurrent) {
+            DestroyForm(anterior);
+        } else {
+            if (Held *a = Buscar(anterior)) {
+                a->alOcultar = anterior->geometry();
+                a->areaAlOcultar = size();
+            }
+            anterior->hide();
+        }
     }
     Held *h = Buscar(AForm);
     if (!h) return;  // destroyed on the way (by the window that was current)
     h->alineacion = AlineacionDeCodigo(Align);
-    Colocar(*h);
+    // Back as it was left, rather than placed anew, when nothing around it changed.
+    if (h->alOcultar.isValid() && h->areaAlOcultar == size())
+        AForm->setGeometry(h->alOcultar);
+    else
+        Colocar(*h);
+    h->alOcultar = QRect();
     activo_ = AForm;
     AForm->show();
     AForm->raise();

@@ -45,8 +45,9 @@ public:
 
     // Moves AForm to the end of FormsOrder and shows it embedded with the given
     // placement, hiding the window shown before (destroying it, and taking it out
-    // of the lists, when DestroyCurrent). Then focuses AForm unless the focus is
-    // already in it.
+    // of the lists, when DestroyCurrent). A window that was hidden so comes back
+    // with the geometry it had, while the container keeps the size it had then.
+    // Then focuses AForm unless the focus is already in it.
     void ShowFormEx(QWidget *AForm, bool DestroyCurrent = false, const TqvTransicion *Transition = nullptr,
                     const TqvOpcionesFondo *BackgrOptions = nullptr, int Align = afCliente);
     // As ShowFormEx with the default placement and without focusing.
@@ -96,6 +97,10 @@ private:
         QWidget *form = nullptr;  // compared only: a destroyed window leaves through childEvent
         TqvAlineacionForm alineacion = afDefecto;
         QRect propia;  // geometry the window had when it came in
+        // Where the window was when another one took its place, and the size the
+        // container had then: it comes back exactly there.
+        QRect alOcultar;
+        QSize areaAlOcultar;
         QPointer<QWidget> ultimoFoco;  // the control of the window that had the focus last
     };
     Held *Buscar(QWidget *form);

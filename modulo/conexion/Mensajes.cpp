@@ -9,6 +9,7 @@
 #include "plataforma/datos/dataset.h"
 #include "plataforma/datos/refusals.h"
 #include "plataforma/fb/fb.h"
+#include "plataforma/sistema/process.h"
 #include "plataforma/sistema/programlog.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/faults.h"
@@ -18,6 +19,8 @@
 #include "qvlib/qvServicios.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -525,7 +528,19 @@ void InstalarDialogos()
     });
     // The fields of the qv datasets show the text their display records ask for.
     qv::InstalarTextoCampo([](db::Field &f, QString &t, bool d) { TextoCampo(f, t, d); });
+    // A document the desktop cannot open (no program for text files, say) is not
+    // lost: the user is told where it is.
+    sys::setDocumentNotOpenedNotice([](const QString &ruta) {
+        ui::guard([&] { MostrarAviso(TextoDocumentoNoAbierto(ruta)); });
+    });
     InstalarRegistroErrores();
+}
+
+QString TextoDocumentoNoAbierto(const QString &Ruta)
+{
+    return QStringLiteral("No se ha podido abrir el fichero: el escritorio no tiene ningún programa que lo abra.\r\n"
+                          "\r\nEl fichero está en:\r\n") +
+           QDir::toNativeSeparators(QFileInfo(Ruta).absoluteFilePath());
 }
 
 QString TextoRegistroError(const fb::Error &E)

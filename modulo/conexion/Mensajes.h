@@ -86,8 +86,11 @@ InformeExcepcion ClasificarExcepcion(std::exception_ptr E);
 // Makes the shared dialogs the ones the dialog service shows for requests that
 // bring no dialog of their own (the application's last net among them), and
 // installs the shared routines that the qv datasets call (their error reports
-// and the text of their fields by their display records).
+// and the text of their fields by their display records) and the notice of a
+// document that the desktop could not open (sys::startDocument).
 void InstalarDialogos();
+// That notice's text: the file could not be opened, and its full path.
+QString TextoDocumentoNoAbierto(const QString &Ruta);
 
 // Every failed statement goes to the programs' log (sys::programLogPath) with the
 // engine's full message and its SQL text, which no message shows. InstalarDialogos

@@ -30,7 +30,7 @@ void ExportarExcel(db::DataSource *Fuente)
     VentanaModal.exec();
 }
 
-void ExportarExcel(ui::DBGrid *Rejilla)
+void ExportarExcel(ui::DBGrid *Rejilla, const QString &Hoja)
 {
     db::DataSet *datos = Rejilla->dataSet();
     if (datos) {
@@ -42,7 +42,11 @@ void ExportarExcel(ui::DBGrid *Rejilla)
             f->setDisplayLabel(titulo.simplified());
         }
     }
-    ExportarExcel(Rejilla->dataSource());
+    ui::Modal<TFormExportacionExcell> VentanaModal(QApplication::activeWindow());
+    TFormExportacionExcell &Ventana = *VentanaModal;
+    prepararVentana(Ventana);
+    Ventana.Inicializar(Rejilla, Hoja);
+    VentanaModal.exec();
 }
 
 void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo)

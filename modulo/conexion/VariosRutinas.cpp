@@ -225,21 +225,6 @@ void EstablecerBuscadorRegistroCampo(TBuscadorRegistroCampo Buscador)
 
 namespace {
 
-// The display record that the owning qv dataset keeps for the field.
-const TqvCampo *registroQv(const db::Field &f)
-{
-    db::DataSet *ds = f.dataSet();
-    if (auto *q = dynamic_cast<TqvIBQuery *>(ds))
-        return q->GetqvCampo(&f);
-    if (auto *t = dynamic_cast<TqvIBDataSet *>(ds))
-        return t->GetqvCampo(&f);
-    if (auto *m = dynamic_cast<TqvRxMemoryData *>(ds))
-        return m->GetqvCampo(&f);
-    if (auto *m = dynamic_cast<TqvMemoryTable *>(ds))
-        return m->GetqvCampo(&f);
-    return nullptr;
-}
-
 TRegistroVisualizacion copiaRegistro(const TqvCampo &c)
 {
     TRegistroVisualizacion r;
@@ -259,7 +244,7 @@ TRegistroVisualizacion copiaRegistro(const TqvCampo &c)
 
 void TextoCampo(db::Field &Field, QString &Text, bool DisplayText)
 {
-    if (const TqvCampo *c = registroQv(Field)) {
+    if (const TqvCampo *c = RegistroVisualizacionCampo(Field)) {
         TextoCampo(copiaRegistro(*c), Field, Text, DisplayText);
         return;
     }

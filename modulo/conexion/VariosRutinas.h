@@ -241,9 +241,10 @@ class DBGrid;
 // The column-choosing export window over the data source's dataset, without named
 // column sets; shown modally and freed.
 void ExportarExcel(db::DataSource *Fuente);
-// The same over the grid's data source, its columns offered by the titles the grid
-// shows (a field without a caption of its own takes its column's title).
-void ExportarExcel(ui::DBGrid *Rejilla);
+// The same over the grid's data source: only the columns the grid shows are
+// offered, by the titles the grid shows (a field without a caption of its own
+// takes its column's title), and the sheet is named after Hoja (the query's name).
+void ExportarExcel(ui::DBGrid *Rejilla, const QString &Hoja = {});
 // The same over a dataset, with the named column sets of the INI files that begin with
 // Prefijo (an empty prefix hides them).
 void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo);

@@ -726,7 +726,7 @@ void TFormConsultaBase::SpeedButtonListadoConsultaClick()
     ImprimirListadoTipo(TipoListado(), 0, this);
 }
 
-void TFormConsultaBase::BotonExcelClick() { ExportarExcel(qvDBGridConsulta); }
+void TFormConsultaBase::BotonExcelClick() { ExportarExcel(qvDBGridConsulta, windowTitle()); }
 
 void TFormConsultaBase::SpeedButtonCerrarClick() { VolverFormularioAnterior(this); }
 

@@ -498,7 +498,7 @@ void TFormConsultasDistribucion::ExcelClick()
         for (db::Field *f : q.fields()) f->setVisible(true);
     };
     try {
-        ExportarExcel(qvDBGridConsulta);
+        ExportarExcel(qvDBGridConsulta, windowTitle());
     } catch (...) {
         mostrarTodos();
         throw;

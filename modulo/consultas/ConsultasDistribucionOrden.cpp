@@ -528,7 +528,7 @@ void TFormConsultasDistribucionOrden::SpeedButton7Click()
 void TFormConsultasDistribucionOrden::BotonExcelClick()
 {
     if (Filas().isEditing()) Filas().post();
-    ExportarExcel(qvDBGridConsulta);
+    ExportarExcel(qvDBGridConsulta, windowTitle());
 }
 
 void TFormConsultasDistribucionOrden::SpeedButtonCerrarClick()

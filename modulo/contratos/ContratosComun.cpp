@@ -283,6 +283,21 @@ bool AlbaranExiste(int IdAlbaran) {
     return hay;
 }
 
+int VencimientosFacturadosContrato(const QVariant &IdContrato) {
+    if (!DatosSesion || IdContrato.isNull()) return 0;
+    fb::Transaction &tr = DatosSesion->IBTransaccion;
+    tr.ensureStarted();
+    fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
+    s.prepare(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V\n"
+                             "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+                             "WHERE F.IDCONTRATOSCABECERA = :ID AND V.FACTURADO = 1"));
+    s.setParam(QStringLiteral("ID"), IdContrato);
+    s.open();
+    const int n = s.fetch() ? s.value(0).toInt() : 0;
+    s.close();
+    return n;
+}
+
 TqvDBEdit *CampoEnRejilla(QGridLayout *Rejilla, const QString &Texto, int Fila, int Columna, db::DataSource *Fuente,
                           const QString &Campo, bool SoloLectura, int Ancho) {
     auto *e = new TqvDBEdit(Rejilla->parentWidget());

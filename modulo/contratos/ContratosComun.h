@@ -115,6 +115,8 @@ void EditarMemoCampo(QWidget *Padre, const QString &Titulo, db::DataSource *Fuen
 
 // Whether the host delivery note of that id is still there.
 bool AlbaranExiste(int IdAlbaran);
+// How many due dates of the contract, over all its periods, are billed.
+int VencimientosFacturadosContrato(const QVariant &IdContrato);
 
 class TqvDBEdit;
 // A caption and an edit of one field in the grid's row: the caption in column

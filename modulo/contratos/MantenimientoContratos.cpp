@@ -578,12 +578,25 @@ void TFormMantenimientoContratos::wwDBNavigator1InsertClick() {
 
 // ---------------------------------------------------------------- deleting a contract
 
+QString TextoEliminarContrato(int Facturados) {
+    // A contract with billed due dates is asked about with them in view: its
+    // notes stay in the host whatever becomes of the contract.
+    const QString facturados =
+        Facturados <= 0 ? QString()
+                        : QStringLiteral("Atención: el contrato tiene %1 vencimiento(s) facturado(s); sus albaranes no "
+                                         "se borran.\n\n")
+                              .arg(Facturados);
+    return QStringLiteral("\n¿Desea Eliminar el contrato?\n\n") + facturados +
+           QStringLiteral("Nota: Se marcará el contrato como borrado.\n"
+                          "Para borrarlo definitivamente vaya en Utilidades a Borrar Contratos");
+}
+
 void TFormMantenimientoContratos::EliminarRegistro() {
     TDatosComunes &d = D();
     if (!d.RxContratosCabecera.active() || d.RxContratosCabecera.isEmpty()) return;
-    if (!MostrarDialogo(QStringLiteral("  Aviso"),
-                        QStringLiteral("\n¿Desea Eliminar el contrato?\n\nNota: Se marcará el contrato como borrado.\n"
-                                       "Para borrarlo definitivamente vaya en Utilidades a Borrar Contratos"),
+    if (!MostrarDialogo(QStringLiteral("  Aviso"), TextoEliminarContrato(VencimientosFacturadosContrato(
+                                                       d.RxContratosCabecera.fieldByName(
+                                                           QStringLiteral("IDCONTRATOSCABECERA")).value())),
                         3, 2))
         return;
     try {

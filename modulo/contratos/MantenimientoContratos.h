@@ -137,3 +137,7 @@ private:
 };
 
 void RegistrarMantenimientoContratos();
+
+// The question before a contract is marked deleted, with its billed due dates
+// when it has any.
+QString TextoEliminarContrato(int Facturados);

@@ -38,8 +38,7 @@ QString Mes(const QDate &d) { return Espanol().monthName(d.month(), QLocale::Lon
 }  // namespace
 
 void AbrirConVisorTexto(const QString &Ruta) {
-    const QString visor = sys::findProgram(QStringLiteral("xdg-open"));
-    if (!visor.isEmpty() && sys::startDetached(visor, {Ruta}).started) return;
+    // The desktop's text program; when there is none the user is told where the file is.
     sys::startDocument(Ruta);
 }
 

@@ -407,6 +407,11 @@ void TDatosComunes::AplicarPresentacion() {
     poner(tContratosCabecera, {{"IDCONTRATOSTIPOS", "Tipo"}, {"CODIGOTIPOCONTRATO", "Tipo"}, {"CODIGO", "Código"},
                                {"NOMBRE", "Nombre"}, {"IDCLIENTE", "Cliente"}, {"CODIGOCLIENTE", "Cliente"},
                                {"IDCONTRATOSLINEAPRODUCTO", "Línea Producto"}, {"FECHAFIRMA", "Fecha Firma"}});
+    // Its ids by the codes the clerk sees: a contract code that exists names its type by the type's code.
+    for (const auto &[id, codigo] : {std::pair{"IDCONTRATOSTIPOS", "CODIGOTIPOCONTRATO"},
+                                     std::pair{"IDCLIENTE", "CODIGOCLIENTE"},
+                                     std::pair{"IDCONTRATOSLINEAPRODUCTO", "CODIGOLINEAPRODUCTO"}})
+        if (db::Field *f = tContratosCabecera.findField(QLatin1String(id))) f->setShownBy(QLatin1String(codigo));
     poner(tContratosFicha, {{"ANIO", "Periodo"}, {"FECHAINICIO", "Fecha Inicio"}, {"FECHAFIN", "Fecha Fin"},
                             {"IDSERIE", "Serie Albarán"}, {"IDFORMAPAGO", "Forma de Pago"},
                             {"IDARTICULOPRINCIPAL", "Artículo Principal"}, {"IDALMACENFICHA", "Almacén"},

@@ -169,19 +169,24 @@ void TFormConsultasGeneracionAlbaranesIPC::Habilitar(bool Activo) {
         w->setEnabled(Activo);
 }
 
+std::vector<int> TFormConsultasGeneracionAlbaranesIPC::PeriodosMarcados() {
+    db::DataSet &rx = DatosComunes->RxConsultasGeneracionAlbaranesIPC;
+    std::vector<int> periodos;
+    if (!rx.active()) return periodos;
+    db::ControlsDisabled sin(rx);
+    if (rx.isEditing()) rx.post();
+    for (rx.first(); !rx.eof(); rx.next())
+        if (rx.fieldByName(QStringLiteral("SELECCIONAR")).asInteger() == 1)
+            periodos.push_back(rx.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger());
+    rx.first();
+    return periodos;
+}
+
 TResultadoAlbaranesIPC TFormConsultasGeneracionAlbaranesIPC::GenerarAlbaranes() {
     TDatosComunes &d = *DatosComunes;
     db::DataSet &rx = d.RxConsultasGeneracionAlbaranesIPC;
     if (generando_ || !rx.active()) return {};
-    std::vector<int> periodos;
-    {
-        db::ControlsDisabled sin(rx);
-        if (rx.isEditing()) rx.post();
-        for (rx.first(); !rx.eof(); rx.next())
-            if (rx.fieldByName(QStringLiteral("SELECCIONAR")).asInteger() == 1)
-                periodos.push_back(rx.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger());
-        rx.first();
-    }
+    const std::vector<int> periodos = PeriodosMarcados();
     // A second start during the run would bill the same amounts again.
     generando_ = true;
     Habilitar(false);
@@ -207,6 +212,14 @@ TResultadoAlbaranesIPC TFormConsultasGeneracionAlbaranesIPC::GenerarAlbaranes() 
 
 void TFormConsultasGeneracionAlbaranesIPC::SpeedButtonRenovarClick() {
     if (generando_) return;
+    // Nothing to bill: no question and no run that would only say it has ended.
+    if (DatosComunes->RxConsultasGeneracionAlbaranesIPC.active() && PeriodosMarcados().empty()) {
+        MostrarDialogo(QStringLiteral("Generar los Albaranes de Venta IPC"),
+                       QStringLiteral("No hay ningún contrato marcado: no se ha generado ningún albarán.\n\r\n\r"
+                                      "Marque los contratos cuyo IPC pendiente desea facturar."),
+                       4, 4);
+        return;
+    }
     if (!ConfirmarProcesoBotones(QStringLiteral("Generar los Albaranes de Venta IPC"),
                                  QStringLiteral("\n\r\n\r¿Seguro que desea Generar los Albaranes de Venta IPC?"),
                                  QStringLiteral("Aceptar"), QStringLiteral("Cancelar"), 2))

@@ -8,6 +8,8 @@
 #include "modulo/consultas/ConsultaBase.h"
 #include "modulo/facturacion/AlbaranesIPC.h"
 
+#include <vector>
+
 class QSpinBox;
 
 class TFormConsultasGeneracionAlbaranesIPC : public TFormConsultaBase {
@@ -38,6 +40,8 @@ protected:
 
 private:
     void Marcar(int Valor);
+    // The periods of the marked rows, in the list's order (a row being typed is stored first).
+    std::vector<int> PeriodosMarcados();
     void Habilitar(bool Activo);
     bool generando_ = false;
 };

@@ -358,9 +358,11 @@ void TFormListaFacturarVencimientos::qvBotonAyudaClick() {
 
 void TFormListaFacturarVencimientos::BitBtnAceptarClick() {
     if (generando_) return;
-    // The window closes once the run has returned, whatever its outcome.
-    const bool hecho = ui::guard([this] { GenerarAlbaranes(); });
-    (void)hecho;
+    // Nothing marked: the list stays open, so that the user can mark what to bill.
+    // Otherwise the window closes once the run has returned, whatever its outcome.
+    bool sinMarcar = false;
+    ui::guard([this, &sinMarcar] { sinMarcar = !GenerarAlbaranes(); });
+    if (sinMarcar) return;
     accept();
 }
 
@@ -378,10 +380,10 @@ void TFormListaFacturarVencimientos::closeEvent(QCloseEvent *e) {
     QDialog::closeEvent(e);
 }
 
-void TFormListaFacturarVencimientos::GenerarAlbaranes() {
+bool TFormListaFacturarVencimientos::GenerarAlbaranes() {
     TDatosComunes &d = *DatosComunes;
     db::DataSet &rx = d.RxVencimientosFacturar;
-    if (!rx.active() || generando_) return;
+    if (!rx.active() || generando_) return true;
     resultado_ = TResultadoGeneracion{};
 
     // The marked rows, read once: the run bills from these values.
@@ -392,6 +394,14 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
         for (rx.first(); !rx.eof(); rx.next())
             if (rx.fieldByName(QStringLiteral("SELECCIONADO")).asInteger() == 1) marcados.push_back(d.VencimientoDeLista());
         rx.first();
+    }
+    // A run over nothing would only show a count of none billed.
+    if (marcados.empty()) {
+        MostrarDialogo(QStringLiteral("Generar Albaranes"),
+                       QStringLiteral("No hay ningún vencimiento marcado: no se ha generado ningún albarán.\r\n\r\n"
+                                      "Marque los vencimientos que desea facturar."),
+                       4, 1);
+        return false;
     }
     TOpcionesFacturacion opciones;
     opciones.CambiarFecha = rbCambiarFecha->isChecked();
@@ -523,11 +533,12 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
     BarraDeProgreso->SetAnimated(false);
     if (!errorIncidencias.isEmpty()) {
         AvisarIncidenciasNoGuardadas(errorIncidencias, resultado_.Incidencias);
-        return;
+        return true;
     }
     const QString texto = TextoFinGeneracion(resultado_, static_cast<int>(marcados.size()));
     MostrarDialogo(QStringLiteral("Proceso Terminado"), texto,
                    resultado_.Abortado || resultado_.ConexionPerdida ? 3 : 4, 1);
+    return true;
 }
 
 void TFormListaFacturarVencimientos::ComponerIncidencias() {

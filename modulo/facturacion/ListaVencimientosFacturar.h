@@ -78,8 +78,9 @@ public:
     void BitBtnAceptarClick();
     // "Generar Remesa": the remittance of the marked due dates (the button stays disabled).
     void BotonGenerarRemesaClick();
-    // The run over the marked rows of RxVencimientosFacturar.
-    void GenerarAlbaranes();
+    // The run over the marked rows of RxVencimientosFacturar; false, after
+    // saying so, when no row is marked and there was nothing to run.
+    bool GenerarAlbaranes();
     // The warnings file's lines, section by section (TResultadoGeneracion::Incidencias).
     void ComponerIncidencias();
     // The due dates' state as the database holds it now.

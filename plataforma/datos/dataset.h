@@ -160,6 +160,10 @@ public:
     void setAlignment(int a) { alignment_ = a; }
     const QString &origin() const { return origin_; }
     void setOrigin(const QString &s) { origin_ = s; }
+    // The field whose text the user sees in this one's place (an id shown by
+    // its code): a refused write names the value by that text.
+    const QString &shownBy() const { return shownBy_; }
+    void setShownBy(const QString &s) { shownBy_ = s; }
     // Position in the dataset's field list; setting it moves the field.
     int index() const;
     void setIndex(int i);
@@ -246,6 +250,7 @@ private:
     int displayWidth_ = 0;
     int alignment_ = 0;
     QString origin_;
+    QString shownBy_;
     int slot_ = -1;
     int defIndex_ = -1;
 };

@@ -742,7 +742,7 @@ void EditableDataSet::internalPost(Row &row, const Row *old)
         }
     } catch (const fb::Error &e) {
         // The user reads the refusal with this dataset's captions.
-        throw withRefusalText(e, captionsOf(*this));
+        throw withRefusalText(e, captionsOf(*this), shownValuesOf(*this));
     }
     if (forcedRefresh_) refreshRow(row);
 }
@@ -760,7 +760,7 @@ void EditableDataSet::internalDelete(const Row &row)
         }
         n = runWithFields(delete_, row, &row);
     } catch (const fb::Error &e) {
-        throw withRefusalText(e, captionsOf(*this));
+        throw withRefusalText(e, captionsOf(*this), shownValuesOf(*this));
     }
     if (n == 0)
         throw Error(QString("%1El registro ya no existe; otro usuario lo ha borrado").arg(prefix(name())));

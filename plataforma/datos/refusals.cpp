@@ -58,12 +58,30 @@ QString keyColumns(const KeyValue &k, const QString &relation, const CaptionOf &
     return joined(names);
 }
 
-QString keyValues(const KeyValue &k)
+QString keyValues(const KeyValue &k, const QString &relation = {}, const ShownValueOf &shown = {})
 {
     QStringList v;
-    for (const QString &x : k.values)
-        if (!x.isEmpty()) v << x;
+    for (qsizetype i = 0; i < k.values.size(); ++i) {
+        const QString &x = k.values[i];
+        const QString seen = shown && i < k.columns.size() ? shown(relation, k.columns[i], x) : QString();
+        if (!seen.isEmpty())
+            v << seen;
+        else if (!x.isEmpty())
+            v << x;
+    }
     return v.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(v.join(QStringLiteral(", ")));
+}
+
+// The field of a dataset that comes from the column (by its origin, or by its name).
+Field *fieldOfColumn(const DataSet &ds, const QString &relation, const QString &column)
+{
+    const QString origin = relation + QLatin1Char('.') + column;
+    Field *byName = nullptr;
+    for (Field *f : ds.fields()) {
+        if (!relation.isEmpty() && f->origin().compare(origin, Qt::CaseInsensitive) == 0) return f;
+        if (!byName && f->fieldName().compare(column, Qt::CaseInsensitive) == 0) byName = f;
+    }
+    return byName;
 }
 
 QString tableOf(const QString &details)
@@ -85,13 +103,13 @@ QString notValid(const fb::Error &e, const CaptionOf &caption)
     return QStringLiteral("El valor «%1» no es válido para %2.").arg(m.captured(3), name);
 }
 
-QString duplicate(const fb::Error &e, const CaptionOf &caption)
+QString duplicate(const fb::Error &e, const CaptionOf &caption, const ShownValueOf &shown)
 {
     const KeyValue k = problematicKey(e.details());
     if (k.columns.isEmpty()) return QStringLiteral("Ya existe un registro con el mismo código.");
     const QString relation = tableOf(e.details());
     return QStringLiteral("Ya existe un registro con el mismo valor de %1%2.")
-        .arg(keyColumns(k, relation, caption), keyValues(k));
+        .arg(keyColumns(k, relation, caption), keyValues(k, relation, shown));
 }
 
 QString foreignKey(const fb::Error &e, const CaptionOf &caption)
@@ -144,7 +162,7 @@ bool engineWords(const fb::Error &e)
 
 }  // namespace
 
-QString refusalText(const fb::Error &e, const CaptionOf &caption)
+QString refusalText(const fb::Error &e, const CaptionOf &caption, const ShownValueOf &shown)
 {
     if (!e.parameter().isEmpty()) {
         // Our own check before the statement ran; the parameter is named after its field.
@@ -165,7 +183,7 @@ QString refusalText(const fb::Error &e, const CaptionOf &caption)
         return QStringLiteral("Se ha perdido la conexión con la base de datos. Compruebe la red o el servidor y "
                               "vuelva a intentarlo.");
     if (e.hasCode(isc_not_valid)) return notValid(e, caption);
-    if (e.hasCode(isc_unique_key_violation) || e.hasCode(isc_no_dup)) return duplicate(e, caption);
+    if (e.hasCode(isc_unique_key_violation) || e.hasCode(isc_no_dup)) return duplicate(e, caption, shown);
     if (e.hasCode(isc_foreign_key)) return foreignKey(e, caption);
     if (e.hasCode(isc_check_constraint)) return checkConstraint(e);
     if (e.hasCode(isc_arith_except) || e.hasCode(isc_string_truncation) || e.hasCode(isc_numeric_out_of_range))
@@ -176,19 +194,27 @@ QString refusalText(const fb::Error &e, const CaptionOf &caption)
 CaptionOf captionsOf(const DataSet &ds)
 {
     return [&ds](const QString &relation, const QString &column) -> QString {
-        const QString origin = relation + QLatin1Char('.') + column;
-        Field *byName = nullptr;
-        for (Field *f : ds.fields()) {
-            if (!relation.isEmpty() && f->origin().compare(origin, Qt::CaseInsensitive) == 0) return f->displayLabel();
-            if (!byName && f->fieldName().compare(column, Qt::CaseInsensitive) == 0) byName = f;
-        }
-        return byName ? byName->displayLabel() : QString();
+        const Field *f = fieldOfColumn(ds, relation, column);
+        return f ? f->displayLabel() : QString();
     };
 }
 
-fb::Error withRefusalText(const fb::Error &e, const CaptionOf &caption)
+ShownValueOf shownValuesOf(const DataSet &ds)
 {
-    const QString text = refusalText(e, caption);
+    return [&ds](const QString &relation, const QString &column, const QString &value) -> QString {
+        const Field *f = fieldOfColumn(ds, relation, column);
+        if (!f || f->shownBy().isEmpty()) return {};
+        const Field *shown = ds.findField(f->shownBy());
+        // Only when the record still holds the value the engine refused: another
+        // record's code would name the wrong one.
+        if (!shown || f->isNull() || f->asString() != value) return {};
+        return shown->displayText().trimmed();
+    };
+}
+
+fb::Error withRefusalText(const fb::Error &e, const CaptionOf &caption, const ShownValueOf &shown)
+{
+    const QString text = refusalText(e, caption, shown);
     if (text.isEmpty()) return e;
     if (!e.parameter().isEmpty()) return fb::Error::valueDoesNotFit(e.parameter(), text, e.sql());
     return fb::Error(text, e.statusVector(), e.codes(), e.sqlCode(), e.sql(), e.details());

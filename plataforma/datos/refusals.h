@@ -19,17 +19,26 @@ class DataSet;
 // not say it); the column itself when there is no better one.
 using CaptionOf = std::function<QString(const QString &relation, const QString &column)>;
 
+// The text the user sees for a column's value as the engine gives it (an id:
+// the code shown for it); empty when there is none better than the value itself.
+using ShownValueOf = std::function<QString(const QString &relation, const QString &column, const QString &value)>;
+
 // The Spanish text of a refusal, in one line; empty when the error is none of
 // the refusals above (its own message then stands). A value that did not fit its
-// parameter keeps its text, with the caption beside the parameter's name.
-QString refusalText(const fb::Error &e, const CaptionOf &caption = {});
+// parameter keeps its text, with the caption beside the parameter's name. The
+// values of a key that already exists are named by what the user sees for them.
+QString refusalText(const fb::Error &e, const CaptionOf &caption = {}, const ShownValueOf &shown = {});
 
 // The captions of a dataset's fields: the display label of the field that comes
 // from that column (by its origin, or by its name).
 CaptionOf captionsOf(const DataSet &ds);
 
+// The values as a dataset's current record shows them: for a field that is
+// shown by another (Field::shownBy) and holds that value, the other's text.
+ShownValueOf shownValuesOf(const DataSet &ds);
+
 // The same error with the refusal's text as its message: its codes, kind,
 // details, statement and parameter are kept. Unchanged when it is no refusal.
-fb::Error withRefusalText(const fb::Error &e, const CaptionOf &caption = {});
+fb::Error withRefusalText(const fb::Error &e, const CaptionOf &caption = {}, const ShownValueOf &shown = {});
 
 }  // namespace db

@@ -185,6 +185,39 @@ bool openWithDesktop(const QUrl &url)
     return startDetached(xdg, {target}).started;
 }
 
+DocumentNotOpenedNotice &documentNotOpenedNotice()
+{
+    static DocumentNotOpenedNotice notice;
+    return notice;
+}
+
+void tellNotOpened(const QString &path)
+{
+    if (const DocumentNotOpenedNotice &notice = documentNotOpenedNotice())
+        notice(path);
+}
+
+// xdg-open tells by its exit status whether the desktop had a program for the file;
+// it is watched from the event loop, since on some desktops it only ends with the
+// program it started. Its descriptors and environment are those of any child of ours.
+bool openWatched(const QString &xdg, const QString &path)
+{
+    auto *p = new QProcess(QCoreApplication::instance());
+    prepare(*p, xdg, {path}, {}, {});
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(p, &QProcess::finished, p, [p, path](int code, QProcess::ExitStatus status) {
+        p->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            tellNotOpened(path);
+    });
+    p->start();
+    if (p->waitForStarted(10000))
+        return true;
+    delete p;
+    return false;
+}
+
 QString setting(const QString &section, const QString &key)
 {
     const IniFile ini(installFile(QLatin1String(kSettingsFile)));
@@ -372,7 +405,18 @@ bool startDocument(const QString &path)
     const QFileInfo fi(path);
     if (!fi.exists())
         return false;
-    return openWithDesktop(QUrl::fromLocalFile(fi.absoluteFilePath()));
+    const QString file = fi.absoluteFilePath();
+    const QString xdg = findProgram(QStringLiteral("xdg-open"));
+    const bool asked = !xdg.isEmpty() && QCoreApplication::instance() ? openWatched(xdg, file)
+                                                                      : openWithDesktop(QUrl::fromLocalFile(file));
+    if (!asked)
+        tellNotOpened(file);
+    return asked;
+}
+
+void setDocumentNotOpenedNotice(DocumentNotOpenedNotice notice)
+{
+    documentNotOpenedNotice() = std::move(notice);
 }
 
 bool startDocumentAndWait(const QString &path, const std::function<void()> &pump)

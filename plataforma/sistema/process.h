@@ -84,10 +84,19 @@ int startAndWait(const QString &program, const QStringList &args, const QString 
 RunResult runAndRead(const QString &program, const QStringList &args, int timeoutMs = 30000,
                      const QString &workingDir = {});
 
-// Opens a file with the desktop's default application for its kind (the desktop
-// services of the running GUI application, else xdg-open). False when nothing could
-// be asked to open it.
+// Opens a file with the desktop's default application for its kind: xdg-open when it
+// is there and an application object runs (else the desktop services of the running
+// GUI application). False when the file does not exist or nothing could be asked to
+// open it. xdg-open is watched, not waited for (on some desktops it runs the program
+// to its end): when it ends without success (no program for that kind of file) the
+// notice below is given later, from the event loop; it is also given at once when
+// nothing could be asked.
 bool startDocument(const QString &path);
+
+// What the user is told when a document could not be opened, with the file's full
+// path, so that it can be found by hand. The programs install theirs; none by default.
+using DocumentNotOpenedNotice = std::function<void(const QString &path)>;
+void setDocumentNotOpenedNotice(DocumentNotOpenedNotice notice);
 
 // Opens a file and waits: the program set for the file's extension under [Documentos]
 // of Tarvo.ini (e.g. "xlsx=libreoffice --calc") is started with the file as last

@@ -37,7 +37,10 @@ public:
         leerCadenas(parte(fichero, QStringLiteral("xl/sharedStrings.xml")));
         leerEstilos(parte(fichero, QStringLiteral("xl/styles.xml")));
         leerHoja();
+        leerNombreHoja(parte(fichero, QStringLiteral("xl/workbook.xml")));
     }
+    // The name of the first sheet.
+    const QString &nombreHoja() const { return nombreHoja_; }
 
     bool valido() const { return valido_; }
     const QByteArray &xmlHoja() const { return hoja_; }
@@ -67,6 +70,15 @@ public:
             return codigos_[id];
         if (id == 49)
             return QStringLiteral("@");
+        // The built-in number formats that the library writes by their id alone.
+        static const QMap<int, QString> internos{{1, QStringLiteral("0")},
+                                                 {2, QStringLiteral("0.00")},
+                                                 {3, QStringLiteral("#,##0")},
+                                                 {4, QStringLiteral("#,##0.00")},
+                                                 {9, QStringLiteral("0%")},
+                                                 {10, QStringLiteral("0.00%")}};
+        if (internos.contains(id))
+            return internos[id];
         if (id == 0)
             return QStringLiteral("General");
         return QStringLiteral("#%1").arg(id);
@@ -112,6 +124,17 @@ private:
             } else if (r.isEndElement() && r.name() == QLatin1String("si")) {
                 cadenas_ << decodificar(actual);
                 dentro = false;
+            }
+        }
+    }
+    void leerNombreHoja(const QByteArray &xml)
+    {
+        QXmlStreamReader r(xml);
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
+                nombreHoja_ = r.attributes().value("name").toString();
+                return;
             }
         }
     }
@@ -163,6 +186,7 @@ private:
         }
     }
 
+    QString nombreHoja_;
     QByteArray hoja_;
     bool valido_ = false;
     QStringList cadenas_;

@@ -91,6 +91,65 @@ TEST_F(ExportadorExcel, ModuloEscribeLosTextosConFormatoDeTextoYLoDemasPorSuValo
     EXPECT_GT(x.ancho(2), 5.0);
 }
 
+// The sheet takes the query's name as Excel accepts it; a number keeps the format
+// its column shows; a day without time of day, or in a column that shows no time,
+// is written as a date; one with its time as a date and time.
+TEST_F(ExportadorExcel, LaHojaSeLlamaComoLaConsultaYCadaColumnaLlevaElFormatoQueMuestra)
+{
+    Lista l;
+    l.ds.fieldByName("IMPORTE").setDisplayFormat("#,##0.00");
+    l.ds.fieldByName("UNIDADES").setDisplayFormat("#,##0 'uds.'");
+    l.ds.close();
+    l.campo("FIRMA", db::FieldType::DateTime, "Firma")->setDisplayFormat("dd/mm/yyyy");
+    l.ds.open();
+    while (!l.ds.isEmpty()) {
+        l.ds.first();
+        l.ds.remove();
+    }
+    for (const auto &[alta, conFirma] :
+         {std::pair{QDateTime(QDate(2024, 3, 5), QTime(10, 30)), QDateTime(QDate(2024, 3, 5), QTime(10, 30))},
+          std::pair{QDateTime(QDate(2024, 3, 6), QTime(0, 0)), QDateTime(QDate(2024, 3, 6), QTime(0, 0))}}) {
+        l.ds.append();
+        l.ds.fieldByName("IMPORTE").setValue(1234.5);
+        l.ds.fieldByName("UNIDADES").setValue(3);
+        l.ds.fieldByName("ALTA").setValue(alta);
+        l.ds.fieldByName("FIRMA").setValue(conFirma);
+        l.ds.post();
+    }
+    l.grid.setDefaultColumns();
+    const struct {
+        QString consulta, hoja;
+    } casos[] = {
+        {"Consulta Vencimientos", "Consulta Vencimientos"},
+        {"Vencimientos [2024]: a/b\\c*d?", "Vencimientos 2024 abcd"},
+        {"Consulta de los vencimientos de todos los contratos", "Consulta de los vencimientos de"},
+        {"'Citada'", "Citada"},
+        {"", "Sheet1"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.consulta.toStdString());
+        exportador_.Hoja = c.consulta;
+        ASSERT_TRUE(exportar(l, {"Importe", "Unidades", "Alta", "Firma"}, TReglasCeldasExcel::Modulo, ruta("hoja.xlsx")))
+            << exportador_.UltimoError().toStdString();
+        const Libro x(ruta("hoja.xlsx"));
+        ASSERT_TRUE(x.valido());
+        EXPECT_EQ(x.nombreHoja(), c.hoja);
+        EXPECT_LE(x.nombreHoja().size(), 31);
+    }
+    const Libro x(ruta("hoja.xlsx"));
+    EXPECT_EQ(x.formato("A2"), "#,##0.00");
+    EXPECT_DOUBLE_EQ(x.numero("A2"), 1234.5);
+    EXPECT_EQ(x.formato("B2"), "#,##0 \"uds.\"");
+    EXPECT_EQ(x.formato("C2"), "dd/mm/yyyy hh:mm:ss");
+    EXPECT_NEAR(x.numero("C2"), diaExcel(2024, 3, 5) + 10.5 / 24, 1e-9);
+    EXPECT_EQ(x.formato("C3"), "dd/mm/yyyy");
+    EXPECT_DOUBLE_EQ(x.numero("C3"), diaExcel(2024, 3, 6));
+    // The column shows the day alone: its time is not written.
+    EXPECT_EQ(x.formato("D2"), "dd/mm/yyyy");
+    EXPECT_DOUBLE_EQ(x.numero("D2"), diaExcel(2024, 3, 5));
+    exportador_.Hoja.clear();
+}
+
 TEST_F(ExportadorExcel, AnaliticaEscribeValoresYDejaVaciasLasFechasAnterioresA1950)
 {
     Lista l;

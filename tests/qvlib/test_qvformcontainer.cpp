@@ -56,6 +56,25 @@ protected:
     }
 };
 
+// A window that another one hid comes back exactly where and as large as it
+// was, whatever placement it is shown again with; once the container has
+// changed size meanwhile, it is placed anew.
+TEST_F(QvFormContainer, UnaVentanaOcultaPorOtraVuelveComoEstaba)
+{
+    Ventana *a = Nueva("A");
+    Ventana *b = Nueva("B");
+    contenedor->ShowFormEx(a, false, nullptr, nullptr, afCliente);
+    EXPECT_EQ(a->geometry(), QRect(0, 0, 800, 600));
+    contenedor->ShowFormEx(b, false, nullptr, nullptr, afCliente);
+    contenedor->ShowFormEx(a, false, nullptr, nullptr, afCentro);
+    EXPECT_EQ(a->geometry(), QRect(0, 0, 800, 600));
+
+    contenedor->ShowFormEx(b, false, nullptr, nullptr, afCliente);
+    contenedor->resize(700, 500);
+    contenedor->ShowFormEx(a, false, nullptr, nullptr, afCentro);
+    EXPECT_EQ(a->geometry(), QRect(200, 150, 300, 200));
+}
+
 TEST_F(QvFormContainer, MostrarAByALaDejaUltima)
 {
     Ventana *a = Nueva("A");

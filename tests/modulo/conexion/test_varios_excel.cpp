@@ -149,6 +149,56 @@ TEST_F(VariosExcel, SobreUnaRejillaOfreceLosTitulosDeSusColumnas)
     EXPECT_EQ(disponibles, (QStringList{"Nombre Cliente", "Borrado", "Importe"}));
 }
 
+// Over a query's grid only the columns the grid shows are offered (the query's
+// ids stay out), and the workbook's sheet is named after the query.
+TEST_F(VariosExcel, SobreUnaRejillaNoOfreceLosCamposQueNoMuestraYLaHojaSeLlamaComoLaConsulta)
+{
+    db::MemoryDataSet consulta;
+    consulta.addField("IDCONTRATOSCABECERA", db::FieldType::Integer);
+    consulta.addField("CODIGO", db::FieldType::String, db::FieldKind::Data, 10);
+    consulta.addField("IDCONTRATOSVENCIMIENTOS", db::FieldType::Integer);
+    consulta.addField("IMPORTE", db::FieldType::Float)->setDisplayFormat("#,##0.00");
+    consulta.open();
+    consulta.append();
+    consulta.fieldByName("IDCONTRATOSCABECERA").setValue(12);
+    consulta.fieldByName("CODIGO").setValue(QStringLiteral("AUD-001"));
+    consulta.fieldByName("IDCONTRATOSVENCIMIENTOS").setValue(40);
+    consulta.fieldByName("IMPORTE").setValue(1500.25);
+    consulta.post();
+    db::DataSource fuente(&consulta);
+    ui::DBGrid rejilla;
+    rejilla.setDataSource(&fuente);
+    ui::GridColumn codigo, importe;
+    codigo.fieldName = "CODIGO";
+    codigo.title = "Contrato";
+    importe.fieldName = "IMPORTE";
+    importe.title = "Importe";
+    rejilla.setColumns({codigo, importe});
+    const QString fichero = QDir(salida_.path()).filePath("vencimientos.xlsx");
+    QStringList disponibles;
+    VentanaModal modal([&](QWidget *w) {
+        auto *v = qobject_cast<TFormExportacionExcell *>(w);
+        if (!v) {
+            w->close();
+            return;
+        }
+        disponibles = v->TitulosDisponibles();
+        DialogService::instance().setScript({ScriptedAnswer::typed(fichero), Answer::No});
+        v->ButtonPasaraVisualizarTodas->click();
+        v->btnAceptar->click();
+    });
+    ExportarExcel(&rejilla, QStringLiteral("Consulta Vencimientos"));
+    ASSERT_TRUE(modal.inspeccionado());
+    EXPECT_EQ(disponibles, (QStringList{"Contrato", "Importe"}));
+    const xlsxtest::Libro x(fichero);
+    ASSERT_TRUE(x.valido());
+    EXPECT_EQ(x.nombreHoja(), "Consulta Vencimientos");
+    EXPECT_EQ(x.fila(1), (QStringList{"A1", "B1"}));
+    EXPECT_EQ(x.texto("A2"), "AUD-001");
+    EXPECT_DOUBLE_EQ(x.numero("B2"), 1500.25);
+    EXPECT_EQ(x.formato("B2"), "#,##0.00");
+}
+
 TEST_F(VariosExcel, SobreUnConjuntoConPrefijoGuardaLasColumnasConLaPeticionDeTexto)
 {
     bool conjuntosVisibles = false;

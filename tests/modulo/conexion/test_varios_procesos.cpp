@@ -1,5 +1,6 @@
 // Registry value of the help browser, help and manual with stand-in programs on a
 // private PATH, running programs, version information and the end of the run.
+#include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/Varios.h"
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/sistema/process.h"
@@ -177,6 +178,52 @@ TEST_F(InstalacionTest, AyudaSinProgramaConfiguradoUsaElNavegadorDelEscritorio)
     const QStringList l = esperarLineas(salida("escritorio"));
     ASSERT_FALSE(l.isEmpty());
     EXPECT_TRUE(l.last().endsWith("Ayuda/Ayuda Tarvo/utilidades.htm")) << l.last().toStdString();
+}
+
+// ---------------------------------------------------------------- documents
+
+// A document that the desktop has no program for (its xdg-open ends without
+// success) is told through the dialog service with the file's full path; one
+// that opens is not.
+TEST_F(InstalacionTest, UnDocumentoQueElEscritorioNoAbreDiceDondeEstaElFichero)
+{
+    InstalarDialogos();
+    const QString fichero = QDir(home_).filePath(QStringLiteral("Incidencias_Facturación_Albaranes_Venta.txt"));
+    QFile f(fichero);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    struct Caso {
+        const char *nombre;
+        int salidaXdg;  // xdg-open's exit status
+        bool aviso;
+    } casos[] = {{"sin programa para el fichero", 3, true}, {"abierto", 0, false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ui::DialogService::instance().setScript({});
+        ui::DialogService::instance().clearRecord();
+        const QString hecho = salida("escritorio");
+        QFile::remove(hecho);
+        suplente("xdg-open", hecho, QStringLiteral("trap 'exit %1' EXIT\n").arg(c.salidaXdg));
+        EjecutarYEsperar(fichero, {}, false);
+        ASSERT_FALSE(esperarLineas(hecho).isEmpty());
+        // Until the watched xdg-open has ended and its end has been seen.
+        QDeadlineTimer plazo(30000);
+        while (!QCoreApplication::instance()->findChildren<QProcess *>(Qt::FindDirectChildrenOnly).isEmpty() &&
+               !plazo.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ASSERT_FALSE(plazo.hasExpired());
+        const QList<ui::ShownDialog> r = ui::DialogService::instance().record();
+        if (!c.aviso) {
+            EXPECT_TRUE(r.isEmpty()) << r.value(0).text.toStdString();
+            continue;
+        }
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_EQ(r[0].title, QStringLiteral("Aviso"));
+        EXPECT_EQ(r[0].text, TextoDocumentoNoAbierto(fichero));
+        EXPECT_TRUE(r[0].text.endsWith(QStringLiteral("El fichero está en:\r\n") + fichero)) << r[0].text.toStdString();
+    }
 }
 
 // ---------------------------------------------------------------- manual

@@ -53,6 +53,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QFileDialog>
 #include <QGraphicsView>
 #include <QTimer>
@@ -252,6 +253,45 @@ TEST_P(AspectoVentanasTest, LasVentanasDeFacturacionYDistribucionMuestranEnteroL
         QStringLiteral("Consultas/Direcciones Envio"),
         QStringLiteral("Consultas/Configurar e Imprimir Distribución"),
     });
+}
+
+// The contract window comes back from a query or the billing exactly as it was:
+// in its place and at its size, nothing of it cut.
+TEST_P(AspectoVentanasTest, LaVentanaDeContratosVuelveComoEstabaTrasUnaConsultaOLaFacturacion) {
+    RegistrarMantenimientoGenerarAlbaranes();
+    QAction *a = principal_->AccionMenu(QStringLiteral("Contratos/Contratos"));
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    QApplication::processEvents();
+    auto *w = qobject_cast<TFormMantenimientoContratos *>(principal_->FormContainer()->ActiveForm());
+    ASSERT_NE(w, nullptr);
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!w->Inicializada() && reloj.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(w->Inicializada());
+    QApplication::processEvents();
+    const QRect antes = w->geometry();
+    const QSize contenedor = principal_->FormContainer()->size();
+    for (const char *lateral : {"Vencimientos", "Facturar"}) {
+        SCOPED_TRACE(lateral);
+        QAbstractButton *b = principal_->BotonLateral(QString::fromUtf8(lateral));
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+        QWidget *otra = principal_->FormContainer()->ActiveForm();
+        ASSERT_NE(otra, nullptr);
+        ASSERT_NE(otra, w);
+        auto *cerrar = otra->findChild<QAbstractButton *>(QStringLiteral("SpeedButtonCerrar"));
+        ASSERT_NE(cerrar, nullptr);
+        QTest::mouseClick(cerrar, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(principal_->FormContainer()->ActiveForm(), static_cast<QWidget *>(w), 10000);
+        QApplication::processEvents();
+        EXPECT_EQ(principal_->FormContainer()->size(), contenedor);
+        EXPECT_EQ(w->geometry(), antes);
+        Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_vuelta_") +
+                                                               QString::fromUtf8(lateral));
+    }
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
 }
 
 // The CPI proposal, opened as the launcher opens it once the increment is given.

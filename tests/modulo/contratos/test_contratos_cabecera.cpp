@@ -199,6 +199,49 @@ TEST_F(CabeceraContratoTest, BorrarUnContratoLoMarcaYLoQuitaDeLaNavegacion) {
     EXPECT_NE(cab("CODIGO").asString(), QStringLiteral("DEMO-004"));
 }
 
+// The question before marking a contract deleted tells how many of its due dates
+// are billed, over all its periods; without any it is the plain question.
+TEST_F(CabeceraContratoTest, BorrarUnContratoConVencimientosFacturadosLoDiceEnLaPregunta) {
+    TFormMantenimientoContratos *w = abrir();
+    irA(QStringLiteral("DEMO-004"));
+    const int contrato = cab("IDCONTRATOSCABECERA").asInteger();
+    const QString sinFacturar = QStringLiteral("\n¿Desea Eliminar el contrato?\n\nNota: Se marcará el contrato como "
+                                               "borrado.\nPara borrarlo definitivamente vaya en Utilidades a Borrar "
+                                               "Contratos");
+    const QString periodos = QStringLiteral("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1")
+                                 .arg(contrato);
+    ejecutar(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 0 WHERE IDCONTRATOSFICHA IN (%1)").arg(periodos));
+    struct Caso { int facturados; QString texto; } casos[] = {
+        {0, sinFacturar},
+        {2, QStringLiteral("\n¿Desea Eliminar el contrato?\n\nAtención: el contrato tiene 2 vencimiento(s) "
+                           "facturado(s); sus albaranes no se borran.\n\nNota: Se marcará el contrato como borrado.\n"
+                           "Para borrarlo definitivamente vaya en Utilidades a Borrar Contratos")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.facturados);
+        if (c.facturados > 0) {
+            // Two due dates of its first period, billed.
+            const int periodo = contar(QStringLiteral("SELECT MIN(IDCONTRATOSFICHA) FROM CONTRATOSFICHA WHERE "
+                                                      "IDCONTRATOSCABECERA = %1").arg(contrato));
+            for (const char *fecha : {"2025-03-15", "2025-04-15"})
+                ejecutar(QStringLiteral("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, "
+                                        "IMPORTE, FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES "
+                                        "(GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, 5, '%2', 1, 2025)")
+                             .arg(periodo)
+                             .arg(QLatin1String(fecha)));
+        }
+        ASSERT_EQ(cab("IDCONTRATOSCABECERA").asInteger(), contrato);
+        DialogService::instance().clearRecord();
+        DialogService::instance().setScript({Answer::Cancel});
+        w->wwDBNavegador->click(ui::DBNavigator::Delete);
+        ASSERT_EQ(DialogService::instance().record().size(), 1);
+        EXPECT_EQ(DialogService::instance().record().first().text, c.texto);
+        EXPECT_EQ(contar(QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1")
+                             .arg(contrato)),
+                  0);
+    }
+}
+
 TEST_F(CabeceraContratoTest, LaListaDePeriodosColoreaSoloElPrimerPeriodoYAbreElPeriodoPulsado) {
     TFormMantenimientoContratos *w = abrir();
     irA(QStringLiteral("DEMO-003"));

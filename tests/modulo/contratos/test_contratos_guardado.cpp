@@ -268,6 +268,11 @@ TEST_F(GuardadoContratoTest, LosRechazosDelMotorSeDicenEnCastellanoConElTituloDe
             .toString()
             .trimmed();
     ASSERT_FALSE(otroCodigo.isEmpty());
+    const QString tipo = valor(QStringLiteral("SELECT T.CODIGO FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON "
+                                              "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-002'"))
+                             .toString()
+                             .trimmed();
+    ASSERT_FALSE(tipo.isEmpty());
     struct Caso {
         const char *nombre;
         std::function<void()> cambiar;
@@ -275,7 +280,9 @@ TEST_F(GuardadoContratoTest, LosRechazosDelMotorSeDicenEnCastellanoConElTituloDe
         const char *motor;  // the engine's words, in the log only
     } casos[] = {
         {"un código que ya existe", [&] { cab("CODIGO").setValue(otroCodigo); },
-         QStringLiteral("Ya existe un registro con el mismo valor de «Tipo» y «Código»"), "duplicate value"},
+         // The type by the code the clerk sees, not by its internal id.
+         QStringLiteral("Ya existe un registro con el mismo valor de «Tipo» y «Código» (%1, %2).").arg(tipo, otroCodigo),
+         "duplicate value"},
         {"un valor fuera del rango de su columna", [&] { per("ANIO").setValue(2070); },
          QStringLiteral("El valor «2070» no es válido para «Periodo»."), "validation error"},
     };

@@ -448,12 +448,12 @@ TEST_F(PrincipalTest, TheWindowsMenuListsTheWindowsInTheOrderLastShownWithTheirA
                                    "Cerrar Ventanas Abiertas"}));
     EXPECT_EQ(p().PopupMenuVentanas()->actions().at(4)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4));
 
-    // Choosing a window brings it back with its own placement: contract
-    // maintenance is centred although the menu item opened it filling.
+    // Choosing a window brings it back exactly as it was when another took its
+    // place: contract maintenance fills, as the menu item opened it, although
+    // its own placement is centred (placed anew it moved and lost its bottom).
     p().PopupMenuVentanas()->actions().at(0)->trigger();
     EXPECT_EQ(actual(), contratos);
-    EXPECT_EQ(contratos->size(), QSize(320, 180));
-    EXPECT_LE((contratos->geometry().center() - contenedor().rect().center()).manhattanLength(), 2);
+    EXPECT_EQ(contratos->geometry(), contenedor().rect());
     // The menu is rebuilt from the container every time.
     p().ConstruirMenuVentanas();
     EXPECT_EQ(p().PopupMenuVentanas()->actions().at(2)->text(), QStringLiteral("&2 Contratos"));
@@ -839,12 +839,12 @@ TEST_F(PrincipalTest, TemplateMaintenanceTakesTheStartingTemplateOnlyWhenItIsNew
     // Already on top: nothing at all happens, not even the reopen.
     p().AbrirMantenimientoListados(6020, 5);
     EXPECT_EQ(listados->inicializaciones, 1);
-    // Shown with its own placement.
+    // Shown again after another window: back as it was, whatever its own placement says now.
     elegir(QStringLiteral("Consultas/Conceptos"));
     listados->alineacion = 2;
     p().AbrirMantenimientoListados(0, 0);
     EXPECT_EQ(actual(), listados);
-    EXPECT_EQ(listados->size(), QSize(400, 260));
+    EXPECT_EQ(listados->geometry(), contenedor().rect());
 
     RegistroVentanas::instancia().Registrar(clases::MantenimientoFormularios, [](QWidget *) -> QWidget * {
         throw std::runtime_error("Sin plantillas");
@@ -1051,7 +1051,7 @@ TEST_F(PrincipalTest, TheWindowsMenuPopsUpRebuiltFromTheSideBarAndFromTheNavigat
     menu->hide();
 }
 
-TEST_F(PrincipalTest, GoingBackToAMaintenanceWindowUsesItsOwnPlacement) {
+TEST_F(PrincipalTest, GoingBackToAMaintenanceWindowBringsItBackAsItWas) {
     registrarMantenimiento(clases::MantenimientoContratos, QStringLiteral("Contratos"), 2);
     registrar(clases::ConsultasConceptosClientes, QStringLiteral("Conceptos"));
     elegir(QStringLiteral("Contratos/Contratos"));
@@ -1061,8 +1061,8 @@ TEST_F(PrincipalTest, GoingBackToAMaintenanceWindowUsesItsOwnPlacement) {
     VolverFormularioAnterior(actual());
     ASSERT_TRUE(contratos);
     EXPECT_EQ(actual(), contratos);
-    EXPECT_EQ(contratos->size(), QSize(320, 180));
-    EXPECT_LE((contratos->geometry().center() - contenedor().rect().center()).manhattanLength(), 2);
+    // Where and as large as it was, not placed anew by its own (centred) placement.
+    EXPECT_EQ(contratos->geometry(), contenedor().rect());
     VolverFormularioAnterior(contratos);
     EXPECT_TRUE(contratos.isNull());
     EXPECT_EQ(actual(), nullptr);

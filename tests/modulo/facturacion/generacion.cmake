@@ -2,7 +2,8 @@
 # fresh demo databases.
 add_executable(test_modulo_facturacion_generacion ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_generacion_albaranes.cpp)
-target_link_libraries(test_modulo_facturacion_generacion PRIVATE modulo_facturacion tarvo_fixture anfitrion GTest::gtest)
+target_link_libraries(test_modulo_facturacion_generacion PRIVATE modulo_facturacion tarvo_fixture anfitrion GTest::gtest
+  Qt6::Test)
 tarvo_add_gtest(test_modulo_facturacion_generacion)
 
 # Benchmark, not a test: build/bin/bench_facturacion [vencimientos]

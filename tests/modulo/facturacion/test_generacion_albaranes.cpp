@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 #include <QVariantMap>
 #include <QTimer>
 #include <QThread>
@@ -299,12 +300,20 @@ TEST_F(GeneracionAlbaranesTest, ElTotalDelPieCubreTodasLasFilasMarcadasONo) {
     EXPECT_EQ(lista.qvDBGridConsulta->footerText("IMPORTE"), sys::formatFloat("#,##0.000", total));
     EXPECT_FALSE(lista.BotonGenerarRemesa->isEnabled());
 
-    // Nothing marked: no note, the closing message all the same, no warnings file.
+    // Nothing marked: the button says so and does nothing else; no run, no
+    // count of none billed, no warnings file, and the list stays open for marking.
     const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
-    lista.GenerarAlbaranes();
+    ASSERT_TRUE(lista.isVisible());
+    QTest::mouseClick(lista.BitBtnAceptar, Qt::LeftButton);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
-    EXPECT_EQ(dialogos(), QStringList{QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado")});
+    EXPECT_EQ(dialogos(), QStringList{QString::fromUtf8("Generar Albaranes: No hay ningún vencimiento marcado: no se ha "
+                                                        "generado ningún albarán.\r\n\r\nMarque los vencimientos "
+                                                        "que desea facturar.")});
     EXPECT_FALSE(QFile::exists(TDatosComunes::RutaFicheroIncidencias()));
+    EXPECT_TRUE(lista.isVisible());
+    EXPECT_EQ(lista.result(), 0);
+    EXPECT_FALSE(lista.PanelTraspasando->isVisible());
+    EXPECT_EQ(lista.Resultado().Intentados, 0);
 }
 
 TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaElegida) {

@@ -1199,13 +1199,15 @@ TEST_F(IncrementoIPCTest, LaVentanaDeAlbaranesIpcFacturaLasFilasMarcadasYLasQuit
     EXPECT_FALSE(rx.locate("CODIGO", QStringLiteral("DEMO-004")));
     EXPECT_EQ(cts(w.SumaPendienteCobro), 1234 + 800);
 
-    // With nothing marked nothing is billed, and the run still ends with its message.
+    // With nothing marked nothing is asked nor billed: the button says that nothing is marked.
     w.SpeedButton3->click();
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
     w.SpeedButtonRenovar->click();
-    EXPECT_EQ(Dialogos().size(), 2);
+    ASSERT_EQ(Dialogos().size(), 1);
+    EXPECT_TRUE(Dialogos()[0].contains(QString::fromUtf8("No hay ningún contrato marcado"))) << Dialogos()[0].toStdString();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
+    EXPECT_EQ(rx.recordCount(), 2);
     ui::DialogService::instance().clearScript();
 }
 

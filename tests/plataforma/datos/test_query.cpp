@@ -730,3 +730,54 @@ TEST_F(DatosSql, TheEnginesRefusalsAreSaidInSpanishWithTheFieldsCaption)
     }
     fb::setErrorLog(nullptr);
 }
+
+// A key that exists names its values as the record shows them: an id by the code
+// shown for it, and the id itself where nothing shows it or the code is not its own.
+TEST_F(DatosSql, AKeyThatExistsIsNamedByTheCodeShownForItsId)
+{
+    db().executeImmediate("CREATE TABLE TIPO (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(10) NOT NULL)");
+    db().executeImmediate("CREATE TABLE CONTRATO (ID INTEGER NOT NULL PRIMARY KEY, IDTIPO INTEGER NOT NULL, "
+                          "CODIGO VARCHAR(10) NOT NULL)");
+    db().executeImmediate("CREATE UNIQUE INDEX IDXCONTRATO ON CONTRATO (IDTIPO, CODIGO)");
+    db().executeImmediate("INSERT INTO TIPO (ID, CODIGO) VALUES (1, 'AUD')");
+    db().executeImmediate("INSERT INTO TIPO (ID, CODIGO) VALUES (2, 'MNT')");
+    db().executeImmediate("INSERT INTO CONTRATO (ID, IDTIPO, CODIGO) VALUES (1, 1, 'AUD-001')");
+    EditableDataSet c;
+    setUp(c);
+    c.selectSQL().setText("SELECT C.ID, C.IDTIPO, C.CODIGO, T.CODIGO AS CODIGOTIPO FROM CONTRATO C "
+                          "JOIN TIPO T ON T.ID = C.IDTIPO ORDER BY C.ID");
+    c.insertSQL().setText("INSERT INTO CONTRATO (ID, IDTIPO, CODIGO) VALUES (:ID, :IDTIPO, :CODIGO)");
+    c.open();
+    c.fieldByName("IDTIPO").setDisplayLabel("Tipo");
+    c.fieldByName("CODIGO").setDisplayLabel("Código");
+    struct Caso {
+        const char *nombre;
+        const char *mostradoPor;  // the field that shows the type
+        QVariant codigoTipo;      // what the record shows for it
+        QString texto;
+    } casos[] = {
+        {"por el código del tipo", "CODIGOTIPO", QString("AUD"),
+         "Ya existe un registro con el mismo valor de «Tipo» y «Código» (AUD, AUD-001)."},
+        {"sin campo que lo muestre", "", QString("AUD"),
+         "Ya existe un registro con el mismo valor de «Tipo» y «Código» (1, AUD-001)."},
+        {"sin código a la vista", "CODIGOTIPO", QVariant(),
+         "Ya existe un registro con el mismo valor de «Tipo» y «Código» (1, AUD-001)."},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nombre);
+        c.fieldByName("IDTIPO").setShownBy(k.mostradoPor);
+        c.append();
+        c.fieldByName("ID").setValue(2);
+        c.fieldByName("IDTIPO").setValue(1);
+        c.fieldByName("CODIGO").setValue(QString("AUD-001"));
+        c.fieldByName("CODIGOTIPO").setValue(k.codigoTipo);
+        try {
+            c.post();
+            ADD_FAILURE() << "not refused";
+        } catch (const fb::Error &e) {
+            EXPECT_EQ(e.message(), k.texto);
+            EXPECT_TRUE(e.details().contains("IDXCONTRATO")) << e.details().toStdString();
+        }
+        c.cancel();
+    }
+}

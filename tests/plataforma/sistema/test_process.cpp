@@ -2,11 +2,13 @@
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/process.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -204,8 +206,47 @@ TEST_F(ProcessTest, StartDetachedPassesArgumentsFolderAndEnvironment)
 
 // ---------------------------------------------------------------- documents
 
+// PATH holds only the programs of one folder while it lives.
+class PrivatePath {
+public:
+    explicit PrivatePath(const QString &folder) : old_(qgetenv("PATH")) { qputenv("PATH", folder.toLocal8Bit()); }
+    ~PrivatePath() { qputenv("PATH", old_); }
+
+private:
+    QByteArray old_;
+};
+
+// A stand-in xdg-open in `folder` that writes its argument to `out` and ends with `status`.
+void standInXdgOpen(const QString &folder, const QString &out, int status)
+{
+    QFile f(QDir(folder).filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.tmp'\n/bin/mv '%1.tmp' '%1'\nexit %2\n")
+                .arg(out)
+                .arg(status)
+                .toLocal8Bit());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Until every watched xdg-open has ended and its end has been seen.
+bool watchersGone(int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QCoreApplication::instance()->findChildren<QProcess *>(Qt::FindDirectChildrenOnly).isEmpty()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 TEST_F(ProcessTest, StartDocumentAsksTheDesktop)
 {
+    // Without xdg-open: the desktop services.
+    const PrivatePath path(home_.path());
     const QString doc = home_.filePath("Incidencias con blancos.txt");
     QFile(doc).open(QIODevice::WriteOnly);
     EXPECT_TRUE(sys::startDocument(doc));
@@ -215,8 +256,43 @@ TEST_F(ProcessTest, StartDocumentAsksTheDesktop)
     EXPECT_EQ(catcher_.urls.size(), 1);
 }
 
+// xdg-open gets the file's full path; when it ends without success (no program
+// for the file's kind, a failed action) the notice names that path, and when
+// it opens the file nothing is said.
+TEST_F(ProcessTest, ADocumentTheDesktopCannotOpenIsToldWithItsFullPath)
+{
+    const QString bin = home_.filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const PrivatePath path(bin);
+    const QString doc = home_.filePath("Incidencias_Facturación_Albaranes_Venta.txt");
+    QFile(doc).open(QIODevice::WriteOnly);
+    QStringList told;
+    sys::setDocumentNotOpenedNotice([&told](const QString &p) { told << p; });
+    const struct {
+        int status;
+        bool notice;
+    } cases[] = {{0, false}, {3, true}, {4, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        told.clear();
+        const QString asked = out(QStringLiteral("xdg%1.txt").arg(c.status));
+        standInXdgOpen(bin, asked, c.status);
+        // Asked by a relative path: the notice and xdg-open get the full one.
+        const QString relative = QDir::current().relativeFilePath(doc);
+        ASSERT_TRUE(sys::startDocument(relative));
+        ASSERT_TRUE(waitForFile(asked));
+        ASSERT_TRUE(watchersGone());
+        EXPECT_EQ(readArgsFile(asked), QStringList{QFileInfo(doc).absoluteFilePath()});
+        EXPECT_EQ(told, c.notice ? QStringList{QFileInfo(doc).absoluteFilePath()} : QStringList());
+    }
+    EXPECT_TRUE(catcher_.urls.isEmpty());
+    sys::setDocumentNotOpenedNotice(nullptr);
+}
+
 TEST_F(ProcessTest, StartDocumentAndWaitUsesTheProgramSetForTheExtension)
 {
+    // Without xdg-open: a file without a setting goes to the desktop services.
+    const PrivatePath path(home_.path());
     setting("Documentos", "xlsx", quoted(kHelper) + " file " + quoted(out()) + " --hoja %f");
     const QString doc = home_.filePath("Exportación 'uno'.xlsx");
     QFile(doc).open(QIODevice::WriteOnly);
