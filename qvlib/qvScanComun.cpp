@@ -1,5 +1,8 @@
 #include "qvlib/qvScanComun.h"
 
+#include "plataforma/datos/refusals.h"
+#include "plataforma/fb/fb.h"
+#include "plataforma/sistema/programlog.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvScan.h"
 #include "qvlib/qvServicios.h"
@@ -178,6 +181,33 @@ void AvisarError(TqvIBQuery &Lista, const QString &Texto)
         Lista.close();
     } catch (...) {
     }
+}
+
+QString MotivoError(std::exception_ptr Error)
+{
+    try {
+        if (Error) std::rethrow_exception(Error);
+    } catch (const fb::Error &e) {
+        const QString rechazo = db::refusalText(e);
+        if (!rechazo.isEmpty()) return rechazo;
+        return QStringLiteral("La base de datos no ha podido hacer la búsqueda; el motivo queda anotado en el "
+                              "registro del programa.");
+    } catch (...) {
+    }
+    return qv::TextoError(Error);
+}
+
+void AvisarError(TqvIBQuery &Lista, std::exception_ptr Error, const QString &Antes)
+{
+    try {
+        if (Error) std::rethrow_exception(Error);
+    } catch (const fb::Error &e) {
+        QString anotado = QStringLiteral("Error en el Scan de %1: %2").arg(Lista.name(), e.details());
+        if (!e.sql().isEmpty()) anotado += QLatin1Char('\n') + e.sql();
+        sys::appendToProgramLog(anotado);
+    } catch (...) {
+    }
+    AvisarError(Lista, Antes + MotivoError(Error));
 }
 
 void FormatosPresentacion(TqvIBQuery &Lista)
