@@ -282,8 +282,15 @@ void Reordenar(TqvIBQuery &Lista, const QString &Orden, const std::function<void
 void ColorOrden(db::Field *Campo, const QString &CampoOrdenacion, bool Resaltado, ui::CellStyle &Estilo)
 {
     const QString orden = CampoOrdenacion.mid(CampoOrdenacion.lastIndexOf(QLatin1Char('.')) + 1);
-    if (Campo->fieldName().compare(orden, Qt::CaseInsensitive) == 0)
-        Estilo.foreground = Resaltado ? QColor(Qt::white) : QColor(0, 0, 128);
+    if (Campo->fieldName().compare(orden, Qt::CaseInsensitive) != 0) return;
+    if (!Resaltado) {
+        Estilo.foreground = QColor(0, 0, 128);
+        return;
+    }
+    // White goes with the highlight it is written on: the current row of a list
+    // without the focus (the search box has it) is drawn on the list's own white.
+    Estilo.foreground = Qt::white;
+    Estilo.background = kColorFila;
 }
 
 void ColorFilaActual(const TqvDBGrid &Rejilla, int Fila, ui::CellStyle &Estilo)

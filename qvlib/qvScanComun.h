@@ -158,7 +158,8 @@ bool OrdenPorCampo(const QString &Campo, const QString &Direccion, QString &Orde
 // Orden; Parametros sets its parameters before it opens.
 void Reordenar(TqvIBQuery &Lista, const QString &Orden, const std::function<void()> &Parametros);
 
-// The ordering column in dark blue (white on the highlight).
+// The ordering column in dark blue; on the current or a selected row, white on
+// the current row's blue.
 void ColorOrden(db::Field *Campo, const QString &CampoOrdenacion, bool Resaltado, ui::CellStyle &Estilo);
 // The current row of a focused list in bold white on blue.
 void ColorFilaActual(const TqvDBGrid &Rejilla, int Fila, ui::CellStyle &Estilo);

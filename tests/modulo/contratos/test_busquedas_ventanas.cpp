@@ -29,6 +29,7 @@
 #include "qvlib/qvScan.h"
 #include "qvlib/qvScanComun.h"
 #include "tests/modulo/contratos/principal_prueba.h"
+#include "tests/fixture/contraste.h"
 #include "tests/qvlib/formatos_busqueda.h"
 
 #include <QApplication>
@@ -308,6 +309,68 @@ TEST_F(BusquedasVentanasTest, LaVentanaDeBusquedaDeClientesRotulaSusModosYBuscaP
     EXPECT_EQ(titulo, QStringLiteral("Seleccione un Cliente Scan por N.I.F."));
     EXPECT_EQ(encontrados, QStringList{codigo});
     EXPECT_EQ(edit->text(), codigo);
+}
+
+// What the search window shows can be read in the program's skin: the name
+// of the current row of a list searched by name (F4) or scanned (F5), with the
+// focus still in the search box, and the title and the caption of the floating
+// panel of a scan by another column (white on its dark blue).
+TEST_F(BusquedasVentanasTest, LosTextosDeLaVentanaDeBusquedaSeLeen) {
+    auto edit = std::make_unique<TqvDBEditLookup>();
+    edit->setObjectName(QStringLiteral("qvDBEditLookupClienteDesde"));
+    ConfigurarBusquedaConsulta(edit.get(), TBusquedaConsulta::Clientes);
+    edit->show();
+    const QString nombre = valor(QStringLiteral("SELECT FIRST 1 NOMBRE FROM CLIENTES ORDER BY CODIGO")).toString();
+    ASSERT_GE(nombre.size(), 3);
+    struct Lectura {
+        QString que;
+        double contraste;
+    };
+    QList<Lectura> lecturas;
+    InstalarEjecutorScan([&](QDialog &d) {
+        auto &s = dynamic_cast<TqvScan &>(d);
+        d.show();
+        QCoreApplication::processEvents();
+        const std::pair<Qt::Key, QString> modos[] = {{Qt::Key_F4, nombre.left(3)}, {Qt::Key_F5, nombre.mid(1, 3)}};
+        for (const auto &[tecla, texto] : modos) {
+            s.wwIncrementalSearchScan->setFocus();
+            s.wwIncrementalSearchScan->clear();
+            QTest::keyClicks(s.wwIncrementalSearchScan, texto);
+            QTest::keyClick(s.wwIncrementalSearchScan, tecla);
+            QCoreApplication::processEvents();
+            TqvDBGrid *g = s.qvDBGridScan;
+            const QString que = (tecla == Qt::Key_F4 ? QStringLiteral("F4") : QStringLiteral("F5")) +
+                                QStringLiteral(": nombre de la fila actual");
+            if (!s.wwIncrementalSearchScan->hasFocus() || !s.qvQueryScan.active() || s.qvQueryScan.isEmpty()) {
+                lecturas << Lectura{que + QStringLiteral(" (sin lista o sin foco en la búsqueda)"), 0};
+                continue;
+            }
+            const QModelIndex celda = g->model()->index(std::max(0, g->currentRow()), g->columnOf(QStringLiteral("NOMBRE")));
+            const QRect r = g->visualRect(celda).adjusted(2, 2, -2, -2);
+            lecturas << Lectura{que, tarvo::test::ContrasteTexto(g->viewport()->grab(r).toImage())};
+        }
+        const int telefono = s.ComboBoxOtrasBusquedas->findText(QStringLiteral("Teléfono"));
+        s.ComboBoxOtrasBusquedas->setCurrentIndex(telefono);
+        emit s.ComboBoxOtrasBusquedas->activated(telefono);
+        QCoreApplication::processEvents();
+        QLabel *cadena = nullptr;
+        for (QLabel *l : s.PanelScanBuscar->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("Cadena a Buscar")) cadena = l;
+        for (QLabel *l : {s.LabelBuscarPor, cadena}) {
+            if (!l || !s.PanelScanBuscar->isVisible()) {
+                lecturas << Lectura{QStringLiteral("panel del scan sin mostrar o sin rótulo"), 0};
+                continue;
+            }
+            lecturas << Lectura{QStringLiteral("panel del scan: ") + l->text(),
+                                tarvo::test::ContrasteTexto(s.PanelScanBuscar->grab(l->geometry()).toImage())};
+        }
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    edit->AbrirScan(0);
+    ASSERT_EQ(lecturas.size(), 4);
+    // Large text is read at 3:1, the usual at 4.5:1.
+    for (const Lectura &l : lecturas) EXPECT_GE(l.contraste, 3.0) << l.que.toStdString();
 }
 
 // The dialogs name their controls as their design does, so that the window
