@@ -3,6 +3,7 @@
 #include "analitica/ModuloDatos.h"
 #include "analitica/ModuloSesion.h"
 #include "modulo/conexion/VariosRutinas.h"
+#include "plataforma/ui/datetyping.h"
 #include "qvlib/qvButton.h"
 #include "qvlib/qvIBQuery.h"
 #include "qvlib/qvRadioGroup.h"
@@ -246,8 +247,8 @@ TFormSeleccionDatos_AnaliticaContratosMtoClientes::TFormSeleccionDatos_Analitica
         rotulo(QStringLiteral("Hasta"), 1, 1);
         capa->addWidget(o.MesDesde, 0, 2);
         capa->addWidget(o.MesHasta, 1, 2);
-        o.Desde = new QDateEdit(caja);
-        o.Hasta = new QDateEdit(caja);
+        o.Desde = new ui::DateEdit(caja);
+        o.Hasta = new ui::DateEdit(caja);
         o.Desde->setObjectName(QLatin1String(fechaDesde));
         o.Hasta->setObjectName(QLatin1String(fechaHasta));
         for (QDateEdit *d : {o.Desde, o.Hasta}) {

@@ -2,7 +2,7 @@
 
 #include "analitica/ModuloSesion.h"
 #include "modulo/conexion/VariosRutinas.h"
-#include "plataforma/fb/cancelacion.h"
+#include "plataforma/fb/cancel.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QCoreApplication>

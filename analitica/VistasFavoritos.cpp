@@ -1,6 +1,7 @@
 #include "analitica/VistasFavoritos.h"
 
 #include "analitica/ModuloDatos.h"
+#include "modulo/conexion/DialogosBase.h"
 #include "modulo/conexion/Mensajes.h"
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/ui/dialogservice.h"
@@ -66,15 +67,11 @@ TFormGuardarVistaEnFavoritos::TFormGuardarVistaEnFavoritos(QWidget *parent) : QD
                             this);
     nota->setWordWrap(true);
     capa->addWidget(nota);
-    auto *botones = new QHBoxLayout;
-    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-    botones->addStretch();
-    botones->addWidget(BotonAceptar);
-    botones->addWidget(BotonCancelar);
-    capa->addLayout(botones);
+    TOpcionesAceptarCancelar botones;
+    botones.AceptarConEnterAlFoco = true;
+    botones.CancelarConEnterAlFoco = true;
+    botones.Prefijo = "Boton";
+    BotonesAceptarCancelar(this, capa, BotonAceptar, BotonCancelar, botones);
     connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
     connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
     qvDBEditNombreVista->setFocus();

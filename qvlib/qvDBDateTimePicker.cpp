@@ -1,5 +1,6 @@
 #include "qvlib/qvDBDateTimePicker.h"
 
+#include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/keys.h"
 #include "plataforma/ui/silentabort.h"
 
@@ -15,6 +16,8 @@
 TqvDBDateTimePicker::TqvDBDateTimePicker(QWidget *parent)
     : ui::DBDateTimePicker(parent), AnioInicialPopup(QDate::currentDate().year() - 10)
 {
+    // A date typed whole ("1/1/27") takes its century by Epoch too.
+    if (ui::DateTyping *t = ui::DateTyping::of(this)) t->fullYear = [this](int dosCifras) { return AnioCompleto(dosCifras); };
 }
 
 int TqvDBDateTimePicker::AnioCompleto(int dosCifras) const

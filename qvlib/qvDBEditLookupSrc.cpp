@@ -98,6 +98,7 @@ void TCustomQvDBEditLookup::Mostrar(const QString &texto) const
     try {
         qv::MostrarMensajeSimple(texto);
     } catch (...) {
+        // A message that cannot be shown must not break the field's check.
     }
 }
 
@@ -438,6 +439,7 @@ void TCustomQvDBEditLookup::CargarDataSetResultadoSinVentana(const QString &Text
         try {
             FConsulta.close();
         } catch (...) {
+            // The query's own error is reported below; closing is best effort.
         }
         FConsulta.sql() = disenado;
         Mostrar(QStringLiteral("Error al Cargar el DataSet Resultado \"Sin Ventana\":\n") + objectName() +
@@ -542,6 +544,7 @@ void TCustomQvDBEditLookup::ConfirmarCambios()
         if (FDataSetResultado.active()) FDataSetResultado.close();
         if (FConsulta.active()) FConsulta.close();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         Mostrar(QStringLiteral("Error en ConfirmarCambios\n") + textoError());
     }

@@ -178,6 +178,7 @@ void TqvDBGrid::CambiarDisplayLabel(const QString &Columna, const QString &Nuevo
             CargarListaInicial();
             GuardarListaColumnas();
         } catch (...) {
+            // The caption has changed on screen; a layout file that cannot be written keeps the old one.
         }
     }
 }

@@ -128,6 +128,7 @@ bool TqvIBDataSet::ExistenCamposAuditoria() const
             if (f->fieldName() == QLatin1String("USUARIOALTA") || f->fieldName() == QLatin1String("USUARIOMODIFICACION"))
                 return true;
     } catch (...) {
+        // Fields that cannot be listed have no audit fields to fill.
     }
     return false;
 }

@@ -100,6 +100,7 @@ void TqvIBStoredProc::Ejecutar()
             try {
                 if (p) p->unprepare();
             } catch (...) {
+                // A destructor's cleanup: the call's own error, if any, is the one raised.
             }
             p.reset();
         }

@@ -84,6 +84,7 @@ void TqvRxMemoryData::SetqvCampo(const db::Field *Campo, int Tipo, int AccesoVis
                                   Decimales, SeparadorMiles, TextoFijoAnterior, TextoFijoPosterior, GetText);
         if (c && Tipo == 6 && qv::EsAnalitica()) c->SetMascaraVisualizacion(QStringLiteral("dd/mm/yyyy"));
     } catch (...) {
+        // Declared noexcept as the design's routine: an unknown field keeps its default look.
     }
 }
 

@@ -534,6 +534,7 @@ TqvScan::~TqvScan()
         qvQueryScan.close();
         qvQueryScanCount.close();
     } catch (...) {
+        // A destructor must not throw; the queries die with the dialog.
     }
 }
 
@@ -1074,6 +1075,7 @@ void TqvScan::done(int r)
         try {
             ValorResultado = qvscan::PrimeraColumna(qvQueryScan);
         } catch (...) {
+            // An empty result leaves no value to return: the caller sees none.
         }
     }
     QDialog::done(r);

@@ -364,6 +364,7 @@ TqvScanArticulo::~TqvScanArticulo()
         qvQueryScanCount.close();
         qConsultas.close();
     } catch (...) {
+        // A destructor must not throw; the queries die with the dialog.
     }
 }
 
@@ -664,6 +665,7 @@ void TqvScanArticulo::CambiarTipoOrdenacion(int TipoOrdenacion)
         MostrarDatos();
         wwIncrementalSearchScan->setFocus();
     } catch (...) {
+        // MostrarDatos has said why the search failed; the dialog stays open as it was.
     }
 }
 

@@ -176,10 +176,12 @@ void AvisarError(TqvIBQuery &Lista, const QString &Texto)
     try {
         ui::DialogService::instance().show(r);
     } catch (...) {
+        // The error came first: a message that cannot be shown must not hide it.
     }
     try {
         Lista.close();
     } catch (...) {
+        // The list is closed so that it is not shown half read; a failing close loses nothing.
     }
 }
 

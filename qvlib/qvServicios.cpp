@@ -137,6 +137,7 @@ QString TextoError(std::exception_ptr error)
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
+        // Not a standard exception: the generic text below is given.
     }
     return QStringLiteral("Error desconocido");
 }

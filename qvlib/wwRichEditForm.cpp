@@ -79,7 +79,7 @@ QColor TextoAColor(const QString &texto) {
 
 TwwRichEditForm::TwwRichEditForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("wwRichEditForm"));
-    setWindowTitle(QStringLiteral("Edit Rich Text"));
+    setWindowTitle(QStringLiteral("Editar texto enriquecido"));
     auto *raiz = new QVBoxLayout(this);
     auto *menu = new QMenuBar(this);
     QMenu *archivo = menu->addMenu(QStringLiteral("&Archivo"));
@@ -155,6 +155,7 @@ TwwRichEditForm::TwwRichEditForm(QWidget *parent) : QDialog(parent) {
             try {
                 f();
             } catch (const ui::SilentAbort &) {
+                // The silent abort ends the action without a message: nothing to report.
             } catch (...) {
                 qv::MostrarMensajeSimple(qv::TextoError(std::current_exception()));
             }
@@ -202,6 +203,7 @@ void TwwRichEditForm::showEvent(QShowEvent *e) {
     try {
         Preparar();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         qv::MostrarMensajeSimple(qv::TextoError(std::current_exception()));
     }

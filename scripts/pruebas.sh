@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
 source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
+# The folders include one way: seconds to check, so before anything is installed or built.
+bash "$RAIZ/scripts/capas.sh"
 instalar
 configurar
 # Before building: whatever a fresh machine would miss is named now, not at a build error.

@@ -54,17 +54,27 @@ void TDialogoModal::Centrar()
 void BotonesAceptarCancelar(QWidget *Dialogo, QBoxLayout *Raiz, QPushButton *&Aceptar, QPushButton *&Cancelar,
                             bool AceptarPorDefecto)
 {
-    auto *botones = new QHBoxLayout;
+    TOpcionesAceptarCancelar o;
+    o.AceptarPorDefecto = AceptarPorDefecto;
+    BotonesAceptarCancelar(Dialogo, Raiz, Aceptar, Cancelar, o);
+}
+
+void BotonesAceptarCancelar(QWidget *Dialogo, QBoxLayout *Raiz, QPushButton *&Aceptar, QPushButton *&Cancelar,
+                            const TOpcionesAceptarCancelar &Opciones)
+{
+    auto *botones = Opciones.Fila ? Opciones.Fila : new QHBoxLayout;
     botones->addStretch(1);
+    const QString prefijo = QLatin1String(Opciones.Prefijo);
     Aceptar = new QPushButton(QStringLiteral("&Aceptar"), Dialogo);
-    Aceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
-    if (AceptarPorDefecto)
+    Aceptar->setObjectName(prefijo + QStringLiteral("Aceptar"));
+    if (Opciones.AceptarPorDefecto)
         Aceptar->setDefault(true);
-    else
+    else if (!Opciones.AceptarConEnterAlFoco)
         Aceptar->setAutoDefault(false);
     Cancelar = new QPushButton(QStringLiteral("&Cancelar"), Dialogo);
-    Cancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-    Cancelar->setAutoDefault(false);
+    Cancelar->setObjectName(prefijo + QStringLiteral("Cancelar"));
+    if (!Opciones.CancelarConEnterAlFoco)
+        Cancelar->setAutoDefault(false);
     botones->addWidget(Aceptar);
     botones->addWidget(Cancelar);
     Raiz->addLayout(botones);

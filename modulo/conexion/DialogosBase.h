@@ -8,6 +8,7 @@
 #include <QDialog>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QPushButton;
 class QShowEvent;
 
@@ -38,3 +39,17 @@ private:
 // otherwise neither button takes it.
 void BotonesAceptarCancelar(QWidget *Dialogo, QBoxLayout *Raiz, QPushButton *&Aceptar, QPushButton *&Cancelar,
                             bool AceptarPorDefecto);
+
+// Where a dialog's pair differs from the usual one.
+struct TOpcionesAceptarCancelar {
+    bool AceptarPorDefecto = false;
+    // A focused button takes Enter for itself, as a dialog's buttons do unless told otherwise.
+    bool AceptarConEnterAlFoco = false;
+    bool CancelarConEnterAlFoco = false;
+    // The names' start: "BitBtn" gives BitBtnAceptar and BitBtnCancelar.
+    const char *Prefijo = "BitBtn";
+    // A row that holds other controls at its left; none: a row of the buttons' own.
+    QHBoxLayout *Fila = nullptr;
+};
+void BotonesAceptarCancelar(QWidget *Dialogo, QBoxLayout *Raiz, QPushButton *&Aceptar, QPushButton *&Cancelar,
+                            const TOpcionesAceptarCancelar &Opciones);

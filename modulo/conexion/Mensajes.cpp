@@ -365,6 +365,7 @@ void EjecutarConErrorGeneral(const std::function<void()> &Accion)
     try {
         Accion();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarErrorGeneral(std::current_exception(), nullptr);
     }
@@ -513,6 +514,7 @@ void InstalarDialogos()
             try {
                 TratarErrorBaseDatos(e);
             } catch (const ui::SilentAbort &) {
+                // The silent abort ends the action without a message: nothing to report.
             }
         };
     }

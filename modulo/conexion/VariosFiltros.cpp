@@ -58,6 +58,7 @@ void informarError(std::exception_ptr e)
         try {
             TratarErrorBaseDatos(err);
         } catch (const ui::SilentAbort &) {
+            // The silent abort ends the action without a message: nothing to report.
         }
     } catch (const std::exception &err) {
         MostrarMensaje(QStringLiteral("Error"), QString::fromUtf8(err.what()));

@@ -4,11 +4,12 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/ContratosComun.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/format.h"
+#include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvDBEditLookupSrc.h"
@@ -411,7 +412,7 @@ TFormConsultaBase::TGrupoFechas *TFormConsultaBase::GrupoFechas(QWidget *Pestana
     g->Todas = new QCheckBox(QStringLiteral("Todas"), caja);
     g->Todas->setObjectName(NombreTodas);
     auto fecha = [caja](const QString &nombre, const QDateTime &valor) {
-        auto *d = new QDateEdit(caja);
+        auto *d = new ui::DateEdit(caja);
         d->setObjectName(nombre);
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -5,8 +5,8 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/BusquedasDistribucion.h"
 #include "modulo/consultas/ConsultasDistribucionOrden.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/RegistroVentanas.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/inifile.h"
@@ -110,6 +110,14 @@ TFormConsultasDistribucion::TFormConsultasDistribucion(QWidget *parent)
                         DatosComunes->dsConsultasDistribucion, QStringLiteral("consultadelasdireccionesdeenvio.htm"),
                         false)
 {
+    ConstruirDisposicion();
+    ConectarCasillasTodos();
+    ConectarListadoExcel();
+    ColorearFilas();
+}
+
+void TFormConsultasDistribucion::ConstruirDisposicion()
+{
     Columnas({ColumnaConsulta("ANIO", 6, "Periodo"), ColumnaConsulta("CODIGOFORMADISTRIBUCION", 8, "Cod Distri"),
               ColumnaConsulta("ORDEN", 6, "Orden"), ColumnaConsulta("NOMBREDIRECCION", 30, "Nombre Direccion"),
               ColumnaConsulta("NIFDIRECCION", 12, "Nif Direcc"), ColumnaConsulta("PERSONACONTACTO", 25, "Persona Contacto"),
@@ -142,103 +150,122 @@ TFormConsultasDistribucion::TFormConsultasDistribucion(QWidget *parent)
     const QDateTime manana = QDateTime::currentDateTime().addDays(1);
 
     QWidget *p = AgregarPestana(QStringLiteral("TabSheetSeleccionarDirecciones"), QStringLiteral("Seleccionar Direcciones"));
+    CrearGrupoFechas(p, manana);
+    CrearGrupoFormas(p);
+    CrearGrupoCodPostal(p);
+    CrearGrupoTipoListado(p);
+    CrearGrupoCancelacion(p, manana);
+    CrearPestanasFijas();
+}
+
+void TFormConsultasDistribucion::CrearGrupoFechas(QWidget *p, const QDateTime &manana)
+{
     QGroupBox *g = NuevoGrupo(p, QStringLiteral(" Contratos Con Fecha De ( Inicio - Fin )"));
     // Its title whole, with the room the skin leaves before and after it.
     g->setMinimumWidth(g->fontMetrics().horizontalAdvance(g->title()) + 24);
-    {
-        auto *l = new QGridLayout(g);
-        suiRadioButtonConsultaDia = Opcion(g, "suiRadioButtonConsultaDia", QStringLiteral(" Dia"));
-        suiRadioButtonConsultaDia->setChecked(true);
-        suiRadioButtonConsultaDesde = Opcion(g, "suiRadioButtonConsultaDesde", QStringLiteral("Otros"));
-        DateTimePickerDiaImpresion = Selector(g, "DateTimePickerDiaImpresion", manana);
-        DateTimePickerConsultaDesde = Selector(g, "DateTimePickerConsultaDesde", manana);
-        DateTimePickerConsultaHasta = Selector(g, "DateTimePickerConsultaHasta", manana.addMonths(1));
-        l->addWidget(suiRadioButtonConsultaDia, 0, 0);
-        l->addWidget(DateTimePickerDiaImpresion, 0, 1, 1, 2);
-        l->addWidget(suiRadioButtonConsultaDesde, 1, 0);
-        l->addWidget(new QLabel(QStringLiteral("Desde"), g), 1, 1);
-        l->addWidget(DateTimePickerConsultaDesde, 1, 2);
-        l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 2, 1);
-        l->addWidget(DateTimePickerConsultaHasta, 2, 2);
-    }
-    g = NuevoGrupo(p, QStringLiteral(" Formas de Distribución"));
-    {
-        auto *l = new QGridLayout(g);
-        CheckBoxDistribucionTodos = new QCheckBox(QStringLiteral("Todos"), g);
-        CheckBoxDistribucionTodos->setObjectName(QStringLiteral("CheckBoxDistribucionTodos"));
-        CheckBoxDistribucionTodos->setChecked(true);
-        suiRadioButtonDistriDesdeHasta = Opcion(g, "suiRadioButtonDistriDesdeHasta", QStringLiteral("Desde - Hasta"));
-        suiRadioButtonDistriTres = Opcion(g, "suiRadioButtonDistriTres", QStringLiteral("Códigos"));
-        qvDBEditLookupDistriDesde = NuevaBusquedaDistribucion(g, QStringLiteral("qvDBEditLookupDistriDesde"),
-                                                              TBusquedaDistribucion::FormasDistribucion);
-        qvDBEditLookupDistriHasta = NuevaBusquedaDistribucion(g, QStringLiteral("qvDBEditLookupDistriHasta"),
-                                                              TBusquedaDistribucion::FormasDistribucion);
-        EditDistri1 = Edicion(g, "EditDistri1");
-        EditDistri2 = Edicion(g, "EditDistri2");
-        EditDistri3 = Edicion(g, "EditDistri3");
-        l->addWidget(CheckBoxDistribucionTodos, 0, 0, 1, 3);
-        l->addWidget(suiRadioButtonDistriDesdeHasta, 1, 0, 1, 3);
-        l->addWidget(new QLabel(QStringLiteral("Desde"), g), 2, 0);
-        l->addWidget(qvDBEditLookupDistriDesde, 2, 1, 1, 2);
-        l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 3, 0);
-        l->addWidget(qvDBEditLookupDistriHasta, 3, 1, 1, 2);
-        l->addWidget(suiRadioButtonDistriTres, 4, 0, 1, 3);
-        const char *titulos[] = {"Cód. 1º", "Cód. 2º", "Cód. 3º"};
-        QLineEdit *tres[] = {EditDistri1, EditDistri2, EditDistri3};
-        for (int i = 0; i < 3; ++i) {
-            l->addWidget(new QLabel(QString::fromUtf8(titulos[i]), g), 5 + i, 0);
-            l->addWidget(tres[i], 5 + i, 1, 1, 2);
-        }
-    }
-    g = NuevoGrupo(p, QStringLiteral("C.Postal"));
-    {
-        auto *l = new QGridLayout(g);
-        CheckBoxCodPostalTodos = new QCheckBox(QStringLiteral("Todos"), g);
-        CheckBoxCodPostalTodos->setObjectName(QStringLiteral("CheckBoxCodPostalTodos"));
-        CheckBoxCodPostalTodos->setChecked(true);
-        EditCodPostalDesde = Edicion(g, "EditCodPostalDesde");
-        EditCodPostalHasta = Edicion(g, "EditCodPostalHasta");
-        l->addWidget(CheckBoxCodPostalTodos, 0, 0, 1, 2);
-        l->addWidget(new QLabel(QStringLiteral("Desde"), g), 1, 0);
-        l->addWidget(EditCodPostalDesde, 1, 1);
-        l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 2, 0);
-        l->addWidget(EditCodPostalHasta, 2, 1);
-    }
-    g = NuevoGrupo(p, QStringLiteral("Tipo Listado"));
-    {
-        auto *l = new QGridLayout(g);
-        RadioButtonListadoNormal = Opcion(g, "RadioButtonListadoNormal", QStringLiteral(" Listado Normal"));
-        RadioButtonEtiquetas = Opcion(g, "RadioButtonEtiquetas", QStringLiteral(" Etiquetas"));
-        RadioButtonEtiquetas->setChecked(true);
-        RxSpinEditEtiquetasCopias = new QSpinBox(g);
-        RxSpinEditEtiquetasCopias->setObjectName(QStringLiteral("RxSpinEditEtiquetasCopias"));
-        RxSpinEditEtiquetasCopias->setRange(0, 999);
-        RxSpinEditEtiquetasCopias->setValue(1);
-        l->addWidget(RadioButtonListadoNormal, 0, 0, 1, 2);
-        l->addWidget(RadioButtonEtiquetas, 1, 0);
-        l->addWidget(RxSpinEditEtiquetasCopias, 1, 1);
-    }
-    g = NuevoGrupo(p, QStringLiteral(" Fecha Cancelación"));
-    {
-        auto *l = new QGridLayout(g);
-        CheckBoxCancelacionTodas = new QCheckBox(QStringLiteral("Todas"), g);
-        CheckBoxCancelacionTodas->setObjectName(QStringLiteral("CheckBoxCancelacionTodas"));
-        DateTimePickerCancelDesde = Selector(g, "DateTimePickerCancelDesde", manana);
-        DateTimePickerCancelHasta = Selector(g, "DateTimePickerCancelHasta", kSinCancelHasta);
-        l->addWidget(CheckBoxCancelacionTodas, 0, 0, 1, 2);
-        l->addWidget(new QLabel(QStringLiteral("Desde"), g), 1, 0);
-        l->addWidget(DateTimePickerCancelDesde, 1, 1);
-        l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 2, 0);
-        l->addWidget(DateTimePickerCancelHasta, 2, 1);
-    }
+    auto *l = new QGridLayout(g);
+    suiRadioButtonConsultaDia = Opcion(g, "suiRadioButtonConsultaDia", QStringLiteral(" Dia"));
+    suiRadioButtonConsultaDia->setChecked(true);
+    suiRadioButtonConsultaDesde = Opcion(g, "suiRadioButtonConsultaDesde", QStringLiteral("Otros"));
+    DateTimePickerDiaImpresion = Selector(g, "DateTimePickerDiaImpresion", manana);
+    DateTimePickerConsultaDesde = Selector(g, "DateTimePickerConsultaDesde", manana);
+    DateTimePickerConsultaHasta = Selector(g, "DateTimePickerConsultaHasta", manana.addMonths(1));
+    l->addWidget(suiRadioButtonConsultaDia, 0, 0);
+    l->addWidget(DateTimePickerDiaImpresion, 0, 1, 1, 2);
+    l->addWidget(suiRadioButtonConsultaDesde, 1, 0);
+    l->addWidget(new QLabel(QStringLiteral("Desde"), g), 1, 1);
+    l->addWidget(DateTimePickerConsultaDesde, 1, 2);
+    l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 2, 1);
+    l->addWidget(DateTimePickerConsultaHasta, 2, 2);
+}
 
-    // The contract and order tabs hold fixed settings: every contract, by form and postal code.
+void TFormConsultasDistribucion::CrearGrupoFormas(QWidget *p)
+{
+    QGroupBox *g = NuevoGrupo(p, QStringLiteral(" Formas de Distribución"));
+    auto *l = new QGridLayout(g);
+    CheckBoxDistribucionTodos = new QCheckBox(QStringLiteral("Todos"), g);
+    CheckBoxDistribucionTodos->setObjectName(QStringLiteral("CheckBoxDistribucionTodos"));
+    CheckBoxDistribucionTodos->setChecked(true);
+    suiRadioButtonDistriDesdeHasta = Opcion(g, "suiRadioButtonDistriDesdeHasta", QStringLiteral("Desde - Hasta"));
+    suiRadioButtonDistriTres = Opcion(g, "suiRadioButtonDistriTres", QStringLiteral("Códigos"));
+    qvDBEditLookupDistriDesde = NuevaBusquedaDistribucion(g, QStringLiteral("qvDBEditLookupDistriDesde"),
+                                                          TBusquedaDistribucion::FormasDistribucion);
+    qvDBEditLookupDistriHasta = NuevaBusquedaDistribucion(g, QStringLiteral("qvDBEditLookupDistriHasta"),
+                                                          TBusquedaDistribucion::FormasDistribucion);
+    EditDistri1 = Edicion(g, "EditDistri1");
+    EditDistri2 = Edicion(g, "EditDistri2");
+    EditDistri3 = Edicion(g, "EditDistri3");
+    l->addWidget(CheckBoxDistribucionTodos, 0, 0, 1, 3);
+    l->addWidget(suiRadioButtonDistriDesdeHasta, 1, 0, 1, 3);
+    l->addWidget(new QLabel(QStringLiteral("Desde"), g), 2, 0);
+    l->addWidget(qvDBEditLookupDistriDesde, 2, 1, 1, 2);
+    l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 3, 0);
+    l->addWidget(qvDBEditLookupDistriHasta, 3, 1, 1, 2);
+    l->addWidget(suiRadioButtonDistriTres, 4, 0, 1, 3);
+    const char *titulos[] = {"Cód. 1º", "Cód. 2º", "Cód. 3º"};
+    QLineEdit *tres[] = {EditDistri1, EditDistri2, EditDistri3};
+    for (int i = 0; i < 3; ++i) {
+        l->addWidget(new QLabel(QString::fromUtf8(titulos[i]), g), 5 + i, 0);
+        l->addWidget(tres[i], 5 + i, 1, 1, 2);
+    }
+}
+
+void TFormConsultasDistribucion::CrearGrupoCodPostal(QWidget *p)
+{
+    QGroupBox *g = NuevoGrupo(p, QStringLiteral("C.Postal"));
+    auto *l = new QGridLayout(g);
+    CheckBoxCodPostalTodos = new QCheckBox(QStringLiteral("Todos"), g);
+    CheckBoxCodPostalTodos->setObjectName(QStringLiteral("CheckBoxCodPostalTodos"));
+    CheckBoxCodPostalTodos->setChecked(true);
+    EditCodPostalDesde = Edicion(g, "EditCodPostalDesde");
+    EditCodPostalHasta = Edicion(g, "EditCodPostalHasta");
+    l->addWidget(CheckBoxCodPostalTodos, 0, 0, 1, 2);
+    l->addWidget(new QLabel(QStringLiteral("Desde"), g), 1, 0);
+    l->addWidget(EditCodPostalDesde, 1, 1);
+    l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 2, 0);
+    l->addWidget(EditCodPostalHasta, 2, 1);
+}
+
+void TFormConsultasDistribucion::CrearGrupoTipoListado(QWidget *p)
+{
+    QGroupBox *g = NuevoGrupo(p, QStringLiteral("Tipo Listado"));
+    auto *l = new QGridLayout(g);
+    RadioButtonListadoNormal = Opcion(g, "RadioButtonListadoNormal", QStringLiteral(" Listado Normal"));
+    RadioButtonEtiquetas = Opcion(g, "RadioButtonEtiquetas", QStringLiteral(" Etiquetas"));
+    RadioButtonEtiquetas->setChecked(true);
+    RxSpinEditEtiquetasCopias = new QSpinBox(g);
+    RxSpinEditEtiquetasCopias->setObjectName(QStringLiteral("RxSpinEditEtiquetasCopias"));
+    RxSpinEditEtiquetasCopias->setRange(0, 999);
+    RxSpinEditEtiquetasCopias->setValue(1);
+    l->addWidget(RadioButtonListadoNormal, 0, 0, 1, 2);
+    l->addWidget(RadioButtonEtiquetas, 1, 0);
+    l->addWidget(RxSpinEditEtiquetasCopias, 1, 1);
+}
+
+void TFormConsultasDistribucion::CrearGrupoCancelacion(QWidget *p, const QDateTime &manana)
+{
+    QGroupBox *g = NuevoGrupo(p, QStringLiteral(" Fecha Cancelación"));
+    auto *l = new QGridLayout(g);
+    CheckBoxCancelacionTodas = new QCheckBox(QStringLiteral("Todas"), g);
+    CheckBoxCancelacionTodas->setObjectName(QStringLiteral("CheckBoxCancelacionTodas"));
+    DateTimePickerCancelDesde = Selector(g, "DateTimePickerCancelDesde", manana);
+    DateTimePickerCancelHasta = Selector(g, "DateTimePickerCancelHasta", kSinCancelHasta);
+    l->addWidget(CheckBoxCancelacionTodas, 0, 0, 1, 2);
+    l->addWidget(new QLabel(QStringLiteral("Desde"), g), 1, 0);
+    l->addWidget(DateTimePickerCancelDesde, 1, 1);
+    l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 2, 0);
+    l->addWidget(DateTimePickerCancelHasta, 2, 1);
+}
+
+// The contract and order tabs hold fixed settings: every contract, by form and postal code.
+void TFormConsultasDistribucion::CrearPestanasFijas()
+{
     QWidget *c = AgregarPestana(QStringLiteral("TabSheetSeleccionarContrato"), QStringLiteral("Seleccionar Contrato"));
     GrupoTiposContrato(c);
     GrupoClientes(c, TBusquedaConsulta::Clientes);
     GrupoFirma(c);
     GrupoContratos(c);
-    g = NuevoGrupo(c, QStringLiteral("Vacaciones"));
+    QGroupBox *g = NuevoGrupo(c, QStringLiteral("Vacaciones"));
     {
         auto *l = new QVBoxLayout(g);
         auto *t = new QCheckBox(QStringLiteral("Todos"), g);
@@ -260,8 +287,12 @@ TFormConsultasDistribucion::TFormConsultasDistribucion(QWidget *parent)
                   0);
     PageControlModoConsultaInferior->setTabEnabled(1, false);
     PageControlModoConsultaInferior->setTabEnabled(2, false);
+}
 
-    // The "Todos" boxes.
+// The "Todos" boxes: each one's state is applied as soon as it is connected,
+// before the next box is.
+void TFormConsultasDistribucion::ConectarCasillasTodos()
+{
     const auto marcarFormas = [this] { ui::guard([this] { MarcarFormas(); }); };
     connect(CheckBoxDistribucionTodos, &QCheckBox::toggled, this, marcarFormas);
     connect(suiRadioButtonDistriDesdeHasta, &QRadioButton::toggled, this, [this] { ui::guard([this] { ElegirModoFormas(); }); });
@@ -282,15 +313,21 @@ TFormConsultasDistribucion::TFormConsultasDistribucion(QWidget *parent)
     // A form chosen in "Desde" names that one form until "Hasta" changes.
     connect(qvDBEditLookupDistriDesde, &QLineEdit::textChanged, this,
             [this](const QString &t) { qvDBEditLookupDistriHasta->setText(t); });
+}
 
-    // This window's own "Listado" and "Excel".
+// This window's own "Listado" and "Excel".
+void TFormConsultasDistribucion::ConectarListadoExcel()
+{
     disconnect(SpeedButtonListadoConsulta, nullptr, this, nullptr);
     disconnect(SpeedButton1, nullptr, this, nullptr);
     SpeedButtonListadoConsulta->setEnabled(true);
     connect(SpeedButtonListadoConsulta, &QToolButton::clicked, this, [this] { ui::guard([this] { ListadoClick(); }); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { ui::guard([this] { ExcelClick(); }); });
+}
 
-    // Cancelled contracts in red, addresses on holiday over the window in green.
+// Cancelled contracts in red, addresses on holiday over the window in green.
+void TFormConsultasDistribucion::ColorearFilas()
+{
     qvDBGridConsulta->onCalcCellColors = [this](ui::DBGrid &g, db::Field *, int fila, bool resaltada, ui::CellStyle &e) {
         if (resaltada || (g.hasFocus() && fila == g.currentRow())) {
             e.background = QColor(0xA6, 0xCA, 0xF0);

@@ -54,6 +54,18 @@ protected:
     int TipoListado() const override;
 
 private:
+    // The constructor's steps: the layout, the "Todos" boxes, the actions, the colours.
+    void ConstruirDisposicion();
+    void CrearGrupoFechas(QWidget *p, const QDateTime &manana);
+    void CrearGrupoFormas(QWidget *p);
+    void CrearGrupoCodPostal(QWidget *p);
+    void CrearGrupoTipoListado(QWidget *p);
+    void CrearGrupoCancelacion(QWidget *p, const QDateTime &manana);
+    void CrearPestanasFijas();
+    void ConectarCasillasTodos();
+    void ConectarListadoExcel();
+    void ColorearFilas();
+
     void MarcarFormas();
     void ElegirModoFormas();
 };

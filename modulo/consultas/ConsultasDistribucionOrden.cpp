@@ -10,7 +10,7 @@
 #include "modulo/consultas/SeleccionDireccionRutaOrden.h"
 #include "modulo/consultas/SeleccionarDireccionesEnvio.h"
 #include "modulo/consultas/VentanaMoverLineaaPosicion.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/modal.h"
@@ -95,10 +95,39 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     DistribucionIdFormaDistribucion = 0;
     DistribucionTotalDirecciones = 0;
 
+    ConstruirDisposicion();
+    EnlazarDatos();
+    ConectarEventos();
+}
+
+void TFormConsultasDistribucionOrden::ConstruirDisposicion()
+{
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(2, 2, 2, 2);
+    raiz->addLayout(CrearTitulo());
+    raiz->addLayout(CrearBarraImpresion());
+    raiz->addLayout(CrearCabecera());
 
-    // The title with "Excel", "Cerrar" and help; below it the selection and the printing.
+    qvDBGridConsulta = new TqvDBGrid(this);
+    qvDBGridConsulta->setObjectName(QStringLiteral("qvDBGridConsulta"));
+    qvDBGridConsulta->setTitleLines(2);
+    qvDBGridConsulta->allowInsert = false;
+    qvDBGridConsulta->allowDelete = false;
+    qvDBGridConsulta->setColumns(ColumnasListaRuta(QStringLiteral("ENVIARSN"), QStringLiteral("Enviar"), true));
+    raiz->addWidget(qvDBGridConsulta, 1);
+    raiz->addLayout(CrearBotonesLista());
+
+    PanelEspera = new TqvPanelEspera(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    Timer1->setSingleShot(true);
+}
+
+// The title with "Excel", "Cerrar" and help.
+QHBoxLayout *TFormConsultasDistribucionOrden::CrearTitulo()
+{
     auto *arriba = new QHBoxLayout;
     auto *titulo = new QLabel(QStringLiteral("Configurar e Imprimir Distribución"), this);
     QFont ft = titulo->font();
@@ -107,6 +136,8 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     titulo->setFont(ft);
     arriba->addWidget(titulo);
     arriba->addStretch(1);
+    // The selection's and the printing's buttons are made here too, for the
+    // order they take the focus in; they go on the bar below.
     SpeedButtonSeleccionConsulta = BotonBarra(this, "SpeedButtonSeleccionConsulta", QStringLiteral("   Selección"),
                                               QStringLiteral("Aplicar Selección, Ordenación y Agrupamiento a la Consulta"));
     SpeedButtonListadoConsulta = BotonBarra(this, "SpeedButtonListadoConsulta", QStringLiteral("  IMPRIMIR LISTADO"));
@@ -120,8 +151,12 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     qvBotonAyuda->SetCaption(QStringLiteral("Ayuda"));
     qvBotonAyuda->setMinimumSize(60, 24);
     arriba->addWidget(qvBotonAyuda);
-    raiz->addLayout(arriba);
+    return arriba;
+}
 
+// The selection and the printing, with the labels' copies.
+QHBoxLayout *TFormConsultasDistribucionOrden::CrearBarraImpresion()
+{
     auto *barra = new QHBoxLayout;
     for (QToolButton *b : {SpeedButtonSeleccionConsulta, SpeedButtonListadoConsulta, SpeedButton7}) barra->addWidget(b);
     barra->addWidget(new QLabel(QStringLiteral("Nº Etiquetas:"), this));
@@ -131,8 +166,12 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     RxSpinEditEtiquetasCopias->setValue(1);
     barra->addWidget(RxSpinEditEtiquetasCopias);
     barra->addStretch(1);
-    raiz->addLayout(barra);
+    return barra;
+}
 
+// The chosen form, dates and route, and the count of addresses.
+QGridLayout *TFormConsultasDistribucionOrden::CrearCabecera()
+{
     auto *cabecera = new QGridLayout;
     const auto negrita = [this](const char *nombre) {
         auto *l = new QLabel(this);
@@ -165,18 +204,11 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     qvDBEditTotalIncIPC->setMaximumWidth(90);
     cabecera->addWidget(qvDBEditTotalIncIPC, 1, 4);
     cabecera->setColumnStretch(5, 1);
-    raiz->addLayout(cabecera);
+    return cabecera;
+}
 
-    qvDBGridConsulta = new TqvDBGrid(this);
-    qvDBGridConsulta->setObjectName(QStringLiteral("qvDBGridConsulta"));
-    qvDBGridConsulta->setTitleLines(2);
-    qvDBGridConsulta->allowInsert = false;
-    qvDBGridConsulta->allowDelete = false;
-    qvDBGridConsulta->setColumns(ColumnasListaRuta(QStringLiteral("ENVIARSN"), QStringLiteral("Enviar"), true));
-    qvDBGridConsulta->setDataSource(&DatosComunes->dsRxDireccionesRutaOrden);
-    raiz->addWidget(qvDBGridConsulta, 1);
-    Orden = new TOrdenRejillaDistribucion(qvDBGridConsulta, DatosComunes->RxDireccionesRutaOrden, true);
-
+QGridLayout *TFormConsultasDistribucionOrden::CrearBotonesLista()
+{
     auto *abajo = new QGridLayout;
     BitBtn1 = Boton(this, "BitBtn1", QStringLiteral("  Añadir Dirección"));
     Button1 = Boton(this, "Button1", QStringLiteral("Mod. Cliente"));
@@ -188,15 +220,18 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     QPushButton *const orden[] = {BitBtn1, Button1, Button2, Button3, Button4, Button5};
     for (int i = 0; i < 6; ++i) abajo->addWidget(orden[i], i / 3, i % 3);
     abajo->setColumnStretch(3, 1);
-    raiz->addLayout(abajo);
+    return abajo;
+}
 
-    PanelEspera = new TqvPanelEspera(this);
+// The grid over the in-memory list, sorted by its titles.
+void TFormConsultasDistribucionOrden::EnlazarDatos()
+{
+    qvDBGridConsulta->setDataSource(&DatosComunes->dsRxDireccionesRutaOrden);
+    Orden = new TOrdenRejillaDistribucion(qvDBGridConsulta, DatosComunes->RxDireccionesRutaOrden, true);
+}
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(500);
-    Timer1->setSingleShot(true);
-
+void TFormConsultasDistribucionOrden::ConectarEventos()
+{
     // Every change the user makes in the grid (a tick of "Enviar", a position or
     // a remark typed) marks the list, so that leaving asks first.
     Filas().afterPost = [this](db::DataSet &) {

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -84,6 +86,15 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The constructor's steps: the layout, the grid's data, the handlers.
+    void ConstruirDisposicion();
+    QHBoxLayout *CrearTitulo();
+    QHBoxLayout *CrearBarraImpresion();
+    QGridLayout *CrearCabecera();
+    QGridLayout *CrearBotonesLista();
+    void EnlazarDatos();
+    void ConectarEventos();
+
     bool FilaActual(int &IdEnvio) const;
     // Runs a long action of the list with the busy bar showing Texto.
     template <typename F> void ConEspera(const QString &Texto, F &&f);

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 db::DataSet &Envio() { return DatosComunes->tEnvio; }
@@ -98,7 +100,26 @@ TFormFichaDireccionEnvio::TFormFichaDireccionEnvio(QWidget *parent) : QDialog(pa
     setObjectName(QStringLiteral("FormFichaDireccionEnvio"));
     setWindowTitle(QStringLiteral("  Ficha Dirección Envío"));
     setModal(true);
+    ConstruirDisposicion();
+    EnlazarDatos();
+    connect(BotonCambiarVaca, &QPushButton::clicked, this, [this] { ui::guard([this] { BotonCambiarVacaClick(); }); });
+    connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtnAceptarClick(); }); });
+    connect(BitBtnCancelar, &QPushButton::clicked, this, &TFormFichaDireccionEnvio::reject);
+}
+
+void TFormFichaDireccionEnvio::ConstruirDisposicion()
+{
     auto *raiz = new QVBoxLayout(this);
+    CrearDireccionNormal(raiz);
+    CrearDistribucion(raiz);
+    CrearVacaciones(raiz);
+    CrearObservaciones(raiz);
+    BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, false);
+}
+
+// The name, the contact and the usual address: edits of their columns with no handlers of their own.
+void TFormFichaDireccionEnvio::CrearDireccionNormal(QVBoxLayout *raiz)
+{
     auto *g = new QGridLayout;
     raiz->addLayout(g);
     Fila(g, QStringLiteral("Nombre Dirección:"), Edicion(this, "NOMBREDIRECCION"));
@@ -118,7 +139,11 @@ TFormFichaDireccionEnvio::TFormFichaDireccionEnvio(QWidget *parent) : QDialog(pa
         Fila(gn, QString::fromUtf8(f.texto), e);
     }
     raiz->addWidget(normal);
+}
 
+// The email, the order and the form, route and zone, each with its name beside it.
+void TFormFichaDireccionEnvio::CrearDistribucion(QVBoxLayout *raiz)
+{
     auto *g2 = new QGridLayout;
     raiz->addLayout(g2);
     Fila(g2, QStringLiteral("Email Dirección:"), Edicion(this, "EMAILNORMAL"));
@@ -144,24 +169,23 @@ TFormFichaDireccionEnvio::TFormFichaDireccionEnvio(QWidget *parent) : QDialog(pa
     Fila(g2, QStringLiteral("Distribución:"), qvDBEditLookupEnvioDistribucion, LabelNombreDistribucion);
     Fila(g2, QStringLiteral("Ruta:"), qvDBEditLookupEnvioRuta, LabelNombreRuta);
     Fila(g2, QStringLiteral("Zona:"), qvDBEditLookupEnvioZona, LabelNombreZona);
+}
 
+void TFormFichaDireccionEnvio::CrearVacaciones(QVBoxLayout *raiz)
+{
     auto *vacaciones = new QHBoxLayout;
     CheckBoxVacaciones = new ui::DBCheckBox(QStringLiteral("  Vacaciones "), this);
     CheckBoxVacaciones->setObjectName(QStringLiteral("CheckBoxVacaciones"));
     CheckBoxVacaciones->setToolTip(QStringLiteral("Aplicar periodo de vacaciones"));
-    CheckBoxVacaciones->setDataSource(&DatosComunes->dsEnvio);
-    CheckBoxVacaciones->setDataField(QStringLiteral("APLICARVACACIONESSN"));
     vacaciones->addWidget(CheckBoxVacaciones);
-    const auto fecha = [this](const char *nombre, const char *campo) {
+    const auto fecha = [this](const char *nombre) {
         auto *d = new TqvDBDateTimePicker(this);
         d->setObjectName(QLatin1String(nombre));
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setDataSource(&DatosComunes->dsEnvio);
-        d->setDataField(QLatin1String(campo));
         return d;
     };
-    DateTimePickerInicioVacaciones = fecha("DateTimePickerInicioVacaciones", "FECHAINICIOVACACIONES");
-    DateTimePickerFinVacaciones = fecha("DateTimePickerFinVacaciones", "FECHAFINVACACIONES");
+    DateTimePickerInicioVacaciones = fecha("DateTimePickerInicioVacaciones");
+    DateTimePickerFinVacaciones = fecha("DateTimePickerFinVacaciones");
     vacaciones->addWidget(new QLabel(QStringLiteral("Inicio: "), this));
     vacaciones->addWidget(DateTimePickerInicioVacaciones);
     vacaciones->addWidget(new QLabel(QStringLiteral("Fin: "), this));
@@ -176,35 +200,45 @@ TFormFichaDireccionEnvio::TFormFichaDireccionEnvio(QWidget *parent) : QDialog(pa
     BotonCambiarVaca->setAutoDefault(false);
     vacaciones->addWidget(BotonCambiarVaca);
     raiz->addLayout(vacaciones);
+}
 
-    const auto memo = [this](const char *nombre, const char *campo) {
+void TFormFichaDireccionEnvio::CrearObservaciones(QVBoxLayout *raiz)
+{
+    const auto memo = [this](const char *nombre) {
         auto *m = new ui::DBMemo(this);
         m->setObjectName(QLatin1String(nombre));
-        m->setDataSource(&DatosComunes->dsEnvio);
-        m->setDataField(QLatin1String(campo));
         m->setMaximumHeight(70);
         return m;
     };
-    MemoTextoDirObsNormales = memo("MemoTextoDirObsNormales", "OBSERVACIONES");
-    MemoTextoDirObsEtiqueta = memo("MemoTextoDirObsEtiqueta", "OBSERVACIONESETIQUETA");
+    MemoTextoDirObsNormales = memo("MemoTextoDirObsNormales");
+    MemoTextoDirObsEtiqueta = memo("MemoTextoDirObsEtiqueta");
     raiz->addWidget(new QLabel(QStringLiteral("Observaciones Internas:"), this));
     raiz->addWidget(MemoTextoDirObsNormales);
     raiz->addWidget(new QLabel(QStringLiteral("Observaciones Etiqueta:"), this));
     raiz->addWidget(MemoTextoDirObsEtiqueta);
+    // F3 opens the memo's column in a larger one.
     MemoTextoDirObsNormales->installEventFilter(this);
     MemoTextoDirObsEtiqueta->installEventFilter(this);
+}
 
-    BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, false);
-
+void TFormFichaDireccionEnvio::EnlazarDatos()
+{
+    const std::pair<ui::DataControl *, const char *> enlaces[] = {
+        {CheckBoxVacaciones, "APLICARVACACIONESSN"},
+        {DateTimePickerInicioVacaciones, "FECHAINICIOVACACIONES"},
+        {DateTimePickerFinVacaciones, "FECHAFINVACACIONES"},
+        {MemoTextoDirObsNormales, "OBSERVACIONES"},
+        {MemoTextoDirObsEtiqueta, "OBSERVACIONESETIQUETA"},
+    };
+    for (const auto &[c, campo] : enlaces) {
+        c->setDataSource(&DatosComunes->dsEnvio);
+        c->setDataField(QLatin1String(campo));
+    }
     Enlazar({qvDBEditLookupEnvioDistribucion, LabelNombreDistribucion, "IDFORMADISTRIBUCION", "NOMBREFORMADISTRIBUCION",
              "CODIGOFORMADISTRIBUCION", "IDCONTRATOSFORMADISTRIBUCION"});
     Enlazar({qvDBEditLookupEnvioRuta, LabelNombreRuta, "IDRUTA", "NOMBRERUTA", "CODIGORUTA", "IDRUTAS"});
     Enlazar({qvDBEditLookupEnvioZona, LabelNombreZona, "IDZONA", "NOMBREZONA", "CODIGOZONA", "IDZONAS"});
     MostrarVacaciones();
-
-    connect(BotonCambiarVaca, &QPushButton::clicked, this, [this] { ui::guard([this] { BotonCambiarVacaClick(); }); });
-    connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtnAceptarClick(); }); });
-    connect(BitBtnCancelar, &QPushButton::clicked, this, &TFormFichaDireccionEnvio::reject);
 }
 
 TFormFichaDireccionEnvio::~TFormFichaDireccionEnvio() = default;

@@ -11,6 +11,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class TqvDBDateTimePicker;
 class TqvDBEdit;
 class TqvDBEditLookup;
@@ -65,6 +66,14 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The constructor's steps: the layout, part by part, and the bindings.
+    void ConstruirDisposicion();
+    void CrearDireccionNormal(QVBoxLayout *raiz);
+    void CrearDistribucion(QVBoxLayout *raiz);
+    void CrearVacaciones(QVBoxLayout *raiz);
+    void CrearObservaciones(QVBoxLayout *raiz);
+    void EnlazarDatos();
+
     // A lookup edit and the three columns (id, name, code) it writes.
     struct TEnlace {
         TqvDBEditLookup *Edit;

@@ -3,8 +3,8 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/consultas/MantenimientoFormularios.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/RegistroVentanas.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosInformes.h"
@@ -124,9 +124,9 @@ void RegistrarMantenimientoPlantillas() {
     });
     // " Editar Listado" and " Editar Formulario" of the print dialogs.
     RutinasImpresion().AbrirMantenimientoListados = [](int Tipo, int Id) {
-        if (FormPrincipalFacturacion) FormPrincipalFacturacion->AbrirMantenimientoListados(Tipo, Id);
+        if (INavegacion *n = Navegacion()) n->AbrirMantenimientoListados(Tipo, Id);
     };
     RutinasImpresion().AbrirMantenimientoFormularios = [](int Tipo, int Id) {
-        if (FormPrincipalFacturacion) FormPrincipalFacturacion->AbrirMantenimientoFormularios(Tipo, Id);
+        if (INavegacion *n = Navegacion()) n->AbrirMantenimientoFormularios(Tipo, Id);
     };
 }

@@ -5,7 +5,7 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/NuevoFormularioListado.h"
 #include "modulo/consultas/SeleccionarDirectorio.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ExportacionPlantillas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/datos/ModuloDatosInformes.h"
@@ -465,6 +465,7 @@ void TFormMantenimientoPlantillas::Informar(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (const fb::Error &) {
         try {
             TratarErrorBaseDatos(std::current_exception());

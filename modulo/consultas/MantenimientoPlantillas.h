@@ -10,7 +10,7 @@
 // and the actions stay disabled while no template of the list is the edited one.
 #pragma once
 
-#include "modulo/contratos/VentanasHijas.h"
+#include "modulo/conexion/VentanasHijas.h"
 #include "modulo/datos/ExportacionPlantillas.h"
 #include "plataforma/datos/datasource.h"
 #include "qvlib/qvIBQuery.h"

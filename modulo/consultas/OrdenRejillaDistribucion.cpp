@@ -2,6 +2,7 @@
 
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/Varios.h"
+#include "modulo/contratos/ContratosComun.h"
 #include "plataforma/datos/memorydataset.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBGrid.h"
@@ -13,17 +14,6 @@
 
 namespace {
 
-ui::GridColumn Columna(const char *Campo, int Ancho, const char *Titulo, bool SoloLectura = true,
-                       const char *Grupo = nullptr)
-{
-    ui::GridColumn c;
-    c.fieldName = QLatin1String(Campo);
-    c.width = Ancho;
-    c.title = QString::fromUtf8(Titulo);
-    c.readOnly = SoloLectura;
-    if (Grupo) c.group = QString::fromUtf8(Grupo);
-    return c;
-}
 
 }  // namespace
 
@@ -36,18 +26,18 @@ QList<ui::GridColumn> ColumnasListaRuta(const QString &CampoMarca, const QString
     marca.checkBox = true;
     const char *dir = "Dirección de Envío";
     QList<ui::GridColumn> c{marca,
-                            Columna("ORDEN", 6, "Orden", !RutaEditable),
-                            Columna("CODIGOCLIENTE", 8, "Cód. Cliente"),
-                            Columna("NOMBRECLIENTE", 30, "Nombre Cliente"),
-                            Columna("TIPOCONTRATO", 18, "Tipo Contrato"),
-                            Columna("CODIGOZONACLIENTE", 6, "Zona Cliente"),
-                            Columna("NOMBREDIRECCION", 25, "Nombre", true, dir),
-                            Columna("DIRECCION", 30, "Dirección", true, dir),
-                            Columna("LOCALIDAD", 18, "Localidad", true, dir),
-                            Columna("CODPOSTAL", 8, "CPostal", true, dir),
-                            Columna("PROVINCIA", 14, "Provincia", true, dir),
-                            Columna("CODIGOZONADIRECCION", 6, "Zona", true, dir)};
-    if (RutaEditable) c << Columna("OBSERVACIONES", 40, "Observaciones", false);
+                            ColumnaRejilla("ORDEN", 6, "Orden", !RutaEditable),
+                            ColumnaRejilla("CODIGOCLIENTE", 8, "Cód. Cliente"),
+                            ColumnaRejilla("NOMBRECLIENTE", 30, "Nombre Cliente"),
+                            ColumnaRejilla("TIPOCONTRATO", 18, "Tipo Contrato"),
+                            ColumnaRejilla("CODIGOZONACLIENTE", 6, "Zona Cliente"),
+                            ColumnaRejilla("NOMBREDIRECCION", 25, "Nombre", true, dir),
+                            ColumnaRejilla("DIRECCION", 30, "Dirección", true, dir),
+                            ColumnaRejilla("LOCALIDAD", 18, "Localidad", true, dir),
+                            ColumnaRejilla("CODPOSTAL", 8, "CPostal", true, dir),
+                            ColumnaRejilla("PROVINCIA", 14, "Provincia", true, dir),
+                            ColumnaRejilla("CODIGOZONADIRECCION", 6, "Zona", true, dir)};
+    if (RutaEditable) c << ColumnaRejilla("OBSERVACIONES", 40, "Observaciones", false);
     return c;
 }
 

@@ -90,7 +90,42 @@ TqvDBDateTimePicker *Selector(QWidget *Padre, const char *Nombre)
     return d;
 }
 
+// A range's "Todos" box.
+QCheckBox *CasillaTodos(QWidget *Padre, const char *Nombre)
+{
+    auto *c = new QCheckBox(QStringLiteral("Todos"), Padre);
+    c->setObjectName(QLatin1String(Nombre));
+    return c;
+}
+
+// A search over the queries' own lists, searched only when asked.
+TqvDBEditLookup *BusquedaConsulta(QWidget *Padre, const char *Nombre, TBusquedaConsulta Tipo)
+{
+    auto *e = new TqvDBEditLookup(Padre);
+    e->setObjectName(QLatin1String(Nombre));
+    e->AutoScan = false;
+    ConfigurarBusquedaConsulta(e, Tipo);
+    return e;
+}
+
 }  // namespace
+
+// The grid's rows: section titles and ranges, one below the other.
+struct TFormSeleccionDireccionRutaOrden::TFilasRango {
+    QGridLayout *rejilla;
+    QWidget *padre;
+    int fila = 0;
+
+    void Seccion(const QString &Texto) { rejilla->addWidget(Titulo(Texto, padre), fila++, 0, 1, 4); }
+    void Rango(const QString &Texto, QLineEdit *Desde, QLineEdit *Hasta, QCheckBox *Todos)
+    {
+        rejilla->addWidget(new QLabel(Texto, padre), fila, 0);
+        rejilla->addWidget(Desde, fila, 1);
+        rejilla->addWidget(Hasta, fila, 2);
+        rejilla->addWidget(Todos, fila, 3);
+        ++fila;
+    }
+};
 
 TFormSeleccionDireccionRutaOrden::TFormSeleccionDireccionRutaOrden(QWidget *parent) : QDialog(parent)
 {
@@ -99,6 +134,15 @@ TFormSeleccionDireccionRutaOrden::TFormSeleccionDireccionRutaOrden(QWidget *pare
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
+    ConstruirDisposicion();
+    PrepararRangos();
+    ConectarBusquedas();
+    connect(btnRenovar, &QPushButton::clicked, this, [this] { ui::guard([this] { btnRenovarClick(); }); });
+    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormSeleccionDireccionRutaOrden::ConstruirDisposicion()
+{
     auto *raiz = new QVBoxLayout(this);
     auto *cabecera = Titulo(QStringLiteral("Selección Direcciones Envío"), this);
     QFont fc = cabecera->font();
@@ -108,109 +152,106 @@ TFormSeleccionDireccionRutaOrden::TFormSeleccionDireccionRutaOrden(QWidget *pare
 
     auto *rejilla = new QGridLayout;
     raiz->addLayout(rejilla);
-    int fila = 0;
-    rejilla->addWidget(new QLabel(QStringLiteral("  Desde  "), this), fila, 1, Qt::AlignCenter);
-    rejilla->addWidget(new QLabel(QStringLiteral("  Hasta  "), this), fila, 2, Qt::AlignCenter);
-    ++fila;
-    const auto seccion = [&](const QString &texto) { rejilla->addWidget(Titulo(texto, this), fila++, 0, 1, 4); };
-    const auto casilla = [this](const char *nombre) {
-        auto *c = new QCheckBox(QStringLiteral("Todos"), this);
-        c->setObjectName(QLatin1String(nombre));
-        return c;
-    };
-    const auto rango = [&](const QString &texto, QLineEdit *desde, QLineEdit *hasta, QCheckBox *todos) {
-        rejilla->addWidget(new QLabel(texto, this), fila, 0);
-        rejilla->addWidget(desde, fila, 1);
-        rejilla->addWidget(hasta, fila, 2);
-        rejilla->addWidget(todos, fila, 3);
-        ++fila;
-    };
-    const auto busqueda = [this](const char *nombre, TBusquedaDistribucion tipo) {
-        return NuevaBusquedaDistribucion(this, QLatin1String(nombre), tipo);
-    };
-    const auto busquedaConsulta = [this](const char *nombre, TBusquedaConsulta tipo) {
-        auto *e = new TqvDBEditLookup(this);
-        e->setObjectName(QLatin1String(nombre));
-        e->AutoScan = false;
-        ConfigurarBusquedaConsulta(e, tipo);
-        return e;
-    };
+    TFilasRango filas{rejilla, this};
+    rejilla->addWidget(new QLabel(QStringLiteral("  Desde  "), this), filas.fila, 1, Qt::AlignCenter);
+    rejilla->addWidget(new QLabel(QStringLiteral("  Hasta  "), this), filas.fila, 2, Qt::AlignCenter);
+    ++filas.fila;
+    CrearRangosContrato(filas);
+    CrearRangosDireccion(filas);
+    CrearPanelDistribucion(rejilla, filas.fila);
+    raiz->addWidget(CrearGrupoFechas());
+    raiz->addLayout(CrearBotones());
+}
 
-    seccion(QStringLiteral("Clientes y Contratos"));
-    qvDBEditLookupClienteDesde = busquedaConsulta("qvDBEditLookupClienteDesde", TBusquedaConsulta::ClientesPorCodigo);
-    qvDBEditLookupClienteHasta = busquedaConsulta("qvDBEditLookupClienteHasta", TBusquedaConsulta::ClientesPorCodigo);
+void TFormSeleccionDireccionRutaOrden::CrearRangosContrato(TFilasRango &filas)
+{
+    filas.Seccion(QStringLiteral("Clientes y Contratos"));
+    qvDBEditLookupClienteDesde = BusquedaConsulta(this, "qvDBEditLookupClienteDesde", TBusquedaConsulta::ClientesPorCodigo);
+    qvDBEditLookupClienteHasta = BusquedaConsulta(this, "qvDBEditLookupClienteHasta", TBusquedaConsulta::ClientesPorCodigo);
     for (TqvDBEditLookup *e : {qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta})
         e->SetOpcionesBusqueda({Filtrar_por_Grupo_de_Empresas});
-    CheckBoxClientesTodos = casilla("CheckBoxClientesTodos");
-    rango(QStringLiteral("Clientes"), qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta, CheckBoxClientesTodos);
-    qvDBEditLookupZonaDesde = busqueda("qvDBEditLookupZonaDesde", TBusquedaDistribucion::Zonas);
-    qvDBEditLookupZonaHasta = busqueda("qvDBEditLookupZonaHasta", TBusquedaDistribucion::Zonas);
-    CheckBoxZonasTodos = casilla("CheckBoxZonasTodos");
-    rango(QStringLiteral("Zonas"), qvDBEditLookupZonaDesde, qvDBEditLookupZonaHasta, CheckBoxZonasTodos);
-    qvDBEditLookupTipoDesde = busquedaConsulta("qvDBEditLookupTipoDesde", TBusquedaConsulta::TiposContrato);
-    qvDBEditLookupTipoHasta = busquedaConsulta("qvDBEditLookupTipoHasta", TBusquedaConsulta::TiposContrato);
-    CheckBoxTiposTodos = casilla("CheckBoxTiposTodos");
-    rango(QStringLiteral("Tipo Contrato"), qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta, CheckBoxTiposTodos);
+    CheckBoxClientesTodos = CasillaTodos(this, "CheckBoxClientesTodos");
+    filas.Rango(QStringLiteral("Clientes"), qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta, CheckBoxClientesTodos);
+    qvDBEditLookupZonaDesde = NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupZonaDesde"), TBusquedaDistribucion::Zonas);
+    qvDBEditLookupZonaHasta = NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupZonaHasta"), TBusquedaDistribucion::Zonas);
+    CheckBoxZonasTodos = CasillaTodos(this, "CheckBoxZonasTodos");
+    filas.Rango(QStringLiteral("Zonas"), qvDBEditLookupZonaDesde, qvDBEditLookupZonaHasta, CheckBoxZonasTodos);
+    qvDBEditLookupTipoDesde = BusquedaConsulta(this, "qvDBEditLookupTipoDesde", TBusquedaConsulta::TiposContrato);
+    qvDBEditLookupTipoHasta = BusquedaConsulta(this, "qvDBEditLookupTipoHasta", TBusquedaConsulta::TiposContrato);
+    CheckBoxTiposTodos = CasillaTodos(this, "CheckBoxTiposTodos");
+    filas.Rango(QStringLiteral("Tipo Contrato"), qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta, CheckBoxTiposTodos);
+}
 
-    seccion(QStringLiteral("Dirección de Envío"));
+void TFormSeleccionDireccionRutaOrden::CrearRangosDireccion(TFilasRango &filas)
+{
+    filas.Seccion(QStringLiteral("Dirección de Envío"));
     EditCodPostalDesde = new QLineEdit(this);
     EditCodPostalDesde->setObjectName(QStringLiteral("EditCodPostalDesde"));
     EditCodPostalHasta = new QLineEdit(this);
     EditCodPostalHasta->setObjectName(QStringLiteral("EditCodPostalHasta"));
-    CheckBoxCodPostalesTodos = casilla("CheckBoxCodPostalesTodos");
-    rango(QStringLiteral("Cód. Postal"), EditCodPostalDesde, EditCodPostalHasta, CheckBoxCodPostalesTodos);
-    qvDBEditLookupProvinciaDesde = busqueda("qvDBEditLookupProvinciaDesde", TBusquedaDistribucion::Provincias);
-    qvDBEditLookupProvinciaHasta = busqueda("qvDBEditLookupProvinciaHasta", TBusquedaDistribucion::Provincias);
-    CheckBoxProvinciasTodos = casilla("CheckBoxProvinciasTodos");
-    rango(QStringLiteral("Provincia"), qvDBEditLookupProvinciaDesde, qvDBEditLookupProvinciaHasta,
-          CheckBoxProvinciasTodos);
-    qvDBEditLookupZonaDirDesde = busqueda("qvDBEditLookupZonaDirDesde", TBusquedaDistribucion::Zonas);
-    qvDBEditLookupZonaDirHasta = busqueda("qvDBEditLookupZonaDirHasta", TBusquedaDistribucion::Zonas);
-    CheckBoxZonasDirTodos = casilla("CheckBoxZonasDirTodos");
-    rango(QStringLiteral("Zonas"), qvDBEditLookupZonaDirDesde, qvDBEditLookupZonaDirHasta, CheckBoxZonasDirTodos);
+    CheckBoxCodPostalesTodos = CasillaTodos(this, "CheckBoxCodPostalesTodos");
+    filas.Rango(QStringLiteral("Cód. Postal"), EditCodPostalDesde, EditCodPostalHasta, CheckBoxCodPostalesTodos);
+    qvDBEditLookupProvinciaDesde = NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupProvinciaDesde"),
+                                                             TBusquedaDistribucion::Provincias);
+    qvDBEditLookupProvinciaHasta = NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupProvinciaHasta"),
+                                                             TBusquedaDistribucion::Provincias);
+    CheckBoxProvinciasTodos = CasillaTodos(this, "CheckBoxProvinciasTodos");
+    filas.Rango(QStringLiteral("Provincia"), qvDBEditLookupProvinciaDesde, qvDBEditLookupProvinciaHasta,
+                CheckBoxProvinciasTodos);
+    qvDBEditLookupZonaDirDesde =
+        NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupZonaDirDesde"), TBusquedaDistribucion::Zonas);
+    qvDBEditLookupZonaDirHasta =
+        NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupZonaDirHasta"), TBusquedaDistribucion::Zonas);
+    CheckBoxZonasDirTodos = CasillaTodos(this, "CheckBoxZonasDirTodos");
+    filas.Rango(QStringLiteral("Zonas"), qvDBEditLookupZonaDirDesde, qvDBEditLookupZonaDirHasta, CheckBoxZonasDirTodos);
+}
 
+void TFormSeleccionDireccionRutaOrden::CrearPanelDistribucion(QGridLayout *rejilla, int &fila)
+{
     LabelTituloDistribucion = Titulo(QStringLiteral("Distribución"), this);
     LabelTituloDistribucion->setObjectName(QStringLiteral("LabelTituloDistribucion"));
     rejilla->addWidget(LabelTituloDistribucion, fila++, 0, 1, 4);
     PanelDistribucion = new QWidget(this);
     PanelDistribucion->setObjectName(QStringLiteral("PanelDistribucion"));
-    {
-        auto *h = new QHBoxLayout(PanelDistribucion);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(new QLabel(QStringLiteral("Forma Distribución"), PanelDistribucion));
-        qvDBEditLookupTipoDistribucion = NuevaBusquedaDistribucion(
-            PanelDistribucion, QStringLiteral("qvDBEditLookupTipoDistribucion"), TBusquedaDistribucion::FormasDistribucion);
-        h->addWidget(qvDBEditLookupTipoDistribucion, 1);
-        CheckBoxTiposDistribucionTodos = new QCheckBox(QStringLiteral("Todos"), PanelDistribucion);
-        CheckBoxTiposDistribucionTodos->setObjectName(QStringLiteral("CheckBoxTiposDistribucionTodos"));
-        CheckBoxTiposDistribucionTodos->setVisible(false);
-        h->addWidget(CheckBoxTiposDistribucionTodos);
-    }
+    auto *h = new QHBoxLayout(PanelDistribucion);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(new QLabel(QStringLiteral("Forma Distribución"), PanelDistribucion));
+    qvDBEditLookupTipoDistribucion = NuevaBusquedaDistribucion(
+        PanelDistribucion, QStringLiteral("qvDBEditLookupTipoDistribucion"), TBusquedaDistribucion::FormasDistribucion);
+    h->addWidget(qvDBEditLookupTipoDistribucion, 1);
+    CheckBoxTiposDistribucionTodos = new QCheckBox(QStringLiteral("Todos"), PanelDistribucion);
+    CheckBoxTiposDistribucionTodos->setObjectName(QStringLiteral("CheckBoxTiposDistribucionTodos"));
+    CheckBoxTiposDistribucionTodos->setVisible(false);
+    h->addWidget(CheckBoxTiposDistribucionTodos);
     rejilla->addWidget(PanelDistribucion, fila++, 0, 1, 4);
+}
 
+QGroupBox *TFormSeleccionDireccionRutaOrden::CrearGrupoFechas()
+{
     suiGroupBoxFechas = new QGroupBox(QStringLiteral(" Contratos Con Fecha De ( Inicio - Fin )"), this);
     suiGroupBoxFechas->setMinimumWidth(suiGroupBoxFechas->fontMetrics().horizontalAdvance(suiGroupBoxFechas->title()) + 24);
     suiGroupBoxFechas->setObjectName(QStringLiteral("suiGroupBoxFechas"));
-    {
-        auto *g = new QGridLayout(suiGroupBoxFechas);
-        suiRadioButtonConsultaDia = new QRadioButton(QStringLiteral(" Dia"), suiGroupBoxFechas);
-        suiRadioButtonConsultaDia->setObjectName(QStringLiteral("suiRadioButtonConsultaDia"));
-        suiRadioButtonConsultaDia->setChecked(true);
-        suiRadioButtonConsultaDesde = new QRadioButton(QStringLiteral("Otros"), suiGroupBoxFechas);
-        suiRadioButtonConsultaDesde->setObjectName(QStringLiteral("suiRadioButtonConsultaDesde"));
-        DateTimePickerDiaImpresion = Selector(suiGroupBoxFechas, "DateTimePickerDiaImpresion");
-        DateTimePickerConsultaDesde = Selector(suiGroupBoxFechas, "DateTimePickerConsultaDesde");
-        DateTimePickerConsultaHasta = Selector(suiGroupBoxFechas, "DateTimePickerConsultaHasta");
-        g->addWidget(suiRadioButtonConsultaDia, 0, 0);
-        g->addWidget(DateTimePickerDiaImpresion, 0, 1);
-        g->addWidget(suiRadioButtonConsultaDesde, 1, 0);
-        g->addWidget(new QLabel(QStringLiteral("Desde"), suiGroupBoxFechas), 1, 1);
-        g->addWidget(DateTimePickerConsultaDesde, 1, 2);
-        g->addWidget(new QLabel(QStringLiteral("Hasta"), suiGroupBoxFechas), 2, 1);
-        g->addWidget(DateTimePickerConsultaHasta, 2, 2);
-    }
-    raiz->addWidget(suiGroupBoxFechas);
+    auto *g = new QGridLayout(suiGroupBoxFechas);
+    suiRadioButtonConsultaDia = new QRadioButton(QStringLiteral(" Dia"), suiGroupBoxFechas);
+    suiRadioButtonConsultaDia->setObjectName(QStringLiteral("suiRadioButtonConsultaDia"));
+    suiRadioButtonConsultaDia->setChecked(true);
+    suiRadioButtonConsultaDesde = new QRadioButton(QStringLiteral("Otros"), suiGroupBoxFechas);
+    suiRadioButtonConsultaDesde->setObjectName(QStringLiteral("suiRadioButtonConsultaDesde"));
+    DateTimePickerDiaImpresion = Selector(suiGroupBoxFechas, "DateTimePickerDiaImpresion");
+    DateTimePickerConsultaDesde = Selector(suiGroupBoxFechas, "DateTimePickerConsultaDesde");
+    DateTimePickerConsultaHasta = Selector(suiGroupBoxFechas, "DateTimePickerConsultaHasta");
+    g->addWidget(suiRadioButtonConsultaDia, 0, 0);
+    g->addWidget(DateTimePickerDiaImpresion, 0, 1);
+    g->addWidget(suiRadioButtonConsultaDesde, 1, 0);
+    g->addWidget(new QLabel(QStringLiteral("Desde"), suiGroupBoxFechas), 1, 1);
+    g->addWidget(DateTimePickerConsultaDesde, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Hasta"), suiGroupBoxFechas), 2, 1);
+    g->addWidget(DateTimePickerConsultaHasta, 2, 2);
+    return suiGroupBoxFechas;
+}
 
+QHBoxLayout *TFormSeleccionDireccionRutaOrden::CrearBotones()
+{
     auto *botones = new QHBoxLayout;
     botones->addStretch(1);
     BotonCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
@@ -221,9 +262,12 @@ TFormSeleccionDireccionRutaOrden::TFormSeleccionDireccionRutaOrden(QWidget *pare
     btnRenovar->setDefault(true);
     botones->addWidget(BotonCancelar);
     botones->addWidget(btnRenovar);
-    raiz->addLayout(botones);
+    return botones;
+}
 
-    // Every range starts at "Todos", its edits disabled.
+// Every range starts at "Todos", its edits disabled.
+void TFormSeleccionDireccionRutaOrden::PrepararRangos()
+{
     const struct {
         QCheckBox *todos;
         QLineEdit *desde, *hasta;
@@ -238,6 +282,10 @@ TFormSeleccionDireccionRutaOrden::TFormSeleccionDireccionRutaOrden(QWidget *pare
         MarcarRango(r.todos, r.desde, r.hasta);
         connect(r.todos, &QCheckBox::clicked, this, [this, r] { ui::guard([&] { MarcarRango(r.todos, r.desde, r.hasta); }); });
     }
+}
+
+void TFormSeleccionDireccionRutaOrden::ConectarBusquedas()
+{
     // A single value is chosen with one search: the lower bound's choice fills the upper one.
     for (const auto &[desde, hasta] :
          {std::pair{qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta},
@@ -255,8 +303,6 @@ TFormSeleccionDireccionRutaOrden::TFormSeleccionDireccionRutaOrden(QWidget *pare
     qvDBEditLookupTipoDistribucion->OnExit = [this](QObject *) {
         if (qvDBEditLookupTipoDistribucion->text().trimmed().isEmpty()) IdFormaDistribucion = 0;
     };
-    connect(btnRenovar, &QPushButton::clicked, this, [this] { ui::guard([this] { btnRenovarClick(); }); });
-    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormSeleccionDireccionRutaOrden::MarcarRango(QCheckBox *Todos, QLineEdit *Desde, QLineEdit *Hasta)

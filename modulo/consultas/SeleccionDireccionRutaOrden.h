@@ -11,7 +11,9 @@
 #include <QString>
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -83,6 +85,17 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The constructor's steps: the layout, the ranges' initial state, the searches.
+    struct TFilasRango;
+    void ConstruirDisposicion();
+    void CrearRangosContrato(TFilasRango &filas);
+    void CrearRangosDireccion(TFilasRango &filas);
+    void CrearPanelDistribucion(QGridLayout *rejilla, int &fila);
+    QGroupBox *CrearGrupoFechas();
+    QHBoxLayout *CrearBotones();
+    void PrepararRangos();
+    void ConectarBusquedas();
+
     void MarcarRango(QCheckBox *Todos, QLineEdit *Desde, QLineEdit *Hasta);
     TSeleccionDistribucion FResultado;
     bool FMostrado = false;

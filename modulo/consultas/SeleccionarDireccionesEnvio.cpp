@@ -1,5 +1,6 @@
 #include "modulo/consultas/SeleccionarDireccionesEnvio.h"
 
+#include "modulo/conexion/DialogosBase.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/OrdenRejillaDistribucion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
@@ -93,17 +94,12 @@ TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) 
     BitBtnMarcarTodos->setObjectName(QStringLiteral("BitBtnMarcarTodos"));
     BitBtnDesmarcarTodos = new QPushButton(QStringLiteral("Desmarcar Todos"), this);
     BitBtnDesmarcarTodos->setObjectName(QStringLiteral("BitBtnDesmarcarTodos"));
-    BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
-    BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-    for (QPushButton *b : {BitBtnMarcarTodos, BitBtnDesmarcarTodos, BitBtnAceptar, BitBtnCancelar}) b->setAutoDefault(false);
+    for (QPushButton *b : {BitBtnMarcarTodos, BitBtnDesmarcarTodos}) b->setAutoDefault(false);
     botones->addWidget(BitBtnMarcarTodos);
     botones->addWidget(BitBtnDesmarcarTodos);
-    botones->addStretch(1);
-    botones->addWidget(BitBtnAceptar);
-    botones->addWidget(BitBtnCancelar);
-    raiz->addLayout(botones);
+    TOpcionesAceptarCancelar opciones;
+    opciones.Fila = botones;
+    BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, opciones);
 
     connect(SpeedButtonSeleccionConsulta, &QPushButton::clicked, this,
             [this] { ui::guard([this] { SpeedButtonSeleccionConsultaClick(); }); });

@@ -38,9 +38,29 @@ TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("FormTraspasos"));
     setWindowTitle(QStringLiteral("Traspos de Contratos desde Kelvo MS-DOS"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    auto *raiz = new QVBoxLayout(this);
+    ConstruirDisposicion();
+    if (DatosSesion)
+        qvDBEditLookupTipoContado->SetDataBase(&DatosSesion->BaseDatosKelvo);
+    ConectarEventos();
+}
 
-    // Title with the help button.
+// Each part joins the dialog as soon as it is made: the order they join in is
+// the order of the focus.
+void TFormTraspasos::ConstruirDisposicion()
+{
+    auto *raiz = new QVBoxLayout(this);
+    CrearTitulo(raiz);
+    CrearTipoContrato(raiz);
+    CrearRuta(raiz);
+    CrearExiste(raiz);
+    CrearNota(raiz);
+    CrearProgreso(raiz);
+    CrearBotones(raiz);
+}
+
+// Title with the help button.
+void TFormTraspasos::CrearTitulo(QVBoxLayout *raiz)
+{
     auto *titulo = new QHBoxLayout;
     auto *labelTitulo = new QLabel(QStringLiteral("Traspaso de Contratos desde Kelvo"));
     QFont f = labelTitulo->font();
@@ -52,11 +72,13 @@ TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
     qvBotonAyuda->setObjectName(QStringLiteral("qvBotonAyuda"));
     qvBotonAyuda->SetCaption(QStringLiteral("Ayuda"));
     qvBotonAyuda->setMinimumSize(60, 24);
-    connect(qvBotonAyuda, &TqvBoton::clicked, this, [this] { qvBotonAyudaClick(); });
     titulo->addWidget(qvBotonAyuda);
     raiz->addLayout(titulo);
+}
 
-    // Contract type.
+// Contract type.
+void TFormTraspasos::CrearTipoContrato(QVBoxLayout *raiz)
+{
     auto *marcoTipo = new QGroupBox(QStringLiteral("  Seleccione un Tipo de Contrato para el traspaso:  "));
     auto *capaTipo = new QVBoxLayout(marcoTipo);
     auto *filaTipo = new QHBoxLayout;
@@ -77,9 +99,6 @@ TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
          QStringLiteral("ORDER BY CT.CODIGO")});
     qvDBEditLookupTipoContado->SetFormatoCampos({QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")});
     qvDBEditLookupTipoContado->Caption_Ventana = QStringLiteral("Seleccionar Tipo de Contrato");
-    if (DatosSesion)
-        qvDBEditLookupTipoContado->SetDataBase(&DatosSesion->BaseDatosKelvo);
-    qvDBEditLookupTipoContado->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupTipoContadoConfirmarCambios(); };
     filaTipo->addWidget(qvDBEditLookupTipoContado);
     LabelNombreTipoContado = new QLabel(QStringLiteral("Nombre Tipo"));
     LabelNombreTipoContado->setObjectName(QStringLiteral("LabelNombreTipoContado"));
@@ -88,8 +107,11 @@ TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
     capaTipo->addWidget(new QLabel(
         QStringLiteral("Nota: En este Tipo de Contrato se irán insertando todos los contratos del traspaso")));
     raiz->addWidget(marcoTipo);
+}
 
-    // Folder of the export files.
+// Folder of the export files.
+void TFormTraspasos::CrearRuta(QVBoxLayout *raiz)
+{
     auto *marcoRuta = new QGroupBox(QStringLiteral("  Ruta de enlace con Kelvo MS-DOS:  "));
     auto *capaRuta = new QVBoxLayout(marcoRuta);
     capaRuta->addWidget(new QLabel(QStringLiteral("- Directorio donde se encuentran los archivos:")));
@@ -102,13 +124,15 @@ TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
     BotonDirectorio->setObjectName(QStringLiteral("BotonDirectorio"));
     BotonDirectorio->setText(QStringLiteral("..."));
     BotonDirectorio->setToolTip(QStringLiteral("Pulse aquí para seleccionar la ruta de enlace"));
-    connect(BotonDirectorio, &QToolButton::clicked, this, [this] { BotonDirectorioClick(); });
     filaRuta->addWidget(BotonDirectorio);
     capaRuta->addLayout(filaRuta);
     capaRuta->addWidget(new QLabel(QStringLiteral("XCONTRAT.TXT  y  XLCONTRA.TXT")));
     raiz->addWidget(marcoRuta);
+}
 
-    // What to do with numbers that exist already.
+// What to do with numbers that exist already.
+void TFormTraspasos::CrearExiste(QVBoxLayout *raiz)
+{
     GroupBoxExiste = new TqvGroupBox(QStringLiteral("  Si ya existe el Numero de Contrato entonces:  "));
     auto *capaExiste = new QVBoxLayout(GroupBoxExiste);
     RadioButtonInsertarFinal = new QRadioButton(
@@ -120,7 +144,10 @@ TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
     capaExiste->addWidget(RadioButtonInsertarFinal);
     capaExiste->addWidget(RadioButtonSobreescribir);
     raiz->addWidget(GroupBoxExiste);
+}
 
+void TFormTraspasos::CrearNota(QVBoxLayout *raiz)
+{
     MemoImportante = new QPlainTextEdit;
     MemoImportante->setObjectName(QStringLiteral("MemoImportante"));
     MemoImportante->setReadOnly(true);
@@ -131,8 +158,11 @@ TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
         QStringLiteral("  Si lo anterior no se cumple se producirán múltiples fallos.")}.join(QLatin1Char('\n')));
     MemoImportante->setMaximumHeight(80);
     raiz->addWidget(MemoImportante);
+}
 
-    // Progress of the run, hidden until it starts.
+// Progress of the run, hidden until it starts.
+void TFormTraspasos::CrearProgreso(QVBoxLayout *raiz)
+{
     PanelTraspasando = new QFrame;
     PanelTraspasando->setObjectName(QStringLiteral("PanelTraspasando"));
     auto *capaProgreso = new QVBoxLayout(PanelTraspasando);
@@ -158,22 +188,32 @@ TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
     capaProgreso->addWidget(PanelBarra);
     PanelTraspasando->setVisible(false);
     raiz->addWidget(PanelTraspasando);
+}
 
+void TFormTraspasos::CrearBotones(QVBoxLayout *raiz)
+{
     auto *botones = new QHBoxLayout;
     botones->addStretch(1);
     BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"));
     BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
     // Focused, it takes Enter for itself; otherwise Enter is "Iniciar Traspaso".
     BitBtnCancelar->setAutoDefault(true);
-    connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     botones->addWidget(BitBtnCancelar);
     BitBtnAceptar = new TqvBoton(this);
     BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
     BitBtnAceptar->SetCaption(QStringLiteral("Iniciar Traspaso"));
     BitBtnAceptar->setMinimumSize(120, 28);
-    connect(BitBtnAceptar, &TqvBoton::clicked, this, [this] { IniciarTraspaso(); });
     botones->addWidget(BitBtnAceptar);
     raiz->addLayout(botones);
+}
+
+void TFormTraspasos::ConectarEventos()
+{
+    connect(qvBotonAyuda, &TqvBoton::clicked, this, [this] { qvBotonAyudaClick(); });
+    qvDBEditLookupTipoContado->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupTipoContadoConfirmarCambios(); };
+    connect(BotonDirectorio, &QToolButton::clicked, this, [this] { BotonDirectorioClick(); });
+    connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtnAceptar, &TqvBoton::clicked, this, [this] { IniciarTraspaso(); });
 }
 
 TFormTraspasos::~TFormTraspasos() = default;

@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 class TDatosTraspasos;
 class TDistractBar;
@@ -66,6 +67,17 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // The constructor's steps: the layout, part by part, and the handlers.
+    void ConstruirDisposicion();
+    void CrearTitulo(QVBoxLayout *raiz);
+    void CrearTipoContrato(QVBoxLayout *raiz);
+    void CrearRuta(QVBoxLayout *raiz);
+    void CrearExiste(QVBoxLayout *raiz);
+    void CrearNota(QVBoxLayout *raiz);
+    void CrearProgreso(QVBoxLayout *raiz);
+    void CrearBotones(QVBoxLayout *raiz);
+    void ConectarEventos();
+
     // "Iniciar Traspaso" with its errors shown.
     void IniciarTraspaso();
     bool FTraspasando = false;

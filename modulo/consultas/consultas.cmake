@@ -13,6 +13,3 @@ add_library(modulo_consultas_ventanas STATIC
 target_include_directories(modulo_consultas_ventanas PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(modulo_consultas_ventanas PUBLIC modulo_contratos modulo_datos modulo_conexion qvlib
                       plataforma_ui Qt6::Widgets)
-if(TARGET TarvoModulo)
-  target_link_libraries(TarvoModulo PRIVATE modulo_consultas_ventanas)
-endif()

@@ -15,6 +15,3 @@ add_library(modulo_distribucion_ventanas STATIC
 target_include_directories(modulo_distribucion_ventanas PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(modulo_distribucion_ventanas PUBLIC modulo_consultas_ventanas modulo_consultas modulo_contratos
                       modulo_datos modulo_conexion qvlib plataforma_ui Qt6::Widgets)
-if(TARGET TarvoModulo)
-  target_link_libraries(TarvoModulo PRIVATE modulo_distribucion_ventanas)
-endif()

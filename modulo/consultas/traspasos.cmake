@@ -5,6 +5,3 @@ target_sources(modulo_consultas PRIVATE
 # The transfer dialog; the program registers it in the main window's registry.
 target_sources(modulo_consultas PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Traspasos.h ${CMAKE_CURRENT_LIST_DIR}/Traspasos.cpp)
 target_link_libraries(modulo_consultas PUBLIC qvlib Qt6::Widgets)
-if(TARGET TarvoModulo)
-  target_sources(TarvoModulo PRIVATE ${CMAKE_CURRENT_LIST_DIR}/RegistroTraspasos.cpp)
-endif()

@@ -1,5 +1,7 @@
 #include "modulo/contratos/CancelarContrato.h"
 
+#include "modulo/conexion/DialogosBase.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,16 +34,11 @@ TFormCancelarContrato::TFormCancelarContrato(QWidget *parent) : QDialog(parent) 
     EditObservaciones->setText(
         QStringLiteral("Este vencimiento ha sido generado como resultado del prorrateo del contrato."));
     raiz->addWidget(EditObservaciones);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
-    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    BotonAceptar->setDefault(true);
-    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-    fila->addWidget(BotonAceptar);
-    fila->addWidget(BotonCancelar);
-    raiz->addLayout(fila);
+    TOpcionesAceptarCancelar botones;
+    botones.AceptarPorDefecto = true;
+    botones.CancelarConEnterAlFoco = true;
+    botones.Prefijo = "Boton";
+    BotonesAceptarCancelar(this, raiz, BotonAceptar, BotonCancelar, botones);
     connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
     connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }

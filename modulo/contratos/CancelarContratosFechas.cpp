@@ -2,6 +2,7 @@
 
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvRadioGroup.h"
 
@@ -34,7 +35,7 @@ TFormCancelarContratosFechas::TFormCancelarContratosFechas(QWidget *parent) : QD
                                QStringLiteral(" Cancelar a fecha")});
     RadioGroupFecha->setItemIndex(0);
     fila->addWidget(RadioGroupFecha);
-    DateTimePickerFecha = new QDateEdit(this);
+    DateTimePickerFecha = new ui::DateEdit(this);
     DateTimePickerFecha->setObjectName(QStringLiteral("DateTimePickerFecha"));
     DateTimePickerFecha->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DateTimePickerFecha->setCalendarPopup(true);

@@ -644,6 +644,7 @@ void TCabeceraContrato::BotonAnioBorrarClick() {
         d.qListaAnios.close();
         d.qListaAnios.open();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarErrorAviso(QStringLiteral("Error al borrar el periodo"),
                           QStringLiteral("Se produjo un error probablemente ya tenga vencimientos generados borre estos "

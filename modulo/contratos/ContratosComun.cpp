@@ -305,13 +305,19 @@ void CopiarDireccionCliente(TCustomQvDBEditLookup *Busqueda, db::DataSet &Envios
         Envios.fieldByName(QLatin1String(destino) + Sufijo).setValue(ValorBusqueda(Busqueda, QLatin1String(origen)));
 }
 
-ui::GridColumn ColumnaSoloLectura(const char *Campo, int Ancho, const char *Titulo) {
+ui::GridColumn ColumnaRejilla(const char *Campo, int Ancho, const char *Titulo, bool SoloLectura,
+                              const char *Grupo) {
     ui::GridColumn c;
     c.fieldName = QString::fromLatin1(Campo);
     c.width = Ancho;
     c.title = QString::fromUtf8(Titulo);
-    c.readOnly = true;
+    c.readOnly = SoloLectura;
+    if (Grupo) c.group = QString::fromUtf8(Grupo);
     return c;
+}
+
+ui::GridColumn ColumnaSoloLectura(const char *Campo, int Ancho, const char *Titulo) {
+    return ColumnaRejilla(Campo, Ancho, Titulo);
 }
 
 QLabel *TituloNegrita(const QString &Texto, int Puntos, QWidget *Padre) {

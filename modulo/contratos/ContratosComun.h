@@ -132,6 +132,10 @@ namespace ui {
 class DBGrid;
 struct GridColumn;
 }
+// A grid column: field, width in characters, title; read-only unless told
+// otherwise, under a group title when one is given.
+ui::GridColumn ColumnaRejilla(const char *Campo, int Ancho, const char *Titulo, bool SoloLectura = true,
+                              const char *Grupo = nullptr);
 // A read-only grid column: field, width in characters, title.
 ui::GridColumn ColumnaSoloLectura(const char *Campo, int Ancho, const char *Titulo);
 // A bold caption of Puntos points.

@@ -310,6 +310,7 @@ void TPestanaDireccionesEnvio::EliminarRegistro2Click() {
     try {
         e.remove();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarErrorAviso(QStringLiteral("No se puede borrar el registro"),
                           QStringLiteral("Error al borrar la Dirección, probablemente tenga documentos enlazados borre "

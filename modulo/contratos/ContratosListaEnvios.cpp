@@ -6,6 +6,7 @@
 #include "modulo/contratos/ContratosDirecciones.h"
 #include "modulo/contratos/MantenimientoContratos.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/navigator.h"
 #include "plataforma/ui/pages.h"
 #include "plataforma/ui/silentabort.h"
@@ -76,7 +77,7 @@ TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana) : QWidget(n
     auto *lg = new QHBoxLayout(grupo);
     auto fecha = [&](QDateEdit *&p, const char *nombre, const char *texto) {
         auto *l = new QLabel(QString::fromUtf8(texto), grupo);
-        p = new QDateEdit(grupo);
+        p = new ui::DateEdit(grupo);
         p->setObjectName(QLatin1String(nombre));
         p->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         p->setCalendarPopup(true);

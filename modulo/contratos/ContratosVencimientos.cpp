@@ -207,6 +207,7 @@ void TPestanaVencimientos::BotonVencimientosClick() {
     try {
         d.SustituirVencimientosPeriodo(plan);
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarErrorAviso(QStringLiteral("Error al crear los vencimientos"),
                           QStringLiteral("No se han cambiado los vencimientos del periodo. Error: ") +

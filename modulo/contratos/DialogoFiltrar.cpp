@@ -8,6 +8,7 @@
 #include "modulo/contratos/SeleccionColumnas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
+#include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBEditLookupSrc.h"
@@ -197,9 +198,9 @@ TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
     EditDesde->setObjectName(QStringLiteral("EditDesde"));
     EditHasta = new QLineEdit;
     EditHasta->setObjectName(QStringLiteral("EditHasta"));
-    DateTimePickerDesde = new QDateEdit(QDate::currentDate());
+    DateTimePickerDesde = new ui::DateEdit(QDate::currentDate());
     DateTimePickerDesde->setObjectName(QStringLiteral("DateTimePickerDesde"));
-    DateTimePickerHasta = new QDateEdit(QDate::currentDate());
+    DateTimePickerHasta = new ui::DateEdit(QDate::currentDate());
     DateTimePickerHasta->setObjectName(QStringLiteral("DateTimePickerHasta"));
     for (QDateEdit *d : {DateTimePickerDesde, DateTimePickerHasta}) {
         d->setCalendarPopup(true);
@@ -853,6 +854,7 @@ bool TFormDialogoFiltrar::EscribirFiltroBD(bool Nuevo, const QString &Nombre, co
         try {
             TratarErrorBaseDatos(e);
         } catch (const ui::SilentAbort &) {
+            // The silent abort ends the action without a message: nothing to report.
         }
     } catch (...) {
         MostrarAviso((Nuevo ? QStringLiteral("Error al insertar el Filtro") : QStringLiteral("Error al modificar el Filtro")) +

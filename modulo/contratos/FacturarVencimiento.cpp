@@ -1,6 +1,7 @@
 #include "modulo/contratos/FacturarVencimiento.h"
 
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/datetyping.h"
 #include "qvlib/qvGroupBox.h"
 
 #include <QCheckBox>
@@ -28,7 +29,7 @@ TFormFacturarVencimiento::TFormFacturarVencimiento(QWidget *parent) : QDialog(pa
     auto *fila = new QHBoxLayout;
     CheckBoxCambiarFecha = new QCheckBox(QStringLiteral(" Cambiar la Fecha del Albarán Por:"), grupo);
     CheckBoxCambiarFecha->setObjectName(QStringLiteral("CheckBoxCambiarFecha"));
-    DateTimePickerVenciDia = new QDateEdit(grupo);
+    DateTimePickerVenciDia = new ui::DateEdit(grupo);
     DateTimePickerVenciDia->setObjectName(QStringLiteral("DateTimePickerVenciDia"));
     DateTimePickerVenciDia->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DateTimePickerVenciDia->setCalendarPopup(true);

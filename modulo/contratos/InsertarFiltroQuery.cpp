@@ -1,5 +1,7 @@
 #include "modulo/contratos/InsertarFiltroQuery.h"
 
+#include "modulo/conexion/DialogosBase.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -123,15 +125,13 @@ TFormInsertarFiltro::TFormInsertarFiltro(QWidget *parent)
                                  ListBoxSeleccionadosOrden, QStringLiteral("Orden de Columnas"), &ParOrden, false),
                     QStringLiteral("&3 Orden de Campos"));
 
-    BotonAceptar = boton(this, QStringLiteral("BotonAceptar"), QStringLiteral("&Aceptar"), {});
-    BotonCancelar = boton(this, QStringLiteral("BotonCancelar"), QStringLiteral("&Cancelar"), {});
-    auto *abajo = new QHBoxLayout;
-    abajo->addStretch();
-    abajo->addWidget(BotonAceptar);
-    abajo->addWidget(BotonCancelar);
     auto *todo = new QVBoxLayout(this);
-    todo->addWidget(Paginas);
-    todo->addLayout(abajo);
+    TOpcionesAceptarCancelar botones;
+    botones.Prefijo = "Boton";
+    BotonesAceptarCancelar(this, todo, BotonAceptar, BotonCancelar, botones);
+    // The pages go above the buttons but join the dialog after them, as they
+    // always did: the order of the focus.
+    todo->insertWidget(0, Paginas);
     connect(BotonAceptar, &QPushButton::clicked, this, &TFormInsertarFiltro::BotonAceptarClick);
     connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
     for (QWidget *w : std::initializer_list<QWidget *>{qvDBEditNombre, MemoObservaciones, CheckBoxPrivado, CheckBoxActivo})

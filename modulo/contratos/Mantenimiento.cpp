@@ -3,7 +3,8 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/Navegacion.h"
+#include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/navigator.h"
 #include "plataforma/ui/pages.h"
@@ -444,6 +445,7 @@ void TFormMantenimientoFacturacion::FormShow() {
         }
         LiberarMemoria();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarMensaje(QStringLiteral("Error en Show"), Texto(std::current_exception()));
     }
@@ -514,6 +516,7 @@ bool TFormMantenimientoFacturacion::IrALista() {
         GrabarRegistro(true);
         ConEspera([this] { AbrirLista(); });
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarMensaje(QStringLiteral("Error en Ir a Lista"), Texto(std::current_exception()));
     }
@@ -574,6 +577,7 @@ void TFormMantenimientoFacturacion::IrAFicha() {
         PaginaActual = 2;
         StaticTextLista->hide();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarMensaje(QStringLiteral("Error en Ir a Ficha"), Texto(std::current_exception()));
     }
@@ -1059,4 +1063,20 @@ void TFormMantenimientoFacturacion::TituloPestana(QWidget *Pestana, QBoxLayout *
     fila->addWidget(Boton);
     fila->addWidget(Titulo, 1);
     Capa->addLayout(fila);
+}
+
+// ---------------------------------------------------------------------------
+// Pending edits
+
+bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo) {
+    QString texto = QStringLiteral("Hay cambios sin grabar en \"%1\".").arg(Titulo);
+    if (Ventana.CambiadoPorOtroUsuario()) texto += QStringLiteral("\n") + TDatosComunes::TextoCambiadoPorOtroUsuario();
+    const ui::Answer a = PreguntarSiNoCancelar(Titulo, texto + QStringLiteral("\n¿Desea grabarlos?"));
+    if (a == ui::Answer::No) {
+        Ventana.DescartarRegistro();
+        return true;
+    }
+    if (a != ui::Answer::Yes) return false;
+    ui::guard([&] { Ventana.GrabarRegistro(true); });
+    return true;
 }

@@ -9,7 +9,7 @@
 // controls into PanelFicha().
 #pragma once
 
-#include "modulo/contratos/VentanasHijas.h"
+#include "modulo/conexion/VentanasHijas.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
 
@@ -215,3 +215,9 @@ private:
     bool cerrado_ = true;
     int esperando_ = 0;
 };
+
+// The question before a window's pending edit is stored or thrown away by
+// something other than its own "Grabar" (closing it or the program, its reopen):
+// "Sí" stores it, "No" drops it, "Cancelar" (or closing the question) keeps it.
+// False for "Cancelar"; a store that fails has said why and keeps the edit.
+bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo);

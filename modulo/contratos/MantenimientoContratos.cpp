@@ -10,8 +10,8 @@
 #include "modulo/contratos/ContratosFormaCobertura.h"
 #include "modulo/contratos/ContratosListaEnvios.h"
 #include "modulo/contratos/ContratosVencimientos.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/RegistroVentanas.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ImprimirFormulario.h"
 #include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
@@ -60,8 +60,9 @@ void GrabarYCerrar(db::DataSet &d) {
     }
 }
 
+// The list grids take their columns as text lines (the saved layout's form).
 QString Columna(const char *campo, int ancho, const char *titulo) {
-    return QStringLiteral("%1\t%2\t%3\tF").arg(QLatin1String(campo)).arg(ancho).arg(QString::fromUtf8(titulo));
+    return ColumnaRejilla(campo, ancho, titulo, false).line();
 }
 
 }  // namespace
@@ -585,6 +586,7 @@ void TFormMantenimientoContratos::EliminarRegistro() {
         // the row changed under the header's edit.
         d.RxContratosCabecera.remove();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarErrorAviso(QStringLiteral("No se puede borrar el registro"),
                           QStringLiteral("Error al borrar el registro, probablemente tenga documentos enlazados borre "
@@ -634,6 +636,7 @@ void TFormMantenimientoContratos::GrabarRegistro(bool Grabar) {
     try {
         D().GrabarContrato();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     }
 }
 

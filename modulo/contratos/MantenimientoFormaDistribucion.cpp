@@ -2,8 +2,8 @@
 
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/Varios.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/RegistroVentanas.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvServicios.h"

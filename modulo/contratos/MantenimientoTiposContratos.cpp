@@ -4,8 +4,8 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/AyudaRapida.h"
 #include "modulo/contratos/ContratosComun.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/RegistroVentanas.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/modal.h"
@@ -42,6 +42,29 @@ void PintarFondo(QWidget *w, const QColor &c) {
     w->setPalette(p);
 }
 
+// A caption label and its edit on a row of the grid. The label is made before
+// its edit: the edit forgets its label when the label goes, so the label must go first.
+TqvDBEdit *EditConEtiqueta(QGridLayout *g, QWidget *padre, const char *nombre, const char *etiqueta, int fila,
+                           int columna, int ancho = 1) {
+    QLabel *l = etiqueta ? new QLabel(QString::fromUtf8(etiqueta), padre) : nullptr;
+    auto *e = new TqvDBEdit(padre);
+    e->setObjectName(QLatin1String(nombre));
+    if (l) {
+        e->SetEtiqueta1(l);
+        g->addWidget(l, fila, columna);
+    }
+    g->addWidget(e, fila, columna + 1, 1, ancho);
+    return e;
+}
+
+// The "?" button beside a control, that opens its note.
+QToolButton *BotonNota(QWidget *padre, const char *nombre) {
+    auto *b = new QToolButton(padre);
+    b->setObjectName(QLatin1String(nombre));
+    b->setText(QStringLiteral("?"));
+    return b;
+}
+
 }  // namespace
 
 TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *parent)
@@ -49,241 +72,243 @@ TFormMantenimientoTiposContratos::TFormMantenimientoTiposContratos(QWidget *pare
     setObjectName(QStringLiteral("FormMantenimientoTiposContratos"));
     setWindowTitle(QStringLiteral("Tipos de Contratos"));
     try {
-        auto *rejilla = new QGridLayout(PanelFicha);
-        int fila = 0;
-        // Each caption label is made before its edit: the edit forgets its label
-        // when the label goes, so the label must go first.
-        auto edit = [&](TqvDBEdit *&e, const char *nombre, const char *etiqueta, int columna = 0, int ancho = 1) {
-            QLabel *l = etiqueta ? new QLabel(QString::fromUtf8(etiqueta), PanelFicha) : nullptr;
-            e = new TqvDBEdit(PanelFicha);
-            e->setObjectName(QLatin1String(nombre));
-            if (l) {
-                e->SetEtiqueta1(l);
-                rejilla->addWidget(l, fila, columna);
-            }
-            rejilla->addWidget(e, fila, columna + 1, 1, ancho);
-        };
-        edit(qvDBEditCodigo, "qvDBEditCodigo", "Código");
-        qvDBEditCodigo->setMaxLength(10);
-        edit(qvDBEditNombre, "qvDBEditNombre", "Nombre", 2, 2);
-        ++fila;
-        auto *etPeriodo = new QLabel(QStringLiteral("Periodicidad"), PanelFicha);
-        qvDBComboBoxPeriodicidad = new TqvDBComboBox(PanelFicha);
-        qvDBComboBoxPeriodicidad->setObjectName(QStringLiteral("qvDBComboBoxPeriodicidad"));
-        qvDBComboBoxPeriodicidad->setCodedItems({{QStringLiteral("Mensual"), 12},
-                                                 {QStringLiteral("Bimensual"), 6},
-                                                 {QStringLiteral("Trimestral"), 4},
-                                                 {QStringLiteral("Cuatrimestral"), 3},
-                                                 {QStringLiteral("Semestral"), 2},
-                                                 {QStringLiteral("Anual"), 1},
-                                                 {QStringLiteral("Bienal"), 102},
-                                                 {QStringLiteral("Trienal"), 103}});
-        qvDBComboBoxPeriodicidad->SetEtiqueta1(etPeriodo);
-        rejilla->addWidget(etPeriodo, fila, 0);
-        rejilla->addWidget(qvDBComboBoxPeriodicidad, fila, 1);
-        qvDBCheckBoxPrecioRecibo = new ui::DBCheckBox(QStringLiteral(" Precio por Recibo"), PanelFicha);
-        qvDBCheckBoxPrecioRecibo->setObjectName(QStringLiteral("qvDBCheckBoxPrecioRecibo"));
-        rejilla->addWidget(qvDBCheckBoxPrecioRecibo, fila, 2, 1, 2);
-        BotonNotaPrecio = new QToolButton(PanelFicha);
-        BotonNotaPrecio->setObjectName(QStringLiteral("BotonNotaPrecio"));
-        BotonNotaPrecio->setText(QStringLiteral("?"));
-        connect(BotonNotaPrecio, &QToolButton::clicked, this, [this] { ui::guard([&] { NotaPrecioRecibo(); }); });
-        rejilla->addWidget(BotonNotaPrecio, fila, 4);
-        ++fila;
-        qvDBRadioGroupDetallar = new TqvDBRadioGroup(QStringLiteral("  Al Facturar  ...  "), PanelFicha);
-        qvDBRadioGroupDetallar->setObjectName(QStringLiteral("qvDBRadioGroupDetallar"));
-        qvDBRadioGroupDetallar->setItems({QStringLiteral("Agrupar en un Texto Global"),
-                                          QStringLiteral("Detallar Conceptos"),
-                                          QStringLiteral("Facturación Oculta (modo mixto)")});
-        qvDBRadioGroupDetallar->setValues({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
-        qvDBRadioGroupDetallar->setColumns(3);
-        rejilla->addWidget(qvDBRadioGroupDetallar, fila, 0, 1, 4);
-        BotonNotaFacturar = new QToolButton(PanelFicha);
-        BotonNotaFacturar->setObjectName(QStringLiteral("BotonNotaFacturar"));
-        BotonNotaFacturar->setText(QStringLiteral("?"));
-        connect(BotonNotaFacturar, &QToolButton::clicked, this, [this] { ui::guard([&] { NotaAlFacturar(); }); });
-        rejilla->addWidget(BotonNotaFacturar, fila, 4);
-        ++fila;
-        auto busqueda = [&](TqvDBEditLookup *&b, const char *nombre, const char *etiqueta, const QStringList &sql,
-                            const QStringList &columnas, const char *ventana, TConjuntoOpciones opciones, bool grande) {
-            auto *l = new QLabel(QString::fromUtf8(etiqueta), PanelFicha);
-            b = CrearBusqueda(PanelFicha, QLatin1String(nombre), sql, columnas, QString::fromUtf8(ventana), opciones,
-                              grande);
-            b->SetEtiqueta1(l);
-            rejilla->addWidget(l, fila, 0);
-            rejilla->addWidget(b, fila, 1);
-        };
-        busqueda(qvDBEditArticulo, "qvDBEditArticulo", "Cod Artículo", busquedas::SqlArticulos(),
-                 busquedas::ColumnasArticulos(), "Seleccionar Serie Albaran", {}, true);
-        edit(qvDBEditTexto, "qvDBEditTexto", "Texto", 2, 2);
-        ++fila;
-        busqueda(qvDBEditSerie, "qvDBEditSerie", "Serie Albarán", busquedas::SqlSeries(),
-                 {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
-                 "Seleccionar Serie Albaran", {Filtrar_por_Empresa}, false);
-        edit(qvDBEditNombreSerie, "qvDBEditNombreSerie", nullptr, 1, 3);
-        ++fila;
-        edit(qvDBEditReferencia, "qvDBEditReferencia", "Ref Albarán");
-        ++fila;
-        busqueda(qvDBEditAlmacen, "qvDBEditAlmacen", "Almacén", busquedas::SqlAlmacenes(true),
-                 {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente",
-                 {Filtrar_por_Grupo_de_Empresas}, false);
-        edit(qvDBEditNombreAlmacen, "qvDBEditNombreAlmacen", nullptr, 1, 3);
-        for (TqvDBEdit *e : {qvDBEditNombreSerie, qvDBEditNombreAlmacen}) e->setReadOnly(true);
-        ++fila;
-        rejilla->addWidget(new QLabel(QStringLiteral("Observaciones"), PanelFicha), fila, 0);
-        qvDBMemoObservaciones = new ui::DBMemo(PanelFicha);
-        qvDBMemoObservaciones->setObjectName(QStringLiteral("qvDBMemoObservaciones"));
-        rejilla->addWidget(qvDBMemoObservaciones, fila, 1, 1, 4);
-        ++fila;
-
-        auto *forma = new QGroupBox(QStringLiteral("  Forma de Contrato Permitido "), PanelFicha);
-        forma->setObjectName(QStringLiteral("GroupBoxFormaContrato"));
-        auto *g = new QGridLayout(forma);
-        auto check = [&](ui::DBCheckBox *&c, const char *nombre, const char *texto, int tag, int f, int columnas = 1) {
-            c = new ui::DBCheckBox(QString::fromUtf8(texto), forma);
-            c->setObjectName(QLatin1String(nombre));
-            c->setProperty("tag", tag);
-            g->addWidget(c, f, 0, 1, columnas);
-            if (tag >= 1 && tag <= 4) c->installEventFilter(this);
-        };
-        auto valores = [&](TqvDBEdit *&e, const char *nombre, const char *etiqueta, int f, int col) {
-            QLabel *l = etiqueta ? new QLabel(QString::fromUtf8(etiqueta), forma) : nullptr;
-            e = new TqvDBEdit(forma);
-            e->setObjectName(QLatin1String(nombre));
-            e->setMaxLength(200);
-            if (l) {
-                e->SetEtiqueta1(l);
-                g->addWidget(l, f, col);
-            }
-            g->addWidget(e, f, col + 1);
-            e->installEventFilter(this);
-        };
-        g->addWidget(new QLabel(QStringLiteral("  Valores Permitidos (Separados por | )"), forma), 0, 1, 1, 4);
-        g->addWidget(new QLabel(QStringLiteral("Ejemplo: 10|20|30|40|50"), forma), 0, 5);
-        // The integral form has no values: it shares the row of the values' heading.
-        check(CheckIntegral, "CheckIntegral", "  Integral", 0, 0);
-        check(CheckPorHoras, "CheckPorHoras", "  Por Bonos / Puntos", 1, 1);
-        valores(EditPorHoras, "EditPorHoras", nullptr, 1, 1);
-        check(CheckPorCasos, "CheckPorCasos", "  Por Casos", 2, 2);
-        valores(EditPorCasos, "EditPorCasos", nullptr, 2, 1);
-        check(CheckPorCobertura, "CheckPorCobertura", "  Por Cobertura", 3, 3);
-        valores(EditCoberturaHoras, "EditCoberturaHoras", "%Horas", 3, 1);
-        valores(EditCoberturaDesplazamiento, "EditCoberturaDesplazamiento", "%Desplazamiento", 3, 3);
-        valores(EditCoberturaDietas, "EditCoberturaDietas", "%Dietas", 4, 1);
-        valores(EditCoberturaMateriales, "EditCoberturaMateriales", "%Materiales", 4, 3);
-        check(CheckMixto, "CheckMixto", "  Por Mixto", 4, 5);
-        valores(EditMixtoHoras, "EditMixtoHoras", "Bonos / Puntos", 5, 1);
-        valores(EditMixtoCasos, "EditMixtoCasos", "Casos", 5, 3);
-        g->addWidget(new QLabel(QStringLiteral("  (Lo que antes ocurra)"), forma), 5, 5);
-        // The long caption has the width of the checks, the values' labels and edits.
-        check(CheckSoloPermitidos, "CheckSoloPermitidos", "NO Poder Indicar otro Valor a los Valores Permitidos", 0,
-              6, 3);
-        auto *avisar = new QHBoxLayout;
-        avisar->addWidget(new QLabel(QStringLiteral("Avisar en el SAT cuando"), forma));
-        EditAvisarConsumido = new TqvDBEdit(forma);
-        EditAvisarConsumido->setObjectName(QStringLiteral("EditAvisarConsumido"));
-        EditAvisarConsumido->setMaximumWidth(EditAvisarConsumido->fontMetrics().averageCharWidth() * 8 + 12);
-        avisar->addWidget(EditAvisarConsumido);
-        avisar->addWidget(new QLabel(QStringLiteral("quede por Consumir %"), forma));
-        avisar->addStretch(1);
-        g->addLayout(avisar, 6, 3, 1, 3);
-        BotonAyudaForma = new QToolButton(forma);
-        BotonAyudaForma->setObjectName(QStringLiteral("BotonAyudaForma"));
-        BotonAyudaForma->setText(QStringLiteral("?"));
-        connect(BotonAyudaForma, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaFormaContrato(); }); });
-        g->addWidget(BotonAyudaForma, 0, 6, Qt::AlignRight);
-        // The values' edits take the room the group has.
-        g->setColumnStretch(2, 2);
-        g->setColumnStretch(4, 1);
-        rejilla->addWidget(forma, fila, 0, 1, 5);
-        // Codes are short; the room left goes to the names and texts beside them.
-        rejilla->setColumnStretch(1, 2);
-        rejilla->setColumnStretch(3, 3);
-        // The memo grows with the window but asks for three lines only.
-        qvDBMemoObservaciones->setMinimumHeight(qvDBMemoObservaciones->fontMetrics().lineSpacing() * 3 + 8);
-        rejilla->setRowStretch(fila - 1, 1);
-        qvDBEditCodigo->setMaximumWidth(qvDBEditCodigo->fontMetrics().averageCharWidth() * 16 + 12);
-
-        LabelTituloLista->setText(QStringLiteral("Tipos Contratos"));
-        LabelTituloFicha->setText(QStringLiteral("Tipos Contratos"));
-
-        if (DatosComunes) {
-            TDatosComunes &d = *DatosComunes;
-            db::DataSource *ds = &d.dsTiposContratos;
-            const std::pair<ui::DataControl *, const char *> enlaces[] = {
-                {qvDBEditCodigo, "CODIGO"},
-                {qvDBEditNombre, "NOMBRE"},
-                {qvDBComboBoxPeriodicidad, "TIPOVENCIMIENTOS"},
-                {qvDBCheckBoxPrecioRecibo, "TOTALPORVENCIMIENTOSN"},
-                {qvDBRadioGroupDetallar, "DETALLARALBARANSN"},
-                {qvDBEditTexto, "TEXTOFACTURA"},
-                {qvDBEditNombreSerie, "NombreSerie"},
-                {qvDBEditReferencia, "REFERENCIAALBARAN"},
-                {qvDBEditNombreAlmacen, "NOMBREALMACEN"},
-                {qvDBMemoObservaciones, "OBSERVACIONES"},
-                {CheckIntegral, "INTEGRAL_SN"},
-                {CheckPorHoras, "PORHORAS_SN"},
-                {CheckPorCasos, "PORCASOS_SN"},
-                {CheckPorCobertura, "PORCOBERTURA_SN"},
-                {CheckMixto, "MIXTO_SN"},
-                {CheckSoloPermitidos, "SOLOVALORESPERMITIDOS_SN"},
-                {EditPorHoras, "PORHORAS_VALORES"},
-                {EditPorCasos, "PORCASOS_VALORES"},
-                {EditCoberturaHoras, "PORCOBERTURA_VALORES_HO"},
-                {EditCoberturaDesplazamiento, "PORCOBERTURA_VALORES_DE"},
-                {EditCoberturaDietas, "PORCOBERTURA_VALORES_DI"},
-                {EditCoberturaMateriales, "PORCOBERTURA_VALORES_MA"},
-                {EditMixtoHoras, "MIXTO_VALORES_HORAS"},
-                {EditMixtoCasos, "MIXTO_VALORES_CASOS"},
-                {EditAvisarConsumido, "AVISAR_PORCEN_CONSUMIDO"},
-            };
-            for (const auto &[c, campo] : enlaces) {
-                c->setDataSource(ds);
-                c->setDataField(QLatin1String(campo));
-            }
-            const std::pair<TqvDBEditLookup *, const char *> busquedasTipo[] = {
-                {qvDBEditArticulo, "CODIGOARTICULODEFECTO"}, {qvDBEditSerie, "CodigoSerie"}, {qvDBEditAlmacen, "CODIGOALMACEN"}};
-            for (const auto &[b, campo] : busquedasTipo) {
-                b->SetDataSource(ds);
-                b->SetDataField(QLatin1String(campo));
-            }
-            qvDBEditSerie->OnConfirmarCambios = [this](QObject *) { qvDBEditSerieConfirmarCambios(); };
-            qvDBEditArticulo->OnConfirmarCambios = [this](QObject *) { qvDBEditArticuloConfirmarCambios(); };
-            qvDBEditAlmacen->OnConfirmarCambios = [this](QObject *) { qvDBEditAlmacenConfirmarCambios(); };
-            // Reports every change of the displayed type.
-            enlaceId_.setFieldName(QStringLiteral("IDCONTRATOSTIPOS"));
-            enlaceId_.onDataChange = [this] { ActivarValoresPermitidos(); };
-            enlaceId_.setDataSource(ds);
-
-            CampoClave = QStringLiteral("IDCONTRATOSTIPOS");
-            CampoMaestro = QStringLiteral("IDCONTRATOSTIPOS");
-            ParametroMaestro.clear();
-            DataSetMaestro = &d.tTiposContratos;
-            FuenteLista = &d.dsTiposContratosQuery;
-            FuenteFicha = ds;
-            RefrescarLista = RefrescoListaTiposContratos;
-        }
-        RejillaLista = qvDBGridLista;
-        PrimerControl = qvDBEditCodigo;
-        AlineacionForm = 0;
-        // A user's name runs wider than as many digits: one character more
-        // holds a name of ten capitals.
-        qvDBGridLista->setSelected(
-            {QStringLiteral("CODIGO\t4\tCódigo\tF"), QStringLiteral("NOMBRE\t35\tNombre\tF"),
-             QStringLiteral("CODIGOSERIE\t4\tCod Serie\tF"), QStringLiteral("NOMBRESERIE\t35\tNombre Serie\tF"),
-             QStringLiteral("USUARIOALTA\t11\tUsuario Alta\tF"), QStringLiteral("FECHAALTA\t10\tFecha Alta\tF"),
-             QStringLiteral("USUARIOMODIFICACION\t11\tUsuario Modificación\tF"),
-             QStringLiteral("FECHAMODIFICACION\t18\tFecha Modificación\tF")});
-        // Choosing an entry of the saved-filter box applies nothing here.
-        FiltroAlCerrarCombo = false;
-        PaginaAyuda = QStringLiteral("mantenimientodetiposdecontratos.htm");
-        AyudaTitulos = [] {
-            AbrirManualPDF(QStringLiteral("MantenimientoTiposContratos"), QLatin1String(RutaManualTarvo));
-        };
+        ConstruirDisposicion();
+        if (DatosComunes) EnlazarDatos(*DatosComunes);
+        ConectarEventos();
+        PrepararLista();
         ActivarValoresPermitidos();
     } catch (...) {
         MostrarMensaje(QStringLiteral("Error en Create"), qv::TextoError(std::current_exception()));
     }
+}
+
+void TFormMantenimientoTiposContratos::ConstruirDisposicion() {
+    auto *rejilla = new QGridLayout(PanelFicha);
+    int fila = 0;
+    CrearCabecera(rejilla, fila);
+    CrearValoresDefecto(rejilla, fila);
+    rejilla->addWidget(CrearFormaContrato(), fila, 0, 1, 5);
+    // Codes are short; the room left goes to the names and texts beside them.
+    rejilla->setColumnStretch(1, 2);
+    rejilla->setColumnStretch(3, 3);
+    // The memo grows with the window but asks for three lines only.
+    qvDBMemoObservaciones->setMinimumHeight(qvDBMemoObservaciones->fontMetrics().lineSpacing() * 3 + 8);
+    rejilla->setRowStretch(fila - 1, 1);
+    qvDBEditCodigo->setMaximumWidth(qvDBEditCodigo->fontMetrics().averageCharWidth() * 16 + 12);
+
+    LabelTituloLista->setText(QStringLiteral("Tipos Contratos"));
+    LabelTituloFicha->setText(QStringLiteral("Tipos Contratos"));
+}
+
+// Code, name, period, price per receipt and how the note details the type.
+void TFormMantenimientoTiposContratos::CrearCabecera(QGridLayout *rejilla, int &fila) {
+    qvDBEditCodigo = EditConEtiqueta(rejilla, PanelFicha, "qvDBEditCodigo", "Código", fila, 0);
+    qvDBEditCodigo->setMaxLength(10);
+    qvDBEditNombre = EditConEtiqueta(rejilla, PanelFicha, "qvDBEditNombre", "Nombre", fila, 2, 2);
+    ++fila;
+    auto *etPeriodo = new QLabel(QStringLiteral("Periodicidad"), PanelFicha);
+    qvDBComboBoxPeriodicidad = new TqvDBComboBox(PanelFicha);
+    qvDBComboBoxPeriodicidad->setObjectName(QStringLiteral("qvDBComboBoxPeriodicidad"));
+    qvDBComboBoxPeriodicidad->setCodedItems({{QStringLiteral("Mensual"), 12},
+                                             {QStringLiteral("Bimensual"), 6},
+                                             {QStringLiteral("Trimestral"), 4},
+                                             {QStringLiteral("Cuatrimestral"), 3},
+                                             {QStringLiteral("Semestral"), 2},
+                                             {QStringLiteral("Anual"), 1},
+                                             {QStringLiteral("Bienal"), 102},
+                                             {QStringLiteral("Trienal"), 103}});
+    qvDBComboBoxPeriodicidad->SetEtiqueta1(etPeriodo);
+    rejilla->addWidget(etPeriodo, fila, 0);
+    rejilla->addWidget(qvDBComboBoxPeriodicidad, fila, 1);
+    qvDBCheckBoxPrecioRecibo = new ui::DBCheckBox(QStringLiteral(" Precio por Recibo"), PanelFicha);
+    qvDBCheckBoxPrecioRecibo->setObjectName(QStringLiteral("qvDBCheckBoxPrecioRecibo"));
+    rejilla->addWidget(qvDBCheckBoxPrecioRecibo, fila, 2, 1, 2);
+    BotonNotaPrecio = BotonNota(PanelFicha, "BotonNotaPrecio");
+    rejilla->addWidget(BotonNotaPrecio, fila, 4);
+    ++fila;
+    qvDBRadioGroupDetallar = new TqvDBRadioGroup(QStringLiteral("  Al Facturar  ...  "), PanelFicha);
+    qvDBRadioGroupDetallar->setObjectName(QStringLiteral("qvDBRadioGroupDetallar"));
+    qvDBRadioGroupDetallar->setItems({QStringLiteral("Agrupar en un Texto Global"),
+                                      QStringLiteral("Detallar Conceptos"),
+                                      QStringLiteral("Facturación Oculta (modo mixto)")});
+    qvDBRadioGroupDetallar->setValues({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
+    qvDBRadioGroupDetallar->setColumns(3);
+    rejilla->addWidget(qvDBRadioGroupDetallar, fila, 0, 1, 4);
+    BotonNotaFacturar = BotonNota(PanelFicha, "BotonNotaFacturar");
+    rejilla->addWidget(BotonNotaFacturar, fila, 4);
+    ++fila;
+}
+
+// The article, series and warehouse that a contract of the type takes, and the notes.
+void TFormMantenimientoTiposContratos::CrearValoresDefecto(QGridLayout *rejilla, int &fila) {
+    auto busqueda = [&](TqvDBEditLookup *&b, const char *nombre, const char *etiqueta, const QStringList &sql,
+                        const QStringList &columnas, const char *ventana, TConjuntoOpciones opciones, bool grande) {
+        auto *l = new QLabel(QString::fromUtf8(etiqueta), PanelFicha);
+        b = CrearBusqueda(PanelFicha, QLatin1String(nombre), sql, columnas, QString::fromUtf8(ventana), opciones,
+                          grande);
+        b->SetEtiqueta1(l);
+        rejilla->addWidget(l, fila, 0);
+        rejilla->addWidget(b, fila, 1);
+    };
+    busqueda(qvDBEditArticulo, "qvDBEditArticulo", "Cod Artículo", busquedas::SqlArticulos(),
+             busquedas::ColumnasArticulos(), "Seleccionar Serie Albaran", {}, true);
+    qvDBEditTexto = EditConEtiqueta(rejilla, PanelFicha, "qvDBEditTexto", "Texto", fila, 2, 2);
+    ++fila;
+    busqueda(qvDBEditSerie, "qvDBEditSerie", "Serie Albarán", busquedas::SqlSeries(),
+             {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Serie Albaran",
+             {Filtrar_por_Empresa}, false);
+    qvDBEditNombreSerie = EditConEtiqueta(rejilla, PanelFicha, "qvDBEditNombreSerie", nullptr, fila, 1, 3);
+    ++fila;
+    qvDBEditReferencia = EditConEtiqueta(rejilla, PanelFicha, "qvDBEditReferencia", "Ref Albarán", fila, 0);
+    ++fila;
+    busqueda(qvDBEditAlmacen, "qvDBEditAlmacen", "Almacén", busquedas::SqlAlmacenes(true),
+             {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente",
+             {Filtrar_por_Grupo_de_Empresas}, false);
+    qvDBEditNombreAlmacen = EditConEtiqueta(rejilla, PanelFicha, "qvDBEditNombreAlmacen", nullptr, fila, 1, 3);
+    for (TqvDBEdit *e : {qvDBEditNombreSerie, qvDBEditNombreAlmacen}) e->setReadOnly(true);
+    ++fila;
+    rejilla->addWidget(new QLabel(QStringLiteral("Observaciones"), PanelFicha), fila, 0);
+    qvDBMemoObservaciones = new ui::DBMemo(PanelFicha);
+    qvDBMemoObservaciones->setObjectName(QStringLiteral("qvDBMemoObservaciones"));
+    rejilla->addWidget(qvDBMemoObservaciones, fila, 1, 1, 4);
+    ++fila;
+}
+
+QGroupBox *TFormMantenimientoTiposContratos::CrearFormaContrato() {
+    auto *forma = new QGroupBox(QStringLiteral("  Forma de Contrato Permitido "), PanelFicha);
+    forma->setObjectName(QStringLiteral("GroupBoxFormaContrato"));
+    auto *g = new QGridLayout(forma);
+    auto check = [&](ui::DBCheckBox *&c, const char *nombre, const char *texto, int tag, int f, int columnas = 1) {
+        c = new ui::DBCheckBox(QString::fromUtf8(texto), forma);
+        c->setObjectName(QLatin1String(nombre));
+        c->setProperty("tag", tag);
+        g->addWidget(c, f, 0, 1, columnas);
+        if (tag >= 1 && tag <= 4) c->installEventFilter(this);
+    };
+    auto valores = [&](TqvDBEdit *&e, const char *nombre, const char *etiqueta, int f, int col) {
+        e = EditConEtiqueta(g, forma, nombre, etiqueta, f, col);
+        e->setMaxLength(200);
+        e->installEventFilter(this);
+    };
+    g->addWidget(new QLabel(QStringLiteral("  Valores Permitidos (Separados por | )"), forma), 0, 1, 1, 4);
+    g->addWidget(new QLabel(QStringLiteral("Ejemplo: 10|20|30|40|50"), forma), 0, 5);
+    // The integral form has no values: it shares the row of the values' heading.
+    check(CheckIntegral, "CheckIntegral", "  Integral", 0, 0);
+    check(CheckPorHoras, "CheckPorHoras", "  Por Bonos / Puntos", 1, 1);
+    valores(EditPorHoras, "EditPorHoras", nullptr, 1, 1);
+    check(CheckPorCasos, "CheckPorCasos", "  Por Casos", 2, 2);
+    valores(EditPorCasos, "EditPorCasos", nullptr, 2, 1);
+    check(CheckPorCobertura, "CheckPorCobertura", "  Por Cobertura", 3, 3);
+    valores(EditCoberturaHoras, "EditCoberturaHoras", "%Horas", 3, 1);
+    valores(EditCoberturaDesplazamiento, "EditCoberturaDesplazamiento", "%Desplazamiento", 3, 3);
+    valores(EditCoberturaDietas, "EditCoberturaDietas", "%Dietas", 4, 1);
+    valores(EditCoberturaMateriales, "EditCoberturaMateriales", "%Materiales", 4, 3);
+    check(CheckMixto, "CheckMixto", "  Por Mixto", 4, 5);
+    valores(EditMixtoHoras, "EditMixtoHoras", "Bonos / Puntos", 5, 1);
+    valores(EditMixtoCasos, "EditMixtoCasos", "Casos", 5, 3);
+    g->addWidget(new QLabel(QStringLiteral("  (Lo que antes ocurra)"), forma), 5, 5);
+    // The long caption has the width of the checks, the values' labels and edits.
+    check(CheckSoloPermitidos, "CheckSoloPermitidos", "NO Poder Indicar otro Valor a los Valores Permitidos", 0, 6,
+          3);
+    auto *avisar = new QHBoxLayout;
+    avisar->addWidget(new QLabel(QStringLiteral("Avisar en el SAT cuando"), forma));
+    EditAvisarConsumido = new TqvDBEdit(forma);
+    EditAvisarConsumido->setObjectName(QStringLiteral("EditAvisarConsumido"));
+    EditAvisarConsumido->setMaximumWidth(EditAvisarConsumido->fontMetrics().averageCharWidth() * 8 + 12);
+    avisar->addWidget(EditAvisarConsumido);
+    avisar->addWidget(new QLabel(QStringLiteral("quede por Consumir %"), forma));
+    avisar->addStretch(1);
+    g->addLayout(avisar, 6, 3, 1, 3);
+    BotonAyudaForma = BotonNota(forma, "BotonAyudaForma");
+    g->addWidget(BotonAyudaForma, 0, 6, Qt::AlignRight);
+    // The values' edits take the room the group has.
+    g->setColumnStretch(2, 2);
+    g->setColumnStretch(4, 1);
+    return forma;
+}
+
+void TFormMantenimientoTiposContratos::EnlazarDatos(TDatosComunes &d) {
+    db::DataSource *ds = &d.dsTiposContratos;
+    const std::pair<ui::DataControl *, const char *> enlaces[] = {
+        {qvDBEditCodigo, "CODIGO"},
+        {qvDBEditNombre, "NOMBRE"},
+        {qvDBComboBoxPeriodicidad, "TIPOVENCIMIENTOS"},
+        {qvDBCheckBoxPrecioRecibo, "TOTALPORVENCIMIENTOSN"},
+        {qvDBRadioGroupDetallar, "DETALLARALBARANSN"},
+        {qvDBEditTexto, "TEXTOFACTURA"},
+        {qvDBEditNombreSerie, "NombreSerie"},
+        {qvDBEditReferencia, "REFERENCIAALBARAN"},
+        {qvDBEditNombreAlmacen, "NOMBREALMACEN"},
+        {qvDBMemoObservaciones, "OBSERVACIONES"},
+        {CheckIntegral, "INTEGRAL_SN"},
+        {CheckPorHoras, "PORHORAS_SN"},
+        {CheckPorCasos, "PORCASOS_SN"},
+        {CheckPorCobertura, "PORCOBERTURA_SN"},
+        {CheckMixto, "MIXTO_SN"},
+        {CheckSoloPermitidos, "SOLOVALORESPERMITIDOS_SN"},
+        {EditPorHoras, "PORHORAS_VALORES"},
+        {EditPorCasos, "PORCASOS_VALORES"},
+        {EditCoberturaHoras, "PORCOBERTURA_VALORES_HO"},
+        {EditCoberturaDesplazamiento, "PORCOBERTURA_VALORES_DE"},
+        {EditCoberturaDietas, "PORCOBERTURA_VALORES_DI"},
+        {EditCoberturaMateriales, "PORCOBERTURA_VALORES_MA"},
+        {EditMixtoHoras, "MIXTO_VALORES_HORAS"},
+        {EditMixtoCasos, "MIXTO_VALORES_CASOS"},
+        {EditAvisarConsumido, "AVISAR_PORCEN_CONSUMIDO"},
+    };
+    for (const auto &[c, campo] : enlaces) {
+        c->setDataSource(ds);
+        c->setDataField(QLatin1String(campo));
+    }
+    const std::pair<TqvDBEditLookup *, const char *> busquedasTipo[] = {
+        {qvDBEditArticulo, "CODIGOARTICULODEFECTO"}, {qvDBEditSerie, "CodigoSerie"}, {qvDBEditAlmacen, "CODIGOALMACEN"}};
+    for (const auto &[b, campo] : busquedasTipo) {
+        b->SetDataSource(ds);
+        b->SetDataField(QLatin1String(campo));
+    }
+    // Reports every change of the displayed type.
+    enlaceId_.setFieldName(QStringLiteral("IDCONTRATOSTIPOS"));
+    enlaceId_.onDataChange = [this] { ActivarValoresPermitidos(); };
+    enlaceId_.setDataSource(ds);
+
+    CampoClave = QStringLiteral("IDCONTRATOSTIPOS");
+    CampoMaestro = QStringLiteral("IDCONTRATOSTIPOS");
+    ParametroMaestro.clear();
+    DataSetMaestro = &d.tTiposContratos;
+    FuenteLista = &d.dsTiposContratosQuery;
+    FuenteFicha = ds;
+    RefrescarLista = RefrescoListaTiposContratos;
+}
+
+void TFormMantenimientoTiposContratos::ConectarEventos() {
+    connect(BotonNotaPrecio, &QToolButton::clicked, this, [this] { ui::guard([&] { NotaPrecioRecibo(); }); });
+    connect(BotonNotaFacturar, &QToolButton::clicked, this, [this] { ui::guard([&] { NotaAlFacturar(); }); });
+    connect(BotonAyudaForma, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaFormaContrato(); }); });
+    // Without the common data the lookups edit nothing.
+    if (!DatosComunes) return;
+    qvDBEditSerie->OnConfirmarCambios = [this](QObject *) { qvDBEditSerieConfirmarCambios(); };
+    qvDBEditArticulo->OnConfirmarCambios = [this](QObject *) { qvDBEditArticuloConfirmarCambios(); };
+    qvDBEditAlmacen->OnConfirmarCambios = [this](QObject *) { qvDBEditAlmacenConfirmarCambios(); };
+}
+
+void TFormMantenimientoTiposContratos::PrepararLista() {
+    RejillaLista = qvDBGridLista;
+    PrimerControl = qvDBEditCodigo;
+    AlineacionForm = 0;
+    // A user's name runs wider than as many digits: one character more
+    // holds a name of ten capitals.
+    qvDBGridLista->setSelected(
+        {QStringLiteral("CODIGO\t4\tCódigo\tF"), QStringLiteral("NOMBRE\t35\tNombre\tF"),
+         QStringLiteral("CODIGOSERIE\t4\tCod Serie\tF"), QStringLiteral("NOMBRESERIE\t35\tNombre Serie\tF"),
+         QStringLiteral("USUARIOALTA\t11\tUsuario Alta\tF"), QStringLiteral("FECHAALTA\t10\tFecha Alta\tF"),
+         QStringLiteral("USUARIOMODIFICACION\t11\tUsuario Modificación\tF"),
+         QStringLiteral("FECHAMODIFICACION\t18\tFecha Modificación\tF")});
+    // Choosing an entry of the saved-filter box applies nothing here.
+    FiltroAlCerrarCombo = false;
+    PaginaAyuda = QStringLiteral("mantenimientodetiposdecontratos.htm");
+    AyudaTitulos = [] {
+        AbrirManualPDF(QStringLiteral("MantenimientoTiposContratos"), QLatin1String(RutaManualTarvo));
+    };
 }
 
 TFormMantenimientoTiposContratos::~TFormMantenimientoTiposContratos() { enlaceId_.setDataSource(nullptr); }

@@ -6,11 +6,14 @@
 #include "plataforma/datos/datasource.h"
 
 class QCheckBox;
+class QGridLayout;
+class QGroupBox;
 class QLineEdit;
 class TqvDBEdit;
 class TqvDBEditLookup;
 class TqvDBComboBox;
 class TqvDBRadioGroup;
+class TDatosComunes;
 namespace ui {
 class DBCheckBox;
 class DBMemo;
@@ -67,6 +70,15 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The constructor's steps: the layout, the bindings to the common data, the handlers, the list.
+    void ConstruirDisposicion();
+    void CrearCabecera(QGridLayout *rejilla, int &fila);
+    void CrearValoresDefecto(QGridLayout *rejilla, int &fila);
+    QGroupBox *CrearFormaContrato();
+    void EnlazarDatos(TDatosComunes &d);
+    void ConectarEventos();
+    void PrepararLista();
+
     db::FieldDataLink enlaceId_;
 };
 

@@ -213,6 +213,7 @@ void TFormMostrarDatos::Cancelar() {
             }
             d.tVencimientos.open();
         } catch (const ui::SilentAbort &) {
+            // The silent abort ends the action without a message: nothing to report.
         } catch (...) {
             MostrarDialogo(QStringLiteral("Error"),
                            QStringLiteral("Se produjo un error en el proceso de prorrateo. Error: ") +

@@ -1,5 +1,6 @@
 #include "modulo/contratos/MostrarTextoFactura.h"
 
+#include "modulo/conexion/DialogosBase.h"
 #include "modulo/contratos/ContratosComun.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/conexion/ModuloSesion.h"
@@ -36,15 +37,12 @@ TFormMostrarTextoFactura::TFormMostrarTextoFactura(QWidget *parent) : QDialog(pa
     BotonGenerarTexto = new QPushButton(QStringLiteral("Generar Texto Automaticamente"), this);
     BotonGenerarTexto->setObjectName(QStringLiteral("BotonGenerarTexto"));
     fila->addWidget(BotonGenerarTexto);
-    fila->addStretch();
-    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    BotonAceptar->setDefault(true);
-    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-    fila->addWidget(BotonAceptar);
-    fila->addWidget(BotonCancelar);
-    raiz->addLayout(fila);
+    TOpcionesAceptarCancelar botones;
+    botones.AceptarPorDefecto = true;
+    botones.CancelarConEnterAlFoco = true;
+    botones.Prefijo = "Boton";
+    botones.Fila = fila;
+    BotonesAceptarCancelar(this, raiz, BotonAceptar, BotonCancelar, botones);
     if (DatosComunes) {
         MemoTextoFactura->setDataSource(&DatosComunes->dsContratosFicha);
         MemoTextoFactura->setDataField(QStringLiteral("TEXTOFACTURA"));

@@ -1,9 +1,10 @@
 #include "modulo/contratos/principal.h"
+#include "modulo/contratos/Mantenimiento.h"
 
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
-#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/conexion/RegistroVentanas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/datos/query.h"
 #include "plataforma/sistema/paths.h"
@@ -243,6 +244,7 @@ TFormPrincipalFacturacion::TFormPrincipalFacturacion(QWidget *parent) : QMainWin
     setWindowTitle(QStringLiteral("Tarvo"));
     resize(1024, 720);
     if (!FormPrincipalFacturacion) FormPrincipalFacturacion = this;
+    if (!Navegacion()) EstablecerNavegacion(this);
     mostrarAyuda = [](const QString &pagina) { MostrarAyuda(pagina); };
     abrirDocumento = [](const QString &f) { sys::startDocument(f); };
 
@@ -288,6 +290,7 @@ TFormPrincipalFacturacion::~TFormPrincipalFacturacion() {
     RegistroVentanas::instancia().AlCambiar(this, {});
     if (DatosComunes && DatosComunes->EstablecerTitulo) DatosComunes->EstablecerTitulo = {};
     if (FormPrincipalFacturacion == this) FormPrincipalFacturacion = nullptr;
+    if (Navegacion() == this) EstablecerNavegacion(nullptr);
 }
 
 QToolButton *TFormPrincipalFacturacion::Barra(const QString &texto, const QString &nombre) {
@@ -639,6 +642,7 @@ void TFormPrincipalFacturacion::AbrirContratoInicial() {
         AplicarSkin(ranura);
         Mostrar(ranura, 3);
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         ContratoInicial = 0;
         MostrarDialogo(QStringLiteral("Error"),
@@ -840,6 +844,7 @@ void TFormPrincipalFacturacion::VentanaMenuClick(QAction *item) {
         w->update();
         AplicarSkin(w);
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarErrorAviso(QStringLiteral("Error con los formularios:"), TextoDe(std::current_exception()));
     }
@@ -857,6 +862,7 @@ void TFormPrincipalFacturacion::CerrarVentanaActual() {
             try {
                 m->GrabarRegistro(true);
             } catch (const ui::SilentAbort &) {
+                // The silent abort ends the action without a message: nothing to report.
             } catch (...) {
                 MostrarErrorAviso(QStringLiteral("No se puede grabar el registro"), TextoDe(std::current_exception()));
             }
@@ -924,6 +930,7 @@ void TFormPrincipalFacturacion::dxWinXPBarProveedoresClick() {
         if (!d || !fuente) throw std::runtime_error("La ventana de renovación no es un diálogo de renovación e IPC.");
         d->exec();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         ui::reportException(std::current_exception());
     }
@@ -1021,6 +1028,7 @@ void TFormPrincipalFacturacion::BorrarContratos() {
         if (!CerrarVentanas()) return;
         MostrarVentanaHija(clases::BorrarContratos, 3, false);
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarDialogo(QStringLiteral("Error al abrir"),
                        QStringLiteral("Error al abrir la opción, asegurese de que entro como usuario \"SYSDBA\". Error") +
@@ -1039,6 +1047,7 @@ void TFormPrincipalFacturacion::TraspasodeContratosClick() {
         else
             throw std::runtime_error("La ventana de traspaso no es un diálogo.");
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarDialogo(QStringLiteral("Error al abrir"),
                        QStringLiteral("Error al abrir la opción, asegurese de que entro como usuario \"SYSDBA\". Error") +
@@ -1152,34 +1161,17 @@ bool TFormPrincipalFacturacion::eventFilter(QObject *objeto, QEvent *evento) {
 // ---------------------------------------------------------------------------
 // Shared window routines
 
-bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo) {
-    QString texto = QStringLiteral("Hay cambios sin grabar en \"%1\".").arg(Titulo);
-    if (Ventana.CambiadoPorOtroUsuario()) texto += QStringLiteral("\n") + TDatosComunes::TextoCambiadoPorOtroUsuario();
-    const ui::Answer a = PreguntarSiNoCancelar(Titulo, texto + QStringLiteral("\n¿Desea grabarlos?"));
-    if (a == ui::Answer::No) {
-        Ventana.DescartarRegistro();
-        return true;
-    }
-    if (a != ui::Answer::Yes) return false;
-    ui::guard([&] { Ventana.GrabarRegistro(true); });
-    return true;
-}
-
-void VolverFormularioAnterior(QWidget *Formulario) {
+void TFormPrincipalFacturacion::VolverFormularioAnterior(QWidget *Formulario) {
     try {
-        if (!FormPrincipalFacturacion) return;
-        TqvFormContainer *c = FormPrincipalFacturacion->FormContainer();
+        TqvFormContainer *c = FormContainer_;
         c->DestroyForm(Formulario);
         if (QWidget *ultima = c->LastForm()) {
             c->ShowFormEx(ultima, false, nullptr, nullptr, AlineacionPropia(ultima));
         }
         sys::trimMemory();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarMensaje(QStringLiteral("Error en Ir atrás"), qv::TextoError(std::current_exception()));
     }
-}
-
-void MostrarMenuVentanas() {
-    if (FormPrincipalFacturacion) FormPrincipalFacturacion->DesplegarMenuVentanas();
 }

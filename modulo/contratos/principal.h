@@ -3,7 +3,8 @@
 // windows menu, help, the manual and the start of TarvoAnalitica.
 #pragma once
 
-#include "modulo/contratos/VentanasHijas.h"
+#include "modulo/conexion/Navegacion.h"
+#include "modulo/conexion/VentanasHijas.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -66,10 +67,8 @@ bool IniciarTarvoAnalitica(const QString &carpeta, const QString &codigo);
 // The style sheet of the skin, and the property that marks a skinned control.
 QString HojaEstiloSkin();
 inline constexpr const char *kPropiedadSkin = "skinTarvo";
-// Controls whose dynamic property "tag" is 9999 keep their own look.
-inline constexpr int kTagSinSkin = 9999;
 
-class TFormPrincipalFacturacion : public QMainWindow {
+class TFormPrincipalFacturacion : public QMainWindow, public INavegacion {
     Q_OBJECT
 public:
     explicit TFormPrincipalFacturacion(QWidget *parent = nullptr);
@@ -121,8 +120,12 @@ public:
     void BorrarContratos();
     void TraspasodeContratosClick();
     void IniciarAnalitica(const QString &codigo);
-    void AbrirMantenimientoListados(int TipoListado, int IdListado);
-    void AbrirMantenimientoFormularios(int TipoFormulario, int IdFormulario);
+    void AbrirMantenimientoListados(int TipoListado, int IdListado) override;
+    void AbrirMantenimientoFormularios(int TipoFormulario, int IdFormulario) override;
+    // Destroys an embedded window and shows again the one shown before it.
+    void VolverFormularioAnterior(QWidget *Formulario) override;
+    // The windows menu at the mouse position.
+    void MostrarMenuVentanas() override { DesplegarMenuVentanas(); }
 
     // The administrator check of the administrator-only items: true when the
     // user of the command line is "SYSDBA" and is the connection's user too.
@@ -196,41 +199,3 @@ private:
 };
 
 extern TFormPrincipalFacturacion *FormPrincipalFacturacion;
-
-// The close action of an embedded window: destroys it and shows again the
-// window shown before it.
-void VolverFormularioAnterior(QWidget *Formulario);
-// The question before a window's pending edit is stored or thrown away by
-// something other than its own "Grabar" (closing it or the program, its reopen):
-// "Sí" stores it, "No" drops it, "Cancelar" (or closing the question) keeps it.
-// False for "Cancelar"; a store that fails has said why and keeps the edit.
-bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo);
-// Pops the main window's windows menu up at the mouse position.
-void MostrarMenuVentanas();
-
-// Class names of the windows the main window reaches.
-namespace clases {
-inline const QString MantenimientoContratos = QStringLiteral("TFormMantenimientoContratos");
-inline const QString MantenimientoTiposContratos = QStringLiteral("TFormMantenimientoTiposContratos");
-inline const QString MantenimientoFormaDistribucion = QStringLiteral("TFormMantenimientoFormaDistribucion");
-inline const QString CategoriasEstadisticas = QStringLiteral("TFormCategoriasEstadisticas");
-inline const QString MantenimientoGenerarAlbaranes = QStringLiteral("TFormMantenimientoGenerarAlbaranes");
-inline const QString ConsultasGeneracionAlbaranesIPC = QStringLiteral("TFormConsultasGeneracionAlbaranesIPC");
-inline const QString ConsultasClientesGeneral = QStringLiteral("TFormConsultasClientesGeneral");
-inline const QString ConsultasClientesConceptos = QStringLiteral("TFormConsultasClientesConceptos");
-inline const QString ConsultasClientesVencimientos = QStringLiteral("TFormConsultasClientesVencimientos");
-inline const QString ConsultasConceptosClientes = QStringLiteral("TFormConsultasConceptosClientes");
-inline const QString ConsultasVencimientosClientes = QStringLiteral("TFormConsultasVencimientosClientes");
-inline const QString ConsultasVencimientosPlanning = QStringLiteral("TFormConsultasVencimientosPlanning");
-inline const QString ConsultasRenovacion = QStringLiteral("TFormConsultasRenovacion");
-inline const QString ConsultasDistribucion = QStringLiteral("TFormConsultasDistribucion");
-inline const QString ConsultasDistribucionOrden = QStringLiteral("TFormConsultasDistribucionOrden");
-inline const QString MantenimientoFiltrosBusquedas = QStringLiteral("TFormMantenimientoFiltrosBusquedas");
-inline const QString MantenimientoFormularios = QStringLiteral("TFormMantenimientoFormularios");
-inline const QString MantenimientoListados = QStringLiteral("TFormMantenimientoListados");
-inline const QString BorrarContratos = QStringLiteral("TFormBorrarContratos");
-inline const QString Traspasos = QStringLiteral("TFormTraspasos");
-inline const QString IncongruenciasCancelacion = QStringLiteral("TFormIncongruenciasCancelacion");
-inline const QString ConsultasIncrementoIPC = QStringLiteral("TFormConsultasIncrementoIPC");
-inline const QString VentanaRenovacionEIPC = QStringLiteral("TFormVentanaRenovacionEIPC");
-}  // namespace clases

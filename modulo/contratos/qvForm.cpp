@@ -69,6 +69,7 @@ void TFormMantenimiento::FormShow() {
         qvDBGridLista->setDataSource(FuenteLista);
         FormularioMostrado = true;
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarMensaje(QStringLiteral("Error en Show"), qv::TextoError(std::current_exception()));
     }

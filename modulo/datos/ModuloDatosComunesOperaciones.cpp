@@ -17,6 +17,7 @@ void TDatosComunes::Reabrir(db::DataSet &DataSet, const QString &Aviso) {
         DataSet.close();
         DataSet.open();
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (const fb::Error &) {
         try {
             TratarErrorBaseDatos(std::current_exception());

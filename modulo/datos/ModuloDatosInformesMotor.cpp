@@ -250,6 +250,7 @@ void TDatosInformes::EditarFormulario(db::Field &Blob, bool Importar, bool Expor
         } cursor;
         EjecutarDisenador(Blob, true, Importar, Exportar);
     } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
         MostrarAviso(qv::TextoError(std::current_exception()));
     }

@@ -176,7 +176,8 @@ struct TMotorFacturacion::TProcedimiento {
     QHash<QString, int> Posiciones;
 };
 
-TMotorFacturacion::TMotorFacturacion(fb::Database &Base, fb::Transaction &Transaccion) : db_(Base), tr_(Transaccion) {}
+TMotorFacturacion::TMotorFacturacion(fb::Database &Base, fb::Transaction &Transaccion)
+    : db_(Base), tr_(Transaccion), sentencias_(Base, Transaccion) {}
 
 TMotorFacturacion::~TMotorFacturacion() = default;
 
@@ -185,15 +186,7 @@ void TMotorFacturacion::Olvidar() {
     procedimientos_.clear();
 }
 
-fb::Statement &TMotorFacturacion::Sentencia(int Clave, const char *Sql) {
-    auto &s = sentencias_[Clave];
-    if (!s) {
-        auto n = std::make_unique<fb::Statement>(&db_, &tr_);
-        n->prepare(QString::fromUtf8(Sql));
-        s = std::move(n);
-    }
-    return *s;
-}
+fb::Statement &TMotorFacturacion::Sentencia(int Clave, const char *Sql) { return sentencias_.get(Clave, Sql); }
 
 TMotorFacturacion::TProcedimiento &TMotorFacturacion::Procedimiento(int Clave, const char *Nombre) {
     auto &p = procedimientos_[Clave];

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "plataforma/fb/fb.h"
+#include "plataforma/fb/statementcache.h"
 
 #include <QDate>
 #include <QHash>
@@ -228,7 +229,7 @@ private:
 
     fb::Database &db_;
     fb::Transaction &tr_;
-    std::map<int, std::unique_ptr<fb::Statement>> sentencias_;
+    fb::StatementCache sentencias_;
     std::map<int, std::unique_ptr<TProcedimiento>> procedimientos_;
     int sujetoPasivo_ = 0;
     int tipoIvaFijo_ = 0;

@@ -1,8 +1,8 @@
 #include "modulo/facturacion/ConsultasGeneracionAlbaranesIPC.h"
 
 #include "modulo/conexion/Mensajes.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/RegistroVentanas.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"

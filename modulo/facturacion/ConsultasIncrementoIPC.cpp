@@ -4,8 +4,9 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/AyudaRapida.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/contratos/ContratosComun.h"
+#include "modulo/conexion/RegistroVentanas.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/modal.h"
@@ -71,10 +72,7 @@ QLineEdit *Importe(QWidget *padre, const char *nombre) {
 }
 
 ui::GridColumn Columna(const char *campo, int ancho, const char *titulo, const char *grupo = nullptr) {
-    ui::GridColumn c = ColumnaConsulta(campo, ancho, titulo);
-    c.readOnly = false;
-    if (grupo) c.group = QString::fromUtf8(grupo);
-    return c;
+    return ColumnaRejilla(campo, ancho, titulo, false, grupo);
 }
 
 // The amounts of a row that the user may type, and what each of them is.
@@ -119,10 +117,38 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
     : TFormConsultaBase(parent, QStringLiteral("TFormConsultasIncrementoIPC"), QStringLiteral("Consultas Incremento IPC"),
                         QStringLiteral("Incremento I.P.C"), DatosComunes->qConsultasIncrementoIPC,
                         DatosComunes->dsRxConsultasIncrementoIPC, QStringLiteral("consultadenorenovados.htm"), false) {
-    TDatosComunes &d = *DatosComunes;
+    ConstruirDisposicion();
+    EnlazarDatos(DatosComunes->RxConsultasIncrementoIPC);
+    ConectarEventos();
+
+    // FormCreate.
+    FiltroOpcionPendienteIPC = -1;
+    ComboBoxTipoVecimientos->setCurrentIndex(0);
+}
+
+void TFormConsultasIncrementoIPC::ConstruirDisposicion() {
     SpeedButtonSeleccionConsulta->setText(QStringLiteral("Aplicar Selección"));
     SpeedButtonListadoConsulta->setVisible(false);
+    CrearEntradasOcultas();
+    CrearBarraIPC();
+    CrearSeleccion();
+    PrepararRejilla();
 
+    // Under the grid: the option filter, the marks; then the sums and the actions.
+    auto *raiz = static_cast<QVBoxLayout *>(layout());
+    raiz->addLayout(CrearFiltros());
+    // The sums in one column beside the already-billed box, the actions on a row
+    // of their own: side by side they would need far more than the window's
+    // starting width.
+    auto *inferior = new QHBoxLayout;
+    inferior->addLayout(CrearSumas());
+    inferior->addWidget(CrearCajaFacturadas());
+    inferior->addStretch(1);
+    raiz->addLayout(inferior);
+    raiz->addLayout(CrearAcciones());
+}
+
+void TFormConsultasIncrementoIPC::CrearEntradasOcultas() {
     RxSpinAnioActual = new QSpinBox(this);
     RxSpinAnioActual->setObjectName(QStringLiteral("RxSpinAnioActual"));
     RxSpinAnioActual->setRange(0, 9999);
@@ -135,7 +161,10 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
     qvDBEditIPC = new QLineEdit(this);
     qvDBEditIPC->setObjectName(QStringLiteral("qvDBEditIPC"));
     qvDBEditIPC->setVisible(false);
+}
 
+// The CPI and its year, in bold on the upper bar.
+void TFormConsultasIncrementoIPC::CrearBarraIPC() {
     LabelIncrementoIPC = new QLabel(PanelSuperiorConsulta);
     LabelIncrementoIPC->setObjectName(QStringLiteral("LabelIncrementoIPC"));
     LabelIncrementoIPC->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -148,30 +177,30 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
     LabelIncrementoAnio->setObjectName(QStringLiteral("LabelIncrementoAnio"));
     LabelIncrementoAnio->setFont(negrita);
     AgregarABarra(LabelIncrementoAnio);
+}
 
-    // The selection.
+void TFormConsultasIncrementoIPC::CrearSeleccion() {
     QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar"));
     Tipos = GrupoTiposContrato(sel);
     Contratos = GrupoContratos(sel);
     Firma = GrupoFirma(sel);
     GrupoOrdenNombreCodigo(sel, RadioButtonOrdenarNombre, RadioButtonOrdenarCodigo);
-    {
-        QGroupBox *g = NuevoGrupo(sel, QStringLiteral("Periodicidad"));
-        auto *v = new QVBoxLayout(g);
-        ComboBoxTipoVecimientos = new QComboBox(g);
-        ComboBoxTipoVecimientos->setObjectName(QStringLiteral("ComboBoxTipoVecimientos"));
-        ComboBoxTipoVecimientos->setToolTip(QStringLiteral("Intervalo entre vencimientos"));
-        for (const auto &[texto, codigo] : kPeriodicidades)
-            ComboBoxTipoVecimientos->addItem(QString::fromUtf8(texto), codigo);
-        v->addWidget(ComboBoxTipoVecimientos);
-        CheckBoxVencimientoYaFacturado = new QCheckBox(QStringLiteral("Con Vencimiento Ya Facturado "), g);
-        CheckBoxVencimientoYaFacturado->setObjectName(QStringLiteral("CheckBoxVencimientoYaFacturado"));
-        CheckBoxVencimientoYaFacturado->setVisible(false);
-        v->addWidget(CheckBoxVencimientoYaFacturado);
-    }
+    QGroupBox *g = NuevoGrupo(sel, QStringLiteral("Periodicidad"));
+    auto *v = new QVBoxLayout(g);
+    ComboBoxTipoVecimientos = new QComboBox(g);
+    ComboBoxTipoVecimientos->setObjectName(QStringLiteral("ComboBoxTipoVecimientos"));
+    ComboBoxTipoVecimientos->setToolTip(QStringLiteral("Intervalo entre vencimientos"));
+    for (const auto &[texto, codigo] : kPeriodicidades) ComboBoxTipoVecimientos->addItem(QString::fromUtf8(texto), codigo);
+    v->addWidget(ComboBoxTipoVecimientos);
+    CheckBoxVencimientoYaFacturado = new QCheckBox(QStringLiteral("Con Vencimiento Ya Facturado "), g);
+    CheckBoxVencimientoYaFacturado->setObjectName(QStringLiteral("CheckBoxVencimientoYaFacturado"));
+    CheckBoxVencimientoYaFacturado->setVisible(false);
+    v->addWidget(CheckBoxVencimientoYaFacturado);
+}
 
-    // The grid: every column takes typing; what is typed stays in the proposal
-    // and is what the application writes.
+// The grid: every column takes typing; what is typed stays in the proposal
+// and is what the application writes.
+void TFormConsultasIncrementoIPC::PrepararRejilla() {
     const ui::GridColumn marca = PrepararListaMarcas(130, 4);
     ui::GridColumn opcion = Columna("OPCIONPENDIENTEIPC", 20, "Qué hacer", "CUOTAS YA FACTURADAS");
     opcion.editor = [this](QWidget *padre) -> QWidget * {
@@ -218,31 +247,13 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
         const bool facturadas = campo == QLatin1String("TOTALPENDIENTEIPC") || campo == QLatin1String("OPCIONPENDIENTEIPC");
         s.foreground = facturadas ? Qt::red : Qt::black;
     };
+}
 
-    // The option shows as its text.
-    db::Field &campoOpcion = d.RxConsultasIncrementoIPC.fieldByName(QStringLiteral("OPCIONPENDIENTEIPC"));
-    textoOpcionAnterior_ = campoOpcion.onGetText;
-    campoOpcion.onGetText = [](db::Field &f, QString &t, bool) {
-        const int o = f.isNull() ? -1 : f.asInteger();
-        t = o >= 0 && o < 3 ? QString::fromUtf8(kOpciones[o]) : f.asString();
-    };
-    // A typed amount: the rest of its row follows it.
-    for (const auto &[campo, dato] : kImportesTecleables) {
-        db::Field &f = d.RxConsultasIncrementoIPC.fieldByName(QLatin1String(campo));
-        validarAnterior_.emplace_back(&f, f.onValidate);
-        f.onValidate = [this, dato = dato](db::Field &Campo) { CorregirFila(Campo, dato); };
-    }
-    afterPostAnterior_ = d.RxConsultasIncrementoIPC.afterPost;
-    d.RxConsultasIncrementoIPC.afterPost = [this](db::DataSet &) {
-        if (!enLote_) ui::guard([this] { ActualizarSumas(); });
-    };
-
-    // Under the grid: the option filter, the marks; then the sums and the actions.
-    auto *raiz = static_cast<QVBoxLayout *>(layout());
+// The option filter's buttons, the help and the marks.
+QHBoxLayout *TFormConsultasIncrementoIPC::CrearFiltros() {
     auto *filtros = new QHBoxLayout;
     auto *grupoFiltro = new QButtonGroup(this);
     grupoFiltro->setExclusive(true);
-    int filtro = -1;
     for (auto [boton, nombre, texto] :
          {std::tuple{&fcShapeBtnTodos, "fcShapeBtnTodos", "Ver Todos"}, std::tuple{&fcShapeBtn1, "fcShapeBtn1", kOpciones[0]},
           std::tuple{&fcShapeBtn2, "fcShapeBtn2", kOpciones[1]},
@@ -251,8 +262,6 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
         (*boton)->setCheckable(true);
         grupoFiltro->addButton(*boton);
         filtros->addWidget(*boton);
-        const int f = filtro++;
-        connect(*boton, &QToolButton::clicked, this, [this, f] { ui::guard([this, f] { fcShapeBtnTodosClick(f); }); });
     }
     fcShapeBtnTodos->setChecked(true);
     qvBoton1 = new TqvBoton(this);
@@ -265,81 +274,107 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
     SpeedButton3 = Boton(this, "SpeedButton3", QStringLiteral("Desmarcar Todos"));
     filtros->addWidget(SpeedButton2);
     filtros->addWidget(SpeedButton3);
-    raiz->addLayout(filtros);
+    return filtros;
+}
 
-    // The sums in one column beside the already-billed box, the actions on a row
-    // of their own: side by side they would need far more than the window's
-    // starting width.
-    auto *inferior = new QHBoxLayout;
-    {
-        auto *g = new QGridLayout;
-        const auto fila = [&](int f, const char *texto, const char *nombre) {
-            g->addWidget(new QLabel(QString::fromUtf8(texto), this), f, 0);
-            QLineEdit *importe = Importe(this, nombre);
-            g->addWidget(importe, f, 1);
-            return importe;
-        };
-        qvDBEditTotalIncIPC = fila(0, "Total Previsto a Incrementar", "qvDBEditTotalIncIPC");
-        qvDBEditTotalContratos = fila(1, "Nº Contratos", "qvDBEditTotalContratos");
-        g->setRowMinimumHeight(2, 8);
-        qvDBEditImpInc = fila(3, "Importe Incrementado", "qvDBEditImpInc");
-        qvDBEditSinInc = fila(4, "Cuatos Ya Facturadas", "qvDBEditSinInc");
-        qvDBEditTotalIncIPC1 = fila(5, "Total", "qvDBEditTotalIncIPC1");
-        g->setRowStretch(6, 1);
-        inferior->addLayout(g);
-    }
-    {
-        auto *caja = new QGroupBox(QStringLiteral("Sobre Cuotas Ya Facturadas"), this);
-        auto *g = new QGridLayout(caja);
-        qvDBEditSinInc1 = new QLabel(caja);
-        qvDBEditSinInc1->setObjectName(QStringLiteral("qvDBEditSinInc1"));
-        qvDBEditSinInc1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        g->addWidget(qvDBEditSinInc1, 0, 0, 1, 2);
-        LabelNoCobrar = new QLabel(QStringLiteral("No Cobrar"), caja);
-        LabelNoCobrar->setObjectName(QStringLiteral("LabelNoCobrar"));
-        LabelSiCobrar = new QLabel(QStringLiteral("Si Cobrar (Siguiente Recibo)"), caja);
-        LabelSiCobrar->setObjectName(QStringLiteral("LabelSiCobrar"));
-        LabelGAlb = new QLabel(QStringLiteral("Si Cobrar (Generar Albarán IPC)"), caja);
-        LabelGAlb->setObjectName(QStringLiteral("LabelGAlb"));
-        qvDBEditNoCobrar = Importe(caja, "qvDBEditNoCobrar");
-        qvDBEditSiCobrar = Importe(caja, "qvDBEditSiCobrar");
-        qvDBEditGAlb = Importe(caja, "qvDBEditGAlb");
-        g->addWidget(LabelNoCobrar, 1, 0);
-        g->addWidget(qvDBEditNoCobrar, 1, 1);
-        g->addWidget(LabelSiCobrar, 2, 0);
-        g->addWidget(qvDBEditSiCobrar, 2, 1);
-        g->addWidget(LabelGAlb, 3, 0);
-        g->addWidget(qvDBEditGAlb, 3, 1);
-        auto *h = new QHBoxLayout;
-        h->addWidget(new QLabel(QStringLiteral("A todas las Cuotas Ya Facturadas"), caja));
-        qvDBComboBoxOpcionAplicarTodos = new QComboBox(caja);
-        qvDBComboBoxOpcionAplicarTodos->setObjectName(QStringLiteral("qvDBComboBoxOpcionAplicarTodos"));
-        for (const char *o : kOpciones) qvDBComboBoxOpcionAplicarTodos->addItem(QString::fromUtf8(o));
-        h->addWidget(qvDBComboBoxOpcionAplicarTodos);
-        SpeedButton4 = Boton(caja, "SpeedButton4", QStringLiteral("Aplicar"));
-        h->addWidget(SpeedButton4);
-        g->addLayout(h, 4, 0, 1, 2);
-        inferior->addWidget(caja);
-    }
-    inferior->addStretch(1);
-    raiz->addLayout(inferior);
-    {
-        auto *h = new QHBoxLayout;
-        CheckBoxNoAplicarContratosNuevos = new QCheckBox(this);
-        CheckBoxNoAplicarContratosNuevos->setObjectName(QStringLiteral("CheckBoxNoAplicarContratosNuevos"));
-        h->addWidget(CheckBoxNoAplicarContratosNuevos);
-        qvBoton2 = new TqvBoton(this);
-        qvBoton2->setObjectName(QStringLiteral("qvBoton2"));
-        qvBoton2->SetCaption(QStringLiteral("?"));
-        qvBoton2->setFixedSize(24, 24);
-        h->addWidget(qvBoton2);
-        h->addStretch(1);
-        SpeedButtonRenovar = Boton(this, "SpeedButtonRenovar", QStringLiteral("Generar Incremento IPC"));
-        SpeedButtonRenovar->setMinimumHeight(36);
-        h->addWidget(SpeedButtonRenovar);
-        raiz->addLayout(h);
-    }
+QGridLayout *TFormConsultasIncrementoIPC::CrearSumas() {
+    auto *g = new QGridLayout;
+    const auto fila = [&](int f, const char *texto, const char *nombre) {
+        g->addWidget(new QLabel(QString::fromUtf8(texto), this), f, 0);
+        QLineEdit *importe = Importe(this, nombre);
+        g->addWidget(importe, f, 1);
+        return importe;
+    };
+    qvDBEditTotalIncIPC = fila(0, "Total Previsto a Incrementar", "qvDBEditTotalIncIPC");
+    qvDBEditTotalContratos = fila(1, "Nº Contratos", "qvDBEditTotalContratos");
+    g->setRowMinimumHeight(2, 8);
+    qvDBEditImpInc = fila(3, "Importe Incrementado", "qvDBEditImpInc");
+    qvDBEditSinInc = fila(4, "Cuatos Ya Facturadas", "qvDBEditSinInc");
+    qvDBEditTotalIncIPC1 = fila(5, "Total", "qvDBEditTotalIncIPC1");
+    g->setRowStretch(6, 1);
+    return g;
+}
 
+// The owed part by option, and the option for all of it at once.
+QGroupBox *TFormConsultasIncrementoIPC::CrearCajaFacturadas() {
+    auto *caja = new QGroupBox(QStringLiteral("Sobre Cuotas Ya Facturadas"), this);
+    auto *g = new QGridLayout(caja);
+    qvDBEditSinInc1 = new QLabel(caja);
+    qvDBEditSinInc1->setObjectName(QStringLiteral("qvDBEditSinInc1"));
+    qvDBEditSinInc1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    g->addWidget(qvDBEditSinInc1, 0, 0, 1, 2);
+    LabelNoCobrar = new QLabel(QStringLiteral("No Cobrar"), caja);
+    LabelNoCobrar->setObjectName(QStringLiteral("LabelNoCobrar"));
+    LabelSiCobrar = new QLabel(QStringLiteral("Si Cobrar (Siguiente Recibo)"), caja);
+    LabelSiCobrar->setObjectName(QStringLiteral("LabelSiCobrar"));
+    LabelGAlb = new QLabel(QStringLiteral("Si Cobrar (Generar Albarán IPC)"), caja);
+    LabelGAlb->setObjectName(QStringLiteral("LabelGAlb"));
+    qvDBEditNoCobrar = Importe(caja, "qvDBEditNoCobrar");
+    qvDBEditSiCobrar = Importe(caja, "qvDBEditSiCobrar");
+    qvDBEditGAlb = Importe(caja, "qvDBEditGAlb");
+    g->addWidget(LabelNoCobrar, 1, 0);
+    g->addWidget(qvDBEditNoCobrar, 1, 1);
+    g->addWidget(LabelSiCobrar, 2, 0);
+    g->addWidget(qvDBEditSiCobrar, 2, 1);
+    g->addWidget(LabelGAlb, 3, 0);
+    g->addWidget(qvDBEditGAlb, 3, 1);
+    auto *h = new QHBoxLayout;
+    h->addWidget(new QLabel(QStringLiteral("A todas las Cuotas Ya Facturadas"), caja));
+    qvDBComboBoxOpcionAplicarTodos = new QComboBox(caja);
+    qvDBComboBoxOpcionAplicarTodos->setObjectName(QStringLiteral("qvDBComboBoxOpcionAplicarTodos"));
+    for (const char *o : kOpciones) qvDBComboBoxOpcionAplicarTodos->addItem(QString::fromUtf8(o));
+    h->addWidget(qvDBComboBoxOpcionAplicarTodos);
+    SpeedButton4 = Boton(caja, "SpeedButton4", QStringLiteral("Aplicar"));
+    h->addWidget(SpeedButton4);
+    g->addLayout(h, 4, 0, 1, 2);
+    return caja;
+}
+
+QHBoxLayout *TFormConsultasIncrementoIPC::CrearAcciones() {
+    auto *h = new QHBoxLayout;
+    CheckBoxNoAplicarContratosNuevos = new QCheckBox(this);
+    CheckBoxNoAplicarContratosNuevos->setObjectName(QStringLiteral("CheckBoxNoAplicarContratosNuevos"));
+    h->addWidget(CheckBoxNoAplicarContratosNuevos);
+    qvBoton2 = new TqvBoton(this);
+    qvBoton2->setObjectName(QStringLiteral("qvBoton2"));
+    qvBoton2->SetCaption(QStringLiteral("?"));
+    qvBoton2->setFixedSize(24, 24);
+    h->addWidget(qvBoton2);
+    h->addStretch(1);
+    SpeedButtonRenovar = Boton(this, "SpeedButtonRenovar", QStringLiteral("Generar Incremento IPC"));
+    SpeedButtonRenovar->setMinimumHeight(36);
+    h->addWidget(SpeedButtonRenovar);
+    return h;
+}
+
+// The proposal's own events; the destructor gives the previous ones back.
+void TFormConsultasIncrementoIPC::EnlazarDatos(db::DataSet &rx) {
+    // The option shows as its text.
+    db::Field &campoOpcion = rx.fieldByName(QStringLiteral("OPCIONPENDIENTEIPC"));
+    textoOpcionAnterior_ = campoOpcion.onGetText;
+    campoOpcion.onGetText = [](db::Field &f, QString &t, bool) {
+        const int o = f.isNull() ? -1 : f.asInteger();
+        t = o >= 0 && o < 3 ? QString::fromUtf8(kOpciones[o]) : f.asString();
+    };
+    // A typed amount: the rest of its row follows it.
+    for (const auto &[campo, dato] : kImportesTecleables) {
+        db::Field &f = rx.fieldByName(QLatin1String(campo));
+        validarAnterior_.emplace_back(&f, f.onValidate);
+        f.onValidate = [this, dato = dato](db::Field &Campo) { CorregirFila(Campo, dato); };
+    }
+    afterPostAnterior_ = rx.afterPost;
+    rx.afterPost = [this](db::DataSet &) {
+        if (!enLote_) ui::guard([this] { ActualizarSumas(); });
+    };
+}
+
+void TFormConsultasIncrementoIPC::ConectarEventos() {
+    // The filter's buttons, in order: every row, then options 0, 1 and 2.
+    int filtro = -1;
+    for (QToolButton *boton : {fcShapeBtnTodos, fcShapeBtn1, fcShapeBtn2, fcShapeBtn3}) {
+        const int f = filtro++;
+        connect(boton, &QToolButton::clicked, this, [this, f] { ui::guard([this, f] { fcShapeBtnTodosClick(f); }); });
+    }
     const auto enlazar = [this](QAbstractButton *b, void (TFormConsultasIncrementoIPC::*f)()) {
         connect(b, &QAbstractButton::clicked, this, [this, f] { ui::guard([this, f] { (this->*f)(); }); });
     };
@@ -351,10 +386,6 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
     connect(qvBoton2, &TqvBoton::clicked, this, [this] { ui::guard([this] { qvBoton2Click(); }); });
     connect(ComboBoxTipoVecimientos, &QComboBox::currentIndexChanged, this,
             [this] { ui::guard([this] { ComboBoxTipoVecimientosCloseUp(); }); });
-
-    // FormCreate.
-    FiltroOpcionPendienteIPC = -1;
-    ComboBoxTipoVecimientos->setCurrentIndex(0);
 }
 
 TFormConsultasIncrementoIPC::~TFormConsultasIncrementoIPC() {

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "modulo/consultas/ConsultaBase.h"
-#include "modulo/contratos/VentanasHijas.h"
+#include "modulo/conexion/VentanasHijas.h"
 #include "modulo/facturacion/IncrementoIPC.h"
 
 #include <QDateTime>
@@ -24,6 +24,9 @@
 
 class QButtonGroup;
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QSpinBox;
 class TqvDBComboBox;
 
@@ -87,6 +90,19 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The constructor's steps: the layout, the proposal's events, the handlers.
+    void ConstruirDisposicion();
+    void CrearEntradasOcultas();
+    void CrearBarraIPC();
+    void CrearSeleccion();
+    void PrepararRejilla();
+    QHBoxLayout *CrearFiltros();
+    QGridLayout *CrearSumas();
+    QGroupBox *CrearCajaFacturadas();
+    QHBoxLayout *CrearAcciones();
+    void EnlazarDatos(db::DataSet &rx);
+    void ConectarEventos();
+
     int Anio() const;  // the CPI year Y
     // The sums, the counters and the amounts of the three options, over every
     // row (whatever the filter shows), into the lower panel.

@@ -1,7 +1,7 @@
 #include "modulo/facturacion/ConsultasRenovacion.h"
 
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/RegistroVentanas.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "modulo/consultas/ConsultaBase.h"
-#include "modulo/contratos/VentanasHijas.h"
+#include "modulo/conexion/VentanasHijas.h"
 #include "modulo/facturacion/RenovacionContratos.h"
 
 class QSpinBox;

@@ -44,6 +44,18 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
     setWindowTitle(QStringLiteral("  Datos para Generar la Remesa"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
+    CrearFormato();
+    CrearBusquedas();
+    CrearDatosSoporte();
+    CrearRutaYBotones();
+    ConstruirDisposicion();
+    if (DatosSesion)
+        for (TqvDBEditLookup *l : {qvDBEditLookupBancoDestino, qvDBEditLookupCartera, qvDBEditLookupIva})
+            l->SetDataBase(&DatosSesion->BaseDatosKelvo);
+    ConectarEventos();
+}
+
+void TFormDialogoDatosPresentadorRemesa::CrearFormato() {
     RadioGroupFormato = new QGroupBox;
     RadioGroupFormato->setObjectName(QStringLiteral("RadioGroupFormato"));
     RadioDescuento = new QRadioButton(QStringLiteral("Remesa al Descuento  (58)"));
@@ -64,9 +76,10 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
     auto *lt = new QHBoxLayout(RadioGroupTipoFormato);  // two columns
     lt->addWidget(RadioEstandar);
     lt->addWidget(RadioBBV);
-    for (QRadioButton *r : {RadioDescuento, RadioIngreso})
-        connect(r, &QRadioButton::clicked, this, [this] { protegido([this] { RadioGroupFormatoClick(); }); });
+}
 
+// The bank, the portfolio and the VAT, each with what its choice shows beside it.
+void TFormDialogoDatosPresentadorRemesa::CrearBusquedas() {
     auto soloLectura = [](const char *nombre) {
         auto *e = new QLineEdit;
         e->setObjectName(QLatin1String(nombre));
@@ -74,8 +87,6 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
         e->setFocusPolicy(Qt::NoFocus);
         return e;
     };
-    fb::Database *base = DatosSesion ? &DatosSesion->BaseDatosKelvo : nullptr;
-
     qvDBEditLookupBancoDestino = new TqvDBEditLookup;
     qvDBEditLookupBancoDestino->setObjectName(QStringLiteral("qvDBEditLookupBancoDestino"));
     qvDBEditLookupBancoDestino->SetSQL(
@@ -106,12 +117,10 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
     qvDBEditLookupIva->SetFormatoCampos({QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre"),
                                          QStringLiteral("PORCENTAJEIVA@8@% Iva")});
     EditIva = soloLectura("EditIva");
-    for (TqvDBEditLookup *l : {qvDBEditLookupBancoDestino, qvDBEditLookupCartera, qvDBEditLookupIva})
-        if (base) l->SetDataBase(base);
-    qvDBEditLookupBancoDestino->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupBancoDestinoConfirmarCambios(); };
-    qvDBEditLookupCartera->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupCarteraConfirmarCambios(); };
-    qvDBEditLookupIva->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupIvaConfirmarCambios(); };
+}
 
+// The dates, the presenter's codes and the fixed receipt.
+void TFormDialogoDatosPresentadorRemesa::CrearDatosSoporte() {
     qvDBDateTimePickerFechaSoporte = new TqvDBDateTimePicker;
     qvDBDateTimePickerFechaSoporte->setObjectName(QStringLiteral("qvDBDateTimePickerFechaSoporte"));
     qvDBDateTimePickerFechaCargo = new TqvDBDateTimePicker;
@@ -135,25 +144,26 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
     BotonAyudaAnios = new QPushButton(QStringLiteral("?"));
     BotonAyudaAnios->setObjectName(QStringLiteral("BotonAyudaAnios"));
     BotonAyudaAnios->setAutoDefault(false);
-    connect(BotonAyudaAnios, &QPushButton::clicked, this, [this] { protegido([this] { BotonAyudaAniosClick(); }); });
+}
 
+void TFormDialogoDatosPresentadorRemesa::CrearRutaYBotones() {
     FilenameEditRuta = new QLineEdit(QStringLiteral("A:\\RECIBO00.DSK"));
     FilenameEditRuta->setObjectName(QStringLiteral("FilenameEditRuta"));
     FilenameEditRuta->setToolTip(QStringLiteral("Seleccione Unidad y Nombre de Fichero.\nCon F2 muestra dialogo."));
     FilenameEditRuta->installEventFilter(this);
-    auto *botonRuta = new QToolButton;
-    botonRuta->setObjectName(QStringLiteral("BotonElegirRuta"));
-    botonRuta->setText(QStringLiteral("..."));
-    connect(botonRuta, &QToolButton::clicked, this, [this] { protegido([this] { ElegirFichero(); }); });
+    BotonElegirRuta = new QToolButton;
+    BotonElegirRuta->setObjectName(QStringLiteral("BotonElegirRuta"));
+    BotonElegirRuta->setText(QStringLiteral("..."));
 
     BotonAceptar = new QPushButton(QStringLiteral("Crear Remesa"));
     BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
     BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"));
     BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
     BitBtnCancelar->setAutoDefault(false);
-    connect(BotonAceptar, &QPushButton::clicked, this, [this] { protegido([this] { BotonAceptarClick(); }); });
-    connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
 
+// The controls join the dialog in the grid's order, which is their tab order.
+void TFormDialogoDatosPresentadorRemesa::ConstruirDisposicion() {
     auto *g = new QGridLayout;
     int f = 0;
     g->addWidget(RadioGroupFormato, f, 0, 1, 2);
@@ -185,7 +195,7 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
     g->addWidget(new QLabel(QStringLiteral("Dirección del Archivo")), f, 0);
     auto *ruta = new QHBoxLayout;
     ruta->addWidget(FilenameEditRuta);
-    ruta->addWidget(botonRuta);
+    ruta->addWidget(BotonElegirRuta);
     g->addLayout(ruta, f++, 1, 1, 3);
     auto *botones = new QHBoxLayout;
     botones->addStretch();
@@ -194,6 +204,18 @@ TFormDialogoDatosPresentadorRemesa::TFormDialogoDatosPresentadorRemesa(QWidget *
     auto *v = new QVBoxLayout(this);
     v->addLayout(g);
     v->addLayout(botones);
+}
+
+void TFormDialogoDatosPresentadorRemesa::ConectarEventos() {
+    for (QRadioButton *r : {RadioDescuento, RadioIngreso})
+        connect(r, &QRadioButton::clicked, this, [this] { protegido([this] { RadioGroupFormatoClick(); }); });
+    qvDBEditLookupBancoDestino->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupBancoDestinoConfirmarCambios(); };
+    qvDBEditLookupCartera->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupCarteraConfirmarCambios(); };
+    qvDBEditLookupIva->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupIvaConfirmarCambios(); };
+    connect(BotonAyudaAnios, &QPushButton::clicked, this, [this] { protegido([this] { BotonAyudaAniosClick(); }); });
+    connect(BotonElegirRuta, &QToolButton::clicked, this, [this] { protegido([this] { ElegirFichero(); }); });
+    connect(BotonAceptar, &QPushButton::clicked, this, [this] { protegido([this] { BotonAceptarClick(); }); });
+    connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormDialogoDatosPresentadorRemesa::showEvent(QShowEvent *e) {

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QToolButton;
 class TqvDBDateTimePicker;
 class TqvDBEditLookup;
 
@@ -65,6 +66,17 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    // The constructor's steps: the controls, their layout, the handlers.
+    void CrearFormato();
+    void CrearBusquedas();
+    void CrearDatosSoporte();
+    void CrearRutaYBotones();
+    void ConstruirDisposicion();
+    void ConectarEventos();
+
+    QToolButton *BotonElegirRuta = nullptr;
 };
 
 // Shows the dialog modally and copies its answers; true on "Crear Remesa".

@@ -215,15 +215,7 @@ TAplicacionIPC::~TAplicacionIPC() {
     }
 }
 
-fb::Statement &TAplicacionIPC::Sentencia(int Clave, const char *Sql) {
-    auto &s = sentencias_[Clave];
-    if (!s) {
-        auto n = std::make_unique<fb::Statement>(&db_, &tr_);
-        n->prepare(QString::fromUtf8(Sql));
-        s = std::move(n);
-    }
-    return *s;
-}
+fb::Statement &TAplicacionIPC::Sentencia(int Clave, const char *Sql) { return sentencias_.get(Clave, Sql); }
 
 TResultadoIPC TAplicacionIPC::Aplicar(const std::vector<TContratoIPC> &Contratos, const TOpcionesIPC &Opciones) {
     TResultadoIPC r;

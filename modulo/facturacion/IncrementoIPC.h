@@ -14,6 +14,7 @@
 
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "plataforma/fb/fb.h"
+#include "plataforma/fb/statementcache.h"
 
 #include <QDateTime>
 #include <QString>
@@ -147,6 +148,6 @@ private:
 
     fb::Database &db_;
     fb::Transaction tr_;
-    std::map<int, std::unique_ptr<fb::Statement>> sentencias_;
+    fb::StatementCache sentencias_{db_, tr_};
     bool aplicando_ = false;
 };

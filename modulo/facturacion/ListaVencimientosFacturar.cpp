@@ -497,6 +497,7 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
         } catch (const ui::SilentAbort &) {
             throw;
         } catch (...) {
+            // Without a second connection the failed due dates are reported as not confirmed.
         }
         ResolverSinConfirmar(*enVuelo, perdido, leer);
     } else {
@@ -507,6 +508,7 @@ void TFormListaFacturarVencimientos::GenerarAlbaranes() {
         try {
             aparte->detach();
         } catch (...) {
+            // The run is over; a failing detach loses nothing.
         }
     }
     resultado_.YaFacturados = deOtros_.size();
@@ -554,6 +556,7 @@ void TFormListaFacturarVencimientos::ResolverSinConfirmar(const TVencimientoFact
         } catch (const ui::SilentAbort &) {
             throw;
         } catch (...) {
+            // Unread, the due date is reported as not confirmed.
         }
     }
     if (!leido) {

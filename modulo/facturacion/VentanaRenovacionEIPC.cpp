@@ -2,8 +2,8 @@
 
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/VariosRutinas.h"
-#include "modulo/contratos/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/conexion/RegistroVentanas.h"
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/facturacion/IncrementoIPC.h"
 #include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
@@ -142,6 +142,12 @@ TFormVentanaRenovacionEIPC::TFormVentanaRenovacionEIPC(QWidget *parent) : QDialo
     setObjectName(QStringLiteral("FormVentanaRenovacionEIPC"));
     setWindowTitle(QStringLiteral("  Renovación e Incremento I.P.C."));
     setModal(true);
+    ConstruirDisposicion();
+    ConectarEventos();
+}
+
+// The choice on the left, its page on the right.
+void TFormVentanaRenovacionEIPC::ConstruirDisposicion() {
     auto *raiz = new QVBoxLayout(this);
     auto *titulo = new QLabel(QStringLiteral("Renovación e Incremento I.P.C."), this);
     QFont f = titulo->font();
@@ -170,91 +176,99 @@ TFormVentanaRenovacionEIPC::TFormVentanaRenovacionEIPC(QWidget *parent) : QDialo
     cuerpo->addLayout(derecha, 1);
     raiz->addLayout(cuerpo, 1);
 
-    // Renewal page.
+    Paginas->addWidget(CrearPaginaRenovacion());
+    Paginas->addWidget(CrearPaginaIPC());
+}
+
+QWidget *TFormVentanaRenovacionEIPC::CrearPaginaRenovacion() {
     auto *renovacion = new QWidget(Paginas);
     renovacion->setObjectName(QStringLiteral("TabSheetRenovacion"));
-    {
-        auto *v = new QVBoxLayout(renovacion);
-        v->addWidget(new QLabel(QStringLiteral("  \n\n      Renovaremos todos los Contratos de Mantenimiento "
-                                               "seleccionados al año posterior pudiendo:\n\n            1.   Cambiar la "
-                                               "Serie de Facturación.\n\n            2.   Cambiar la Referencia de "
-                                               "Albarán de Venta."),
-                                renovacion));
-        auto *h = new QHBoxLayout;
-        h->addWidget(new QLabel(QStringLiteral("Año a RENOVAR "), renovacion));
-        RxSpinAnioActual = Anio(renovacion);
-        h->addWidget(RxSpinAnioActual);
-        h->addStretch();
-        v->addLayout(h);
-        btnRenovar = Boton(renovacion, "btnRenovar", QStringLiteral("   Vista PREVIA con PROPUESTA de RENOVACIÓN"));
-        v->addWidget(btnRenovar);
-        v->addStretch();
-    }
-    Paginas->addWidget(renovacion);
+    auto *v = new QVBoxLayout(renovacion);
+    v->addWidget(new QLabel(QStringLiteral("  \n\n      Renovaremos todos los Contratos de Mantenimiento "
+                                           "seleccionados al año posterior pudiendo:\n\n            1.   Cambiar la "
+                                           "Serie de Facturación.\n\n            2.   Cambiar la Referencia de "
+                                           "Albarán de Venta."),
+                            renovacion));
+    auto *h = new QHBoxLayout;
+    h->addWidget(new QLabel(QStringLiteral("Año a RENOVAR "), renovacion));
+    RxSpinAnioActual = Anio(renovacion);
+    h->addWidget(RxSpinAnioActual);
+    h->addStretch();
+    v->addLayout(h);
+    btnRenovar = Boton(renovacion, "btnRenovar", QStringLiteral("   Vista PREVIA con PROPUESTA de RENOVACIÓN"));
+    v->addWidget(btnRenovar);
+    v->addStretch();
+    return renovacion;
+}
 
-    // CPI page, in two steps.
+// The CPI page, in two steps.
+QWidget *TFormVentanaRenovacionEIPC::CrearPaginaIPC() {
     auto *ipc = new QWidget(Paginas);
     ipc->setObjectName(QStringLiteral("TabSheetIPC"));
-    {
-        auto *v = new QVBoxLayout(ipc);
-        PanelIndicarIPC = new QFrame(ipc);
-        PanelIndicarIPC->setObjectName(QStringLiteral("PanelIndicarIPC"));
-        {
-            auto *h = new QHBoxLayout(PanelIndicarIPC);
-            h->addWidget(new QLabel(QStringLiteral("1"), PanelIndicarIPC));
-            h->addWidget(new QLabel(QStringLiteral("Indicar el I.P.C."), PanelIndicarIPC));
-            qvButton1 = Boton(PanelIndicarIPC, "qvButton1", QStringLiteral("> VER"));
-            h->addWidget(qvButton1);
-            LabelIncrementoIPCIndicado = new QLabel(QStringLiteral("Incremento de IPC"), PanelIndicarIPC);
-            LabelIncrementoIPCIndicado->setObjectName(QStringLiteral("LabelIncrementoIPCIndicado"));
-            LabelIncrementoIPCIndicado->setVisible(false);
-            h->addWidget(LabelIncrementoIPCIndicado);
-            ImageOKIncrementoIPC = new QLabel(QStringLiteral("✔"), PanelIndicarIPC);
-            ImageOKIncrementoIPC->setObjectName(QStringLiteral("ImageOKIncrementoIPC"));
-            ImageOKIncrementoIPC->setVisible(false);
-            h->addWidget(ImageOKIncrementoIPC);
-            h->addStretch();
-        }
-        v->addWidget(PanelIndicarIPC);
-        PanelIndicarModo = new QFrame(ipc);
-        PanelIndicarModo->setObjectName(QStringLiteral("PanelIndicarModo"));
-        {
-            auto *g = new QGridLayout(PanelIndicarModo);
-            g->addWidget(new QLabel(QStringLiteral("2"), PanelIndicarModo), 0, 0);
-            g->addWidget(new QLabel(QStringLiteral("Modo de Aplicar el % Incremento"), PanelIndicarModo), 0, 1, 1, 3);
-            g->addWidget(new QLabel(QStringLiteral("Modo 1.   Incrementar el % a cada línea de concepto (Norma "
-                                                   "General)."),
-                                    PanelIndicarModo),
-                         1, 1, 1, 3);
-            g->addWidget(new QLabel(QStringLiteral("Modo 2.   Repartir la cantidad total del incremento del Contrato "
-                                                   "en partes iguales a cada concepto."),
-                                    PanelIndicarModo),
-                         2, 1, 1, 3);
-            qvButtonModo1 = new TqvButton(QStringLiteral("Modo 1"), PanelIndicarModo);
-            qvButtonModo1->setObjectName(QStringLiteral("qvButtonModo1"));
-            qvButtonModo1->setEnabled(false);
-            qvButtonModo2 = new TqvButton(QStringLiteral("Modo 2"), PanelIndicarModo);
-            qvButtonModo2->setObjectName(QStringLiteral("qvButtonModo2"));
-            qvButtonModo2->setEnabled(false);
-            ImageModo1 = new QLabel(QStringLiteral("✔"), PanelIndicarModo);
-            ImageModo1->setObjectName(QStringLiteral("ImageModo1"));
-            ImageModo1->setVisible(false);
-            ImageModo2 = new QLabel(QStringLiteral("✔"), PanelIndicarModo);
-            ImageModo2->setObjectName(QStringLiteral("ImageModo2"));
-            ImageModo2->setVisible(false);
-            g->addWidget(qvButtonModo1, 3, 1);
-            g->addWidget(ImageModo1, 3, 2);
-            g->addWidget(qvButtonModo2, 4, 1);
-            g->addWidget(ImageModo2, 4, 2);
-        }
-        v->addWidget(PanelIndicarModo);
-        BitBtnIniciarIPC = Boton(ipc, "BitBtnIniciarIPC", QStringLiteral("   Vista PREVIA con PROPUESTA de CAMBIO"));
-        BitBtnIniciarIPC->setEnabled(false);
-        v->addWidget(BitBtnIniciarIPC);
-        v->addStretch();
-    }
-    Paginas->addWidget(ipc);
+    auto *v = new QVBoxLayout(ipc);
+    v->addWidget(CrearPanelIndicarIPC(ipc));
+    v->addWidget(CrearPanelIndicarModo(ipc));
+    BitBtnIniciarIPC = Boton(ipc, "BitBtnIniciarIPC", QStringLiteral("   Vista PREVIA con PROPUESTA de CAMBIO"));
+    BitBtnIniciarIPC->setEnabled(false);
+    v->addWidget(BitBtnIniciarIPC);
+    v->addStretch();
+    return ipc;
+}
 
+QFrame *TFormVentanaRenovacionEIPC::CrearPanelIndicarIPC(QWidget *ipc) {
+    PanelIndicarIPC = new QFrame(ipc);
+    PanelIndicarIPC->setObjectName(QStringLiteral("PanelIndicarIPC"));
+    auto *h = new QHBoxLayout(PanelIndicarIPC);
+    h->addWidget(new QLabel(QStringLiteral("1"), PanelIndicarIPC));
+    h->addWidget(new QLabel(QStringLiteral("Indicar el I.P.C."), PanelIndicarIPC));
+    qvButton1 = Boton(PanelIndicarIPC, "qvButton1", QStringLiteral("> VER"));
+    h->addWidget(qvButton1);
+    LabelIncrementoIPCIndicado = new QLabel(QStringLiteral("Incremento de IPC"), PanelIndicarIPC);
+    LabelIncrementoIPCIndicado->setObjectName(QStringLiteral("LabelIncrementoIPCIndicado"));
+    LabelIncrementoIPCIndicado->setVisible(false);
+    h->addWidget(LabelIncrementoIPCIndicado);
+    ImageOKIncrementoIPC = new QLabel(QStringLiteral("✔"), PanelIndicarIPC);
+    ImageOKIncrementoIPC->setObjectName(QStringLiteral("ImageOKIncrementoIPC"));
+    ImageOKIncrementoIPC->setVisible(false);
+    h->addWidget(ImageOKIncrementoIPC);
+    h->addStretch();
+    return PanelIndicarIPC;
+}
+
+QFrame *TFormVentanaRenovacionEIPC::CrearPanelIndicarModo(QWidget *ipc) {
+    PanelIndicarModo = new QFrame(ipc);
+    PanelIndicarModo->setObjectName(QStringLiteral("PanelIndicarModo"));
+    auto *g = new QGridLayout(PanelIndicarModo);
+    g->addWidget(new QLabel(QStringLiteral("2"), PanelIndicarModo), 0, 0);
+    g->addWidget(new QLabel(QStringLiteral("Modo de Aplicar el % Incremento"), PanelIndicarModo), 0, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Modo 1.   Incrementar el % a cada línea de concepto (Norma "
+                                           "General)."),
+                            PanelIndicarModo),
+                 1, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Modo 2.   Repartir la cantidad total del incremento del Contrato "
+                                           "en partes iguales a cada concepto."),
+                            PanelIndicarModo),
+                 2, 1, 1, 3);
+    qvButtonModo1 = new TqvButton(QStringLiteral("Modo 1"), PanelIndicarModo);
+    qvButtonModo1->setObjectName(QStringLiteral("qvButtonModo1"));
+    qvButtonModo1->setEnabled(false);
+    qvButtonModo2 = new TqvButton(QStringLiteral("Modo 2"), PanelIndicarModo);
+    qvButtonModo2->setObjectName(QStringLiteral("qvButtonModo2"));
+    qvButtonModo2->setEnabled(false);
+    ImageModo1 = new QLabel(QStringLiteral("✔"), PanelIndicarModo);
+    ImageModo1->setObjectName(QStringLiteral("ImageModo1"));
+    ImageModo1->setVisible(false);
+    ImageModo2 = new QLabel(QStringLiteral("✔"), PanelIndicarModo);
+    ImageModo2->setObjectName(QStringLiteral("ImageModo2"));
+    ImageModo2->setVisible(false);
+    g->addWidget(qvButtonModo1, 3, 1);
+    g->addWidget(ImageModo1, 3, 2);
+    g->addWidget(qvButtonModo2, 4, 1);
+    g->addWidget(ImageModo2, 4, 2);
+    return PanelIndicarModo;
+}
+
+void TFormVentanaRenovacionEIPC::ConectarEventos() {
     const auto enlazar = [this](QPushButton *b, void (TFormVentanaRenovacionEIPC::*f)()) {
         connect(b, &QPushButton::clicked, this, [this, f] { ui::guard([this, f] { (this->*f)(); }); });
     };

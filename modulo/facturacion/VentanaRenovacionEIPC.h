@@ -4,7 +4,7 @@
 // its choice for the main window, which reads it after it closes.
 #pragma once
 
-#include "modulo/contratos/VentanasHijas.h"
+#include "modulo/conexion/VentanasHijas.h"
 
 #include <QDialog>
 
@@ -83,6 +83,14 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The constructor's steps: the layout, page by page, and the handlers.
+    void ConstruirDisposicion();
+    QWidget *CrearPaginaRenovacion();
+    QWidget *CrearPaginaIPC();
+    QFrame *CrearPanelIndicarIPC(QWidget *ipc);
+    QFrame *CrearPanelIndicarModo(QWidget *ipc);
+    void ConectarEventos();
+
     void Modo(int Modo);
     EleccionRenovacionEIPC eleccion_;
 };

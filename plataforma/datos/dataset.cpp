@@ -1,7 +1,8 @@
 #include "plataforma/datos/dataset.h"
 
 #include "plataforma/datos/datasource.h"
-#include "plataforma/datos/formato.h"
+#include "plataforma/datos/fieldtext.h"
+#include "plataforma/sistema/format.h"
 
 #include <QByteArray>
 
@@ -411,15 +412,15 @@ QString Field::defaultText(bool display) const
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::LargeInt:
-        if (!fmt.isEmpty()) return formatFloat(fmt, v.toDouble());
+        if (!fmt.isEmpty()) return sys::formatFloat(fmt, v.toDouble());
         return QString::number(v.toLongLong());
     case FieldType::Float:
     case FieldType::BCD:
-        if (!fmt.isEmpty()) return formatFloat(fmt, v.toDouble());
+        if (!fmt.isEmpty()) return sys::formatFloat(fmt, v.toDouble());
         return numberText(v.toDouble());
     case FieldType::Currency:
-        if (!fmt.isEmpty()) return formatFloat(fmt, v.toDouble());
-        return formatFloat(display ? "#,##0.00" : "0.00", v.toDouble());
+        if (!fmt.isEmpty()) return sys::formatFloat(fmt, v.toDouble());
+        return sys::formatFloat(display ? "#,##0.00" : "0.00", v.toDouble());
     case FieldType::Date:
         return formatDateTime(display && !fmt.isEmpty() ? fmt : QStringLiteral("dd/mm/yyyy"),
                               QDateTime(v.toDate(), QTime(0, 0)));
@@ -902,7 +903,11 @@ void DataSet::open()
         bindFields();
         ensureRow(0);
     } catch (...) {
-        try { internalClose(); } catch (...) {}
+        try {
+            internalClose();
+        } catch (...) {
+            // The open's own error is the one to raise; closing is best effort.
+        }
         clearRows();
         unbindFields();
         throw;

@@ -260,7 +260,7 @@ void runLongCall(const std::function<void()> &call)
     else call();
 }
 
-void SqlDataSet::internalOpen()
+void SqlDataSet::prepareRowsStatement()
 {
     startTransaction();
     prepare();
@@ -274,6 +274,11 @@ void SqlDataSet::internalOpen()
         const Param *p = params_.findParam(n);
         stmt_->setParam(n, p ? p->value() : QVariant());
     }
+}
+
+void SqlDataSet::internalOpen()
+{
+    prepareRowsStatement();
     atEnd_ = false;
     fetched_ = 0;
     prefetched_.clear();
@@ -307,18 +312,7 @@ void SqlDataSet::internalOpen()
 void SqlDataSet::readForward(const std::function<void(fb::Statement &)> &reader)
 {
     close();
-    startTransaction();
-    prepare();
-    const fb::StatementType t = stmt_->type();
-    if (t != fb::StatementType::Select && t != fb::StatementType::SelectForUpdate &&
-        t != fb::StatementType::ExecProcedure)
-        throw Error(QString("%1La sentencia no devuelve filas").arg(prefix(name())));
-    applyMasterParams();
-    stmt_->clearParams();
-    for (const QString &n : stmt_->paramNames()) {
-        const Param *p = params_.findParam(n);
-        stmt_->setParam(n, p ? p->value() : QVariant());
-    }
+    prepareRowsStatement();
     stmt_->open();
     try {
         reader(*stmt_);
@@ -326,6 +320,7 @@ void SqlDataSet::readForward(const std::function<void(fb::Statement &)> &reader)
         try {
             if (stmt_->isOpen()) stmt_->close();
         } catch (const fb::Error &) {
+            // The reader's error is the one to raise; closing is best effort.
         }
         throw;
     }
@@ -360,6 +355,7 @@ bool SqlDataSet::fetchMore(int max)
         try {
             if (stmt_ && stmt_->isOpen()) stmt_->close();
         } catch (const fb::Error &) {
+            // Every row is read; a failing close loses nothing.
         }
         return n > 0;
     }
@@ -374,6 +370,7 @@ bool SqlDataSet::fetchMore(int max)
             try {
                 stmt_->close();
             } catch (const fb::Error &) {
+                // Every row is read; a failing close loses nothing.
             }
             break;
         }

@@ -95,6 +95,9 @@ protected:
     fb::Statement *statement() const { return stmt_.get(); }
 
 private:
+    // Prepares the statement that returns the rows and binds its parameters
+    // (the master's first); raises when it returns none.
+    void prepareRowsStatement();
     class MasterLink;
     friend class MasterLink;
     void refreshFromMaster();
@@ -172,11 +175,11 @@ public:
     SqlText &deleteSQL() { return delete_; }
     SqlText &refreshSQL() { return refresh_; }
     GeneratorField &generatorField() { return generator_; }
-    // Re-read the row through RefreshSQL after each post.
+    // Re-read the row through refreshSQL() after each post.
     bool forcedRefresh() const { return forcedRefresh_; }
     void setForcedRefresh(bool b) { forcedRefresh_ = b; }
     bool canModify() const override;
-    // Re-reads the current row through RefreshSQL (nothing when it is empty).
+    // Re-reads the current row through refreshSQL() (nothing when it is empty).
     void refreshRecord();
     // Fields (names, case ignored) whose stored value an edit does not check.
     QStringList &unverifiedFields() { return unverified_; }

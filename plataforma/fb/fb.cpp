@@ -1,5 +1,5 @@
 #include "plataforma/fb/fb.h"
-#include "plataforma/fb/cancelacion.h"
+#include "plataforma/fb/cancel.h"
 #include "plataforma/sistema/savefile.h"
 
 #include <firebird/Interface.h>
@@ -90,6 +90,7 @@ std::function<void(const Error &)> &errorLog() {
         try {
             errorLog()(e);
         } catch (...) {
+            // A log that cannot be written must not replace the error being raised.
         }
     }
     throw e;
@@ -323,6 +324,7 @@ Database::~Database() {
     try {
         detach();
     } catch (...) {
+        // A destructor must not throw; a detach that fails leaves nothing to undo.
     }
     for (Transaction *t : transactions_) t->db_ = nullptr;
 }
@@ -393,6 +395,7 @@ void Database::detach() {
         try {
             t->stopOnDetach();
         } catch (...) {
+            // The attachment goes away next: what a transaction could not stop is rolled back with it.
         }
     }
     Status st;
@@ -424,6 +427,7 @@ void Database::executeImmediate(const QString &sql) {
         try {
             tr.rollback();
         } catch (...) {
+            // The statement's own error is the one to raise; the rollback's would hide it.
         }
         throw;
     }

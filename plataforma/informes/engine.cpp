@@ -1389,6 +1389,7 @@ std::shared_ptr<Document> Run::run()
             if (openedHere) main_->close();
             else if (bindings_.mainRows() == Bindings::MainRows::All && mark && main_->bookmarkValid(mark)) main_->gotoBookmark(mark);
         } catch (...) {
+            // Putting the dataset back is best effort: the report's own outcome is what counts.
         }
     };
     try {

@@ -1,7 +1,9 @@
 #include "plataforma/ui/application.h"
 
+#include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/silentabort.h"
 
+#include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -14,6 +16,9 @@ namespace ui {
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // Dates, numbers, month and day names (the calendars') are Spanish whatever
+    // the machine's locale; set before any widget takes its locale.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     // Whatever the machine's language, the programs speak Spanish: so do the
     // parts Qt draws itself. Without the translation they stay in English.
     auto *qt = new QTranslator(this);
@@ -57,6 +62,9 @@ void widenForTitle(QWidget *w)
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     if (event->type() == QEvent::Show && receiver->isWidgetType()) widenForTitle(static_cast<QWidget *>(receiver));
+    // Every date edit, whoever built it, takes a whole date typed at once.
+    if (event->type() == QEvent::Polish)
+        if (auto *fecha = qobject_cast<QDateTimeEdit *>(receiver)) DateTyping::install(fecha);
     try {
         return QApplication::notify(receiver, event);
     } catch (const SilentAbort &) {

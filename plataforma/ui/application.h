@@ -1,7 +1,9 @@
 // The application object of both programs: its notify() is the last net for
 // exceptions that escape an event handler, and Qt's own texts (file dialogs,
-// standard buttons, context menus) come in Spanish. A window of its own opens
-// wide enough for its title.
+// standard buttons, context menus) come in Spanish, as do dates, numbers and the
+// calendars' month and day names (Spain's locale is the default one, whatever
+// the machine's). A window of its own opens wide enough for its title, and
+// every date edit takes a whole date typed at once (DateTyping).
 #pragma once
 
 #include <QApplication>

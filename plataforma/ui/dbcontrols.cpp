@@ -1,6 +1,7 @@
 #include "plataforma/ui/dbcontrols.h"
 
-#include "plataforma/datos/formato.h"
+#include "plataforma/datos/fieldtext.h"
+#include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QApplication>
@@ -750,6 +751,11 @@ DBDateTimePicker::DBDateTimePicker(QWidget *parent) : QDateTimeEdit(parent)
         else field()->setAsDateTime(v);
     };
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &dt) { edited(dt); });
+    // A whole date typed at once; its first digit puts the record into edit, as
+    // any key that changes the text does.
+    DateTyping::install(this)->mayType = [this] {
+        return !link_.bound() || link_.editing() || link_.beginChange();
+    };
 }
 
 QDateTime DBDateTimePicker::value() const

@@ -1,6 +1,6 @@
 #include "plataforma/ui/dbgrid.h"
 
-#include "plataforma/datos/formato.h"
+#include "plataforma/datos/fieldtext.h"
 #include "plataforma/datos/query.h"
 #include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/dialogservice.h"
@@ -165,6 +165,7 @@ QString DataSetModel::cellText(int row, int column) const
     try {
         grid_->dataSet()->readRow(row, [&] { out = f->asString(); });
     } catch (...) {
+        // A row that cannot be read (lost connection, a refused value) paints empty; the next read says why.
     }
     return out;
 }

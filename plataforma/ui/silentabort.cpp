@@ -20,6 +20,7 @@ QString exceptionText(std::exception_ptr e)
     } catch (const std::exception &x) {
         return QString::fromUtf8(x.what());
     } catch (...) {
+        // Not a standard exception: no text to give, the caller shows a generic one.
     }
     return QStringLiteral("Error desconocido");
 }
@@ -46,6 +47,7 @@ void reportException(std::exception_ptr e) noexcept
         } catch (const SilentAbort &) {
             return;
         } catch (...) {
+            // Anything else is reported below.
         }
         try {
             if (ownReporter() && ownReporter()(e))
@@ -64,6 +66,7 @@ void reportException(std::exception_ptr e) noexcept
         try {
             qWarning("error that could not be shown: %s", qPrintable(exceptionText(e)));
         } catch (...) {
+            // Nothing is left to tell it with: the warning itself failed.
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "plataforma/ui/uiscript.h"
 
+#include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/dialogservice.h"
@@ -104,7 +105,7 @@ const Shape kShapes[] = {
     {"escribe", 1, true, false, 0}, {"marca", 2, false, false, 0}, {"pulsa", 1, false, false, 0},
     {"tecla", 1, true, true, 0},    {"fila", 2, false, false, 0},  {"celda", 3, true, false, 0},
     {"captura", 0, true, true, 0},  {"valor", 1, false, false, 2}, {"salir", 0, false, false, 0},
-    {"bloqueo", 0, false, false, 0},
+    {"bloqueo", 0, false, false, 0}, {"teclea", 0, true, true, 0},
 };
 
 const Shape *shapeOf(const QString &command)
@@ -259,8 +260,20 @@ void setValue(QWidget *w, const QString &name, const QString &value, bool inCell
         const QDateTime dt = readDate(value);
         if (!dt.isValid()) refuse(QStringLiteral("%1 no es una fecha dd/mm/aaaa").arg(quoted(value)));
         focus(d, Qt::TabFocusReason);
-        if (dt.time().isValid() && value.contains(QLatin1Char(':'))) d->setDateTime(dt);
-        else d->setDate(dt.date());
+        if (dt.time().isValid() && value.contains(QLatin1Char(':'))) {
+            d->setDateTime(dt);
+        } else {
+            // Typed whole over the text that entering selected, as a clerk types it.
+            DateTyping::install(d);
+            d->selectAll();
+            const QString typed = dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+            QPointer<QDateTimeEdit> ed(d);
+            for (const QChar c : typed) {
+                if (!ed) return;
+                sendKey(d, keyOf(c), Qt::NoModifier, QString(c));
+            }
+            if (!ed) return;
+        }
         if (d->date() != dt.date()) refuse(QStringLiteral("%1 no admite %2").arg(name, quoted(value)));
         if (!inCell) commitControl(d, name, value);
         return;
@@ -424,6 +437,47 @@ QString keyText(int key, Qt::KeyboardModifiers mods)
     return {};
 }
 
+// The keys of `teclea`: each character typed, and between < > one key as
+// `tecla` names it ("<Tab>", "<Enter>", "<F2>", "<Shift+Tab>"); "<<" types a <.
+bool typedKeys(const QString &text, QList<KeyStroke> &out, QString &why)
+{
+    out.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('<') && i + 1 < text.size() && text[i + 1] == QLatin1Char('<')) {
+            out.append({keyOf(c), Qt::NoModifier, QString(c)});
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('<')) {
+            const qsizetype end = text.indexOf(QLatin1Char('>'), i + 1);
+            if (end < 0) {
+                why = QStringLiteral("falta el > de %1").arg(quoted(text.mid(i)));
+                return false;
+            }
+            const QString name = text.mid(i + 1, end - i - 1).trimmed();
+            // Enter is the main keyboard's, as a clerk presses it.
+            const bool enter = name.compare(QLatin1String("Enter"), Qt::CaseInsensitive) == 0 ||
+                               name.compare(QLatin1String("Intro"), Qt::CaseInsensitive) == 0;
+            const QKeySequence seq = QKeySequence::fromString(enter ? QStringLiteral("Return") : name);
+            if (!knownKeys(enter ? QStringLiteral("Return") : name) || seq.count() != 1) {
+                why = QStringLiteral("tecla desconocida %1").arg(quoted(name));
+                return false;
+            }
+            int key = seq[0].key();
+            Qt::KeyboardModifiers mods = seq[0].keyboardModifiers();
+            if (key == Qt::Key_Tab && (mods & Qt::ShiftModifier)) key = Qt::Key_Backtab;
+            out.append({key, mods, keyText(key, mods)});
+            i = end;
+            continue;
+        }
+        QString t(c);
+        if (c.isHighSurrogate() && i + 1 < text.size()) t += text[++i];
+        out.append({keyOf(c), Qt::NoModifier, t});
+    }
+    return true;
+}
+
 }  // namespace
 
 // ================================================================ UiScript
@@ -500,6 +554,10 @@ bool UiScript::parseLine(const QString &text, int line, UiScriptStep &step, QStr
             why = QStringLiteral("%1 no es un número de segundos").arg(quoted(step.args[1]));
             return false;
         }
+    }
+    if (step.command == QLatin1String("teclea")) {
+        QList<KeyStroke> keys;
+        if (!typedKeys(step.args[0], keys, why)) return false;
     }
     if (step.command == QLatin1String("tecla") && !knownKeys(step.args[1])) {
         why = QStringLiteral("tecla desconocida %1").arg(quoted(step.args[1]));
@@ -776,6 +834,22 @@ void runKey(QWidget *w, const QString &keyName)
     }
 }
 
+// Each key to the control that has the focus when it is pressed, as from the
+// keyboard: a Tab moves on and the next keys go where the focus went.
+void runTyping(const QString &text)
+{
+    QList<KeyStroke> keys;
+    QString why;
+    if (!typedKeys(text, keys, why)) refuse(why);
+    for (const KeyStroke &k : keys) {
+        QWidget *target = QApplication::focusWidget();
+        if (!target) refuse(QStringLiteral("ningún control tiene el foco"));
+        activate(target);
+        if (qt_sendShortcutOverrideEvent(target, 0, k.key, k.modifiers, k.text, false, 1)) continue;
+        sendKey(target, k.key, k.modifiers, k.text);
+    }
+}
+
 // Brings row `row` (from 0) into the view's model.
 void fetchTo(QAbstractItemView *v, int row, const QString &name)
 {
@@ -800,6 +874,33 @@ void runRow(QAbstractItemView *v, int row, const QString &name)
     if (!there) refuse(QStringLiteral("%1 no pasa a la fila %2").arg(name).arg(row + 1));
 }
 
+// The rest of the value, typed into a cell editor that its first key opened:
+// key by key into a text box (a line edit, a spin box, a date edit), chosen
+// as a user chooses it elsewhere (a list's item).
+void typeInCell(QWidget *editor, const QString &name, const QString &value)
+{
+    QLineEdit *line = qobject_cast<QLineEdit *>(editor);
+    if (!line && qobject_cast<QAbstractSpinBox *>(editor)) line = editor->findChild<QLineEdit *>();
+    if (!line) {
+        setValue(editor, name, value, true);
+        return;
+    }
+    QPointer<QWidget> ed(editor);
+    if (value.isEmpty()) {
+        if (!line->text().isEmpty()) sendKey(editor, Qt::Key_Delete);
+    } else {
+        for (qsizetype i = value[0].isHighSurrogate() ? 2 : 1; i < value.size() && ed; ++i) {
+            QString text(value[i]);
+            if (value[i].isHighSurrogate() && i + 1 < value.size()) text += value[++i];
+            sendKey(editor, keyOf(text[0]), Qt::NoModifier, text);
+        }
+    }
+    // A lookup edit shows what its code finds; a spin box its own form of the number.
+    if (!ed || line != editor || line->property(kUiScriptLeaveAfterTyping).toBool()) return;
+    if (line->inputMask().isEmpty() && line->text() != value)
+        refuse(QStringLiteral("%1 no admite %2 (queda %3)").arg(name, quoted(value), quoted(line->text())));
+}
+
 void runCell(DBGrid *g, int row, const QString &field, const QString &value, const QString &name)
 {
     runRow(g, row, name);
@@ -818,20 +919,21 @@ void runCell(DBGrid *g, int row, const QString &field, const QString &value, con
             refuse(QStringLiteral("la celda %1 de %2 no admite %3").arg(field, name, quoted(value)));
         return;
     }
-    if (!g->showEditor()) refuse(QStringLiteral("la celda %1 de %2 no se puede editar").arg(field, name));
-    QWidget *editor = g->currentEditor();
+    if (!g->cellEditable(col)) refuse(QStringLiteral("la celda %1 de %2 no se puede editar").arg(field, name));
+    // Opened as a clerk opens it: the first key typed on the cell opens its
+    // editor with that key in it (the grid's key hooks see it); an empty value
+    // opens it with F2 and clears it.
+    if (value.isEmpty()) sendKey(g, Qt::Key_F2);
+    else sendKey(g, keyOf(value[0]), Qt::NoModifier, value.left(value[0].isHighSurrogate() ? 2 : 1));
+    QPointer<QWidget> editor = g->editorOpen() ? g->currentEditor() : nullptr;
     if (!editor) refuse(QStringLiteral("la celda %1 de %2 no abre su editor").arg(field, name));
-    QPointer<QWidget> ed(editor);
-    setValue(editor, name + QLatin1Char('.') + field, value, true);
-    if (!ed || !g->editorOpen()) return;  // left as a user leaves it (a lookup edit)
-    if (auto *dc = dynamic_cast<DataControl *>(editor)) {
-        if (!dc->fieldLink().commit())
-            refuse(QStringLiteral("la celda %1 de %2 rechaza %3").arg(field, name, quoted(value)));
-    } else {
-        emit g->itemDelegate()->commitData(editor);
-    }
-    emit g->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    g->setFocus();
+    typeInCell(editor, name + QLatin1Char('.') + field, value);
+    if (!editor || !g->editorOpen()) return;
+    // Written with Enter: the grid then does what Enter does (a form's grid goes
+    // to the next column, a plain one posts the row).
+    sendKey(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    if (editor && g->editorOpen() && g->currentEditor() == editor)
+        refuse(QStringLiteral("la celda %1 de %2 rechaza %3").arg(field, name, quoted(value)));
 }
 
 QString cellValue(QAbstractItemView *v, int row, const QString &field, const QString &name)
@@ -889,6 +991,8 @@ void UiScript::runStep(const UiScriptStep &s)
         QWidget *w = need(s.args[0], m);
         requireUsable(w, s.args[0]);
         runKey(w, s.args[1]);
+    } else if (cmd == QLatin1String("teclea")) {
+        runTyping(s.args[0]);
     } else if (cmd == QLatin1String("fila")) {
         runRow(needAs<QAbstractItemView>(s.args[0], m, "una rejilla"), s.args[1].toInt() - 1, s.args[0]);
     } else if (cmd == QLatin1String("celda")) {

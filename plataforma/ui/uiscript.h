@@ -17,7 +17,8 @@
 //   espera FormMantenimientoContratos 20       until a visible widget of that name
 //                                              exists (default 10 s, "0,5" allowed)
 //   escribe EditCodigo 000012                  line edit (typed key by key), spin
-//                                              box, date edit (dd/mm/yyyy), combo box
+//                                              box, date edit (dd/mm/yyyy, typed
+//                                              whole unless it has a time), combo box
 //                                              (its item text), memo; a lookup edit
 //                                              gets the code typed and is left with
 //                                              Tab, as a user would (its check runs)
@@ -31,9 +32,23 @@
 //                                              the widget; window shortcuts apply
 //   fila RejillaContratos 3                    makes row 3 (from 1) current
 //   celda RejillaLineas 2 CANTIDAD 5           edits a cell of a grid (ui::DBGrid):
-//                                              row, field name, value; the value is
-//                                              written to the field, the row stays
-//                                              current and is not posted
+//                                              row, field name, value, as a user
+//                                              does: the row and column made
+//                                              current, the value typed on the cell
+//                                              (its first key opens the cell's
+//                                              editor; an empty value opens it with
+//                                              F2 and clears it; a list's item is
+//                                              chosen), then Enter, and the grid
+//                                              does what Enter does (a form's grid
+//                                              goes to the next column, a plain one
+//                                              posts the row); a check-box cell is
+//                                              toggled with Space when it differs
+//   teclea 01012027<Tab>Calle Mayor<Enter>     types into the control that has the
+//                                              focus, key by key, each to wherever
+//                                              the focus is then; between < > one key
+//                                              as `tecla` names it (<Tab>,
+//                                              <Shift+Tab>, <Enter>, <Esc>, <F2>,
+//                                              <Ctrl+A>...); "<<" types a <
 //   captura /tmp/ventana.png                   grabs the active window (else the main one)
 //   valor EditNombre                           prints "EditNombre<TAB>text" on stdout
 //   valor RejillaContratos 2 NOMBRE            a grid's cell (row, field); without

@@ -4,6 +4,7 @@
 
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/version.h"
+#include "tests/fixture/proceso.h"
 
 #include <QFile>
 #include <QImage>
@@ -35,7 +36,7 @@ protected:
         }
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(TARVO_ANALITICA_BIN), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(tarvo::test::EsperarFin(p));
         return p.exitCode();
     }
     QString log() const { return home() + QStringLiteral("/dialogos.log"); }

@@ -521,6 +521,40 @@ TEST_F(Controles, ElAnioDeDosCifrasTomaSuSigloDeEpoch)
     }
 }
 
+// A whole date typed from the start of the picker takes its century by Epoch
+// too, and Enter moves on from it as from any other date.
+TEST_F(Controles, LaFechaTecleadaEnteraTomaSuSigloDeEpoch)
+{
+    struct Caso {
+        int epoch;
+        const char *tecleado;
+        QDate fecha;
+    };
+    const Caso casos[] = {{2015, "01012027", QDate(2027, 1, 1)}, {2015, "1/1/27", QDate(2027, 1, 1)},
+                          {2015, "1/1/14", QDate(2114, 1, 1)},   {1950, "010149", QDate(2049, 1, 1)},
+                          {1950, "1-1-50", QDate(1950, 1, 1)}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << "Epoch " << c.epoch << " '" << c.tecleado << "'");
+        Formulario f;
+        auto *antes = new QLineEdit;
+        auto *fecha = new TqvDBDateTimePicker;
+        auto *despues = new QLineEdit;
+        f.lay->addWidget(antes);
+        f.lay->addWidget(fecha);
+        f.lay->addWidget(despues);
+        fecha->Epoch = c.epoch;
+        fecha->setValue(QDateTime(QDate(2024, 3, 5), QTime(19, 2, 13)));
+        f.mostrar();
+        antes->setFocus();
+        QTest::keyClick(antes, Qt::Key_Tab);
+        ASSERT_TRUE(fecha->hasFocus());
+        QTest::keyClicks(fecha, QString::fromLatin1(c.tecleado));
+        QTest::keyClick(fecha, Qt::Key_Return);
+        EXPECT_TRUE(despues->hasFocus());
+        EXPECT_EQ(fecha->value(), QDateTime(c.fecha, QTime(19, 2, 13)));
+    }
+}
+
 TEST_F(Controles, MarcoRedondeadoConYSinTitulo)
 {
     enum class Clase { Grupo, Opciones, OpcionesDatos };

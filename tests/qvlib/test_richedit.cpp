@@ -159,6 +159,12 @@ TEST_F(RichEditTest, ColoursAreWrittenByNameOrNumber) {
     EXPECT_EQ(TextoAColor(QStringLiteral("clNoExiste")), QColor(Qt::black));
 }
 
+// The programs speak Spanish: so does the editor's caption.
+TEST_F(RichEditTest, TheCaptionIsSpanish) {
+    TwwRichEditForm f;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Editar texto enriquecido"));
+}
+
 TEST_F(RichEditTest, HelpTextDependsOnTheProgramAndTheButtonsCloseAsTheySay) {
     for (auto perfil : {qv::PerfilPrograma::Modulo, qv::PerfilPrograma::Analitica}) {
         qv::EstablecerPerfilPrograma(perfil);

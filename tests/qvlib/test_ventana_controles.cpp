@@ -1,7 +1,8 @@
 // A window with each control bound to the demo company's customers, rendered
 // offscreen to a picture in the build tree (artefactos/ventana_controles.png)
 // for a person to look at; the test checks what the controls show.
-#include "plataforma/datos/formato.h"
+#include "plataforma/datos/fieldtext.h"
+#include "plataforma/sistema/format.h"
 #include "plataforma/datos/query.h"
 #include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/navigator.h"
@@ -231,7 +232,7 @@ TEST_F(VentanaControles, CadaControlMuestraSuCampoYLaVentanaSeDibuja)
         double total = 0;
         const int n = clientes.recordCount();
         for (int i = 0; i < n; ++i) clientes.readRow(i, [&] { total += clientes.fieldByName("RIESGOCONCEDIDO").asFloat(); });
-        g.setFooterText("RIESGOCONCEDIDO", db::formatFloat("#,##0.00", total));
+        g.setFooterText("RIESGOCONCEDIDO", sys::formatFloat("#,##0.00", total));
     };
     rejilla->onCalcCellColors = [](ui::DBGrid &, db::Field *f, int, bool, ui::CellStyle &st) {
         if (f->fieldName() == "RIESGOCONCEDIDO" && f->asFloat() >= 20000) {

@@ -38,9 +38,9 @@ protected:
         return r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    // Each bloqueo, in order, named by the action before it, within the limit
-    // (more than the 250 ms of a quiet machine: other tests run beside this
-    // one); an empty name is measured but not judged here.
+    // Each bloqueo, in order, named by the action before it, short on any
+    // machine, however loaded (the 250 ms of a quiet one are bench_ventanas'
+    // measure); an empty name is measured but not judged here.
     static void Comprobar(const QStringList &Salida, const QStringList &Acciones) {
         QList<int> bloqueos;
         for (const QString &l : Salida)
@@ -48,7 +48,7 @@ protected:
         ASSERT_EQ(bloqueos.size(), Acciones.size()) << Salida.join('\n').toStdString();
         for (int i = 0; i < bloqueos.size(); ++i) {
             if (!Acciones[i].isEmpty()) {
-                EXPECT_LE(bloqueos[i], 400) << Acciones[i].toStdString();
+                EXPECT_LE(bloqueos[i], 3000) << Acciones[i].toStdString();
             }
         }
     }

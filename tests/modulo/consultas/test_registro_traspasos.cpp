@@ -1,6 +1,6 @@
 // "Traspaso de Contratos" of the main window creates the transfer dialog through the registry.
 #include "modulo/consultas/Traspasos.h"
-#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/conexion/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 
 #include <gtest/gtest.h>

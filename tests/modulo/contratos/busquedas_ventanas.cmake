@@ -2,8 +2,16 @@
 # window on a real customer lookup, the dialogs' control names and the remittance
 # button, over a fresh demo database.
 add_executable(test_busquedas_ventanas main.cpp test_busquedas_ventanas.cpp
-  ${PROJECT_SOURCE_DIR}/modulo/contratos/VentanasPrograma.cpp ${PROJECT_SOURCE_DIR}/modulo/consultas/RegistroTraspasos.cpp)
+  ${PROJECT_SOURCE_DIR}/modulo/programa/VentanasPrograma.cpp ${PROJECT_SOURCE_DIR}/modulo/consultas/RegistroTraspasos.cpp)
 target_link_libraries(test_busquedas_ventanas PRIVATE modulo_contratos modulo_consultas_ventanas
                       modulo_distribucion_ventanas modulo_facturacion modulo_consultas tarvo_fixture
                       GTest::gtest Qt6::Test)
 tarvo_add_gtest(test_busquedas_ventanas)
+
+# A clerk's day in the contract window at the firms' screen sizes, real events only.
+add_executable(test_jornada_contratos main.cpp test_jornada_contratos.cpp
+  ${PROJECT_SOURCE_DIR}/modulo/programa/VentanasPrograma.cpp ${PROJECT_SOURCE_DIR}/modulo/consultas/RegistroTraspasos.cpp)
+target_link_libraries(test_jornada_contratos PRIVATE modulo_contratos modulo_consultas_ventanas
+                      modulo_distribucion_ventanas modulo_facturacion modulo_consultas tarvo_fixture
+                      GTest::gtest Qt6::Test)
+tarvo_add_gtest(test_jornada_contratos)

@@ -4,7 +4,7 @@
 // and connection, or as the administrator on the demo contracts.
 #pragma once
 
-#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/conexion/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/DemoContratos.h"
 #include "tests/modulo/datos/modulosdatos_prueba.h"

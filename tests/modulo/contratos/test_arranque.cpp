@@ -3,6 +3,7 @@
 
 #include "anfitrion/Anfitrion.h"
 #include "plataforma/fb/fb.h"
+#include "tests/fixture/proceso.h"
 
 #include <QColor>
 #include <QDir>
@@ -34,7 +35,7 @@ protected:
         env.insert(QStringLiteral("KELVO_CLAVE"), QLatin1String(tarvo::test::kPassword));
         p.setProcessEnvironment(env);
         p.start(program, args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+        EXPECT_TRUE(tarvo::test::EsperarFin(p)) << program.toStdString();
         return p.exitCode();
     }
     QString log() const { return home() + QStringLiteral("/dialogos.log"); }

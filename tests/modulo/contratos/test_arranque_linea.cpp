@@ -7,6 +7,7 @@
 #include "anfitrion/Lanzador.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/version.h"
+#include "tests/fixture/proceso.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ protected:
         env.remove(QStringLiteral("KELVO_CLAVE_ADMINISTRADOR"));
         p.setProcessEnvironment(env);
         p.start(programa, args);
-        EXPECT_TRUE(p.waitForFinished(90000));
+        EXPECT_TRUE(tarvo::test::EsperarFin(p));
         Salida s;
         s.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         s.dialogos = readAll(log());

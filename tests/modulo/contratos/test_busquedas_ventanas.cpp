@@ -15,7 +15,7 @@
 #include "modulo/contratos/MostrarDatosFichaContratos.h"
 #include "modulo/contratos/MostrarEnviosVacaciones.h"
 #include "modulo/contratos/SeleccionColumnas.h"
-#include "modulo/contratos/VentanasPrograma.h"
+#include "modulo/programa/VentanasPrograma.h"
 #include "modulo/datos/CopiarPlantilla.h"
 #include "modulo/facturacion/DialogoDatosPresentadorRemesa.h"
 #include "modulo/facturacion/GenerarRemesa.h"

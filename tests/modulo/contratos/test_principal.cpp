@@ -1,7 +1,7 @@
 // The main window without a database: child windows, the windows menu,
 // close-all, help, the launcher, the skin and the start of TarvoAnalitica.
 #include "modulo/conexion/Varios.h"
-#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/conexion/RegistroVentanas.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/paths.h"

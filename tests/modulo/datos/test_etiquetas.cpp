@@ -6,6 +6,7 @@
 #include "plataforma/ui/stallmeter.h"
 #include "tests/modulo/consultas/direcciones_masa.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
+#include "tests/fixture/respuesta.h"
 
 #include <QCoreApplication>
 
@@ -375,15 +376,12 @@ TEST_F(EtiquetasRutaTest, MilesDeEtiquetasNoDetienenLaVentana) {
     std::vector<FilaRuta> ruta;
     for (int i = 1; i <= 10000; ++i) ruta.push_back({i, 1, i % 7 == 0, -1, 1, 1, i % 14 == 0 ? "Playa, 1" : nullptr});
     llenar(ruta);
-    ui::StallMeter medidor;
-    medidor.start();
-    QCoreApplication::processEvents();
-    medidor.takeLongest();
+    tarvo::test::MedidaRespuesta medida;
     comunes_->GenerarEtiquetasDistribucion(1, hoy_, hoy_);
-    EXPECT_LE(medidor.takeLongest(), 250) << "consulta de direcciones";
+    EXPECT_TRUE(medida.tomar()) << "consulta de direcciones";
     EXPECT_EQ(idsEtiquetas().size(), direcciones);
     comunes_->GenerarEtiquetasRutaOrden(1);
-    EXPECT_LE(medidor.takeLongest(), 250) << "lista por ruta";
+    EXPECT_TRUE(medida.tomar()) << "lista por ruta";
     EXPECT_EQ(idsEtiquetas().size(), ruta.size());
     ASSERT_TRUE(irA(14));
     EXPECT_EQ(etiqueta("DIRECCION"), "Playa, 1");

@@ -10,7 +10,7 @@
 // commit per due date, and keeps a session transaction open as the program
 // does (see directa); both must leave the same rows. The same is done first
 // with N / 10, so that the time per due date can be compared between the two
-// sizes, and once more on a copy without forced writes, to tell the engine's
+// sizes (the two sizes by turns, twice, their mean compared), and once more on a copy without forced writes, to tell the engine's
 // and our work from the disk's write latency (the host keeps forced writes:
 // each page a commit changed is written synchronously). Printed: both times
 // per due date, the bare time, the pages written per due date, the time
@@ -45,6 +45,8 @@ namespace {
 using tarvo::test::FreshDatabase;
 
 constexpr int kVencimientosPorContrato = 4;
+// Rounds of the two sizes measured by turns.
+constexpr int kRondas = 2;
 
 // N due dates of detailed-concepts contracts whose concept lines add up to
 // each due date's amount (no adjustment line). A period's concept prices are
@@ -481,16 +483,29 @@ int main(int argc, char **argv) {
     qputenv("TARVO_HOME", QFile::encodeName(casa.path()));
     fb::setupEmbedded();
     try {
-        FreshDatabase basePequena(true);
-        sembrar(basePequena, pequeno);
-        const double msPequeno = nuestra(basePequena);
-        comprobar(basePequena, pequeno, "nuestra");
-
-        FreshDatabase base(true);
-        sembrar(base, n);
+        // The two sizes by turns (small, large, small, large…): a change in the
+        // machine's load between them weighs on both, not on one of them alone.
+        double msPequeno = 0, ms = 0;
         long long paginas = 0;
-        const double ms = nuestra(base, &paginas);
-        comprobar(base, n, "nuestra");
+        std::unique_ptr<FreshDatabase> base;
+        for (int ronda = 1; ronda <= kRondas; ++ronda) {
+            FreshDatabase basePequena(true);
+            sembrar(basePequena, pequeno);
+            const double p = nuestra(basePequena);
+            comprobar(basePequena, pequeno, "nuestra");
+            base = std::make_unique<FreshDatabase>(true);
+            sembrar(*base, n);
+            paginas = 0;
+            const double g = nuestra(*base, &paginas);
+            comprobar(*base, n, "nuestra");
+            std::printf("ronda %d: %d vencimientos %.2f ms cada uno, %d vencimientos %.2f ms cada uno\n", ronda,
+                        pequeno, p / pequeno, n, g / n);
+            std::fflush(stdout);
+            msPequeno += p;
+            ms += g;
+        }
+        msPequeno /= kRondas;
+        ms /= kRondas;
 
         FreshDatabase baseAsincrona(true);
         sembrar(baseAsincrona, n);
@@ -503,12 +518,13 @@ int main(int argc, char **argv) {
         long long paginasDirecta = 0;
         const double msDirecta = directa(baseDirecta, &paginasDirecta);
         comprobar(baseDirecta, n, "directa");
-        compararNotas(base, baseDirecta);
+        compararNotas(*base, baseDirecta);
 
         std::printf("vencimientos: %d (contratos de conceptos detallados, dos líneas y un agente)\n", n);
-        std::printf("facturación de %d vencimientos: %.1f ms (%.2f ms por vencimiento)\n", pequeno, msPequeno,
+        std::printf("facturación de %d vencimientos (media de %d rondas): %.1f ms (%.2f ms por vencimiento)\n", pequeno,
+                    kRondas, msPequeno,
                     msPequeno / pequeno);
-        std::printf("facturación de %d vencimientos: %.1f ms\n", n, ms);
+        std::printf("facturación de %d vencimientos (media de %d rondas): %.1f ms\n", n, kRondas, ms);
         std::printf("directa (mismas llamadas, una transacción por vencimiento): %.1f ms (%.2f ms por vencimiento)\n",
                     msDirecta, msDirecta / n);
         std::printf("escrituras de página por vencimiento (con escritura forzada, cada una espera al disco): %.1f\n",

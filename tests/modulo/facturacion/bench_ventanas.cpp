@@ -368,9 +368,32 @@ void Ipc(const QString &Trabajo) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char *kUso =
+    "Uso: bench_ventanas [--base RUTA] [--solo TEXTO]\n"
+    "     bench_ventanas --crear RUTA [COPIAS]\n"
+    "\n"
+    "Mide, en TarvoModulo guiado por el guion de ventanas sobre una base del tamaño de una\n"
+    "empresa real, la parada más larga de la ventana en cada acción (bloqueo <acción>: N ms,\n"
+    "peor bloqueo (ms): N; objetivo 250 como mucho) y el coste por contrato del IPC de unos\n"
+    "200 a unos 2.000 contratos (objetivo 1,3 como mucho).\n"
+    "\n"
+    "  sin opciones        hace la base en una carpeta temporal y mide en ella\n"
+    "  --base RUTA         mide en copias de una base hecha antes\n"
+    "  --crear RUTA [N]    sólo hace la base, con N copias de la demo (500 por omisión)\n"
+    "  --solo TEXTO        sólo las acciones cuyo nombre contiene TEXTO\n"
+    "  --help              esta ayuda\n";
+
+}  // namespace
+
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::fputs(kUso, stdout);
+        return 0;
+    }
     QTemporaryDir tmp;
     qputenv("TARVO_HOME", QFile::encodeName(tmp.path()));
     fb::setupEmbedded();

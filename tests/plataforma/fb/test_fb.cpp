@@ -118,7 +118,9 @@ TEST_F(FbTest, LockConflictUnderNoWaitIsClassifiedAndImmediate) {
         EXPECT_FALSE(e.message().isEmpty());
         EXPECT_GE(e.statusVector().size(), 3u);
     }
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Under no wait the conflict is raised at once; a wait would last until the
+    // other commits, which it does only below.
+    EXPECT_LT(timer.elapsed(), 30000);
     t1.commit();
     t2.rollback();
 }

@@ -5,6 +5,7 @@
 #include "plataforma/informes/progress.h"
 #include "plataforma/ui/stallmeter.h"
 #include "plataforma/ui/dialogservice.h"
+#include "tests/fixture/respuesta.h"
 
 #include <QApplication>
 #include <QFile>
@@ -278,7 +279,7 @@ private:
 }  // namespace
 
 // Saving a long document writes it off the GUI thread: the window goes on
-// answering (no hold over 250 ms) and shows its busy bar meanwhile; the file is
+// answering and shows its busy bar meanwhile; the file is
 // whole.
 TEST_F(Preview, SavingALongDocumentKeepsTheWindowAnswering)
 {
@@ -296,8 +297,8 @@ TEST_F(Preview, SavingALongDocumentKeepsTheWindowAnswering)
     took.start();
     w->saveClicked();
     const qint64 held = meter.takeLongest();
-    const qint64 elapsed = took.elapsed();
-    EXPECT_LE(held, 250) << "la ventana no respondió en " << held << " ms de " << elapsed;
+    const qint64 elapsed = took.restart();
+    EXPECT_TRUE(tarvo::test::RespondioDurante(held, elapsed));
     if (elapsed > 400) {
         EXPECT_TRUE(watch.seen) << "sin barra de espera en " << elapsed << " ms";
     }
@@ -313,12 +314,13 @@ TEST_F(Preview, SavingALongDocumentKeepsTheWindowAnswering)
     const QString qrp = home_.filePath("largo.QRP");
     ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(qrp), ui::ScriptedAnswer::typed(qrp)});
     meter.takeLongest();
+    took.restart();
     w->saveClicked();
-    EXPECT_LE(meter.takeLongest(), 250) << "al guardar el informe preparado";
+    EXPECT_TRUE(tarvo::test::RespondioDurante(meter.takeLongest(), took.restart())) << "al guardar el informe preparado";
     ASSERT_TRUE(QFile::exists(qrp));
     w->lastPage();
     w->loadClicked();
-    EXPECT_LE(meter.takeLongest(), 250) << "al cargarlo";
+    EXPECT_TRUE(tarvo::test::RespondioDurante(meter.takeLongest(), took.restart())) << "al cargarlo";
     EXPECT_EQ(w->document().pageCount(), 2500);
     EXPECT_EQ(w->currentPage(), 0);
     // A failure off the thread is told on it, as before.
@@ -332,7 +334,7 @@ TEST_F(Preview, SavingALongDocumentKeepsTheWindowAnswering)
 
 // The labels of a mailing as the demo's sheet lays them out (3 × 8 of 70 × 37
 // mm, six lines each), 460 pages of them, prepared with the progress window and
-// shown, then saved: no step holds the window over 250 ms.
+// shown, then saved: the window answers through every step.
 TEST_F(Preview, LabelsPreviewAndItsSaveKeepTheWindowAnswering)
 {
     db::MemoryDataSet t;
@@ -360,10 +362,7 @@ TEST_F(Preview, LabelsPreviewAndItsSaveKeepTheWindowAnswering)
     }
     Bindings b;
     b.setMain("RxEtiquetas", &t);
-    ui::StallMeter meter;
-    meter.start();
-    QApplication::processEvents();
-    meter.takeLongest();
+    tarvo::test::MedidaRespuesta medida;
     ProgressOptions po;
     po.show = true;
     const auto doc = prepareWithProgress(r, b, {}, po);
@@ -371,14 +370,13 @@ TEST_F(Preview, LabelsPreviewAndItsSaveKeepTheWindowAnswering)
     ASSERT_EQ(doc->pageCount(), 460);
     auto *w = showPreview(doc);
     QApplication::processEvents();
-    // Preparing lets the window repaint between pages; on a test machine loaded
-    // by other tests a page can take longer than on its own, hence the margin
-    // the window-script tests also give (the 250 ms goal is bench_ventanas').
-    EXPECT_LE(meter.takeLongest(), 400) << "al preparar y mostrar";
+    // Preparing lets the window repaint between pages (how long a page holds it
+    // on a quiet machine is bench_ventanas' measure).
+    EXPECT_TRUE(medida.tomar()) << "al preparar y mostrar";
     const QString target = home_.filePath("etiquetas.pdf");
     ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(target)});
     w->saveClicked();
-    EXPECT_LE(meter.takeLongest(), 250) << "al guardar";
+    EXPECT_TRUE(medida.tomar()) << "al guardar";
     EXPECT_GT(QFileInfo(target).size(), 10000);
     w->close();
 }

@@ -87,6 +87,7 @@ struct Ventana {
     int atajos = 0;
     int salidasConsulta = 0;
     int salidas = 0;
+    QList<int> teclasRejilla;
     QStringList salida;
     QList<int> fallos;
 
@@ -95,12 +96,14 @@ struct Ventana {
         ds.addField("ID", db::FieldType::Integer);
         ds.addField("NOMBRE", db::FieldType::String, db::FieldKind::Data, 20);
         ds.addField("MARCA", db::FieldType::Integer);
+        ds.addField("FECHA", db::FieldType::Date);
         ds.open();
         for (int i = 1; i <= 4; ++i) {
             ds.append();
             ds.fieldByName("ID").setAsInteger(i);
             ds.fieldByName("NOMBRE").setAsString(QStringLiteral("Fila %1").arg(i));
             ds.fieldByName("MARCA").setAsInteger(0);
+            ds.fieldByName("FECHA").setAsDateTime(QDateTime(QDate(2024, 3, i), QTime(0, 0)));
             ds.post();
         }
         ds.first();
@@ -138,6 +141,10 @@ struct Ventana {
         rejilla = add<ui::DBGrid>(central, lay, "Rejilla");
         rejilla->setDataSource(&src);
         rejilla->setControlType({QStringLiteral("MARCA;CheckBox;1;0")});
+        // The date column is edited with the date picker, as the forms' grids do.
+        rejilla->setColumnEditor(QStringLiteral("FECHA"), [](QWidget *padre) { return new ui::DBDateTimePicker(padre); });
+        // What the grid's own key hook sees: the keys a user gives the grid.
+        rejilla->onKeyDown = [this](ui::DBGrid &, int &tecla, Qt::KeyboardModifiers) { teclasRejilla << tecla; };
         paginas = add<ui::TabPages>(central, lay, "Paginas");
         for (const char *p : {"PaginaUno", "PaginaDos", "PaginaVetada"}) {
             auto *w = new QWidget;
@@ -243,6 +250,7 @@ TEST(UiScript, LinesAreReadWithTheirCommentsAndArguments)
         {"celda Rejilla 2 NOMBRE Juan Pérez", "celda", {"Rejilla", "2", "NOMBRE", "Juan Pérez"}},
         {"valor Rejilla 3 NOMBRE", "valor", {"Rejilla", "3", "NOMBRE"}},
         {"tecla Rejilla Ctrl+F4\r", "tecla", {"Rejilla", "Ctrl+F4"}},
+        {"teclea 01012027<Tab>Calle <<3>", "teclea", {"01012027<Tab>Calle <<3>"}},
         {"salir", "salir", {}},
     };
     for (const Caso &c : casos) {
@@ -254,7 +262,8 @@ TEST(UiScript, LinesAreReadWithTheirCommentsAndArguments)
         EXPECT_EQ(s.line, 7);
     }
     for (const char *bad : {"pinta Boton", "marca CheckBaja 2", "fila Rejilla 0", "pulsa", "pulsa A B",
-                            "espera X pronto", "valor Rejilla 2", "tecla X NoEsUnaTecla+"}) {
+                            "espera X pronto", "valor Rejilla 2", "tecla X NoEsUnaTecla+", "teclea",
+                            "teclea abc<NoEsUnaTecla>", "teclea abc<Tab", "teclea <Tab Tab>"}) {
         ui::UiScriptStep s;
         QString why;
         EXPECT_FALSE(ui::UiScript::parseLine(QString::fromLatin1(bad), 1, s, why)) << bad;
@@ -328,6 +337,9 @@ TEST(UiScript, ALookupEditIsLeftAfterTheCodeIsTyped)
     EXPECT_EQ(QApplication::focusWidget(), v.siguiente);  // Tab moved on
 }
 
+// A cell is edited as a user edits it: its first key typed on the grid opens
+// the editor, Enter writes it, and the grid does what Enter does (a plain grid
+// posts the row).
 TEST(UiScript, GridRowsAndCells)
 {
     Ventana v;
@@ -336,17 +348,50 @@ TEST(UiScript, GridRowsAndCells)
                                 QStringLiteral("fila Rejilla 3"),
                                 QStringLiteral("valor Rejilla 2 NOMBRE"),
                                 QStringLiteral("celda Rejilla 2 NOMBRE Cambiada"),
-                                QStringLiteral("celda Rejilla 2 MARCA 1"),
                             }));
     EXPECT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
     EXPECT_EQ(v.salida, QStringList{QStringLiteral("Rejilla\tFila 2")});
-    // Row 2 is current and holds the typed value, not yet posted.
+    EXPECT_EQ(v.teclasRejilla, (QList<int>{Qt::Key_C, Qt::Key_Return}));
     EXPECT_EQ(v.rejilla->currentRow(), 1);
-    EXPECT_EQ(v.ds.activeIndex(), 1);
-    EXPECT_EQ(v.ds.state(), db::State::Edit);
+    EXPECT_EQ(v.ds.state(), db::State::Browse);  // Enter posted it
     EXPECT_EQ(v.ds.fieldByName("NOMBRE").asString(), QStringLiteral("Cambiada"));
-    EXPECT_EQ(v.ds.fieldByName("MARCA").asInteger(), 1);
     EXPECT_FALSE(v.rejilla->editorOpen());
+
+    // A date typed whole into the cell's date picker; a check box toggled.
+    ui::UiScript t(&v.win, v.hooks());
+    ASSERT_TRUE(v.correr(t, {QStringLiteral("celda Rejilla 3 FECHA 1/1/27"), QStringLiteral("celda Rejilla 2 MARCA 1"),
+                             QStringLiteral("celda Rejilla 4 NOMBRE")}));
+    EXPECT_TRUE(v.fallos.isEmpty()) << t.failure().toStdString();
+    v.ds.first();
+    v.ds.moveBy(2);
+    EXPECT_EQ(v.ds.fieldByName("FECHA").asDateTime().date(), QDate(2027, 1, 1));
+    v.ds.first();
+    v.ds.moveBy(1);
+    EXPECT_EQ(v.ds.fieldByName("MARCA").asInteger(), 1);
+    v.ds.last();
+    EXPECT_EQ(v.ds.fieldByName("NOMBRE").asString(), QString());
+}
+
+// `teclea` types into the control that has the focus, special keys included;
+// the focus moves with a Tab and the next keys follow it.
+TEST(UiScript, TecleaEscribeDondeEstaElFoco)
+{
+    Ventana v;
+    ui::UiScript s(&v.win, v.hooks());
+    ASSERT_TRUE(v.correr(s, {
+                                QStringLiteral("escribe EditPlano hola"),
+                                QStringLiteral("teclea , y<Tab>dos <<3>"),
+                                QStringLiteral("teclea <Shift+Tab><Ctrl+A>nuevo<Backspace>"),
+                                QStringLiteral("teclea <Ctrl+F4>"),
+                                QStringLiteral("tecla SpinCantidad Tab"),
+                                QStringLiteral("teclea 1/1/27<Tab>"),
+                            }));
+    EXPECT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    EXPECT_EQ(v.plano->text(), QStringLiteral("nuev"));
+    EXPECT_EQ(v.consulta->text(), QStringLiteral("dos <3>"));
+    EXPECT_EQ(v.salidasConsulta, 1);
+    EXPECT_EQ(v.atajos, 1);
+    EXPECT_EQ(v.fecha->date(), QDate(2027, 1, 1));
 }
 
 TEST(UiScript, StepsAfterAModalWindowActInsideIt)

@@ -1,4 +1,4 @@
-#include "modulo/contratos/VentanasPrograma.h"
+#include "modulo/programa/VentanasPrograma.h"
 
 #include "modulo/consultas/ConsultasDistribucion.h"
 #include "modulo/consultas/ConsultasVentanas.h"

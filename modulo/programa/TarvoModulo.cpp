@@ -7,7 +7,7 @@
 #include "modulo/conexion/VariosRutinas.h"
 #include "modulo/consultas/ModuloTraspasos.h"
 #include "modulo/contratos/DialogoFiltrar.h"
-#include "modulo/contratos/VentanasPrograma.h"
+#include "modulo/programa/VentanasPrograma.h"
 #include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/datos/ModuloDatosInformes.h"

@@ -57,9 +57,8 @@ public:
     virtual ~IMantenimientoPlantillas() = default;
     // Set to 3 (fill the container) by the window's creation.
     virtual int Alineacion() const = 0;
-    // TipoListadoInicial and IdListadoInicial (or TipoFormularioInicial and
-    // IdFormularioInicial): set only on a newly created window; its show then
-    // selects that type and opens that template.
+    // The template type and id to open: set only on a newly created window;
+    // its first show then selects that type and opens that template.
     virtual void EstablecerPlantillaInicial(int Tipo, int Id) = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "modulo/contratos/RegistroVentanas.h"
+#include "modulo/conexion/RegistroVentanas.h"
 
 #include <stdexcept>
 

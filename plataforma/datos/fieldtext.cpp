@@ -1,4 +1,4 @@
-#include "plataforma/datos/formato.h"
+#include "plataforma/datos/fieldtext.h"
 
 #include "plataforma/sistema/format.h"
 
@@ -8,8 +8,6 @@
 #include <cmath>
 
 namespace db {
-
-QString formatFloat(const QString &mask, double value) { return sys::formatFloat(mask, value); }
 
 QString numberText(double value) { return sys::formatFloat(QString(), value); }
 

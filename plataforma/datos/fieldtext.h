@@ -10,9 +10,8 @@
 
 namespace db {
 
-// The display masks of the programs, from plataforma/sistema (Spanish separators,
-// Spanish day and month names); numberText is the general form of a number.
-QString formatFloat(const QString &mask, double value);
+// The general form of a number (sys::formatFloat, in plataforma/sistema, has the
+// display masks of the programs: Spanish separators, day and month names).
 QString numberText(double value);
 // Mask "c": dd/mm/yyyy, followed by hh:nn:ss when the time is not midnight.
 QString formatDateTime(const QString &mask, const QDateTime &value);
