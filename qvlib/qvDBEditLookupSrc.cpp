@@ -333,7 +333,9 @@ void TCustomQvDBEditLookup::CargarDataSetResultadoSinVentana(const QString &Text
                                                              bool Ultimo)
 {
     if (!FDataBase || !FDataBase->isConnected()) return;
+    if (ResultadoEnUso()) return;
     const QStringList disenado = FSQL;
+    FNoEncontrado = false;
     try {
         // 1.
         FDataSetCargado = false;
@@ -416,10 +418,13 @@ void TCustomQvDBEditLookup::CargarDataSetResultadoSinVentana(const QString &Text
             buscar = FConsulta.field(0)->asString();
         }
         // 8.
-        if (FConsulta.fieldCount() > 0 && FConsulta.locate(FConsulta.field(0)->fieldName(), buscar, FOpciones_Locate)) {
+        const bool hallado =
+            FConsulta.fieldCount() > 0 && FConsulta.locate(FConsulta.field(0)->fieldName(), buscar, FOpciones_Locate);
+        FNoEncontrado = !hallado;
+        if (hallado) {
             CargarDataSetResultado(FConsulta);
             if (Ejecutar_ConfirmarCambios) {
-                if (OnConfirmarCambios) OnConfirmarCambios(this);
+                DispararConfirmarCambios();
                 FDataSetResultado.close();
                 FDataSetCargado = false;
             }
@@ -442,52 +447,23 @@ void TCustomQvDBEditLookup::CargarDataSetResultadoSinVentana(const QString &Text
     }
 }
 
+bool TCustomQvDBEditLookup::ResultadoEnUso() const { return FUsosResultado > 0; }
+
+void TCustomQvDBEditLookup::DispararConfirmarCambios()
+{
+    if (!OnConfirmarCambios) return;
+    const EnUso uso(FUsosResultado);
+    OnConfirmarCambios(this);
+}
+
 void TCustomQvDBEditLookup::CargarDataSetResultado(db::DataSet &Consulta)
 {
+    // The row being read (by OnConfirmarCambios, or by this very copy) stays: a copy
+    // started from inside it, by a focus change or a message's event loop, would free
+    // the fields under the code that reads them.
+    if (ResultadoEnUso()) return;
     try {
-        // 1. The structure of the query, long texts cut.
-        FDataSetResultado.close();
-        FDataSetResultado.emptyTable();
-        FDataSetResultado.clearFields();
-        FDataSetResultado.clearFieldDefs();
-        for (db::Field *f : Consulta.fields()) {
-            if (f->fieldKind() != db::FieldKind::Data) continue;
-            const int tam = f->size() > kMaxTextoResultado ? kMaxTextoResultado : f->size();
-            db::Field *n = FDataSetResultado.addField(f->fieldName(), f->dataType(), db::FieldKind::Data, tam);
-            n->setScale(f->scale());
-        }
-        // 2.
-        try {
-            FDataSetResultado.open();
-        } catch (...) {
-            Mostrar(textoError());
-        }
-        // 3. TarvoModulo goes back to the row the window returned; a check of a
-        // code typed later is the row that code found, never the earlier pick.
-        if (!qv::EsAnalitica() && &Consulta != &FConsulta && !FValorScan.isNull() && Consulta.fieldCount() > 0 &&
-            FValorScan != Consulta.field(0)->value())
-            Consulta.locate(Consulta.field(0)->fieldName(), FValorScan);
-        // 4.
-        FDataSetResultado.append();
-        for (db::Field *f : Consulta.fields()) {
-            db::Field *d = FDataSetResultado.findField(f->fieldName());
-            if (!d) continue;
-            QVariant v = f->value();
-            if (db::isTextType(d->dataType()) && v.typeId() == QMetaType::QString &&
-                v.toString().size() > kMaxTextoResultado)
-                v = v.toString().left(kMaxTextoResultado);
-            d->setValue(v);
-        }
-        FDataSetResultado.post();
-        FDataSetCargado = true;
-        // 5. The code becomes the text.
-        const QString codigo = FDataSetResultado.fieldCount() > 0 ? FDataSetResultado.field(0)->asString() : QString();
-        if (Enlazado()) {
-            if (!FDataLink->editing()) FDataLink->edit();
-            if (FDataLink->editing()) setText(codigo);
-        } else {
-            setText(codigo);
-        }
+        CopiarFila(Consulta);
         // 6. A row from a search window is written back at once.
         if (&Consulta != &FConsulta) ConfirmarCambios();
     } catch (...) {
@@ -495,8 +471,59 @@ void TCustomQvDBEditLookup::CargarDataSetResultado(db::DataSet &Consulta)
     }
 }
 
+void TCustomQvDBEditLookup::CopiarFila(db::DataSet &Consulta)
+{
+    const EnUso uso(FUsosResultado);
+    // 1. The structure of the query, long texts cut.
+    FDataSetResultado.close();
+    FDataSetResultado.emptyTable();
+    FDataSetResultado.clearFields();
+    FDataSetResultado.clearFieldDefs();
+    for (db::Field *f : Consulta.fields()) {
+        if (f->fieldKind() != db::FieldKind::Data) continue;
+        const int tam = f->size() > kMaxTextoResultado ? kMaxTextoResultado : f->size();
+        db::Field *n = FDataSetResultado.addField(f->fieldName(), f->dataType(), db::FieldKind::Data, tam);
+        n->setScale(f->scale());
+    }
+    // 2.
+    try {
+        FDataSetResultado.open();
+    } catch (...) {
+        Mostrar(textoError());
+    }
+    // 3. TarvoModulo goes back to the row the window returned; a check of a
+    // code typed later is the row that code found, never the earlier pick.
+    if (!qv::EsAnalitica() && &Consulta != &FConsulta && !FValorScan.isNull() && Consulta.fieldCount() > 0 &&
+        FValorScan != Consulta.field(0)->value())
+        Consulta.locate(Consulta.field(0)->fieldName(), FValorScan);
+    // 4.
+    FDataSetResultado.append();
+    for (db::Field *f : Consulta.fields()) {
+        db::Field *d = FDataSetResultado.findField(f->fieldName());
+        if (!d) continue;
+        QVariant v = f->value();
+        if (db::isTextType(d->dataType()) && v.typeId() == QMetaType::QString &&
+            v.toString().size() > kMaxTextoResultado)
+            v = v.toString().left(kMaxTextoResultado);
+        d->setValue(v);
+    }
+    FDataSetResultado.post();
+    FDataSetCargado = true;
+    // 5. The code becomes the text.
+    const QString codigo = FDataSetResultado.fieldCount() > 0 ? FDataSetResultado.field(0)->asString() : QString();
+    if (Enlazado()) {
+        if (!FDataLink->editing()) FDataLink->edit();
+        if (FDataLink->editing()) setText(codigo);
+    } else {
+        setText(codigo);
+    }
+}
+
 void TCustomQvDBEditLookup::ConfirmarCambios()
 {
+    // Run from inside OnConfirmarCambios (the focus moved on meanwhile): the run that
+    // fired it writes the field and closes the row when it is done.
+    if (ResultadoEnUso()) return;
     try {
         // 1.
         if (!FDataSetCargado) CargarDataSetResultadoSinVentana(text(), false, false, false);
@@ -509,9 +536,9 @@ void TCustomQvDBEditLookup::ConfirmarCambios()
                 FDataLink->setModified();
                 if (FDataLink->editing()) FDataLink->actualizar();
             }
-            if (FDataSetCargado && OnConfirmarCambios && !(f && f->readOnly())) OnConfirmarCambios(this);
-        } else if (FDataSetCargado && OnConfirmarCambios) {
-            OnConfirmarCambios(this);
+            if (FDataSetCargado && !(f && f->readOnly())) DispararConfirmarCambios();
+        } else if (FDataSetCargado) {
+            DispararConfirmarCambios();
         }
         // 3.
         if (FDataSetResultado.active()) FDataSetResultado.close();
@@ -557,6 +584,16 @@ qvscan::Inicio TCustomQvDBEditLookup::InicioScan(int TipoOrdenacion)
     return i;
 }
 
+int TCustomQvDBEditLookup::EjecutarVentana(QDialog &Ventana)
+{
+    // The window runs an event loop of its own: whatever frees this edit meanwhile
+    // (the grid it edits a cell of, its window) leaves nothing to copy the row into.
+    QPointer<TCustomQvDBEditLookup> vivo(this);
+    const int r = EjecutarVentanaScan(Ventana);
+    if (!vivo) ui::abortSilently();
+    return r;
+}
+
 void TCustomQvDBEditLookup::AbrirScanArticulos(int TipoOrdenacion)
 {
     const sys::IniFile ini(TqvScanArticulo::FicheroIni());
@@ -568,7 +605,7 @@ void TCustomQvDBEditLookup::AbrirScanArticulos(int TipoOrdenacion)
     QStringList texto = FSQL;
     dlg.Inicializar(InicioScan(TipoOrdenacion), texto);
     if (OnBotonF6Click) dlg.FOnF6Click = OnBotonF6Click;
-    const int r = EjecutarVentanaScan(dlg);
+    const int r = EjecutarVentana(dlg);
     try {
         if (r == QDialog::Accepted) {
             FValorScan = dlg.ValorResultado;
@@ -602,7 +639,7 @@ void TCustomQvDBEditLookup::AbrirScan(int TipoOrdenacion)
     QStringList texto = FSQL;
     dlg.Inicializar(InicioScan(TipoOrdenacion), texto);
     if (OnBotonF6Click) dlg.FOnF6Click = OnBotonF6Click;
-    const int r = EjecutarVentanaScan(dlg);
+    const int r = EjecutarVentana(dlg);
     try {
         if (r == QDialog::Accepted) {
             if (!qv::EsAnalitica()) FValorScan = dlg.ValorResultado;
@@ -624,7 +661,7 @@ void TCustomQvDBEditLookup::BotonClick()
         setFocus();
         FButton->update();
     } catch (...) {
-        // The button never reports.
+        // The button never reports; an edit gone with its search has nothing more to do.
     }
 }
 
@@ -687,8 +724,28 @@ void TCustomQvDBEditLookup::DoExit()
     Contador_AutoScan = 0;
     if (etiquetasResaltadas_) Resaltar(false);
     etiquetasResaltadas_ = false;
-    if (!FDataSetCargado && !text().isEmpty()) ConfirmarCambios();
+    if (!FDataSetCargado && !text().isEmpty()) {
+        FNoEncontrado = false;
+        ConfirmarCambios();
+        if (FNoEncontrado && !AvisoNoExiste.isEmpty()) AvisarNoExiste();
+    }
     if (OnExit) OnExit(this);
+}
+
+void TCustomQvDBEditLookup::AvisarNoExiste()
+{
+    qv::MostrarAviso(AvisoNoExiste.arg(text()));
+    // The clerk corrects the code where it was typed; the move that left the edit ends here.
+    QPointer<TCustomQvDBEditLookup> yo(this);
+    QMetaObject::invokeMethod(
+        this, [yo] {
+            if (yo && yo->isVisible() && yo->isEnabled()) {
+                yo->setFocus();
+                yo->selectAll();
+            }
+        },
+        Qt::QueuedConnection);
+    ui::abortSilently();
 }
 
 void TCustomQvDBEditLookup::focusInEvent(QFocusEvent *e)

@@ -126,6 +126,11 @@ public:
     bool AutoScan = false;
     bool SuperBusqueda_Articulos = false;
     bool Es_FichaArticulo = false;
+    // When set, leaving the edit with a code that matches no row says so at once
+    // (a notice: this text, "%1" the code typed) and keeps the focus here, instead of
+    // leaving the clerk to find out when the record is stored. Empty: no word, as
+    // the edits whose typed text is a range limit or a pattern want.
+    QString AvisoNoExiste;
     TDatosAuxiliares &Datos_Auxiliares() { return FDatosAuxiliares; }
     // The parameter of ParametrosSQL of that name; a message and nullptr when missing.
     db::Param *ParamByName(const QString &Valor);
@@ -224,7 +229,24 @@ private:
     void ColocarBoton();
     void Resaltar(bool entrar);
     void EtiquetaDestruida(QObject *l);
+    // Runs a search window; the silent abort when this edit was freed meanwhile.
+    int EjecutarVentana(QDialog &Ventana);
+    // DataSetResultado is being filled or read: a copy, a check or a confirmation
+    // started meanwhile leaves it alone.
+    struct EnUso {
+        explicit EnUso(int &n) : n_(n) { ++n_; }
+        ~EnUso() { --n_; }
+        EnUso(const EnUso &) = delete;
+        EnUso &operator=(const EnUso &) = delete;
+        int &n_;
+    };
+    bool ResultadoEnUso() const;
+    void DispararConfirmarCambios();
+    // Steps 1 to 5 of a row copy: the structure, the values, the code as the text.
+    void CopiarFila(db::DataSet &Consulta);
     void Mostrar(const QString &texto) const;
+    // The notice of a typed code that matches no row; the exit goes no further.
+    [[noreturn]] void AvisarNoExiste();
 
     QToolButton *FButton = nullptr;
     std::unique_ptr<Enlace> FDataLink;
@@ -253,6 +275,9 @@ private:
     TSide FSide = sbRight;
     QStringList FUltimaComprobacion;
     bool etiquetasResaltadas_ = false;
+    int FUsosResultado = 0;
+    // The last window-less check ran and found no row for its text.
+    bool FNoEncontrado = false;
 };
 
 class TqvDBEditLookup : public TCustomQvDBEditLookup {

@@ -145,7 +145,10 @@ const QList<QPair<QChar, QChar>> &LetrasPlegadas()
 
 QString Plegado(const QString &Expresion)
 {
-    QString r = QStringLiteral("UPPER(%1)").arg(Expresion);
+    // "|| ''" makes text of a number or a date in the connection's character set:
+    // folded as it is, the engine would make it plain ASCII and refuse the accented
+    // letters of the replacements ("Malformed string").
+    QString r = QStringLiteral("UPPER(%1 || '')").arg(Expresion);
     for (const auto &[letra, base] : LetrasPlegadas())
         r = QStringLiteral("REPLACE(%1, '%2', '%3')").arg(r, QString(letra), QString(base));
     return r;
@@ -171,6 +174,119 @@ QString Cualificar(const QString &Columna, const QString &Abreviatura)
     const QString alias = Abreviatura.trimmed();
     if (Columna.contains(QLatin1Char('.')) || alias.isEmpty()) return Columna;
     return alias + QLatin1Char('.') + Columna;
+}
+
+namespace {
+
+bool esDeNombre(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+// Whether the word Que (capitals) stands at position i of Texto on its own.
+bool PalabraEn(const QString &Texto, qsizetype i, QLatin1String Que)
+{
+    if (i + Que.size() > Texto.size()) return false;
+    if (i > 0 && esDeNombre(Texto[i - 1])) return false;
+    if (i + Que.size() < Texto.size() && esDeNombre(Texto[i + Que.size()])) return false;
+    return Texto.mid(i, Que.size()).compare(Que, Qt::CaseInsensitive) == 0;
+}
+
+// The pieces of Texto between its commas outside parentheses and quotes, up to the
+// first FROM on that level; Fin gets where that FROM starts (or the end).
+QStringList PartesHastaFrom(const QString &Texto, qsizetype Desde)
+{
+    QStringList partes;
+    int nivel = 0;
+    QChar comilla;
+    qsizetype inicio = Desde;
+    for (qsizetype i = Desde; i < Texto.size(); ++i) {
+        const QChar c = Texto[i];
+        if (!comilla.isNull()) {
+            if (c == comilla) comilla = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) comilla = c;
+        else if (c == QLatin1Char('(')) ++nivel;
+        else if (c == QLatin1Char(')')) --nivel;
+        else if (nivel == 0 && c == QLatin1Char(',')) {
+            partes << Texto.mid(inicio, i - inicio);
+            inicio = i + 1;
+        } else if (nivel == 0 && PalabraEn(Texto, i, QLatin1String("FROM"))) {
+            partes << Texto.mid(inicio, i - inicio);
+            return partes;
+        }
+    }
+    partes << Texto.mid(inicio);
+    return partes;
+}
+
+// The last word of a column outside parentheses and quotes, with where it starts.
+qsizetype InicioUltimaPalabra(const QString &Columna)
+{
+    qsizetype i = Columna.size();
+    while (i > 0 && esDeNombre(Columna[i - 1])) --i;
+    return i;
+}
+
+}  // namespace
+
+QHash<QString, QString> OrigenesColumnas(const QStringList &Sql)
+{
+    QHash<QString, QString> r;
+    const QString texto = Sql.join(QLatin1Char('\n'));
+    qsizetype desde = -1;
+    for (qsizetype i = 0; i < texto.size(); ++i)
+        if (PalabraEn(texto, i, QLatin1String("SELECT"))) {
+            desde = i + 6;
+            break;
+        }
+    if (desde < 0) return r;
+    QStringList partes = PartesHastaFrom(texto, desde);
+    // "FIRST n", "SKIP n" and DISTINCT go before the first column.
+    if (!partes.isEmpty()) {
+        QStringList palabras = partes[0].simplified().split(QLatin1Char(' '));
+        while (palabras.size() > 1) {
+            const QString p = palabras[0].toUpper();
+            if (p == QLatin1String("FIRST") || p == QLatin1String("SKIP")) palabras.remove(0, std::min<qsizetype>(2, palabras.size() - 1));
+            else if (p == QLatin1String("DISTINCT") || p == QLatin1String("ALL")) palabras.removeFirst();
+            else break;
+        }
+        partes[0] = palabras.join(QLatin1Char(' '));
+    }
+    for (QString parte : partes) {
+        parte = parte.simplified();
+        if (parte.isEmpty()) continue;
+        QString nombre, origen = parte;
+        // "expression AS NAME" or "expression NAME"; a quoted name keeps its case.
+        qsizetype ultima = InicioUltimaPalabra(parte);
+        if (parte.endsWith(QLatin1Char('"')) && parte.size() > 1) {
+            const qsizetype abre = parte.lastIndexOf(QLatin1Char('"'), parte.size() - 2);
+            if (abre > 0) ultima = abre;
+        }
+        if (ultima > 0 && ultima < parte.size()) {
+            const QString antes = parte.left(ultima).trimmed();
+            if (antes.endsWith(QLatin1String(" AS"), Qt::CaseInsensitive) || antes.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0) {
+                nombre = parte.mid(ultima);
+                origen = antes.left(antes.size() - 2).trimmed();
+            } else if (parte[ultima - 1] == QLatin1Char(' ') && !antes.isEmpty() &&
+                       (esDeNombre(antes.back()) || antes.back() == QLatin1Char(')') || antes.back() == QLatin1Char('\''))) {
+                nombre = parte.mid(ultima);
+                origen = antes;
+            }
+        }
+        if (nombre.isEmpty()) {
+            // A plain column is named after itself, without its table.
+            const qsizetype p = ultima;
+            if (p < parte.size() && (p == 0 || parte[p - 1] == QLatin1Char('.'))) nombre = parte.mid(p);
+        }
+        nombre.remove(QLatin1Char('"'));
+        if (!nombre.isEmpty() && !origen.isEmpty() && !r.contains(nombre.toUpper())) r.insert(nombre.toUpper(), origen);
+    }
+    return r;
+}
+
+QString ColumnaDeBusqueda(const QHash<QString, QString> &Origenes, const QString &Campo, const QString &Abreviatura)
+{
+    const QString origen = Origenes.value(Campo.trimmed().toUpper());
+    return origen.isEmpty() ? Cualificar(Campo, Abreviatura) : origen;
 }
 
 }  // namespace qvsql
@@ -474,6 +590,7 @@ void TqvScan::Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL)
     FTipoOrdenacion = Inicio.TipoOrdenacion;
     // 7.
     qvsql::ExtraerTabla(FTextoSQL, FTabla, FAbreviaturaTabla);
+    origenes_ = qvsql::OrigenesColumnas(FTextoSQL);
     FScanCampoCodigo = qvsql::ExtraerCampoCodigo(FTextoSQL.value(0));
     FScanCampoNombre = qvsql::ExtraerCampoNombre(FTextoSQL.value(1));
     // 8.
@@ -709,7 +826,7 @@ void TqvScan::MostrarDatos()
         } catch (const ui::SilentAbort &) {
             throw;
         } catch (...) {
-            AvisarErrorScan(QStringLiteral("Error en SCAN: ") + qv::TextoError(std::current_exception()));
+            qvscan::AvisarError(qvQueryScan, std::current_exception(), QStringLiteral("Error en SCAN: "));
             return;
         }
         // 5. Check boxes for yes/no columns.
@@ -728,8 +845,8 @@ void TqvScan::MostrarDatos()
         }
     } catch (const ui::SilentAbort &) {
         throw;
-    } catch (const fb::Error &e) {
-        AvisarErrorScan(e.message());
+    } catch (const fb::Error &) {
+        qvscan::AvisarError(qvQueryScan, std::current_exception());
     } catch (...) {
         AvisarErrorScan(QStringLiteral("Error NO base datos: ") + qv::TextoError(std::current_exception()));
     }
@@ -745,28 +862,12 @@ void TqvScan::FormatearCampos()
         qv::MostrarMensajeSimple(QStringLiteral("Error formateando Campos\n") + qv::TextoError(std::current_exception()));
     }
     if (!qvQueryScan.active()) return;
-    // Each designed column expression gives its field the source column.
-    for (QString linea : FTextoSQL) {
-        linea = linea.trimmed();
-        if (linea.toUpper().startsWith(QLatin1String("SELECT "))) linea = linea.mid(7).trimmed();
-        if (linea.isEmpty()) continue;
-        int fin = 0;
-        while (fin < linea.size() && linea[fin] != QLatin1Char(',') && linea[fin] != QLatin1Char(' ')) ++fin;
-        const QString origen = linea.left(fin);
-        const int punto = origen.indexOf(QLatin1Char('.'));
-        QString salida = punto >= 0 ? origen.mid(punto + 1) : origen;
-        const int as = linea.toUpper().indexOf(QLatin1String(" AS "));
-        if (as >= 0) {
-            const QString tras = linea.mid(as + 4).trimmed();
-            int f = 0;
-            while (f < tras.size() && (tras[f].isLetterOrNumber() || tras[f] == QLatin1Char('_'))) ++f;
-            salida = tras.left(f);
-        }
-        for (const QString &fmt : FFormatoCamposQuery) {
-            if (ui::GridColumn::fromLine(fmt).fieldName.compare(salida, Qt::CaseInsensitive) != 0) continue;
-            if (db::Field *campo = qvQueryScan.findField(salida)) campo->setOrigin(origen);
-            break;
-        }
+    // Each listed column's field gets the expression it comes from in the designed SELECT.
+    for (const QString &fmt : FFormatoCamposQuery) {
+        const QString nombre = ui::GridColumn::fromLine(fmt).fieldName;
+        const QString origen = origenes_.value(nombre.toUpper());
+        if (origen.isEmpty()) continue;
+        if (db::Field *campo = qvQueryScan.findField(nombre)) campo->setOrigin(origen);
     }
     qvscan::FormatosPresentacion(qvQueryScan);
 }
@@ -814,8 +915,10 @@ void TqvScan::CambiarTipoOrdenacion(int TipoOrdenacion)
 QString TqvScan::ColumnaOtraBusqueda(int Posicion) const
 {
     if (Usar_OrigenFormatoCampos && !FOrigenFormatoCamposQuery.value(Posicion).trimmed().isEmpty())
-        return FOrigenFormatoCamposQuery.value(Posicion).trimmed();
-    return ui::GridColumn::fromLine(FFormatoCamposQuery.value(Posicion)).fieldName;
+        return qvsql::Cualificar(FOrigenFormatoCamposQuery.value(Posicion).trimmed(), FAbreviaturaTabla);
+    // The listed name may be an alias, or a column of a joined table.
+    return qvsql::ColumnaDeBusqueda(origenes_, ui::GridColumn::fromLine(FFormatoCamposQuery.value(Posicion)).fieldName,
+                                    FAbreviaturaTabla);
 }
 
 QString TqvScan::TituloFormato(int Posicion) const { return ComboBoxOtrasBusquedas->itemText(Posicion); }
@@ -829,7 +932,7 @@ void TqvScan::ElegirOtraBusqueda(int Posicion)
     if (Posicion <= 1) {
         FTipoOrdenacion = Posicion;
         setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Búsqueda por ") + titulo);
-        FScanCampoNombre = qvsql::Cualificar(columna, FAbreviaturaTabla);
+        FScanCampoNombre = columna;
         FCampoOrdenacion = FScanCampoNombre;
         if (!FTextoScan.isEmpty()) {
             MostrarDatos();
@@ -873,7 +976,7 @@ void TqvScan::AceptarBuscarScan()
     campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(pos)).fieldName;
     FTextoScan = EditBuscarScan->text();
     wwIncrementalSearchScan->setText(FTextoScan);
-    FScanCampoNombre = qvsql::Cualificar(columna, FAbreviaturaTabla);
+    FScanCampoNombre = columna;
     FCampoOrdenacion = FScanCampoNombre;
     if (!FTextoScan.isEmpty()) MostrarDatos();
     CancelarBuscarScan();
@@ -924,7 +1027,9 @@ void TqvScan::OrdenarConsulta(db::DataSet *DataSet, const QString &Campo, const 
 void TqvScan::ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st)
 {
     if (!field) return;
-    qvscan::ColorOrden(field, FCampoOrdenacion, highlight, st);
+    // A column listed under an alias is ordered by the expression it comes from.
+    const QString listada = origenes_.key(FCampoOrdenacion);
+    qvscan::ColorOrden(field, listada.isEmpty() ? FCampoOrdenacion : listada, highlight, st);
     qvscan::ColorFilaActual(*qvDBGridScan, row, st);
 }
 

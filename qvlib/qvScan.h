@@ -15,6 +15,7 @@
 #include "qvlib/qvScanComun.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 
@@ -66,7 +67,8 @@ QString Patron(const QString &Parametro);
 // comparing two of them ignores case and accents, also on the host's text without
 // a character set (NONE), where UPPER folds only a to z: UPPER, then every
 // accented letter of Spanish and its neighbours, small or capital, replaced by
-// its plain capital ("Ñ" and "ñ" by "N", "á" and "Á" by "A").
+// its plain capital ("Ñ" and "ñ" by "N", "á" and "Á" by "A"). A number or a date
+// is folded as its text.
 QString Plegado(const QString &Expresion);
 // A value folded as Plegado() folds what it is compared with.
 QString TextoPlegado(const QString &Texto);
@@ -74,6 +76,14 @@ QString TextoPlegado(const QString &Texto);
 QString ContienePlegado(const QString &Columna, const QString &Parametro);
 // The alias-qualified form of a column that has no qualifier.
 QString Cualificar(const QString &Columna, const QString &Abreviatura);
+// The designed SELECT's columns by the name the list gives them ("C.NOMBRE AS
+// NOMBRECONTRATO", "CL.NIF"), in capitals, each with the expression it comes
+// from: a search by a listed column compares that expression, since the name
+// alone may be an alias or belong to another table of the joins.
+QHash<QString, QString> OrigenesColumnas(const QStringList &Sql);
+// The expression to search a listed column by: its source in the SELECT, else
+// the column qualified by the alias of the FROM line.
+QString ColumnaDeBusqueda(const QHash<QString, QString> &Origenes, const QString &Campo, const QString &Abreviatura);
 }  // namespace qvsql
 
 class TqvScan : public QDialog {
@@ -205,6 +215,7 @@ private:
     bool AutoScan = false;
     QString FieldName, OrdenarPorCampo;
     QString campoBusqueda_;
+    QHash<QString, QString> origenes_;  // the listed columns' source expressions
     qvscan::Condiciones condiciones_;  // of the current list, with their bound values
     fb::Database *FDataBase = nullptr;
     bool mostrado_ = false;

@@ -629,7 +629,7 @@ void TqvScanArticulo::MostrarDatos()
     } catch (const ui::SilentAbort &) {
         throw;
     } catch (...) {
-        qvscan::AvisarError(qvQueryScan, qv::TextoError(std::current_exception()));
+        qvscan::AvisarError(qvQueryScan, std::current_exception());
     }
 }
 

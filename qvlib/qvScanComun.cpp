@@ -1,5 +1,8 @@
 #include "qvlib/qvScanComun.h"
 
+#include "plataforma/datos/refusals.h"
+#include "plataforma/fb/fb.h"
+#include "plataforma/sistema/programlog.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvScan.h"
 #include "qvlib/qvServicios.h"
@@ -182,6 +185,33 @@ void AvisarError(TqvIBQuery &Lista, const QString &Texto)
     }
 }
 
+QString MotivoError(std::exception_ptr Error)
+{
+    try {
+        if (Error) std::rethrow_exception(Error);
+    } catch (const fb::Error &e) {
+        const QString rechazo = db::refusalText(e);
+        if (!rechazo.isEmpty()) return rechazo;
+        return QStringLiteral("La base de datos no ha podido hacer la búsqueda; el motivo queda anotado en el "
+                              "registro del programa.");
+    } catch (...) {
+    }
+    return qv::TextoError(Error);
+}
+
+void AvisarError(TqvIBQuery &Lista, std::exception_ptr Error, const QString &Antes)
+{
+    try {
+        if (Error) std::rethrow_exception(Error);
+    } catch (const fb::Error &e) {
+        QString anotado = QStringLiteral("Error en el Scan de %1: %2").arg(Lista.name(), e.details());
+        if (!e.sql().isEmpty()) anotado += QLatin1Char('\n') + e.sql();
+        sys::appendToProgramLog(anotado);
+    } catch (...) {
+    }
+    AvisarError(Lista, Antes + MotivoError(Error));
+}
+
 void FormatosPresentacion(TqvIBQuery &Lista)
 {
     for (db::Field *f : Lista.fields()) {
@@ -254,8 +284,15 @@ void Reordenar(TqvIBQuery &Lista, const QString &Orden, const std::function<void
 void ColorOrden(db::Field *Campo, const QString &CampoOrdenacion, bool Resaltado, ui::CellStyle &Estilo)
 {
     const QString orden = CampoOrdenacion.mid(CampoOrdenacion.lastIndexOf(QLatin1Char('.')) + 1);
-    if (Campo->fieldName().compare(orden, Qt::CaseInsensitive) == 0)
-        Estilo.foreground = Resaltado ? QColor(Qt::white) : QColor(0, 0, 128);
+    if (Campo->fieldName().compare(orden, Qt::CaseInsensitive) != 0) return;
+    if (!Resaltado) {
+        Estilo.foreground = QColor(0, 0, 128);
+        return;
+    }
+    // White goes with the highlight it is written on: the current row of a list
+    // without the focus (the search box has it) is drawn on the list's own white.
+    Estilo.foreground = Qt::white;
+    Estilo.background = kColorFila;
 }
 
 void ColorFilaActual(const TqvDBGrid &Rejilla, int Fila, ui::CellStyle &Estilo)

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -128,6 +129,11 @@ void MostrarCuenta(TqvIBQuery &Cuenta, QLabel *Etiqueta, bool Contar);
 
 // The search error dialog; the list is closed after it.
 void AvisarError(TqvIBQuery &Lista, const QString &Texto);
+// The same for an exception: the user reads Antes and the reason in Spanish; the
+// engine's own words (English) and the statement go to the program's log.
+void AvisarError(TqvIBQuery &Lista, std::exception_ptr Error, const QString &Antes = {});
+// The reason of a failed search as the user reads it.
+QString MotivoError(std::exception_ptr Error);
 
 // Numbers with thousands and two decimals at the most, dates as day/month/year.
 void FormatosPresentacion(TqvIBQuery &Lista);
@@ -152,7 +158,8 @@ bool OrdenPorCampo(const QString &Campo, const QString &Direccion, QString &Orde
 // Orden; Parametros sets its parameters before it opens.
 void Reordenar(TqvIBQuery &Lista, const QString &Orden, const std::function<void()> &Parametros);
 
-// The ordering column in dark blue (white on the highlight).
+// The ordering column in dark blue; on the current or a selected row, white on
+// the current row's blue.
 void ColorOrden(db::Field *Campo, const QString &CampoOrdenacion, bool Resaltado, ui::CellStyle &Estilo);
 // The current row of a focused list in bold white on blue.
 void ColorFilaActual(const TqvDBGrid &Rejilla, int Fila, ui::CellStyle &Estilo);

@@ -1,4 +1,5 @@
 #include "modulo/conexion/EntradaDatos.h"
+#include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/modal.h"
 
 #include <QApplication>
@@ -102,7 +103,7 @@ ui::DialogResult EjecutarEntradaDatos(const QString &Titulo, const QString &Etiq
     r.initialText = TextoInicial;
     r.secret = true;
     r.present = [Modo](const ui::DialogRequest &q) {
-        ui::Modal<TFormEntradaDatos> fModal(QApplication::activeWindow());
+        ui::Modal<TFormEntradaDatos> fModal(q.owner);
         TFormEntradaDatos &f = *fModal;
         f.setWindowTitle(q.title);
         f.LabelCaption->setText(q.text);

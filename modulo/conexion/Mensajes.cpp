@@ -78,8 +78,9 @@ ui::DialogIcon iconoDialogo(int Icono)
 DialogResult presentarAviso(const DialogRequest &r, bool lineaEnBlanco)
 {
     const qv::PerfilPrograma perfil = qv::PerfilActual();
-    ui::Modal<TFormDialogoAviso> fModal(QApplication::activeWindow(), perfil);
+    ui::Modal<TFormDialogoAviso> fModal(r.owner, perfil);
     TFormDialogoAviso &f = *fModal;
+    ui::keepAboveOwner(&f);
     f.setWindowTitle(r.title);
     f.SetTexto(lineaEnBlanco ? QStringLiteral("\n") + r.text : r.text);
     f.BotonAceptar->setText(textoBoton(r, Answer::OK, kAceptar));
@@ -95,11 +96,12 @@ DialogResult presentarAviso(const DialogRequest &r, bool lineaEnBlanco)
 DialogResult presentarError(const DialogRequest &r)
 {
     const qv::PerfilPrograma perfil = qv::PerfilActual();
-    // TarvoAnalitica's error dialog has no owner.
-    ui::Modal<TFormDialogoAvisoError> fModal(perfil == qv::PerfilPrograma::Analitica ? nullptr
-                                                                                   : QApplication::activeWindow(),
+    // TarvoAnalitica's error dialog has no owner, unless a modal window is up: there
+    // it opens over that window, never behind it where nobody could answer it.
+    ui::Modal<TFormDialogoAvisoError> fModal(perfil == qv::PerfilPrograma::Analitica ? ui::modalOwner() : r.owner,
                                              perfil);
     TFormDialogoAvisoError &f = *fModal;
+    ui::keepAboveOwner(&f);
     f.setWindowTitle(r.title);
     f.SetMensajeCorto(r.text);
     f.SetMensajeLargo(r.details);
@@ -108,8 +110,9 @@ DialogResult presentarError(const DialogRequest &r)
 
 DialogResult presentarConfirmacion(const DialogRequest &r)
 {
-    ui::Modal<TFormConfirmarProceso> fModal(QApplication::activeWindow());
+    ui::Modal<TFormConfirmarProceso> fModal(r.owner);
     TFormConfirmarProceso &f = *fModal;
+    ui::keepAboveOwner(&f);
     f.setWindowTitle(r.title);
     f.LabelMensaje->setText(ui::normalizeLineBreaks(r.text));
     f.BotonAceptar->setText(textoBoton(r, Answer::OK, kAceptar));
@@ -121,8 +124,9 @@ DialogResult presentarConfirmacion(const DialogRequest &r)
 
 DialogResult presentarPeticion(const DialogRequest &r)
 {
-    ui::Modal<TFormDialogoPeticionDatos> fModal(QApplication::activeWindow());
+    ui::Modal<TFormDialogoPeticionDatos> fModal(r.owner);
     TFormDialogoPeticionDatos &f = *fModal;
+    ui::keepAboveOwner(&f);
     f.setWindowTitle(r.title);
     f.lblMensaje->setText(r.text);
     f.edtPeticionDatos->setText(r.initialText);

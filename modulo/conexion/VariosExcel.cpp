@@ -4,6 +4,7 @@
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/datos/datasource.h"
 #include "plataforma/ui/dbgrid.h"
+#include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/modal.h"
 #include "qvlib/ExportacionExcell.h"
 
@@ -23,7 +24,7 @@ void prepararVentana(TFormExportacionExcell &Ventana)
 
 void ExportarExcel(db::DataSource *Fuente)
 {
-    ui::Modal<TFormExportacionExcell> VentanaModal(QApplication::activeWindow());
+    ui::Modal<TFormExportacionExcell> VentanaModal(ui::dialogOwner());
     TFormExportacionExcell &Ventana = *VentanaModal;
     prepararVentana(Ventana);
     Ventana.Inicializar(Fuente);
@@ -51,7 +52,7 @@ void ExportarExcel(ui::DBGrid *Rejilla, const QString &Hoja)
 
 void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo)
 {
-    ui::Modal<TFormExportacionExcell> VentanaModal(QApplication::activeWindow());
+    ui::Modal<TFormExportacionExcell> VentanaModal(ui::dialogOwner());
     TFormExportacionExcell &Ventana = *VentanaModal;
     prepararVentana(Ventana);
     Ventana.dsGrid.setDataSet(DataSet);

@@ -123,6 +123,9 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
          QStringLiteral("RAZONSOCIAL@35@Razón Social"), QStringLiteral("TELEFONO1@12@Teléfono"),
          QStringLiteral("DIRECCION@40@Dirección")},
         QStringLiteral("Seleccionar Cliente"), {}, true);
+    // A contract cannot be stored without its customer: a code that names none is
+    // told on leaving the field, not at the save.
+    qvDBEditLookupCliente->AvisoNoExiste = QStringLiteral("No existe ningún cliente con el código «%1».");
     qvDBEditLookupCliente->setMaximumWidth(110);
     etiquetaDe(qvDBEditLookupCliente, "Cliente:", 1, 0);
     g->addWidget(qvDBEditLookupCliente, 1, 1);

@@ -908,7 +908,7 @@ bool TFormDialogoFiltrar::eventFilter(QObject *o, QEvent *e)
 void InstalarDialogosFiltro()
 {
     EstablecerDialogoFiltrar([](TDatosFiltro &Datos) {
-        TFormDialogoFiltrar dialogo(QApplication::activeWindow());
+        TFormDialogoFiltrar dialogo(ui::dialogOwner());
         dialogo.Cargar(Datos);
         if (dialogo.exec() != QDialog::Accepted)
             return false;
@@ -916,7 +916,7 @@ void InstalarDialogosFiltro()
         return true;
     });
     EstablecerSeleccionColumnas([](TDatosColumnas &Datos) {
-        TFormSeleccionColumnas dialogo(QApplication::activeWindow());
+        TFormSeleccionColumnas dialogo(ui::dialogOwner());
         dialogo.setWindowTitle(Datos.Titulo);
         dialogo.LabelColVisualizar->setText(Datos.Etiqueta);
         dialogo.ListBoxTotal->addItems(Datos.Titulos);

@@ -145,6 +145,9 @@ int AlineacionPlantillas(QWidget *w) {
 const char *const kHojaSkin = R"(
 QWidget[skinTarvo="true"] { font-family: "DejaVu Sans"; }
 QDialog[skinTarvo="true"], QFrame[skinTarvo="true"][frameShape="0"] { background-color: #e9f1f7; }
+/* A label is a frame too, but it shows what it stands on: the light panel colour
+   under the white caption of a dark panel left it unreadable. */
+QLabel[skinTarvo="true"][frameShape="0"] { background-color: transparent; }
 QPushButton[skinTarvo="true"], QToolButton[skinTarvo="true"] {
   background-color: #d3e4f0; color: #10334d; border: 1px solid #7aa7c7; border-radius: 3px; padding: 3px 10px; }
 QToolButton[skinTarvo="true"] { padding: 1px 2px; }

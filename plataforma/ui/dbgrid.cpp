@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMetaProperty>
 #include <QPainter>
@@ -404,6 +405,14 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
 bool GridDelegate::eventFilter(QObject *obj, QEvent *event)
 {
     auto *editor = qobject_cast<QWidget *>(obj);
+    // A window the editor opens (a search, a message) or a popup takes the focus
+    // only for a while: the editor stays open, with its typing, and gets the focus
+    // back when that window closes. Closing it here would free it under the very
+    // code that opened the window, which goes on with it when the window returns.
+    if (editor && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
+        if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) return false;
+    }
     if (editor && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         switch (ke->key()) {

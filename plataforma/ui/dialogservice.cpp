@@ -1,5 +1,7 @@
 #include "plataforma/ui/dialogservice.h"
 
+#include "plataforma/ui/modal.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -7,9 +9,45 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 #include <QtDebug>
 
 namespace ui {
+
+QWidget *modalOwner()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    // A modal window is visible from the start of its showing, but only modal to the
+    // platform once its own window is up: a message raised by its show handler belongs
+    // to it, not to the window under it.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowModality() == Qt::NonModal)
+            continue;
+        if (!w->windowHandle() || !w->windowHandle()->isVisible())
+            return w;
+    }
+    return QApplication::activeModalWidget();
+}
+
+QWidget *dialogOwner()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    if (QWidget *modal = modalOwner())
+        return modal;
+    // A window just closed may still be the active one for a moment.
+    QWidget *active = QApplication::activeWindow();
+    return active && active->isVisible() ? active : nullptr;
+}
+
+void keepAboveOwner(QWidget *dialog)
+{
+    QWidget *owner = dialog ? dialog->parentWidget() : nullptr;
+    if (!owner || !(owner->window()->windowFlags() & Qt::WindowStaysOnTopHint))
+        return;
+    dialog->setWindowFlags(dialog->windowFlags() | Qt::WindowStaysOnTopHint);
+}
 
 ScriptedAnswer ScriptedAnswer::typed(const QString &text)
 {
@@ -138,7 +176,10 @@ DialogResult DialogService::show(const DialogRequest &request)
                      qPrintable(request.title));
             res.answer = Answer::Close;
         } else {
-            res = presentInteractive(request);
+            DialogRequest r = request;
+            if (!r.owner)
+                r.owner = dialogOwner();
+            res = presentInteractive(r);
         }
     }
     if (request.kind != DialogKind::TextRequest || !isAcceptance(res.answer))
@@ -183,40 +224,43 @@ QMessageBox::Icon messageIcon(DialogIcon i)
 
 DialogResult DialogService::standardPresenter(const DialogRequest &r)
 {
+    // The boxes live under their owner: one freed with it while open ends the action.
     DialogResult res;
     if (r.kind == DialogKind::TextRequest) {
-        QInputDialog d(QApplication::activeWindow());
-        d.setWindowTitle(r.title);
-        d.setLabelText(r.text);
-        d.setTextEchoMode(r.secret ? QLineEdit::Password : QLineEdit::Normal);
-        d.setTextValue(r.initialText);
-        d.setOkButtonText(QStringLiteral("&Aceptar"));
-        d.setCancelButtonText(QStringLiteral("&Cancelar"));
+        Modal<QInputDialog> d(r.owner);
+        keepAboveOwner(d.get());
+        d->setWindowTitle(r.title);
+        d->setLabelText(r.text);
+        d->setTextEchoMode(r.secret ? QLineEdit::Password : QLineEdit::Normal);
+        d->setTextValue(r.initialText);
+        d->setOkButtonText(QStringLiteral("&Aceptar"));
+        d->setCancelButtonText(QStringLiteral("&Cancelar"));
         if (d.exec() == QDialog::Accepted) {
             res.answer = Answer::OK;
-            res.text = d.textValue();
+            res.text = d->textValue();
         } else {
             res.answer = Answer::Cancel;
         }
         return res;
     }
-    QMessageBox box(messageIcon(r.kind == DialogKind::Error && r.icon == DialogIcon::None ? DialogIcon::Error
-                                                                                         : r.icon),
-                    r.title, r.text, QMessageBox::NoButton, QApplication::activeWindow());
+    Modal<QMessageBox> box(messageIcon(r.kind == DialogKind::Error && r.icon == DialogIcon::None ? DialogIcon::Error
+                                                                                                : r.icon),
+                           r.title, r.text, QMessageBox::NoButton, r.owner);
+    keepAboveOwner(box.get());
     if (!r.details.isEmpty())
-        box.setDetailedText(r.details);
+        box->setDetailedText(r.details);
     QList<Answer> buttons = r.buttons.isEmpty() ? QList<Answer>{Answer::OK} : r.buttons;
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        QPushButton *b = box.addButton(standardButton(buttons[i]));
+        QPushButton *b = box->addButton(standardButton(buttons[i]));
         if (i < r.buttonTexts.size() && !r.buttonTexts[i].isEmpty())
             b->setText(r.buttonTexts[i]);
         if (buttons[i] == r.defaultButton)
-            box.setDefaultButton(b);
+            box->setDefaultButton(b);
     }
     box.exec();
     res.answer = Answer::Close;
-    if (QAbstractButton *clicked = box.clickedButton()) {
-        const auto sb = box.standardButton(clicked);
+    if (QAbstractButton *clicked = box->clickedButton()) {
+        const auto sb = box->standardButton(clicked);
         for (Answer a : buttons)
             if (standardButton(a) == sb)
                 res.answer = a;

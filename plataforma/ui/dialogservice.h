@@ -18,7 +18,21 @@
 #include <optional>
 #include <stdexcept>
 
+class QWidget;
+
 namespace ui {
+
+// The modal window a dialog shown now must open above: the one whose showing is
+// under way (its show handler reports: the platform does not know it as modal
+// yet), else the active modal window; none when no modal window is up.
+QWidget *modalOwner();
+// The window a dialog shown now belongs to, so that it opens above it and never
+// behind: modalOwner(), else the active window; none without a window.
+QWidget *dialogOwner();
+
+// Keeps a dialog above its owner's window when that window stays on top of the
+// others, as the search window does.
+void keepAboveOwner(QWidget *dialog);
 
 enum class DialogKind { Message, Notice, Error, Confirmation, TextRequest, Custom };
 
@@ -44,6 +58,9 @@ struct DialogRequest {
     bool secret = false;             // text requests: typed text masked, never logged or recorded
     // Shows the real dialog modally; empty: the service's presenter for the kind.
     std::function<DialogResult(const DialogRequest &)> present;
+    // The window the real dialog is shown over; the service sets it to
+    // dialogOwner() when the caller leaves it empty.
+    QWidget *owner = nullptr;
 
     bool offers(Answer a) const { return buttons.contains(a); }
 };

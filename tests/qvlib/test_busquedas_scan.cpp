@@ -3,11 +3,17 @@
 // other-column searches, sorting and the error box.
 #include "busquedas_comun.h"
 
+#include "plataforma/sistema/programlog.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace busquedas;
 
@@ -438,6 +444,117 @@ TEST_F(BusquedasTest, ErrorDeLaConsultaEnLaVentana)
         if (d.kind == ui::DialogKind::Error && d.text.startsWith("Error en el Scan, detalles:\n")) caja = true;
     EXPECT_TRUE(caja) << mensajes().join("|").toStdString();
     EXPECT_TRUE(s.isVisible());
+}
+
+// The message of a refused search reads the reason in Spanish; the engine's own
+// words and the statement are in the program's log, not in the box.
+TEST_F(BusquedasTest, ElErrorDelScanDiceElMotivoEnCastellanoYAnotaElDelMotor)
+{
+    QFile::remove(sys::programLogPath());
+    Ventana v;
+    v.sql = {"SELECT Z.CODIGO,", "Z.NOMBRE, Z.NOEXISTE", "FROM ZONAS Z"};
+    TqvScan s;
+    v.abrir(&db(), s);
+    QStringList cajas;
+    for (const ui::ShownDialog &d : ui::DialogService::instance().record())
+        if (d.kind == ui::DialogKind::Error) cajas << d.text;
+    ASSERT_FALSE(cajas.isEmpty());
+    for (const QString &t : cajas) {
+        EXPECT_TRUE(t.startsWith("Error en el Scan, detalles:\n")) << t.toStdString();
+        for (const char *ingles : {"Dynamic SQL", "Column unknown", "NOEXISTE", "SELECT"})
+            EXPECT_FALSE(t.contains(QLatin1String(ingles))) << t.toStdString();
+        EXPECT_TRUE(t.contains("La base de datos no ha podido hacer la búsqueda")) << t.toStdString();
+    }
+    QFile log(sys::programLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString anotado = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(anotado.contains("NOEXISTE")) << anotado.toStdString();
+    EXPECT_TRUE(anotado.contains("FROM ZONAS Z")) << anotado.toStdString();
+}
+
+// The search window stays on top of the program's windows. A refused search
+// raises its box while the window is being shown (before the platform knows it
+// as modal): the box belongs to the search window, and stays on top with it,
+// instead of opening behind it where nobody can answer it.
+TEST_F(BusquedasTest, LaCajaDeErrorSeAbreSobreLaVentanaDeBusquedaModal)
+{
+    ui::DialogService &servicio = ui::DialogService::instance();
+    servicio.clearScript();
+    servicio.setInteractiveWithoutScreen(true);
+    struct Fin {
+        ~Fin()
+        {
+            ui::DialogService::instance().setInteractiveWithoutScreen(false);
+            ui::DialogService::instance().setScript({});
+        }
+    } fin;
+    ventana_->show();
+    QStringList sql{"SELECT Z.CODIGO,", "Z.NOMBRE, Z.NOEXISTE", "FROM ZONAS Z"};
+    TqvScan s;
+    qvscan::Inicio i;
+    i.FormatoCampos = {"CODIGO@4@Código", "NOMBRE@40@Nombre"};
+    i.CaptionVentana = "Seleccione";
+    i.DataBase = &db();
+    s.Inicializar(i, sql);
+    QPointer<QWidget> duenio;
+    bool encima = false, vista = false;
+    int rondas = 0;
+    QTimer sondeo;
+    sondeo.setInterval(5);
+    QObject::connect(&sondeo, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (auto *caja = qobject_cast<QMessageBox *>(m)) {
+            vista = true;
+            duenio = caja->parentWidget();
+            encima = caja->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            QTest::mouseClick(caja->buttons().value(0), Qt::LeftButton);
+        } else if (m == &s && (vista || ++rondas > 400)) {
+            s.reject();
+        }
+    });
+    sondeo.start();
+    s.exec();
+    sondeo.stop();
+    ASSERT_TRUE(vista);
+    EXPECT_EQ(duenio.data(), &s);
+    EXPECT_TRUE(encima);
+}
+
+// The columns of a designed SELECT by the names the list gives them, each with
+// the expression it comes from: aliases, joined tables, functions, FIRST and
+// DISTINCT, text literals with commas.
+TEST(BusquedasPiezas, OrigenDeCadaColumnaListada)
+{
+    const QStringList contrato{"SELECT CL.CODIGO,",
+                               "CL.NOMBRE, CL.NIF, C.CODIGO AS CODIGOCONTRATO, C.NOMBRE AS NOMBRECONTRATO, CL.RAZONSOCIAL, "
+                               "CL.TELEFONO1, CL.DIRECCION, C.IDCONTRATOSCABECERA",
+                               "FROM CONTRATOSCABECERA C", "INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE",
+                               "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0", "ORDER BY CL.CODIGO"};
+    const QHash<QString, QString> o = qvsql::OrigenesColumnas(contrato);
+    const QHash<QString, QString> esperado{
+        {"CODIGO", "CL.CODIGO"},       {"NOMBRE", "CL.NOMBRE"},           {"NIF", "CL.NIF"},
+        {"CODIGOCONTRATO", "C.CODIGO"}, {"NOMBRECONTRATO", "C.NOMBRE"},    {"RAZONSOCIAL", "CL.RAZONSOCIAL"},
+        {"TELEFONO1", "CL.TELEFONO1"}, {"DIRECCION", "CL.DIRECCION"},     {"IDCONTRATOSCABECERA", "C.IDCONTRATOSCABECERA"}};
+    EXPECT_EQ(o, esperado);
+    struct Caso {
+        QStringList sql;
+        const char *campo, *origen;
+    } casos[] = {
+        {{"SELECT FIRST 10 DISTINCT A.CODIGO,", "A.NOMBRE FROM ARTICULOS A"}, "CODIGO", "A.CODIGO"},
+        {{"SELECT A.CODIGO, COALESCE(A.NOMBRE, 'x, y') AS NOMBRE", "FROM ARTICULOS A"}, "NOMBRE", "COALESCE(A.NOMBRE, 'x, y')"},
+        {{"SELECT A.CODIGO, A.NOMBRE NOMBREART", "FROM ARTICULOS A"}, "NOMBREART", "A.NOMBRE"},
+        {{"SELECT A.CODIGO, (SELECT MAX(F.NOMBRE) FROM FAMILIAS F) AS FAMILIA", "FROM ARTICULOS A"}, "FAMILIA",
+         "(SELECT MAX(F.NOMBRE) FROM FAMILIAS F)"},
+        {{"select codigo, nombre as \"Nombre\" from zonas"}, "NOMBRE", "nombre"},
+        {{"SELECT CODIGO,", "NOMBRE", "FROM ZONAS"}, "NOMBRE", "NOMBRE"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.sql.join(' ').toStdString());
+        EXPECT_EQ(qvsql::OrigenesColumnas(c.sql).value(c.campo), QString::fromLatin1(c.origen));
+    }
+    // A column the list does not name is qualified by the FROM line's alias, as before.
+    EXPECT_EQ(qvsql::ColumnaDeBusqueda(o, "RAZONSOCIAL", " C"), "CL.RAZONSOCIAL");
+    EXPECT_EQ(qvsql::ColumnaDeBusqueda(o, "OTRA", " C"), "C.OTRA");
 }
 
 // Enter and the double click take the current row; the F6 event gets its code.

@@ -2,7 +2,8 @@
 // lookup edit of every window gives its search window column formats
 // ("FIELD@width@Title") that name columns of the lookup's own query; the search
 // window opened on a real customer lookup shows its mode labels and its other
-// searches and scans by a chosen column; the dialogs name their controls as
+// searches and scans by a chosen column; every column of every lookup searches
+// without an error and finds what the demo holds; the dialogs name their controls as
 // their design does; "Generar Remesa" has its handler and stays disabled.
 #include "modulo/consultas/ConsultaBase.h"
 #include "modulo/consultas/FichaCliente.h"
@@ -28,6 +29,7 @@
 #include "qvlib/qvScan.h"
 #include "qvlib/qvScanComun.h"
 #include "tests/modulo/contratos/principal_prueba.h"
+#include "tests/fixture/contraste.h"
 #include "tests/qvlib/formatos_busqueda.h"
 
 #include <QApplication>
@@ -93,8 +95,44 @@ protected:
         return r;
     }
 
+    // Every window of the program and the dialogs they open, made as they make them.
+    void crearVentanas() {
+        for (const QString &clase : RegistroVentanas::instancia().Clases()) {
+            SCOPED_TRACE(clase.toStdString());
+            QWidget *w = nullptr;
+            EXPECT_NO_THROW(w = RegistroVentanas::instancia().Crear(clase, principal_->FormContainer()));
+            if (w) dialogos_.emplace_back(w);
+        }
+        crearDialogos();
+        QApplication::processEvents();
+    }
+
     std::vector<std::unique_ptr<QWidget>> dialogos_;
 };
+
+// What a lookup's own query holds in a column: the first text that is not
+// empty, as the engine gives it, cut to what a clerk would type.
+QString MuestraDeColumna(TCustomQvDBEditLookup *e, const QString &campo) {
+    fb::Database *base = e->DataBase();
+    fb::Transaction tr(base);
+    tr.start();
+    fb::Statement s(base, &tr);
+    s.prepare(e->SQL().join(QLatin1Char('\n')));
+    for (int i = 0; i < e->ParametrosSQL().count(); ++i) {
+        const db::Param &p = e->ParametrosSQL()[i];
+        if (s.hasParam(p.name())) s.setParam(p.name(), p.value());
+    }
+    const int columna = s.columnIndex(campo);
+    QString muestra;
+    s.open();
+    while (columna >= 0 && muestra.isEmpty() && s.fetch()) {
+        const QVariant v = s.value(columna);
+        if (v.typeId() == QMetaType::QString) muestra = v.toString().trimmed().left(12).trimmed();
+    }
+    s.close();
+    tr.rollback();
+    return muestra;
+}
 
 }  // namespace
 
@@ -102,14 +140,7 @@ protected:
 // window formats it reads: field, width and title, the field a column of the
 // lookup's own query. The windows that hold lookups are all there.
 TEST_F(BusquedasVentanasTest, CadaBusquedaDeCadaVentanaDaColumnasQueLaVentanaDeBusquedaLee) {
-    for (const QString &clase : RegistroVentanas::instancia().Clases()) {
-        SCOPED_TRACE(clase.toStdString());
-        QWidget *w = nullptr;
-        EXPECT_NO_THROW(w = RegistroVentanas::instancia().Crear(clase, principal_->FormContainer()));
-        if (w) dialogos_.emplace_back(w);
-    }
-    crearDialogos();
-    QApplication::processEvents();
+    crearVentanas();
     const QList<QPair<QString, TCustomQvDBEditLookup *>> todas = busquedasDeVentanas();
     QMap<QString, int> porVentana;
     QStringList fallos;
@@ -134,6 +165,84 @@ TEST_F(BusquedasVentanasTest, CadaBusquedaDeCadaVentanaDaColumnasQueLaVentanaDeB
         EXPECT_GT(porVentana.value(QLatin1String(v)), 0)
             << v << " sin búsquedas comprobadas; las hay en " << QStringList(porVentana.keys()).join(u' ').toStdString();
     EXPECT_GE(todas.size(), 115);
+}
+
+// Every column that any lookup of any window offers among its other searches
+// searches by what the column lists, even when the list names it by an alias
+// ("NOMBRECONTRATO" for C.NOMBRE) or takes it from a joined table (the
+// customer's "RAZONSOCIAL" in the contract search): no search ends in an
+// error, and a text that the demo holds in the column finds a row that holds it.
+TEST_F(BusquedasVentanasTest, CadaColumnaDeCadaBusquedaBuscaLoQueLista) {
+    crearVentanas();
+    const QList<QPair<QString, TCustomQvDBEditLookup *>> todas = busquedasDeVentanas();
+    ASSERT_GE(todas.size(), 115);
+    ui::DialogService &dialogos = ui::DialogService::instance();
+    QStringList fallos;
+    int columnas = 0, halladas = 0;
+    for (const auto &[ventana, e] : todas) {
+        if (!e->DataBase()) e->SetDataBase(&DatosSesion->BaseDatosKelvo);
+        if (!e->DataBase()->isConnected()) continue;
+        // Edits that stand read-only until their window is in use search as they do then,
+        // for the company the window gives them when shown.
+        e->setReadOnly(false);
+        if (e->ValorGrupoEmpresas == 0) e->ValorGrupoEmpresas = 1;
+        // The windows give these parameters the company they work for when shown.
+        for (int i = 0; i < e->ParametrosSQL().count(); ++i) {
+            db::Param &p = e->ParametrosSQL()[i];
+            if (p.value().isNull() && p.name().contains(QStringLiteral("EMPRESA"), Qt::CaseInsensitive)) p.setValue(1);
+        }
+        const QStringList formatos = e->FormatoCampos();
+        for (int pos = 0; pos < formatos.size(); ++pos) {
+            const QString campo = qvscan::LeerFormato(formatos[pos]).Campo;
+            const QString donde = ventana + QLatin1Char('/') + e->objectName() + QLatin1Char('/') + campo;
+            QString muestra;
+            try {
+                muestra = MuestraDeColumna(e, campo);
+            } catch (const fb::Error &x) {
+                fallos << donde + QStringLiteral(": la consulta no abre: ") + x.message();
+                continue;
+            }
+            // Without a text the demo holds, the search still has to run.
+            const QString buscado = muestra.isEmpty() ? QStringLiteral("A") : muestra;
+            ++columnas;
+            bool hallada = false, error = false, abierta = false;
+            InstalarEjecutorScan([&](QDialog &d) {
+                auto &s = dynamic_cast<TqvScan &>(d);
+                abierta = true;
+                d.show();
+                QCoreApplication::processEvents();
+                dialogos.clearRecord();
+                s.ComboBoxOtrasBusquedas->setCurrentIndex(pos);
+                emit s.ComboBoxOtrasBusquedas->activated(pos);
+                if (s.PanelScanBuscar->isVisible()) {
+                    QTest::keyClicks(s.EditBuscarScan, buscado);
+                    QTest::mouseClick(s.btnAceptarBuscarScan, Qt::LeftButton);
+                }
+                for (const ui::ShownDialog &r : dialogos.record()) {
+                    error = true;
+                    fallos << donde + QStringLiteral(": ") + r.title + QStringLiteral(": ") + r.text;
+                }
+                if (s.qvQueryScan.active() && s.qvQueryScan.findField(campo))
+                    for (s.qvQueryScan.first(); !s.qvQueryScan.eof() && !hallada; s.qvQueryScan.next())
+                        hallada = s.qvQueryScan.fieldByName(campo).asString().contains(muestra, Qt::CaseInsensitive);
+                d.hide();
+                return int(QDialog::Rejected);
+            });
+            // The code and the name are searched by what is typed before the window opens.
+            e->setText(pos <= 1 ? buscado : QString());
+            e->AbrirScan(2);
+            if (!abierta) fallos << donde + QStringLiteral(": la ventana de búsqueda no se abre");
+            else if (!muestra.isEmpty() && !error) {
+                if (hallada) ++halladas;
+                else fallos << donde + QStringLiteral(": «") + muestra + QStringLiteral("» no se encuentra");
+            }
+        }
+    }
+    InstalarEjecutorScan({});
+    EXPECT_TRUE(fallos.isEmpty()) << fallos.size() << " fallos:\n" << fallos.join(QLatin1Char('\n')).toStdString();
+    // Most columns list something in the demo, so most searches had a text to find.
+    EXPECT_GE(columnas, 300);
+    EXPECT_GE(halladas, columnas / 3) << halladas << " de " << columnas;
 }
 
 // The customers' lookup of a query window over the demo's customers: its
@@ -200,6 +309,68 @@ TEST_F(BusquedasVentanasTest, LaVentanaDeBusquedaDeClientesRotulaSusModosYBuscaP
     EXPECT_EQ(titulo, QStringLiteral("Seleccione un Cliente Scan por N.I.F."));
     EXPECT_EQ(encontrados, QStringList{codigo});
     EXPECT_EQ(edit->text(), codigo);
+}
+
+// What the search window shows can be read in the program's skin: the name
+// of the current row of a list searched by name (F4) or scanned (F5), with the
+// focus still in the search box, and the title and the caption of the floating
+// panel of a scan by another column (white on its dark blue).
+TEST_F(BusquedasVentanasTest, LosTextosDeLaVentanaDeBusquedaSeLeen) {
+    auto edit = std::make_unique<TqvDBEditLookup>();
+    edit->setObjectName(QStringLiteral("qvDBEditLookupClienteDesde"));
+    ConfigurarBusquedaConsulta(edit.get(), TBusquedaConsulta::Clientes);
+    edit->show();
+    const QString nombre = valor(QStringLiteral("SELECT FIRST 1 NOMBRE FROM CLIENTES ORDER BY CODIGO")).toString();
+    ASSERT_GE(nombre.size(), 3);
+    struct Lectura {
+        QString que;
+        double contraste;
+    };
+    QList<Lectura> lecturas;
+    InstalarEjecutorScan([&](QDialog &d) {
+        auto &s = dynamic_cast<TqvScan &>(d);
+        d.show();
+        QCoreApplication::processEvents();
+        const std::pair<Qt::Key, QString> modos[] = {{Qt::Key_F4, nombre.left(3)}, {Qt::Key_F5, nombre.mid(1, 3)}};
+        for (const auto &[tecla, texto] : modos) {
+            s.wwIncrementalSearchScan->setFocus();
+            s.wwIncrementalSearchScan->clear();
+            QTest::keyClicks(s.wwIncrementalSearchScan, texto);
+            QTest::keyClick(s.wwIncrementalSearchScan, tecla);
+            QCoreApplication::processEvents();
+            TqvDBGrid *g = s.qvDBGridScan;
+            const QString que = (tecla == Qt::Key_F4 ? QStringLiteral("F4") : QStringLiteral("F5")) +
+                                QStringLiteral(": nombre de la fila actual");
+            if (!s.wwIncrementalSearchScan->hasFocus() || !s.qvQueryScan.active() || s.qvQueryScan.isEmpty()) {
+                lecturas << Lectura{que + QStringLiteral(" (sin lista o sin foco en la búsqueda)"), 0};
+                continue;
+            }
+            const QModelIndex celda = g->model()->index(std::max(0, g->currentRow()), g->columnOf(QStringLiteral("NOMBRE")));
+            const QRect r = g->visualRect(celda).adjusted(2, 2, -2, -2);
+            lecturas << Lectura{que, tarvo::test::ContrasteTexto(g->viewport()->grab(r).toImage())};
+        }
+        const int telefono = s.ComboBoxOtrasBusquedas->findText(QStringLiteral("Teléfono"));
+        s.ComboBoxOtrasBusquedas->setCurrentIndex(telefono);
+        emit s.ComboBoxOtrasBusquedas->activated(telefono);
+        QCoreApplication::processEvents();
+        QLabel *cadena = nullptr;
+        for (QLabel *l : s.PanelScanBuscar->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("Cadena a Buscar")) cadena = l;
+        for (QLabel *l : {s.LabelBuscarPor, cadena}) {
+            if (!l || !s.PanelScanBuscar->isVisible()) {
+                lecturas << Lectura{QStringLiteral("panel del scan sin mostrar o sin rótulo"), 0};
+                continue;
+            }
+            lecturas << Lectura{QStringLiteral("panel del scan: ") + l->text(),
+                                tarvo::test::ContrasteTexto(s.PanelScanBuscar->grab(l->geometry()).toImage())};
+        }
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    edit->AbrirScan(0);
+    ASSERT_EQ(lecturas.size(), 4);
+    // Large text is read at 3:1, the usual at 4.5:1.
+    for (const Lectura &l : lecturas) EXPECT_GE(l.contraste, 3.0) << l.que.toStdString();
 }
 
 // The dialogs name their controls as their design does, so that the window

@@ -1,9 +1,16 @@
 #include "plataforma/ui/dialogservice.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using ui::Answer;
 using ui::DialogKind;
@@ -215,6 +222,66 @@ TEST_F(DialogServiceTest, InteractiveModeUsesTheRequestsOwnDialog)
     EXPECT_EQ(svc().show(request(DialogKind::Message, "t", "x", {Answer::Yes, Answer::No})).answer, Answer::Yes);
     svc().resetPresenter();
     EXPECT_EQ(svc().record().size(), 3);
+}
+
+// A modal window that raises a message from its own show handler.
+class AvisaAlMostrarse : public QDialog {
+public:
+    std::function<void()> alMostrarse;
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QDialog::showEvent(e);
+        if (alMostrarse)
+            alMostrarse();
+    }
+};
+
+// A message shown while a modal window is up is shown over that window: over
+// one whose showing is still under way too (the platform does not know it as
+// modal yet), which the active window (the one under it) would leave it behind.
+TEST_F(DialogServiceTest, TheDialogBelongsToTheModalWindowUpEvenWhileItIsShown)
+{
+    svc().setInteractiveWithoutScreen(true);
+    QList<QWidget *> owners;
+    svc().setPresenter([&](const DialogRequest &q) {
+        owners << q.owner;
+        return ui::DialogResult{Answer::OK, {}};
+    });
+    QWidget principal;
+    principal.show();
+    principal.activateWindow();
+    QApplication::processEvents();
+    AvisaAlMostrarse modal;
+    modal.setWindowFlags(modal.windowFlags() | Qt::WindowStaysOnTopHint);
+    modal.alMostrarse = [&] { svc().show(request(DialogKind::Error, "Error", "al mostrarse", {Answer::OK})); };
+    QTimer::singleShot(0, &modal, [&] {
+        svc().show(request(DialogKind::Message, "Aviso", "con la ventana arriba", {Answer::OK}));
+        modal.reject();
+    });
+    modal.exec();
+    svc().resetPresenter();
+    ASSERT_EQ(owners.size(), 2);
+    EXPECT_EQ(owners[0], &modal);
+    EXPECT_EQ(owners[1], &modal);
+    // With no modal window up, the active window owns it.
+    QApplication::processEvents();
+    EXPECT_NE(ui::dialogOwner(), &modal);
+    EXPECT_EQ(ui::modalOwner(), nullptr);
+}
+
+// A box over a window that stays on top of the others stays on top with it.
+TEST(DialogOwner, ABoxOverAStayOnTopWindowStaysOnTop)
+{
+    QWidget encima;
+    encima.setWindowFlags(encima.windowFlags() | Qt::WindowStaysOnTopHint);
+    QWidget normal;
+    for (auto [duenio, arriba] : {std::pair{&encima, true}, std::pair{&normal, false}}) {
+        QDialog caja(duenio);
+        ui::keepAboveOwner(&caja);
+        EXPECT_EQ(caja.windowFlags().testFlag(Qt::WindowStaysOnTopHint), arriba);
+    }
 }
 
 TEST(DialogTextFormat, LineBreaksAndTabsAreEscaped)
