@@ -239,8 +239,12 @@ TEST_F(TecleadoTest, LasFechasImposiblesDeUnPeriodoSeRechazanYLasBuenasSeGuardan
         const QVariantMap antes = fila(guardado);
         if (c.inicio) TeclearFecha(w->TabSheetDatos->DateTimePickerFechaInicio, QLatin1String(c.inicio));
         if (c.fin) TeclearFecha(w->TabSheetDatos->DateTimePickerFechaFin, QLatin1String(c.fin));
-        if (c.inicio) ASSERT_EQ(per("FECHAINICIO").asDate(), QDate::fromString(QLatin1String(c.inicio), "dd/MM/yyyy"));
-        if (c.fin) ASSERT_EQ(per("FECHAFIN").asDate(), QDate::fromString(QLatin1String(c.fin), "dd/MM/yyyy"));
+        if (c.inicio) {
+            ASSERT_EQ(per("FECHAINICIO").asDate(), QDate::fromString(QLatin1String(c.inicio), "dd/MM/yyyy"));
+        }
+        if (c.fin) {
+            ASSERT_EQ(per("FECHAFIN").asDate(), QDate::fromString(QLatin1String(c.fin), "dd/MM/yyyy"));
+        }
         ui::DialogService::instance().clearRecord();
         pulsar(ui::DBNavigator::Post);
         const QVariantMap despues = fila(guardado);
