@@ -387,12 +387,13 @@ void TFormExportacionExcell::Inicializar(ui::DBGrid *Rejilla, const QString &Hoj
     Inicializar(QString());
     DBGridExcell->setDataSource(Rejilla->dataSource());
     // The grid's columns, not every field of its query (ids and the like stay out),
-    // each titled as the chooser lists it, which is how the export finds it.
+    // each titled as the chooser lists it, which is how the export finds it. A
+    // field its window hid for this export (a restricted company's) stays out too.
     const db::DataSet *ds = Rejilla->dataSet();
     QList<ui::GridColumn> columnas;
     for (ui::GridColumn c : Rejilla->columns()) {
         const db::Field *f = ds ? ds->findField(c.fieldName) : nullptr;
-        if (!f)
+        if (!f || !f->visible())
             continue;
         c.title = f->displayLabel();
         c.editor = nullptr;

@@ -498,7 +498,10 @@ void TFormConsultasDistribucion::ExcelClick()
         for (db::Field *f : q.fields()) f->setVisible(true);
     };
     try {
-        ExportarExcel(qvDBGridConsulta, windowTitle());
+        // The restricted export offers the query's own first fields, the postal
+        // code with its "#" among them, which the grid does not show.
+        if (restringida) ExportarExcel(qvDBGridConsulta->dataSource());
+        else ExportarExcel(qvDBGridConsulta, windowTitle());
     } catch (...) {
         mostrarTodos();
         throw;

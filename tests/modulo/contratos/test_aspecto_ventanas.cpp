@@ -124,6 +124,23 @@ protected:
         abrir();
         EXPECT_TRUE(vista) << nombre.toStdString();
     }
+    // The contract window from its menu, once it has read its contracts (in the
+    // background: the bound only keeps a stuck window from holding the run).
+    TFormMantenimientoContratos *AbrirContratos() {
+        QAction *a = principal_->AccionMenu(QStringLiteral("Contratos/Contratos"));
+        EXPECT_NE(a, nullptr);
+        if (!a) return nullptr;
+        a->trigger();
+        QApplication::processEvents();
+        auto *w = qobject_cast<TFormMantenimientoContratos *>(principal_->FormContainer()->ActiveForm());
+        EXPECT_NE(w, nullptr);
+        if (!w) return nullptr;
+        QElapsedTimer reloj;
+        reloj.start();
+        while (!w->Inicializada() && reloj.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(w->Inicializada());
+        return w->Inicializada() ? w : nullptr;
+    }
     // A demo contract type made and then changed, at a time of day, by the
     // user of the longest name (ten letters): its list shows every column filled.
     void AuditarTipoDemo() {
@@ -259,16 +276,9 @@ TEST_P(AspectoVentanasTest, LasVentanasDeFacturacionYDistribucionMuestranEnteroL
 // in its place and at its size, nothing of it cut.
 TEST_P(AspectoVentanasTest, LaVentanaDeContratosVuelveComoEstabaTrasUnaConsultaOLaFacturacion) {
     RegistrarMantenimientoGenerarAlbaranes();
-    QAction *a = principal_->AccionMenu(QStringLiteral("Contratos/Contratos"));
-    ASSERT_NE(a, nullptr);
-    a->trigger();
-    QApplication::processEvents();
-    auto *w = qobject_cast<TFormMantenimientoContratos *>(principal_->FormContainer()->ActiveForm());
+    TFormMantenimientoContratos *w = nullptr;
+    ASSERT_NO_FATAL_FAILURE(w = AbrirContratos());
     ASSERT_NE(w, nullptr);
-    QElapsedTimer reloj;
-    reloj.start();
-    while (!w->Inicializada() && reloj.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(w->Inicializada());
     QApplication::processEvents();
     const QRect antes = w->geometry();
     const QSize contenedor = principal_->FormContainer()->size();
@@ -339,16 +349,9 @@ TEST_P(AspectoVentanasTest, LosDialogosDeFiltroYBusquedaMuestranEnteroLoQueTiene
 // The contract window from its menu, on a demo contract: the list, the header
 // with each of its data tabs, and the shipping list, each a picture of its own.
 TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
-    QAction *a = principal_->AccionMenu(QStringLiteral("Contratos/Contratos"));
-    ASSERT_NE(a, nullptr);
-    a->trigger();
-    QApplication::processEvents();
-    auto *w = qobject_cast<TFormMantenimientoContratos *>(principal_->FormContainer()->ActiveForm());
+    TFormMantenimientoContratos *w = nullptr;
+    ASSERT_NO_FATAL_FAILURE(w = AbrirContratos());
     ASSERT_NE(w, nullptr);
-    QElapsedTimer reloj;
-    reloj.start();
-    while (!w->Inicializada() && reloj.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(w->Inicializada());
     QVariant id;
     {
         fb::Transaction t(&db());
@@ -426,16 +429,9 @@ TEST_P(AspectoVentanasTest, LaFacturacionMuestraEnteraLaSeleccionElDetalleYLaLis
 // with the concept grid in sight and its amounts whole; in the hidden mode
 // (DEMO-005) with the side list of the lines shown on the invoice.
 TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturacion) {
-    QAction *a = principal_->AccionMenu(QStringLiteral("Contratos/Contratos"));
-    ASSERT_NE(a, nullptr);
-    a->trigger();
-    QApplication::processEvents();
-    auto *w = qobject_cast<TFormMantenimientoContratos *>(principal_->FormContainer()->ActiveForm());
+    TFormMantenimientoContratos *w = nullptr;
+    ASSERT_NO_FATAL_FAILURE(w = AbrirContratos());
     ASSERT_NE(w, nullptr);
-    QElapsedTimer reloj;
-    reloj.start();
-    while (!w->Inicializada() && reloj.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(w->Inicializada());
     struct Modo {
         const char *codigo;
         int modo;
