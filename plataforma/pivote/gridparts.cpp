@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -561,9 +562,19 @@ void PivotView::applyWidths() {
     const auto r = grid_->result();
     PivotModel *m = grid_->model();
     QHeaderView *hh = horizontalHeader();
+    // A data column is never narrower than its caption, which its header shows
+    // as it stands, blanks included (bold where a hook makes it so; the header's
+    // margins of 5 on each side).
+    QFont negrita = hh->font();
+    negrita.setBold(true);
+    const QFontMetrics fm(negrita);
     for (int s = 0; s < hh->count(); ++s) {
         const int d = m->dataIndex(s);
-        const int w = d >= 0 && d < r->dataCount() ? r->dataFields()[size_t(d)]->width() : grid_->dataHeaderWidth;
+        int w = grid_->dataHeaderWidth;
+        if (d >= 0 && d < r->dataCount()) {
+            const auto &campo = r->dataFields()[size_t(d)];
+            w = std::max(campo->width(), fm.horizontalAdvance(campo->caption()) + 12);
+        }
         if (hh->sectionSize(s) != w) hh->resizeSection(s, w);
     }
     aplicando_ = false;

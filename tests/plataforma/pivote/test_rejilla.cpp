@@ -266,3 +266,26 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// A data column narrower than its caption (the design's widths fit another
+// font) widens to show it whole, blanks included, in every header cell that
+// names it; a wider one keeps its width.
+TEST_F(RejillaTest, UnaColumnaDeDatosNoCortaSuTitulo) {
+    grid_.engine().beginUpdate();
+    importe_->setCaption(QStringLiteral("  Importe Concepto Facturado  "));
+    importe_->setWidth(60);
+    unidades_->setWidth(200);
+    grid_.engine().endUpdate();
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(cabecera(Qt::Horizontal)->font());
+    int vistas = 0;
+    for (const auto &c : cabecera(Qt::Horizontal)->cells()) {
+        if (c.draw.text == importe_->caption()) {
+            ++vistas;
+            EXPECT_GE(c.rect.width() - 10, fm.horizontalAdvance(c.draw.text)) << c.rect.width();
+        } else if (c.draw.text == unidades_->caption()) {
+            EXPECT_EQ(c.rect.width(), 200);
+        }
+    }
+    EXPECT_GT(vistas, 0);
+}
