@@ -43,27 +43,11 @@ void Poner(db::DataSet &d, const char *campo, const QVariant &valor) {
     if (db::Field *f = d.findField(QLatin1String(campo))) f->setValue(valor);
 }
 
-}  // namespace
+// ---------------------------------------------------------------- the lookups' queries
 
-TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
-    setObjectName(QStringLiteral("PanelCabecera"));
-    auto *raiz = new QHBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    auto *g = new QGridLayout;
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(4);
-    raiz->addLayout(g, 1);
-
-    auto etiquetaDe = [&](QWidget *control, const char *texto, int fila, int col) {
-        QLabel *l = Etiqueta(g, QString::fromUtf8(texto), fila, col, control);
-        if (auto *e = qobject_cast<TqvDBEdit *>(control)) e->SetEtiqueta1(l);
-        if (auto *e = qobject_cast<TqvDBEditLookup *>(control)) e->SetEtiqueta1(l);
-        return l;
-    };
-
-    // Row 0: type, code, name.
-    qvDBEditLookupTipoContrato = CrearBusqueda(
-        this, QStringLiteral("qvDBEditLookupTipoContrato"),
+TqvDBEditLookup *BusquedaTiposContrato(QWidget *Padre) {
+    return CrearBusqueda(
+        Padre, QStringLiteral("qvDBEditLookupTipoContrato"),
         {QStringLiteral("SELECT T.CODIGO,"),
          QStringLiteral("T.NOMBRE, T.IDCONTRATOSTIPOS, T.IDSERIEALBARAN, S.CODIGO AS CODIGOSERIE, S.NOMBRE AS NOMBRESERIE, "
                         "T.IDALMACENFICHA, AL.CODIGO AS CODIGOALMACEN, AL.NOMBRE AS NOMBREALMACEN, "
@@ -80,35 +64,11 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
          QStringLiteral("LEFT JOIN ALMACENES AL ON AL.IDALMACENES = T.IDALMACENFICHA"), QStringLiteral("ORDER BY T.CODIGO")},
         {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
         QStringLiteral("Seleccionar Tipo Contrato"), {Filtrar_por_Empresa});
-    qvDBEditLookupTipoContrato->setMaximumWidth(110);
-    etiquetaDe(qvDBEditLookupTipoContrato, "Tipo:", 0, 0);
-    g->addWidget(qvDBEditLookupTipoContrato, 0, 1);
-    DBTextTipoContrato = new TDBText(this);
-    DBTextTipoContrato->setObjectName(QStringLiteral("DBTextTipoContrato"));
-    g->addWidget(DBTextTipoContrato, 0, 2);
-    qvDBEditCodigo = new TqvDBEdit(this);
-    qvDBEditCodigo->setObjectName(QStringLiteral("qvDBEditCodigo"));
-    // Room for a whole code of the contract list's width.
-    qvDBEditCodigo->setMinimumWidth(qvDBEditCodigo->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
-    qvDBEditCodigo->setMaximumWidth(std::max(130, qvDBEditCodigo->minimumWidth()));
-    etiquetaDe(qvDBEditCodigo, "Código:", 0, 3);
-    g->addWidget(qvDBEditCodigo, 0, 4);
-    qvDBEditNombreContrato = new TqvDBEdit(this);
-    qvDBEditNombreContrato->setObjectName(QStringLiteral("qvDBEditNombreContrato"));
-    // A contract's name reads whole at the start size, not as its first letters.
-    qvDBEditNombreContrato->setMinimumWidth(qvDBEditNombreContrato->fontMetrics().averageCharWidth() * 20);
-    etiquetaDe(qvDBEditNombreContrato, "Nombre:", 0, 5);
-    g->addWidget(qvDBEditNombreContrato, 0, 6, 1, 3);
-    BotonBuscarContrato = new TqvBoton(this);
-    BotonBuscarContrato->setObjectName(QStringLiteral("BotonBuscarContrato"));
-    BotonBuscarContrato->SetCaption(QStringLiteral("Buscar"));
-    BotonBuscarContrato->setToolTip(QStringLiteral("Buscar contrato"));
-    BotonBuscarContrato->setFixedWidth(BotonBuscarContrato->fontMetrics().horizontalAdvance(QStringLiteral("Buscar")) + 24);
-    g->addWidget(BotonBuscarContrato, 0, 9);
+}
 
-    // Row 1: customer and product line.
-    qvDBEditLookupCliente = CrearBusqueda(
-        this, QStringLiteral("qvDBEditLookupCliente"),
+TqvDBEditLookup *BusquedaClientes(QWidget *Padre) {
+    return CrearBusqueda(
+        Padre, QStringLiteral("qvDBEditLookupCliente"),
         {QStringLiteral("SELECT CL.CODIGO,"),
          QStringLiteral("CL.NOMBRE, CL.NIF, CL.RAZONSOCIAL, CL.TELEFONO1, CL.DIRECCION, CL.IDCLIENTES, CL.LOCALIDAD, "
                         "CL.PROVINCIA, CL.CODIGOPOSTAL, CL.REGIMENIVA, CL.FORMAPAGO AS IDFORMAPAGO, FP.CODIGO AS CODIGOFORMAPAGO, "
@@ -123,41 +83,140 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
          QStringLiteral("RAZONSOCIAL@35@Razón Social"), QStringLiteral("TELEFONO1@12@Teléfono"),
          QStringLiteral("DIRECCION@40@Dirección")},
         QStringLiteral("Seleccionar Cliente"), {}, true);
-    // A contract cannot be stored without its customer: a code that names none is
-    // told on leaving the field, not at the save.
-    qvDBEditLookupCliente->AvisoNoExiste = QStringLiteral("No existe ningún cliente con el código «%1».");
-    qvDBEditLookupCliente->setMaximumWidth(110);
-    etiquetaDe(qvDBEditLookupCliente, "Cliente:", 1, 0);
-    g->addWidget(qvDBEditLookupCliente, 1, 1);
-    DBTextClienteNombre = new TDBText(this);
-    DBTextClienteNombre->setObjectName(QStringLiteral("DBTextClienteNombre"));
-    g->addWidget(DBTextClienteNombre, 1, 2, 1, 3);
-    qvDBEditLookupLineaProducto = CrearBusqueda(
-        this, QStringLiteral("qvDBEditLookupLineaProducto"),
+}
+
+TqvDBEditLookup *BusquedaLineasProducto(QWidget *Padre) {
+    return CrearBusqueda(
+        Padre, QStringLiteral("qvDBEditLookupLineaProducto"),
         {QStringLiteral("SELECT LP.CODIGO,"), QStringLiteral("LP.NOMBRE, LP.IDCONTRATOSLINEAPRODUCTO"),
          QStringLiteral("FROM CONTRATOSLINEAPRODUCTO LP"), QStringLiteral("ORDER BY LP.CODIGO")},
         {QStringLiteral("CODIGO@10@Código"), QStringLiteral("NOMBRE@35@Nombre")},
         QStringLiteral("Seleccionar Línea de Producto"), {Filtrar_por_Empresa});
+}
+
+TqvDBEditLookup *BusquedaContratos(QWidget *Padre) {
+    return CrearBusqueda(
+        Padre, QStringLiteral("qvDBEditLookupBuscarContrato"),
+        {QStringLiteral("SELECT CL.CODIGO,"),
+         QStringLiteral("CL.NOMBRE, CL.NIF, C.CODIGO AS CODIGOCONTRATO, C.NOMBRE AS NOMBRECONTRATO, CL.RAZONSOCIAL, "
+                        "CL.TELEFONO1, CL.DIRECCION, C.IDCONTRATOSCABECERA"),
+         QStringLiteral("FROM CONTRATOSCABECERA C"), QStringLiteral("INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE"),
+         QStringLiteral("INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS"),
+         QStringLiteral("WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0"), QStringLiteral("ORDER BY CL.CODIGO")},
+        {QStringLiteral("CODIGO@8@Código"), QStringLiteral("NOMBRE@30@Nombre Cliente"),
+         QStringLiteral("NIF@12@N.I.F."), QStringLiteral("CODIGOCONTRATO@10@Código Contrato"),
+         QStringLiteral("NOMBRECONTRATO@30@Nombre Contrato"), QStringLiteral("RAZONSOCIAL@30@Razón Social"),
+         QStringLiteral("TELEFONO1@12@Teléfono"), QStringLiteral("DIRECCION@30@Dirección")},
+        QStringLiteral("Seleccionar Contrato"), {}, true);
+}
+
+// ---------------------------------------------------------------- captions
+
+// The caption of a control in the grid, known to the control so that it follows it.
+QLabel *EtiquetaDe(QGridLayout *g, QWidget *control, const char *texto, int fila, int col) {
+    QLabel *l = Etiqueta(g, QString::fromUtf8(texto), fila, col, control);
+    if (auto *e = qobject_cast<TqvDBEdit *>(control)) e->SetEtiqueta1(l);
+    if (auto *e = qobject_cast<TqvDBEditLookup *>(control)) e->SetEtiqueta1(l);
+    return l;
+}
+
+// A caption in a row laid out on its own, right-aligned against its value.
+QLabel *EtiquetaFila(QWidget *padre, QHBoxLayout *fila, const QString &texto) {
+    auto *l = new QLabel(texto, padre);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fila->addWidget(l);
+    return l;
+}
+
+}  // namespace
+
+TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
+    setObjectName(QStringLiteral("PanelCabecera"));
+    QGridLayout *g = CrearRejilla();
+    ConstruirFilaContrato(g);
+    ConstruirFilaCliente(g);
+    ConstruirFilaFechas(g);
+    ConstruirFilaPeriodo(g);
+    ConstruirListaAnios();
+    ConstruirBuscarContrato();
+    EnlazarDatos();
+    ConectarBusquedas();
+    ConectarBotones();
+    LabelCanceladoPeriodo->hide();
+    DBTextPeriodoCancelado->hide();
+}
+
+// ---------------------------------------------------------------- layout
+
+QGridLayout *TCabeceraContrato::CrearRejilla() {
+    auto *raiz = new QHBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    auto *g = new QGridLayout;
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(4);
+    raiz->addLayout(g, 1);
+    return g;
+}
+
+// Row 0: type, code, name.
+void TCabeceraContrato::ConstruirFilaContrato(QGridLayout *g) {
+    qvDBEditLookupTipoContrato = BusquedaTiposContrato(this);
+    qvDBEditLookupTipoContrato->setMaximumWidth(110);
+    EtiquetaDe(g, qvDBEditLookupTipoContrato, "Tipo:", 0, 0);
+    g->addWidget(qvDBEditLookupTipoContrato, 0, 1);
+    DBTextTipoContrato = new TDBText(this);
+    DBTextTipoContrato->setObjectName(QStringLiteral("DBTextTipoContrato"));
+    g->addWidget(DBTextTipoContrato, 0, 2);
+    qvDBEditCodigo = new TqvDBEdit(this);
+    qvDBEditCodigo->setObjectName(QStringLiteral("qvDBEditCodigo"));
+    // Room for a whole code of the contract list's width.
+    qvDBEditCodigo->setMinimumWidth(qvDBEditCodigo->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
+    qvDBEditCodigo->setMaximumWidth(std::max(130, qvDBEditCodigo->minimumWidth()));
+    EtiquetaDe(g, qvDBEditCodigo, "Código:", 0, 3);
+    g->addWidget(qvDBEditCodigo, 0, 4);
+    qvDBEditNombreContrato = new TqvDBEdit(this);
+    qvDBEditNombreContrato->setObjectName(QStringLiteral("qvDBEditNombreContrato"));
+    // A contract's name reads whole at the start size, not as its first letters.
+    qvDBEditNombreContrato->setMinimumWidth(qvDBEditNombreContrato->fontMetrics().averageCharWidth() * 20);
+    EtiquetaDe(g, qvDBEditNombreContrato, "Nombre:", 0, 5);
+    g->addWidget(qvDBEditNombreContrato, 0, 6, 1, 3);
+    BotonBuscarContrato = new TqvBoton(this);
+    BotonBuscarContrato->setObjectName(QStringLiteral("BotonBuscarContrato"));
+    BotonBuscarContrato->SetCaption(QStringLiteral("Buscar"));
+    BotonBuscarContrato->setToolTip(QStringLiteral("Buscar contrato"));
+    BotonBuscarContrato->setFixedWidth(BotonBuscarContrato->fontMetrics().horizontalAdvance(QStringLiteral("Buscar")) + 24);
+    g->addWidget(BotonBuscarContrato, 0, 9);
+}
+
+// Row 1: customer and product line.
+void TCabeceraContrato::ConstruirFilaCliente(QGridLayout *g) {
+    qvDBEditLookupCliente = BusquedaClientes(this);
+    // A contract cannot be stored without its customer: a code that names none is
+    // told on leaving the field, not at the save.
+    qvDBEditLookupCliente->AvisoNoExiste = QStringLiteral("No existe ningún cliente con el código «%1».");
+    qvDBEditLookupCliente->setMaximumWidth(110);
+    EtiquetaDe(g, qvDBEditLookupCliente, "Cliente:", 1, 0);
+    g->addWidget(qvDBEditLookupCliente, 1, 1);
+    DBTextClienteNombre = new TDBText(this);
+    DBTextClienteNombre->setObjectName(QStringLiteral("DBTextClienteNombre"));
+    g->addWidget(DBTextClienteNombre, 1, 2, 1, 3);
+    qvDBEditLookupLineaProducto = BusquedaLineasProducto(this);
     qvDBEditLookupLineaProducto->setMaximumWidth(110);
-    etiquetaDe(qvDBEditLookupLineaProducto, "Línea Producto:", 1, 5);
+    EtiquetaDe(g, qvDBEditLookupLineaProducto, "Línea Producto:", 1, 5);
     g->addWidget(qvDBEditLookupLineaProducto, 1, 6);
     DBTextLineaProducto = new TDBText(this);
     DBTextLineaProducto->setObjectName(QStringLiteral("DBTextLineaProducto"));
     g->addWidget(DBTextLineaProducto, 1, 7, 1, 3);
+}
 
-    // Row 2: signature and cancellation, a row of its own so that its captions
-    // do not widen the columns of the rows above.
+// Row 2: signature and cancellation, a row of its own so that its captions
+// do not widen the columns of the rows above.
+void TCabeceraContrato::ConstruirFilaFechas(QGridLayout *g) {
     auto *fechas = new QHBoxLayout;
     fechas->setSpacing(6);
-    auto etiquetaFila = [&](const QString &texto) {
-        auto *l = new QLabel(texto, this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        fechas->addWidget(l);
-        return l;
-    };
     DBText3 = new TDBText(this);
     DBText3->setObjectName(QStringLiteral("DBText3"));
-    etiquetaFila(QStringLiteral("Fecha Firma:"));
+    EtiquetaFila(this, fechas, QStringLiteral("Fecha Firma:"));
     fechas->addWidget(DBText3);
     DBTextCancelado = new TDBText(this);
     DBTextCancelado->setObjectName(QStringLiteral("DBTextCancelado"));
@@ -166,9 +225,9 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
     fechas->addWidget(DBTextCancelado, 1);
     DBText4 = new TDBText(this);
     DBText4->setObjectName(QStringLiteral("DBText4"));
-    etiquetaFila(QStringLiteral("Fecha Cancelación:"));
+    EtiquetaFila(this, fechas, QStringLiteral("Fecha Cancelación:"));
     fechas->addWidget(DBText4, 1);
-    LabelCanceladoPeriodo = etiquetaFila(QStringLiteral("Cancelado en Periodo: "));
+    LabelCanceladoPeriodo = EtiquetaFila(this, fechas, QStringLiteral("Cancelado en Periodo: "));
     LabelCanceladoPeriodo->setObjectName(QStringLiteral("LabelCanceladoPeriodo"));
     DBTextPeriodoCancelado = new TDBText(this);
     DBTextPeriodoCancelado->setObjectName(QStringLiteral("DBTextPeriodoCancelado"));
@@ -178,9 +237,11 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
     g->setColumnStretch(6, 2);
     g->setColumnStretch(7, 2);
     g->setColumnStretch(8, 2);
+}
 
-    // Row 3: the period with its actions, and the data dialogs. A row of their
-    // own keeps the record within the width of the start size.
+// Row 3: the period with its actions, and the data dialogs. A row of their
+// own keeps the record within the width of the start size.
+void TCabeceraContrato::ConstruirFilaPeriodo(QGridLayout *g) {
     auto *periodo = new QWidget(this);
     periodo->setObjectName(QStringLiteral("PanelPeriodo"));
     auto *gp = new QHBoxLayout(periodo);
@@ -221,8 +282,10 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
     BotonVerVencimientos->setObjectName(QStringLiteral("BotonVerVencimientos"));
     gp->addWidget(BotonVerVencimientos);
     g->addWidget(periodo, 3, 0, 1, 10);
+}
 
-    // The period list floats over the window, under the period.
+// The period list floats over the window, under the period.
+void TCabeceraContrato::ConstruirListaAnios() {
     PanelListaAnios = new QWidget(&v_);
     PanelListaAnios->setObjectName(QStringLiteral("PanelListaAnios"));
     PanelListaAnios->setAutoFillBackground(true);
@@ -236,57 +299,53 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
     la->addWidget(qvDBGridListaAnios);
     PanelListaAnios->hide();
     qvDBGridListaAnios->viewport()->installEventFilter(this);
+}
 
-    // The hidden contract search.
-    qvDBEditLookupBuscarContrato = CrearBusqueda(
-        this, QStringLiteral("qvDBEditLookupBuscarContrato"),
-        {QStringLiteral("SELECT CL.CODIGO,"),
-         QStringLiteral("CL.NOMBRE, CL.NIF, C.CODIGO AS CODIGOCONTRATO, C.NOMBRE AS NOMBRECONTRATO, CL.RAZONSOCIAL, "
-                        "CL.TELEFONO1, CL.DIRECCION, C.IDCONTRATOSCABECERA"),
-         QStringLiteral("FROM CONTRATOSCABECERA C"), QStringLiteral("INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE"),
-         QStringLiteral("INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS"),
-         QStringLiteral("WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0"), QStringLiteral("ORDER BY CL.CODIGO")},
-        {QStringLiteral("CODIGO@8@Código"), QStringLiteral("NOMBRE@30@Nombre Cliente"),
-         QStringLiteral("NIF@12@N.I.F."), QStringLiteral("CODIGOCONTRATO@10@Código Contrato"),
-         QStringLiteral("NOMBRECONTRATO@30@Nombre Contrato"), QStringLiteral("RAZONSOCIAL@30@Razón Social"),
-         QStringLiteral("TELEFONO1@12@Teléfono"), QStringLiteral("DIRECCION@30@Dirección")},
-        QStringLiteral("Seleccionar Contrato"), {}, true);
+// The hidden contract search.
+void TCabeceraContrato::ConstruirBuscarContrato() {
+    qvDBEditLookupBuscarContrato = BusquedaContratos(this);
     qvDBEditLookupBuscarContrato->hide();
+}
 
-    // Bindings.
-    if (DatosComunes) {
-        TDatosComunes &d = D();
-        db::DataSource *c = &d.dsContratosCabecera;
-        qvDBEditLookupTipoContrato->SetDataSource(c);
-        qvDBEditLookupTipoContrato->SetDataField(QStringLiteral("CODIGOTIPOCONTRATO"));
-        DBTextTipoContrato->setDataSource(c);
-        DBTextTipoContrato->setDataField(QStringLiteral("NOMBRETIPOCONTRATO"));
-        qvDBEditCodigo->setDataSource(c);
-        qvDBEditCodigo->setDataField(QStringLiteral("CODIGO"));
-        qvDBEditNombreContrato->setDataSource(c);
-        qvDBEditNombreContrato->setDataField(QStringLiteral("NOMBRE"));
-        qvDBEditLookupCliente->SetDataSource(c);
-        qvDBEditLookupCliente->SetDataField(QStringLiteral("CODIGOCLIENTE"));
-        DBTextClienteNombre->setDataSource(c);
-        DBTextClienteNombre->setDataField(QStringLiteral("NOMBRECLIENTE"));
-        qvDBEditLookupLineaProducto->SetDataSource(c);
-        qvDBEditLookupLineaProducto->SetDataField(QStringLiteral("CODIGOLINEAPRODUCTO"));
-        DBTextLineaProducto->setDataSource(c);
-        DBTextLineaProducto->setDataField(QStringLiteral("NOMBRELINEAPRODUCTO"));
-        DBText3->setDataSource(c);
-        DBText3->setDataField(QStringLiteral("FECHAFIRMA"));
-        DBTextCancelado->setDataSource(c);
-        DBTextCancelado->setDataField(QStringLiteral("CANCELADO"));
-        DBText4->setDataSource(c);
-        DBText4->setDataField(QStringLiteral("FECHACANCELACION"));
-        DBTextPeriodoCancelado->setDataSource(&d.dsPeriodoCancelado);
-        DBTextPeriodoCancelado->setDataField(QStringLiteral("ANIO"));
-        ANIO->setDataSource(&d.dsContratosFicha);
-        ANIO->setDataField(QStringLiteral("ANIO"));
-        qvDBGridListaAnios->setDataSource(&d.dsListaAnios);
-    }
+// ---------------------------------------------------------------- bindings
 
-    // Handlers.
+void TCabeceraContrato::EnlazarDatos() {
+    if (!DatosComunes) return;
+    TDatosComunes &d = D();
+    db::DataSource *c = &d.dsContratosCabecera;
+    qvDBEditLookupTipoContrato->SetDataSource(c);
+    qvDBEditLookupTipoContrato->SetDataField(QStringLiteral("CODIGOTIPOCONTRATO"));
+    DBTextTipoContrato->setDataSource(c);
+    DBTextTipoContrato->setDataField(QStringLiteral("NOMBRETIPOCONTRATO"));
+    qvDBEditCodigo->setDataSource(c);
+    qvDBEditCodigo->setDataField(QStringLiteral("CODIGO"));
+    qvDBEditNombreContrato->setDataSource(c);
+    qvDBEditNombreContrato->setDataField(QStringLiteral("NOMBRE"));
+    qvDBEditLookupCliente->SetDataSource(c);
+    qvDBEditLookupCliente->SetDataField(QStringLiteral("CODIGOCLIENTE"));
+    DBTextClienteNombre->setDataSource(c);
+    DBTextClienteNombre->setDataField(QStringLiteral("NOMBRECLIENTE"));
+    qvDBEditLookupLineaProducto->SetDataSource(c);
+    qvDBEditLookupLineaProducto->SetDataField(QStringLiteral("CODIGOLINEAPRODUCTO"));
+    DBTextLineaProducto->setDataSource(c);
+    DBTextLineaProducto->setDataField(QStringLiteral("NOMBRELINEAPRODUCTO"));
+    DBText3->setDataSource(c);
+    DBText3->setDataField(QStringLiteral("FECHAFIRMA"));
+    DBTextCancelado->setDataSource(c);
+    DBTextCancelado->setDataField(QStringLiteral("CANCELADO"));
+    DBText4->setDataSource(c);
+    DBText4->setDataField(QStringLiteral("FECHACANCELACION"));
+    DBTextPeriodoCancelado->setDataSource(&d.dsPeriodoCancelado);
+    DBTextPeriodoCancelado->setDataField(QStringLiteral("ANIO"));
+    ANIO->setDataSource(&d.dsContratosFicha);
+    ANIO->setDataField(QStringLiteral("ANIO"));
+    qvDBGridListaAnios->setDataSource(&d.dsListaAnios);
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+// The lookups' entering, double click, choice and leaving, and the edits' focus.
+void TCabeceraContrato::ConectarBusquedas() {
     auto entrar = [this](QObject *s) { v_.CambioControl(s); };
     qvDBEditLookupTipoContrato->OnEnter = [this](QObject *s) {
         qvDBEditLookupTipoContrato->ValorGrupoEmpresas = EmpresaActiva;
@@ -311,6 +370,10 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
         qvDBEditLookupBuscarContratoConfirmarCambios();
     };
     for (TqvDBEdit *e : {qvDBEditCodigo, qvDBEditNombreContrato, ANIO}) e->installEventFilter(this);
+}
+
+// The buttons, the cancellation mark and the period list.
+void TCabeceraContrato::ConectarBotones() {
     connect(BotonBuscarContrato, &TqvBoton::clicked, this, [this] { ui::guard([&] { BotonBuscarContratoClick(); }); });
     connect(qvBotonListaAnios, &TqvBoton::clicked, this, [this] { ui::guard([&] { qvBotonListaAniosClick(); }); });
     connect(qvBoton1, &QToolButton::clicked, this, [this] { ui::guard([&] { qvBoton1Click(); }); });
@@ -321,8 +384,6 @@ TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWi
             [this] { ui::guard([&] { BotonVerVencimientosClick(); }); });
     DBTextCancelado->alPulsar = [this] { BotonVerDatosClick(); };
     connect(qvDBGridListaAnios, &QAbstractItemView::doubleClicked, this, [this] { OcultarListaAnios(); });
-    LabelCanceladoPeriodo->hide();
-    DBTextPeriodoCancelado->hide();
 }
 
 TCabeceraContrato::~TCabeceraContrato() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -101,6 +102,20 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The layout, row by row in tab order, then the floating and hidden parts.
+    QGridLayout *CrearRejilla();
+    void ConstruirFilaContrato(QGridLayout *g);
+    void ConstruirFilaCliente(QGridLayout *g);
+    void ConstruirFilaFechas(QGridLayout *g);
+    void ConstruirFilaPeriodo(QGridLayout *g);
+    void ConstruirListaAnios();
+    void ConstruirBuscarContrato();
+    // The controls' fields, once the data module exists.
+    void EnlazarDatos();
+    // The handlers, after the bindings.
+    void ConectarBusquedas();
+    void ConectarBotones();
+
     void PrimerPeriodoDesdeTipo();
     TFormMantenimientoContratos &v_;
 };
