@@ -242,13 +242,154 @@ TqvDBEditLookup *Busqueda(QWidget *padre, const char *Nombre, const TBusqueda &b
 
 const QStringList kCodigoNombre{QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")};
 
+// The searches of the range edits, one per kind of code.
+TBusqueda BusquedaFormasPago() {
+    return {{QStringLiteral("SELECT FP.CODIGO AS CODIGO,"),
+             QStringLiteral("FP.NOMBRE AS NOMBRE, FP.IDFORMASPAGO, FP.PORCENTAJEDTOPRONTOPAGO, FP.PORCENTAJEINCFINANCIACION, "
+                            "FP.PORCENTAJECOSTEFINANCIERO, CA.CODIGO AS CODIGOCARTERA, CA.NOMBRE AS NOMBRECARTERA"),
+             QStringLiteral("FROM FORMASPAGO FP"), QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = FP.CARTERA"),
+             QStringLiteral("WHERE (FP.VENTASSN <> 0)"), QStringLiteral("ORDER BY FP.CODIGO")},
+            kCodigoNombre, QStringLiteral("Seleccionar Forma Pago"), {Filtrar_por_Grupo_de_Empresas}};
+}
+
+TBusqueda BusquedaClientes() {
+    return {{QStringLiteral("SELECT CL.CODIGO AS CODIGO,"),
+             QStringLiteral("CL.NOMBRE AS NOMBRE, CL.NIF, CL.RAZONSOCIAL, CL.TELEFONO1, CL.DIRECCION, CL.IDCLIENTES, "
+                            "CA.NOMBRE AS NOMBRECARTERA, FP.NOMBRE AS NOMBREFORMAPAGO, AG.NOMBRE AS NOMBREAGENTE"),
+             QStringLiteral("FROM CLIENTES CL"), QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = CL.CARTERA"),
+             QStringLiteral("LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = CL.FORMAPAGO"),
+             QStringLiteral("LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = CL.AGENTEVENTA"),
+             QStringLiteral("ORDER BY CL.CODIGO")},
+            {QStringLiteral("CODIGO@7@Código"), QStringLiteral("NOMBRE@35@Nombre"), QStringLiteral("NIF@12@N.I.F."),
+             QStringLiteral("RAZONSOCIAL@35@Razón Social"), QStringLiteral("TELEFONO1@15@Teléfono"),
+             QStringLiteral("DIRECCION@35@Dirección")},
+            QStringLiteral("Seleccione un Cliente"), {Filtrar_por_Grupo_de_Empresas}, 0, true};
+}
+
+TBusqueda BusquedaSeries() {
+    return {{QStringLiteral("SELECT S.CODIGO AS CODIGO,"), QStringLiteral("S.NOMBRE AS NOMBRE, S.IDSERIESDOCUMENTOS"),
+             QStringLiteral("FROM SERIESDOCUMENTOS S"), QStringLiteral("WHERE (S.ALBARANVENTASN = 1)"),
+             QStringLiteral("ORDER BY S.CODIGO")},
+            kCodigoNombre, QStringLiteral("Seleccionar Serie Albaran"), {Filtrar_por_Empresa}};
+}
+
+TBusqueda BusquedaTipos() {
+    return {{QStringLiteral("SELECT T.CODIGO AS CODIGO,"),
+             QStringLiteral("T.NOMBRE AS NOMBRE, T.IDCONTRATOSTIPOS, T.IDSERIEALBARAN, S.CODIGO AS CODIGOSERIE, "
+                            "S.NOMBRE AS NOMBRESERIE"),
+             QStringLiteral("FROM CONTRATOSTIPOS T"),
+             QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = T.IDSERIEALBARAN"),
+             QStringLiteral("ORDER BY T.CODIGO")},
+            kCodigoNombre, QStringLiteral("Seleccione un Tipo"), {Filtrar_por_Empresa}};
+}
+
+TBusqueda BusquedaContratos() {
+    return {{QStringLiteral("SELECT CONTRATOSCABECERA.CODIGO AS CODIGO,"),
+             QStringLiteral("CONTRATOSCABECERA.NOMBRE AS NOMBRE, CONTRATOSCABECERA.IDCONTRATOSCABECERA"),
+             QStringLiteral("FROM CONTRATOSCABECERA CONTRATOSCABECERA"),
+             QStringLiteral("INNER JOIN CONTRATOSTIPOS ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = "
+                            "CONTRATOSCABECERA.IDCONTRATOSTIPOS)"),
+             QStringLiteral("WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)"), QStringLiteral("AND (CONTRATOSCABECERA.BORRADO = 0)"),
+             QStringLiteral("ORDER BY CONTRATOSCABECERA.CODIGO")},
+            kCodigoNombre, QString(), {}, 77};
+}
+
+QGroupBox *NuevoGrupo(QVBoxLayout *donde, QWidget *padre, const QString &Titulo) {
+    auto *g = new QGroupBox(Titulo, padre);
+    donde->addWidget(g);
+    return g;
+}
+
+QCheckBox *NuevaCasilla(QWidget *padre, const char *Nombre, const QString &Texto, bool Marcada) {
+    auto *c = new QCheckBox(Texto, padre);
+    c->setObjectName(QLatin1String(Nombre));
+    c->setChecked(Marcada);
+    return c;
+}
+
+QLineEdit *NuevaEdicion(QWidget *padre, const char *Nombre, const QString &Texto) {
+    auto *e = new QLineEdit(Texto, padre);
+    e->setObjectName(QLatin1String(Nombre));
+    return e;
+}
+
+TqvDBDateTimePicker *NuevoSelector(QWidget *padre, const char *Nombre) {
+    auto *d = new TqvDBDateTimePicker(padre);
+    d->setObjectName(QLatin1String(Nombre));
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    return d;
+}
+
+QRadioButton *NuevaOpcion(QWidget *padre, const char *Nombre, const QString &Texto) {
+    auto *r = new QRadioButton(Texto, padre);
+    r->setObjectName(QLatin1String(Nombre));
+    return r;
+}
+
+QPushButton *NuevoBotonPlano(QWidget *padre, const char *Nombre, const QString &Texto, const QString &Ayuda) {
+    auto *b = new QPushButton(Texto, padre);
+    b->setObjectName(QLatin1String(Nombre));
+    b->setFlat(true);
+    b->setToolTip(Ayuda);
+    return b;
+}
+
+// A range group: its check box above the Desde and Hasta controls.
+void DisponerRango(QGroupBox *g, QCheckBox *c, QWidget *desde, QWidget *hasta) {
+    auto *l = new QGridLayout(g);
+    l->addWidget(c, 0, 0, 1, 2);
+    l->addWidget(new QLabel(QStringLiteral("Desde"), g), 1, 0);
+    l->addWidget(desde, 1, 1);
+    l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 2, 0);
+    l->addWidget(hasta, 2, 1);
+}
+
+ui::GridColumn Columna(const char *campo, int ancho, const char *titulo) {
+    ui::GridColumn c;
+    c.fieldName = QLatin1String(campo);
+    c.width = ancho;
+    c.title = QString::fromUtf8(titulo);
+    c.readOnly = true;
+    return c;
+}
+
+// A "Todos" check box with the controls it turns off.
+struct TGrupoTodos {
+    QCheckBox *casilla;
+    std::vector<QWidget *> controles;
+};
+
+std::vector<TGrupoTodos> GruposTodos(const TFormMantenimientoGenerarAlbaranes &f) {
+    return {
+        {f.CheckBoxFechasVenciTodas, {f.DateTimePickerVenciDia, f.DateTimePickerVenciDesde, f.DateTimePickerVenciHasta}},
+        {f.CheckBoxFormaPagoTodas, {f.qvDBEditLookupFormaPagoDesde, f.qvDBEditLookupFormaPagoHasta}},
+        {f.CheckBoxClientesTodos, {f.qvDBEditLookupClienteDesde, f.qvDBEditLookupClienteHasta}},
+        {f.CheckBoxSerieAlbaranTodas, {f.qvDBEditLookupSerieAlbaranDesde, f.qvDBEditLookupSerieAlbaranHasta}},
+        {f.CheckBoxImportesTodos, {f.EditImporteDesde, f.EditImporteHasta}},
+        {f.CheckBoxTiposTodos, {f.qvDBEditLookupTipoDesde, f.qvDBEditLookupTipoHasta}},
+        {f.CheckBoxContratosTodos, {f.qvDBEditLookupContratoDesde, f.qvDBEditLookupContratoHasta}},
+        {f.CheckBoxPeriodosTodos, {f.EditPeriodoDesde, f.EditPeriodoHasta}},
+    };
+}
+
 }  // namespace
 
 TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FormMantenimientoGenerarAlbaranes"));
     setWindowTitle(QStringLiteral("Vencimientos a Albaranar"));
-
+    // Widgets in tab order; the bindings and handlers once every control exists.
     auto *raiz = new QVBoxLayout(this);
+    CrearCabecera(raiz);
+    CrearPaginas(raiz);
+    CrearSeleccionar();
+    CrearDetalle();
+    PanelEspera = new TqvPanelEspera(this);
+    EnlazarDatos();
+    PrepararEstadoInicial();
+    ConectarManejadores();
+}
+
+void TFormMantenimientoGenerarAlbaranes::CrearCabecera(QVBoxLayout *raiz) {
     auto *cabecera = new QHBoxLayout;
     auto *titulo = new QLabel(QStringLiteral("Vencimientos a Albaranar"), this);
     QFont f = titulo->font();
@@ -272,18 +413,16 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
     BotonExportar->setToolTip(QStringLiteral("Acepta la Seleccion. No Genera Albaranes"));
     BotonExportar->setVisible(false);
     cabecera->addWidget(BotonExportar);
-    SpeedButtonListadoConsulta = new QPushButton(QStringLiteral("Listado"), this);
-    SpeedButtonListadoConsulta->setObjectName(QStringLiteral("SpeedButtonListadoConsulta"));
-    SpeedButtonListadoConsulta->setFlat(true);
-    SpeedButtonListadoConsulta->setToolTip(QStringLiteral("Imprimir Listado"));
+    SpeedButtonListadoConsulta = NuevoBotonPlano(this, "SpeedButtonListadoConsulta", QStringLiteral("Listado"),
+                                                 QStringLiteral("Imprimir Listado"));
     cabecera->addWidget(SpeedButtonListadoConsulta);
-    SpeedButtonCerrar = new QPushButton(QStringLiteral("Salir"), this);
-    SpeedButtonCerrar->setObjectName(QStringLiteral("SpeedButtonCerrar"));
-    SpeedButtonCerrar->setFlat(true);
-    SpeedButtonCerrar->setToolTip(QStringLiteral("Cerrar Consulta"));
+    SpeedButtonCerrar =
+        NuevoBotonPlano(this, "SpeedButtonCerrar", QStringLiteral("Salir"), QStringLiteral("Cerrar Consulta"));
     cabecera->addWidget(SpeedButtonCerrar);
     raiz->addLayout(cabecera);
+}
 
+void TFormMantenimientoGenerarAlbaranes::CrearPaginas(QVBoxLayout *raiz) {
     JvPageControl = new ui::TabPages(this);
     JvPageControl->setObjectName(QStringLiteral("JvPageControl"));
     TabSheetSeleccionar = new QWidget;
@@ -293,8 +432,10 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
     JvPageControl->addTab(TabSheetSeleccionar, QStringLiteral("Seleccionar"));
     JvPageControl->addTab(TabSheetDetalle, QStringLiteral("Detalle"));
     raiz->addWidget(JvPageControl, 1);
+}
 
-    // ---- "Seleccionar"
+// "Seleccionar": the due dates' ranges on the left, the contracts' on the right.
+void TFormMantenimientoGenerarAlbaranes::CrearSeleccionar() {
     QWidget *sel = TabSheetSeleccionar;
     auto *columnas = new QHBoxLayout(sel);
     auto *vencimientos = new QGroupBox(QStringLiteral("Datos de Vencimientos"), sel);
@@ -304,218 +445,133 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
     columnas->addWidget(vencimientos);
     columnas->addWidget(contratos);
 
-    const auto grupo = [](QVBoxLayout *donde, QWidget *padre, const QString &Titulo) {
-        auto *g = new QGroupBox(Titulo, padre);
-        donde->addWidget(g);
-        return g;
-    };
-    const auto casilla = [](QWidget *padre, const char *Nombre, const QString &Texto, bool Marcada) {
-        auto *c = new QCheckBox(Texto, padre);
-        c->setObjectName(QLatin1String(Nombre));
-        c->setChecked(Marcada);
-        return c;
-    };
-    const auto edicion = [](QWidget *padre, const char *Nombre, const QString &Texto) {
-        auto *e = new QLineEdit(Texto, padre);
-        e->setObjectName(QLatin1String(Nombre));
-        return e;
-    };
-    const auto selector = [](QWidget *padre, const char *Nombre) {
-        auto *d = new TqvDBDateTimePicker(padre);
-        d->setObjectName(QLatin1String(Nombre));
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        return d;
-    };
-    // A range group: its check box above the Desde and Hasta controls.
-    const auto rango = [](QGroupBox *g, QCheckBox *c, QWidget *desde, QWidget *hasta) {
-        auto *l = new QGridLayout(g);
-        l->addWidget(c, 0, 0, 1, 2);
-        l->addWidget(new QLabel(QStringLiteral("Desde"), g), 1, 0);
-        l->addWidget(desde, 1, 1);
-        l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 2, 0);
-        l->addWidget(hasta, 2, 1);
-    };
-
-    QGroupBox *g = grupo(izquierda, vencimientos, QStringLiteral("Fecha Vto."));
-    CheckBoxFechasVenciTodas = casilla(g, "CheckBoxFechasVenciTodas", QStringLiteral("Todas"), false);
-    RadioButtonVenciDia = new QRadioButton(QStringLiteral("Día"), g);
-    RadioButtonVenciDia->setObjectName(QStringLiteral("RadioButtonVenciDia"));
-    RadioButtonVenciOtros = new QRadioButton(QStringLiteral("Otros"), g);
-    RadioButtonVenciOtros->setObjectName(QStringLiteral("RadioButtonVenciOtros"));
-    RadioButtonVenciOtros->setChecked(true);
-    DateTimePickerVenciDia = selector(g, "DateTimePickerVenciDia");
-    DateTimePickerVenciDesde = selector(g, "DateTimePickerVenciDesde");
-    DateTimePickerVenciHasta = selector(g, "DateTimePickerVenciHasta");
-    {
-        auto *l = new QGridLayout(g);
-        l->addWidget(CheckBoxFechasVenciTodas, 0, 0, 1, 3);
-        l->addWidget(RadioButtonVenciDia, 1, 0);
-        l->addWidget(DateTimePickerVenciDia, 1, 1);
-        l->addWidget(RadioButtonVenciOtros, 2, 0);
-        l->addWidget(new QLabel(QStringLiteral("Desde"), g), 2, 1);
-        l->addWidget(DateTimePickerVenciDesde, 2, 2);
-        l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 3, 1);
-        l->addWidget(DateTimePickerVenciHasta, 3, 2);
-    }
-
-    g = grupo(izquierda, vencimientos, QStringLiteral("Forma Pago"));
-    CheckBoxFormaPagoTodas = casilla(g, "CheckBoxFormaPagoTodas", QStringLiteral("Todas"), true);
-    const TBusqueda formasPago{
-        {QStringLiteral("SELECT FP.CODIGO AS CODIGO,"),
-         QStringLiteral("FP.NOMBRE AS NOMBRE, FP.IDFORMASPAGO, FP.PORCENTAJEDTOPRONTOPAGO, FP.PORCENTAJEINCFINANCIACION, "
-                        "FP.PORCENTAJECOSTEFINANCIERO, CA.CODIGO AS CODIGOCARTERA, CA.NOMBRE AS NOMBRECARTERA"),
-         QStringLiteral("FROM FORMASPAGO FP"), QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = FP.CARTERA"),
-         QStringLiteral("WHERE (FP.VENTASSN <> 0)"), QStringLiteral("ORDER BY FP.CODIGO")},
-        kCodigoNombre, QStringLiteral("Seleccionar Forma Pago"), {Filtrar_por_Grupo_de_Empresas}};
-    qvDBEditLookupFormaPagoDesde = Busqueda(g, "qvDBEditLookupFormaPagoDesde", formasPago);
-    qvDBEditLookupFormaPagoHasta = Busqueda(g, "qvDBEditLookupFormaPagoHasta", formasPago);
-    rango(g, CheckBoxFormaPagoTodas, qvDBEditLookupFormaPagoDesde, qvDBEditLookupFormaPagoHasta);
-
-    g = grupo(izquierda, vencimientos, QStringLiteral("Clientes"));
-    CheckBoxClientesTodos = casilla(g, "CheckBoxClientesTodos", QStringLiteral("Todos"), true);
-    const TBusqueda clientes{
-        {QStringLiteral("SELECT CL.CODIGO AS CODIGO,"),
-         QStringLiteral("CL.NOMBRE AS NOMBRE, CL.NIF, CL.RAZONSOCIAL, CL.TELEFONO1, CL.DIRECCION, CL.IDCLIENTES, "
-                        "CA.NOMBRE AS NOMBRECARTERA, FP.NOMBRE AS NOMBREFORMAPAGO, AG.NOMBRE AS NOMBREAGENTE"),
-         QStringLiteral("FROM CLIENTES CL"), QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = CL.CARTERA"),
-         QStringLiteral("LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = CL.FORMAPAGO"),
-         QStringLiteral("LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = CL.AGENTEVENTA"),
-         QStringLiteral("ORDER BY CL.CODIGO")},
-        {QStringLiteral("CODIGO@7@Código"), QStringLiteral("NOMBRE@35@Nombre"), QStringLiteral("NIF@12@N.I.F."),
-         QStringLiteral("RAZONSOCIAL@35@Razón Social"), QStringLiteral("TELEFONO1@15@Teléfono"),
-         QStringLiteral("DIRECCION@35@Dirección")},
-        QStringLiteral("Seleccione un Cliente"), {Filtrar_por_Grupo_de_Empresas}, 0, true};
-    qvDBEditLookupClienteDesde = Busqueda(g, "qvDBEditLookupClienteDesde", clientes);
-    qvDBEditLookupClienteHasta = Busqueda(g, "qvDBEditLookupClienteHasta", clientes);
-    rango(g, CheckBoxClientesTodos, qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta);
-
-    g = grupo(izquierda, vencimientos, QStringLiteral("Series Alb."));
-    CheckBoxSerieAlbaranTodas = casilla(g, "CheckBoxSerieAlbaranTodas", QStringLiteral("Todas"), true);
-    const TBusqueda series{{QStringLiteral("SELECT S.CODIGO AS CODIGO,"),
-                            QStringLiteral("S.NOMBRE AS NOMBRE, S.IDSERIESDOCUMENTOS"),
-                            QStringLiteral("FROM SERIESDOCUMENTOS S"), QStringLiteral("WHERE (S.ALBARANVENTASN = 1)"),
-                            QStringLiteral("ORDER BY S.CODIGO")},
-                           kCodigoNombre, QStringLiteral("Seleccionar Serie Albaran"), {Filtrar_por_Empresa}};
-    qvDBEditLookupSerieAlbaranDesde = Busqueda(g, "qvDBEditLookupSerieAlbaranDesde", series);
-    qvDBEditLookupSerieAlbaranHasta = Busqueda(g, "qvDBEditLookupSerieAlbaranHasta", series);
-    rango(g, CheckBoxSerieAlbaranTodas, qvDBEditLookupSerieAlbaranDesde, qvDBEditLookupSerieAlbaranHasta);
-
-    g = grupo(izquierda, vencimientos, QStringLiteral("Importes"));
-    CheckBoxImportesTodos = casilla(g, "CheckBoxImportesTodos", QStringLiteral("Todos"), true);
-    EditImporteDesde = edicion(g, "EditImporteDesde", QStringLiteral("0"));
-    EditImporteHasta = edicion(g, "EditImporteHasta", QStringLiteral("9999999"));
-    rango(g, CheckBoxImportesTodos, EditImporteDesde, EditImporteHasta);
+    CrearFechaVencimiento(izquierda, vencimientos);
+    CrearRangosVencimientos(izquierda, vencimientos);
     izquierda->addStretch();
 
-    g = grupo(derecha, contratos, QStringLiteral("Tipo Contratos"));
-    CheckBoxTiposTodos = casilla(g, "CheckBoxTiposTodos", QStringLiteral("Todos"), true);
-    const TBusqueda tipos{
-        {QStringLiteral("SELECT T.CODIGO AS CODIGO,"),
-         QStringLiteral("T.NOMBRE AS NOMBRE, T.IDCONTRATOSTIPOS, T.IDSERIEALBARAN, S.CODIGO AS CODIGOSERIE, "
-                        "S.NOMBRE AS NOMBRESERIE"),
-         QStringLiteral("FROM CONTRATOSTIPOS T"),
-         QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = T.IDSERIEALBARAN"),
-         QStringLiteral("ORDER BY T.CODIGO")},
-        kCodigoNombre, QStringLiteral("Seleccione un Tipo"), {Filtrar_por_Empresa}};
-    qvDBEditLookupTipoDesde = Busqueda(g, "qvDBEditLookupTipoDesde", tipos);
-    qvDBEditLookupTipoHasta = Busqueda(g, "qvDBEditLookupTipoHasta", tipos);
-    rango(g, CheckBoxTiposTodos, qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta);
-
-    g = grupo(derecha, contratos, QStringLiteral("Contratos"));
-    CheckBoxContratosTodos = casilla(g, "CheckBoxContratosTodos", QStringLiteral("Todos"), true);
-    const TBusqueda contratosBusqueda{
-        {QStringLiteral("SELECT CONTRATOSCABECERA.CODIGO AS CODIGO,"),
-         QStringLiteral("CONTRATOSCABECERA.NOMBRE AS NOMBRE, CONTRATOSCABECERA.IDCONTRATOSCABECERA"),
-         QStringLiteral("FROM CONTRATOSCABECERA CONTRATOSCABECERA"),
-         QStringLiteral("INNER JOIN CONTRATOSTIPOS ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = "
-                        "CONTRATOSCABECERA.IDCONTRATOSTIPOS)"),
-         QStringLiteral("WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)"), QStringLiteral("AND (CONTRATOSCABECERA.BORRADO = 0)"),
-         QStringLiteral("ORDER BY CONTRATOSCABECERA.CODIGO")},
-        kCodigoNombre, QString(), {}, 77};
-    qvDBEditLookupContratoDesde = Busqueda(g, "qvDBEditLookupContratoDesde", contratosBusqueda);
-    qvDBEditLookupContratoHasta = Busqueda(g, "qvDBEditLookupContratoHasta", contratosBusqueda);
-    rango(g, CheckBoxContratosTodos, qvDBEditLookupContratoDesde, qvDBEditLookupContratoHasta);
-
-    g = grupo(derecha, contratos, QStringLiteral("Periodos"));
-    CheckBoxPeriodosTodos = casilla(g, "CheckBoxPeriodosTodos", QStringLiteral("Todos"), true);
-    EditPeriodoDesde = edicion(g, "EditPeriodoDesde", QStringLiteral("1899"));
-    EditPeriodoHasta = edicion(g, "EditPeriodoHasta", QStringLiteral("2099"));
-    rango(g, CheckBoxPeriodosTodos, EditPeriodoDesde, EditPeriodoHasta);
-
-    g = grupo(derecha, contratos, QStringLiteral("Ordenar por ..."));
-    RadioButtonOrdenarFecha = new QRadioButton(QStringLiteral(" Por Fecha Vto."), g);
-    RadioButtonOrdenarFecha->setObjectName(QStringLiteral("RadioButtonOrdenarFecha"));
-    RadioButtonOrdenarCodigo = new QRadioButton(QStringLiteral(" Por Tipo y Codigo"), g);
-    RadioButtonOrdenarCodigo->setObjectName(QStringLiteral("RadioButtonOrdenarCodigo"));
-    RadioButtonOrdenarCodigo->setChecked(true);
-    RadioButtonOrdenarLocalidad = new QRadioButton(QStringLiteral(" Por Localidad"), g);
-    RadioButtonOrdenarLocalidad->setObjectName(QStringLiteral("RadioButtonOrdenarLocalidad"));
-    edLocalidad = edicion(g, "edLocalidad", QString());
-    {
-        auto *l = new QGridLayout(g);
-        l->addWidget(RadioButtonOrdenarFecha, 0, 0);
-        l->addWidget(RadioButtonOrdenarCodigo, 1, 0);
-        l->addWidget(RadioButtonOrdenarLocalidad, 2, 0);
-        l->addWidget(edLocalidad, 2, 1);
-    }
+    CrearRangosContratos(derecha, contratos);
+    CrearOrden(derecha, contratos);
     derecha->addStretch();
 
     SpeedButtonSeleccionConsulta = new QPushButton(QStringLiteral("Aplicar Selección"), sel);
     SpeedButtonSeleccionConsulta->setObjectName(QStringLiteral("SpeedButtonSeleccionConsulta"));
     derecha->addWidget(SpeedButtonSeleccionConsulta);
+}
 
-    // ---- "Detalle"
+void TFormMantenimientoGenerarAlbaranes::CrearFechaVencimiento(QVBoxLayout *donde, QWidget *padre) {
+    QGroupBox *g = NuevoGrupo(donde, padre, QStringLiteral("Fecha Vto."));
+    CheckBoxFechasVenciTodas = NuevaCasilla(g, "CheckBoxFechasVenciTodas", QStringLiteral("Todas"), false);
+    RadioButtonVenciDia = NuevaOpcion(g, "RadioButtonVenciDia", QStringLiteral("Día"));
+    RadioButtonVenciOtros = NuevaOpcion(g, "RadioButtonVenciOtros", QStringLiteral("Otros"));
+    RadioButtonVenciOtros->setChecked(true);
+    DateTimePickerVenciDia = NuevoSelector(g, "DateTimePickerVenciDia");
+    DateTimePickerVenciDesde = NuevoSelector(g, "DateTimePickerVenciDesde");
+    DateTimePickerVenciHasta = NuevoSelector(g, "DateTimePickerVenciHasta");
+    auto *l = new QGridLayout(g);
+    l->addWidget(CheckBoxFechasVenciTodas, 0, 0, 1, 3);
+    l->addWidget(RadioButtonVenciDia, 1, 0);
+    l->addWidget(DateTimePickerVenciDia, 1, 1);
+    l->addWidget(RadioButtonVenciOtros, 2, 0);
+    l->addWidget(new QLabel(QStringLiteral("Desde"), g), 2, 1);
+    l->addWidget(DateTimePickerVenciDesde, 2, 2);
+    l->addWidget(new QLabel(QStringLiteral("Hasta"), g), 3, 1);
+    l->addWidget(DateTimePickerVenciHasta, 3, 2);
+}
+
+void TFormMantenimientoGenerarAlbaranes::CrearRangosVencimientos(QVBoxLayout *donde, QWidget *padre) {
+    QGroupBox *g = NuevoGrupo(donde, padre, QStringLiteral("Forma Pago"));
+    CheckBoxFormaPagoTodas = NuevaCasilla(g, "CheckBoxFormaPagoTodas", QStringLiteral("Todas"), true);
+    const TBusqueda formasPago = BusquedaFormasPago();
+    qvDBEditLookupFormaPagoDesde = Busqueda(g, "qvDBEditLookupFormaPagoDesde", formasPago);
+    qvDBEditLookupFormaPagoHasta = Busqueda(g, "qvDBEditLookupFormaPagoHasta", formasPago);
+    DisponerRango(g, CheckBoxFormaPagoTodas, qvDBEditLookupFormaPagoDesde, qvDBEditLookupFormaPagoHasta);
+
+    g = NuevoGrupo(donde, padre, QStringLiteral("Clientes"));
+    CheckBoxClientesTodos = NuevaCasilla(g, "CheckBoxClientesTodos", QStringLiteral("Todos"), true);
+    const TBusqueda clientes = BusquedaClientes();
+    qvDBEditLookupClienteDesde = Busqueda(g, "qvDBEditLookupClienteDesde", clientes);
+    qvDBEditLookupClienteHasta = Busqueda(g, "qvDBEditLookupClienteHasta", clientes);
+    DisponerRango(g, CheckBoxClientesTodos, qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta);
+
+    g = NuevoGrupo(donde, padre, QStringLiteral("Series Alb."));
+    CheckBoxSerieAlbaranTodas = NuevaCasilla(g, "CheckBoxSerieAlbaranTodas", QStringLiteral("Todas"), true);
+    const TBusqueda series = BusquedaSeries();
+    qvDBEditLookupSerieAlbaranDesde = Busqueda(g, "qvDBEditLookupSerieAlbaranDesde", series);
+    qvDBEditLookupSerieAlbaranHasta = Busqueda(g, "qvDBEditLookupSerieAlbaranHasta", series);
+    DisponerRango(g, CheckBoxSerieAlbaranTodas, qvDBEditLookupSerieAlbaranDesde, qvDBEditLookupSerieAlbaranHasta);
+
+    g = NuevoGrupo(donde, padre, QStringLiteral("Importes"));
+    CheckBoxImportesTodos = NuevaCasilla(g, "CheckBoxImportesTodos", QStringLiteral("Todos"), true);
+    EditImporteDesde = NuevaEdicion(g, "EditImporteDesde", QStringLiteral("0"));
+    EditImporteHasta = NuevaEdicion(g, "EditImporteHasta", QStringLiteral("9999999"));
+    DisponerRango(g, CheckBoxImportesTodos, EditImporteDesde, EditImporteHasta);
+}
+
+void TFormMantenimientoGenerarAlbaranes::CrearRangosContratos(QVBoxLayout *donde, QWidget *padre) {
+    QGroupBox *g = NuevoGrupo(donde, padre, QStringLiteral("Tipo Contratos"));
+    CheckBoxTiposTodos = NuevaCasilla(g, "CheckBoxTiposTodos", QStringLiteral("Todos"), true);
+    const TBusqueda tipos = BusquedaTipos();
+    qvDBEditLookupTipoDesde = Busqueda(g, "qvDBEditLookupTipoDesde", tipos);
+    qvDBEditLookupTipoHasta = Busqueda(g, "qvDBEditLookupTipoHasta", tipos);
+    DisponerRango(g, CheckBoxTiposTodos, qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta);
+
+    g = NuevoGrupo(donde, padre, QStringLiteral("Contratos"));
+    CheckBoxContratosTodos = NuevaCasilla(g, "CheckBoxContratosTodos", QStringLiteral("Todos"), true);
+    const TBusqueda contratos = BusquedaContratos();
+    qvDBEditLookupContratoDesde = Busqueda(g, "qvDBEditLookupContratoDesde", contratos);
+    qvDBEditLookupContratoHasta = Busqueda(g, "qvDBEditLookupContratoHasta", contratos);
+    DisponerRango(g, CheckBoxContratosTodos, qvDBEditLookupContratoDesde, qvDBEditLookupContratoHasta);
+
+    g = NuevoGrupo(donde, padre, QStringLiteral("Periodos"));
+    CheckBoxPeriodosTodos = NuevaCasilla(g, "CheckBoxPeriodosTodos", QStringLiteral("Todos"), true);
+    EditPeriodoDesde = NuevaEdicion(g, "EditPeriodoDesde", QStringLiteral("1899"));
+    EditPeriodoHasta = NuevaEdicion(g, "EditPeriodoHasta", QStringLiteral("2099"));
+    DisponerRango(g, CheckBoxPeriodosTodos, EditPeriodoDesde, EditPeriodoHasta);
+}
+
+void TFormMantenimientoGenerarAlbaranes::CrearOrden(QVBoxLayout *donde, QWidget *padre) {
+    QGroupBox *g = NuevoGrupo(donde, padre, QStringLiteral("Ordenar por ..."));
+    RadioButtonOrdenarFecha = NuevaOpcion(g, "RadioButtonOrdenarFecha", QStringLiteral(" Por Fecha Vto."));
+    RadioButtonOrdenarCodigo = NuevaOpcion(g, "RadioButtonOrdenarCodigo", QStringLiteral(" Por Tipo y Codigo"));
+    RadioButtonOrdenarCodigo->setChecked(true);
+    RadioButtonOrdenarLocalidad = NuevaOpcion(g, "RadioButtonOrdenarLocalidad", QStringLiteral(" Por Localidad"));
+    edLocalidad = NuevaEdicion(g, "edLocalidad", QString());
+    auto *l = new QGridLayout(g);
+    l->addWidget(RadioButtonOrdenarFecha, 0, 0);
+    l->addWidget(RadioButtonOrdenarCodigo, 1, 0);
+    l->addWidget(RadioButtonOrdenarLocalidad, 2, 0);
+    l->addWidget(edLocalidad, 2, 1);
+}
+
+// "Detalle": the due dates the selection found.
+void TFormMantenimientoGenerarAlbaranes::CrearDetalle() {
     auto *detalle = new QVBoxLayout(TabSheetDetalle);
     qvDBGridConsulta = new TqvDBGrid(TabSheetDetalle);
     qvDBGridConsulta->setObjectName(QStringLiteral("qvDBGridConsulta"));
     qvDBGridConsulta->gridReadOnly = true;
     qvDBGridConsulta->setTitleLines(2);
-    const auto col = [](const char *campo, int ancho, const char *titulo) {
-        ui::GridColumn c;
-        c.fieldName = QLatin1String(campo);
-        c.width = ancho;
-        c.title = QString::fromUtf8(titulo);
-        c.readOnly = true;
-        return c;
-    };
-    qvDBGridConsulta->setColumns({col("CODIGOCONTRATO", 9, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
-                                  col("PERIODOCONTRATO", 7, "Periodo"), col("CONFIRMADO", 10, "Confirmado"),
-                                  col("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
-                                  col("ANIOVENCIMIENTO", 10, "Anio Venci"), col("MesVencimiento", 17, "Mes Venci"),
-                                  col("IMPORTE", 10, "Importe"), col("FACTURADO", 10, "Facturado"),
-                                  col("CODIGOCLIENTE", 7, "Cod Cliente"), col("NOMBRECLIENTE", 35, "Nombre Cliente")});
-    if (DatosComunes) qvDBGridConsulta->setDataSource(&DatosComunes->dsGenerarAlbaranesLista);
+    qvDBGridConsulta->setColumns(
+        {Columna("CODIGOCONTRATO", 9, "Cod Contra"), Columna("NOMBRECONTRATO", 35, "Nombre Contrato"),
+         Columna("PERIODOCONTRATO", 7, "Periodo"), Columna("CONFIRMADO", 10, "Confirmado"),
+         Columna("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"), Columna("ANIOVENCIMIENTO", 10, "Anio Venci"),
+         Columna("MesVencimiento", 17, "Mes Venci"), Columna("IMPORTE", 10, "Importe"),
+         Columna("FACTURADO", 10, "Facturado"), Columna("CODIGOCLIENTE", 7, "Cod Cliente"),
+         Columna("NOMBRECLIENTE", 35, "Nombre Cliente")});
     detalle->addWidget(qvDBGridConsulta);
-    PanelEspera = new TqvPanelEspera(this);
+}
 
-    // ---- the initial state and the handlers
+void TFormMantenimientoGenerarAlbaranes::EnlazarDatos() {
+    if (DatosComunes) qvDBGridConsulta->setDataSource(&DatosComunes->dsGenerarAlbaranesLista);
+}
+
+void TFormMantenimientoGenerarAlbaranes::PrepararEstadoInicial() {
     const QDate hoy = QDate::currentDate();
     DateTimePickerVenciDia->setValue(Dia(hoy));
     DateTimePickerVenciDesde->setValue(Dia(hoy));
     DateTimePickerVenciHasta->setValue(Dia(hoy.addMonths(1)));
-
-    struct TGrupo {
-        QCheckBox *casilla;
-        std::vector<QWidget *> controles;
-    };
-    const std::vector<TGrupo> grupos = {
-        {CheckBoxFechasVenciTodas, {DateTimePickerVenciDia, DateTimePickerVenciDesde, DateTimePickerVenciHasta}},
-        {CheckBoxFormaPagoTodas, {qvDBEditLookupFormaPagoDesde, qvDBEditLookupFormaPagoHasta}},
-        {CheckBoxClientesTodos, {qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta}},
-        {CheckBoxSerieAlbaranTodas, {qvDBEditLookupSerieAlbaranDesde, qvDBEditLookupSerieAlbaranHasta}},
-        {CheckBoxImportesTodos, {EditImporteDesde, EditImporteHasta}},
-        {CheckBoxTiposTodos, {qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta}},
-        {CheckBoxContratosTodos, {qvDBEditLookupContratoDesde, qvDBEditLookupContratoHasta}},
-        {CheckBoxPeriodosTodos, {EditPeriodoDesde, EditPeriodoHasta}},
-    };
-    for (const TGrupo &k : grupos) {
-        const auto marcar = [k] {
-            QWidget *c[4] = {nullptr, nullptr, nullptr, nullptr};
-            for (size_t i = 0; i < k.controles.size() && i < 4; ++i) c[i] = k.controles[i];
-            MarcarTodos(k.casilla, c[0], c[1], c[2], c[3]);
-        };
-        // The initial look of every group, as its check box stands; the edits
-        // that start disabled keep their initial texts.
+    // The initial look of every group, as its check box stands; the edits
+    // that start disabled keep their initial texts.
+    for (const TGrupoTodos &k : GruposTodos(*this)) {
         for (QWidget *w : k.controles) w->setEnabled(!k.casilla->isChecked());
         if (k.casilla->isChecked()) {
             QPalette p = k.casilla->palette();
@@ -523,10 +579,19 @@ TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *
             p.setColor(QPalette::ButtonText, Qt::red);
             k.casilla->setPalette(p);
         }
-        connect(k.casilla, &QCheckBox::clicked, this, [marcar] { ui::guard(marcar); });
     }
     ActivarControl(edLocalidad, true);
+}
 
+void TFormMantenimientoGenerarAlbaranes::ConectarManejadores() {
+    for (const TGrupoTodos &k : GruposTodos(*this)) {
+        const auto marcar = [k] {
+            QWidget *c[4] = {nullptr, nullptr, nullptr, nullptr};
+            for (size_t i = 0; i < k.controles.size() && i < 4; ++i) c[i] = k.controles[i];
+            MarcarTodos(k.casilla, c[0], c[1], c[2], c[3]);
+        };
+        connect(k.casilla, &QCheckBox::clicked, this, [marcar] { ui::guard(marcar); });
+    }
     for (QRadioButton *r : {RadioButtonOrdenarFecha, RadioButtonOrdenarCodigo, RadioButtonOrdenarLocalidad})
         connect(r, &QRadioButton::clicked, this, [this] { ui::guard([this] { RadioButtonOrdenarLocalidadClick(); }); });
     connect(SpeedButtonSeleccionConsulta, &QPushButton::clicked, this,

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 class TqvBoton;
 class TqvButton;
 class TqvDBDateTimePicker;
@@ -122,6 +123,21 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    // The layout, in tab order.
+    void CrearCabecera(QVBoxLayout *raiz);
+    void CrearPaginas(QVBoxLayout *raiz);
+    void CrearSeleccionar();
+    void CrearFechaVencimiento(QVBoxLayout *donde, QWidget *padre);
+    void CrearRangosVencimientos(QVBoxLayout *donde, QWidget *padre);
+    void CrearRangosContratos(QVBoxLayout *donde, QWidget *padre);
+    void CrearOrden(QVBoxLayout *donde, QWidget *padre);
+    void CrearDetalle();
+    // Then the grid's data, the controls' first state and the handlers.
+    void EnlazarDatos();
+    void PrepararEstadoInicial();
+    void ConectarManejadores();
 };
 
 // Registers the window under its class name, so that "Facturar" and
