@@ -5,6 +5,7 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/facturacion/GenerarRemesa.h"
+#include "modulo/contratos/ContratosComun.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/sistema/programlog.h"
 #include "plataforma/ui/silentabort.h"
@@ -191,12 +192,7 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     qvDBGridConsulta->allowInsert = false;
     qvDBGridConsulta->allowDelete = false;
     const auto col = [](const char *campo, int ancho, const char *titulo) {
-        ui::GridColumn c;
-        c.fieldName = QLatin1String(campo);
-        c.width = ancho;
-        c.title = QString::fromUtf8(titulo);
-        c.readOnly = true;
-        return c;
+        return ColumnaSoloLectura(campo, ancho, titulo);
     };
     ui::GridColumn marca = col("SELECCIONADO", 7, "Selección");
     marca.readOnly = false;

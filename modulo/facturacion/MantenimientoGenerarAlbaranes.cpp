@@ -8,6 +8,7 @@
 #include "modulo/datos/ImprimirListado.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/facturacion/ListaVencimientosFacturar.h"
+#include "modulo/contratos/ContratosComun.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/modal.h"
 #include "plataforma/ui/pages.h"
@@ -345,12 +346,7 @@ void DisponerRango(QGroupBox *g, QCheckBox *c, QWidget *desde, QWidget *hasta) {
 }
 
 ui::GridColumn Columna(const char *campo, int ancho, const char *titulo) {
-    ui::GridColumn c;
-    c.fieldName = QLatin1String(campo);
-    c.width = ancho;
-    c.title = QString::fromUtf8(titulo);
-    c.readOnly = true;
-    return c;
+    return ColumnaSoloLectura(campo, ancho, titulo);
 }
 
 // A "Todos" check box with the controls it turns off.

@@ -331,12 +331,19 @@ TEST_P(ConexionPerdidaTest, ElProcesoSeDetieneConUnMensajeYElVencimientoEnCursoC
     credenciales.insert(QStringLiteral("KELVO_USUARIO"), usuario);
     credenciales.insert(QStringLiteral("KELVO_CLAVE"), clave);
     crearDemo(bd, credenciales);
-    // Enough due dates for the run to take a while.
-    tarvo::test::CrearVencimientosEnMasa(bd, 3000, usuario, clave);
+    // Enough due dates for the run to take a while, on a fast machine too.
+    tarvo::test::CrearVencimientosEnMasa(bd, 8000, usuario, clave);
     const int marcados = valor(bd, kPendientes, usuario, clave).toInt();
     const int ultimaAntes =
         valor(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"), usuario, clave).toInt();
 
+    // The connection that ends the program's is made before the run starts, so
+    // that it acts at once once the run is under way.
+    fb::Database verdugo;
+    if (!servidor()) {
+        verdugo.setPath(bd);
+        verdugo.attach(usuario, clave);
+    }
     Programa p;
     p.arrancar(home() + QStringLiteral("/casa"), parametros(bd, 2, usuario, clave), credenciales);
     // Under way: some notes made.
@@ -359,12 +366,9 @@ TEST_P(ConexionPerdidaTest, ElProcesoSeDetieneConUnMensajeYElVencimientoEnCursoC
     if (servidor()) {
         ASSERT_TRUE(propio->matar());
     } else {
-        fb::Database db;
-        db.setPath(bd);
-        db.attach(usuario, clave);
-        db.executeImmediate(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                           "AND MON$SYSTEM_FLAG = 0"));
-        db.detach();
+        verdugo.executeImmediate(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                                "AND MON$SYSTEM_FLAG = 0"));
+        verdugo.detach();
     }
     EXPECT_EQ(p.esperar(), 0) << p.errores().toStdString();
 
