@@ -345,6 +345,18 @@ void DisponerRango(QGroupBox *g, QCheckBox *c, QWidget *desde, QWidget *hasta) {
     l->addWidget(hasta, 2, 1);
 }
 
+// A range group over a lookup: its "Todos" box, then the lookups "from" and
+// "to" (Desde / Hasta by their names), laid out.
+void RangoBusqueda(QVBoxLayout *donde, QWidget *padre, const QString &Titulo, const char *Casilla,
+                   const QString &Todos, const char *Desde, const char *Hasta, const TBusqueda &b, QCheckBox *&c,
+                   TqvDBEditLookup *&d, TqvDBEditLookup *&h) {
+    QGroupBox *g = NuevoGrupo(donde, padre, Titulo);
+    c = NuevaCasilla(g, Casilla, Todos, true);
+    d = Busqueda(g, Desde, b);
+    h = Busqueda(g, Hasta, b);
+    DisponerRango(g, c, d, h);
+}
+
 ui::GridColumn Columna(const char *campo, int ancho, const char *titulo) {
     return ColumnaSoloLectura(campo, ancho, titulo);
 }
@@ -475,28 +487,19 @@ void TFormMantenimientoGenerarAlbaranes::CrearFechaVencimiento(QVBoxLayout *dond
 }
 
 void TFormMantenimientoGenerarAlbaranes::CrearRangosVencimientos(QVBoxLayout *donde, QWidget *padre) {
-    QGroupBox *g = NuevoGrupo(donde, padre, QStringLiteral("Forma Pago"));
-    CheckBoxFormaPagoTodas = NuevaCasilla(g, "CheckBoxFormaPagoTodas", QStringLiteral("Todas"), true);
-    const TBusqueda formasPago = BusquedaFormasPago();
-    qvDBEditLookupFormaPagoDesde = Busqueda(g, "qvDBEditLookupFormaPagoDesde", formasPago);
-    qvDBEditLookupFormaPagoHasta = Busqueda(g, "qvDBEditLookupFormaPagoHasta", formasPago);
-    DisponerRango(g, CheckBoxFormaPagoTodas, qvDBEditLookupFormaPagoDesde, qvDBEditLookupFormaPagoHasta);
+    RangoBusqueda(donde, padre, QStringLiteral("Forma Pago"), "CheckBoxFormaPagoTodas", QStringLiteral("Todas"),
+                  "qvDBEditLookupFormaPagoDesde", "qvDBEditLookupFormaPagoHasta", BusquedaFormasPago(),
+                  CheckBoxFormaPagoTodas, qvDBEditLookupFormaPagoDesde, qvDBEditLookupFormaPagoHasta);
 
-    g = NuevoGrupo(donde, padre, QStringLiteral("Clientes"));
-    CheckBoxClientesTodos = NuevaCasilla(g, "CheckBoxClientesTodos", QStringLiteral("Todos"), true);
-    const TBusqueda clientes = BusquedaClientes();
-    qvDBEditLookupClienteDesde = Busqueda(g, "qvDBEditLookupClienteDesde", clientes);
-    qvDBEditLookupClienteHasta = Busqueda(g, "qvDBEditLookupClienteHasta", clientes);
-    DisponerRango(g, CheckBoxClientesTodos, qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta);
+    RangoBusqueda(donde, padre, QStringLiteral("Clientes"), "CheckBoxClientesTodos", QStringLiteral("Todos"),
+                  "qvDBEditLookupClienteDesde", "qvDBEditLookupClienteHasta", BusquedaClientes(),
+                  CheckBoxClientesTodos, qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta);
 
-    g = NuevoGrupo(donde, padre, QStringLiteral("Series Alb."));
-    CheckBoxSerieAlbaranTodas = NuevaCasilla(g, "CheckBoxSerieAlbaranTodas", QStringLiteral("Todas"), true);
-    const TBusqueda series = BusquedaSeries();
-    qvDBEditLookupSerieAlbaranDesde = Busqueda(g, "qvDBEditLookupSerieAlbaranDesde", series);
-    qvDBEditLookupSerieAlbaranHasta = Busqueda(g, "qvDBEditLookupSerieAlbaranHasta", series);
-    DisponerRango(g, CheckBoxSerieAlbaranTodas, qvDBEditLookupSerieAlbaranDesde, qvDBEditLookupSerieAlbaranHasta);
+    RangoBusqueda(donde, padre, QStringLiteral("Series Alb."), "CheckBoxSerieAlbaranTodas", QStringLiteral("Todas"),
+                  "qvDBEditLookupSerieAlbaranDesde", "qvDBEditLookupSerieAlbaranHasta", BusquedaSeries(),
+                  CheckBoxSerieAlbaranTodas, qvDBEditLookupSerieAlbaranDesde, qvDBEditLookupSerieAlbaranHasta);
 
-    g = NuevoGrupo(donde, padre, QStringLiteral("Importes"));
+    QGroupBox *g = NuevoGrupo(donde, padre, QStringLiteral("Importes"));
     CheckBoxImportesTodos = NuevaCasilla(g, "CheckBoxImportesTodos", QStringLiteral("Todos"), true);
     EditImporteDesde = NuevaEdicion(g, "EditImporteDesde", QStringLiteral("0"));
     EditImporteHasta = NuevaEdicion(g, "EditImporteHasta", QStringLiteral("9999999"));
@@ -504,21 +507,15 @@ void TFormMantenimientoGenerarAlbaranes::CrearRangosVencimientos(QVBoxLayout *do
 }
 
 void TFormMantenimientoGenerarAlbaranes::CrearRangosContratos(QVBoxLayout *donde, QWidget *padre) {
-    QGroupBox *g = NuevoGrupo(donde, padre, QStringLiteral("Tipo Contratos"));
-    CheckBoxTiposTodos = NuevaCasilla(g, "CheckBoxTiposTodos", QStringLiteral("Todos"), true);
-    const TBusqueda tipos = BusquedaTipos();
-    qvDBEditLookupTipoDesde = Busqueda(g, "qvDBEditLookupTipoDesde", tipos);
-    qvDBEditLookupTipoHasta = Busqueda(g, "qvDBEditLookupTipoHasta", tipos);
-    DisponerRango(g, CheckBoxTiposTodos, qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta);
+    RangoBusqueda(donde, padre, QStringLiteral("Tipo Contratos"), "CheckBoxTiposTodos", QStringLiteral("Todos"),
+                  "qvDBEditLookupTipoDesde", "qvDBEditLookupTipoHasta", BusquedaTipos(),
+                  CheckBoxTiposTodos, qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta);
 
-    g = NuevoGrupo(donde, padre, QStringLiteral("Contratos"));
-    CheckBoxContratosTodos = NuevaCasilla(g, "CheckBoxContratosTodos", QStringLiteral("Todos"), true);
-    const TBusqueda contratos = BusquedaContratos();
-    qvDBEditLookupContratoDesde = Busqueda(g, "qvDBEditLookupContratoDesde", contratos);
-    qvDBEditLookupContratoHasta = Busqueda(g, "qvDBEditLookupContratoHasta", contratos);
-    DisponerRango(g, CheckBoxContratosTodos, qvDBEditLookupContratoDesde, qvDBEditLookupContratoHasta);
+    RangoBusqueda(donde, padre, QStringLiteral("Contratos"), "CheckBoxContratosTodos", QStringLiteral("Todos"),
+                  "qvDBEditLookupContratoDesde", "qvDBEditLookupContratoHasta", BusquedaContratos(),
+                  CheckBoxContratosTodos, qvDBEditLookupContratoDesde, qvDBEditLookupContratoHasta);
 
-    g = NuevoGrupo(donde, padre, QStringLiteral("Periodos"));
+    QGroupBox *g = NuevoGrupo(donde, padre, QStringLiteral("Periodos"));
     CheckBoxPeriodosTodos = NuevaCasilla(g, "CheckBoxPeriodosTodos", QStringLiteral("Todos"), true);
     EditPeriodoDesde = NuevaEdicion(g, "EditPeriodoDesde", QStringLiteral("1899"));
     EditPeriodoHasta = NuevaEdicion(g, "EditPeriodoHasta", QStringLiteral("2099"));
