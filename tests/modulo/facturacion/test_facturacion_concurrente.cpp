@@ -366,8 +366,7 @@ TEST_P(ConexionPerdidaTest, ElProcesoSeDetieneConUnMensajeYElVencimientoEnCursoC
     if (servidor()) {
         ASSERT_TRUE(propio->matar());
     } else {
-        verdugo.executeImmediate(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                                "AND MON$SYSTEM_FLAG = 0"));
+        ASSERT_TRUE(tarvo::test::CortarLasDemasConexiones(verdugo));
         verdugo.detach();
     }
     EXPECT_EQ(p.esperar(), 0) << p.errores().toStdString();

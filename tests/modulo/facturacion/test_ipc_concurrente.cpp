@@ -290,6 +290,10 @@ TEST_P(IpcConexionPerdidaTest, LaAplicacionSeDetieneConUnMensajeQueDiceLoGuardad
 
     // The demo raised some already.
     const int antes = tarvo::test::ValorEnBase(bd.ruta, kSubidos.arg(kAnio), bd.usuario, bd.clave).toInt();
+    // The connection that ends the program's is made before the run starts, so
+    // that it acts at once once the run is under way.
+    std::unique_ptr<fb::Database> verdugo;
+    if (!servidor()) verdugo = Conectar(bd);
     Programa p;
     p.arrancar(home() + QStringLiteral("/casa"), bd, 2, credenciales);
     // Under way: some contracts raised.
@@ -309,10 +313,8 @@ TEST_P(IpcConexionPerdidaTest, LaAplicacionSeDetieneConUnMensajeQueDiceLoGuardad
     if (servidor()) {
         ASSERT_TRUE(propio->matar());
     } else {
-        auto db = Conectar(bd);
-        db->executeImmediate(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                            "AND MON$SYSTEM_FLAG = 0"));
-        db->detach();
+        ASSERT_TRUE(tarvo::test::CortarLasDemasConexiones(*verdugo));
+        verdugo->detach();
     }
     EXPECT_EQ(p.esperar(), 0) << p.errores().toStdString();
 
