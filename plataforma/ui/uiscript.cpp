@@ -105,7 +105,7 @@ const Shape kShapes[] = {
     {"escribe", 1, true, false, 0}, {"marca", 2, false, false, 0}, {"pulsa", 1, false, false, 0},
     {"tecla", 1, true, true, 0},    {"fila", 2, false, false, 0},  {"celda", 3, true, false, 0},
     {"captura", 0, true, true, 0},  {"valor", 1, false, false, 2}, {"salir", 0, false, false, 0},
-    {"bloqueo", 0, false, false, 0}, {"teclea", 0, true, true, 0},
+    {"bloqueo", 0, false, false, 0}, {"teclea", 0, true, true, 0}, {"desaparece", 1, false, false, 1},
 };
 
 const Shape *shapeOf(const QString &command)
@@ -547,7 +547,8 @@ bool UiScript::parseLine(const QString &text, int line, UiScriptStep &step, QStr
         why = QStringLiteral("%1 no es un número de fila (desde 1)").arg(quoted(step.args[1]));
         return false;
     }
-    if (step.command == QLatin1String("espera") && step.args.size() == 2) {
+    if ((step.command == QLatin1String("espera") || step.command == QLatin1String("desaparece")) &&
+        step.args.size() == 2) {
         bool ok = false;
         const double s = readNumber(step.args[1], ok);
         if (!ok || s < 0) {
@@ -628,13 +629,14 @@ void UiScript::tick()
     }
     if (waiting_) {
         const UiScriptStep &s = steps_[next_ - 1];
-        if (waitStep(s)) {
+        const bool gone = s.command == QLatin1String("desaparece");
+        if (waitStep(s) != gone) {
             waiting_ = false;
             settle_ = 1;
             schedule(0);
         } else if (deadline_.hasExpired()) {
             waiting_ = false;
-            fail(s.line, QStringLiteral("%1 no aparece").arg(s.args[0]));
+            fail(s.line, (gone ? QStringLiteral("%1 no desaparece") : QStringLiteral("%1 no aparece")).arg(s.args[0]));
         } else {
             schedule(20);
         }
@@ -656,7 +658,7 @@ void UiScript::tick()
         return;
     }
     const UiScriptStep s = steps_[next_++];
-    if (s.command == QLatin1String("espera")) {
+    if (s.command == QLatin1String("espera") || s.command == QLatin1String("desaparece")) {
         bool ok = true;
         const double seconds = s.args.size() > 1 ? readNumber(s.args[1], ok) : 10.0;
         deadline_ = QDeadlineTimer(qint64(seconds * 1000));

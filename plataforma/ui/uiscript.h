@@ -16,6 +16,10 @@
 //   lateral Renovación e IPC                   presses a side-bar item by caption
 //   espera FormMantenimientoContratos 20       until a visible widget of that name
 //                                              exists (default 10 s, "0,5" allowed)
+//   desaparece FormRenovacionesContratos 600   until no visible widget of that name
+//                                              is left (the same limits): the end of
+//                                              a run whose window lets the next
+//                                              steps run inside it while it works
 //   escribe EditCodigo 000012                  line edit (typed key by key), spin
 //                                              box, date edit (dd/mm/yyyy, typed
 //                                              whole unless it has a time), combo box
@@ -159,7 +163,7 @@ private:
     void tick();
     void schedule(int ms);
     void runStep(const UiScriptStep &s);
-    bool waitStep(const UiScriptStep &s);  // espera: true once satisfied
+    bool waitStep(const UiScriptStep &s);  // espera, desaparece: true while a widget of the name is visible
     void fail(int line, const QString &why);
     void finish();
     void print(const QString &line);  // `valor`, `bloqueo`

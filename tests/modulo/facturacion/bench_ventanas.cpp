@@ -56,6 +56,7 @@ struct TAccion {
     QStringList Medir;       // the action, measured
     QStringList Despues;     // what closes it
     QStringList Respuestas;  // the answers of its dialogs, in order
+    bool Analitica = false;  // run in TarvoAnalitica (its concept analysis) instead of TarvoModulo
 };
 
 QStringList S(std::initializer_list<const char *> Lineas) {
@@ -87,6 +88,20 @@ QStringList HastaVencimientosGeneral() {
               "pulsa FormConsultasVencimientosClientes/SpeedButtonSeleccionConsulta"});
 }
 
+// The renewal's options of the launcher's not-renewed list, up to its start.
+QStringList HastaRenovar() {
+    return S({"lateral Renovación e IPC", "espera FormVentanaRenovacionEIPC", "pulsa BotonRenovacion",
+              "pulsa btnRenovar", "espera FormConsultasRenovacion 600", "pulsa SpeedButtonRenovar",
+              "espera FormRenovacionContratos 600"});
+}
+
+// TarvoAnalitica's concept analysis of every state, its facts reloaded first
+// (the copies of the demo have none until then).
+QStringList HastaAnaliticaConceptos() {
+    return S({"espera FormSeleccionDatos_AnaliticaContratos_Conceptos 600",
+              "marca CheckBoxActualizarDatosTablaIntermedia 1", "marca CheckBoxCanceladoTodos 1"});
+}
+
 // The print dialog of a window's listing, on screen.
 QStringList ListadoEnPantalla(const char *Boton) {
     return QStringList{QStringLiteral("pulsa ") + QString::fromUtf8(Boton)} +
@@ -106,6 +121,9 @@ std::vector<TAccion> Acciones() {
     const QStringList distribucion = HastaDistribucionFurgoneta();
     const QStringList ruta = HastaRutaR01();
     const QStringList vencimientos = HastaVencimientosGeneral();
+    const QStringList contratos = S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"});
+    const QStringList listaContratos = contratos + S({"pulsa TabSheetLista"});
+    const QStringList busqueda = contratos + S({"pulsa BotonBuscarContrato", "espera qvScan 600"});
     const QStringList listado =
         ListadoEnPantalla("FormConsultasVencimientosClientes/SpeedButtonListadoConsulta") + APantalla();
     const QStringList direcciones = S({"menu Consultas/Direcciones Envio", "espera FormConsultasDistribucion 60",
@@ -186,10 +204,50 @@ std::vector<TAccion> Acciones() {
         {QStringLiteral("Guardar en PDF las etiquetas (Direcciones Envio)"), direcciones + etiquetas,
          S({"pulsa QRStandardPreview/BotonGuardar"}), S({"pulsa QRStandardPreview/BotonCerrar"}),
          S({"text:%HOME%/etiquetas.pdf"})},
+        {QStringLiteral("Ctrl+Fin (Vencimientos General)"), vencimientos,
+         S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End"}), {}, {}},
+        {QStringLiteral("Cerrar tras Ctrl+Fin (Vencimientos General)"),
+         vencimientos + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End"}),
+         S({"pulsa FormConsultasVencimientosClientes/SpeedButtonCerrar"}), {}, {}},
+        {QStringLiteral("Confirmar todos (Vencimientos General)"),
+         vencimientos + S({"pulsa FormConsultasVencimientosClientes/BotonConfirmar", "espera FormConfirmarVencimientos"}),
+         S({"pulsa FormConfirmarVencimientos/BotonConfirmar"}), {}, S({"OK"})},
+        {QStringLiteral("Ctrl+Fin (lista de contratos)"), listaContratos,
+         S({"tecla FormMantenimientoContratos/qvDBGridLista Ctrl+End"}), {}, {}},
+        {QStringLiteral("Abrir Buscar (lista de contratos)"), listaContratos,
+         S({"pulsa FormMantenimientoContratos/BotonBuscar", "espera FormDialogoFiltrar 600"}),
+         S({"pulsa FormDialogoFiltrar/BotonCancelar"}), {}},
+        // Two columns on from the first, the contract code's: the codes that hold a 1.
+        {QStringLiteral("Aplicar un filtro (lista de contratos)"),
+         listaContratos + S({"tecla FormMantenimientoContratos/qvDBGridLista Right",
+                             "tecla FormMantenimientoContratos/qvDBGridLista Right",
+                             "pulsa FormMantenimientoContratos/BotonBuscar", "espera FormDialogoFiltrar 600",
+                             "escribe FormDialogoFiltrar/EditInformacion *1*", "pulsa SpeedButtonIncluirAlFiltro"}),
+         S({"pulsa FormDialogoFiltrar/BotonAceptar"}), {}, {}},
+        {QStringLiteral("Pestaña Envios (contratos)"), contratos, S({"pulsa TabSheetEnvios"}), {}, {}},
+        {QStringLiteral("Abrir la búsqueda de contratos (contratos)"), contratos,
+         S({"pulsa BotonBuscarContrato", "espera qvScan 600"}), S({"pulsa qvScan/BitBtnCancelar"}), {}},
+        {QStringLiteral("Teclear un código en la búsqueda de contratos (contratos)"), busqueda,
+         S({"escribe qvScan/wwIncrementalSearchScan 00005"}), S({"pulsa qvScan/BitBtnCancelar"}), {}},
+        {QStringLiteral("Buscar por nombre de contrato (contratos)"),
+         busqueda + S({"escribe qvScan/ComboBoxOtrasBusquedas Nombre Contrato", "escribe qvScan/EditBuscarScan mant"}),
+         S({"pulsa qvScan/btnAceptarBuscarScan"}), S({"pulsa qvScan/BitBtnCancelar"}), {}},
+        {QStringLiteral("Generar Albaranes (lista a facturar)"),
+         facturacion + listaAFacturar + S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
+         S({"pulsa FormListaFacturarVencimientos/BitBtnAceptar"}), {}, S({"OK"})},
+        {QStringLiteral("Renovar contratos (renovación)"), HastaRenovar(),
+         S({"pulsa FormRenovacionContratos/btnRenovar", "desaparece FormRenovacionesContratos 3600"}), {},
+         S({"OK", "OK"})},
+        {QStringLiteral("Recargar hechos (TarvoAnalitica)"), HastaAnaliticaConceptos(),
+         S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}), {}, {}, true},
+        {QStringLiteral("Detalle, Datos de la Fila (TarvoAnalitica)"),
+         HastaAnaliticaConceptos() + S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}),
+         S({"pulsa DrillDownTableView", "valor LabelTotalRegistros"}), {}, {}, true},
     };
 }
 
 QString Kelvo() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvo"); }
+QString Analitica() { return QCoreApplication::applicationDirPath() + QStringLiteral("/TarvoAnalitica"); }
 
 void CopiarBase(const QString &Ruta, const QString &Carpeta) {
     QDir().mkpath(Carpeta);
@@ -220,9 +278,15 @@ int Medir(const TAccion &a, const QString &Base, const QString &Trabajo) {
     respuestas.replaceInStrings(QStringLiteral("%HOME%"), casa);
     const QStringList guion = a.Preparar + QStringList{QStringLiteral("bloqueo")} + a.Medir +
                               QStringList{QStringLiteral("bloqueo")} + a.Despues + QStringList{QStringLiteral("salir")};
-    const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
-        Kelvo(), {QStringLiteral("lanzar"), ruta}, casa, guion, respuestas, {},
-        3 * 3600 * 1000);
+    // TarvoAnalitica as TarvoModulo starts it: company, user, base, its
+    // connection, the analysis (the concepts').
+    const QStringList args =
+        a.Analitica ? QStringList{QStringLiteral("1"), QStringLiteral("1"), ruta, QStringLiteral("1"),
+                                  QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword),
+                                  QStringLiteral("6041")}
+                    : QStringList{QStringLiteral("lanzar"), ruta};
+    const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(a.Analitica ? Analitica() : Kelvo(), args,
+                                                                           casa, guion, respuestas, {}, 3 * 3600 * 1000);
     QList<int> bloqueos;
     for (const QString &l : r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         if (l.startsWith(QStringLiteral("bloqueo\t"))) bloqueos << l.section(QLatin1Char('\t'), 1).toInt();
