@@ -307,11 +307,12 @@ void Tamano(const char *Que, const TTamanoBase &t) {
 struct TBase {
     QString Ruta;
     QString Etiqueta;
+    long long Contratos = 0;
 };
 
 TBase Base(const QString &Ruta) {
     const TTamanoBase t = tarvo::test::TamanoBase(Ruta);
-    TBase b{Ruta, QStringLiteral("%1k").arg(qRound(double(t.Contratos) / 1000))};
+    TBase b{Ruta, QStringLiteral("%1k").arg(qRound(double(t.Contratos) / 1000)), t.Contratos};
     Tamano(qPrintable(QStringLiteral("base %1").arg(b.Etiqueta)), t);
     return b;
 }
@@ -839,8 +840,15 @@ int main(int argc, char **argv) {
             std::printf("hecha en %.0f s: %s\n", double(t.elapsed()) / 1000, qPrintable(crear));
             return 0;
         }
+        const QString trabajo = tmp.path() + QStringLiteral("/trabajo");
         std::vector<TBase> bases;
-        for (const QString &r : rutas) bases.push_back(Base(r));
+        // A base given is never opened itself (its size neither): each is copied once, and the
+        // measures copy that copy.
+        for (qsizetype i = 0; i < rutas.size(); ++i) {
+            const QString carpeta = trabajo + QStringLiteral("/base%1").arg(i);
+            CopiarBase(rutas[i], carpeta);
+            bases.push_back(Base(carpeta + QLatin1Char('/') + QFileInfo(rutas[i]).fileName()));
+        }
         if (bases.empty()) {
             QList<int> tamanos{TEscala{}.Copias};
             if (!copias.isEmpty()) {
@@ -859,10 +867,7 @@ int main(int argc, char **argv) {
             }
         }
         // The smaller first: the growth lines read from it to the larger.
-        std::sort(bases.begin(), bases.end(), [](const TBase &a, const TBase &b) {
-            return tarvo::test::TamanoBase(a.Ruta).Contratos < tarvo::test::TamanoBase(b.Ruta).Contratos;
-        });
-        const QString trabajo = tmp.path() + QStringLiteral("/trabajo");
+        std::sort(bases.begin(), bases.end(), [](const TBase &a, const TBase &b) { return a.Contratos < b.Contratos; });
         int estado = Medidas(bases, trabajo, solo) ? 0 : 1;
         if (Elegida(QStringLiteral("coste del IPC por contrato"), solo)) IpcPorTamanoDeDemo(trabajo);
         return estado;
