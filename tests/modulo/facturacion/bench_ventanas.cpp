@@ -1,28 +1,48 @@
-// The windows of TarvoModulo on a database of a firm's real size.
+// The windows of TarvoModulo (and TarvoAnalitica) on databases of a firm's
+// real size, and the long runs' costs per unit as the base grows.
 //
-// The database is the demo with its contracts copied (tests/fixture/escala.h:
-// some 20,000 contracts, 28,000 periods, 123,000 due dates, 29,500 shipping
-// addresses, 11,500 of them today's in the first company). Each action of the
-// table runs TarvoModulo (started by kelvo as the host does) on a fresh copy
-// of it, through the window script: the steps that lead to the action, a
+// A database is the demo with its contracts copied (tests/fixture/escala.h):
+// 500 copies make some 20,000 contracts, 28,000 periods, 123,000 due dates and
+// 29,500 shipping addresses ("20k"); 2,500 copies five times as many ("100k").
+// The lines name each size by its thousands of contracts.
+//
+// Each action of the table runs the program (TarvoModulo started by kelvo as
+// the host does, or TarvoAnalitica as TarvoModulo starts it) on a fresh copy of
+// the base, through the window script: the steps that lead to the action, a
 // `bloqueo`, the action, another `bloqueo`, and the steps that close it. The
 // second `bloqueo` is the longest time the GUI thread went without answering
 // during the action. Printed, one line each:
 //
-//   bloqueo <acción>: N ms
-//   peor bloqueo (ms): N                                     goal: 250 at most
+//   bloqueo <acción> (20k): N ms
+//   peor bloqueo (20k) (ms): N                               goal: 250 at most
+//   crecimiento 100k / 20k <acción>: R                       the hold's growth
 //
-// Then the CPI increase applied in-process to every candidate of two such
+// The peak memory (the script's `memoria`) of two sessions: the list to bill,
+// loaded and marked, and Vencimientos General after Ctrl+End:
+//
+//   memoria lista a facturar (20k) (MB): N
+//
+// The costs per unit, each in-process (this program again, with --unidad) on a
+// copy of each base, over a share of it that grows with it: billing per due
+// date, the CPI per contract, the renewal per contract, the import per
+// contract (the same 1,000 at each size) and TarvoAnalitica's fact reload per
+// fact:
+//
+//   facturación por vencimiento (20k): X ms (N vencimientos en T ms)
+//   facturación por vencimiento por unidad 100k / 20k: R     goal: 1.2 at most
+//
+// Then the CPI increase applied in-process to every candidate of two demo
 // databases, one with some 200 candidates and one with ten times as many (and
 // ten times the contracts): its cost per contract must not grow with them.
 //
 //   ms por contrato con 2000 / con 200: R                    goal: 1.3 at most
 //
-//   build/bin/bench_ventanas                   builds the databases in a temporary folder
-//   build/bin/bench_ventanas --base RUTA       the windows on copies of RUTA, made before
+//   build/bin/bench_ventanas                   builds the 20k database in a temporary folder
+//   build/bin/bench_ventanas --copias 2500     and a 100k one, and measures on both
+//   build/bin/bench_ventanas --base R1 --base R2   on copies of two bases made before
 //   build/bin/bench_ventanas --crear RUTA [COPIAS]   only makes the database (500 copies)
-//   build/bin/bench_ventanas --solo TEXTO      only the actions whose name holds TEXTO (the CPI's
-//                                              cost per contract is "coste del IPC por contrato")
+//   build/bin/bench_ventanas --solo TEXTO ...  only the measures whose name holds any TEXTO (the
+//                                              CPI's on the demo is "coste del IPC por contrato")
 //
 // A new action is one more row of Acciones(): its name, its steps and its
 // dialogs' answers (%HOME% in an answer is the run's installation folder).
