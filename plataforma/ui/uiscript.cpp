@@ -634,7 +634,10 @@ void UiScript::tick()
             schedule(0);
         } else if (deadline_.hasExpired()) {
             waiting_ = false;
-            fail(s.line, QStringLiteral("%1 no aparece").arg(s.args[0]));
+            if (s.args[0].startsWith(QLatin1Char('!')))
+                fail(s.line, QStringLiteral("%1 no desaparece").arg(s.args[0].mid(1)));
+            else
+                fail(s.line, QStringLiteral("%1 no aparece").arg(s.args[0]));
         } else {
             schedule(20);
         }
@@ -687,6 +690,12 @@ void UiScript::tick()
 
 bool UiScript::waitStep(const UiScriptStep &s)
 {
+    // "!NAME": until no visible widget of that name is left.
+    if (s.args[0].startsWith(QLatin1Char('!'))) {
+        UiScriptStep shown = s;
+        shown.args[0].remove(0, 1);
+        return !waitStep(shown);
+    }
     const QStringList path = s.args[0].split(QLatin1Char('/'));
     for (QWidget *top : QApplication::topLevelWidgets()) {
         QList<QWidget *> level{top};

@@ -16,6 +16,8 @@
 //   lateral Renovación e IPC                   presses a side-bar item by caption
 //   espera FormMantenimientoContratos 20       until a visible widget of that name
 //                                              exists (default 10 s, "0,5" allowed)
+//   espera !LeyendoRegistros 60                until no visible widget of that name
+//                                              is left (a grid reading to its end)
 //   escribe EditCodigo 000012                  line edit (typed key by key), spin
 //                                              box, date edit (dd/mm/yyyy, typed
 //                                              whole unless it has a time), combo box
