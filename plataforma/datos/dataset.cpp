@@ -5,6 +5,7 @@
 #include "plataforma/sistema/format.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -789,6 +790,19 @@ bool DataSet::ensureRow(int index)
         if (!fetchMore(chunkSize_)) break;
     }
     return index < static_cast<int>(view_.size());
+}
+
+bool DataSet::fetchFor(int ms)
+{
+    if (!active()) return true;
+    QElapsedTimer clock;
+    clock.start();
+    while (!allFetched()) {
+        // A source that gives nothing more has no more to give.
+        if (!fetchMore(chunkSize_)) return true;
+        if (clock.elapsed() >= ms) break;
+    }
+    return allFetched();
 }
 
 void DataSet::fetchAll()
