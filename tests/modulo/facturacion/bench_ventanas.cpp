@@ -245,15 +245,15 @@ std::vector<TAccion> Acciones() {
          S({"pulsa QRStandardPreview/BotonGuardar"}), S({"pulsa QRStandardPreview/BotonCerrar"}),
          S({"text:%HOME%/etiquetas.pdf"})},
         {QStringLiteral("Ctrl+Fin (Vencimientos General)"), vencimientos,
-         S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End"}), {}, {}},
+         S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}), {}, {}},
         {QStringLiteral("Cerrar tras Ctrl+Fin (Vencimientos General)"),
-         vencimientos + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End"}),
+         vencimientos + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}),
          S({"pulsa FormConsultasVencimientosClientes/SpeedButtonCerrar"}), {}, {}},
         {QStringLiteral("Confirmar todos (Vencimientos General)"),
          vencimientos + S({"pulsa FormConsultasVencimientosClientes/BotonConfirmar", "espera FormConfirmarVencimientos"}),
          S({"pulsa FormConfirmarVencimientos/BotonConfirmar"}), {}, S({"OK"})},
         {QStringLiteral("Ctrl+Fin (lista de contratos)"), listaContratos,
-         S({"tecla FormMantenimientoContratos/qvDBGridLista Ctrl+End"}), {}, {}},
+         S({"tecla FormMantenimientoContratos/qvDBGridLista Ctrl+End", "desaparece LeyendoRegistros 600"}), {}, {}},
         {QStringLiteral("Abrir Buscar (lista de contratos)"), listaContratos,
          S({"pulsa FormMantenimientoContratos/BotonBuscar", "espera FormDialogoFiltrar 600"}),
          S({"pulsa FormDialogoFiltrar/BotonCancelar"}), {}},
@@ -299,7 +299,7 @@ std::vector<TMemoria> Memorias() {
         {QStringLiteral("lista a facturar"), HastaListaAFacturar() + S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
          {}},
         {QStringLiteral("Vencimientos General"),
-         HastaVencimientosGeneral() + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End"}), {}},
+         HastaVencimientosGeneral() + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}), {}},
     };
 }
 
