@@ -84,6 +84,45 @@ TqvDBEdit *EditDe(QWidget *padre, const char *nombre, bool soloLectura = false) 
     return e;
 }
 
+// The date formats of a period's lines on the note, for both of its combos.
+const QList<QPair<QString, QVariant>> &FormatosFecha() {
+    static const QList<QPair<QString, QVariant>> f = {{QStringLiteral("Detallado"), 1},
+                                                      {QStringLiteral("Detallado MES"), 2},
+                                                      {QStringLiteral("Solo MES"), 3},
+                                                      {QStringLiteral("Sin Detallado"), 4}};
+    return f;
+}
+
+// A lookup edit as the grid's in-cell editor: drawn within its cell.
+void EnRejilla(TqvDBEditLookup *l) {
+    l->Control_En_Rejilla = true;
+    l->setFrame(false);
+}
+
+// The editor of one of the two statistic classification columns.
+TqvDBEditLookup *EditorEstadistica(QWidget *padre, int n) {
+    const QString campo = QStringLiteral("CODIGOESTADISTICA%1").arg(n);
+    const QString tabla = QStringLiteral("CONTRATOS_CESTADISTICA%1").arg(n);
+    const QString clave = QStringLiteral("IDCESTADISTICA%1").arg(n);
+    TqvDBEditLookup *l = CrearBusqueda(
+        padre, QStringLiteral("qvDBEditLookupCodigoEstadistica%1").arg(n),
+        {QStringLiteral("SELECT CE.CODIGO,"), QStringLiteral("CE.NOMBRE, CE.") + clave,
+         QStringLiteral("FROM ") + tabla + QStringLiteral(" CE"), QStringLiteral("ORDER BY CE.CODIGO")},
+        {QStringLiteral("CODIGO@18@Código"), QStringLiteral("NOMBRE@45@Nombre")},
+        QStringLiteral("Seleccionar Categoría Estadística %1").arg(n), {Filtrar_por_Empresa});
+    l->ValorGrupoEmpresas = EmpresaActiva;
+    EnRejilla(l);
+    l->SetDataSource(&D().dsLineasAlbaran);
+    l->SetDataField(campo);
+    l->OnConfirmarCambios = [l, n, clave](QObject *) {
+        db::DataSet &t = D().tLineasAlbaran;
+        if (!EnEdicionOInsercion(t)) return;
+        t.fieldByName(QStringLiteral("CESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, clave));
+        t.fieldByName(QStringLiteral("CODIGOESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, QStringLiteral("CODIGO")));
+    };
+    return l;
+}
+
 }  // namespace
 
 TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
@@ -92,13 +131,34 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     raiz->setContentsMargins(4, 4, 4, 4);
     auto *arriba = new QHBoxLayout;
     raiz->addLayout(arriba);
+    ConstruirPeriodo(arriba);
+    ConstruirFacturacion(arriba);
+    ConstruirAlbaran();
+    ConstruirPaginas(raiz);
+    ConstruirMenuConceptos();
+    EnlazarDatos();
+    ConstruirEditoresRejilla();
+    ConectarRejilla();
+    ConectarControles();
+    RadioGroupAlFacturarChange();
+}
 
-    // ---- the period
+// ---------------------------------------------------------------- layout
+
+void TPestanaConceptos::ConstruirPeriodo(QHBoxLayout *Arriba) {
     auto *grupoPeriodo = new QGroupBox(QStringLiteral("Periodo"), this);
     grupoPeriodo->setObjectName(QStringLiteral("GroupBoxPeriodo"));
     auto *gp = new QGridLayout(grupoPeriodo);
+    ConstruirFechasPeriodo(grupoPeriodo, gp);
+    ConstruirIpcPeriodo(grupoPeriodo, gp);
+    gp->setRowStretch(9, 1);
+    Arriba->addWidget(grupoPeriodo);
+}
+
+// Rows 0 to 5: the dates, the periodicity, the price per due date and the hours.
+void TPestanaConceptos::ConstruirFechasPeriodo(QWidget *Grupo, QGridLayout *gp) {
     auto fecha = [&](TqvDBDateTimePicker *&p, const char *nombre, const char *pista) {
-        p = new TqvDBDateTimePicker(grupoPeriodo);
+        p = new TqvDBDateTimePicker(Grupo);
         p->setObjectName(QLatin1String(nombre));
         p->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         p->setToolTip(QString::fromUtf8(pista));
@@ -109,7 +169,7 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     gp->addWidget(DateTimePickerFechaInicio, 0, 1);
     DateTimePickerFechaFin->SetEtiqueta1(Etiqueta(gp, QStringLiteral("Fecha Fin:"), 1, 0, DateTimePickerFechaFin));
     gp->addWidget(DateTimePickerFechaFin, 1, 1);
-    qvDBComboBoxPeriodicidad = new TqvDBComboBox(grupoPeriodo);
+    qvDBComboBoxPeriodicidad = new TqvDBComboBox(Grupo);
     qvDBComboBoxPeriodicidad->setObjectName(QStringLiteral("qvDBComboBoxPeriodicidad"));
     qvDBComboBoxPeriodicidad->setToolTip(QStringLiteral("Intervalo entre vencimientos"));
     qvDBComboBoxPeriodicidad->setCodedItems(
@@ -120,44 +180,49 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     qvDBComboBoxPeriodicidad->SetEtiqueta1(
         Etiqueta(gp, QStringLiteral("Periodicidad Recibo:"), 2, 0, qvDBComboBoxPeriodicidad));
     gp->addWidget(qvDBComboBoxPeriodicidad, 2, 1);
-    qvDBCheckBoxPrecioRecibo = new ui::DBCheckBox(QStringLiteral("  Precio por Recibo"), grupoPeriodo);
+    qvDBCheckBoxPrecioRecibo = new ui::DBCheckBox(QStringLiteral("  Precio por Recibo"), Grupo);
     qvDBCheckBoxPrecioRecibo->setObjectName(QStringLiteral("qvDBCheckBoxPrecioRecibo"));
     qvDBCheckBoxPrecioRecibo->setToolTip(QStringLiteral("Se le asigna a cada vencimiento el Total Recibo"));
     gp->addWidget(qvDBCheckBoxPrecioRecibo, 3, 1);
-    qvDBEditHorasContratadas = EditDe(grupoPeriodo, "qvDBEditHorasContratadas");
+    qvDBEditHorasContratadas = EditDe(Grupo, "qvDBEditHorasContratadas");
     qvDBEditHorasContratadas->SetEtiqueta1(
         Etiqueta(gp, QStringLiteral("Horas Contratadas:"), 4, 0, qvDBEditHorasContratadas));
     gp->addWidget(qvDBEditHorasContratadas, 4, 1);
-    qvDBEditHorasConsumidas = EditDe(grupoPeriodo, "qvDBEditHorasConsumidas");
+    qvDBEditHorasConsumidas = EditDe(Grupo, "qvDBEditHorasConsumidas");
     qvDBEditHorasConsumidas->SetEtiqueta1(
         Etiqueta(gp, QStringLiteral("Horas Consumidas:"), 5, 0, qvDBEditHorasConsumidas));
     gp->addWidget(qvDBEditHorasConsumidas, 5, 1);
+}
+
+// Rows 6 to 8: the CPI, its exemption and the way to the period's other data.
+void TPestanaConceptos::ConstruirIpcPeriodo(QWidget *Grupo, QGridLayout *gp) {
     auto *filaIpc = new QHBoxLayout;
-    DBTextIPC = new TDBText(grupoPeriodo);
+    DBTextIPC = new TDBText(Grupo);
     DBTextIPC->setObjectName(QStringLiteral("DBTextIPC"));
     filaIpc->addWidget(DBTextIPC);
-    filaIpc->addWidget(new QLabel(QStringLiteral("%"), grupoPeriodo));
+    filaIpc->addWidget(new QLabel(QStringLiteral("%"), Grupo));
     filaIpc->addStretch();
     Etiqueta(gp, QStringLiteral("I.P.C.:"), 6, 0);
     gp->addLayout(filaIpc, 6, 1);
-    qvDBCheckBoxNoAplicarIPC = new ui::DBCheckBox(QStringLiteral("  NO Aplicar I.PC."), grupoPeriodo);
+    qvDBCheckBoxNoAplicarIPC = new ui::DBCheckBox(QStringLiteral("  NO Aplicar I.PC."), Grupo);
     qvDBCheckBoxNoAplicarIPC->setObjectName(QStringLiteral("qvDBCheckBoxNoAplicarIPC"));
     gp->addWidget(qvDBCheckBoxNoAplicarIPC, 7, 1);
     auto *filaMas = new QHBoxLayout;
-    Label18 = new QLabel(QStringLiteral("Ver >"), grupoPeriodo);
+    Label18 = new QLabel(QStringLiteral("Ver >"), Grupo);
     Label18->setObjectName(QStringLiteral("Label18"));
     Label18->setCursor(Qt::PointingHandCursor);
     Label18->installEventFilter(this);
-    BotonMasDatosFicha = new QPushButton(QStringLiteral("Mas Datos"), grupoPeriodo);
+    BotonMasDatosFicha = new QPushButton(QStringLiteral("Mas Datos"), Grupo);
     BotonMasDatosFicha->setObjectName(QStringLiteral("BotonMasDatosFicha"));
     filaMas->addWidget(Label18);
     filaMas->addWidget(BotonMasDatosFicha);
     filaMas->addStretch();
     gp->addLayout(filaMas, 8, 0, 1, 2);
-    gp->setRowStretch(9, 1);
-    arriba->addWidget(grupoPeriodo);
+}
 
-    // ---- billing
+// The totals and the billing mode, then the panel of each mode; the group
+// opens the row of groups that AcomodarGrupos turns.
+void TPestanaConceptos::ConstruirFacturacion(QHBoxLayout *Arriba) {
     auto *grupoFacturar = new QGroupBox(QStringLiteral("Facturación"), this);
     grupoFacturar->setObjectName(QStringLiteral("GroupBoxFacturacion"));
     auto *gf = new QGridLayout(grupoFacturar);
@@ -182,8 +247,17 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     gf->addWidget(RadioGroupAlFacturar, 1, 0, 1, 4);
     qvBotonAyudaConfirmacion = BotonAyudaPequeno(grupoFacturar, QStringLiteral("qvBotonAyudaConfirmacion"));
     gf->addWidget(qvBotonAyudaConfirmacion, 1, 4, Qt::AlignTop);
+    ConstruirDetallarConcepto(grupoFacturar, gf);
+    ConstruirArticuloPrincipal(grupoFacturar, gf);
+    gf->setRowStretch(4, 1);
+    FilaGrupos = new QBoxLayout(QBoxLayout::LeftToRight);
+    Arriba->addLayout(FilaGrupos, 1);
+    FilaGrupos->addWidget(grupoFacturar, 1);
+}
 
-    PanelDetallarConcepto = new QWidget(grupoFacturar);
+// Row 2 of the billing group, shown when every concept is detailed.
+void TPestanaConceptos::ConstruirDetallarConcepto(QWidget *Grupo, QGridLayout *gf) {
+    PanelDetallarConcepto = new QWidget(Grupo);
     PanelDetallarConcepto->setObjectName(QStringLiteral("PanelDetallarConcepto"));
     auto *gd = new QGridLayout(PanelDetallarConcepto);
     gd->setContentsMargins(0, 0, 0, 0);
@@ -195,21 +269,20 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     gd->addWidget(qvDBComboBoxProrrateo, 0, 1);
     qvBoton3 = BotonAyudaPequeno(PanelDetallarConcepto, QStringLiteral("qvBoton3"));
     gd->addWidget(qvBoton3, 0, 2);
-    const QList<QPair<QString, QVariant>> formatos = {{QStringLiteral("Detallado"), 1},
-                                                      {QStringLiteral("Detallado MES"), 2},
-                                                      {QStringLiteral("Solo MES"), 3},
-                                                      {QStringLiteral("Sin Detallado"), 4}};
     qvDBComboBoxFormatoFecha = new TqvDBComboBox(PanelDetallarConcepto);
     qvDBComboBoxFormatoFecha->setObjectName(QStringLiteral("qvDBComboBoxFormatoFecha"));
-    qvDBComboBoxFormatoFecha->setCodedItems(formatos);
+    qvDBComboBoxFormatoFecha->setCodedItems(FormatosFecha());
     qvDBComboBoxFormatoFecha->SetEtiqueta1(
         Etiqueta(gd, QStringLiteral("Formato Fecha:"), 1, 0, qvDBComboBoxFormatoFecha));
     gd->addWidget(qvDBComboBoxFormatoFecha, 1, 1);
     qvBoton2 = BotonAyudaPequeno(PanelDetallarConcepto, QStringLiteral("qvBoton2"));
     gd->addWidget(qvBoton2, 1, 2);
     gf->addWidget(PanelDetallarConcepto, 2, 0, 1, 5);
+}
 
-    PanelArticuloPrincipal = new QWidget(grupoFacturar);
+// Row 3 of the billing group, shown when the concepts go as one text.
+void TPestanaConceptos::ConstruirArticuloPrincipal(QWidget *Grupo, QGridLayout *gf) {
+    PanelArticuloPrincipal = new QWidget(Grupo);
     PanelArticuloPrincipal->setObjectName(QStringLiteral("PanelArticuloPrincipal"));
     auto *ga = new QGridLayout(PanelArticuloPrincipal);
     ga->setContentsMargins(0, 0, 0, 0);
@@ -233,7 +306,7 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     ga->addWidget(BotonTextoFactura, 1, 3);
     qvDBComboBoxFormatoFecha2 = new TqvDBComboBox(PanelArticuloPrincipal);
     qvDBComboBoxFormatoFecha2->setObjectName(QStringLiteral("qvDBComboBoxFormatoFecha2"));
-    qvDBComboBoxFormatoFecha2->setCodedItems(formatos);
+    qvDBComboBoxFormatoFecha2->setCodedItems(FormatosFecha());
     qvDBComboBoxFormatoFecha2->SetEtiqueta1(
         Etiqueta(ga, QStringLiteral("Formato Fecha:"), 2, 0, qvDBComboBoxFormatoFecha2));
     ga->addWidget(qvDBComboBoxFormatoFecha2, 2, 1);
@@ -241,12 +314,10 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     ga->addWidget(qvBoton5, 2, 2, Qt::AlignLeft);
     ga->setColumnStretch(2, 1);
     gf->addWidget(PanelArticuloPrincipal, 3, 0, 1, 5);
-    gf->setRowStretch(4, 1);
-    FilaGrupos = new QBoxLayout(QBoxLayout::LeftToRight);
-    arriba->addLayout(FilaGrupos, 1);
-    FilaGrupos->addWidget(grupoFacturar, 1);
+}
 
-    // ---- the delivery note
+// The reference, series, payment and portfolio of the notes billed; ColocarAlbaran places them.
+void TPestanaConceptos::ConstruirAlbaran() {
     auto *grupoAlbaran = new QGroupBox(QStringLiteral("Albarán"), this);
     grupoAlbaran->setObjectName(QStringLiteral("GroupBoxAlbaran"));
     RejillaAlbaran = new QGridLayout(grupoAlbaran);
@@ -275,11 +346,13 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     EtiquetasAlbaran[3] = Etiqueta(gb, QStringLiteral("Cartera:"), 3, 0, qvDBEditNombreCartera);
     ColocarAlbaran(false);
     FilaGrupos->addWidget(grupoAlbaran, 1);
+}
 
-    // ---- concepts and technical notes
+// The tabs under the groups: the concepts, with the hidden billing's panel beside them, and the notes.
+void TPestanaConceptos::ConstruirPaginas(QVBoxLayout *Raiz) {
     PageControlConceptos = new ui::TabPages(this);
     PageControlConceptos->setObjectName(QStringLiteral("PageControlConceptos"));
-    raiz->addWidget(PageControlConceptos, 1);
+    Raiz->addWidget(PageControlConceptos, 1);
     auto *conceptos = new QWidget;
     conceptos->setObjectName(QStringLiteral("TabSheetConceptos"));
     auto *lc = new QVBoxLayout(conceptos);
@@ -291,7 +364,14 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     PageControlConceptos->setCornerWidget(precios, Qt::TopRightCorner);
     auto *fila = new QHBoxLayout;
     lc->addLayout(fila, 1);
-    qvDBGridLineasContrato = new TqvDBGrid(conceptos);
+    ConstruirRejillaConceptos(conceptos, fila);
+    ConstruirPanelOculto(conceptos, fila);
+    PageControlConceptos->addTab(conceptos, QStringLiteral(" Conceptos "));
+    ConstruirNotasTecnicas();
+}
+
+void TPestanaConceptos::ConstruirRejillaConceptos(QWidget *Pagina, QHBoxLayout *Fila) {
+    qvDBGridLineasContrato = new TqvDBGrid(Pagina);
     qvDBGridLineasContrato->setObjectName(QStringLiteral("qvDBGridLineasContrato"));
     qvDBGridLineasContrato->setToolTip(QStringLiteral("Botón derecho. Subir, bajar o eliminar linea."));
     qvDBGridLineasContrato->setTitleLines(2);
@@ -301,9 +381,12 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     qvDBGridLineasContrato->setControlType({QStringLiteral("DETALLARENFACTURASN;CheckBox;1;0")});
     // The name gives way, so that quantities, prices and amounts show whole beside it.
     qvDBGridLineasContrato->setFillColumn(QStringLiteral("NOMBREARTICULO"), 24, QStringLiteral("CODIGOALMACEN"));
-    fila->addWidget(qvDBGridLineasContrato, 1);
+    Fila->addWidget(qvDBGridLineasContrato, 1);
+}
 
-    PanelOculto = new QWidget(conceptos);
+// Beside the grid in the hidden billing: which lines the invoice shows, and the sums of both parts.
+void TPestanaConceptos::ConstruirPanelOculto(QWidget *Pagina, QHBoxLayout *Fila) {
+    PanelOculto = new QWidget(Pagina);
     PanelOculto->setObjectName(QStringLiteral("PanelOculto"));
     auto *lo = new QVBoxLayout(PanelOculto);
     lo->setContentsMargins(0, 0, 0, 0);
@@ -330,9 +413,10 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     totales->addWidget(new QLabel(QStringLiteral("Resto:"), PanelOculto), 1, 0);
     totales->addWidget(LabelResto, 1, 1);
     lo->addLayout(totales);
-    fila->addWidget(PanelOculto);
-    PageControlConceptos->addTab(conceptos, QStringLiteral(" Conceptos "));
+    Fila->addWidget(PanelOculto);
+}
 
+void TPestanaConceptos::ConstruirNotasTecnicas() {
     auto *notas = new QWidget;
     notas->setObjectName(QStringLiteral("TabSheetNotasTecnicas"));
     auto *ln = new QVBoxLayout(notas);
@@ -343,8 +427,10 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     wwDBRichEdit1->setObjectName(QStringLiteral("wwDBRichEdit1"));
     ln->addWidget(wwDBRichEdit1, 1);
     PageControlConceptos->addTab(notas, QStringLiteral("  Notas Técnicas  "));
+}
 
-    // ---- the grid's menu
+// The grid's menu and its actions' handlers.
+void TPestanaConceptos::ConstruirMenuConceptos() {
     PopupMenuConceptos = new QMenu(this);
     PopupMenuConceptos->setObjectName(QStringLiteral("PopupMenuConceptos"));
     SubirLineaConcepto = PopupMenuConceptos->addAction(QStringLiteral("&Subir línea"));
@@ -366,138 +452,96 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     qvDBGridLineasContrato->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(qvDBGridLineasContrato, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenuConceptos->popup(qvDBGridLineasContrato->viewport()->mapToGlobal(p)); });
+}
 
-    // ---- bindings
-    if (DatosComunes) {
-        TDatosComunes &d = D();
-        db::DataSource *f = &d.dsContratosFicha;
-        const std::pair<ui::DataControl *, const char *> enlaces[] = {
-            {DateTimePickerFechaInicio, "FECHAINICIO"},
-            {DateTimePickerFechaFin, "FECHAFIN"},
-            {qvDBComboBoxPeriodicidad, "TIPOVENCIMIENTOS"},
-            {qvDBCheckBoxPrecioRecibo, "TOTALPORVENCIMIENTOSN"},
-            {qvDBEditHorasContratadas, "HORAS_CONTRATADAS"},
-            {qvDBEditHorasConsumidas, "HORAS_CONSUMIDAS"},
-            {qvDBCheckBoxNoAplicarIPC, "IPC_NOAPLICARLOSN"},
-            {qvDBEditTotalAlbaran, "TOTALALBARAN"},
-            {RadioGroupAlFacturar, "DETALLARALBARANSN"},
-            {qvDBComboBoxProrrateo, "TIPODEPRORRATEO"},
-            {qvDBComboBoxFormatoFecha, "TIPOFORMATOFECHA"},
-            {qvDBComboBoxFormatoFecha2, "TIPOFORMATOFECHA"},
-            {qvDBEditNombreArticuloPrincipal, "NOMBREARTICULOPRINCIPAL"},
-            {qvDBEditTextoFactura, "TEXTOFACTURA"},
-            {qvDBEditReferencia, "REFERENCIAALBARAN"},
-            {qvDBEditNombreSerie, "NOMBRESERIE"},
-            {qvDBEditNombreFormaPago, "NOMBREFORMAPAGO"},
-            {qvDBEditNombreCartera, "NOMBRECARTERA"},
-        };
-        for (const auto &[c, campo] : enlaces) {
-            c->setDataSource(f);
-            c->setDataField(QLatin1String(campo));
-        }
-        DBTextIPC->setDataSource(f);
-        DBTextIPC->setDataField(QStringLiteral("IPC_INCREMENTOPORCENTAJE"));
-        qvDBEditLookupArticuloPrincipal->SetDataSource(f);
-        qvDBEditLookupArticuloPrincipal->SetDataField(QStringLiteral("CODIGOARTICULOPRINCIPAL"));
-        qvDBEditLookupSerieAlbaran->SetDataSource(f);
-        qvDBEditLookupSerieAlbaran->SetDataField(QStringLiteral("CODIGOSERIE"));
-        qvDBEditLookupFormaPago->SetDataSource(f);
-        qvDBEditLookupFormaPago->SetDataField(QStringLiteral("CODIGOFORMAPAGO"));
-        wwDBRichEdit1->setDataSource(f);
-        wwDBRichEdit1->setDataField(QStringLiteral("NOTASTECNICAS_RTF"));
-        qvDBGridLineasContrato->setDataSource(&d.dsLineasAlbaran);
-        dsLineasAlbaranOculto.setDataSet(&d.tLineasAlbaran);
-        dsLineasAlbaranOculto.setAutoEdit(false);
-        dsLineasAlbaranOculto.onStateChange = [this](db::DataSource &) {
-            ui::guard([&] {
-                db::DataSet &p = D().tContratosFicha;
-                if (p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger() == 2)
-                    CalcularImportesFacturacionOculta();
-            });
-        };
-        dsLineasAlbaranOculto.onDataChange = [this](db::DataSource &, db::Field *) {
-            ui::guard([&] { RellenarPanelOculto(); });
-        };
-        qFacturacionOcultaImportes.setName(QStringLiteral("qFacturacionOcultaImportes"));
-        qFacturacionOcultaImportes.setDatabase(&DatosSesion->BaseDatosKelvo);
-        qFacturacionOcultaImportes.setTransaction(&DatosSesion->IBTransaccion);
-        qFacturacionOcultaImportes.sql().setLines(
-            {QStringLiteral("SELECT SUM(IMPORTELINEA) AS SUMADETALLE FROM CONTRATOSLINEASALBARAN"),
-             QStringLiteral("WHERE IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA AND DETALLARENFACTURASN = 1")});
-        // The line amount whenever its quantity, price or discount is written.
-        for (const char *n : {"CANTIDAD", "PRECIO", "DESCUENTO"})
-            if (db::Field *c = d.tLineasAlbaran.findField(QLatin1String(n)))
-                c->onChange = [this](db::Field &) {
-                    // Only what the user types here: the data module's own copies keep their amounts.
-                    if (v_.Inicializada() && v_.isVisible()) ui::guard([&] { qvDBEditCantidadExit(); });
-                };
-    }
+// ---------------------------------------------------------------- bindings
 
-    // ---- the in-cell editors
-    auto enRejilla = [](TqvDBEditLookup *l) {
-        l->Control_En_Rejilla = true;
-        l->setFrame(false);
+void TPestanaConceptos::EnlazarDatos() {
+    if (!DatosComunes) return;
+    EnlazarFicha();
+    EnlazarLineas();
+}
+
+// The period's fields.
+void TPestanaConceptos::EnlazarFicha() {
+    db::DataSource *f = &D().dsContratosFicha;
+    const std::pair<ui::DataControl *, const char *> enlaces[] = {
+        {DateTimePickerFechaInicio, "FECHAINICIO"},
+        {DateTimePickerFechaFin, "FECHAFIN"},
+        {qvDBComboBoxPeriodicidad, "TIPOVENCIMIENTOS"},
+        {qvDBCheckBoxPrecioRecibo, "TOTALPORVENCIMIENTOSN"},
+        {qvDBEditHorasContratadas, "HORAS_CONTRATADAS"},
+        {qvDBEditHorasConsumidas, "HORAS_CONSUMIDAS"},
+        {qvDBCheckBoxNoAplicarIPC, "IPC_NOAPLICARLOSN"},
+        {qvDBEditTotalAlbaran, "TOTALALBARAN"},
+        {RadioGroupAlFacturar, "DETALLARALBARANSN"},
+        {qvDBComboBoxProrrateo, "TIPODEPRORRATEO"},
+        {qvDBComboBoxFormatoFecha, "TIPOFORMATOFECHA"},
+        {qvDBComboBoxFormatoFecha2, "TIPOFORMATOFECHA"},
+        {qvDBEditNombreArticuloPrincipal, "NOMBREARTICULOPRINCIPAL"},
+        {qvDBEditTextoFactura, "TEXTOFACTURA"},
+        {qvDBEditReferencia, "REFERENCIAALBARAN"},
+        {qvDBEditNombreSerie, "NOMBRESERIE"},
+        {qvDBEditNombreFormaPago, "NOMBREFORMAPAGO"},
+        {qvDBEditNombreCartera, "NOMBRECARTERA"},
     };
-    qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOARTICULO"), [this, enRejilla](QWidget *padre) {
-        TqvDBEditLookup *l =
-            CrearBusqueda(padre, QStringLiteral("qvDBEditLookupCodigoArticulo"), busquedas::SqlArticulos(),
-                          busquedas::ColumnasArticulos(), QStringLiteral("Seleccionar Artículo"), {}, true);
-        enRejilla(l);
-        l->SetDataSource(&D().dsLineasAlbaran);
-        l->SetDataField(QStringLiteral("CODIGOARTICULO"));
-        l->OnConfirmarCambios = [this, l](QObject *) { qvDBEditLookupCodigoArticuloConfirmarCambios(l); };
-        l->OnExit = [this, l](QObject *) { qvDBEditLookupCodigoArticuloExit(l); };
-        qvDBEditLookupCodigoArticulo = l;
-        connect(l, &QObject::destroyed, this, [this, l] {
-            if (qvDBEditLookupCodigoArticulo == l) qvDBEditLookupCodigoArticulo = nullptr;
-        });
-        return l;
-    });
-    qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOALMACEN"), [this, enRejilla](QWidget *padre) {
-        TqvDBEditLookup *l = CrearBusqueda(padre, QStringLiteral("qvDBEditLookupCodigoAlmacen"),
-                                           busquedas::SqlAlmacenes(false),
-                                           {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
-                                           QStringLiteral("Seleccionar Almacen"));
-        enRejilla(l);
-        if (db::Param *p = l->ParamByName(QStringLiteral("ParGrupoEmpresas"))) p->setAsInteger(GrupoEmpresasActivo);
-        l->SetDataSource(&D().dsLineasAlbaran);
-        l->SetDataField(QStringLiteral("CODIGOALMACEN"));
-        l->OnConfirmarCambios = [l](QObject *) {
-            db::DataSet &t = D().tLineasAlbaran;
-            if (!EnEdicionOInsercion(t)) return;
-            Poner(t, "IDALMACENLINEA", ValorBusqueda(l, QStringLiteral("IDALMACENES")));
-            Poner(t, "CODIGOALMACEN", ValorBusqueda(l, QStringLiteral("CODIGO")));
-        };
-        qvDBEditLookupCodigoAlmacen = l;
-        connect(l, &QObject::destroyed, this, [this, l] {
-            if (qvDBEditLookupCodigoAlmacen == l) qvDBEditLookupCodigoAlmacen = nullptr;
-        });
-        return l;
-    });
-    for (int n : {1, 2}) {
-        const QString campo = QStringLiteral("CODIGOESTADISTICA%1").arg(n);
-        qvDBGridLineasContrato->setColumnEditor(campo, [n, campo, enRejilla](QWidget *padre) {
-            const QString tabla = QStringLiteral("CONTRATOS_CESTADISTICA%1").arg(n);
-            const QString clave = QStringLiteral("IDCESTADISTICA%1").arg(n);
-            TqvDBEditLookup *l = CrearBusqueda(
-                padre, QStringLiteral("qvDBEditLookupCodigoEstadistica%1").arg(n),
-                {QStringLiteral("SELECT CE.CODIGO,"), QStringLiteral("CE.NOMBRE, CE.") + clave,
-                 QStringLiteral("FROM ") + tabla + QStringLiteral(" CE"), QStringLiteral("ORDER BY CE.CODIGO")},
-                {QStringLiteral("CODIGO@18@Código"), QStringLiteral("NOMBRE@45@Nombre")},
-                QStringLiteral("Seleccionar Categoría Estadística %1").arg(n), {Filtrar_por_Empresa});
-            l->ValorGrupoEmpresas = EmpresaActiva;
-            enRejilla(l);
-            l->SetDataSource(&D().dsLineasAlbaran);
-            l->SetDataField(campo);
-            l->OnConfirmarCambios = [l, n, clave](QObject *) {
-                db::DataSet &t = D().tLineasAlbaran;
-                if (!EnEdicionOInsercion(t)) return;
-                t.fieldByName(QStringLiteral("CESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, clave));
-                t.fieldByName(QStringLiteral("CODIGOESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, QStringLiteral("CODIGO")));
-            };
-            return l;
-        });
+    for (const auto &[c, campo] : enlaces) {
+        c->setDataSource(f);
+        c->setDataField(QLatin1String(campo));
     }
+    DBTextIPC->setDataSource(f);
+    DBTextIPC->setDataField(QStringLiteral("IPC_INCREMENTOPORCENTAJE"));
+    qvDBEditLookupArticuloPrincipal->SetDataSource(f);
+    qvDBEditLookupArticuloPrincipal->SetDataField(QStringLiteral("CODIGOARTICULOPRINCIPAL"));
+    qvDBEditLookupSerieAlbaran->SetDataSource(f);
+    qvDBEditLookupSerieAlbaran->SetDataField(QStringLiteral("CODIGOSERIE"));
+    qvDBEditLookupFormaPago->SetDataSource(f);
+    qvDBEditLookupFormaPago->SetDataField(QStringLiteral("CODIGOFORMAPAGO"));
+    wwDBRichEdit1->setDataSource(f);
+    wwDBRichEdit1->setDataField(QStringLiteral("NOTASTECNICAS_RTF"));
+}
+
+// The concept lines: the grid, the hidden billing's sums and each line's amount.
+void TPestanaConceptos::EnlazarLineas() {
+    TDatosComunes &d = D();
+    qvDBGridLineasContrato->setDataSource(&d.dsLineasAlbaran);
+    dsLineasAlbaranOculto.setDataSet(&d.tLineasAlbaran);
+    dsLineasAlbaranOculto.setAutoEdit(false);
+    dsLineasAlbaranOculto.onStateChange = [this](db::DataSource &) {
+        ui::guard([&] {
+            db::DataSet &p = D().tContratosFicha;
+            if (p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger() == 2)
+                CalcularImportesFacturacionOculta();
+        });
+    };
+    dsLineasAlbaranOculto.onDataChange = [this](db::DataSource &, db::Field *) {
+        ui::guard([&] { RellenarPanelOculto(); });
+    };
+    qFacturacionOcultaImportes.setName(QStringLiteral("qFacturacionOcultaImportes"));
+    qFacturacionOcultaImportes.setDatabase(&DatosSesion->BaseDatosKelvo);
+    qFacturacionOcultaImportes.setTransaction(&DatosSesion->IBTransaccion);
+    qFacturacionOcultaImportes.sql().setLines(
+        {QStringLiteral("SELECT SUM(IMPORTELINEA) AS SUMADETALLE FROM CONTRATOSLINEASALBARAN"),
+         QStringLiteral("WHERE IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA AND DETALLARENFACTURASN = 1")});
+    // The line amount whenever its quantity, price or discount is written.
+    for (const char *n : {"CANTIDAD", "PRECIO", "DESCUENTO"})
+        if (db::Field *c = d.tLineasAlbaran.findField(QLatin1String(n)))
+            c->onChange = [this](db::Field &) {
+                // Only what the user types here: the data module's own copies keep their amounts.
+                if (v_.Inicializada() && v_.isVisible()) ui::guard([&] { qvDBEditCantidadExit(); });
+            };
+}
+
+// ---------------------------------------------------------------- the in-cell editors
+
+void TPestanaConceptos::ConstruirEditoresRejilla() {
+    qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOARTICULO"),
+                                            [this](QWidget *padre) { return EditorArticulo(padre); });
+    qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOALMACEN"),
+                                            [this](QWidget *padre) { return EditorAlmacen(padre); });
+    for (int n : {1, 2})
+        qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOESTADISTICA%1").arg(n),
+                                                [n](QWidget *padre) { return EditorEstadistica(padre, n); });
     const std::pair<const char *, const char *> edits[] = {{"NOMBREARTICULO", "qvDBEditNombreArticulo"},
                                                            {"CANTIDAD", "qvDBEditCantidad"},
                                                            {"PRECIO", "qvDBEditPrecio"},
@@ -511,8 +555,50 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
             return e;
         });
     }
+}
 
-    // ---- handlers
+TqvDBEditLookup *TPestanaConceptos::EditorArticulo(QWidget *Padre) {
+    TqvDBEditLookup *l =
+        CrearBusqueda(Padre, QStringLiteral("qvDBEditLookupCodigoArticulo"), busquedas::SqlArticulos(),
+                      busquedas::ColumnasArticulos(), QStringLiteral("Seleccionar Artículo"), {}, true);
+    EnRejilla(l);
+    l->SetDataSource(&D().dsLineasAlbaran);
+    l->SetDataField(QStringLiteral("CODIGOARTICULO"));
+    l->OnConfirmarCambios = [this, l](QObject *) { qvDBEditLookupCodigoArticuloConfirmarCambios(l); };
+    l->OnExit = [this, l](QObject *) { qvDBEditLookupCodigoArticuloExit(l); };
+    qvDBEditLookupCodigoArticulo = l;
+    connect(l, &QObject::destroyed, this, [this, l] {
+        if (qvDBEditLookupCodigoArticulo == l) qvDBEditLookupCodigoArticulo = nullptr;
+    });
+    return l;
+}
+
+TqvDBEditLookup *TPestanaConceptos::EditorAlmacen(QWidget *Padre) {
+    TqvDBEditLookup *l = CrearBusqueda(Padre, QStringLiteral("qvDBEditLookupCodigoAlmacen"),
+                                       busquedas::SqlAlmacenes(false),
+                                       {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
+                                       QStringLiteral("Seleccionar Almacen"));
+    EnRejilla(l);
+    if (db::Param *p = l->ParamByName(QStringLiteral("ParGrupoEmpresas"))) p->setAsInteger(GrupoEmpresasActivo);
+    l->SetDataSource(&D().dsLineasAlbaran);
+    l->SetDataField(QStringLiteral("CODIGOALMACEN"));
+    l->OnConfirmarCambios = [l](QObject *) {
+        db::DataSet &t = D().tLineasAlbaran;
+        if (!EnEdicionOInsercion(t)) return;
+        Poner(t, "IDALMACENLINEA", ValorBusqueda(l, QStringLiteral("IDALMACENES")));
+        Poner(t, "CODIGOALMACEN", ValorBusqueda(l, QStringLiteral("CODIGO")));
+    };
+    qvDBEditLookupCodigoAlmacen = l;
+    connect(l, &QObject::destroyed, this, [this, l] {
+        if (qvDBEditLookupCodigoAlmacen == l) qvDBEditLookupCodigoAlmacen = nullptr;
+    });
+    return l;
+}
+
+// ---------------------------------------------------------------- handlers
+
+// The grid's columns, keys and colours.
+void TPestanaConceptos::ConectarRejilla() {
     qvDBGridLineasContrato->onColEnter = [this](ui::DBGrid &, int c) {
         ui::guard([&] { qvDBGridLineasContratoColEnter(c); });
     };
@@ -524,8 +610,24 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     qvDBGridLineasContrato->onCalcCellColors = [this](ui::DBGrid &g, db::Field *f, int fila, bool r,
                                                       ui::CellStyle &e) { PintarCelda(g, f, fila, r, e); };
     qvDBGridLineasContrato->installEventFilter(this);
+}
+
+void TPestanaConceptos::ConectarControles() {
     connect(RadioGroupAlFacturar, &ui::DBRadioGroup::itemChosen, this,
             [this](int) { ui::guard([&] { RadioGroupAlFacturarChange(); }); });
+    ConectarBusquedas();
+    // Every field's focus tells the window which control is current.
+    for (QWidget *w : std::initializer_list<QWidget *>{DateTimePickerFechaInicio, DateTimePickerFechaFin,
+                                                       qvDBComboBoxPeriodicidad, qvDBCheckBoxPrecioRecibo,
+                                                       qvDBEditHorasContratadas, qvDBEditHorasConsumidas,
+                                                       qvDBEditTextoFactura, qvDBEditReferencia, RadioGroupAlFacturar,
+                                                       qvDBComboBoxProrrateo, qvDBComboBoxFormatoFecha,
+                                                       qvDBComboBoxFormatoFecha2, qvDBCheckBoxNoAplicarIPC})
+        w->installEventFilter(this);
+    ConectarBotones();
+}
+
+void TPestanaConceptos::ConectarBusquedas() {
     qvDBEditLookupArticuloPrincipal->OnConfirmarCambios = [this](QObject *) {
         qvDBEditLookupArticuloPrincipalConfirmarCambios();
     };
@@ -543,13 +645,10 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
         l->OnEnter = [this](QObject *s) { v_.CambioControl(s); };
         l->OnDblClick = [l](QObject *) { l->AbrirScan(0); };
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{DateTimePickerFechaInicio, DateTimePickerFechaFin,
-                                                       qvDBComboBoxPeriodicidad, qvDBCheckBoxPrecioRecibo,
-                                                       qvDBEditHorasContratadas, qvDBEditHorasConsumidas,
-                                                       qvDBEditTextoFactura, qvDBEditReferencia, RadioGroupAlFacturar,
-                                                       qvDBComboBoxProrrateo, qvDBComboBoxFormatoFecha,
-                                                       qvDBComboBoxFormatoFecha2, qvDBCheckBoxNoAplicarIPC})
-        w->installEventFilter(this);
+}
+
+// The buttons, the help buttons and the technical notes.
+void TPestanaConceptos::ConectarBotones() {
     connect(BotonTextoFactura, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonTextoFacturaClick(); }); });
     connect(BotonMasDatosFicha, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonMasDatosFichaClick(); }); });
     connect(qvBotonAyudaConfirmacion, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaModosFacturacion(); }); });
@@ -559,7 +658,6 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     connect(Label19, &QLabel::linkActivated, this, [this](const QString &) { ui::guard([&] { Label19Click(); }); });
     wwDBRichEdit1->alEntrar = [this] { wwDBRichEdit1Enter(); };
     wwDBRichEdit1->alSalir = [this] { wwDBRichEdit1Exit(); };
-    RadioGroupAlFacturarChange();
 }
 
 void TPestanaConceptos::AcomodarGrupos(int Ancho) {

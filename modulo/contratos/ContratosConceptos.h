@@ -12,11 +12,13 @@
 
 class QAction;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 class QToolButton;
 class TDBRichEdit;
 class TDBText;
@@ -145,6 +147,33 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The layout, group by group in tab order, then the tabs under the groups and the grid's menu.
+    void ConstruirPeriodo(QHBoxLayout *Arriba);
+    void ConstruirFechasPeriodo(QWidget *Grupo, QGridLayout *gp);
+    void ConstruirIpcPeriodo(QWidget *Grupo, QGridLayout *gp);
+    void ConstruirFacturacion(QHBoxLayout *Arriba);
+    void ConstruirDetallarConcepto(QWidget *Grupo, QGridLayout *gf);
+    void ConstruirArticuloPrincipal(QWidget *Grupo, QGridLayout *gf);
+    void ConstruirAlbaran();
+    void ConstruirPaginas(QVBoxLayout *Raiz);
+    void ConstruirRejillaConceptos(QWidget *Pagina, QHBoxLayout *Fila);
+    void ConstruirPanelOculto(QWidget *Pagina, QHBoxLayout *Fila);
+    void ConstruirNotasTecnicas();
+    void ConstruirMenuConceptos();
+    // The controls' fields, once the data module exists.
+    void EnlazarDatos();
+    void EnlazarFicha();
+    void EnlazarLineas();
+    // The grid's in-cell editors, made as each cell is edited.
+    void ConstruirEditoresRejilla();
+    TqvDBEditLookup *EditorArticulo(QWidget *Padre);
+    TqvDBEditLookup *EditorAlmacen(QWidget *Padre);
+    // The handlers, after the bindings.
+    void ConectarRejilla();
+    void ConectarControles();
+    void ConectarBusquedas();
+    void ConectarBotones();
+
     void PintarCelda(ui::DBGrid &g, db::Field *Campo, int Fila, bool Resaltado, ui::CellStyle &Estilo);
     void RellenarPanelOculto();
     void MoverConcepto(bool Subir);
