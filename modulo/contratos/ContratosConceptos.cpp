@@ -34,7 +34,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSet>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -49,6 +51,9 @@ double ImporteLineaConcepto(double Precio, double Cantidad, double Descuento) {
 namespace {
 
 TDatosComunes &D() { return *DatosComunes; }
+
+// The least the concept grid's name column gives way to, in characters.
+constexpr int kLetrasNombre = 24;
 
 // The columns of the concept grid, in the order the hidden-billing display
 // counts them.
@@ -81,6 +86,8 @@ TqvDBEdit *EditDe(QWidget *padre, const char *nombre, bool soloLectura = false) 
     auto *e = new TqvDBEdit(padre);
     e->setObjectName(QLatin1String(nombre));
     e->setReadOnly(soloLectura);
+    // Bound, the edit follows its link: a total or a looked-up name stays read-only there too.
+    e->fieldLink().setReadOnly(soloLectura);
     return e;
 }
 
@@ -252,7 +259,8 @@ void TPestanaConceptos::ConstruirFacturacion(QHBoxLayout *Arriba) {
     gf->setRowStretch(4, 1);
     FilaGrupos = new QBoxLayout(QBoxLayout::LeftToRight);
     Arriba->addLayout(FilaGrupos, 1);
-    FilaGrupos->addWidget(grupoFacturar, 1);
+    // Side by side, the billing group's names take more than the delivery note's.
+    FilaGrupos->addWidget(grupoFacturar, 6);
 }
 
 // Row 2 of the billing group, shown when every concept is detailed.
@@ -290,7 +298,7 @@ void TPestanaConceptos::ConstruirArticuloPrincipal(QWidget *Grupo, QGridLayout *
         CrearBusqueda(PanelArticuloPrincipal, QStringLiteral("qvDBEditLookupArticuloPrincipal"),
                       busquedas::SqlArticulos(), busquedas::ColumnasArticulos(), QStringLiteral("Seleccionar Artículo"),
                       {}, true);
-    qvDBEditLookupArticuloPrincipal->setMaximumWidth(140);
+    qvDBEditLookupArticuloPrincipal->setMaximumWidth(120);
     qvDBEditLookupArticuloPrincipal->SetEtiqueta1(
         Etiqueta(ga, QStringLiteral("Cód. Facturación:"), 0, 0, qvDBEditLookupArticuloPrincipal));
     ga->addWidget(qvDBEditLookupArticuloPrincipal, 0, 1);
@@ -329,7 +337,7 @@ void TPestanaConceptos::ConstruirAlbaran() {
         CrearBusqueda(grupoAlbaran, QStringLiteral("qvDBEditLookupSerieAlbaran"), busquedas::SqlSeries(),
                       {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                       QStringLiteral("Seleccionar Serie Albaran"), {Filtrar_por_Empresa});
-    qvDBEditLookupSerieAlbaran->setMaximumWidth(90);
+    qvDBEditLookupSerieAlbaran->setMaximumWidth(80);
     EtiquetasAlbaran[1] = Etiqueta(gb, QStringLiteral("Serie Albarán:"), 1, 0, qvDBEditLookupSerieAlbaran);
     qvDBEditLookupSerieAlbaran->SetEtiqueta1(EtiquetasAlbaran[1]);
     qvDBEditNombreSerie = EditDe(grupoAlbaran, "qvDBEditNombreSerie", true);
@@ -338,14 +346,14 @@ void TPestanaConceptos::ConstruirAlbaran() {
                       {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                       QStringLiteral("Seleccionar Forma Pago"));
     qvDBEditLookupFormaPago->Tag = 10;
-    qvDBEditLookupFormaPago->setMaximumWidth(90);
+    qvDBEditLookupFormaPago->setMaximumWidth(80);
     EtiquetasAlbaran[2] = Etiqueta(gb, QStringLiteral("Forma Pago: "), 2, 0, qvDBEditLookupFormaPago);
     qvDBEditLookupFormaPago->SetEtiqueta1(EtiquetasAlbaran[2]);
     qvDBEditNombreFormaPago = EditDe(grupoAlbaran, "qvDBEditNombreFormaPago", true);
     qvDBEditNombreCartera = EditDe(grupoAlbaran, "qvDBEditNombreCartera", true);
     EtiquetasAlbaran[3] = Etiqueta(gb, QStringLiteral("Cartera:"), 3, 0, qvDBEditNombreCartera);
     ColocarAlbaran(false);
-    FilaGrupos->addWidget(grupoAlbaran, 1);
+    FilaGrupos->addWidget(grupoAlbaran, 5);
 }
 
 // The tabs under the groups: the concepts, with the hidden billing's panel beside them, and the notes.
@@ -362,15 +370,15 @@ void TPestanaConceptos::ConstruirPaginas(QVBoxLayout *Raiz) {
     precios->setObjectName(QStringLiteral("LabelPreciosSinIva"));
     precios->setToolTip(QStringLiteral("Los precios aquí reflejados estan sin IVA"));
     PageControlConceptos->setCornerWidget(precios, Qt::TopRightCorner);
-    auto *fila = new QHBoxLayout;
-    lc->addLayout(fila, 1);
-    ConstruirRejillaConceptos(conceptos, fila);
-    ConstruirPanelOculto(conceptos, fila);
+    FilaConceptos = new QBoxLayout(QBoxLayout::LeftToRight);
+    lc->addLayout(FilaConceptos, 1);
+    ConstruirRejillaConceptos(conceptos);
+    ConstruirPanelOculto(conceptos);
     PageControlConceptos->addTab(conceptos, QStringLiteral(" Conceptos "));
     ConstruirNotasTecnicas();
 }
 
-void TPestanaConceptos::ConstruirRejillaConceptos(QWidget *Pagina, QHBoxLayout *Fila) {
+void TPestanaConceptos::ConstruirRejillaConceptos(QWidget *Pagina) {
     qvDBGridLineasContrato = new TqvDBGrid(Pagina);
     qvDBGridLineasContrato->setObjectName(QStringLiteral("qvDBGridLineasContrato"));
     qvDBGridLineasContrato->setToolTip(QStringLiteral("Botón derecho. Subir, bajar o eliminar linea."));
@@ -380,15 +388,21 @@ void TPestanaConceptos::ConstruirRejillaConceptos(QWidget *Pagina, QHBoxLayout *
     ColumnasRejilla(qvDBGridLineasContrato, ColumnasConceptos());
     qvDBGridLineasContrato->setControlType({QStringLiteral("DETALLARENFACTURASN;CheckBox;1;0")});
     // The name gives way, so that quantities, prices and amounts show whole beside it.
-    qvDBGridLineasContrato->setFillColumn(QStringLiteral("NOMBREARTICULO"), 24, QStringLiteral("CODIGOALMACEN"));
-    Fila->addWidget(qvDBGridLineasContrato, 1);
+    qvDBGridLineasContrato->setFillColumn(QStringLiteral("NOMBREARTICULO"), kLetrasNombre, ColumnaVistaTrasNombre);
+    // Its titles and three rows above its scroll bar, however short the tab.
+    qvDBGridLineasContrato->setMinimumHeight(
+        qvDBGridLineasContrato->horizontalHeader()->sizeHint().height() +
+        3 * qvDBGridLineasContrato->verticalHeader()->defaultSectionSize() +
+        qvDBGridLineasContrato->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * qvDBGridLineasContrato->frameWidth());
+    FilaConceptos->addWidget(qvDBGridLineasContrato, 1);
 }
 
 // Beside the grid in the hidden billing: which lines the invoice shows, and the sums of both parts.
-void TPestanaConceptos::ConstruirPanelOculto(QWidget *Pagina, QHBoxLayout *Fila) {
+void TPestanaConceptos::ConstruirPanelOculto(QWidget *Pagina) {
     PanelOculto = new QWidget(Pagina);
     PanelOculto->setObjectName(QStringLiteral("PanelOculto"));
-    auto *lo = new QVBoxLayout(PanelOculto);
+    CapaPanelOculto = new QBoxLayout(QBoxLayout::TopToBottom, PanelOculto);
+    QBoxLayout *lo = CapaPanelOculto;
     lo->setContentsMargins(0, 0, 0, 0);
     LabelMostrarAlFacturar = new QLabel(QStringLiteral("Mostrar al Facturar"), PanelOculto);
     LabelMostrarAlFacturar->setObjectName(QStringLiteral("LabelMostrarAlFacturar"));
@@ -401,8 +415,11 @@ void TPestanaConceptos::ConstruirPanelOculto(QWidget *Pagina, QHBoxLayout *Fila)
     PanelRellenarConceptos->setSelectionMode(QAbstractItemView::NoSelection);
     PanelRellenarConceptos->horizontalHeader()->setStretchLastSection(true);
     PanelRellenarConceptos->setMinimumWidth(170);
+    // A row of the list for each line of the grid, as tall.
+    PanelRellenarConceptos->verticalHeader()->setDefaultSectionSize(qvDBGridLineasContrato->verticalHeader()->defaultSectionSize());
     lo->addWidget(PanelRellenarConceptos, 1);
     auto *totales = new QGridLayout;
+    TotalesPanelOculto = totales;
     LabelMostrado = new QLabel(PanelOculto);
     LabelMostrado->setObjectName(QStringLiteral("LabelMostrado"));
     LabelResto = new QLabel(PanelOculto);
@@ -413,7 +430,8 @@ void TPestanaConceptos::ConstruirPanelOculto(QWidget *Pagina, QHBoxLayout *Fila)
     totales->addWidget(new QLabel(QStringLiteral("Resto:"), PanelOculto), 1, 0);
     totales->addWidget(LabelResto, 1, 1);
     lo->addLayout(totales);
-    Fila->addWidget(PanelOculto);
+    lo->addStretch(0);  // under the grid, what is left of the line
+    FilaConceptos->addWidget(PanelOculto);
 }
 
 void TPestanaConceptos::ConstruirNotasTecnicas() {
@@ -661,22 +679,28 @@ void TPestanaConceptos::ConectarBotones() {
 }
 
 void TPestanaConceptos::AcomodarGrupos(int Ancho) {
+    AnchoFicha = Ancho;
+    AcomodarPanelOculto();
     if (!FilaGrupos || FilaGrupos->count() < 2) return;
-    int enFila = 0;
-    for (const char *g : {"GroupBoxPeriodo", "GroupBoxFacturacion"})
-        if (auto *w = findChild<QWidget *>(QLatin1String(g))) enFila += w->minimumSizeHint().width();
-    // In a row the delivery note takes its four lines: their width counts.
-    if (FilaGrupos->direction() == QBoxLayout::LeftToRight || AnchoAlbaranEnCuatro == 0)
-        if (auto *w = findChild<QWidget *>(QStringLiteral("GroupBoxAlbaran"))) AnchoAlbaranEnCuatro = w->minimumSizeHint().width();
-    enFila += AnchoAlbaranEnCuatro;
+    // In a row the groups take their row layout: their widths then count.
+    if (FilaGrupos->direction() == QBoxLayout::LeftToRight || AnchoGruposEnFila == 0) {
+        AnchoGruposEnFila = 0;
+        for (const char *g : {"GroupBoxFacturacion", "GroupBoxAlbaran"})
+            if (auto *w = findChild<QWidget *>(QLatin1String(g))) AnchoGruposEnFila += w->minimumSizeHint().width();
+    }
+    int enFila = AnchoGruposEnFila;
+    if (auto *w = findChild<QWidget *>(QStringLiteral("GroupBoxPeriodo"))) enFila += w->minimumSizeHint().width();
     const QMargins m = layout()->contentsMargins();
     enFila += m.left() + m.right() + 2 * std::max(0, FilaGrupos->spacing()) + 12;
     const auto sentido = Ancho >= enFila ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (FilaGrupos->direction() == sentido) return;
     FilaGrupos->setDirection(sentido);
-    // Under the billing group, the delivery note's fields take two lines instead of
-    // four: the concept grid stays in sight.
-    ColocarAlbaran(sentido == QBoxLayout::TopToBottom);
+    const bool compacto = sentido == QBoxLayout::TopToBottom;
+    // Under the billing group, the delivery note's fields take three lines
+    // instead of four and the billing modes two columns: the group as tall as
+    // before, the concept grid stays in sight.
+    RadioGroupAlFacturar->setColumns(compacto ? 2 : 1);
+    ColocarAlbaran(compacto);
 }
 
 void TPestanaConceptos::ColocarAlbaran(bool Compacto) {
@@ -685,22 +709,78 @@ void TPestanaConceptos::ColocarAlbaran(bool Compacto) {
     };
     struct Pieza {
         QWidget *control;
-        Sitio enCuatro, enDos;
+        Sitio enCuatro, enTres;
     };
+    // In three lines the names take the whole width under the reference and the portfolio.
     const Pieza piezas[] = {
         {EtiquetasAlbaran[0], {0, 0, 1}, {0, 0, 1}},       {qvDBEditReferencia, {0, 1, 2}, {0, 1, 2}},
-        {EtiquetasAlbaran[1], {1, 0, 1}, {0, 3, 1}},       {qvDBEditLookupSerieAlbaran, {1, 1, 1}, {0, 4, 1}},
-        {qvDBEditNombreSerie, {1, 2, 1}, {0, 5, 1}},       {EtiquetasAlbaran[2], {2, 0, 1}, {1, 0, 1}},
-        {qvDBEditLookupFormaPago, {2, 1, 1}, {1, 1, 1}},   {qvDBEditNombreFormaPago, {2, 2, 1}, {1, 2, 1}},
-        {EtiquetasAlbaran[3], {3, 0, 1}, {1, 3, 1}},       {qvDBEditNombreCartera, {3, 1, 2}, {1, 4, 2}},
+        {EtiquetasAlbaran[1], {1, 0, 1}, {1, 0, 1}},       {qvDBEditLookupSerieAlbaran, {1, 1, 1}, {1, 1, 1}},
+        {qvDBEditNombreSerie, {1, 2, 1}, {1, 2, 3}},       {EtiquetasAlbaran[2], {2, 0, 1}, {2, 0, 1}},
+        {qvDBEditLookupFormaPago, {2, 1, 1}, {2, 1, 1}},   {qvDBEditNombreFormaPago, {2, 2, 1}, {2, 2, 3}},
+        {EtiquetasAlbaran[3], {3, 0, 1}, {0, 3, 1}},       {qvDBEditNombreCartera, {3, 1, 2}, {0, 4, 1}},
     };
     for (const Pieza &p : piezas) RejillaAlbaran->removeWidget(p.control);
     for (const Pieza &p : piezas) {
-        const Sitio &s = Compacto ? p.enDos : p.enCuatro;
+        const Sitio &s = Compacto ? p.enTres : p.enCuatro;
         RejillaAlbaran->addWidget(p.control, s.fila, s.columna, 1, s.columnas);
     }
-    for (int c = 0; c < 6; ++c) RejillaAlbaran->setColumnStretch(c, c == 2 || (Compacto && c == 5) ? 1 : 0);
-    for (int f = 0; f < 5; ++f) RejillaAlbaran->setRowStretch(f, f == (Compacto ? 2 : 4) ? 1 : 0);
+    // The portfolio's name takes more of the first line than the reference.
+    for (int c = 0; c < 5; ++c) RejillaAlbaran->setColumnStretch(c, c == 2 ? 1 : Compacto && c == 4 ? 3 : 0);
+    for (int f = 0; f < 5; ++f) RejillaAlbaran->setRowStretch(f, f == (Compacto ? 3 : 4) ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- the concept grid's room
+
+void TPestanaConceptos::AcomodarPanelOculto() {
+    if (AnchoFicha <= 0) return;
+    const TqvDBGrid *g = qvDBGridLineasContrato;
+    int pide = AnchoColumnasHasta(QStringLiteral("IMPORTELINEA")) + 2 * g->frameWidth() +
+               g->verticalHeader()->sizeHint().width() + g->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    pide += FilaConceptos->spacing() + PanelRellenarConceptos->sizeHint().width();
+    const QMargins m = layout()->contentsMargins();
+    // The tab page's frame and margins, as AcomodarGrupos counts them.
+    pide += m.left() + m.right() + 12;
+    ColocarPanelOculto(AnchoFicha < pide);
+}
+
+void TPestanaConceptos::ColocarPanelOculto(bool Debajo) {
+    if (Debajo == PanelOcultoDebajo) return;
+    PanelOcultoDebajo = Debajo;
+    FilaConceptos->setDirection(Debajo ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // Beside the grid its parts stand one under another and the list takes the
+    // height; under it they stand in a line, the list three rows tall.
+    CapaPanelOculto->setDirection(Debajo ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    CapaPanelOculto->setStretch(1, Debajo ? 0 : 1);
+    CapaPanelOculto->setStretch(3, Debajo ? 1 : 0);
+    CapaPanelOculto->setAlignment(LabelMostrarAlFacturar, Debajo ? Qt::AlignTop : Qt::Alignment());
+    CapaPanelOculto->setAlignment(TotalesPanelOculto, Debajo ? Qt::AlignTop : Qt::Alignment());
+    const int alto = PanelRellenarConceptos->horizontalHeader()->sizeHint().height() +
+                     3 * PanelRellenarConceptos->verticalHeader()->defaultSectionSize() +
+                     2 * PanelRellenarConceptos->frameWidth();
+    PanelRellenarConceptos->setMaximumHeight(Debajo ? alto : QWIDGETSIZE_MAX);
+}
+
+int TPestanaConceptos::AnchoColumnasHasta(const QString &Campo) const {
+    const TqvDBGrid *g = qvDBGridLineasContrato;
+    const QHeaderView *h = g->horizontalHeader();
+    int ancho = 0;
+    for (int v = 0; v < h->count(); ++v) {
+        const int i = h->logicalIndex(v);
+        if (h->isSectionHidden(i)) continue;
+        const QString &campo = g->columns().at(i).fieldName;
+        ancho += campo.compare(QLatin1String("NOMBREARTICULO"), Qt::CaseInsensitive) == 0 ? g->charsToPixels(kLetrasNombre)
+                                                                                        : g->columnPixels(i);
+        if (campo.compare(Campo, Qt::CaseInsensitive) == 0) break;
+    }
+    return ancho;
+}
+
+void TPestanaConceptos::AjustarColumnaNombre(int Sitio) {
+    const QString hasta = Sitio >= AnchoColumnasHasta(QStringLiteral("CODIGOALMACEN")) ? QStringLiteral("CODIGOALMACEN")
+                                                                                         : QStringLiteral("IMPORTELINEA");
+    if (hasta == ColumnaVistaTrasNombre) return;
+    ColumnaVistaTrasNombre = hasta;
+    qvDBGridLineasContrato->setFillColumn(QStringLiteral("NOMBREARTICULO"), kLetrasNombre, hasta);
 }
 
 TPestanaConceptos::~TPestanaConceptos() {
@@ -714,7 +794,11 @@ TPestanaConceptos::~TPestanaConceptos() {
 }
 
 bool TPestanaConceptos::eventFilter(QObject *o, QEvent *e) {
-    if (e->type() == QEvent::FocusIn) {
+    if (o == qvDBGridLineasContrato && e->type() == QEvent::Resize) {
+        // The grid's own frame, indicator and scroll bar stay as they are: the rest is the columns'.
+        const int borde = qvDBGridLineasContrato->width() - qvDBGridLineasContrato->viewport()->width();
+        ui::guard([&] { AjustarColumnaNombre(static_cast<QResizeEvent *>(e)->size().width() - borde); });
+    } else if (e->type() == QEvent::FocusIn) {
         ui::guard([&] { v_.CambioControl(o); });
     } else if (o == Label18 && e->type() == QEvent::MouseButtonRelease) {
         ui::guard([&] { BotonMasDatosFichaClick(); });
@@ -741,6 +825,9 @@ void TPestanaConceptos::MostrarFacturacionOculta() {
     for (int i = 0; i <= 13; ++i)
         if (oculta || i != 1) columnas.insert(i);
     qvDBGridLineasContrato->CambioVisor(0, columnas);
+    // The mark's column of the hidden billing changes what the grid asks for.
+    AjustarColumnaNombre(qvDBGridLineasContrato->viewport()->width());
+    AcomodarPanelOculto();
     if (oculta) {
         PanelOculto->show();
         CalcularImportesFacturacionOculta();
