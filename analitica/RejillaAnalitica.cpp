@@ -211,19 +211,25 @@ void TVistasAnalitica::AsignarTotalesColumnas(ui::DBGrid *Vista) {
     db::DataSet *ds = Vista->dataSet();
     if (!ds || !ds->active()) return;
     // A sum under the column of each numeric data field of the grid; a field without a column is skipped.
+    std::vector<std::pair<db::Field *, double>> sumas;
     for (const pivot::Field *f : rejilla_->engine().areaFields(pivot::Area::Data, true)) {
         db::Field *campo = ds->findField(Vista == SummaryTableView ? f->name() : f->column());
         if (!campo || !db::isNumericType(campo->dataType())) continue;
         if (Vista->columnOf(campo->fieldName()) < 0) continue;
-        double suma = 0;
-        const db::Bookmark marca = ds->getBookmark();
-        ds->disableControls();
-        for (ds->first(); !ds->eof(); ds->next())
-            if (!campo->isNull()) suma += campo->asFloat();
-        if (marca && ds->bookmarkValid(marca)) ds->gotoBookmark(marca);
-        ds->enableControls();
-        Vista->setFooterText(campo->fieldName(), sys::formatFloat(QStringLiteral("#,##0.00"), suma));
+        sumas.emplace_back(campo, 0.0);
     }
+    if (sumas.empty()) return;
+    // One walk for every sum: the grid is told once, not once per field.
+    {
+        const db::Bookmark marca = ds->getBookmark();
+        db::ControlsDisabled quieta(*ds);
+        for (ds->first(); !ds->eof(); ds->next())
+            for (auto &[campo, suma] : sumas)
+                if (!campo->isNull()) suma += campo->asFloat();
+        if (marca && ds->bookmarkValid(marca)) ds->gotoBookmark(marca);
+    }
+    for (const auto &[campo, suma] : sumas)
+        Vista->setFooterText(campo->fieldName(), sys::formatFloat(QStringLiteral("#,##0.00"), suma));
 }
 
 void TVistasAnalitica::MejorAjuste(ui::DBGrid *Vista) {

@@ -18,6 +18,8 @@
 
 #include <xlsxwriter.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <map>
 #include <cerrno>
@@ -43,6 +45,23 @@ struct ColumnaSalida {
 
 enum class Celda { Escrita, Vacia, Fallida };
 
+
+// The cells of a large sheet are millions of small blocks, freed at once when
+// the workbook is written (in the background). Kept aside for reuse, they would
+// be merged back all together by the next large request of the window's
+// thread, which would stop answering meanwhile; while the export lasts each
+// freed block is merged as it goes back.
+class SinReservaDeBloques {
+public:
+    SinReservaDeBloques() { mallopt(M_MXFAST, 0); }
+    ~SinReservaDeBloques() { mallopt(M_MXFAST, kReservaNormal); }
+    SinReservaDeBloques(const SinReservaDeBloques &) = delete;
+    SinReservaDeBloques &operator=(const SinReservaDeBloques &) = delete;
+
+private:
+    // The C library's own default.
+    static constexpr int kReservaNormal = 64 * static_cast<int>(sizeof(size_t)) / 4;
+};
 
 class Libro {
 public:
@@ -362,6 +381,7 @@ bool TqvExportadorExcel::Exportar()
 
     bool correcto = true;
     {
+        const SinReservaDeBloques sinReserva;
         Libro libro(temporal);
         if (!libro.get()) {
             ultimoError_ = QStringLiteral("No se puede crear el libro de Excel");

@@ -751,10 +751,18 @@ int DBGrid::columnPixels(int i) const
         if (!valor.isEmpty()) diseno = std::max(diseno, fontMetrics().horizontalAdvance(valor) + 8);
     }
     if (c.title.isEmpty()) return diseno;
+    return titlePixels(c.title, diseno);
+}
+
+int DBGrid::titlePixels(const QString &title, int diseno) const
+{
+    const QString clave = title + QChar(0x1f) + QString::number(diseno) + QChar(0x1f) + QString::number(titleLines_) +
+                          QChar(0x1f) + titleFont_.key();
+    if (const auto k = titleWidths_.constFind(clave); k != titleWidths_.cend()) return *k;
     // The title is drawn 2 pixels in from each side and wraps at its words
     // within the title lines: the narrowest width that holds it whole.
     const QFontMetrics fm(titleFont_);
-    QString t = c.title;
+    QString t = title;
     t.replace('~', '\n');
     const int margen = 6;
     const int alto = titleLines_ * fm.height();
@@ -764,14 +772,20 @@ int DBGrid::columnPixels(int i) const
     };
     int entero = 0;
     for (const QString &linea : t.split('\n')) entero = std::max(entero, fm.horizontalAdvance(linea));
-    if (diseno >= entero + margen || cabe(diseno - margen)) return diseno;
-    int lo = diseno - margen, hi = entero;
-    while (lo + 1 < hi) {
-        const int mid = (lo + hi) / 2;
-        if (cabe(mid)) hi = mid;
-        else lo = mid;
+    int ancho = diseno;
+    if (diseno < entero + margen && !cabe(diseno - margen)) {
+        int lo = diseno - margen, hi = entero;
+        while (lo + 1 < hi) {
+            const int mid = (lo + hi) / 2;
+            if (cabe(mid)) hi = mid;
+            else lo = mid;
+        }
+        ancho = hi + margen;
     }
-    return hi + margen;
+    // Bounded: a grid shows a few dozen titles at a few widths.
+    if (titleWidths_.size() > 4096) titleWidths_.clear();
+    titleWidths_.insert(clave, ancho);
+    return ancho;
 }
 
 void DBGrid::applyWidths()

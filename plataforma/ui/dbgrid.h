@@ -268,6 +268,10 @@ private:
     int titleLines_ = 1;
     QColor titleColor_;
     QFont titleFont_;
+    // The narrowest width that holds a title whole, by its text, design width,
+    // title lines and font: every change of the data lays the columns out again.
+    int titlePixels(const QString &title, int design) const;
+    mutable QHash<QString, int> titleWidths_;
     Qt::Alignment titleAlignment_ = Qt::AlignCenter;
     bool showFooter_ = false;
     bool multiSelect_ = false;

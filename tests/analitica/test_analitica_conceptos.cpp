@@ -8,7 +8,9 @@
 #include "analitica/PlantillaAnalitica.h"
 #include "analitica/ConfiguracionPivotes.h"
 #include "analitica/SeleccionDatos_AnaliticaContratos_Conceptos.h"
+#include "plataforma/sistema/format.h"
 #include "plataforma/sistema/inifile.h"
+#include "plataforma/ui/dbgrid.h"
 #include "qvlib/qvBoton.h"
 
 #include <QCoreApplication>
@@ -192,6 +194,19 @@ TEST_F(AnaliticaConceptosTest, LosHechosLlegamALaRejillaYElDetalleSumaLaCelda) {
     for (d.first(); !d.eof(); d.next()) suma += d.fieldByName(QStringLiteral("HECHO_IMPCONCEPTO")).asFloat();
     EXPECT_NEAR(suma, celda, 0.005);
     EXPECT_GT(d.recordCount(), 0);
+    // The rows' view sums under each column of a fact shown, from the rows themselves.
+    vistas.ConstruirDetalle();
+    int sumas = 0;
+    for (const pivot::Field *f : g.engine().areaFields(pivot::Area::Data, true)) {
+        db::Field *campo = d.findField(f->column());
+        if (!campo || vistas.DrillDownTableView->columnOf(campo->fieldName()) < 0) continue;
+        double total = 0;
+        for (d.first(); !d.eof(); d.next()) total += campo->asFloat();
+        EXPECT_EQ(vistas.DrillDownTableView->footerText(campo->fieldName()), sys::formatFloat("#,##0.00", total))
+            << campo->fieldName().toStdString();
+        ++sumas;
+    }
+    EXPECT_GE(sumas, 1);
     // Every column of the rows behind the cell is titled with a caption, those without a pivot field too.
     ASSERT_EQ(d.fieldCount(), 74);
     for (const db::Field *f : d.fields()) EXPECT_NE(f->displayLabel(), f->fieldName());

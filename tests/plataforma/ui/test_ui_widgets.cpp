@@ -308,6 +308,44 @@ TEST(Rejilla, ListaDeColumnasTitulosYPieDeTotales)
     EXPECT_FALSE(g.model()->data(g.model()->index(0, 2), Qt::ForegroundRole).isValid());
 }
 
+// A narrow column is as wide as its title needs, within the title lines and in
+// the title font; what it needs follows each of them on the same grid, as a
+// grid made afresh with them measures it.
+TEST(Rejilla, ElAnchoDelTituloSigueASusLineasSuLetraYSuTexto)
+{
+    Tabla t;
+    struct Caso {
+        const char *titulo;
+        int lineas;
+        int puntos;
+    };
+    const Caso casos[] = {{"Importe Total Facturado", 1, 9}, {"Importe Total Facturado", 3, 9},
+                          {"Importe Total Facturado", 1, 14}, {"Importe", 1, 14}, {"Importe Total Facturado", 1, 9}};
+    ui::DBGrid misma;
+    misma.setDataSource(&t.src);
+    int anterior = -1;
+    bool cambio = false;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.titulo << " " << c.lineas << " " << c.puntos);
+        QFont letra = misma.font();
+        letra.setPointSize(c.puntos);
+        const QString columna = QString("IMPORTE\t2\t%1\tF").arg(QLatin1String(c.titulo));
+        misma.setTitleLines(c.lineas);
+        misma.setTitleFont(letra);
+        misma.setSelected({columna});
+        ui::DBGrid nueva;
+        nueva.setDataSource(&t.src);
+        nueva.setTitleLines(c.lineas);
+        nueva.setTitleFont(letra);
+        nueva.setSelected({columna});
+        EXPECT_EQ(misma.horizontalHeader()->sectionSize(0), nueva.horizontalHeader()->sectionSize(0));
+        EXPECT_GT(misma.horizontalHeader()->sectionSize(0), misma.charsToPixels(2));
+        if (anterior >= 0 && anterior != misma.horizontalHeader()->sectionSize(0)) cambio = true;
+        anterior = misma.horizontalHeader()->sectionSize(0);
+    }
+    EXPECT_TRUE(cambio);
+}
+
 // A date or date-time column shows its whole value whatever width in
 // characters it was designed with, and a handler that passes the field's own
 // text through (as the access levels' one does) changes nothing of it; a
