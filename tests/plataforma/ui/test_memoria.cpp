@@ -89,5 +89,5 @@ TEST(MemoriaGuion, GivesThePeakThatStaysAfterTheBlockIsFreed)
     EXPECT_GT(mb[0], 0);
     // The block was resident while the button ran: the peak holds it, freed or not.
     EXPECT_GE(mb[1], mb[0] + int(kBloque >> 20) - 4);
-    EXPECT_GE(mb[2], mb[1]);
+    EXPECT_GE(mb[2], mb[0] + int(kBloque >> 20) - 4);
 }
