@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace db {
@@ -17,7 +18,7 @@ namespace {
 // What a slot of a packed row holds; the value's bytes follow in slot order.
 enum Kind : unsigned char {
     KNull, KFalse, KTrue, KInt, KLongLong, KDouble, KDate, KTime,
-    KNullString, KString, KDateTime, KBytes, KOther, KCount
+    KNullString, KString, KDateTime, KBytes, KOther, KText, KCount
 };
 
 // Objects are kept as their bytes: Qt's shared types may be moved by copying
@@ -27,9 +28,48 @@ static_assert(QTypeInfo<QString>::isRelocatable && QTypeInfo<QDateTime>::isReloc
 
 constexpr unsigned char kBytes[KCount] = {
     0, 0, 0, sizeof(int), sizeof(qint64), sizeof(double), sizeof(qint64), sizeof(int),
-    0, sizeof(QString), sizeof(QDateTime), sizeof(QByteArray), sizeof(QVariant)};
+    0, sizeof(QString), sizeof(QDateTime), sizeof(QByteArray), sizeof(QVariant), sizeof(void *) + sizeof(quint32)};
 
-bool isObject(unsigned char k) { return k >= KString && k <= KOther; }
+bool isObject(unsigned char k) { return k >= KString && k <= KText; }
+
+// A text whose characters start its own shared block (as every text read from
+// the database does) is kept as that block and its length: twelve bytes, not a
+// whole QString's twenty-four. The block is counted as a QString counts it.
+using TextData = QTypedArrayData<char16_t>;
+
+bool compactText(const QString &s)
+{
+    const QString::DataPointer &dp = s.data_ptr();
+    return const_cast<QString::DataPointer &>(dp).d_ptr() && dp.freeSpaceAtBegin() == 0 &&
+           quint64(s.size()) <= quint64(std::numeric_limits<quint32>::max());
+}
+
+void makeText(unsigned char *p, const QString &s)
+{
+    QArrayData *d = const_cast<QString::DataPointer &>(s.data_ptr()).d_ptr();
+    d->ref();
+    std::memcpy(p, &d, sizeof d);
+    const quint32 n = quint32(s.size());
+    std::memcpy(p + sizeof d, &n, sizeof n);
+}
+
+QString copyText(const unsigned char *p)
+{
+    QArrayData *d = nullptr;
+    quint32 n = 0;
+    std::memcpy(&d, p, sizeof d);
+    std::memcpy(&n, p + sizeof d, sizeof n);
+    d->ref();
+    return QString(QString::DataPointer(static_cast<TextData *>(d),
+                                        TextData::dataStart(d, alignof(TextData::AlignmentDummy)), qsizetype(n)));
+}
+
+void dropText(unsigned char *p)
+{
+    QArrayData *d = nullptr;
+    std::memcpy(&d, p, sizeof d);
+    if (!d->deref()) TextData::deallocate(d);
+}
 
 Kind kindOf(const QVariant &v)
 {
@@ -41,7 +81,10 @@ Kind kindOf(const QVariant &v)
     case QMetaType::Double: return KDouble;
     case QMetaType::QDate: return KDate;
     case QMetaType::QTime: return v.toTime().isValid() ? KTime : KOther;  // a null time has no number
-    case QMetaType::QString: return static_cast<const QString *>(v.constData())->isNull() ? KNullString : KString;
+    case QMetaType::QString: {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        return s.isNull() ? KNullString : compactText(s) ? KText : KString;
+    }
     case QMetaType::QDateTime: return KDateTime;
     case QMetaType::QByteArray: return KBytes;
     default: return KOther;
@@ -89,6 +132,7 @@ void writeValue(unsigned char *p, unsigned char k, const QVariant &v)
     case KDate: put(p, qint64(v.toDate().toJulianDay())); break;
     case KTime: put(p, v.toTime().msecsSinceStartOfDay()); break;
     case KString: makeObject(p, *static_cast<const QString *>(v.constData())); break;
+    case KText: makeText(p, *static_cast<const QString *>(v.constData())); break;
     case KDateTime: makeObject(p, *static_cast<const QDateTime *>(v.constData())); break;
     case KBytes: makeObject(p, *static_cast<const QByteArray *>(v.constData())); break;
     case KOther: makeObject(p, v); break;
@@ -108,6 +152,7 @@ QVariant readValue(const unsigned char *p, unsigned char k)
     case KTime: return QVariant(QTime::fromMSecsSinceStartOfDay(get<int>(p)));
     case KNullString: return QVariant(QString());
     case KString: return QVariant(copyObject<QString>(p));
+    case KText: return QVariant(copyText(p));
     case KDateTime: return QVariant(copyObject<QDateTime>(p));
     case KBytes: return QVariant(copyObject<QByteArray>(p));
     case KOther: return copyObject<QVariant>(p);
@@ -119,6 +164,7 @@ void dropValue(unsigned char *p, unsigned char k)
 {
     switch (k) {
     case KString: dropObject<QString>(p); break;
+    case KText: dropText(p); break;
     case KDateTime: dropObject<QDateTime>(p); break;
     case KBytes: dropObject<QByteArray>(p); break;
     case KOther: dropObject<QVariant>(p); break;
@@ -131,6 +177,7 @@ void shareValue(unsigned char *dst, const unsigned char *src, unsigned char k)
 {
     switch (k) {
     case KString: makeObject(dst, copyObject<QString>(src)); break;
+    case KText: makeText(dst, copyText(src)); break;
     case KDateTime: makeObject(dst, copyObject<QDateTime>(src)); break;
     case KBytes: makeObject(dst, copyObject<QByteArray>(src)); break;
     case KOther: makeObject(dst, copyObject<QVariant>(src)); break;

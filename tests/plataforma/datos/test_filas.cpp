@@ -16,6 +16,8 @@ using namespace db;
 
 namespace {
 
+// A text read from the database has a block of its own: the cases below hold
+// literals (no block), texts with their own block, and texts that start inside one.
 struct ValueCase {
     const char *name;
     QVariant value;
@@ -39,6 +41,9 @@ std::vector<ValueCase> valueCases()
         {"texto", QVariant(QStringLiteral("Ñandú, calle Mayor 1"))},
         {"texto_vacio", QVariant(QStringLiteral(""))},
         {"texto_nulo", QVariant(QString())},
+        {"texto_leido", QVariant(QString::fromUtf8("Leído de la base"))},
+        {"texto_recortado", QVariant(QString::fromUtf8("--Sin el principio").remove(0, 2))},
+        {"texto_vaciado", QVariant(QString::fromUtf8("algo").remove(0, 4))},
         {"fecha_hora", QVariant(QDateTime(QDate(2025, 10, 26), QTime(2, 30)))},
         {"fecha_hora_nula", QVariant(QDateTime())},
         {"bytes", QVariant(QByteArray("\x00\x01\xff", 3))},
