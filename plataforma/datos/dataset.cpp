@@ -1149,7 +1149,9 @@ void DataSet::edit()
     fire(beforeEdit);
     if (isEditing() || !active() || view_.empty()) return;
     editOriginal_ = view_[static_cast<size_t>(cur_)];
-    edit_ = editCopy(*editOriginal_);
+    // A copy of the packed block: a field written in its own room (a mark set)
+    // stays in place, and the post takes the block as it is.
+    edit_ = std::make_shared<Row>(*editOriginal_);
     modified_ = false;
     setState(State::Edit);
     dataEvent(DataEvent::RecordChange);
@@ -1243,7 +1245,9 @@ void DataSet::post()
             store_.insert(store_.begin() + sidx, edit_);
             edit_->calcValid = false;
         } else if (editOriginal_) {
-            editOriginal_->values.packFrom(edit_->values);
+            // The edit's values are not read again: the stored row takes them.
+            editOriginal_->values = std::move(edit_->values);
+            editOriginal_->values.pack();
             editOriginal_->calcValid = false;
         }
         if (!changed) {
