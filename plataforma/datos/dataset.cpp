@@ -2,10 +2,12 @@
 
 #include "plataforma/datos/datasource.h"
 #include "plataforma/datos/fieldtext.h"
+#include "plataforma/datos/rowdisposal.h"
 #include "plataforma/sistema/format.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +51,17 @@ int significantDigits(const QString &text)
 
 // A double gives back any number of up to 15 significant digits as it was typed.
 constexpr int kExactDigits = 15;
+
+// The record to edit over a stored row: its values plain while they are
+// written field by field.
+RowPtr editCopy(const Row &stored)
+{
+    auto r = std::make_shared<Row>();
+    r->id = stored.id;
+    r->calcValid = stored.calcValid;
+    r->values = stored.values.plain();
+    return r;
+}
 
 QStringList splitNames(const QString &names)
 {
@@ -263,7 +276,7 @@ void Field::setRawValue(const QVariant &v)
     if (!dataSet_ || slot_ < 0) return;
     Row *r = dataSet_->activeRow();
     if (!r) return;
-    r->values[slot_] = convertValue(type_, v, scale_, name_);
+    r->values.set(slot_, convertValue(type_, v, scale_, name_));
 }
 
 void Field::setValue(const QVariant &v)
@@ -307,13 +320,13 @@ void Field::setValue(const QVariant &v)
             nv = s.left(size_);
         }
     }
-    const QVariant old = r->values[slot_];
-    r->values[slot_] = nv;
+    const QVariant old = r->values.value(slot_);
+    r->values.set(slot_, nv);
     if (onValidate && !calcMode && st != State::SetKey) {
         try {
             onValidate(*this);
         } catch (...) {
-            r->values[slot_] = old;
+            r->values.set(slot_, old);
             throw;
         }
     }
@@ -500,6 +513,7 @@ DataSet::~DataSet()
 {
     // Sources stop pointing here; no events from a dying dataset.
     for (DataSource *s : std::vector<DataSource *>(sources_)) s->dataSetDestroyed();
+    discardRows();
 }
 
 void DataSet::checkActive() const
@@ -743,8 +757,7 @@ void DataSet::unbindFields()
 
 void DataSet::clearRows()
 {
-    store_.clear();
-    view_.clear();
+    discardRows();
     edit_.reset();
     editOriginal_.reset();
     insertPrevious_.reset();
@@ -754,15 +767,25 @@ void DataSet::clearRows()
     modified_ = false;
 }
 
+void DataSet::discardRows()
+{
+    // A large set is freed apart: nothing here points at its rows any more.
+    disposeRows(std::move(view_));
+    disposeRows(std::move(store_));
+    view_.clear();
+    store_.clear();
+}
+
 void DataSet::appendFetched(const QVector<QVariant> &columns)
 {
     auto r = std::make_shared<Row>();
     r->id = newRowId();
-    r->values.resize(slotCount_);
+    QVarLengthArray<QVariant, 64> values(slotCount_);
     for (Field *f : fieldList_) {
         if (f->kind_ != FieldKind::Data || f->defIndex_ < 0) continue;
-        r->values[f->slot_] = convertValue(f->type_, columns.value(f->defIndex_), f->scale_, f->name_);
+        values[f->slot_] = convertValue(f->type_, columns.value(f->defIndex_), f->scale_, f->name_);
     }
+    r->values.assign(values.constData(), int(values.size()));
     store_.push_back(r);
     if (!filtered_ || passesFilter(*r)) view_.push_back(r);
 }
@@ -832,7 +855,7 @@ QVariant DataSet::readField(Row &row, Field &f)
 {
     if (f.slot_ < 0 || f.slot_ >= row.values.size()) return QVariant();
     if (f.kind_ != FieldKind::Data && !row.calcValid && state_ != State::CalcFields) computeCalcFields(row);
-    return row.values[f.slot_];
+    return row.values.value(f.slot_);
 }
 
 void DataSet::computeCalcFields(Row &row)
@@ -844,7 +867,7 @@ void DataSet::computeCalcFields(Row &row)
     if (!any && !onCalcFields) return;
     RowGuard g(*this, State::CalcFields, &row);
     for (Field *f : fieldList_)
-        if (f->kind_ != FieldKind::Data) row.values[f->slot_] = QVariant();
+        if (f->kind_ != FieldKind::Data) row.values.set(f->slot_, QVariant());
     // Lookups first, so that the calculation can use them.
     for (Field *f : fieldList_) {
         if (f->kind_ != FieldKind::Lookup || !f->lookupDataSet || !f->lookupDataSet->active()) continue;
@@ -858,7 +881,7 @@ void DataSet::computeCalcFields(Row &row)
         if (anyNull || keys.isEmpty()) continue;
         QVariant res = f->lookupDataSet->lookup(f->lookupKeyFields, keys.size() == 1 ? keys.front() : QVariant(keys),
                                                 f->lookupResultField);
-        row.values[f->slot_] = convertValue(f->type_, res, f->scale_, f->name_);
+        row.values.set(f->slot_, convertValue(f->type_, res, f->scale_, f->name_));
     }
     fire(onCalcFields);
 }
@@ -1144,6 +1167,8 @@ void DataSet::edit()
     fire(beforeEdit);
     if (isEditing() || !active() || view_.empty()) return;
     editOriginal_ = view_[static_cast<size_t>(cur_)];
+    // A copy of the packed block: a field written in its own room (a mark set)
+    // stays in place, and the post takes the block as it is.
     edit_ = std::make_shared<Row>(*editOriginal_);
     modified_ = false;
     setState(State::Edit);
@@ -1234,10 +1259,13 @@ void DataSet::post()
                 int s = storeIndexOf(view_[i].get());
                 if (s >= 0) { sidx = s; break; }
             }
+            edit_->values.pack();
             store_.insert(store_.begin() + sidx, edit_);
             edit_->calcValid = false;
         } else if (editOriginal_) {
-            editOriginal_->values = edit_->values;
+            // The edit's values are not read again: the stored row takes them.
+            editOriginal_->values = std::move(edit_->values);
+            editOriginal_->values.pack();
             editOriginal_->calcValid = false;
         }
         if (!changed) {
@@ -1261,7 +1289,7 @@ void DataSet::post()
 QVector<QVariant> DataSet::editOriginalValues() const
 {
     if (state_ != State::Edit || !editOriginal_) return {};
-    return editOriginal_->values;
+    return editOriginal_->values.toVector();
 }
 
 bool DataSet::resumeEdit(const QVector<QVariant> &original)
@@ -1269,8 +1297,8 @@ bool DataSet::resumeEdit(const QVector<QVariant> &original)
     if (state_ != State::Browse || original.isEmpty() || cur_ < 0 || cur_ >= static_cast<int>(view_.size()))
         return false;
     editOriginal_ = view_[static_cast<size_t>(cur_)];
-    edit_ = std::make_shared<Row>(*editOriginal_);
-    editOriginal_->values = original;
+    edit_ = editCopy(*editOriginal_);
+    editOriginal_->values.assign(original);
     editOriginal_->calcValid = false;
     edit_->calcValid = false;
     modified_ = true;
@@ -1292,7 +1320,7 @@ void DataSet::followStoredRow()
     for (Field *f : fieldList_) {
         if (f->kind_ != FieldKind::Data || f->slot() < 0) continue;
         const int i = f->slot();
-        if (sameValue(edit_->values.value(i), editOriginal_->values.value(i))) edit_->values[i] = now.values.value(i);
+        if (sameValue(edit_->values.value(i), editOriginal_->values.value(i))) edit_->values.set(i, now.values.value(i));
     }
     editOriginal_->values = now.values;
     editOriginal_->calcValid = false;

@@ -32,6 +32,8 @@
 // post goes on.
 #pragma once
 
+#include "plataforma/datos/rowvalues.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -97,10 +99,11 @@ struct FieldDef {
 };
 
 // One cached record. Values are held in each field's slot, data and computed
-// alike; computed ones are valid while calcValid is set.
+// alike; computed ones are valid while calcValid is set. Stored rows keep them
+// packed (rowvalues.h).
 struct Row {
     quint64 id = 0;
-    QVector<QVariant> values;
+    RowValues values;
     bool calcValid = false;
 };
 using RowPtr = std::shared_ptr<Row>;
@@ -464,6 +467,8 @@ private:
     void setState(State s);
     bool ensureRow(int index);
     void clearRows();
+    // Hands the cached rows over to be freed (rowdisposal.h).
+    void discardRows();
     bool passesFilter(Row &row);
     void rebuildView();
     void computeCalcFields(Row &row);

@@ -123,8 +123,7 @@ void MemoryDataSet::emptyTable()
 {
     if (!active()) return;
     if (isEditing()) cancel();
-    store_.clear();
-    view_.clear();
+    discardRows();
     cur_ = -1;
     eof_ = bof_ = true;
     dataEvent(DataEvent::DataSetChange);

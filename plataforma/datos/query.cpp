@@ -635,7 +635,7 @@ bool EditableDataSet::refreshRow(Row &row)
         for (int i = 0; i < st.columnCount(); ++i) {
             Field *f = findField(st.column(i).alias);
             if (!f || f->fieldKind() != FieldKind::Data || f->slot() < 0) continue;
-            row.values[f->slot()] = convertValue(f->dataType(), st.value(i), f->scale(), f->fieldName());
+            row.values.set(f->slot(), convertValue(f->dataType(), st.value(i), f->scale(), f->fieldName()));
         }
         row.calcValid = false;
     }

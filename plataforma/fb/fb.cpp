@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -857,6 +858,12 @@ struct Statement::Impl {
         bool valid = false;
     };
     std::vector<LastText> lastText;
+    // And the texts each column gave while the cursor is open: a value that
+    // comes back on any later row (a customer's name on each of its due dates)
+    // shares the first one's storage, so that many rows cached hold it once.
+    std::vector<QSet<QString>> seenTexts;
+    static constexpr int kSharedTextLength = 128;
+    static constexpr qsizetype kSharedTextsPerColumn = 200000;
 
     const QString &text(const Database &db, size_t column, const char *data, int len) {
         LastText &l = lastText[column];
@@ -865,6 +872,12 @@ struct Statement::Impl {
         l.bytes.assign(data, size_t(len));
         l.text = db.decode(data, len);
         l.valid = true;
+        if (len <= kSharedTextLength && column < seenTexts.size()) {
+            QSet<QString> &seen = seenTexts[column];
+            const auto it = seen.constFind(l.text);
+            if (it != seen.constEnd()) l.text = *it;
+            else if (seen.size() < kSharedTextsPerColumn) seen.insert(l.text);
+        }
         return l.text;
     }
 
@@ -945,6 +958,7 @@ void Statement::prepare(const QString &sql, bool raw) {
     d_->inCols = describe(d_->inMeta);
     d_->outCols = describe(d_->outMeta);
     d_->lastText.assign(d_->outCols.size(), {});
+    d_->seenTexts.assign(d_->outCols.size(), {});
     if (raw) {
         paramNames_.clear();
         for (size_t i = 0; i < d_->inCols.size(); ++i) paramNames_ << QString();
@@ -973,6 +987,7 @@ void Statement::unprepare() {
     d_->inCols.clear();
     d_->outCols.clear();
     d_->lastText.clear();
+    d_->seenTexts.clear();
     d_->params.clear();
     d_->colIndex.clear();
     paramNames_.clear();
@@ -1353,6 +1368,8 @@ void Statement::close() {
         if (st.w.getState() & IStatus::STATE_ERRORS) d_->rs->release();  // transaction already ended
         d_->rs = nullptr;
     }
+    // The texts of a cursor are shared within it only: the rows read keep theirs.
+    for (QSet<QString> &seen : d_->seenTexts) seen = QSet<QString>();
     eof_ = true;
     haveOutputRow_ = false;
 }
