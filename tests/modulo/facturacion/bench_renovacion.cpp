@@ -5,8 +5,12 @@
 // window "Renovación de Contratos" runs it (RenovarContratos over the list's
 // ids, in its order), on the first N of them. Printed, one line per base:
 //
-//   RUTA: N contratos renovados, X ms y P páginas leídas por contrato
+//   RUTA: N contratos renovados, X ms y P páginas leídas por contrato; parada más
+//         larga del hilo: M ms
 //
+// (M: the longest the thread went without processing events, the commits made
+// on a worker thread and the events processed after each contract, as the
+// run's window does)
 // and, with two bases, the second's cost over the first's (goal: 1.2 at most
 // from 20,000 to 100,000 contracts):
 //
@@ -20,6 +24,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/facturacion/RenovacionContratos.h"
 #include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvPanelEspera.h"
 #include "tests/fixture/fixture.h"
 
 #include <QApplication>
@@ -29,6 +34,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <memory>
@@ -41,6 +49,7 @@ struct TMedida {
     int Contratos = 0;
     double Ms = 0;       // per contract
     double Paginas = 0;  // pages read per contract
+    qint64 Parada = 0;   // the longest time the thread went without events, in ms
 };
 
 QString CopiarBase(const QString &Ruta, const QString &Carpeta) {
@@ -116,14 +125,33 @@ TMedida Medir(const QString &Ruta, int Anio, int Contratos) {
         TOpcionesRenovacion o;
         o.Anio = Anio;
         const long long antes = PaginasLeidas(db);
+        // As the run's window does: the commits on a worker thread, the events
+        // processed after each contract; a timer tells the longest stretch
+        // without them.
+        QElapsedTimer reloj;
+        qint64 ultimo = 0, parada = 0;
+        QTimer sonda;
+        sonda.setInterval(2);
+        QObject::connect(&sonda, &QTimer::timeout, [&] {
+            const qint64 ahora = reloj.elapsed();
+            parada = std::max(parada, ahora - ultimo);
+            ultimo = ahora;
+        });
         QElapsedTimer t;
         t.start();
-        const TResultadoRenovacion r = RenovarContratos(ids, o);
+        reloj.start();
+        sonda.start();
+        TResultadoRenovacion r;
+        {
+            const TqvEnSegundoPlano segundoPlano;
+            r = RenovarContratos(ids, o, [](int, const QString &) { QCoreApplication::processEvents(); });
+        }
+        sonda.stop();
         const double ms = double(t.nsecsElapsed()) / 1e6;
         const long long paginas = PaginasLeidas(db) - antes;
         if (!r.Incidencias.isEmpty()) std::fprintf(stderr, "incidencias:\n%s\n", qPrintable(r.Incidencias.left(2000)));
         if (r.Renovados == 0) throw std::runtime_error("ningún contrato renovado");
-        m = {r.Renovados, ms / r.Renovados, double(paginas) / r.Renovados};
+        m = {r.Renovados, ms / r.Renovados, double(paginas) / r.Renovados, parada};
         DatosComunes = nullptr;
     }
     DatosSesion = nullptr;
@@ -158,8 +186,9 @@ int main(int argc, char **argv) {
         for (int i = 0; i < args.size(); ++i) {
             const QString copia = CopiarBase(args[i], tmp.path() + QStringLiteral("/base%1").arg(i));
             const TMedida m = Medir(copia, anio, contratos);
-            std::printf("%s: %d contratos renovados, %.2f ms y %.0f páginas leídas por contrato\n", qPrintable(args[i]),
-                        m.Contratos, m.Ms, m.Paginas);
+            std::printf("%s: %d contratos renovados, %.2f ms y %.0f páginas leídas por contrato; "
+                        "parada más larga del hilo: %lld ms\n",
+                        qPrintable(args[i]), m.Contratos, m.Ms, m.Paginas, static_cast<long long>(m.Parada));
             std::fflush(stdout);
             medidas.push_back(m);
             QDir(tmp.path() + QStringLiteral("/base%1").arg(i)).removeRecursively();
