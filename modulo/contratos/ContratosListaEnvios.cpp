@@ -194,7 +194,9 @@ void TPestanaEnvios::AbrirLista() {
     q.close();
     q.paramByName(QStringLiteral("PARFECHADESDE")).setValue(Medianoche(DateTimePickerFechaConsultaDesde->date()));
     q.paramByName(QStringLiteral("PARFECHAHASTA")).setValue(Medianoche(DateTimePickerFechaConsultaHasta->date()));
-    q.open();
+    // The server sorts every address of the window before the first row: with the
+    // busy bar, in the background; the rows are then read as the grid shows them.
+    v_.ConEspera([&] { q.open(); });
 }
 
 void TPestanaEnvios::PageControlChange() {
@@ -286,8 +288,10 @@ void TPestanaEnvios::qvDBGridConsultaTitleButtonClick(const QString &Campo) {
     const int columna = qvDBGridConsulta->columnOf(Campo);
     if (columna >= 0) qvDBGridConsulta->setCurrentColumn(columna);
     const QVariant envio = q.active() && !q.isEmpty() ? q.fieldByName(QStringLiteral("IDENVIOS")).value() : QVariant();
-    OrdenarConsulta(true, TFormMantenimientoFacturacion::OrigenOrden(q.findField(Campo), &q), &q, 0, QString());
-    if (!envio.isNull() && q.active()) q.locate(QStringLiteral("IDENVIOS"), envio);
+    v_.ConEspera([&] {
+        OrdenarConsulta(true, TFormMantenimientoFacturacion::OrigenOrden(q.findField(Campo), &q), &q, 0, QString());
+        if (!envio.isNull() && q.active()) q.locate(QStringLiteral("IDENVIOS"), envio);
+    });
 }
 
 void TPestanaEnvios::BotonBuscarConsultaClick() {

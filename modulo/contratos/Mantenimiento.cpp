@@ -954,9 +954,9 @@ void TFormMantenimientoFacturacion::ComboFiltroCerrar() {
     if (q && texto != FiltroAlEntrar) {
         if (!qFiltros.active()) AbrirFiltros();
         if (qFiltros.locate(QStringLiteral("NOMBREQUERY;NOMBREFILTRO"), QVariantList{q->name(), texto}))
-            AplicarFiltroActual(*q, true);
+            ConEspera([&] { AplicarFiltroActual(*q, true); });
     }
-    OrdenarYMostrarFiltro(l);
+    ConEspera([&] { OrdenarYMostrarFiltro(l); });
     Enfocar(qvDBGridLista);
 }
 
@@ -1000,8 +1000,8 @@ bool TFormMantenimientoFacturacion::OrdenarSegunFiltro(db::DataSet *l) {
 
 QStringList TFormMantenimientoFacturacion::PonerSqlFiltroActual(TqvIBQuery &Lista) {
     TqvIBQuery *q = &Lista;
-    q->close();
-    InicializarFiltro(q, ParametroMaestro, ValorMaestro());
+    // The caller opens the list once, with the saved filter: not unfiltered first.
+    QuitarFiltroConsulta(q);
     QStringList lineas = q->sql().lines();
     InsertarLineasFiltro(lineas, qFiltros.fieldByName(QStringLiteral("CLAUSULAWHERE")).asString());
     q->sql().setLines(lineas);

@@ -236,7 +236,8 @@ void TDatosComunes::DisenarCadena() {
     Disenar(tVencimientos, QStringLiteral("tVencimientos"),
             QStringLiteral("SELECT V.*,\n") + vencimientosBase + QStringLiteral("\nFROM CONTRATOSVENCIMIENTOS V\n") +
                 vencimientosJoins,
-            QStringLiteral("V.IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA"), QStringLiteral("V.FECHAVENCIMIENTO"),
+            QStringLiteral("V.IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA"),
+            QStringLiteral("V.FECHAVENCIMIENTO, V.IDCONTRATOSVENCIMIENTOS"),
             {QStringLiteral("CONTRATOSVENCIMIENTOS"), QStringLiteral("V"), QStringLiteral("IDCONTRATOSVENCIMIENTOS"),
              {},
              {QStringLiteral("FECHAALTA"), QStringLiteral("USUARIOALTA"), QStringLiteral("IDCONTRATOSFICHA"),
@@ -254,17 +255,24 @@ void TDatosComunes::DisenarCadena() {
         t->addField(QStringLiteral("FACTURA"), db::FieldType::String, db::FieldKind::Calculated, 30);
     }
 
+    // A period's due dates and addresses are read through their period's key and
+    // sorted there: ordered by the date or the position alone, the server would
+    // walk that column's index over every row of the table (the id breaks the ties
+    // as that walk did). The customer joins by its key once the address is read,
+    // never the other way round (every customer read first); an address always
+    // has its customer (a required key checked against CLIENTES), so the outer
+    // join gives the rows an inner one gave.
     const QString enviosBase = QStringLiteral(
         "SELECT E.*, CL.NOMBRE AS NOMBRECLIENTE, CL.CODIGO AS CODIGOCLIENTE,\n"
         "  FD.NOMBRE AS NOMBREFORMADISTRIBUCION, FD.CODIGO AS CODIGOFORMADISTRIBUCION,\n"
         "  R.NOMBRE AS NOMBRERUTA, R.CODIGO AS CODIGORUTA, Z.NOMBRE AS NOMBREZONA, Z.CODIGO AS CODIGOZONA\n"
         "FROM CONTRATOSENVIOS E\n"
-        "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = E.IDCLIENTE\n"
+        "  LEFT JOIN CLIENTES CL ON CL.IDCLIENTES = E.IDCLIENTE\n"
         "  LEFT JOIN CONTRATOSFORMADISTRIBUCION FD ON FD.IDCONTRATOSFORMADISTRIBUCION = E.IDFORMADISTRIBUCION\n"
         "  LEFT JOIN RUTAS R ON R.IDRUTAS = E.IDRUTA\n"
         "  LEFT JOIN ZONAS Z ON Z.IDZONAS = E.IDZONA");
     Disenar(tEnvios, QStringLiteral("tEnvios"), enviosBase, QStringLiteral("E.IDCONTRATOSFICHA = :PARIDCONTRATOS"),
-            QStringLiteral("E.ORDEN"),
+            QStringLiteral("E.ORDEN, E.IDENVIOS"),
             {QStringLiteral("CONTRATOSENVIOS"), QStringLiteral("E"), QStringLiteral("IDENVIOS"), {},
              {QStringLiteral("FECHAALTA"), QStringLiteral("USUARIOALTA"), QStringLiteral("IDCONTRATOSFICHA")}, true});
     Politica(tEnvios, QStringLiteral("GENIDCONTRATOSENVIOS"), QStringLiteral("IDENVIOS"), true, false,
@@ -445,6 +453,11 @@ void TDatosComunes::DisenarTablasCodificadas() {
                 "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0\n"
                 "ORDER BY T.CODIGO, C.CODIGO, F.ANIO"));
 
+    // The joins go from the company's contract types down to the addresses, each
+    // through its key: outer joins keep that order whatever the index statistics
+    // say (with none, the server would read every address of every company first),
+    // and the WHERE line (the company, the contract not deleted, the period's dates)
+    // and the customer's join keep only the rows an inner join gives.
     Disenar(qListaEnvios, QStringLiteral("qListaEnvios"),
             QStringLiteral(
                 "SELECT E.*, C.CODIGO AS CodigoContrato, C.NOMBRE AS NombreContrato,\n"
@@ -452,10 +465,10 @@ void TDatosComunes::DisenarTablasCodificadas() {
                 "  FD.NOMBRE AS NOMBREFORMADISTRIBUCION, FD.CODIGO AS CODIGOFORMADISTRIBUCION,\n"
                 "  C.IDCONTRATOSCABECERA, C.FECHAFIRMA, C.FECHACANCELACION, F.ANIO AS PERIODO,\n"
                 "  F.FECHAINICIO AS INICIOPERIODO, F.FECHAFIN AS FINPERIODO\n"
-                "FROM CONTRATOSENVIOS E\n"
-                "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
-                "  INNER JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
-                "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                "FROM CONTRATOSTIPOS T\n"
+                "  LEFT JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS\n"
+                "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA\n"
+                "  LEFT JOIN CONTRATOSENVIOS E ON E.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA\n"
                 "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = E.IDCLIENTE\n"
                 "  LEFT JOIN CONTRATOSFORMADISTRIBUCION FD ON FD.IDCONTRATOSFORMADISTRIBUCION = E.IDFORMADISTRIBUCION\n"
                 "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0\n"

@@ -851,7 +851,9 @@ void TDatosComunes::CopiarLineasYEnvios() {
     }
     {
         fb::Statement s(base_, &tr);
-        s.prepare(QStringLiteral("SELECT * FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = :ID ORDER BY ORDEN"));
+        // Sorted on the period's few rows, not by walking the position's index over the table.
+        s.prepare(
+            QStringLiteral("SELECT * FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = :ID ORDER BY ORDEN, IDENVIOS"));
         s.setParam(QStringLiteral("ID"), IdPeriodoAnterior);
         s.open();
         std::vector<QVector<QVariant>> envios;

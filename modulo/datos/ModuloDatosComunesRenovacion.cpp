@@ -5,6 +5,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "plataforma/datos/dataset.h"
+#include "plataforma/datos/query.h"
 #include "plataforma/sistema/format.h"
 #include "qvlib/qvServicios.h"
 
@@ -361,7 +362,9 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
 
     if (fallo.isEmpty()) {
         try {
-            tr.commit();
+            // The commit waits for the disk: a window that shows its progress makes
+            // it on a worker thread and keeps painting.
+            db::runLongCall([&] { tr.commit(); });
         } catch (...) {
             fallo = QStringLiteral("Error al renovar el contrato. Codigo: ") + codigo + QStringLiteral(" Nombre: ") +
                     nombre + QStringLiteral(" Error: ") + qv::TextoError(std::current_exception());

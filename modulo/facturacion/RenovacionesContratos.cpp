@@ -4,6 +4,7 @@
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/DistBar.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -105,6 +106,9 @@ void TFormRenovacionesContratos::IniciarRenovacion() {
         o.CambiarReferencia = CambiarReferencia;
         o.ReferenciaNueva = ReferenciaNueva;
         Contratos = static_cast<int>(ids.size());
+        // Each contract's commit waits for the disk on a worker thread; meanwhile the
+        // window paints and takes no clicks.
+        const TqvEnSegundoPlano segundoPlano;
         const TResultadoRenovacion r = RenovarContratos(ids, o, [this](int Hechos, const QString &Nombre) {
             LabelCuenta->setText(QStringLiteral("Renovando el Contrato:  ") + Nombre);
             BarraProgreso->setValue(Hechos);

@@ -202,7 +202,18 @@ TEST_F(BaseMantenimientoTest, TheUsersDefaultSavedFilterIsAppliedOnEnteringTheLi
     ejecutar(alta.arg(9001).arg(QStringLiteral("Ajeno")).arg(QStringLiteral("AND T.CODIGO = ''CCC''")).arg(0).arg(7));
     ejecutar(alta.arg(9002).arg(QStringLiteral("Zsegundo")).arg(QStringLiteral("AND T.CODIGO = ''AAA''")).arg(1).arg(2));
     ejecutar(alta.arg(9003).arg(QStringLiteral("Mio")).arg(QStringLiteral("AND T.CODIGO = ''BBB''")).arg(1).arg(2));
+    TqvIBQuery &lista = comunes_->qTiposContratos;
+    const db::DataSetEvent antes = lista.afterOpen;
+    QStringList abiertas;
+    lista.afterOpen = [&](db::DataSet &d) {
+        abiertas << lista.sql().text();
+        if (antes) antes(d);
+    };
     aLista();
+    lista.afterOpen = antes;
+    // The list opens once, already filtered: not unfiltered first.
+    ASSERT_EQ(abiertas.size(), 1) << abiertas.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_TRUE(abiertas.first().contains(QStringLiteral("BBB")));
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_EQ(IdFiltroActivo, 9003);
     EXPECT_EQ(w->qvDBLookupComboFiltro->currentText(), QStringLiteral("Mio"));

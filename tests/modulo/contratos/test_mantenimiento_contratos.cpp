@@ -9,7 +9,11 @@
 #include "modulo/conexion/Varios.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
 
+#include <QDateEdit>
 #include <QDir>
+#include <QPushButton>
+
+#include <algorithm>
 #include <QTest>
 
 #include "plataforma/ui/pages.h"
@@ -61,6 +65,49 @@ TEST_F(VentanaContratosTest, BuscarAbreLaListaSinFiltroYConElUnaVezCadaUnaYCuent
     for (l.first(); !l.eof(); l.next()) ++leidas;
     EXPECT_EQ(leidas, filas);
     EXPECT_TRUE(w->BotonBuscar->isEnabled());
+}
+
+TEST_F(VentanaContratosTest, LaPestanaEnviosAbreSuListaUnaVezConLasDireccionesDeLasFechas) {
+    // A period of the window without addresses gives no row.
+    ejecutar(QStringLiteral(
+        "INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, IDSERIE) "
+        "SELECT MIN(C.IDCONTRATOSCABECERA), GEN_ID(GENIDCONTRATOSFICHA, 1), 2031, '2024-03-01', '2024-04-30', 1 "
+        "FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
+        "WHERE T.EMPRESA = 1 AND C.BORRADO = 0"));
+    TFormMantenimientoContratos *w = abrir();
+    TqvIBQuery &l = comunes_->qListaEnvios;
+    const db::DataSetEvent antes = l.afterOpen;
+    int aperturas = 0;
+    l.afterOpen = [&](db::DataSet &d) {
+        ++aperturas;
+        if (antes) antes(d);
+    };
+    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
+    l.afterOpen = antes;
+    EXPECT_EQ(aperturas, 1);
+    ASSERT_TRUE(l.active());
+    // The addresses of the company's contracts not deleted whose period meets the
+    // window, as the joins from the addresses up to the contract type give them.
+    const QString desde = w->TabSheetEnvios->DateTimePickerFechaConsultaDesde->date().toString(Qt::ISODate);
+    const QString hasta = w->TabSheetEnvios->DateTimePickerFechaConsultaHasta->date().toString(Qt::ISODate);
+    QList<int> esperadas;
+    for (const QVector<QVariant> &f : consultar(
+             QStringLiteral("SELECT E.IDENVIOS FROM CONTRATOSENVIOS E\n"
+                            "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
+                            "  INNER JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+                            "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                            "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = E.IDCLIENTE\n"
+                            "WHERE T.EMPRESA = 1 AND C.BORRADO = 0 AND CAST(F.FECHAINICIO AS DATE) <= '%2'\n"
+                            "  AND '%1' <= CAST(F.FECHAFIN AS DATE) + 1")
+                 .arg(desde, hasta)))
+        esperadas << f.at(0).toInt();
+    ASSERT_FALSE(esperadas.isEmpty());
+    QList<int> vistas;
+    for (l.first(); !l.eof(); l.next()) vistas << l.fieldByName(QStringLiteral("IDENVIOS")).asInteger();
+    std::sort(esperadas.begin(), esperadas.end());
+    std::sort(vistas.begin(), vistas.end());
+    EXPECT_EQ(vistas, esperadas);
+    EXPECT_TRUE(w->TabSheetEnvios->BotonBuscarConsulta->isEnabled());
 }
 
 }  // namespace

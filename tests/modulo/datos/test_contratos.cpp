@@ -630,4 +630,42 @@ TEST_F(DatosComunesTest, ConsultasDeDireccionesPorFechaDelPeriodo) {
     EXPECT_TRUE(contiene(d.qVenciPlanningAnual, {}));
 }
 
+TEST_F(DatosComunesTest, LasDireccionesYVencimientosDeUnPeriodoNoRecorrenLaTabla) {
+    // A period's lists, and the addresses of a date window, are reached through
+    // the keys: a plan that walks a whole table or a whole index over it costs
+    // each renewal and each tab more as the firm grows. The indexes' statistics
+    // are those of an empty database, as in every database made by the upgrade.
+    TDatosComunes &d = *comunes_;
+    const int id = nuevoContrato(1, "C021");
+    ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", id));
+    ASSERT_TRUE(d.tContratosFicha.active());
+    for (db::DataSet *t : std::initializer_list<db::DataSet *>{&d.tEnvios, &d.tVencimientos}) {
+        t->close();
+        t->open();
+    }
+    const QDateTime hoy(QDate::currentDate(), QTime(0, 0));
+    d.qListaEnvios.close();
+    d.qListaEnvios.paramByName("PARFECHADESDE").setValue(hoy);
+    d.qListaEnvios.paramByName("PARFECHAHASTA").setValue(hoy.addMonths(1));
+    d.qListaEnvios.open();
+    struct Caso {
+        const char *texto;  // a piece of the statement that only that list has
+        const char *nombre;
+    };
+    // The server holds the statements with their parameters as markers.
+    const Caso casos[] = {{"WHERE E.IDCONTRATOSFICHA = ?", "tEnvios"},
+                          {"WHERE V.IDCONTRATOSFICHA = ?", "tVencimientos"},
+                          {"AS NombreContrato", "qListaEnvios"}};
+    for (const Caso &c : casos) {
+        QString plan;
+        for (const QVariantMap &f : filas("SELECT MON$SQL_TEXT AS TEXTO, MON$EXPLAINED_PLAN AS PLANEXPLICADO "
+                                          "FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+            if (f.value("TEXTO").toString().contains(QLatin1String(c.texto))) plan = f.value("PLANEXPLICADO").toString();
+        ASSERT_FALSE(plan.isEmpty()) << c.nombre;
+        // The explained plan says "Full Scan" for a table read whole and for an
+        // index walked whole (an order served by an index of another column).
+        EXPECT_FALSE(plan.contains("Full Scan") || plan.contains("NATURAL")) << c.nombre << "\n" << plan.toStdString();
+    }
+}
+
 }  // namespace

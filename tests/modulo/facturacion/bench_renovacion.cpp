@@ -1,0 +1,205 @@
+// The renewal's cost per contract on databases of a firm's real size.
+//
+// For each base given (a copy is made first: the run writes), the renewal of
+// the contracts the not-renewed list shows for the year, run in-process as the
+// window "Renovación de Contratos" runs it (RenovarContratos over the list's
+// ids, in its order), on the first N of them. Printed, one line per base:
+//
+//   RUTA: N contratos renovados, X ms y P páginas leídas por contrato; parada más
+//         larga del hilo: M ms
+//
+// (M: the longest the thread went without processing events, the commits made
+// on a worker thread and the events processed after each contract, as the
+// run's window does)
+// and, with two bases, the second's cost over the first's (goal: 1.2 at most
+// from 20,000 to 100,000 contracts):
+//
+//   ms por contrato, segunda / primera: R
+//
+//   build/bin/bench_renovacion [--anio AAAA] [--contratos N] BASE1 [BASE2]
+//
+// The year is the current one unless told; N is 300 unless told.
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/facturacion/RenovacionContratos.h"
+#include "plataforma/ui/dialogservice.h"
+#include "qvlib/qvPanelEspera.h"
+#include "tests/fixture/fixture.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct TMedida {
+    int Contratos = 0;
+    double Ms = 0;       // per contract
+    double Paginas = 0;  // pages read per contract
+    qint64 Parada = 0;   // the longest time the thread went without events, in ms
+};
+
+QString CopiarBase(const QString &Ruta, const QString &Carpeta) {
+    QDir().mkpath(Carpeta);
+    const QFileInfo origen(Ruta);
+    for (const QString &f : {origen.fileName(), QStringLiteral("CODIGOS_POSTALES.FDB")}) {
+        const QString destino = Carpeta + QLatin1Char('/') + f;
+        QFile::remove(destino);
+        if (!QFile::copy(origen.absolutePath() + QLatin1Char('/') + f, destino))
+            throw std::runtime_error("no se puede copiar " + f.toStdString() + " en " + Carpeta.toStdString());
+    }
+    return Carpeta + QLatin1Char('/') + origen.fileName();
+}
+
+long long PaginasLeidas(fb::Database &db) {
+    fb::Transaction tr(&db);
+    tr.start();
+    long long n = 0;
+    {
+        fb::Statement q(&db, &tr);
+        q.prepare(QStringLiteral("SELECT I.MON$PAGE_FETCHES FROM MON$IO_STATS I\n"
+                                 "  JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = I.MON$STAT_ID\n"
+                                 "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+        q.open();
+        if (q.fetch()) n = q.value(0).toLongLong();
+        q.close();
+    }
+    tr.commit();
+    return n;
+}
+
+// The ids of the not-renewed list of company 1 for the year, in its order.
+std::vector<int> NoRenovados(fb::Database &db, int Anio) {
+    TSeleccionRenovacion s;
+    s.Anio = Anio;
+    const TConsultaVencimientos c = ConsultaRenovacion(s);
+    std::vector<int> ids;
+    fb::Transaction t(&db);
+    t.start();
+    {
+        fb::Statement q(&db, &t);
+        q.prepare(c.Lineas.join(QLatin1Char('\n')));
+        q.setParam(QStringLiteral("EMPRESA"), 1);
+        for (const auto &[n, v] : c.Parametros) q.setParam(n, v);
+        q.open();
+        while (q.fetch()) ids.push_back(q.value(QStringLiteral("IDCONTRATOSCABECERA")).toInt());
+        q.close();
+    }
+    t.commit();
+    return ids;
+}
+
+TMedida Medir(const QString &Ruta, int Anio, int Contratos) {
+    ReiniciarContexto();
+    EmpresaActiva = 1;
+    GrupoEmpresasActivo = 1;
+    UsuarioActivo = 2;
+    RutaBaseDatos = Ruta;
+    NombreUsuario = QLatin1String(tarvo::test::kUser);
+    Password = QLatin1String(tarvo::test::kPassword);
+    auto sesion = std::make_unique<TDatosSesion>();
+    sesion->TerminarPrograma = [] { throw std::runtime_error("la sesión ha terminado el programa"); };
+    DatosSesion = sesion.get();
+    TMedida m;
+    {
+        auto comunes = std::make_unique<TDatosComunes>();
+        DatosComunes = comunes.get();
+        comunes->AbrirTablasComunes();
+        fb::Database &db = sesion->BaseDatosKelvo;
+        std::vector<int> ids = NoRenovados(db, Anio);
+        if (ids.size() > static_cast<size_t>(Contratos)) ids.resize(Contratos);
+        if (ids.empty()) throw std::runtime_error("ningún contrato sin renovar en " + Ruta.toStdString());
+        TOpcionesRenovacion o;
+        o.Anio = Anio;
+        const long long antes = PaginasLeidas(db);
+        // As the run's window does: the commits on a worker thread, the events
+        // processed after each contract; a timer tells the longest stretch
+        // without them.
+        QElapsedTimer reloj;
+        qint64 ultimo = 0, parada = 0;
+        QTimer sonda;
+        sonda.setInterval(2);
+        QObject::connect(&sonda, &QTimer::timeout, [&] {
+            const qint64 ahora = reloj.elapsed();
+            parada = std::max(parada, ahora - ultimo);
+            ultimo = ahora;
+        });
+        QElapsedTimer t;
+        t.start();
+        reloj.start();
+        sonda.start();
+        TResultadoRenovacion r;
+        {
+            const TqvEnSegundoPlano segundoPlano;
+            r = RenovarContratos(ids, o, [](int, const QString &) { QCoreApplication::processEvents(); });
+        }
+        sonda.stop();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const long long paginas = PaginasLeidas(db) - antes;
+        if (!r.Incidencias.isEmpty()) std::fprintf(stderr, "incidencias:\n%s\n", qPrintable(r.Incidencias.left(2000)));
+        if (r.Renovados == 0) throw std::runtime_error("ningún contrato renovado");
+        m = {r.Renovados, ms / r.Renovados, double(paginas) / r.Renovados, parada};
+        DatosComunes = nullptr;
+    }
+    DatosSesion = nullptr;
+    return m;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QTemporaryDir tmp;
+    qputenv("TARVO_HOME", QFile::encodeName(tmp.path()));
+    fb::setupEmbedded();
+    ui::DialogService::instance().setScript({});
+    int anio = QDate::currentDate().year();
+    int contratos = 300;
+    const auto opcion = [&](const char *Nombre, int &Valor) {
+        const int i = args.indexOf(QLatin1String(Nombre));
+        if (i < 0 || i + 1 >= args.size()) return;
+        Valor = args[i + 1].toInt();
+        args.remove(i, 2);
+    };
+    opcion("--anio", anio);
+    opcion("--contratos", contratos);
+    if (args.isEmpty() || args.size() > 2) {
+        std::fputs("Uso: bench_renovacion [--anio AAAA] [--contratos N] BASE1 [BASE2]\n", stderr);
+        return 2;
+    }
+    try {
+        std::vector<TMedida> medidas;
+        for (int i = 0; i < args.size(); ++i) {
+            const QString copia = CopiarBase(args[i], tmp.path() + QStringLiteral("/base%1").arg(i));
+            const TMedida m = Medir(copia, anio, contratos);
+            std::printf("%s: %d contratos renovados, %.2f ms y %.0f páginas leídas por contrato; "
+                        "parada más larga del hilo: %lld ms\n",
+                        qPrintable(args[i]), m.Contratos, m.Ms, m.Paginas, static_cast<long long>(m.Parada));
+            std::fflush(stdout);
+            medidas.push_back(m);
+            QDir(tmp.path() + QStringLiteral("/base%1").arg(i)).removeRecursively();
+        }
+        if (medidas.size() == 2) {
+            std::printf("páginas por contrato, segunda / primera: %.2f\n", medidas[1].Paginas / medidas[0].Paginas);
+            std::printf("ms por contrato, segunda / primera: %.2f\n", medidas[1].Ms / medidas[0].Ms);
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_renovacion: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
