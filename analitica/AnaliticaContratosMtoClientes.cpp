@@ -121,13 +121,34 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
     auto *capa = new QVBoxLayout(this);
     capa->setContentsMargins(4, 4, 4, 4);
     capa->setSpacing(3);
+    ConstruirTitulo(capa);
+    ConstruirHerramientas(capa);
+    ConstruirRejilla(capa);
+    ConstruirBarraMenus();
+    EnlazarDatos();
+    ConectarRejilla();
+    ConectarMenus();
+    ConectarBotones();
+    InstalarCambioModo(this, JvOutlookSplitter1);
+    Timer1.setInterval(500);
+    Timer1.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, [this] { ui::guard([&] { SeleccionarDatos(); }); });
 
+    if (Vistas) ui::guard([&] { CargarMenusFavoritos(0); });
+}
+
+// ---------------------------------------------------------------- layout
+
+void TFormAnaliticaContratosMtoClientes::ConstruirTitulo(QVBoxLayout *capa) {
     LabelTitulo = new QLabel(QStringLiteral("Analítica Contratos de Mantenimiento Clientes"), this);
     LabelTitulo->setObjectName(QStringLiteral("LabelTitulo"));
     LabelTitulo->setFont(QFont(QStringLiteral("Tahoma"), 13, QFont::Bold));
     LabelTitulo->setStyleSheet(QStringLiteral("color: rgb(20, 60, 130)"));
     capa->addWidget(LabelTitulo);
+}
 
+// What the grid shows, the actions on the data and the printing.
+void TFormAnaliticaContratosMtoClientes::ConstruirHerramientas(QVBoxLayout *capa) {
     auto *herramientas = new QWidget(this);
     herramientas->setObjectName(QStringLiteral("PanelHerramientas"));
     auto *fila = new QHBoxLayout(herramientas);
@@ -167,7 +188,10 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
         fila->addWidget(b);
     fila->addWidget(barra);
     capa->addWidget(herramientas);
+}
 
+// The pivot grid with the views under it.
+void TFormAnaliticaContratosMtoClientes::ConstruirRejilla(QVBoxLayout *capa) {
     JvOutlookSplitter1 = new TSplitterAnalitica(this);
     JvOutlookSplitter1->setObjectName(QStringLiteral("JvOutlookSplitter1"));
     DBPivotGrid = new TDBPivotGrid(JvOutlookSplitter1);
@@ -176,9 +200,6 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
     DBPivotGrid->setRowGrandTotalWidth(330);
     ConfigurarPivoteClientes(*DBPivotGrid);
     for (pivot::Field *f : DBPivotGrid->fields()) f->setMinWidth(f->area() == pivot::Area::Data ? 120 : 0);
-    DBPivotGrid->onCustomDrawCell = [this](pivot::CellDraw &c) { PintarCelda(c); };
-    // A saved view applied changes what the grid shows: the label follows.
-    DBPivotGrid->OnMostrarTitulo = [this](const QString &) { CambiarLabelOrdenadoPor(); };
     Grid = new TVistasAnalitica(DBPivotGrid, QStringLiteral("  Todos los Datos  "), JvOutlookSplitter1);
     Grid->setObjectName(QStringLiteral("Grid"));
     JvOutlookSplitter1->addWidget(DBPivotGrid);
@@ -186,37 +207,42 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
     JvOutlookSplitter1->setStretchFactor(0, 3);
     JvOutlookSplitter1->setStretchFactor(1, 1);
     capa->addWidget(JvOutlookSplitter1, 1);
+}
 
-    // ---- menu bar
+// The menu bar: export, saved views, settings, the selection and leaving.
+void TFormAnaliticaContratosMtoClientes::ConstruirBarraMenus() {
     mmMain = new QMenuBar(this);
     mmMain->setObjectName(QStringLiteral("mmMain"));
     mmMain->hide();  // shown by the main window that takes it
     barra_ = mmMain;
-    QMenu *exportar = mmMain->addMenu(QStringLiteral("Exportar"));
-    exportar->setObjectName(QStringLiteral("Exportar1"));
-    auto entradaExportar = [this, exportar](const QString &texto, int tag) {
-        QAction *a = exportar->addAction(texto);
-        a->setData(tag);
-        connect(a, &QAction::triggered, this, [this, tag] { ui::guard([&] { ExportarClick(tag); }); });
-    };
-    entradaExportar(QStringLiteral("Excel"), 5);
-    entradaExportar(kExcelAntiguo, 1);
-    entradaExportar(QStringLiteral("HTML"), 3);
-    entradaExportar(QStringLiteral("Text"), 2);
-    entradaExportar(QStringLiteral("XML"), 4);
+    exportar_ = mmMain->addMenu(QStringLiteral("Exportar"));
+    exportar_->setObjectName(QStringLiteral("Exportar1"));
+    // Each export's entry carries its tag.
+    for (const auto &[texto, tag] : {std::pair{QStringLiteral("Excel"), 5}, std::pair{kExcelAntiguo, 1},
+                                     std::pair{QStringLiteral("HTML"), 3}, std::pair{QStringLiteral("Text"), 2},
+                                     std::pair{QStringLiteral("XML"), 4}})
+        exportar_->addAction(texto)->setData(tag);
     QMenu *informes = mmMain->addMenu(QStringLiteral("Informes Predefinidos"));
     informes->setObjectName(QStringLiteral("InformesPredefinidos1"));
     MisFavoritos1 = informes->addMenu(QStringLiteral("Mis Favoritos"));
     MisFavoritos1->setObjectName(QStringLiteral("MisFavoritos1"));
+    ConstruirMenuConfiguracion();
+    seleccionar_ = mmMain->addAction(QStringLiteral("Seleccionar Datos"));
+    seleccionar_->setObjectName(QStringLiteral("SeleccionarDatos1"));
+    salir_ = mmMain->addAction(QStringLiteral("S&alir"));
+    salir_->setObjectName(QStringLiteral("Salir1"));
+    salir_->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
+}
+
+// "Configuración": what to export, what to see at the start, and the saved views' upkeep.
+void TFormAnaliticaContratosMtoClientes::ConstruirMenuConfiguracion() {
     QMenu *configuracion = mmMain->addMenu(QStringLiteral("Configuración"));
     configuracion->setObjectName(QStringLiteral("Configuracion1"));
     auto cabecera = [configuracion](const QString &t) { configuracion->addAction(t)->setEnabled(false); };
-    auto marca = [this, configuracion](const QString &t, const char *nombre) {
+    auto marca = [configuracion](const QString &t, const char *nombre) {
         QAction *a = configuracion->addAction(t);
         a->setObjectName(QLatin1String(nombre));
         a->setCheckable(true);
-        // Kept at once, alone: the next load reads the file again.
-        connect(a, &QAction::triggered, this, [this, a] { ui::guard([&] { GuardarClaves({a}, false); }); });
         return a;
     };
     cabecera(QStringLiteral("Datos a Exportar"));
@@ -236,11 +262,6 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
         QAction *a = InformePredeterminado1->addAction(t);
         a->setObjectName(QLatin1String(nombre));
         a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, a] {
-            ui::guard([&] {
-                if (Vistas) Vistas->ElegirPredeterminado(a);
-            });
-        });
         return a;
     };
     PorClienteAnio1 = venta(QStringLiteral("Venta Neta por Meses (Cliente, Años)"), "PorClienteAnio1");
@@ -251,16 +272,12 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
     EliminardeFavoritos1->setObjectName(QStringLiteral("EliminardeFavoritos1"));
     ModificarTitulodeFavoritos1 = configuracion->addMenu(QStringLiteral("Modificar Título de Favoritos"));
     ModificarTitulodeFavoritos1->setObjectName(QStringLiteral("ModificarTitulodeFavoritos1"));
-    QAction *seleccionar = mmMain->addAction(QStringLiteral("Seleccionar Datos"));
-    seleccionar->setObjectName(QStringLiteral("SeleccionarDatos1"));
-    connect(seleccionar, &QAction::triggered, this, [this] { ui::guard([&] { SeleccionarDatos(); }); });
-    QAction *salir = mmMain->addAction(QStringLiteral("S&alir"));
-    salir->setObjectName(QStringLiteral("Salir1"));
-    salir->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
-    connect(salir, &QAction::triggered, this, [this] {
-        if (QWidget *w = window()) w->close();
-    });
+}
 
+// ---------------------------------------------------------------- bindings
+
+// The saved views over the analysis data, and the printing of the grid.
+void TFormAnaliticaContratosMtoClientes::EnlazarDatos() {
     if (Datos) {
         Vistas = std::make_unique<TVistasFavoritos>(*Datos, tipoListado_, *DBPivotGrid);
         Vistas->MisFavoritos1 = MisFavoritos1;
@@ -268,15 +285,46 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
         Vistas->MisFavoritos2 = MisFavoritos2;
         Vistas->EliminarDeFavoritos1 = EliminardeFavoritos1;
         Vistas->ModificarTituloDeFavoritos1 = ModificarTitulodeFavoritos1;
-        // The default chosen is kept at once, like the checks: the three items the choice
-        // clears, and the view's position when a view was chosen.
-        Vistas->AlElegirPredeterminado = [this](bool vista) {
-            GuardarClaves({PorClienteAnio1, PorClienteAnio2, PorClienteAnio3}, vista);
-        };
     }
     Impresion = std::make_unique<TImpresionRejilla>(*DBPivotGrid, QStringLiteral("Analítica Contratos de Mantenimiento Clientes"));
+}
 
-    // ---- handlers
+// ---------------------------------------------------------------- handlers' connections
+
+// The grid's drawing, the label that follows the view shown, and the default view chosen.
+void TFormAnaliticaContratosMtoClientes::ConectarRejilla() {
+    DBPivotGrid->onCustomDrawCell = [this](pivot::CellDraw &c) { PintarCelda(c); };
+    // A saved view applied changes what the grid shows: the label follows.
+    DBPivotGrid->OnMostrarTitulo = [this](const QString &) { CambiarLabelOrdenadoPor(); };
+    if (!Vistas) return;
+    // The default chosen is kept at once, like the checks: the three items the choice
+    // clears, and the view's position when a view was chosen.
+    Vistas->AlElegirPredeterminado = [this](bool vista) {
+        GuardarClaves({PorClienteAnio1, PorClienteAnio2, PorClienteAnio3}, vista);
+    };
+}
+
+void TFormAnaliticaContratosMtoClientes::ConectarMenus() {
+    for (QAction *a : exportar_->actions()) {
+        const int tag = a->data().toInt();
+        connect(a, &QAction::triggered, this, [this, tag] { ui::guard([&] { ExportarClick(tag); }); });
+    }
+    // Kept at once, alone: the next load reads the file again.
+    for (QAction *a : {ExportarOpcionesdeFiltros1, ExportarFiltrosdeColumna1, ExportarFiltrosdeLinea1, DatosDesplegados1})
+        connect(a, &QAction::triggered, this, [this, a] { ui::guard([&] { GuardarClaves({a}, false); }); });
+    for (QAction *a : {PorClienteAnio1, PorClienteAnio2, PorClienteAnio3})
+        connect(a, &QAction::triggered, this, [this, a] {
+            ui::guard([&] {
+                if (Vistas) Vistas->ElegirPredeterminado(a);
+            });
+        });
+    connect(seleccionar_, &QAction::triggered, this, [this] { ui::guard([&] { SeleccionarDatos(); }); });
+    connect(salir_, &QAction::triggered, this, [this] {
+        if (QWidget *w = window()) w->close();
+    });
+}
+
+void TFormAnaliticaContratosMtoClientes::ConectarBotones() {
     connect(BotonGuardarVista, &TqvBoton::clicked, this, [this] { ui::guard([&] { BotonGuardarVistaClick(); }); });
     connect(qvBotonSeleccionarDatos, &TqvBoton::clicked, this, [this] { ui::guard([&] { SeleccionarDatos(); }); });
     connect(BotonPlegar, &TqvBoton::clicked, this, [this] { ui::guard([&] { BotonPlegarClick(); }); });
@@ -289,12 +337,6 @@ TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empre
             [this] { ui::guard([&] { Impresion->OpcionesImpresion(this); }); });
     connect(DBPivotGrid, &pivot::PivotGrid::fieldMoved, this,
             [this](pivot::Field *f) { ui::guard([&] { DBPivotGridFieldPosChanged(f); }); });
-    InstalarCambioModo(this, JvOutlookSplitter1);
-    Timer1.setInterval(500);
-    Timer1.setSingleShot(true);
-    connect(&Timer1, &QTimer::timeout, this, [this] { ui::guard([&] { SeleccionarDatos(); }); });
-
-    if (Vistas) ui::guard([&] { CargarMenusFavoritos(0); });
 }
 
 TFormAnaliticaContratosMtoClientes::~TFormAnaliticaContratosMtoClientes() {

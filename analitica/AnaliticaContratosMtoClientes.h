@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QToolButton;
+class QVBoxLayout;
 class TqvBoton;
 
 namespace analitica {
@@ -78,6 +79,21 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The layout, top to bottom, then the menu bar.
+    void ConstruirTitulo(QVBoxLayout *capa);
+    void ConstruirHerramientas(QVBoxLayout *capa);
+    void ConstruirRejilla(QVBoxLayout *capa);
+    void ConstruirBarraMenus();
+    void ConstruirMenuConfiguracion();
+    // The saved views and the printing, over the grid just built.
+    void EnlazarDatos();
+    // The handlers, after the bindings.
+    void ConectarRejilla();
+    void ConectarMenus();
+    void ConectarBotones();
+
+    QMenu *exportar_ = nullptr;
+    QAction *seleccionar_ = nullptr, *salir_ = nullptr;
     int empresa_;
     int tipoListado_;
     QString carpeta_;

@@ -146,7 +146,23 @@ TFormPlantillaAnalitica::TFormPlantillaAnalitica(int TipoListado, QWidget *paren
     auto *capa = new QVBoxLayout(this);
     capa->setContentsMargins(4, 4, 4, 4);
     capa->setSpacing(3);
+    ConstruirCabecera(capa);
+    ConstruirHechos(capa);
+    ConstruirRejilla(capa);
+    ConstruirMenuExportar();
+    ConstruirMenuFavoritos();
+    EnlazarDatos();
+    ConectarRejilla();
+    ConectarMenus();
+    ConectarBotones();
+    InstalarCambioModo(this, JvOutlookSplitter1);
+    FormCreate();
+}
 
+// ---------------------------------------------------------------- layout
+
+// The printing, export and saved-view buttons, and the titles.
+void TFormPlantillaAnalitica::ConstruirCabecera(QVBoxLayout *capa) {
     PanelFondoCabecera = new QWidget(this);
     PanelFondoCabecera->setObjectName(QStringLiteral("PanelFondoCabecera"));
     auto *cabecera = new QHBoxLayout(PanelFondoCabecera);
@@ -174,7 +190,10 @@ TFormPlantillaAnalitica::TFormPlantillaAnalitica(int TipoListado, QWidget *paren
     titulos->addWidget(fcLabelTituloListado);
     cabecera->addLayout(titulos);
     capa->addWidget(PanelFondoCabecera);
+}
 
+// The facts chosen, the count of records and the form's own actions.
+void TFormPlantillaAnalitica::ConstruirHechos(QVBoxLayout *capa) {
     PanelFondoHechosSeleccion = new QWidget(this);
     PanelFondoHechosSeleccion->setObjectName(QStringLiteral("PanelFondoHechosSeleccion"));
     PanelFondoHechosSeleccion->setAutoFillBackground(true);
@@ -215,7 +234,10 @@ TFormPlantillaAnalitica::TFormPlantillaAnalitica(int TipoListado, QWidget *paren
     hechos->addWidget(qvBotonMasCampos);
     hechos->addWidget(qvBotonSalir);
     capa->addWidget(PanelFondoHechosSeleccion);
+}
 
+// The pivot grid with the views under it.
+void TFormPlantillaAnalitica::ConstruirRejilla(QVBoxLayout *capa) {
     JvOutlookSplitter1 = new TSplitterAnalitica(this);
     DBPivotGrid = new TDBPivotGrid(JvOutlookSplitter1);
     DBPivotGrid->dataHeaderCaption = QStringLiteral("Datos");
@@ -229,8 +251,6 @@ TFormPlantillaAnalitica::TFormPlantillaAnalitica(int TipoListado, QWidget *paren
     DBPivotGrid->style().gridLines = Qt::gray;
     DBPivotGrid->style().selectedText = Qt::red;
     DBPivotGrid->style().selectedBackground = Qt::white;
-    DBPivotGrid->onCustomDrawCell = [this](pivot::CellDraw &c) { PintarCelda(c); };
-    DBPivotGrid->OnMostrarTitulo = [this](const QString &t) { fcLabelTituloListado->setText(t); };
     Grid = new TVistasAnalitica(DBPivotGrid, QStringLiteral("  Datos de la Fila  "), JvOutlookSplitter1);
     JvOutlookSplitter1->addWidget(DBPivotGrid);
     JvOutlookSplitter1->addWidget(Grid);
@@ -238,28 +258,27 @@ TFormPlantillaAnalitica::TFormPlantillaAnalitica(int TipoListado, QWidget *paren
     JvOutlookSplitter1->setStretchFactor(1, 1);
     JvOutlookSplitter1->setSizes({600, 256});
     capa->addWidget(JvOutlookSplitter1, 1);
+}
 
-    // ---- menus
+// Each export's entry carries its tag; the old summary has none.
+void TFormPlantillaAnalitica::ConstruirMenuExportar() {
     PopupMenuExportar = new QMenu(this);
     PopupMenuExportar->setObjectName(QStringLiteral("PopupMenuExportar"));
-    auto entrada = [this](const QString &texto, int tag) {
-        QAction *a = PopupMenuExportar->addAction(texto);
-        a->setData(tag);
-        connect(a, &QAction::triggered, this, [this, tag] { ui::guard([&] { ExportarClick(tag); }); });
-    };
+    auto entrada = [this](const QString &texto, int tag) { PopupMenuExportar->addAction(texto)->setData(tag); };
     entrada(QStringLiteral("Excel"), 5);
     PopupMenuExportar->addSeparator();
     entrada(kExcelAntiguo, 1);
     PopupMenuExportar->addSeparator();
-    connect(PopupMenuExportar->addAction(kExcelAntiguoResumen), &QAction::triggered, this,
-            [this] { ui::guard([&] { ExportarResumenDatos(); }); });
+    PopupMenuExportar->addAction(kExcelAntiguoResumen);
     PopupMenuExportar->addSeparator();
     entrada(QStringLiteral("HTML"), 3);
     PopupMenuExportar->addSeparator();
     entrada(QStringLiteral("Text"), 2);
     PopupMenuExportar->addSeparator();
     entrada(QStringLiteral("XML"), 4);
+}
 
+void TFormPlantillaAnalitica::ConstruirMenuFavoritos() {
     PopupMenuInformesPredefinidos = new QMenu(this);
     PopupMenuInformesPredefinidos->setObjectName(QStringLiteral("PopupMenuInformesPredefinidos"));
     MisFavoritos1 = PopupMenuInformesPredefinidos->addMenu(QStringLiteral("Mis Favoritos"));
@@ -271,12 +290,38 @@ TFormPlantillaAnalitica::TFormPlantillaAnalitica(int TipoListado, QWidget *paren
     PopupMenuInformesPredefinidos->addSeparator();
     ModificarTitulo1 = PopupMenuInformesPredefinidos->addAction(QStringLiteral("Modificar Título de Favoritos"));
     EliminarFavoritos1 = PopupMenuInformesPredefinidos->addAction(QStringLiteral("Eliminar de Favoritos"));
+}
 
+// ---------------------------------------------------------------- bindings
+
+// The saved views over the analysis data, and the printing of the grid.
+void TFormPlantillaAnalitica::EnlazarDatos() {
     if (Datos) {
         Vistas = std::make_unique<TVistasFavoritos>(*Datos, tipoListado_, *DBPivotGrid);
         Vistas->MisFavoritos1 = MisFavoritos1;
         Vistas->InformePredeterminado1 = InformePredeterminado1;
         Vistas->MisFavoritos2 = MisFavoritos2;
+    }
+    Impresion = std::make_unique<TImpresionRejilla>(*DBPivotGrid, QString());
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+// The template's drawing of the cells and the title of the view shown.
+void TFormPlantillaAnalitica::ConectarRejilla() {
+    DBPivotGrid->onCustomDrawCell = [this](pivot::CellDraw &c) { PintarCelda(c); };
+    DBPivotGrid->OnMostrarTitulo = [this](const QString &t) { fcLabelTituloListado->setText(t); };
+}
+
+void TFormPlantillaAnalitica::ConectarMenus() {
+    for (QAction *a : PopupMenuExportar->actions()) {
+        if (a->isSeparator()) continue;
+        if (!a->data().isValid()) {
+            connect(a, &QAction::triggered, this, [this] { ui::guard([&] { ExportarResumenDatos(); }); });
+            continue;
+        }
+        const int tag = a->data().toInt();
+        connect(a, &QAction::triggered, this, [this, tag] { ui::guard([&] { ExportarClick(tag); }); });
     }
     connect(ModificarTitulo1, &QAction::triggered, this, [this] {
         ui::guard([&] {
@@ -288,9 +333,9 @@ TFormPlantillaAnalitica::TFormPlantillaAnalitica(int TipoListado, QWidget *paren
             if (Vistas) Vistas->EliminarDeFavoritos();
         });
     });
-    Impresion = std::make_unique<TImpresionRejilla>(*DBPivotGrid, QString());
+}
 
-    // ---- handlers
+void TFormPlantillaAnalitica::ConectarBotones() {
     connect(qvBotonConfigurarPagina, &TqvBoton::clicked, this, [this] { ui::guard([&] { Impresion->ConfigurarPagina(this); }); });
     connect(qvBotonImprimir, &TqvBoton::clicked, this, [this] {
         ui::guard([&] {
@@ -311,8 +356,6 @@ TFormPlantillaAnalitica::TFormPlantillaAnalitica(int TipoListado, QWidget *paren
     connect(JvCheckedComboBoxHechos, &TJvCheckedComboBox::checksChanged, this, [this] { JvCheckedComboBoxHechosChange(); });
     TimerSeleccion.setInterval(500);
     connect(&TimerSeleccion, &QTimer::timeout, this, [this] { TimerSeleccionTimer(); });
-    InstalarCambioModo(this, JvOutlookSplitter1);
-    FormCreate();
 }
 
 TFormPlantillaAnalitica::~TFormPlantillaAnalitica() = default;

@@ -16,6 +16,7 @@
 class QLabel;
 class QMenu;
 class QStandardItemModel;
+class QVBoxLayout;
 class TqvBoton;
 
 namespace analitica {
@@ -103,6 +104,20 @@ protected:
     void showEvent(QShowEvent *e) override;
     bool mostrada_ = false;
     int tipoListado_;
+
+private:
+    // The layout, top to bottom in tab order, then the menus.
+    void ConstruirCabecera(QVBoxLayout *capa);
+    void ConstruirHechos(QVBoxLayout *capa);
+    void ConstruirRejilla(QVBoxLayout *capa);
+    void ConstruirMenuExportar();
+    void ConstruirMenuFavoritos();
+    // The saved views and the printing, over the grid just built.
+    void EnlazarDatos();
+    // The handlers, after the bindings.
+    void ConectarRejilla();
+    void ConectarMenus();
+    void ConectarBotones();
 };
 
 }  // namespace analitica

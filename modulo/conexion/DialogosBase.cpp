@@ -65,17 +65,28 @@ void BotonesAceptarCancelar(QWidget *Dialogo, QBoxLayout *Raiz, QPushButton *&Ac
     auto *botones = Opciones.Fila ? Opciones.Fila : new QHBoxLayout;
     botones->addStretch(1);
     const QString prefijo = QLatin1String(Opciones.Prefijo);
-    Aceptar = new QPushButton(QStringLiteral("&Aceptar"), Dialogo);
-    Aceptar->setObjectName(prefijo + QStringLiteral("Aceptar"));
-    if (Opciones.AceptarPorDefecto)
-        Aceptar->setDefault(true);
-    else if (!Opciones.AceptarConEnterAlFoco)
-        Aceptar->setAutoDefault(false);
-    Cancelar = new QPushButton(QStringLiteral("&Cancelar"), Dialogo);
-    Cancelar->setObjectName(prefijo + QStringLiteral("Cancelar"));
-    if (!Opciones.CancelarConEnterAlFoco)
-        Cancelar->setAutoDefault(false);
-    botones->addWidget(Aceptar);
-    botones->addWidget(Cancelar);
+    const auto crearAceptar = [&] {
+        Aceptar = new QPushButton(QStringLiteral("&Aceptar"), Dialogo);
+        Aceptar->setObjectName(prefijo + QStringLiteral("Aceptar"));
+        if (Opciones.AceptarPorDefecto)
+            Aceptar->setDefault(true);
+        else if (!Opciones.AceptarConEnterAlFoco)
+            Aceptar->setAutoDefault(false);
+        botones->addWidget(Aceptar);
+    };
+    const auto crearCancelar = [&] {
+        Cancelar = new QPushButton(QStringLiteral("&Cancelar"), Dialogo);
+        Cancelar->setObjectName(prefijo + QStringLiteral("Cancelar"));
+        if (!Opciones.CancelarConEnterAlFoco)
+            Cancelar->setAutoDefault(false);
+        botones->addWidget(Cancelar);
+    };
+    if (Opciones.CancelarPrimero) {
+        crearCancelar();
+        crearAceptar();
+    } else {
+        crearAceptar();
+        crearCancelar();
+    }
     Raiz->addLayout(botones);
 }

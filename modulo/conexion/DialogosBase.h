@@ -50,6 +50,8 @@ struct TOpcionesAceptarCancelar {
     const char *Prefijo = "BitBtn";
     // A row that holds other controls at its left; none: a row of the buttons' own.
     QHBoxLayout *Fila = nullptr;
+    // "&Cancelar" made and shown before "&Aceptar" (its place, and the focus, go first).
+    bool CancelarPrimero = false;
 };
 void BotonesAceptarCancelar(QWidget *Dialogo, QBoxLayout *Raiz, QPushButton *&Aceptar, QPushButton *&Cancelar,
                             const TOpcionesAceptarCancelar &Opciones);

@@ -38,7 +38,20 @@ QString TextoError(std::exception_ptr e) {
 TFormBorrarContratos::TFormBorrarContratos(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FormBorrarContratos"));
     setWindowTitle(QStringLiteral("Borrar Contratos"));
+    PrepararConsultas();
+    auto *raiz = new QVBoxLayout(this);
+    ConstruirCabecera(raiz);
+    auto *cuerpo = new QHBoxLayout;
+    ConstruirRejilla(cuerpo);
+    ConstruirBotones(cuerpo);
+    raiz->addLayout(cuerpo, 1);
+    ConstruirPie(raiz);
+    EnlazarDatos();
+    ConectarBotones();
+}
 
+// The list of the marked contracts and the two statements on one of them.
+void TFormBorrarContratos::PrepararConsultas() {
     qListaBorrados.setName(QStringLiteral("qListaBorrados"));
     qListaBorrados.sql().setText(QStringLiteral(
         "SELECT C.CODIGO, C.NOMBRE, C.CANCELADO, CL.CODIGO AS CODIGOCLIENTE, CL.NOMBRE AS NOMBRECLIENTE,\n"
@@ -75,22 +88,26 @@ TFormBorrarContratos::TFormBorrarContratos(QWidget *parent) : QWidget(parent) {
                 };
     };
     dsListaBorrados.setDataSet(&qListaBorrados);
+}
 
-    auto *raiz = new QVBoxLayout(this);
+// ---------------------------------------------------------------- layout
+
+// The title with the help, and the list's caption.
+void TFormBorrarContratos::ConstruirCabecera(QVBoxLayout *raiz) {
     auto *cabecera = new QHBoxLayout;
     cabecera->addWidget(TituloNegrita(QStringLiteral("Borrar Contratos Definitivamente"), 14, this));
     cabecera->addStretch();
-    auto *ayuda = new QPushButton(QStringLiteral("?"), this);
-    ayuda->setObjectName(QStringLiteral("BotonAyuda"));
-    cabecera->addWidget(ayuda);
+    BotonAyuda = new QPushButton(QStringLiteral("?"), this);
+    BotonAyuda->setObjectName(QStringLiteral("BotonAyuda"));
+    cabecera->addWidget(BotonAyuda);
     raiz->addLayout(cabecera);
     raiz->addWidget(TituloNegrita(QStringLiteral("Lista de Contratos marcados como borrados"), 10, this));
+}
 
-    auto *cuerpo = new QHBoxLayout;
+void TFormBorrarContratos::ConstruirRejilla(QHBoxLayout *cuerpo) {
     qvDBGridBorrados = new TqvDBGrid(this);
     qvDBGridBorrados->setObjectName(QStringLiteral("qvDBGridBorrados"));
     qvDBGridBorrados->gridReadOnly = true;
-    qvDBGridBorrados->setDataSource(&dsListaBorrados);
     const auto col = [](const char *campo, const char *titulo, int ancho) {
         return ColumnaSoloLectura(campo, ancho, titulo);
     };
@@ -105,6 +122,10 @@ TFormBorrarContratos::TFormBorrarContratos(QWidget *parent) : QWidget(parent) {
                                   col("USUARIOALTA", "Usuario Alta", 10),
                                   col("USUARIOMODIFICACION", "Usuario Modificación", 10)});
     cuerpo->addWidget(qvDBGridBorrados, 1);
+}
+
+// Beside the list: the two actions and whether to ask first.
+void TFormBorrarContratos::ConstruirBotones(QHBoxLayout *cuerpo) {
     auto *lado = new QVBoxLayout;
     BotonEliminar = new QPushButton(QStringLiteral("   Eliminar Contratos   "), this);
     BotonEliminar->setObjectName(QStringLiteral("BotonEliminar"));
@@ -118,8 +139,10 @@ TFormBorrarContratos::TFormBorrarContratos(QWidget *parent) : QWidget(parent) {
     lado->addWidget(CheckBoxPreguntar);
     lado->addStretch();
     cuerpo->addLayout(lado);
-    raiz->addLayout(cuerpo, 1);
+}
 
+// The warning that there is no way back, and closing.
+void TFormBorrarContratos::ConstruirPie(QVBoxLayout *raiz) {
     auto *pie = new QHBoxLayout;
     auto *aviso = TituloNegrita(QStringLiteral("Los contratos que se eliminen ya no se podrán recuperar"), 10, this);
     aviso->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
@@ -129,7 +152,15 @@ TFormBorrarContratos::TFormBorrarContratos(QWidget *parent) : QWidget(parent) {
     BotonCerrar->setObjectName(QStringLiteral("BotonCerrar"));
     pie->addWidget(BotonCerrar);
     raiz->addLayout(pie);
+}
 
+// ---------------------------------------------------------------- bindings
+
+void TFormBorrarContratos::EnlazarDatos() { qvDBGridBorrados->setDataSource(&dsListaBorrados); }
+
+// ---------------------------------------------------------------- handlers' connections
+
+void TFormBorrarContratos::ConectarBotones() {
     // Slots are the outermost frame: nothing may leave them but through the reports.
     auto guardado = [](auto f) {
         return [f] { EjecutarConErrorGeneral(f); };
@@ -137,7 +168,7 @@ TFormBorrarContratos::TFormBorrarContratos(QWidget *parent) : QWidget(parent) {
     connect(BotonEliminar, &QPushButton::clicked, this, guardado([this] { BotonEliminarClick(); }));
     connect(BotonRestaurar, &QPushButton::clicked, this, guardado([this] { BotonRestaurarClick(); }));
     connect(BotonCerrar, &QPushButton::clicked, this, guardado([this] { BotonCerrarClick(); }));
-    connect(ayuda, &QPushButton::clicked, this, guardado([this] { BotonAyudaClick(); }));
+    connect(BotonAyuda, &QPushButton::clicked, this, guardado([this] { BotonAyudaClick(); }));
 }
 
 TFormBorrarContratos::~TFormBorrarContratos() {

@@ -9,7 +9,9 @@
 #include <QWidget>
 
 class QCheckBox;
+class QHBoxLayout;
 class QPushButton;
+class QVBoxLayout;
 class TqvDBGrid;
 
 class TFormBorrarContratos : public QWidget {
@@ -33,12 +35,23 @@ public:
     QPushButton *BotonEliminar = nullptr;
     QPushButton *BotonRestaurar = nullptr;
     QPushButton *BotonCerrar = nullptr;
+    QPushButton *BotonAyuda = nullptr;
     QCheckBox *CheckBoxPreguntar = nullptr;
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    void PrepararConsultas();
+    // The layout, top to bottom in tab order.
+    void ConstruirCabecera(QVBoxLayout *raiz);
+    void ConstruirRejilla(QHBoxLayout *cuerpo);
+    void ConstruirBotones(QHBoxLayout *cuerpo);
+    void ConstruirPie(QVBoxLayout *raiz);
+    void EnlazarDatos();
+    // The handlers, after the binding.
+    void ConectarBotones();
+
     void Recargar();
     int IdActual() const;
     QHash<int, QString> usuarios_;

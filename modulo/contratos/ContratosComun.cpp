@@ -310,6 +310,14 @@ TqvDBEdit *CampoEnRejilla(QGridLayout *Rejilla, const QString &Texto, int Fila, 
     return e;
 }
 
+void EnlazarCampos(QWidget *Padre, db::DataSource *Fuente, std::initializer_list<const char *> Campos) {
+    for (const char *Campo : Campos) {
+        auto *e = Padre->findChild<TqvDBEdit *>(QStringLiteral("qvDBEdit") + QLatin1String(Campo));
+        Q_ASSERT(e);
+        if (e) e->setDataSource(Fuente);
+    }
+}
+
 void CopiarDireccionCliente(TCustomQvDBEditLookup *Busqueda, db::DataSet &Envios, const QString &Sufijo) {
     if (ValorBusqueda(Busqueda, QStringLiteral("IDDIRECCIONESENVIO")).isNull() || !EnEdicionOInsercion(Envios)) return;
     const std::pair<const char *, const char *> copias[] = {{"DIRECCION", "DIRECCION"},   {"LOCALIDAD", "LOCALIDAD"},

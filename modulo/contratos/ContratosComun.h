@@ -123,6 +123,10 @@ class TqvDBEdit;
 // Columna, the edit beside it over Ancho columns; read-only when asked.
 TqvDBEdit *CampoEnRejilla(QGridLayout *Rejilla, const QString &Texto, int Fila, int Columna, db::DataSource *Fuente,
                           const QString &Campo, bool SoloLectura, int Ancho = 1);
+// The edits that CampoEnRejilla made under Padre for these fields, given their
+// data source: a window lays out its edits first and binds them afterwards, in
+// the order given.
+void EnlazarCampos(QWidget *Padre, db::DataSource *Fuente, std::initializer_list<const char *> Campos);
 
 // Copies the customer ship-to address just chosen in Busqueda into the
 // shipping address being edited: its normal address (Sufijo "NORMAL") or its

@@ -34,7 +34,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSet>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -49,6 +51,9 @@ double ImporteLineaConcepto(double Precio, double Cantidad, double Descuento) {
 namespace {
 
 TDatosComunes &D() { return *DatosComunes; }
+
+// The least the concept grid's name column gives way to, in characters.
+constexpr int kLetrasNombre = 24;
 
 // The columns of the concept grid, in the order the hidden-billing display
 // counts them.
@@ -81,7 +86,48 @@ TqvDBEdit *EditDe(QWidget *padre, const char *nombre, bool soloLectura = false) 
     auto *e = new TqvDBEdit(padre);
     e->setObjectName(QLatin1String(nombre));
     e->setReadOnly(soloLectura);
+    // Bound, the edit follows its link: a total or a looked-up name stays read-only there too.
+    e->fieldLink().setReadOnly(soloLectura);
     return e;
+}
+
+// The date formats of a period's lines on the note, for both of its combos.
+const QList<QPair<QString, QVariant>> &FormatosFecha() {
+    static const QList<QPair<QString, QVariant>> f = {{QStringLiteral("Detallado"), 1},
+                                                      {QStringLiteral("Detallado MES"), 2},
+                                                      {QStringLiteral("Solo MES"), 3},
+                                                      {QStringLiteral("Sin Detallado"), 4}};
+    return f;
+}
+
+// A lookup edit as the grid's in-cell editor: drawn within its cell.
+void EnRejilla(TqvDBEditLookup *l) {
+    l->Control_En_Rejilla = true;
+    l->setFrame(false);
+}
+
+// The editor of one of the two statistic classification columns.
+TqvDBEditLookup *EditorEstadistica(QWidget *padre, int n) {
+    const QString campo = QStringLiteral("CODIGOESTADISTICA%1").arg(n);
+    const QString tabla = QStringLiteral("CONTRATOS_CESTADISTICA%1").arg(n);
+    const QString clave = QStringLiteral("IDCESTADISTICA%1").arg(n);
+    TqvDBEditLookup *l = CrearBusqueda(
+        padre, QStringLiteral("qvDBEditLookupCodigoEstadistica%1").arg(n),
+        {QStringLiteral("SELECT CE.CODIGO,"), QStringLiteral("CE.NOMBRE, CE.") + clave,
+         QStringLiteral("FROM ") + tabla + QStringLiteral(" CE"), QStringLiteral("ORDER BY CE.CODIGO")},
+        {QStringLiteral("CODIGO@18@Código"), QStringLiteral("NOMBRE@45@Nombre")},
+        QStringLiteral("Seleccionar Categoría Estadística %1").arg(n), {Filtrar_por_Empresa});
+    l->ValorGrupoEmpresas = EmpresaActiva;
+    EnRejilla(l);
+    l->SetDataSource(&D().dsLineasAlbaran);
+    l->SetDataField(campo);
+    l->OnConfirmarCambios = [l, n, clave](QObject *) {
+        db::DataSet &t = D().tLineasAlbaran;
+        if (!EnEdicionOInsercion(t)) return;
+        t.fieldByName(QStringLiteral("CESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, clave));
+        t.fieldByName(QStringLiteral("CODIGOESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, QStringLiteral("CODIGO")));
+    };
+    return l;
 }
 
 }  // namespace
@@ -92,13 +138,34 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     raiz->setContentsMargins(4, 4, 4, 4);
     auto *arriba = new QHBoxLayout;
     raiz->addLayout(arriba);
+    ConstruirPeriodo(arriba);
+    ConstruirFacturacion(arriba);
+    ConstruirAlbaran();
+    ConstruirPaginas(raiz);
+    ConstruirMenuConceptos();
+    EnlazarDatos();
+    ConstruirEditoresRejilla();
+    ConectarRejilla();
+    ConectarControles();
+    RadioGroupAlFacturarChange();
+}
 
-    // ---- the period
+// ---------------------------------------------------------------- layout
+
+void TPestanaConceptos::ConstruirPeriodo(QHBoxLayout *Arriba) {
     auto *grupoPeriodo = new QGroupBox(QStringLiteral("Periodo"), this);
     grupoPeriodo->setObjectName(QStringLiteral("GroupBoxPeriodo"));
     auto *gp = new QGridLayout(grupoPeriodo);
+    ConstruirFechasPeriodo(grupoPeriodo, gp);
+    ConstruirIpcPeriodo(grupoPeriodo, gp);
+    gp->setRowStretch(9, 1);
+    Arriba->addWidget(grupoPeriodo);
+}
+
+// Rows 0 to 5: the dates, the periodicity, the price per due date and the hours.
+void TPestanaConceptos::ConstruirFechasPeriodo(QWidget *Grupo, QGridLayout *gp) {
     auto fecha = [&](TqvDBDateTimePicker *&p, const char *nombre, const char *pista) {
-        p = new TqvDBDateTimePicker(grupoPeriodo);
+        p = new TqvDBDateTimePicker(Grupo);
         p->setObjectName(QLatin1String(nombre));
         p->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         p->setToolTip(QString::fromUtf8(pista));
@@ -109,7 +176,7 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     gp->addWidget(DateTimePickerFechaInicio, 0, 1);
     DateTimePickerFechaFin->SetEtiqueta1(Etiqueta(gp, QStringLiteral("Fecha Fin:"), 1, 0, DateTimePickerFechaFin));
     gp->addWidget(DateTimePickerFechaFin, 1, 1);
-    qvDBComboBoxPeriodicidad = new TqvDBComboBox(grupoPeriodo);
+    qvDBComboBoxPeriodicidad = new TqvDBComboBox(Grupo);
     qvDBComboBoxPeriodicidad->setObjectName(QStringLiteral("qvDBComboBoxPeriodicidad"));
     qvDBComboBoxPeriodicidad->setToolTip(QStringLiteral("Intervalo entre vencimientos"));
     qvDBComboBoxPeriodicidad->setCodedItems(
@@ -120,44 +187,49 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     qvDBComboBoxPeriodicidad->SetEtiqueta1(
         Etiqueta(gp, QStringLiteral("Periodicidad Recibo:"), 2, 0, qvDBComboBoxPeriodicidad));
     gp->addWidget(qvDBComboBoxPeriodicidad, 2, 1);
-    qvDBCheckBoxPrecioRecibo = new ui::DBCheckBox(QStringLiteral("  Precio por Recibo"), grupoPeriodo);
+    qvDBCheckBoxPrecioRecibo = new ui::DBCheckBox(QStringLiteral("  Precio por Recibo"), Grupo);
     qvDBCheckBoxPrecioRecibo->setObjectName(QStringLiteral("qvDBCheckBoxPrecioRecibo"));
     qvDBCheckBoxPrecioRecibo->setToolTip(QStringLiteral("Se le asigna a cada vencimiento el Total Recibo"));
     gp->addWidget(qvDBCheckBoxPrecioRecibo, 3, 1);
-    qvDBEditHorasContratadas = EditDe(grupoPeriodo, "qvDBEditHorasContratadas");
+    qvDBEditHorasContratadas = EditDe(Grupo, "qvDBEditHorasContratadas");
     qvDBEditHorasContratadas->SetEtiqueta1(
         Etiqueta(gp, QStringLiteral("Horas Contratadas:"), 4, 0, qvDBEditHorasContratadas));
     gp->addWidget(qvDBEditHorasContratadas, 4, 1);
-    qvDBEditHorasConsumidas = EditDe(grupoPeriodo, "qvDBEditHorasConsumidas");
+    qvDBEditHorasConsumidas = EditDe(Grupo, "qvDBEditHorasConsumidas");
     qvDBEditHorasConsumidas->SetEtiqueta1(
         Etiqueta(gp, QStringLiteral("Horas Consumidas:"), 5, 0, qvDBEditHorasConsumidas));
     gp->addWidget(qvDBEditHorasConsumidas, 5, 1);
+}
+
+// Rows 6 to 8: the CPI, its exemption and the way to the period's other data.
+void TPestanaConceptos::ConstruirIpcPeriodo(QWidget *Grupo, QGridLayout *gp) {
     auto *filaIpc = new QHBoxLayout;
-    DBTextIPC = new TDBText(grupoPeriodo);
+    DBTextIPC = new TDBText(Grupo);
     DBTextIPC->setObjectName(QStringLiteral("DBTextIPC"));
     filaIpc->addWidget(DBTextIPC);
-    filaIpc->addWidget(new QLabel(QStringLiteral("%"), grupoPeriodo));
+    filaIpc->addWidget(new QLabel(QStringLiteral("%"), Grupo));
     filaIpc->addStretch();
     Etiqueta(gp, QStringLiteral("I.P.C.:"), 6, 0);
     gp->addLayout(filaIpc, 6, 1);
-    qvDBCheckBoxNoAplicarIPC = new ui::DBCheckBox(QStringLiteral("  NO Aplicar I.PC."), grupoPeriodo);
+    qvDBCheckBoxNoAplicarIPC = new ui::DBCheckBox(QStringLiteral("  NO Aplicar I.PC."), Grupo);
     qvDBCheckBoxNoAplicarIPC->setObjectName(QStringLiteral("qvDBCheckBoxNoAplicarIPC"));
     gp->addWidget(qvDBCheckBoxNoAplicarIPC, 7, 1);
     auto *filaMas = new QHBoxLayout;
-    Label18 = new QLabel(QStringLiteral("Ver >"), grupoPeriodo);
+    Label18 = new QLabel(QStringLiteral("Ver >"), Grupo);
     Label18->setObjectName(QStringLiteral("Label18"));
     Label18->setCursor(Qt::PointingHandCursor);
     Label18->installEventFilter(this);
-    BotonMasDatosFicha = new QPushButton(QStringLiteral("Mas Datos"), grupoPeriodo);
+    BotonMasDatosFicha = new QPushButton(QStringLiteral("Mas Datos"), Grupo);
     BotonMasDatosFicha->setObjectName(QStringLiteral("BotonMasDatosFicha"));
     filaMas->addWidget(Label18);
     filaMas->addWidget(BotonMasDatosFicha);
     filaMas->addStretch();
     gp->addLayout(filaMas, 8, 0, 1, 2);
-    gp->setRowStretch(9, 1);
-    arriba->addWidget(grupoPeriodo);
+}
 
-    // ---- billing
+// The totals and the billing mode, then the panel of each mode; the group
+// opens the row of groups that AcomodarGrupos turns.
+void TPestanaConceptos::ConstruirFacturacion(QHBoxLayout *Arriba) {
     auto *grupoFacturar = new QGroupBox(QStringLiteral("Facturación"), this);
     grupoFacturar->setObjectName(QStringLiteral("GroupBoxFacturacion"));
     auto *gf = new QGridLayout(grupoFacturar);
@@ -182,8 +254,18 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     gf->addWidget(RadioGroupAlFacturar, 1, 0, 1, 4);
     qvBotonAyudaConfirmacion = BotonAyudaPequeno(grupoFacturar, QStringLiteral("qvBotonAyudaConfirmacion"));
     gf->addWidget(qvBotonAyudaConfirmacion, 1, 4, Qt::AlignTop);
+    ConstruirDetallarConcepto(grupoFacturar, gf);
+    ConstruirArticuloPrincipal(grupoFacturar, gf);
+    gf->setRowStretch(4, 1);
+    FilaGrupos = new QBoxLayout(QBoxLayout::LeftToRight);
+    Arriba->addLayout(FilaGrupos, 1);
+    // Side by side, the billing group's names take more than the delivery note's.
+    FilaGrupos->addWidget(grupoFacturar, 6);
+}
 
-    PanelDetallarConcepto = new QWidget(grupoFacturar);
+// Row 2 of the billing group, shown when every concept is detailed.
+void TPestanaConceptos::ConstruirDetallarConcepto(QWidget *Grupo, QGridLayout *gf) {
+    PanelDetallarConcepto = new QWidget(Grupo);
     PanelDetallarConcepto->setObjectName(QStringLiteral("PanelDetallarConcepto"));
     auto *gd = new QGridLayout(PanelDetallarConcepto);
     gd->setContentsMargins(0, 0, 0, 0);
@@ -195,21 +277,20 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     gd->addWidget(qvDBComboBoxProrrateo, 0, 1);
     qvBoton3 = BotonAyudaPequeno(PanelDetallarConcepto, QStringLiteral("qvBoton3"));
     gd->addWidget(qvBoton3, 0, 2);
-    const QList<QPair<QString, QVariant>> formatos = {{QStringLiteral("Detallado"), 1},
-                                                      {QStringLiteral("Detallado MES"), 2},
-                                                      {QStringLiteral("Solo MES"), 3},
-                                                      {QStringLiteral("Sin Detallado"), 4}};
     qvDBComboBoxFormatoFecha = new TqvDBComboBox(PanelDetallarConcepto);
     qvDBComboBoxFormatoFecha->setObjectName(QStringLiteral("qvDBComboBoxFormatoFecha"));
-    qvDBComboBoxFormatoFecha->setCodedItems(formatos);
+    qvDBComboBoxFormatoFecha->setCodedItems(FormatosFecha());
     qvDBComboBoxFormatoFecha->SetEtiqueta1(
         Etiqueta(gd, QStringLiteral("Formato Fecha:"), 1, 0, qvDBComboBoxFormatoFecha));
     gd->addWidget(qvDBComboBoxFormatoFecha, 1, 1);
     qvBoton2 = BotonAyudaPequeno(PanelDetallarConcepto, QStringLiteral("qvBoton2"));
     gd->addWidget(qvBoton2, 1, 2);
     gf->addWidget(PanelDetallarConcepto, 2, 0, 1, 5);
+}
 
-    PanelArticuloPrincipal = new QWidget(grupoFacturar);
+// Row 3 of the billing group, shown when the concepts go as one text.
+void TPestanaConceptos::ConstruirArticuloPrincipal(QWidget *Grupo, QGridLayout *gf) {
+    PanelArticuloPrincipal = new QWidget(Grupo);
     PanelArticuloPrincipal->setObjectName(QStringLiteral("PanelArticuloPrincipal"));
     auto *ga = new QGridLayout(PanelArticuloPrincipal);
     ga->setContentsMargins(0, 0, 0, 0);
@@ -217,7 +298,7 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
         CrearBusqueda(PanelArticuloPrincipal, QStringLiteral("qvDBEditLookupArticuloPrincipal"),
                       busquedas::SqlArticulos(), busquedas::ColumnasArticulos(), QStringLiteral("Seleccionar Artículo"),
                       {}, true);
-    qvDBEditLookupArticuloPrincipal->setMaximumWidth(140);
+    qvDBEditLookupArticuloPrincipal->setMaximumWidth(120);
     qvDBEditLookupArticuloPrincipal->SetEtiqueta1(
         Etiqueta(ga, QStringLiteral("Cód. Facturación:"), 0, 0, qvDBEditLookupArticuloPrincipal));
     ga->addWidget(qvDBEditLookupArticuloPrincipal, 0, 1);
@@ -233,7 +314,7 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     ga->addWidget(BotonTextoFactura, 1, 3);
     qvDBComboBoxFormatoFecha2 = new TqvDBComboBox(PanelArticuloPrincipal);
     qvDBComboBoxFormatoFecha2->setObjectName(QStringLiteral("qvDBComboBoxFormatoFecha2"));
-    qvDBComboBoxFormatoFecha2->setCodedItems(formatos);
+    qvDBComboBoxFormatoFecha2->setCodedItems(FormatosFecha());
     qvDBComboBoxFormatoFecha2->SetEtiqueta1(
         Etiqueta(ga, QStringLiteral("Formato Fecha:"), 2, 0, qvDBComboBoxFormatoFecha2));
     ga->addWidget(qvDBComboBoxFormatoFecha2, 2, 1);
@@ -241,12 +322,10 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     ga->addWidget(qvBoton5, 2, 2, Qt::AlignLeft);
     ga->setColumnStretch(2, 1);
     gf->addWidget(PanelArticuloPrincipal, 3, 0, 1, 5);
-    gf->setRowStretch(4, 1);
-    FilaGrupos = new QBoxLayout(QBoxLayout::LeftToRight);
-    arriba->addLayout(FilaGrupos, 1);
-    FilaGrupos->addWidget(grupoFacturar, 1);
+}
 
-    // ---- the delivery note
+// The reference, series, payment and portfolio of the notes billed; ColocarAlbaran places them.
+void TPestanaConceptos::ConstruirAlbaran() {
     auto *grupoAlbaran = new QGroupBox(QStringLiteral("Albarán"), this);
     grupoAlbaran->setObjectName(QStringLiteral("GroupBoxAlbaran"));
     RejillaAlbaran = new QGridLayout(grupoAlbaran);
@@ -258,7 +337,7 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
         CrearBusqueda(grupoAlbaran, QStringLiteral("qvDBEditLookupSerieAlbaran"), busquedas::SqlSeries(),
                       {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                       QStringLiteral("Seleccionar Serie Albaran"), {Filtrar_por_Empresa});
-    qvDBEditLookupSerieAlbaran->setMaximumWidth(90);
+    qvDBEditLookupSerieAlbaran->setMaximumWidth(80);
     EtiquetasAlbaran[1] = Etiqueta(gb, QStringLiteral("Serie Albarán:"), 1, 0, qvDBEditLookupSerieAlbaran);
     qvDBEditLookupSerieAlbaran->SetEtiqueta1(EtiquetasAlbaran[1]);
     qvDBEditNombreSerie = EditDe(grupoAlbaran, "qvDBEditNombreSerie", true);
@@ -267,19 +346,21 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
                       {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                       QStringLiteral("Seleccionar Forma Pago"));
     qvDBEditLookupFormaPago->Tag = 10;
-    qvDBEditLookupFormaPago->setMaximumWidth(90);
+    qvDBEditLookupFormaPago->setMaximumWidth(80);
     EtiquetasAlbaran[2] = Etiqueta(gb, QStringLiteral("Forma Pago: "), 2, 0, qvDBEditLookupFormaPago);
     qvDBEditLookupFormaPago->SetEtiqueta1(EtiquetasAlbaran[2]);
     qvDBEditNombreFormaPago = EditDe(grupoAlbaran, "qvDBEditNombreFormaPago", true);
     qvDBEditNombreCartera = EditDe(grupoAlbaran, "qvDBEditNombreCartera", true);
     EtiquetasAlbaran[3] = Etiqueta(gb, QStringLiteral("Cartera:"), 3, 0, qvDBEditNombreCartera);
     ColocarAlbaran(false);
-    FilaGrupos->addWidget(grupoAlbaran, 1);
+    FilaGrupos->addWidget(grupoAlbaran, 5);
+}
 
-    // ---- concepts and technical notes
+// The tabs under the groups: the concepts, with the hidden billing's panel beside them, and the notes.
+void TPestanaConceptos::ConstruirPaginas(QVBoxLayout *Raiz) {
     PageControlConceptos = new ui::TabPages(this);
     PageControlConceptos->setObjectName(QStringLiteral("PageControlConceptos"));
-    raiz->addWidget(PageControlConceptos, 1);
+    Raiz->addWidget(PageControlConceptos, 1);
     auto *conceptos = new QWidget;
     conceptos->setObjectName(QStringLiteral("TabSheetConceptos"));
     auto *lc = new QVBoxLayout(conceptos);
@@ -289,9 +370,16 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     precios->setObjectName(QStringLiteral("LabelPreciosSinIva"));
     precios->setToolTip(QStringLiteral("Los precios aquí reflejados estan sin IVA"));
     PageControlConceptos->setCornerWidget(precios, Qt::TopRightCorner);
-    auto *fila = new QHBoxLayout;
-    lc->addLayout(fila, 1);
-    qvDBGridLineasContrato = new TqvDBGrid(conceptos);
+    FilaConceptos = new QBoxLayout(QBoxLayout::LeftToRight);
+    lc->addLayout(FilaConceptos, 1);
+    ConstruirRejillaConceptos(conceptos);
+    ConstruirPanelOculto(conceptos);
+    PageControlConceptos->addTab(conceptos, QStringLiteral(" Conceptos "));
+    ConstruirNotasTecnicas();
+}
+
+void TPestanaConceptos::ConstruirRejillaConceptos(QWidget *Pagina) {
+    qvDBGridLineasContrato = new TqvDBGrid(Pagina);
     qvDBGridLineasContrato->setObjectName(QStringLiteral("qvDBGridLineasContrato"));
     qvDBGridLineasContrato->setToolTip(QStringLiteral("Botón derecho. Subir, bajar o eliminar linea."));
     qvDBGridLineasContrato->setTitleLines(2);
@@ -300,12 +388,21 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     ColumnasRejilla(qvDBGridLineasContrato, ColumnasConceptos());
     qvDBGridLineasContrato->setControlType({QStringLiteral("DETALLARENFACTURASN;CheckBox;1;0")});
     // The name gives way, so that quantities, prices and amounts show whole beside it.
-    qvDBGridLineasContrato->setFillColumn(QStringLiteral("NOMBREARTICULO"), 24, QStringLiteral("CODIGOALMACEN"));
-    fila->addWidget(qvDBGridLineasContrato, 1);
+    qvDBGridLineasContrato->setFillColumn(QStringLiteral("NOMBREARTICULO"), kLetrasNombre, ColumnaVistaTrasNombre);
+    // Its titles and three rows above its scroll bar, however short the tab.
+    qvDBGridLineasContrato->setMinimumHeight(
+        qvDBGridLineasContrato->horizontalHeader()->sizeHint().height() +
+        3 * qvDBGridLineasContrato->verticalHeader()->defaultSectionSize() +
+        qvDBGridLineasContrato->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * qvDBGridLineasContrato->frameWidth());
+    FilaConceptos->addWidget(qvDBGridLineasContrato, 1);
+}
 
-    PanelOculto = new QWidget(conceptos);
+// Beside the grid in the hidden billing: which lines the invoice shows, and the sums of both parts.
+void TPestanaConceptos::ConstruirPanelOculto(QWidget *Pagina) {
+    PanelOculto = new QWidget(Pagina);
     PanelOculto->setObjectName(QStringLiteral("PanelOculto"));
-    auto *lo = new QVBoxLayout(PanelOculto);
+    CapaPanelOculto = new QBoxLayout(QBoxLayout::TopToBottom, PanelOculto);
+    QBoxLayout *lo = CapaPanelOculto;
     lo->setContentsMargins(0, 0, 0, 0);
     LabelMostrarAlFacturar = new QLabel(QStringLiteral("Mostrar al Facturar"), PanelOculto);
     LabelMostrarAlFacturar->setObjectName(QStringLiteral("LabelMostrarAlFacturar"));
@@ -318,8 +415,11 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     PanelRellenarConceptos->setSelectionMode(QAbstractItemView::NoSelection);
     PanelRellenarConceptos->horizontalHeader()->setStretchLastSection(true);
     PanelRellenarConceptos->setMinimumWidth(170);
+    // A row of the list for each line of the grid, as tall.
+    PanelRellenarConceptos->verticalHeader()->setDefaultSectionSize(qvDBGridLineasContrato->verticalHeader()->defaultSectionSize());
     lo->addWidget(PanelRellenarConceptos, 1);
     auto *totales = new QGridLayout;
+    TotalesPanelOculto = totales;
     LabelMostrado = new QLabel(PanelOculto);
     LabelMostrado->setObjectName(QStringLiteral("LabelMostrado"));
     LabelResto = new QLabel(PanelOculto);
@@ -330,9 +430,11 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     totales->addWidget(new QLabel(QStringLiteral("Resto:"), PanelOculto), 1, 0);
     totales->addWidget(LabelResto, 1, 1);
     lo->addLayout(totales);
-    fila->addWidget(PanelOculto);
-    PageControlConceptos->addTab(conceptos, QStringLiteral(" Conceptos "));
+    lo->addStretch(0);  // under the grid, what is left of the line
+    FilaConceptos->addWidget(PanelOculto);
+}
 
+void TPestanaConceptos::ConstruirNotasTecnicas() {
     auto *notas = new QWidget;
     notas->setObjectName(QStringLiteral("TabSheetNotasTecnicas"));
     auto *ln = new QVBoxLayout(notas);
@@ -343,8 +445,10 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     wwDBRichEdit1->setObjectName(QStringLiteral("wwDBRichEdit1"));
     ln->addWidget(wwDBRichEdit1, 1);
     PageControlConceptos->addTab(notas, QStringLiteral("  Notas Técnicas  "));
+}
 
-    // ---- the grid's menu
+// The grid's menu and its actions' handlers.
+void TPestanaConceptos::ConstruirMenuConceptos() {
     PopupMenuConceptos = new QMenu(this);
     PopupMenuConceptos->setObjectName(QStringLiteral("PopupMenuConceptos"));
     SubirLineaConcepto = PopupMenuConceptos->addAction(QStringLiteral("&Subir línea"));
@@ -366,138 +470,96 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     qvDBGridLineasContrato->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(qvDBGridLineasContrato, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenuConceptos->popup(qvDBGridLineasContrato->viewport()->mapToGlobal(p)); });
+}
 
-    // ---- bindings
-    if (DatosComunes) {
-        TDatosComunes &d = D();
-        db::DataSource *f = &d.dsContratosFicha;
-        const std::pair<ui::DataControl *, const char *> enlaces[] = {
-            {DateTimePickerFechaInicio, "FECHAINICIO"},
-            {DateTimePickerFechaFin, "FECHAFIN"},
-            {qvDBComboBoxPeriodicidad, "TIPOVENCIMIENTOS"},
-            {qvDBCheckBoxPrecioRecibo, "TOTALPORVENCIMIENTOSN"},
-            {qvDBEditHorasContratadas, "HORAS_CONTRATADAS"},
-            {qvDBEditHorasConsumidas, "HORAS_CONSUMIDAS"},
-            {qvDBCheckBoxNoAplicarIPC, "IPC_NOAPLICARLOSN"},
-            {qvDBEditTotalAlbaran, "TOTALALBARAN"},
-            {RadioGroupAlFacturar, "DETALLARALBARANSN"},
-            {qvDBComboBoxProrrateo, "TIPODEPRORRATEO"},
-            {qvDBComboBoxFormatoFecha, "TIPOFORMATOFECHA"},
-            {qvDBComboBoxFormatoFecha2, "TIPOFORMATOFECHA"},
-            {qvDBEditNombreArticuloPrincipal, "NOMBREARTICULOPRINCIPAL"},
-            {qvDBEditTextoFactura, "TEXTOFACTURA"},
-            {qvDBEditReferencia, "REFERENCIAALBARAN"},
-            {qvDBEditNombreSerie, "NOMBRESERIE"},
-            {qvDBEditNombreFormaPago, "NOMBREFORMAPAGO"},
-            {qvDBEditNombreCartera, "NOMBRECARTERA"},
-        };
-        for (const auto &[c, campo] : enlaces) {
-            c->setDataSource(f);
-            c->setDataField(QLatin1String(campo));
-        }
-        DBTextIPC->setDataSource(f);
-        DBTextIPC->setDataField(QStringLiteral("IPC_INCREMENTOPORCENTAJE"));
-        qvDBEditLookupArticuloPrincipal->SetDataSource(f);
-        qvDBEditLookupArticuloPrincipal->SetDataField(QStringLiteral("CODIGOARTICULOPRINCIPAL"));
-        qvDBEditLookupSerieAlbaran->SetDataSource(f);
-        qvDBEditLookupSerieAlbaran->SetDataField(QStringLiteral("CODIGOSERIE"));
-        qvDBEditLookupFormaPago->SetDataSource(f);
-        qvDBEditLookupFormaPago->SetDataField(QStringLiteral("CODIGOFORMAPAGO"));
-        wwDBRichEdit1->setDataSource(f);
-        wwDBRichEdit1->setDataField(QStringLiteral("NOTASTECNICAS_RTF"));
-        qvDBGridLineasContrato->setDataSource(&d.dsLineasAlbaran);
-        dsLineasAlbaranOculto.setDataSet(&d.tLineasAlbaran);
-        dsLineasAlbaranOculto.setAutoEdit(false);
-        dsLineasAlbaranOculto.onStateChange = [this](db::DataSource &) {
-            ui::guard([&] {
-                db::DataSet &p = D().tContratosFicha;
-                if (p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger() == 2)
-                    CalcularImportesFacturacionOculta();
-            });
-        };
-        dsLineasAlbaranOculto.onDataChange = [this](db::DataSource &, db::Field *) {
-            ui::guard([&] { RellenarPanelOculto(); });
-        };
-        qFacturacionOcultaImportes.setName(QStringLiteral("qFacturacionOcultaImportes"));
-        qFacturacionOcultaImportes.setDatabase(&DatosSesion->BaseDatosKelvo);
-        qFacturacionOcultaImportes.setTransaction(&DatosSesion->IBTransaccion);
-        qFacturacionOcultaImportes.sql().setLines(
-            {QStringLiteral("SELECT SUM(IMPORTELINEA) AS SUMADETALLE FROM CONTRATOSLINEASALBARAN"),
-             QStringLiteral("WHERE IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA AND DETALLARENFACTURASN = 1")});
-        // The line amount whenever its quantity, price or discount is written.
-        for (const char *n : {"CANTIDAD", "PRECIO", "DESCUENTO"})
-            if (db::Field *c = d.tLineasAlbaran.findField(QLatin1String(n)))
-                c->onChange = [this](db::Field &) {
-                    // Only what the user types here: the data module's own copies keep their amounts.
-                    if (v_.Inicializada() && v_.isVisible()) ui::guard([&] { qvDBEditCantidadExit(); });
-                };
-    }
+// ---------------------------------------------------------------- bindings
 
-    // ---- the in-cell editors
-    auto enRejilla = [](TqvDBEditLookup *l) {
-        l->Control_En_Rejilla = true;
-        l->setFrame(false);
+void TPestanaConceptos::EnlazarDatos() {
+    if (!DatosComunes) return;
+    EnlazarFicha();
+    EnlazarLineas();
+}
+
+// The period's fields.
+void TPestanaConceptos::EnlazarFicha() {
+    db::DataSource *f = &D().dsContratosFicha;
+    const std::pair<ui::DataControl *, const char *> enlaces[] = {
+        {DateTimePickerFechaInicio, "FECHAINICIO"},
+        {DateTimePickerFechaFin, "FECHAFIN"},
+        {qvDBComboBoxPeriodicidad, "TIPOVENCIMIENTOS"},
+        {qvDBCheckBoxPrecioRecibo, "TOTALPORVENCIMIENTOSN"},
+        {qvDBEditHorasContratadas, "HORAS_CONTRATADAS"},
+        {qvDBEditHorasConsumidas, "HORAS_CONSUMIDAS"},
+        {qvDBCheckBoxNoAplicarIPC, "IPC_NOAPLICARLOSN"},
+        {qvDBEditTotalAlbaran, "TOTALALBARAN"},
+        {RadioGroupAlFacturar, "DETALLARALBARANSN"},
+        {qvDBComboBoxProrrateo, "TIPODEPRORRATEO"},
+        {qvDBComboBoxFormatoFecha, "TIPOFORMATOFECHA"},
+        {qvDBComboBoxFormatoFecha2, "TIPOFORMATOFECHA"},
+        {qvDBEditNombreArticuloPrincipal, "NOMBREARTICULOPRINCIPAL"},
+        {qvDBEditTextoFactura, "TEXTOFACTURA"},
+        {qvDBEditReferencia, "REFERENCIAALBARAN"},
+        {qvDBEditNombreSerie, "NOMBRESERIE"},
+        {qvDBEditNombreFormaPago, "NOMBREFORMAPAGO"},
+        {qvDBEditNombreCartera, "NOMBRECARTERA"},
     };
-    qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOARTICULO"), [this, enRejilla](QWidget *padre) {
-        TqvDBEditLookup *l =
-            CrearBusqueda(padre, QStringLiteral("qvDBEditLookupCodigoArticulo"), busquedas::SqlArticulos(),
-                          busquedas::ColumnasArticulos(), QStringLiteral("Seleccionar Artículo"), {}, true);
-        enRejilla(l);
-        l->SetDataSource(&D().dsLineasAlbaran);
-        l->SetDataField(QStringLiteral("CODIGOARTICULO"));
-        l->OnConfirmarCambios = [this, l](QObject *) { qvDBEditLookupCodigoArticuloConfirmarCambios(l); };
-        l->OnExit = [this, l](QObject *) { qvDBEditLookupCodigoArticuloExit(l); };
-        qvDBEditLookupCodigoArticulo = l;
-        connect(l, &QObject::destroyed, this, [this, l] {
-            if (qvDBEditLookupCodigoArticulo == l) qvDBEditLookupCodigoArticulo = nullptr;
-        });
-        return l;
-    });
-    qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOALMACEN"), [this, enRejilla](QWidget *padre) {
-        TqvDBEditLookup *l = CrearBusqueda(padre, QStringLiteral("qvDBEditLookupCodigoAlmacen"),
-                                           busquedas::SqlAlmacenes(false),
-                                           {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
-                                           QStringLiteral("Seleccionar Almacen"));
-        enRejilla(l);
-        if (db::Param *p = l->ParamByName(QStringLiteral("ParGrupoEmpresas"))) p->setAsInteger(GrupoEmpresasActivo);
-        l->SetDataSource(&D().dsLineasAlbaran);
-        l->SetDataField(QStringLiteral("CODIGOALMACEN"));
-        l->OnConfirmarCambios = [l](QObject *) {
-            db::DataSet &t = D().tLineasAlbaran;
-            if (!EnEdicionOInsercion(t)) return;
-            Poner(t, "IDALMACENLINEA", ValorBusqueda(l, QStringLiteral("IDALMACENES")));
-            Poner(t, "CODIGOALMACEN", ValorBusqueda(l, QStringLiteral("CODIGO")));
-        };
-        qvDBEditLookupCodigoAlmacen = l;
-        connect(l, &QObject::destroyed, this, [this, l] {
-            if (qvDBEditLookupCodigoAlmacen == l) qvDBEditLookupCodigoAlmacen = nullptr;
-        });
-        return l;
-    });
-    for (int n : {1, 2}) {
-        const QString campo = QStringLiteral("CODIGOESTADISTICA%1").arg(n);
-        qvDBGridLineasContrato->setColumnEditor(campo, [n, campo, enRejilla](QWidget *padre) {
-            const QString tabla = QStringLiteral("CONTRATOS_CESTADISTICA%1").arg(n);
-            const QString clave = QStringLiteral("IDCESTADISTICA%1").arg(n);
-            TqvDBEditLookup *l = CrearBusqueda(
-                padre, QStringLiteral("qvDBEditLookupCodigoEstadistica%1").arg(n),
-                {QStringLiteral("SELECT CE.CODIGO,"), QStringLiteral("CE.NOMBRE, CE.") + clave,
-                 QStringLiteral("FROM ") + tabla + QStringLiteral(" CE"), QStringLiteral("ORDER BY CE.CODIGO")},
-                {QStringLiteral("CODIGO@18@Código"), QStringLiteral("NOMBRE@45@Nombre")},
-                QStringLiteral("Seleccionar Categoría Estadística %1").arg(n), {Filtrar_por_Empresa});
-            l->ValorGrupoEmpresas = EmpresaActiva;
-            enRejilla(l);
-            l->SetDataSource(&D().dsLineasAlbaran);
-            l->SetDataField(campo);
-            l->OnConfirmarCambios = [l, n, clave](QObject *) {
-                db::DataSet &t = D().tLineasAlbaran;
-                if (!EnEdicionOInsercion(t)) return;
-                t.fieldByName(QStringLiteral("CESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, clave));
-                t.fieldByName(QStringLiteral("CODIGOESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, QStringLiteral("CODIGO")));
-            };
-            return l;
-        });
+    for (const auto &[c, campo] : enlaces) {
+        c->setDataSource(f);
+        c->setDataField(QLatin1String(campo));
     }
+    DBTextIPC->setDataSource(f);
+    DBTextIPC->setDataField(QStringLiteral("IPC_INCREMENTOPORCENTAJE"));
+    qvDBEditLookupArticuloPrincipal->SetDataSource(f);
+    qvDBEditLookupArticuloPrincipal->SetDataField(QStringLiteral("CODIGOARTICULOPRINCIPAL"));
+    qvDBEditLookupSerieAlbaran->SetDataSource(f);
+    qvDBEditLookupSerieAlbaran->SetDataField(QStringLiteral("CODIGOSERIE"));
+    qvDBEditLookupFormaPago->SetDataSource(f);
+    qvDBEditLookupFormaPago->SetDataField(QStringLiteral("CODIGOFORMAPAGO"));
+    wwDBRichEdit1->setDataSource(f);
+    wwDBRichEdit1->setDataField(QStringLiteral("NOTASTECNICAS_RTF"));
+}
+
+// The concept lines: the grid, the hidden billing's sums and each line's amount.
+void TPestanaConceptos::EnlazarLineas() {
+    TDatosComunes &d = D();
+    qvDBGridLineasContrato->setDataSource(&d.dsLineasAlbaran);
+    dsLineasAlbaranOculto.setDataSet(&d.tLineasAlbaran);
+    dsLineasAlbaranOculto.setAutoEdit(false);
+    dsLineasAlbaranOculto.onStateChange = [this](db::DataSource &) {
+        ui::guard([&] {
+            db::DataSet &p = D().tContratosFicha;
+            if (p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger() == 2)
+                CalcularImportesFacturacionOculta();
+        });
+    };
+    dsLineasAlbaranOculto.onDataChange = [this](db::DataSource &, db::Field *) {
+        ui::guard([&] { RellenarPanelOculto(); });
+    };
+    qFacturacionOcultaImportes.setName(QStringLiteral("qFacturacionOcultaImportes"));
+    qFacturacionOcultaImportes.setDatabase(&DatosSesion->BaseDatosKelvo);
+    qFacturacionOcultaImportes.setTransaction(&DatosSesion->IBTransaccion);
+    qFacturacionOcultaImportes.sql().setLines(
+        {QStringLiteral("SELECT SUM(IMPORTELINEA) AS SUMADETALLE FROM CONTRATOSLINEASALBARAN"),
+         QStringLiteral("WHERE IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA AND DETALLARENFACTURASN = 1")});
+    // The line amount whenever its quantity, price or discount is written.
+    for (const char *n : {"CANTIDAD", "PRECIO", "DESCUENTO"})
+        if (db::Field *c = d.tLineasAlbaran.findField(QLatin1String(n)))
+            c->onChange = [this](db::Field &) {
+                // Only what the user types here: the data module's own copies keep their amounts.
+                if (v_.Inicializada() && v_.isVisible()) ui::guard([&] { qvDBEditCantidadExit(); });
+            };
+}
+
+// ---------------------------------------------------------------- the in-cell editors
+
+void TPestanaConceptos::ConstruirEditoresRejilla() {
+    qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOARTICULO"),
+                                            [this](QWidget *padre) { return EditorArticulo(padre); });
+    qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOALMACEN"),
+                                            [this](QWidget *padre) { return EditorAlmacen(padre); });
+    for (int n : {1, 2})
+        qvDBGridLineasContrato->setColumnEditor(QStringLiteral("CODIGOESTADISTICA%1").arg(n),
+                                                [n](QWidget *padre) { return EditorEstadistica(padre, n); });
     const std::pair<const char *, const char *> edits[] = {{"NOMBREARTICULO", "qvDBEditNombreArticulo"},
                                                            {"CANTIDAD", "qvDBEditCantidad"},
                                                            {"PRECIO", "qvDBEditPrecio"},
@@ -511,8 +573,50 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
             return e;
         });
     }
+}
 
-    // ---- handlers
+TqvDBEditLookup *TPestanaConceptos::EditorArticulo(QWidget *Padre) {
+    TqvDBEditLookup *l =
+        CrearBusqueda(Padre, QStringLiteral("qvDBEditLookupCodigoArticulo"), busquedas::SqlArticulos(),
+                      busquedas::ColumnasArticulos(), QStringLiteral("Seleccionar Artículo"), {}, true);
+    EnRejilla(l);
+    l->SetDataSource(&D().dsLineasAlbaran);
+    l->SetDataField(QStringLiteral("CODIGOARTICULO"));
+    l->OnConfirmarCambios = [this, l](QObject *) { qvDBEditLookupCodigoArticuloConfirmarCambios(l); };
+    l->OnExit = [this, l](QObject *) { qvDBEditLookupCodigoArticuloExit(l); };
+    qvDBEditLookupCodigoArticulo = l;
+    connect(l, &QObject::destroyed, this, [this, l] {
+        if (qvDBEditLookupCodigoArticulo == l) qvDBEditLookupCodigoArticulo = nullptr;
+    });
+    return l;
+}
+
+TqvDBEditLookup *TPestanaConceptos::EditorAlmacen(QWidget *Padre) {
+    TqvDBEditLookup *l = CrearBusqueda(Padre, QStringLiteral("qvDBEditLookupCodigoAlmacen"),
+                                       busquedas::SqlAlmacenes(false),
+                                       {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
+                                       QStringLiteral("Seleccionar Almacen"));
+    EnRejilla(l);
+    if (db::Param *p = l->ParamByName(QStringLiteral("ParGrupoEmpresas"))) p->setAsInteger(GrupoEmpresasActivo);
+    l->SetDataSource(&D().dsLineasAlbaran);
+    l->SetDataField(QStringLiteral("CODIGOALMACEN"));
+    l->OnConfirmarCambios = [l](QObject *) {
+        db::DataSet &t = D().tLineasAlbaran;
+        if (!EnEdicionOInsercion(t)) return;
+        Poner(t, "IDALMACENLINEA", ValorBusqueda(l, QStringLiteral("IDALMACENES")));
+        Poner(t, "CODIGOALMACEN", ValorBusqueda(l, QStringLiteral("CODIGO")));
+    };
+    qvDBEditLookupCodigoAlmacen = l;
+    connect(l, &QObject::destroyed, this, [this, l] {
+        if (qvDBEditLookupCodigoAlmacen == l) qvDBEditLookupCodigoAlmacen = nullptr;
+    });
+    return l;
+}
+
+// ---------------------------------------------------------------- handlers
+
+// The grid's columns, keys and colours.
+void TPestanaConceptos::ConectarRejilla() {
     qvDBGridLineasContrato->onColEnter = [this](ui::DBGrid &, int c) {
         ui::guard([&] { qvDBGridLineasContratoColEnter(c); });
     };
@@ -524,8 +628,24 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     qvDBGridLineasContrato->onCalcCellColors = [this](ui::DBGrid &g, db::Field *f, int fila, bool r,
                                                       ui::CellStyle &e) { PintarCelda(g, f, fila, r, e); };
     qvDBGridLineasContrato->installEventFilter(this);
+}
+
+void TPestanaConceptos::ConectarControles() {
     connect(RadioGroupAlFacturar, &ui::DBRadioGroup::itemChosen, this,
             [this](int) { ui::guard([&] { RadioGroupAlFacturarChange(); }); });
+    ConectarBusquedas();
+    // Every field's focus tells the window which control is current.
+    for (QWidget *w : std::initializer_list<QWidget *>{DateTimePickerFechaInicio, DateTimePickerFechaFin,
+                                                       qvDBComboBoxPeriodicidad, qvDBCheckBoxPrecioRecibo,
+                                                       qvDBEditHorasContratadas, qvDBEditHorasConsumidas,
+                                                       qvDBEditTextoFactura, qvDBEditReferencia, RadioGroupAlFacturar,
+                                                       qvDBComboBoxProrrateo, qvDBComboBoxFormatoFecha,
+                                                       qvDBComboBoxFormatoFecha2, qvDBCheckBoxNoAplicarIPC})
+        w->installEventFilter(this);
+    ConectarBotones();
+}
+
+void TPestanaConceptos::ConectarBusquedas() {
     qvDBEditLookupArticuloPrincipal->OnConfirmarCambios = [this](QObject *) {
         qvDBEditLookupArticuloPrincipalConfirmarCambios();
     };
@@ -543,13 +663,10 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
         l->OnEnter = [this](QObject *s) { v_.CambioControl(s); };
         l->OnDblClick = [l](QObject *) { l->AbrirScan(0); };
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{DateTimePickerFechaInicio, DateTimePickerFechaFin,
-                                                       qvDBComboBoxPeriodicidad, qvDBCheckBoxPrecioRecibo,
-                                                       qvDBEditHorasContratadas, qvDBEditHorasConsumidas,
-                                                       qvDBEditTextoFactura, qvDBEditReferencia, RadioGroupAlFacturar,
-                                                       qvDBComboBoxProrrateo, qvDBComboBoxFormatoFecha,
-                                                       qvDBComboBoxFormatoFecha2, qvDBCheckBoxNoAplicarIPC})
-        w->installEventFilter(this);
+}
+
+// The buttons, the help buttons and the technical notes.
+void TPestanaConceptos::ConectarBotones() {
     connect(BotonTextoFactura, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonTextoFacturaClick(); }); });
     connect(BotonMasDatosFicha, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonMasDatosFichaClick(); }); });
     connect(qvBotonAyudaConfirmacion, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaModosFacturacion(); }); });
@@ -559,26 +676,31 @@ TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWi
     connect(Label19, &QLabel::linkActivated, this, [this](const QString &) { ui::guard([&] { Label19Click(); }); });
     wwDBRichEdit1->alEntrar = [this] { wwDBRichEdit1Enter(); };
     wwDBRichEdit1->alSalir = [this] { wwDBRichEdit1Exit(); };
-    RadioGroupAlFacturarChange();
 }
 
 void TPestanaConceptos::AcomodarGrupos(int Ancho) {
+    AnchoFicha = Ancho;
+    AcomodarPanelOculto();
     if (!FilaGrupos || FilaGrupos->count() < 2) return;
-    int enFila = 0;
-    for (const char *g : {"GroupBoxPeriodo", "GroupBoxFacturacion"})
-        if (auto *w = findChild<QWidget *>(QLatin1String(g))) enFila += w->minimumSizeHint().width();
-    // In a row the delivery note takes its four lines: their width counts.
-    if (FilaGrupos->direction() == QBoxLayout::LeftToRight || AnchoAlbaranEnCuatro == 0)
-        if (auto *w = findChild<QWidget *>(QStringLiteral("GroupBoxAlbaran"))) AnchoAlbaranEnCuatro = w->minimumSizeHint().width();
-    enFila += AnchoAlbaranEnCuatro;
+    // In a row the groups take their row layout: their widths then count.
+    if (FilaGrupos->direction() == QBoxLayout::LeftToRight || AnchoGruposEnFila == 0) {
+        AnchoGruposEnFila = 0;
+        for (const char *g : {"GroupBoxFacturacion", "GroupBoxAlbaran"})
+            if (auto *w = findChild<QWidget *>(QLatin1String(g))) AnchoGruposEnFila += w->minimumSizeHint().width();
+    }
+    int enFila = AnchoGruposEnFila;
+    if (auto *w = findChild<QWidget *>(QStringLiteral("GroupBoxPeriodo"))) enFila += w->minimumSizeHint().width();
     const QMargins m = layout()->contentsMargins();
     enFila += m.left() + m.right() + 2 * std::max(0, FilaGrupos->spacing()) + 12;
     const auto sentido = Ancho >= enFila ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (FilaGrupos->direction() == sentido) return;
     FilaGrupos->setDirection(sentido);
-    // Under the billing group, the delivery note's fields take two lines instead of
-    // four: the concept grid stays in sight.
-    ColocarAlbaran(sentido == QBoxLayout::TopToBottom);
+    const bool compacto = sentido == QBoxLayout::TopToBottom;
+    // Under the billing group, the delivery note's fields take three lines
+    // instead of four and the billing modes two columns: the group as tall as
+    // before, the concept grid stays in sight.
+    RadioGroupAlFacturar->setColumns(compacto ? 2 : 1);
+    ColocarAlbaran(compacto);
 }
 
 void TPestanaConceptos::ColocarAlbaran(bool Compacto) {
@@ -587,22 +709,78 @@ void TPestanaConceptos::ColocarAlbaran(bool Compacto) {
     };
     struct Pieza {
         QWidget *control;
-        Sitio enCuatro, enDos;
+        Sitio enCuatro, enTres;
     };
+    // In three lines the names take the whole width under the reference and the portfolio.
     const Pieza piezas[] = {
         {EtiquetasAlbaran[0], {0, 0, 1}, {0, 0, 1}},       {qvDBEditReferencia, {0, 1, 2}, {0, 1, 2}},
-        {EtiquetasAlbaran[1], {1, 0, 1}, {0, 3, 1}},       {qvDBEditLookupSerieAlbaran, {1, 1, 1}, {0, 4, 1}},
-        {qvDBEditNombreSerie, {1, 2, 1}, {0, 5, 1}},       {EtiquetasAlbaran[2], {2, 0, 1}, {1, 0, 1}},
-        {qvDBEditLookupFormaPago, {2, 1, 1}, {1, 1, 1}},   {qvDBEditNombreFormaPago, {2, 2, 1}, {1, 2, 1}},
-        {EtiquetasAlbaran[3], {3, 0, 1}, {1, 3, 1}},       {qvDBEditNombreCartera, {3, 1, 2}, {1, 4, 2}},
+        {EtiquetasAlbaran[1], {1, 0, 1}, {1, 0, 1}},       {qvDBEditLookupSerieAlbaran, {1, 1, 1}, {1, 1, 1}},
+        {qvDBEditNombreSerie, {1, 2, 1}, {1, 2, 3}},       {EtiquetasAlbaran[2], {2, 0, 1}, {2, 0, 1}},
+        {qvDBEditLookupFormaPago, {2, 1, 1}, {2, 1, 1}},   {qvDBEditNombreFormaPago, {2, 2, 1}, {2, 2, 3}},
+        {EtiquetasAlbaran[3], {3, 0, 1}, {0, 3, 1}},       {qvDBEditNombreCartera, {3, 1, 2}, {0, 4, 1}},
     };
     for (const Pieza &p : piezas) RejillaAlbaran->removeWidget(p.control);
     for (const Pieza &p : piezas) {
-        const Sitio &s = Compacto ? p.enDos : p.enCuatro;
+        const Sitio &s = Compacto ? p.enTres : p.enCuatro;
         RejillaAlbaran->addWidget(p.control, s.fila, s.columna, 1, s.columnas);
     }
-    for (int c = 0; c < 6; ++c) RejillaAlbaran->setColumnStretch(c, c == 2 || (Compacto && c == 5) ? 1 : 0);
-    for (int f = 0; f < 5; ++f) RejillaAlbaran->setRowStretch(f, f == (Compacto ? 2 : 4) ? 1 : 0);
+    // The portfolio's name takes more of the first line than the reference.
+    for (int c = 0; c < 5; ++c) RejillaAlbaran->setColumnStretch(c, c == 2 ? 1 : Compacto && c == 4 ? 3 : 0);
+    for (int f = 0; f < 5; ++f) RejillaAlbaran->setRowStretch(f, f == (Compacto ? 3 : 4) ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- the concept grid's room
+
+void TPestanaConceptos::AcomodarPanelOculto() {
+    if (AnchoFicha <= 0) return;
+    const TqvDBGrid *g = qvDBGridLineasContrato;
+    int pide = AnchoColumnasHasta(QStringLiteral("IMPORTELINEA")) + 2 * g->frameWidth() +
+               g->verticalHeader()->sizeHint().width() + g->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    pide += FilaConceptos->spacing() + PanelRellenarConceptos->sizeHint().width();
+    const QMargins m = layout()->contentsMargins();
+    // The tab page's frame and margins, as AcomodarGrupos counts them.
+    pide += m.left() + m.right() + 12;
+    ColocarPanelOculto(AnchoFicha < pide);
+}
+
+void TPestanaConceptos::ColocarPanelOculto(bool Debajo) {
+    if (Debajo == PanelOcultoDebajo) return;
+    PanelOcultoDebajo = Debajo;
+    FilaConceptos->setDirection(Debajo ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // Beside the grid its parts stand one under another and the list takes the
+    // height; under it they stand in a line, the list three rows tall.
+    CapaPanelOculto->setDirection(Debajo ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    CapaPanelOculto->setStretch(1, Debajo ? 0 : 1);
+    CapaPanelOculto->setStretch(3, Debajo ? 1 : 0);
+    CapaPanelOculto->setAlignment(LabelMostrarAlFacturar, Debajo ? Qt::AlignTop : Qt::Alignment());
+    CapaPanelOculto->setAlignment(TotalesPanelOculto, Debajo ? Qt::AlignTop : Qt::Alignment());
+    const int alto = PanelRellenarConceptos->horizontalHeader()->sizeHint().height() +
+                     3 * PanelRellenarConceptos->verticalHeader()->defaultSectionSize() +
+                     2 * PanelRellenarConceptos->frameWidth();
+    PanelRellenarConceptos->setMaximumHeight(Debajo ? alto : QWIDGETSIZE_MAX);
+}
+
+int TPestanaConceptos::AnchoColumnasHasta(const QString &Campo) const {
+    const TqvDBGrid *g = qvDBGridLineasContrato;
+    const QHeaderView *h = g->horizontalHeader();
+    int ancho = 0;
+    for (int v = 0; v < h->count(); ++v) {
+        const int i = h->logicalIndex(v);
+        if (h->isSectionHidden(i)) continue;
+        const QString &campo = g->columns().at(i).fieldName;
+        ancho += campo.compare(QLatin1String("NOMBREARTICULO"), Qt::CaseInsensitive) == 0 ? g->charsToPixels(kLetrasNombre)
+                                                                                        : g->columnPixels(i);
+        if (campo.compare(Campo, Qt::CaseInsensitive) == 0) break;
+    }
+    return ancho;
+}
+
+void TPestanaConceptos::AjustarColumnaNombre(int Sitio) {
+    const QString hasta = Sitio >= AnchoColumnasHasta(QStringLiteral("CODIGOALMACEN")) ? QStringLiteral("CODIGOALMACEN")
+                                                                                         : QStringLiteral("IMPORTELINEA");
+    if (hasta == ColumnaVistaTrasNombre) return;
+    ColumnaVistaTrasNombre = hasta;
+    qvDBGridLineasContrato->setFillColumn(QStringLiteral("NOMBREARTICULO"), kLetrasNombre, hasta);
 }
 
 TPestanaConceptos::~TPestanaConceptos() {
@@ -616,7 +794,11 @@ TPestanaConceptos::~TPestanaConceptos() {
 }
 
 bool TPestanaConceptos::eventFilter(QObject *o, QEvent *e) {
-    if (e->type() == QEvent::FocusIn) {
+    if (o == qvDBGridLineasContrato && e->type() == QEvent::Resize) {
+        // The grid's own frame, indicator and scroll bar stay as they are: the rest is the columns'.
+        const int borde = qvDBGridLineasContrato->width() - qvDBGridLineasContrato->viewport()->width();
+        ui::guard([&] { AjustarColumnaNombre(static_cast<QResizeEvent *>(e)->size().width() - borde); });
+    } else if (e->type() == QEvent::FocusIn) {
         ui::guard([&] { v_.CambioControl(o); });
     } else if (o == Label18 && e->type() == QEvent::MouseButtonRelease) {
         ui::guard([&] { BotonMasDatosFichaClick(); });
@@ -643,6 +825,9 @@ void TPestanaConceptos::MostrarFacturacionOculta() {
     for (int i = 0; i <= 13; ++i)
         if (oculta || i != 1) columnas.insert(i);
     qvDBGridLineasContrato->CambioVisor(0, columnas);
+    // The mark's column of the hidden billing changes what the grid asks for.
+    AjustarColumnaNombre(qvDBGridLineasContrato->viewport()->width());
+    AcomodarPanelOculto();
     if (oculta) {
         PanelOculto->show();
         CalcularImportesFacturacionOculta();

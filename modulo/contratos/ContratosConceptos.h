@@ -12,11 +12,13 @@
 
 class QAction;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 class QToolButton;
 class TDBRichEdit;
 class TDBText;
@@ -53,11 +55,20 @@ public:
     // the three, under each other beside it where it does not.
     void AcomodarGrupos(int Ancho);
     QBoxLayout *FilaGrupos = nullptr;
-    // The delivery note's fields in four lines, or in two when the groups stand one under another.
+    int AnchoGruposEnFila = 0;  // what the two groups ask for side by side
+    // The delivery note's fields in four lines, or in three when the groups stand one under another.
     void ColocarAlbaran(bool Compacto);
     QGridLayout *RejillaAlbaran = nullptr;
     QLabel *EtiquetasAlbaran[4] = {};
-    int AnchoAlbaranEnCuatro = 0;  // what the group asks for in four lines
+    // The hidden billing's side panel beside the grid where the grid keeps its
+    // amounts in sight beside it, under the grid where it does not.
+    void AcomodarPanelOculto();
+    void ColocarPanelOculto(bool Debajo);
+    QBoxLayout *FilaConceptos = nullptr;    // the grid and the side panel
+    QBoxLayout *CapaPanelOculto = nullptr;  // the side panel's parts
+    QLayout *TotalesPanelOculto = nullptr;  // "Mostrado:" and "Resto:"
+    bool PanelOcultoDebajo = false;
+    int AnchoFicha = 0;  // the record's width, as AcomodarGrupos last had it
 
     // ---- period fields
     TqvDBDateTimePicker *DateTimePickerFechaInicio = nullptr, *DateTimePickerFechaFin = nullptr;
@@ -145,6 +156,40 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The layout, group by group in tab order, then the tabs under the groups and the grid's menu.
+    void ConstruirPeriodo(QHBoxLayout *Arriba);
+    void ConstruirFechasPeriodo(QWidget *Grupo, QGridLayout *gp);
+    void ConstruirIpcPeriodo(QWidget *Grupo, QGridLayout *gp);
+    void ConstruirFacturacion(QHBoxLayout *Arriba);
+    void ConstruirDetallarConcepto(QWidget *Grupo, QGridLayout *gf);
+    void ConstruirArticuloPrincipal(QWidget *Grupo, QGridLayout *gf);
+    void ConstruirAlbaran();
+    void ConstruirPaginas(QVBoxLayout *Raiz);
+    void ConstruirRejillaConceptos(QWidget *Pagina);
+    void ConstruirPanelOculto(QWidget *Pagina);
+    void ConstruirNotasTecnicas();
+    void ConstruirMenuConceptos();
+    // The controls' fields, once the data module exists.
+    void EnlazarDatos();
+    void EnlazarFicha();
+    void EnlazarLineas();
+    // The grid's in-cell editors, made as each cell is edited.
+    void ConstruirEditoresRejilla();
+    TqvDBEditLookup *EditorArticulo(QWidget *Padre);
+    TqvDBEditLookup *EditorAlmacen(QWidget *Padre);
+    // The handlers, after the bindings.
+    void ConectarRejilla();
+    void ConectarControles();
+    void ConectarBusquedas();
+    void ConectarBotones();
+
+    // What the grid's shown columns up to that field ask for, the name at its least.
+    int AnchoColumnasHasta(const QString &Campo) const;
+    // The columns kept in sight beside the name: up to the warehouse where
+    // Sitio holds them, up to the amount where it does not.
+    void AjustarColumnaNombre(int Sitio);
+    QString ColumnaVistaTrasNombre = QStringLiteral("CODIGOALMACEN");
+
     void PintarCelda(ui::DBGrid &g, db::Field *Campo, int Fila, bool Resaltado, ui::CellStyle &Estilo);
     void RellenarPanelOculto();
     void MoverConcepto(bool Subir);

@@ -36,12 +36,25 @@ TDatosComunes &D() { return *DatosComunes; }
 TPestanaDireccionesEnvio::TPestanaDireccionesEnvio(TFormMantenimientoContratos &Ventana)
     : QWidget(nullptr), v_(Ventana) {
     setObjectName(QStringLiteral("TabSheetDirecciones"));
-    db::DataSource *e = DatosComunes ? &D().dsEnvios : nullptr;
     auto *raiz = new QHBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);
     auto *divisor = new QSplitter(Qt::Horizontal, this);
     raiz->addWidget(divisor);
+    ConstruirLista(divisor);
+    ConstruirTarjeta(divisor);
+    divisor->setStretchFactor(0, 3);
+    divisor->setStretchFactor(1, 2);
+    ConstruirBuscarDireccion();
+    ConstruirMenu();
+    EnlazarDatos();
+    ConectarMenu();
+    ConectarEventos();
+}
 
+// ---------------------------------------------------------------- layout
+
+// The left side: the period's shipping addresses.
+void TPestanaDireccionesEnvio::ConstruirLista(QSplitter *divisor) {
     auto *izquierda = new QWidget(divisor);
     auto *li = new QVBoxLayout(izquierda);
     li->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +67,7 @@ TPestanaDireccionesEnvio::TPestanaDireccionesEnvio(TFormMantenimientoContratos &
     qvDBGridEnvioFicha->gridReadOnly = true;
     qvDBGridEnvioFicha->setSelectionBehavior(QAbstractItemView::SelectRows);
     qvDBGridEnvioFicha->setToolTip(QStringLiteral("Botón derecho. Editar Lineas"));
-    ColumnasRejilla(qvDBGridEnvioFicha, 
+    ColumnasRejilla(qvDBGridEnvioFicha,
         {QStringLiteral("ORDEN\t3\t \tT"), QStringLiteral("CODIGOFORMADISTRIBUCION\t6\tCod Env\tT"),
          QStringLiteral("NOMBREDIRECCION\t30\tNombre\tT"), QStringLiteral("NIFDIRECCION\t12\tNif\tT"),
          QStringLiteral("PERSONACONTACTO\t30\tPersona Contacto\tT"), QStringLiteral("DIRECCIONNORMAL\t30\tDirección\tT"),
@@ -66,7 +79,10 @@ TPestanaDireccionesEnvio::TPestanaDireccionesEnvio(TFormMantenimientoContratos &
          QStringLiteral("USUARIOMODIFICACION\t11\tUsuario Modificación\tT")});
     qvDBGridEnvioFicha->setControlType({QStringLiteral("APLICARVACACIONESSN;CheckBox;1;0")});
     li->addWidget(qvDBGridEnvioFicha, 1);
+}
 
+// The right side: the card of the address shown, row by row in tab order.
+void TPestanaDireccionesEnvio::ConstruirTarjeta(QSplitter *divisor) {
     auto *tarjeta = new QWidget(divisor);
     tarjeta->setObjectName(QStringLiteral("PanelTarjetaEnvio"));
     auto *lt = new QVBoxLayout(tarjeta);
@@ -79,17 +95,28 @@ TPestanaDireccionesEnvio::TPestanaDireccionesEnvio(TFormMantenimientoContratos &
     lt->addWidget(wwDBNavigatorEnvio, 0, Qt::AlignLeft);
     auto *g = new QGridLayout;
     lt->addLayout(g);
-    CampoEnRejilla(g, QStringLiteral("Nombre Dirección:"), 0, 0, e, QStringLiteral("NOMBREDIRECCION"), false, 3);
-    CampoEnRejilla(g, QStringLiteral("Nif Dirección:"), 1, 0, e, QStringLiteral("NIFDIRECCION"), false);
-    CampoEnRejilla(g, QStringLiteral("Persona de Contacto:"), 2, 0, e, QStringLiteral("PERSONACONTACTO"), false, 3);
+    ConstruirDireccion(tarjeta, g);
+    ConstruirVacaciones(tarjeta, g);
+    ConstruirCodigos(tarjeta, g);
+    ConstruirObservaciones(tarjeta, g);
+    g->setColumnStretch(2, 1);
+    lt->addStretch();
+}
+
+// Rows 0 to 4: the name, the normal address and the e-mail. The edits take
+// their field here and their data source with the other bindings.
+void TPestanaDireccionesEnvio::ConstruirDireccion(QWidget *tarjeta, QGridLayout *g) {
+    CampoEnRejilla(g, QStringLiteral("Nombre Dirección:"), 0, 0, nullptr, QStringLiteral("NOMBREDIRECCION"), false, 3);
+    CampoEnRejilla(g, QStringLiteral("Nif Dirección:"), 1, 0, nullptr, QStringLiteral("NIFDIRECCION"), false);
+    CampoEnRejilla(g, QStringLiteral("Persona de Contacto:"), 2, 0, nullptr, QStringLiteral("PERSONACONTACTO"), false, 3);
     auto *normal = new TqvGroupBox(QStringLiteral("  Direccion de envio normal  "), tarjeta);
     auto *gn = new QGridLayout(normal);
-    CampoEnRejilla(gn, QStringLiteral("Dirección:"), 0, 0, e, QStringLiteral("DIRECCIONNORMAL"), false, 3);
-    CampoEnRejilla(gn, QStringLiteral("Localidad: "), 1, 0, e, QStringLiteral("LOCALIDADNORMAL"), false, 3);
-    CampoEnRejilla(gn, QStringLiteral("Codigo Postal:"), 2, 0, e, QStringLiteral("CODIGOPOSTALNORMAL"), false);
-    CampoEnRejilla(gn, QStringLiteral("Provincia:"), 2, 2, e, QStringLiteral("PROVINCIANORMAL"), false);
-    CampoEnRejilla(gn, QStringLiteral("Pais:"), 3, 0, e, QStringLiteral("PAISNORMAL"), false);
-    CampoEnRejilla(gn, QStringLiteral("Telefono:"), 3, 2, e, QStringLiteral("TELEFONONORMAL"), false);
+    CampoEnRejilla(gn, QStringLiteral("Dirección:"), 0, 0, nullptr, QStringLiteral("DIRECCIONNORMAL"), false, 3);
+    CampoEnRejilla(gn, QStringLiteral("Localidad: "), 1, 0, nullptr, QStringLiteral("LOCALIDADNORMAL"), false, 3);
+    CampoEnRejilla(gn, QStringLiteral("Codigo Postal:"), 2, 0, nullptr, QStringLiteral("CODIGOPOSTALNORMAL"), false);
+    CampoEnRejilla(gn, QStringLiteral("Provincia:"), 2, 2, nullptr, QStringLiteral("PROVINCIANORMAL"), false);
+    CampoEnRejilla(gn, QStringLiteral("Pais:"), 3, 0, nullptr, QStringLiteral("PAISNORMAL"), false);
+    CampoEnRejilla(gn, QStringLiteral("Telefono:"), 3, 2, nullptr, QStringLiteral("TELEFONONORMAL"), false);
     BotonCambiarDire = new QPushButton(QStringLiteral("Copiar Dirección Envio"), normal);
     BotonCambiarDire->setObjectName(QStringLiteral("BotonCambiarDire"));
     BotonCambiarDire->setToolTip(QStringLiteral("Copiar desde Kelvo SQL Estandar"));
@@ -97,121 +124,163 @@ TPestanaDireccionesEnvio::TPestanaDireccionesEnvio(TFormMantenimientoContratos &
     gn->setColumnStretch(1, 1);
     gn->setColumnStretch(3, 1);
     g->addWidget(normal, 3, 0, 1, 4);
-    CampoEnRejilla(g, QStringLiteral("Email Dirección:"), 4, 0, e, QStringLiteral("EMAILNORMAL"), false, 2);
+    CampoEnRejilla(g, QStringLiteral("Email Dirección:"), 4, 0, nullptr, QStringLiteral("EMAILNORMAL"), false, 2);
     BotonDatosEnvio = new QPushButton(QStringLiteral("Más Datos"), tarjeta);
     BotonDatosEnvio->setObjectName(QStringLiteral("BotonDatosEnvio"));
     BotonDatosEnvio->setToolTip(QStringLiteral("Datos de Envío"));
     g->addWidget(BotonDatosEnvio, 4, 3);
+}
 
+// Rows 5 and 6: the vacation period and its address.
+void TPestanaDireccionesEnvio::ConstruirVacaciones(QWidget *tarjeta, QGridLayout *g) {
     auto *vacaciones = new QHBoxLayout;
     qvDBCheckBoxVacaciones = new ui::DBCheckBox(QStringLiteral("Vacaciones "), tarjeta);
     qvDBCheckBoxVacaciones->setObjectName(QStringLiteral("qvDBCheckBoxVacaciones"));
     qvDBCheckBoxVacaciones->setToolTip(QStringLiteral("Aplicar periodo de vacaciones"));
-    qvDBCheckBoxVacaciones->setDataSource(e);
-    qvDBCheckBoxVacaciones->setDataField(QStringLiteral("APLICARVACACIONESSN"));
     vacaciones->addWidget(qvDBCheckBoxVacaciones);
-    auto fecha = [&](TqvDBDateTimePicker *&p, const char *nombre, const char *texto, const char *campo) {
+    auto fecha = [&](TqvDBDateTimePicker *&p, const char *nombre, const char *texto) {
         auto *l = new QLabel(QString::fromUtf8(texto), tarjeta);
         p = new TqvDBDateTimePicker(tarjeta);
         p->setObjectName(QLatin1String(nombre));
         p->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         p->SetEtiqueta1(l);
-        p->setDataSource(e);
-        p->setDataField(QLatin1String(campo));
         vacaciones->addWidget(l);
         vacaciones->addWidget(p);
     };
-    fecha(DateTimePickerInicioVacaciones, "DateTimePickerInicioVacaciones", "Inicio: ", "FECHAINICIOVACACIONES");
-    fecha(DateTimePickerFinVacaciones, "DateTimePickerFinVacaciones", "Fin: ", "FECHAFINVACACIONES");
+    fecha(DateTimePickerInicioVacaciones, "DateTimePickerInicioVacaciones", "Inicio: ");
+    fecha(DateTimePickerFinVacaciones, "DateTimePickerFinVacaciones", "Fin: ");
     vacaciones->addStretch();
     g->addLayout(vacaciones, 5, 0, 1, 4);
     DBTextDireccionVacaciones = new TDBText(tarjeta);
     DBTextDireccionVacaciones->setObjectName(QStringLiteral("DBTextDireccionVacaciones"));
-    DBTextDireccionVacaciones->setDataSource(e);
-    DBTextDireccionVacaciones->setDataField(QStringLiteral("DIRECCIONVACACIONES"));
     Etiqueta(g, QStringLiteral("Dir. Vacaciones:"), 6, 0);
     g->addWidget(DBTextDireccionVacaciones, 6, 1, 1, 2);
     BotonCambiarVaca = new QPushButton(QStringLiteral("Dirección"), tarjeta);
     BotonCambiarVaca->setObjectName(QStringLiteral("BotonCambiarVaca"));
     BotonCambiarVaca->setToolTip(QStringLiteral("Datos de Vacaciones"));
     g->addWidget(BotonCambiarVaca, 6, 3);
+}
 
+// Rows 7 to 9: distribution form, route and zone, each code with its name.
+void TPestanaDireccionesEnvio::ConstruirCodigos(QWidget *tarjeta, QGridLayout *g) {
     auto codigo = [&](TqvDBEditLookup *&l, const char *nombre, const char *etiqueta, int fila, const QStringList &sql,
-                      const char *ventana, const char *campo, const char *nombreCampo, TConjuntoOpciones o) {
+                      const char *ventana, const char *nombreCampo, TConjuntoOpciones o) {
         l = CrearBusqueda(tarjeta, QLatin1String(nombre), sql,
                           {QStringLiteral("CODIGO@6@Código"), QStringLiteral("NOMBRE@35@Nombre")},
                           QString::fromUtf8(ventana), o);
         l->setMaximumWidth(100);
         l->SetEtiqueta1(Etiqueta(g, QString::fromUtf8(etiqueta), fila, 0, l));
         g->addWidget(l, fila, 1);
-        l->SetDataSource(e);
-        l->SetDataField(QLatin1String(campo));
         auto *t = new TDBText(tarjeta);
         t->setObjectName(QStringLiteral("DBText") + QLatin1String(nombreCampo));
-        t->setDataSource(e);
-        t->setDataField(QLatin1String(nombreCampo));
         g->addWidget(t, fila, 2, 1, 2);
-        l->OnDblClick = [l](QObject *) { l->AbrirScan(0); };
-        l->OnEnter = [this](QObject *s) { v_.CambioControl(s); };
     };
     codigo(qvDBEditLookupEnvioDistribucion, "qvDBEditLookupEnvioDistribucion", "Distribución:", 7,
            {QStringLiteral("SELECT FD.CODIGO,"), QStringLiteral("FD.NOMBRE, FD.IDCONTRATOSFORMADISTRIBUCION"),
             QStringLiteral("FROM CONTRATOSFORMADISTRIBUCION FD"), QStringLiteral("ORDER BY FD.CODIGO")},
-           "Seleccinar Tipo Distribución", "CODIGOFORMADISTRIBUCION", "NOMBREFORMADISTRIBUCION", {Filtrar_por_Empresa});
+           "Seleccinar Tipo Distribución", "NOMBREFORMADISTRIBUCION", {Filtrar_por_Empresa});
     codigo(qvDBEditLookupEnvioRuta, "qvDBEditLookupEnvioRuta", "Ruta:", 8,
            {QStringLiteral("SELECT R.CODIGO,"), QStringLiteral("R.NOMBRE, R.IDRUTAS"), QStringLiteral("FROM RUTAS R"),
             QStringLiteral("ORDER BY R.CODIGO")},
-           "Seleccinar Ruta", "CODIGORUTA", "NOMBRERUTA", {});
+           "Seleccinar Ruta", "NOMBRERUTA", {});
     codigo(qvDBEditLookupEnvioZona, "qvDBEditLookupEnvioZona", "Zona:", 9,
            {QStringLiteral("SELECT Z.CODIGO,"), QStringLiteral("Z.NOMBRE, Z.IDZONAS"), QStringLiteral("FROM ZONAS Z"),
             QStringLiteral("ORDER BY Z.CODIGO")},
-           "Seleccinar Zona", "CODIGOZONA", "NOMBREZONA", {});
+           "Seleccinar Zona", "NOMBREZONA", {});
     qvDBEditLookupEnvioDistribucion->ValorGrupoEmpresas = EmpresaActiva;
-    CampoEnRejilla(g, QStringLiteral("Orden:"), 10, 0, e, QStringLiteral("ORDEN"), false)->setMaximumWidth(60);
-    auto memo = [&](ui::DBMemo *&m, const char *nombre, const char *etiqueta, int fila, const char *campo) {
+}
+
+// Rows 10 to 12: the order and the two remarks.
+void TPestanaDireccionesEnvio::ConstruirObservaciones(QWidget *tarjeta, QGridLayout *g) {
+    CampoEnRejilla(g, QStringLiteral("Orden:"), 10, 0, nullptr, QStringLiteral("ORDEN"), false)->setMaximumWidth(60);
+    auto memo = [&](ui::DBMemo *&m, const char *nombre, const char *etiqueta, int fila) {
         Etiqueta(g, QString::fromUtf8(etiqueta), fila, 0);
         m = new ui::DBMemo(tarjeta);
         m->setObjectName(QLatin1String(nombre));
         m->setMaximumHeight(60);
         m->setToolTip(QStringLiteral("F3 para ampliar"));
-        m->setDataSource(e);
-        m->setDataField(QLatin1String(campo));
-        m->installEventFilter(this);
         g->addWidget(m, fila, 1, 1, 3);
     };
-    memo(MemoTextoDirObsNormales, "MemoTextoDirObsNormales", "Observaciones Internas:", 11, "OBSERVACIONES");
-    memo(MemoTextoDirObsEtiqueta, "MemoTextoDirObsEtiqueta", "Observaciones Etiqueta:", 12, "OBSERVACIONESETIQUETA");
-    g->setColumnStretch(2, 1);
-    lt->addStretch();
-    divisor->setStretchFactor(0, 3);
-    divisor->setStretchFactor(1, 2);
+    memo(MemoTextoDirObsNormales, "MemoTextoDirObsNormales", "Observaciones Internas:", 11);
+    memo(MemoTextoDirObsEtiqueta, "MemoTextoDirObsEtiqueta", "Observaciones Etiqueta:", 12);
+}
 
+// The hidden search of the customer's address to copy.
+void TPestanaDireccionesEnvio::ConstruirBuscarDireccion() {
     qvDBEditLookupEnvioDireccionNormal =
         CrearBusqueda(this, QStringLiteral("qvDBEditLookupEnvioDireccionNormal"), busquedas::SqlDireccionesEnvioCliente(),
                       busquedas::ColumnasDireccionesEnvioCliente(),
                       QStringLiteral("Seleccionar la dirección de envio a copiar"), {}, true);
     qvDBEditLookupEnvioDireccionNormal->hide();
+}
 
+// The right-click menu, its shortcuts working anywhere on the tab.
+void TPestanaDireccionesEnvio::ConstruirMenu() {
     MenuDireccionesEnvios = new QMenu(QStringLiteral("Menu Direcciones"), this);
     MenuDireccionesEnvios->setObjectName(QStringLiteral("MenuDireccionesEnvios"));
     MenuDireccionesEnvios->addSection(QStringLiteral("Menu Direcciones"));
-    auto accion = [&](QAction *&a, const char *texto, const QKeySequence &atajo, void (TPestanaDireccionesEnvio::*f)()) {
+    auto accion = [&](QAction *&a, const char *texto, const QKeySequence &atajo) {
         a = MenuDireccionesEnvios->addAction(QString::fromUtf8(texto));
         a->setShortcut(atajo);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
-        connect(a, &QAction::triggered, this, [this, f] { ui::guard([&] { (this->*f)(); }); });
     };
-    accion(SubirDireccin1, "Subir Dirección", QKeySequence(Qt::CTRL | Qt::Key_F7), &TPestanaDireccionesEnvio::SubirDireccion);
-    accion(BajarDireccin1, "Bajar Dirección", QKeySequence(Qt::Key_F7), &TPestanaDireccionesEnvio::BajarDireccion);
-    accion(AnadirRegistro2, "Añadir Dirección", QKeySequence(Qt::CTRL | Qt::Key_A),
-           &TPestanaDireccionesEnvio::AnadirRegistro2Click);
-    accion(ModificarRegistro2, "Modificar Dirección", QKeySequence(Qt::CTRL | Qt::Key_M),
-           &TPestanaDireccionesEnvio::ModificarRegistro2Click);
-    accion(EliminarRegistro2, "Eliminar Dirección", QKeySequence(Qt::CTRL | Qt::Key_E),
-           &TPestanaDireccionesEnvio::EliminarRegistro2Click);
+    accion(SubirDireccin1, "Subir Dirección", QKeySequence(Qt::CTRL | Qt::Key_F7));
+    accion(BajarDireccin1, "Bajar Dirección", QKeySequence(Qt::Key_F7));
+    accion(AnadirRegistro2, "Añadir Dirección", QKeySequence(Qt::CTRL | Qt::Key_A));
+    accion(ModificarRegistro2, "Modificar Dirección", QKeySequence(Qt::CTRL | Qt::Key_M));
+    accion(EliminarRegistro2, "Eliminar Dirección", QKeySequence(Qt::CTRL | Qt::Key_E));
     ImprimirDireccion = MenuDireccionesEnvios->addAction(QStringLiteral("Imprimir"));
     ImprimirDireccion->setObjectName(QStringLiteral("ImprimirDireccion"));
+}
+
+// ---------------------------------------------------------------- bindings
+
+// Every control of the tab on the shipping addresses, in the order of the layout.
+void TPestanaDireccionesEnvio::EnlazarDatos() {
+    if (!DatosComunes) return;
+    db::DataSource *e = &D().dsEnvios;
+    EnlazarCampos(this, e, {"NOMBREDIRECCION", "NIFDIRECCION", "PERSONACONTACTO", "DIRECCIONNORMAL", "LOCALIDADNORMAL",
+                            "CODIGOPOSTALNORMAL", "PROVINCIANORMAL", "PAISNORMAL", "TELEFONONORMAL", "EMAILNORMAL"});
+    qvDBCheckBoxVacaciones->setDataSource(e);
+    qvDBCheckBoxVacaciones->setDataField(QStringLiteral("APLICARVACACIONESSN"));
+    DateTimePickerInicioVacaciones->setDataSource(e);
+    DateTimePickerInicioVacaciones->setDataField(QStringLiteral("FECHAINICIOVACACIONES"));
+    DateTimePickerFinVacaciones->setDataSource(e);
+    DateTimePickerFinVacaciones->setDataField(QStringLiteral("FECHAFINVACACIONES"));
+    DBTextDireccionVacaciones->setDataSource(e);
+    DBTextDireccionVacaciones->setDataField(QStringLiteral("DIRECCIONVACACIONES"));
+    auto codigo = [&](TqvDBEditLookup *l, const char *c, const char *nombreCampo) {
+        l->SetDataSource(e);
+        l->SetDataField(QLatin1String(c));
+        auto *t = findChild<TDBText *>(QStringLiteral("DBText") + QLatin1String(nombreCampo));
+        t->setDataSource(e);
+        t->setDataField(QLatin1String(nombreCampo));
+    };
+    codigo(qvDBEditLookupEnvioDistribucion, "CODIGOFORMADISTRIBUCION", "NOMBREFORMADISTRIBUCION");
+    codigo(qvDBEditLookupEnvioRuta, "CODIGORUTA", "NOMBRERUTA");
+    codigo(qvDBEditLookupEnvioZona, "CODIGOZONA", "NOMBREZONA");
+    EnlazarCampos(this, e, {"ORDEN"});
+    MemoTextoDirObsNormales->setDataSource(e);
+    MemoTextoDirObsNormales->setDataField(QStringLiteral("OBSERVACIONES"));
+    MemoTextoDirObsEtiqueta->setDataSource(e);
+    MemoTextoDirObsEtiqueta->setDataField(QStringLiteral("OBSERVACIONESETIQUETA"));
+    qvDBGridEnvioFicha->setDataSource(e);
+    wwDBNavigatorEnvio->setDataSource(e);
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+// The menu's actions, and the menu on the tab and on the grid.
+void TPestanaDireccionesEnvio::ConectarMenu() {
+    auto accion = [&](QAction *a, void (TPestanaDireccionesEnvio::*f)()) {
+        connect(a, &QAction::triggered, this, [this, f] { ui::guard([&] { (this->*f)(); }); });
+    };
+    accion(SubirDireccin1, &TPestanaDireccionesEnvio::SubirDireccion);
+    accion(BajarDireccin1, &TPestanaDireccionesEnvio::BajarDireccion);
+    accion(AnadirRegistro2, &TPestanaDireccionesEnvio::AnadirRegistro2Click);
+    accion(ModificarRegistro2, &TPestanaDireccionesEnvio::ModificarRegistro2Click);
+    accion(EliminarRegistro2, &TPestanaDireccionesEnvio::EliminarRegistro2Click);
     connect(ImprimirDireccion, &QAction::triggered, this, [this] { ui::guard([&] { v_.ImprimirFormularioContrato(); }); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
@@ -219,11 +288,17 @@ TPestanaDireccionesEnvio::TPestanaDireccionesEnvio(TFormMantenimientoContratos &
     qvDBGridEnvioFicha->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(qvDBGridEnvioFicha, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { MenuDireccionesEnvios->popup(qvDBGridEnvioFicha->viewport()->mapToGlobal(p)); });
+}
 
-    if (e) {
-        qvDBGridEnvioFicha->setDataSource(e);
-        wwDBNavigatorEnvio->setDataSource(e);
+// The codes' search and leaving, the remarks' F3, the navigator's delete, the
+// grid's F7 and focus, and the buttons.
+void TPestanaDireccionesEnvio::ConectarEventos() {
+    for (TqvDBEditLookup *l : {qvDBEditLookupEnvioDistribucion, qvDBEditLookupEnvioRuta, qvDBEditLookupEnvioZona}) {
+        l->OnDblClick = [l](QObject *) { l->AbrirScan(0); };
+        l->OnEnter = [this](QObject *s) { v_.CambioControl(s); };
     }
+    MemoTextoDirObsNormales->installEventFilter(this);
+    MemoTextoDirObsEtiqueta->installEventFilter(this);
     wwDBNavigatorEnvio->beforeAction = [this](ui::DBNavigator::Button b, bool &hecho) {
         if (b == ui::DBNavigator::Delete) {
             hecho = true;

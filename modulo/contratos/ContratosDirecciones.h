@@ -6,8 +6,10 @@
 #include <QWidget>
 
 class QAction;
+class QGridLayout;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class TDBText;
 class TqvDBDateTimePicker;
 class TqvDBEdit;
@@ -62,6 +64,22 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The layout: the list, then the card row by row in tab order, the hidden
+    // search and the menu.
+    void ConstruirLista(QSplitter *divisor);
+    void ConstruirTarjeta(QSplitter *divisor);
+    void ConstruirDireccion(QWidget *tarjeta, QGridLayout *g);
+    void ConstruirVacaciones(QWidget *tarjeta, QGridLayout *g);
+    void ConstruirCodigos(QWidget *tarjeta, QGridLayout *g);
+    void ConstruirObservaciones(QWidget *tarjeta, QGridLayout *g);
+    void ConstruirBuscarDireccion();
+    void ConstruirMenu();
+    // The controls' fields, once the data module exists.
+    void EnlazarDatos();
+    // The handlers, after the bindings.
+    void ConectarMenu();
+    void ConectarEventos();
+
     void MoverDireccion(bool Subir);
     TFormMantenimientoContratos &v_;
 };

@@ -41,14 +41,61 @@ void Negrita(QWidget *w, bool b) {
     w->setFont(f);
 }
 
+// A panel of one form among those on the right, with its grid of quantities.
+QGridLayout *NuevoPanel(QWidget *padre, QVBoxLayout *paneles, QWidget *&p, const char *nombre, const char *titulo) {
+    auto *gb = new QGroupBox(QString::fromUtf8(titulo), padre);
+    gb->setObjectName(QLatin1String(nombre));
+    p = gb;
+    paneles->addWidget(gb);
+    auto *l = new QGridLayout(gb);
+    l->setColumnStretch(3, 1);
+    return l;
+}
+
+// A quantity with its caption, in column 1 of the panel's row.
+void NuevaCantidad(QGridLayout *l, TqvDBEdit *&e, const char *nombre, QLabel **etiqueta, const char *texto, int fila) {
+    e = new TqvDBEdit(l->parentWidget());
+    e->setObjectName(QLatin1String(nombre));
+    e->setMaximumWidth(100);
+    QLabel *et = Etiqueta(l, QString::fromUtf8(texto), fila, 0, e);
+    e->SetEtiqueta1(et);
+    if (etiqueta) *etiqueta = et;
+    l->addWidget(e, fila, 1);
+}
+
+// The list of the type's permitted values beside a quantity.
+void NuevosValores(QGridLayout *l, QComboBox *&c, const char *nombre, int fila) {
+    c = new QComboBox(l->parentWidget());
+    c->setObjectName(QLatin1String(nombre));
+    c->setEditable(true);
+    c->setMinimumWidth(90);
+    c->setToolTip(QStringLiteral("Valores permitidos por el tipo de contrato"));
+    l->addWidget(c, fila, 2);
+}
+
+void NuevoCobrar(QGridLayout *l, ui::DBCheckBox *&c, const char *nombre, int fila) {
+    c = new ui::DBCheckBox(QStringLiteral("Cobrar Materiales"), l->parentWidget());
+    c->setObjectName(QLatin1String(nombre));
+    l->addWidget(c, fila, 1, 1, 2);
+}
+
 }  // namespace
 
 TPestanaFormaCobertura::TPestanaFormaCobertura(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
     setObjectName(QStringLiteral("TabSheetForma"));
-    db::DataSource *f = DatosComunes ? &D().dsContratosFicha : nullptr;
     auto *raiz = new QHBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);
+    ConstruirFormaContrato(raiz);
+    ConstruirPaneles(raiz);
+    EnlazarDatos();
+    ConectarEventos();
+    OcultarPaneles();
+}
 
+// ---------------------------------------------------------------- layout
+
+// The left side: the forms the period may take and the consumption warning.
+void TPestanaFormaCobertura::ConstruirFormaContrato(QHBoxLayout *raiz) {
     PanelFormaContrato = new QGroupBox(QStringLiteral("  Forma del Contrato "), this);
     PanelFormaContrato->setObjectName(QStringLiteral("PanelFormaContrato"));
     PanelFormaContrato->setFocusPolicy(Qt::StrongFocus);
@@ -57,8 +104,6 @@ TPestanaFormaCobertura::TPestanaFormaCobertura(TFormMantenimientoContratos &Vent
         r = new QRadioButton(QString::fromUtf8(texto), PanelFormaContrato);
         r->setObjectName(QLatin1String(nombre));
         r->setProperty("tag", tag);
-        r->installEventFilter(this);
-        connect(r, &QRadioButton::clicked, this, [this, tag] { ui::guard([&] { rbClick(tag); }); });
     };
     radio(rbIntegral, "rbIntegral", "Integral", 0);
     radio(rbPorHoras, "rbPorHoras", "", 1);
@@ -93,106 +138,124 @@ TPestanaFormaCobertura::TPestanaFormaCobertura(TFormMantenimientoContratos &Vent
     g->addWidget(qvBoton4, 7, 0, Qt::AlignLeft);
     g->setRowStretch(8, 1);
     raiz->addWidget(PanelFormaContrato);
+}
 
+// The right side: one panel per form, only that of the form chosen shown.
+void TPestanaFormaCobertura::ConstruirPaneles(QHBoxLayout *raiz) {
     auto *paneles = new QVBoxLayout;
     raiz->addLayout(paneles, 1);
-    auto panel = [&](QWidget *&p, const char *nombre, const char *titulo) {
-        auto *gb = new QGroupBox(QString::fromUtf8(titulo), this);
-        gb->setObjectName(QLatin1String(nombre));
-        p = gb;
-        paneles->addWidget(gb);
-        auto *l = new QGridLayout(gb);
-        l->setColumnStretch(3, 1);
-        return l;
-    };
-    auto edit = [&](QGridLayout *l, TqvDBEdit *&e, const char *nombre, QLabel **etiqueta, const char *texto, int fila,
-                    const char *campo) {
-        e = new TqvDBEdit(l->parentWidget());
-        e->setObjectName(QLatin1String(nombre));
-        e->setMaximumWidth(100);
-        QLabel *et = Etiqueta(l, QString::fromUtf8(texto), fila, 0, e);
-        e->SetEtiqueta1(et);
-        if (etiqueta) *etiqueta = et;
-        l->addWidget(e, fila, 1);
-        e->setDataSource(f);
-        e->setDataField(QLatin1String(campo));
-    };
-    auto combo = [&](QGridLayout *l, QComboBox *&c, const char *nombre, int fila) {
-        c = new QComboBox(l->parentWidget());
-        c->setObjectName(QLatin1String(nombre));
-        c->setEditable(true);
-        c->setMinimumWidth(90);
-        c->setToolTip(QStringLiteral("Valores permitidos por el tipo de contrato"));
-        l->addWidget(c, fila, 2);
-        connect(c, &QComboBox::activated, this, [this, c](int) { ui::guard([&] { ValorElegido(c); }); });
-        connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] { ui::guard([&] { ValorElegido(c); }); });
-    };
-    auto cobrar = [&](QGridLayout *l, ui::DBCheckBox *&c, const char *nombre, int fila, const char *campo) {
-        c = new ui::DBCheckBox(QStringLiteral("Cobrar Materiales"), l->parentWidget());
-        c->setObjectName(QLatin1String(nombre));
-        l->addWidget(c, fila, 1, 1, 2);
-        c->setDataSource(f);
-        c->setDataField(QLatin1String(campo));
-    };
+    ConstruirPanelHoras(paneles);
+    ConstruirPanelCasos(paneles);
+    ConstruirPanelCobertura(paneles);
+    ConstruirPanelMixto(paneles);
+    paneles->addStretch();
+}
 
-    QGridLayout *lh = panel(PanelPorHoras, "PanelPorHoras", "  Por Horas / Bonos  ");
-    edit(lh, qvDBEditHorasContratadas, "qvDBEditHorasContratadas", &LabelHorasContratadas, "Horas Contratadas", 0,
-         "HORAS_CONTRATADAS");
-    combo(lh, ComboBoxHorasContratadas, "ComboBoxHorasContratadas", 0);
-    edit(lh, qvDBEditBonoEquivale, "qvDBEditBonoEquivale", &LabelBonoEquivale, "Bono Equivale", 1,
-         "HORAS_BONOEQUIVALE");
+void TPestanaFormaCobertura::ConstruirPanelHoras(QVBoxLayout *paneles) {
+    QGridLayout *lh = NuevoPanel(this, paneles, PanelPorHoras, "PanelPorHoras", "  Por Horas / Bonos  ");
+    NuevaCantidad(lh, qvDBEditHorasContratadas, "qvDBEditHorasContratadas", &LabelHorasContratadas,
+                  "Horas Contratadas", 0);
+    NuevosValores(lh, ComboBoxHorasContratadas, "ComboBoxHorasContratadas", 0);
+    NuevaCantidad(lh, qvDBEditBonoEquivale, "qvDBEditBonoEquivale", &LabelBonoEquivale, "Bono Equivale", 1);
     LabelEjemploBono = new QLabel(QStringLiteral("1 Bono = 2 Horas"), PanelPorHoras);
     LabelEjemploBono->setObjectName(QStringLiteral("LabelEjemploBono"));
     lh->addWidget(LabelEjemploBono, 1, 2);
-    edit(lh, qvDBEditHorasConsumidas, "qvDBEditHorasConsumidas", &LabelHorasConsumidas, "Horas Consumidas", 2,
-         "HORAS_CONSUMIDAS");
-    cobrar(lh, CheckBoxCobrarMaterialesHoras, "CheckBoxCobrarMaterialesHoras", 3, "HORAS_COBRARMATERIALES");
+    NuevaCantidad(lh, qvDBEditHorasConsumidas, "qvDBEditHorasConsumidas", &LabelHorasConsumidas, "Horas Consumidas",
+                  2);
+    NuevoCobrar(lh, CheckBoxCobrarMaterialesHoras, "CheckBoxCobrarMaterialesHoras", 3);
+}
 
-    QGridLayout *lc = panel(PanelPorCasos, "PanelPorCasos", "  Por Casos  ");
-    edit(lc, qvDBEditCasosContratados, "qvDBEditCasosContratados", nullptr, "Casos Contratados", 0, "CASOS_NUMERO");
-    combo(lc, ComboBoxCasosContratados, "ComboBoxCasosContratados", 0);
-    edit(lc, qvDBEditCasosConsumidos, "qvDBEditCasosConsumidos", nullptr, "Nº Casos Consumidos", 1, "CASOS_CONSUMIDOS");
-    cobrar(lc, CheckBoxCobrarMaterialesCasos, "CheckBoxCobrarMaterialesCasos", 2, "CASOS_COBRARMATERIALES");
+void TPestanaFormaCobertura::ConstruirPanelCasos(QVBoxLayout *paneles) {
+    QGridLayout *lc = NuevoPanel(this, paneles, PanelPorCasos, "PanelPorCasos", "  Por Casos  ");
+    NuevaCantidad(lc, qvDBEditCasosContratados, "qvDBEditCasosContratados", nullptr, "Casos Contratados", 0);
+    NuevosValores(lc, ComboBoxCasosContratados, "ComboBoxCasosContratados", 0);
+    NuevaCantidad(lc, qvDBEditCasosConsumidos, "qvDBEditCasosConsumidos", nullptr, "Nº Casos Consumidos", 1);
+    NuevoCobrar(lc, CheckBoxCobrarMaterialesCasos, "CheckBoxCobrarMaterialesCasos", 2);
+}
 
-    QGridLayout *lv = panel(PanelPorCobertura, "PanelPorCobertura", "  Cobertura  ");
-    edit(lv, qvDBEditCoberturaHO, "qvDBEditCoberturaHO", nullptr, "% Mano de Obra", 0, "COBERTURA_MANOOBRA");
-    combo(lv, ComboBoxCoberturaHO, "ComboBoxCoberturaHO", 0);
-    edit(lv, qvDBEditCoberturaDE, "qvDBEditCoberturaDE", nullptr, "% Desplazamiento", 1, "COBERTURA_DESPLAZAMIENTO");
-    combo(lv, ComboBoxCoberturaDE, "ComboBoxCoberturaDE", 1);
-    edit(lv, qvDBEditCoberturaDI, "qvDBEditCoberturaDI", nullptr, "% Dietas", 2, "COBERTURA_DIETAS");
-    combo(lv, ComboBoxCoberturaDI, "ComboBoxCoberturaDI", 2);
-    edit(lv, qvDBEditCoberturaMA, "qvDBEditCoberturaMA", nullptr, "% Materiales", 3, "COBERTURA_MATERIALES");
-    combo(lv, ComboBoxCoberturaMA, "ComboBoxCoberturaMA", 3);
+void TPestanaFormaCobertura::ConstruirPanelCobertura(QVBoxLayout *paneles) {
+    QGridLayout *lv = NuevoPanel(this, paneles, PanelPorCobertura, "PanelPorCobertura", "  Cobertura  ");
+    NuevaCantidad(lv, qvDBEditCoberturaHO, "qvDBEditCoberturaHO", nullptr, "% Mano de Obra", 0);
+    NuevosValores(lv, ComboBoxCoberturaHO, "ComboBoxCoberturaHO", 0);
+    NuevaCantidad(lv, qvDBEditCoberturaDE, "qvDBEditCoberturaDE", nullptr, "% Desplazamiento", 1);
+    NuevosValores(lv, ComboBoxCoberturaDE, "ComboBoxCoberturaDE", 1);
+    NuevaCantidad(lv, qvDBEditCoberturaDI, "qvDBEditCoberturaDI", nullptr, "% Dietas", 2);
+    NuevosValores(lv, ComboBoxCoberturaDI, "ComboBoxCoberturaDI", 2);
+    NuevaCantidad(lv, qvDBEditCoberturaMA, "qvDBEditCoberturaMA", nullptr, "% Materiales", 3);
+    NuevosValores(lv, ComboBoxCoberturaMA, "ComboBoxCoberturaMA", 3);
+}
 
-    QGridLayout *lm = panel(PanelMixto, "PanelMixto", "  Mixto (lo que antes ocurra)  ");
-    edit(lm, qvDBEditHorasContratadas1, "qvDBEditHorasContratadas1", nullptr, "Bonos Contratados", 0,
-         "HORAS_CONTRATADAS");
-    combo(lm, ComboBoxHorasContratadas1, "ComboBoxHorasContratadas1", 0);
-    edit(lm, qvDBEditBonoEquivale1, "qvDBEditBonoEquivale1", nullptr, "Bono Equivale", 1, "HORAS_BONOEQUIVALE");
+void TPestanaFormaCobertura::ConstruirPanelMixto(QVBoxLayout *paneles) {
+    QGridLayout *lm = NuevoPanel(this, paneles, PanelMixto, "PanelMixto", "  Mixto (lo que antes ocurra)  ");
+    NuevaCantidad(lm, qvDBEditHorasContratadas1, "qvDBEditHorasContratadas1", nullptr, "Bonos Contratados", 0);
+    NuevosValores(lm, ComboBoxHorasContratadas1, "ComboBoxHorasContratadas1", 0);
+    NuevaCantidad(lm, qvDBEditBonoEquivale1, "qvDBEditBonoEquivale1", nullptr, "Bono Equivale", 1);
     lm->addWidget(new QLabel(QStringLiteral("1 Bono = 2 Horas"), PanelMixto), 1, 2);
-    edit(lm, qvDBEditHorasConsumidas1, "qvDBEditHorasConsumidas1", nullptr, "Bonos Consumidos", 2, "HORAS_CONSUMIDAS");
-    cobrar(lm, CheckBoxCobrarMaterialesMixto, "CheckBoxCobrarMaterialesMixto", 3, "HORAS_COBRARMATERIALES");
-    edit(lm, qvDBEditCasosContratados1, "qvDBEditCasosContratados1", nullptr, "Nº Casos Contratados", 4,
-         "CASOS_NUMERO");
-    combo(lm, ComboBoxCasosContratados1, "ComboBoxCasosContratados1", 4);
-    edit(lm, qvDBEditCasosConsumidos1, "qvDBEditCasosConsumidos1", nullptr, "Nº Casos Consumidos", 5,
-         "CASOS_CONSUMIDOS");
-    paneles->addStretch();
+    NuevaCantidad(lm, qvDBEditHorasConsumidas1, "qvDBEditHorasConsumidas1", nullptr, "Bonos Consumidos", 2);
+    NuevoCobrar(lm, CheckBoxCobrarMaterialesMixto, "CheckBoxCobrarMaterialesMixto", 3);
+    NuevaCantidad(lm, qvDBEditCasosContratados1, "qvDBEditCasosContratados1", nullptr, "Nº Casos Contratados", 4);
+    NuevosValores(lm, ComboBoxCasosContratados1, "ComboBoxCasosContratados1", 4);
+    NuevaCantidad(lm, qvDBEditCasosConsumidos1, "qvDBEditCasosConsumidos1", nullptr, "Nº Casos Consumidos", 5);
+}
 
-    if (f) {
-        CheckBoxCobrarMateriales->setDataSource(f);
-        CheckBoxCobrarMateriales->setDataField(QStringLiteral("HORAS_COBRARMATERIALES"));
-        ComboBoxPorHoras->setDataSource(f);
-        ComboBoxPorHoras->setDataField(QStringLiteral("HORAS_TIPOCONTRATO"));
-        qvDBEditAvisarConsumido->setDataSource(f);
-        qvDBEditAvisarConsumido->setDataField(QStringLiteral("AVISAR_PORCEN_CONSUMIDO"));
+// ---------------------------------------------------------------- bindings
+
+// The panels' quantities in the order of the layout, then the form's own fields.
+void TPestanaFormaCobertura::EnlazarDatos() {
+    if (!DatosComunes) return;
+    db::DataSource *f = &D().dsContratosFicha;
+    const std::pair<ui::DataControl *, const char *> campos[] = {
+        {qvDBEditHorasContratadas, "HORAS_CONTRATADAS"},
+        {qvDBEditBonoEquivale, "HORAS_BONOEQUIVALE"},
+        {qvDBEditHorasConsumidas, "HORAS_CONSUMIDAS"},
+        {CheckBoxCobrarMaterialesHoras, "HORAS_COBRARMATERIALES"},
+        {qvDBEditCasosContratados, "CASOS_NUMERO"},
+        {qvDBEditCasosConsumidos, "CASOS_CONSUMIDOS"},
+        {CheckBoxCobrarMaterialesCasos, "CASOS_COBRARMATERIALES"},
+        {qvDBEditCoberturaHO, "COBERTURA_MANOOBRA"},
+        {qvDBEditCoberturaDE, "COBERTURA_DESPLAZAMIENTO"},
+        {qvDBEditCoberturaDI, "COBERTURA_DIETAS"},
+        {qvDBEditCoberturaMA, "COBERTURA_MATERIALES"},
+        {qvDBEditHorasContratadas1, "HORAS_CONTRATADAS"},
+        {qvDBEditBonoEquivale1, "HORAS_BONOEQUIVALE"},
+        {qvDBEditHorasConsumidas1, "HORAS_CONSUMIDAS"},
+        {CheckBoxCobrarMaterialesMixto, "HORAS_COBRARMATERIALES"},
+        {qvDBEditCasosContratados1, "CASOS_NUMERO"},
+        {qvDBEditCasosConsumidos1, "CASOS_CONSUMIDOS"},
+    };
+    for (const auto &[c, campo] : campos) {
+        c->setDataSource(f);
+        c->setDataField(QLatin1String(campo));
+    }
+    CheckBoxCobrarMateriales->setDataSource(f);
+    CheckBoxCobrarMateriales->setDataField(QStringLiteral("HORAS_COBRARMATERIALES"));
+    ComboBoxPorHoras->setDataSource(f);
+    ComboBoxPorHoras->setDataField(QStringLiteral("HORAS_TIPOCONTRATO"));
+    qvDBEditAvisarConsumido->setDataSource(f);
+    qvDBEditAvisarConsumido->setDataField(QStringLiteral("AVISAR_PORCEN_CONSUMIDO"));
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+// The forms' mouse and click, the value lists' choice, the quantities' focus,
+// the kind of hours and the help.
+void TPestanaFormaCobertura::ConectarEventos() {
+    for (QRadioButton *r : {rbIntegral, rbPorHoras, rbPorCasos, rbPorCobertura, rbMixto}) {
+        const int tag = r->property("tag").toInt();
+        r->installEventFilter(this);
+        connect(r, &QRadioButton::clicked, this, [this, tag] { ui::guard([&] { rbClick(tag); }); });
+    }
+    for (QComboBox *c : {ComboBoxHorasContratadas, ComboBoxCasosContratados, ComboBoxCoberturaHO, ComboBoxCoberturaDE,
+                         ComboBoxCoberturaDI, ComboBoxCoberturaMA, ComboBoxHorasContratadas1,
+                         ComboBoxCasosContratados1}) {
+        connect(c, &QComboBox::activated, this, [this, c](int) { ui::guard([&] { ValorElegido(c); }); });
+        connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] { ui::guard([&] { ValorElegido(c); }); });
     }
     for (TqvDBEdit *e : EditsCantidad()) e->installEventFilter(this);
     connect(ComboBoxPorHoras, &QComboBox::currentIndexChanged, this,
             [this](int) { ui::guard([&] { ComboBoxPorHorasChange(); }); });
     ComboBoxPorHoras->OnCloseUp = [this](TqvDBComboBox &, bool) { ComboBoxPorHorasCloseUp(); };
     connect(qvBoton4, &QToolButton::clicked, this, [this] { ui::guard([&] { qvBoton4Click(); }); });
-    OcultarPaneles();
 }
 
 QList<TqvDBEdit *> TPestanaFormaCobertura::EditsCantidad() const {

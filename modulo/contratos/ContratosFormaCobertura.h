@@ -8,9 +8,11 @@
 
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 class TqvDBComboBox;
 class TqvDBEdit;
 class TFormMantenimientoContratos;
@@ -78,6 +80,18 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The layout: the forms, then one panel per form in tab order.
+    void ConstruirFormaContrato(QHBoxLayout *raiz);
+    void ConstruirPaneles(QHBoxLayout *raiz);
+    void ConstruirPanelHoras(QVBoxLayout *paneles);
+    void ConstruirPanelCasos(QVBoxLayout *paneles);
+    void ConstruirPanelCobertura(QVBoxLayout *paneles);
+    void ConstruirPanelMixto(QVBoxLayout *paneles);
+    // The controls' fields, once the data module exists.
+    void EnlazarDatos();
+    // The handlers, after the bindings.
+    void ConectarEventos();
+
     void OcultarPaneles();
     void MostrarPanel(int Forma, int TipoHoras);
     void MostrarHorasOBonos(bool Bonos);

@@ -39,13 +39,24 @@ TPestanaVencimientos::TPestanaVencimientos(TFormMantenimientoContratos &Ventana)
     setObjectName(QStringLiteral("TabSheetVencimientos"));
     auto *raiz = new QHBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);
+    ConstruirRejilla(raiz);
+    ConstruirLado(raiz);
+    EnlazarDatos();
+    ConectarEventos();
+    qvDBEditVenciChangeChange();
+}
+
+// ---------------------------------------------------------------- layout
+
+// The due dates, with the sum of their amounts in the footer.
+void TPestanaVencimientos::ConstruirRejilla(QHBoxLayout *raiz) {
     qvDBGridVencimientosFicha = new TqvDBGrid(this);
     qvDBGridVencimientosFicha->setObjectName(QStringLiteral("qvDBGridVencimientosFicha"));
     qvDBGridVencimientosFicha->setTitleLines(1);
     qvDBGridVencimientosFicha->setShowFooter(true);
     qvDBGridVencimientosFicha->allowInsert = true;
     qvDBGridVencimientosFicha->confirmDelete = true;
-    ColumnasRejilla(qvDBGridVencimientosFicha, 
+    ColumnasRejilla(qvDBGridVencimientosFicha,
         {QStringLiteral("IMPORTE\t15\tImporte\tF"), QStringLiteral("FECHAVENCIMIENTO\t10\tFecha\tF"),
          QStringLiteral("MesVencimiento\t9\tMes\tT"), QStringLiteral("FACTURADO\t6\t Albaranado \tT"),
          QStringLiteral("ALBARAN\t7\tAlbarán\tT"), QStringLiteral("IMPORTEALBARAN\t10\tTotal Alb\tT"),
@@ -61,11 +72,22 @@ TPestanaVencimientos::TPestanaVencimientos(TFormMantenimientoContratos &Ventana)
     // The month takes what room is left when an amount would otherwise show cut at the grid's edge.
     qvDBGridVencimientosFicha->setFillColumn(QStringLiteral("MesVencimiento"), 9);
     raiz->addWidget(qvDBGridVencimientosFicha, 1);
+}
 
+// The side panel: the period's total and periodicity, then the actions.
+void TPestanaVencimientos::ConstruirLado(QHBoxLayout *raiz) {
     auto *lado = new QWidget(this);
     lado->setObjectName(QStringLiteral("PanelVencimientosLado"));
     auto *g = new QGridLayout(lado);
     g->setContentsMargins(2, 0, 0, 0);
+    ConstruirDatosPeriodo(lado, g);
+    ConstruirBotones(lado, g);
+    g->setRowStretch(8, 1);
+    raiz->addWidget(lado);
+}
+
+// Rows 0 to 3: total, periodicity, number of due dates and the price per receipt.
+void TPestanaVencimientos::ConstruirDatosPeriodo(QWidget *lado, QGridLayout *g) {
     qvDBEditTotalVencimientos = new TqvDBEdit(lado);
     qvDBEditTotalVencimientos->setObjectName(QStringLiteral("qvDBEditTotalVencimientos"));
     qvDBEditTotalVencimientos->setReadOnly(true);
@@ -98,6 +120,10 @@ TPestanaVencimientos::TPestanaVencimientos(TFormMantenimientoContratos &Ventana)
     filaPrecio->addWidget(BotonAyudaTotalAlbaran);
     filaPrecio->addStretch();
     g->addLayout(filaPrecio, 3, 0, 1, 2);
+}
+
+// Rows 4 to 7: the actions on the due dates.
+void TPestanaVencimientos::ConstruirBotones(QWidget *lado, QGridLayout *g) {
     BotonCrearVencimientos = new QPushButton(QStringLiteral("Crear Vencimientos Automaticamente"), lado);
     BotonCrearVencimientos->setObjectName(QStringLiteral("BotonCrearVencimientos"));
     BotonCrearVencimientos->setToolTip(QStringLiteral("Calcula los vencimientos de forma automatica."));
@@ -114,19 +140,28 @@ TPestanaVencimientos::TPestanaVencimientos(TFormMantenimientoContratos &Ventana)
     BotonVerAlbaran->setObjectName(QStringLiteral("BotonVerAlbaran"));
     BotonVerAlbaran->setToolTip(QStringLiteral("Muestra el albarán de Kelvo SQL generado por el vencimiento"));
     g->addWidget(BotonVerAlbaran, 7, 0, 1, 2);
-    g->setRowStretch(8, 1);
-    raiz->addWidget(lado);
+}
 
+// ---------------------------------------------------------------- bindings
+
+void TPestanaVencimientos::EnlazarDatos() {
+    if (!DatosComunes) return;
+    TDatosComunes &d = D();
+    qvDBGridVencimientosFicha->setDataSource(&d.dsVencimientos);
+    qvDBEditTotalVencimientos->setDataSource(&d.dsContratosFicha);
+    qvDBEditTotalVencimientos->setDataField(QStringLiteral("TOTALALBARAN"));
+    qvDBComboBoxPeriodicidadVenci->setDataSource(&d.dsContratosFicha);
+    qvDBComboBoxPeriodicidadVenci->setDataField(QStringLiteral("TIPOVENCIMIENTOS"));
+    qvDBCheckBoxPrecioReciboVenci->setDataSource(&d.dsContratosFicha);
+    qvDBCheckBoxPrecioReciboVenci->setDataField(QStringLiteral("TOTALPORVENCIMIENTOSN"));
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+// The due date shown and its billed mark, the grid's footer and keys, and the buttons.
+void TPestanaVencimientos::ConectarEventos() {
     if (DatosComunes) {
         TDatosComunes &d = D();
-        qvDBGridVencimientosFicha->setDataSource(&d.dsVencimientos);
-        for (ui::DataControl *c : std::initializer_list<ui::DataControl *>{qvDBEditTotalVencimientos})
-            c->setDataSource(&d.dsContratosFicha);
-        qvDBEditTotalVencimientos->setDataField(QStringLiteral("TOTALALBARAN"));
-        qvDBComboBoxPeriodicidadVenci->setDataSource(&d.dsContratosFicha);
-        qvDBComboBoxPeriodicidadVenci->setDataField(QStringLiteral("TIPOVENCIMIENTOS"));
-        qvDBCheckBoxPrecioReciboVenci->setDataSource(&d.dsContratosFicha);
-        qvDBCheckBoxPrecioReciboVenci->setDataField(QStringLiteral("TOTALPORVENCIMIENTOSN"));
         vigiaId_.Vigilar(&d.dsVencimientos, QStringLiteral("IDCONTRATOSVENCIMIENTOS"),
                          [this] { qvDBEditVenciChangeChange(); });
         vigiaFacturado_.Vigilar(&d.dsVencimientos, QStringLiteral("FACTURADO"), [this] { qvDBEditVenciChangeChange(); });
@@ -148,7 +183,6 @@ TPestanaVencimientos::TPestanaVencimientos(TFormMantenimientoContratos &Ventana)
             [this] { ui::guard([&] { BotonAyudaTotalAlbaranClick(); }); });
     connect(BotonFacturarVenci, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonFacturarVenciClick(); }); });
     connect(BotonVerAlbaran, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonVerAlbaranClick(); }); });
-    qvDBEditVenciChangeChange();
 }
 
 TPestanaVencimientos::~TPestanaVencimientos() {

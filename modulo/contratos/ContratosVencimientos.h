@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -55,6 +57,16 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The layout: the grid, then the side panel in tab order.
+    void ConstruirRejilla(QHBoxLayout *raiz);
+    void ConstruirLado(QHBoxLayout *raiz);
+    void ConstruirDatosPeriodo(QWidget *lado, QGridLayout *g);
+    void ConstruirBotones(QWidget *lado, QGridLayout *g);
+    // The controls' fields, once the data module exists.
+    void EnlazarDatos();
+    // The handlers, after the bindings.
+    void ConectarEventos();
+
     void RefrescarVencimientos();
     // The sums and counts of due dates when no stored period is shown (a new contract).
     void LimpiarTotales();

@@ -46,13 +46,35 @@ TFormInsertarFiltro::TFormInsertarFiltro(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Insertar Filtro Actual"));
     setObjectName(QStringLiteral("FormInsertarFiltro"));
+    ConstruirPaginas();
+    ConstruirBotones();
+    ConectarPar(botonesColumnas_, ParColumnas, ListBoxTotal, ListBoxSeleccionados);
+    ConectarPar(botonesOrden_, ParOrden, ListBoxTotalOrden, ListBoxSeleccionadosOrden);
+    ConectarBotones();
+}
+
+// ---------------------------------------------------------------- layout
+
+void TFormInsertarFiltro::ConstruirPaginas()
+{
     Paginas = new QTabWidget;
     Paginas->setObjectName(QStringLiteral("PageControl"));
     ListBoxTotal->setObjectName(QStringLiteral("ListBoxTotal"));
     ListBoxSeleccionados->setObjectName(QStringLiteral("ListBoxSeleccionados"));
     ListBoxTotalOrden->setObjectName(QStringLiteral("ListBoxTotalOrden"));
     ListBoxSeleccionadosOrden->setObjectName(QStringLiteral("ListBoxSeleccionadosOrden"));
+    Paginas->addTab(PaginaDatos(), QStringLiteral("&1 Datos Principales"));
+    Paginas->addTab(PaginaListas(QStringLiteral("TabSheetColumnas"), QString(), ListBoxTotal, ListBoxSeleccionados,
+                                 QStringLiteral("Columnas a Visualizar"), botonesColumnas_, true),
+                    QStringLiteral("&2 Columnas Filtro"));
+    Paginas->addTab(PaginaListas(QStringLiteral("TabSheetOrden"), QStringLiteral("Orden"), ListBoxTotalOrden,
+                                 ListBoxSeleccionadosOrden, QStringLiteral("Orden de Columnas"), botonesOrden_, false),
+                    QStringLiteral("&3 Orden de Campos"));
+}
 
+// The filter's name, remarks and marks.
+QWidget *TFormInsertarFiltro::PaginaDatos()
+{
     auto *datos = new QWidget;
     datos->setObjectName(QStringLiteral("TabSheetDatos"));
     auto *fd = new QGridLayout(datos);
@@ -71,60 +93,50 @@ TFormInsertarFiltro::TFormInsertarFiltro(QWidget *parent)
     fd->addWidget(MemoObservaciones, 1, 1);
     fd->addWidget(CheckBoxPrivado, 2, 1);
     fd->addWidget(CheckBoxActivo, 3, 1);
-    Paginas->addTab(datos, QStringLiteral("&1 Datos Principales"));
+    return datos;
+}
 
-    // The buttons of a page take its suffix: both pages have ">", "<", up and down.
-    auto paginaListas = [this](const QString &nombre, const QString &sufijo, QListWidget *izq, QListWidget *der,
-                               const QString &tituloDer, TParListas *par, bool todas) {
-        auto *w = new QWidget;
-        w->setObjectName(nombre);
-        auto nombreBoton = [&sufijo](const char *raiz) { return QLatin1String(raiz) + sufijo; };
-        auto *g = new QGridLayout(w);
-        g->addWidget(new QLabel(QStringLiteral("Columnas Disponibles")), 0, 0);
-        g->addWidget(new QLabel(tituloDer), 0, 2);
-        g->addWidget(izq, 1, 0);
-        g->addWidget(der, 1, 2);
-        auto *c = new QVBoxLayout;
-        auto *llevar = boton(this, nombreBoton("BotonLlevar"), QStringLiteral(">"), QStringLiteral("Llevar columna a visualizar"));
-        connect(llevar, &QPushButton::clicked, this, [par] { par->Llevar(); });
-        c->addWidget(llevar);
-        if (todas) {
-            auto *b = boton(this, nombreBoton("BotonLlevarTodas"), QStringLiteral(">>"),
-                            QStringLiteral("Lleva todas las columnas para visualizar"));
-            connect(b, &QPushButton::clicked, this, [par] { par->LlevarTodas(); });
-            c->addWidget(b);
-        }
-        auto *sacar = boton(this, nombreBoton("BotonSacar"), QStringLiteral("<"), QStringLiteral("Sacar columna de la visualización"));
-        connect(sacar, &QPushButton::clicked, this, [par] { par->Sacar(); });
-        c->addWidget(sacar);
-        if (todas) {
-            auto *b = boton(this, nombreBoton("BotonSacarTodas"), QStringLiteral("<<"),
-                            QStringLiteral("Sacar todas la columnas de la visualización"));
-            connect(b, &QPushButton::clicked, this, [par] { par->SacarTodas(); });
-            c->addWidget(b);
-        }
-        c->addStretch();
-        g->addLayout(c, 1, 1);
-        auto *d = new QVBoxLayout;
-        auto *subir = boton(this, nombreBoton("BotonSubir"), QStringLiteral("▲"), QStringLiteral("Ordena las columnas"));
-        auto *bajar = boton(this, nombreBoton("BotonBajar"), QStringLiteral("▼"), QStringLiteral("Ordena las columnas"));
-        connect(subir, &QPushButton::clicked, this, [par] { par->Subir(); });
-        connect(bajar, &QPushButton::clicked, this, [par] { par->Bajar(); });
-        d->addWidget(subir);
-        d->addWidget(bajar);
-        d->addStretch();
-        g->addLayout(d, 1, 3);
-        connect(izq, &QListWidget::itemDoubleClicked, this, [par] { par->Llevar(); });
-        connect(der, &QListWidget::itemDoubleClicked, this, [par] { par->Sacar(); });
-        return w;
-    };
-    Paginas->addTab(paginaListas(QStringLiteral("TabSheetColumnas"), QString(), ListBoxTotal, ListBoxSeleccionados,
-                                 QStringLiteral("Columnas a Visualizar"), &ParColumnas, true),
-                    QStringLiteral("&2 Columnas Filtro"));
-    Paginas->addTab(paginaListas(QStringLiteral("TabSheetOrden"), QStringLiteral("Orden"), ListBoxTotalOrden,
-                                 ListBoxSeleccionadosOrden, QStringLiteral("Orden de Columnas"), &ParOrden, false),
-                    QStringLiteral("&3 Orden de Campos"));
+// The buttons of a page take its suffix: both pages have ">", "<", up and down.
+QWidget *TFormInsertarFiltro::PaginaListas(const QString &nombre, const QString &sufijo, QListWidget *izq,
+                                           QListWidget *der, const QString &tituloDer, TBotonesPar &b, bool todas)
+{
+    auto *w = new QWidget;
+    w->setObjectName(nombre);
+    auto nombreBoton = [&sufijo](const char *raiz) { return QLatin1String(raiz) + sufijo; };
+    auto *g = new QGridLayout(w);
+    g->addWidget(new QLabel(QStringLiteral("Columnas Disponibles")), 0, 0);
+    g->addWidget(new QLabel(tituloDer), 0, 2);
+    g->addWidget(izq, 1, 0);
+    g->addWidget(der, 1, 2);
+    auto *c = new QVBoxLayout;
+    b.Llevar = boton(this, nombreBoton("BotonLlevar"), QStringLiteral(">"), QStringLiteral("Llevar columna a visualizar"));
+    c->addWidget(b.Llevar);
+    if (todas) {
+        b.LlevarTodas = boton(this, nombreBoton("BotonLlevarTodas"), QStringLiteral(">>"),
+                              QStringLiteral("Lleva todas las columnas para visualizar"));
+        c->addWidget(b.LlevarTodas);
+    }
+    b.Sacar = boton(this, nombreBoton("BotonSacar"), QStringLiteral("<"), QStringLiteral("Sacar columna de la visualización"));
+    c->addWidget(b.Sacar);
+    if (todas) {
+        b.SacarTodas = boton(this, nombreBoton("BotonSacarTodas"), QStringLiteral("<<"),
+                             QStringLiteral("Sacar todas la columnas de la visualización"));
+        c->addWidget(b.SacarTodas);
+    }
+    c->addStretch();
+    g->addLayout(c, 1, 1);
+    auto *d = new QVBoxLayout;
+    b.Subir = boton(this, nombreBoton("BotonSubir"), QStringLiteral("▲"), QStringLiteral("Ordena las columnas"));
+    b.Bajar = boton(this, nombreBoton("BotonBajar"), QStringLiteral("▼"), QStringLiteral("Ordena las columnas"));
+    d->addWidget(b.Subir);
+    d->addWidget(b.Bajar);
+    d->addStretch();
+    g->addLayout(d, 1, 3);
+    return w;
+}
 
+void TFormInsertarFiltro::ConstruirBotones()
+{
     auto *todo = new QVBoxLayout(this);
     TOpcionesAceptarCancelar botones;
     botones.Prefijo = "Boton";
@@ -132,6 +144,28 @@ TFormInsertarFiltro::TFormInsertarFiltro(QWidget *parent)
     // The pages go above the buttons but join the dialog after them, as they
     // always did: the order of the focus.
     todo->insertWidget(0, Paginas);
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+// A page's buttons and double clicks move the columns of its pair of lists.
+void TFormInsertarFiltro::ConectarPar(const TBotonesPar &b, TParListas &par, QListWidget *izq, QListWidget *der)
+{
+    TParListas *p = &par;
+    connect(b.Llevar, &QPushButton::clicked, this, [p] { p->Llevar(); });
+    if (b.LlevarTodas)
+        connect(b.LlevarTodas, &QPushButton::clicked, this, [p] { p->LlevarTodas(); });
+    connect(b.Sacar, &QPushButton::clicked, this, [p] { p->Sacar(); });
+    if (b.SacarTodas)
+        connect(b.SacarTodas, &QPushButton::clicked, this, [p] { p->SacarTodas(); });
+    connect(b.Subir, &QPushButton::clicked, this, [p] { p->Subir(); });
+    connect(b.Bajar, &QPushButton::clicked, this, [p] { p->Bajar(); });
+    connect(izq, &QListWidget::itemDoubleClicked, this, [p] { p->Llevar(); });
+    connect(der, &QListWidget::itemDoubleClicked, this, [p] { p->Sacar(); });
+}
+
+void TFormInsertarFiltro::ConectarBotones()
+{
     connect(BotonAceptar, &QPushButton::clicked, this, &TFormInsertarFiltro::BotonAceptarClick);
     connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
     for (QWidget *w : std::initializer_list<QWidget *>{qvDBEditNombre, MemoObservaciones, CheckBoxPrivado, CheckBoxActivo})

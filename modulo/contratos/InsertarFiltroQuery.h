@@ -47,6 +47,22 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The buttons of one page of lists; those of all the columns only where the page has them.
+    struct TBotonesPar {
+        QPushButton *Llevar = nullptr, *LlevarTodas = nullptr, *Sacar = nullptr, *SacarTodas = nullptr,
+                    *Subir = nullptr, *Bajar = nullptr;
+    };
+    // The layout: the pages, then the buttons below them.
+    void ConstruirPaginas();
+    QWidget *PaginaDatos();
+    QWidget *PaginaListas(const QString &nombre, const QString &sufijo, QListWidget *izq, QListWidget *der,
+                          const QString &tituloDer, TBotonesPar &b, bool todas);
+    void ConstruirBotones();
+    // The handlers.
+    void ConectarPar(const TBotonesPar &b, TParListas &par, QListWidget *izq, QListWidget *der);
+    void ConectarBotones();
+
     void PrepararOrden();
     void RestaurarColumnas();
+    TBotonesPar botonesColumnas_, botonesOrden_;
 };

@@ -31,122 +31,180 @@ void Poner(const char *campo, const QVariant &valor) {
     if (db::Field *f = Ficha().findField(QLatin1String(campo))) f->setValue(valor);
 }
 
+// A lookup of the invoice data with its caption, in column 1 of the row.
+void NuevaBusqueda(QWidget *padre, QGridLayout *g, TqvDBEditLookup *&l, const char *nombre, const QStringList &sql,
+                   const QStringList &columnas, const char *ventana, const char *etiqueta, int fila) {
+    l = CrearBusqueda(padre, QLatin1String(nombre), sql, columnas, QString::fromUtf8(ventana));
+    l->setMaximumWidth(110);
+    l->SetEtiqueta1(Etiqueta(g, QString::fromUtf8(etiqueta), fila, 0, l));
+    g->addWidget(l, fila, 1);
+}
+
 }  // namespace
 
 TFormMostrarDatosFicha::TFormMostrarDatosFicha(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormMostrarDatosFicha"));
     setWindowTitle(QStringLiteral("Datos Ficha Periodo"));
     resize(820, 620);
-    db::DataSource *f = DatosComunes ? &DatosComunes->dsContratosFicha : nullptr;
     auto *raiz = new QVBoxLayout(this);
+    ConstruirFactura(raiz);
+    ConstruirIPC(raiz);
+    ConstruirBotonCerrar(raiz);
+    EnlazarDatos();
+    ConectarBusquedas();
+    ConectarBotones();
+}
 
+// ---------------------------------------------------------------- layout
+
+// "Datos de la Factura": the lookups with their names, the logo, the remarks and the technical notes.
+void TFormMostrarDatosFicha::ConstruirFactura(QVBoxLayout *raiz) {
     auto *factura = new TqvGroupBox(QStringLiteral("  Datos de la Factura  "), this);
     auto *g = new QGridLayout(factura);
-    auto busqueda = [&](TqvDBEditLookup *&l, const char *nombre, const QStringList &sql, const QStringList &columnas,
-                        const char *ventana, const char *etiqueta, int fila, const char *campo) {
-        l = CrearBusqueda(factura, QLatin1String(nombre), sql, columnas, QString::fromUtf8(ventana));
-        l->setMaximumWidth(110);
-        l->SetEtiqueta1(Etiqueta(g, QString::fromUtf8(etiqueta), fila, 0, l));
-        g->addWidget(l, fila, 1);
-        l->SetDataSource(f);
-        l->SetDataField(QLatin1String(campo));
-    };
-    busqueda(qvDBEditLookupBanco, "qvDBEditLookupBanco",
-             {QStringLiteral("SELECT DC.CODIGOBANCO,"),
-              QStringLiteral("DC.NOMBRE, DC.DOMICILIOPRINCIPAL, DC.CODIGOSUCURSAL, DC.DC, DC.NUMEROCUENTA, "
-                             "DC.IDDOMICILIOSCOBRO"),
-              QStringLiteral("FROM DOMICILIOSCOBRO DC"), QStringLiteral("WHERE DC.CLIENTE = :PARCLIENTE"),
-              QStringLiteral("ORDER BY DC.CODIGOBANCO")},
-             {QStringLiteral("DOMICILIOPRINCIPAL@5@Principal"), QStringLiteral("NOMBRE@20@Nombre"),
-              QStringLiteral("CODIGOBANCO@4@Banco"), QStringLiteral("CODIGOSUCURSAL@4@Sucursal"),
-              QStringLiteral("DC@2@DC"), QStringLiteral("NUMEROCUENTA@10@Numero Cta")},
-             "Seleccionar Banco", "Banco:", 0, "BancoCodigo");
-    CampoEnRejilla(g, QString(), 0, 1, f, QStringLiteral("BancoNombre"), true, 2);
-    CampoEnRejilla(g, QStringLiteral("Cuenta:"), 1, 0, f, QStringLiteral("BancoCuenta"), true, 3);
-    busqueda(qvDBEditLookupFormaPago, "qvDBEditLookupFormaPago", busquedas::SqlFormasPago(),
-             {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Forma Pago",
-             "Forma Pago: ", 2, "CODIGOFORMAPAGO");
+    ConstruirBusquedas(factura, g);
+    ConstruirNotas(factura, g);
+    g->setColumnStretch(2, 1);
+    raiz->addWidget(factura, 1);
+}
+
+// Rows 0 to 5: bank, payment method, agent, warehouse and who is in charge. The
+// edits take their field here and their data source with the other bindings.
+void TFormMostrarDatosFicha::ConstruirBusquedas(QWidget *factura, QGridLayout *g) {
+    NuevaBusqueda(factura, g, qvDBEditLookupBanco, "qvDBEditLookupBanco",
+                  {QStringLiteral("SELECT DC.CODIGOBANCO,"),
+                   QStringLiteral("DC.NOMBRE, DC.DOMICILIOPRINCIPAL, DC.CODIGOSUCURSAL, DC.DC, DC.NUMEROCUENTA, "
+                                  "DC.IDDOMICILIOSCOBRO"),
+                   QStringLiteral("FROM DOMICILIOSCOBRO DC"), QStringLiteral("WHERE DC.CLIENTE = :PARCLIENTE"),
+                   QStringLiteral("ORDER BY DC.CODIGOBANCO")},
+                  {QStringLiteral("DOMICILIOPRINCIPAL@5@Principal"), QStringLiteral("NOMBRE@20@Nombre"),
+                   QStringLiteral("CODIGOBANCO@4@Banco"), QStringLiteral("CODIGOSUCURSAL@4@Sucursal"),
+                   QStringLiteral("DC@2@DC"), QStringLiteral("NUMEROCUENTA@10@Numero Cta")},
+                  "Seleccionar Banco", "Banco:", 0);
+    CampoEnRejilla(g, QString(), 0, 1, nullptr, QStringLiteral("BancoNombre"), true, 2);
+    CampoEnRejilla(g, QStringLiteral("Cuenta:"), 1, 0, nullptr, QStringLiteral("BancoCuenta"), true, 3);
+    NuevaBusqueda(factura, g, qvDBEditLookupFormaPago, "qvDBEditLookupFormaPago", busquedas::SqlFormasPago(),
+                  {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Forma Pago",
+                  "Forma Pago: ", 2);
     qvDBEditLookupFormaPago->Tag = 10;
-    CampoEnRejilla(g, QString(), 2, 1, f, QStringLiteral("NOMBREFORMAPAGO"), true);
-    CampoEnRejilla(g, QString(), 2, 2, f, QStringLiteral("NOMBRECARTERA"), true);
-    busqueda(qvDBEditLookupAgente, "qvDBEditLookupAgente", busquedas::SqlAgentes(),
-             {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente", "Agente:",
-             3, "CODIGOAGENTESVENTA");
-    CampoEnRejilla(g, QString(), 3, 1, f, QStringLiteral("NOMBREAGENTESVENTA"), true, 2);
-    busqueda(qvDBEditLookupAlmacen, "qvDBEditLookupAlmacen", busquedas::SqlAlmacenes(false),
-             {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente",
-             "Almacen:", 4, "CODIGOALMACEN");
-    CampoEnRejilla(g, QString(), 4, 1, f, QStringLiteral("NOMBREALMACEN"), true, 2);
-    busqueda(qvDBEditLookupResponsable, "qvDBEditLookupResponsable", busquedas::SqlAgentes(),
-             {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente",
-             "Responsable Contrato:", 5, "CODIGORESPONSABLEAGENTESVENTA");
-    CampoEnRejilla(g, QString(), 5, 1, f, QStringLiteral("NOMBRERESPONSABLEAGENTESVENTA"), true, 2);
+    CampoEnRejilla(g, QString(), 2, 1, nullptr, QStringLiteral("NOMBREFORMAPAGO"), true);
+    CampoEnRejilla(g, QString(), 2, 2, nullptr, QStringLiteral("NOMBRECARTERA"), true);
+    NuevaBusqueda(factura, g, qvDBEditLookupAgente, "qvDBEditLookupAgente", busquedas::SqlAgentes(),
+                  {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente",
+                  "Agente:", 3);
+    CampoEnRejilla(g, QString(), 3, 1, nullptr, QStringLiteral("NOMBREAGENTESVENTA"), true, 2);
+    NuevaBusqueda(factura, g, qvDBEditLookupAlmacen, "qvDBEditLookupAlmacen", busquedas::SqlAlmacenes(false),
+                  {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente",
+                  "Almacen:", 4);
+    CampoEnRejilla(g, QString(), 4, 1, nullptr, QStringLiteral("NOMBREALMACEN"), true, 2);
+    NuevaBusqueda(factura, g, qvDBEditLookupResponsable, "qvDBEditLookupResponsable", busquedas::SqlAgentes(),
+                  {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, "Seleccionar Agente",
+                  "Responsable Contrato:", 5);
+    CampoEnRejilla(g, QString(), 5, 1, nullptr, QStringLiteral("NOMBRERESPONSABLEAGENTESVENTA"), true, 2);
+}
+
+// The logo beside the lookups, then rows 6 to 8: remarks and technical notes.
+void TFormMostrarDatosFicha::ConstruirNotas(QWidget *factura, QGridLayout *g) {
     auto *etLogo = new QLabel(QStringLiteral("Logotipo"), factura);
     g->addWidget(etLogo, 0, 4);
     qvDBImageLogotipo = new TqvDBImage(factura);
     qvDBImageLogotipo->setObjectName(QStringLiteral("qvDBImageLogotipo"));
     qvDBImageLogotipo->setMinimumSize(160, 110);
     qvDBImageLogotipo->stretch = true;
-    qvDBImageLogotipo->setDataSource(f);
-    qvDBImageLogotipo->setDataField(QStringLiteral("LOGOTIPOCONTRATO"));
-    qvDBImageLogotipo->installEventFilter(this);
     g->addWidget(qvDBImageLogotipo, 1, 4, 5, 1);
     Etiqueta(g, QStringLiteral("Observaciones:"), 6, 0);
     MemoObservaciones = new ui::DBMemo(factura);
     MemoObservaciones->setObjectName(QStringLiteral("MemoObservaciones"));
-    MemoObservaciones->setDataSource(f);
-    MemoObservaciones->setDataField(QStringLiteral("OBSERVACIONES"));
     MemoObservaciones->setMaximumHeight(70);
     g->addWidget(MemoObservaciones, 6, 1, 1, 4);
     auto *filaNotas = new QHBoxLayout;
     filaNotas->addWidget(new QLabel(QStringLiteral("Notas Técnicas"), factura));
-    auto *editar = new QLabel(QStringLiteral("<a href=\"#\">Editar RTF</a>"), factura);
-    editar->setObjectName(QStringLiteral("LabelEditarRTF"));
-    filaNotas->addWidget(editar);
+    LabelEditarRTF = new QLabel(QStringLiteral("<a href=\"#\">Editar RTF</a>"), factura);
+    LabelEditarRTF->setObjectName(QStringLiteral("LabelEditarRTF"));
+    filaNotas->addWidget(LabelEditarRTF);
     filaNotas->addStretch();
     g->addLayout(filaNotas, 7, 0, 1, 5);
     RichEditNotasTecnicas = new TDBRichEdit(factura);
     RichEditNotasTecnicas->setObjectName(QStringLiteral("RichEditNotasTecnicas"));
-    RichEditNotasTecnicas->setDataSource(f);
-    RichEditNotasTecnicas->setDataField(QStringLiteral("NOTASTECNICAS_RTF"));
     g->addWidget(RichEditNotasTecnicas, 8, 0, 1, 5);
-    g->setColumnStretch(2, 1);
-    raiz->addWidget(factura, 1);
+}
 
+// "I.P.C.": whether it was applied, its increase and what is left to collect.
+void TFormMostrarDatosFicha::ConstruirIPC(QVBoxLayout *raiz) {
     auto *ipc = new TqvGroupBox(QStringLiteral("  I.P.C.  "), this);
     auto *gi = new QGridLayout(ipc);
     CheckBoxIPCAplicado = new ui::DBCheckBox(QStringLiteral("Aplicado:"), ipc);
     CheckBoxIPCAplicado->setObjectName(QStringLiteral("CheckBoxIPCAplicado"));
     CheckBoxIPCAplicado->setLayoutDirection(Qt::RightToLeft);
-    CheckBoxIPCAplicado->setDataSource(f);
-    CheckBoxIPCAplicado->setDataField(QStringLiteral("IPC_APLICADOSN"));
     gi->addWidget(CheckBoxIPCAplicado, 0, 0, 1, 2);
-    CampoEnRejilla(gi, QStringLiteral("Fecha:"), 0, 2, f, QStringLiteral("IPC_FECHAAPLICADO"), true);
-    CampoEnRejilla(gi, QStringLiteral("Incremento IPC:"), 1, 0, f, QStringLiteral("IPC_INCREMENTOPORCENTAJE"), true);
+    CampoEnRejilla(gi, QStringLiteral("Fecha:"), 0, 2, nullptr, QStringLiteral("IPC_FECHAAPLICADO"), true);
+    CampoEnRejilla(gi, QStringLiteral("Incremento IPC:"), 1, 0, nullptr, QStringLiteral("IPC_INCREMENTOPORCENTAJE"),
+                   true);
     gi->addWidget(new QLabel(QStringLiteral("%"), ipc), 1, 2);
-    CampoEnRejilla(gi, QString(), 1, 2, f, QStringLiteral("IPC_INCREMENTOIMPORTE"), true);
-    CampoEnRejilla(gi, QStringLiteral("Importe Pte. Cobrar:"), 2, 0, f, QStringLiteral("IPC_IMPORTEPENDIENTE"), true);
-    CampoEnRejilla(gi, QStringLiteral("Importe Cobrado:"), 2, 2, f, QStringLiteral("IPC_IMPORTEPENDIENTECOBRADO"), true);
+    CampoEnRejilla(gi, QString(), 1, 2, nullptr, QStringLiteral("IPC_INCREMENTOIMPORTE"), true);
+    CampoEnRejilla(gi, QStringLiteral("Importe Pte. Cobrar:"), 2, 0, nullptr, QStringLiteral("IPC_IMPORTEPENDIENTE"),
+                   true);
+    CampoEnRejilla(gi, QStringLiteral("Importe Cobrado:"), 2, 2, nullptr,
+                   QStringLiteral("IPC_IMPORTEPENDIENTECOBRADO"), true);
     qvDBComboBoxOpcionCobro = new TqvDBComboBox(ipc);
     qvDBComboBoxOpcionCobro->setObjectName(QStringLiteral("qvDBComboBoxOpcionCobro"));
     qvDBComboBoxOpcionCobro->setCodedItems({{QStringLiteral("1 - NO Cobrar"), 0},
                                             {QStringLiteral("2 - SI Cobrar"), 1},
                                             {QStringLiteral("3 - Generar Alb. IPC"), 2}});
-    qvDBComboBoxOpcionCobro->setDataSource(f);
-    qvDBComboBoxOpcionCobro->setDataField(QStringLiteral("IPC_OPCIONCOBROPENDIENTE"));
     qvDBComboBoxOpcionCobro->SetEtiqueta1(Etiqueta(gi, QStringLiteral("Opción de Cobro:"), 3, 0, qvDBComboBoxOpcionCobro));
     gi->addWidget(qvDBComboBoxOpcionCobro, 3, 1);
     BotonAyudaOpcionCobro = BotonAyudaPequeno(ipc, QStringLiteral("BotonAyudaOpcionCobro"));
     gi->addWidget(BotonAyudaOpcionCobro, 3, 2, Qt::AlignLeft);
     raiz->addWidget(ipc);
+}
 
+void TFormMostrarDatosFicha::ConstruirBotonCerrar(QVBoxLayout *raiz) {
     auto *fila = new QHBoxLayout;
     fila->addStretch();
     BotonCerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
     BotonCerrar->setObjectName(QStringLiteral("BotonCerrar"));
     fila->addWidget(BotonCerrar);
     raiz->addLayout(fila);
+}
 
+// ---------------------------------------------------------------- bindings
+
+// Every control on the period shown, in the order of the layout.
+void TFormMostrarDatosFicha::EnlazarDatos() {
+    if (!DatosComunes) return;
+    db::DataSource *f = &DatosComunes->dsContratosFicha;
+    auto busqueda = [&](TqvDBEditLookup *l, const char *campo) {
+        l->SetDataSource(f);
+        l->SetDataField(QLatin1String(campo));
+    };
+    busqueda(qvDBEditLookupBanco, "BancoCodigo");
+    EnlazarCampos(this, f, {"BancoNombre", "BancoCuenta"});
+    busqueda(qvDBEditLookupFormaPago, "CODIGOFORMAPAGO");
+    EnlazarCampos(this, f, {"NOMBREFORMAPAGO", "NOMBRECARTERA"});
+    busqueda(qvDBEditLookupAgente, "CODIGOAGENTESVENTA");
+    EnlazarCampos(this, f, {"NOMBREAGENTESVENTA"});
+    busqueda(qvDBEditLookupAlmacen, "CODIGOALMACEN");
+    EnlazarCampos(this, f, {"NOMBREALMACEN"});
+    busqueda(qvDBEditLookupResponsable, "CODIGORESPONSABLEAGENTESVENTA");
+    EnlazarCampos(this, f, {"NOMBRERESPONSABLEAGENTESVENTA"});
+    qvDBImageLogotipo->setDataSource(f);
+    qvDBImageLogotipo->setDataField(QStringLiteral("LOGOTIPOCONTRATO"));
+    MemoObservaciones->setDataSource(f);
+    MemoObservaciones->setDataField(QStringLiteral("OBSERVACIONES"));
+    RichEditNotasTecnicas->setDataSource(f);
+    RichEditNotasTecnicas->setDataField(QStringLiteral("NOTASTECNICAS_RTF"));
+    CheckBoxIPCAplicado->setDataSource(f);
+    CheckBoxIPCAplicado->setDataField(QStringLiteral("IPC_APLICADOSN"));
+    EnlazarCampos(this, f,
+                  {"IPC_FECHAAPLICADO", "IPC_INCREMENTOPORCENTAJE", "IPC_INCREMENTOIMPORTE", "IPC_IMPORTEPENDIENTE",
+                   "IPC_IMPORTEPENDIENTECOBRADO"});
+    qvDBComboBoxOpcionCobro->setDataSource(f);
+    qvDBComboBoxOpcionCobro->setDataField(QStringLiteral("IPC_OPCIONCOBROPENDIENTE"));
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+// The lookups' entering, choice and leaving.
+void TFormMostrarDatosFicha::ConectarBusquedas() {
     qvDBEditLookupBanco->OnEnter = [this](QObject *) {
         if (db::Param *p = qvDBEditLookupBanco->ParamByName(QStringLiteral("PARCLIENTE")))
             p->setValue(DatosComunes->tContratosCabecera.fieldByName(QStringLiteral("IDCLIENTE")).value());
@@ -174,8 +232,13 @@ TFormMostrarDatosFicha::TFormMostrarDatosFicha(QWidget *parent) : QDialog(parent
     };
     qvDBEditLookupAlmacen->OnConfirmarCambios = [this](QObject *) { AlmacenConfirmarCambios(); };
     qvDBEditLookupFormaPago->OnConfirmarCambios = [this](QObject *) { FormaPagoConfirmarCambios(); };
+}
+
+// The logo's menu, the help, the notes' editor and closing.
+void TFormMostrarDatosFicha::ConectarBotones() {
+    qvDBImageLogotipo->installEventFilter(this);
     connect(BotonAyudaOpcionCobro, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaOpcionCobro(); }); });
-    connect(editar, &QLabel::linkActivated, this, [this](const QString &) { ui::guard([&] { EditarNotas(); }); });
+    connect(LabelEditarRTF, &QLabel::linkActivated, this, [this](const QString &) { ui::guard([&] { EditarNotas(); }); });
     connect(BotonCerrar, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -6,8 +6,11 @@
 
 #include <QDialog>
 
+class QGridLayout;
+class QLabel;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class TDBRichEdit;
 class TqvDBComboBox;
 class TqvDBEditLookup;
@@ -35,6 +38,7 @@ public:
     TqvDBComboBox *qvDBComboBoxOpcionCobro = nullptr;
     QToolButton *BotonAyudaOpcionCobro = nullptr;
     QPushButton *BotonCerrar = nullptr;
+    QLabel *LabelEditarRTF = nullptr;  // the link that opens the notes' editor
 
     void BancoConfirmarCambios();
     void BancoSalir();
@@ -50,4 +54,17 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    // The layout, box by box in tab order.
+    void ConstruirFactura(QVBoxLayout *raiz);
+    void ConstruirBusquedas(QWidget *factura, QGridLayout *g);
+    void ConstruirNotas(QWidget *factura, QGridLayout *g);
+    void ConstruirIPC(QVBoxLayout *raiz);
+    void ConstruirBotonCerrar(QVBoxLayout *raiz);
+    // The controls' fields, once the data module exists.
+    void EnlazarDatos();
+    // The handlers, after the bindings.
+    void ConectarBusquedas();
+    void ConectarBotones();
 };

@@ -1,5 +1,7 @@
 #include "modulo/contratos/SeleccionColumnas.h"
 
+#include "modulo/conexion/DialogosBase.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,8 +112,16 @@ TFormSeleccionColumnas::TFormSeleccionColumnas(QWidget *parent)
     BotonSubir = boton("BotonSubir", QStringLiteral("▲"));
     BotonBajar = boton("BotonBajar", QStringLiteral("▼"));
     BotonPorDefecto = boton("BotonPorDefecto", QStringLiteral("Valores Por Defecto"));
-    BotonCancelar = boton("BotonCancelar", QStringLiteral("&Cancelar"));
-    BotonAceptar = boton("BotonAceptar", QStringLiteral("&Aceptar"));
+    auto *abajo = new QHBoxLayout;
+    abajo->addWidget(BotonPorDefecto);
+    // Installed once it holds everything: the lists join the dialog after the
+    // buttons, as they always did (the order of the focus).
+    auto *todo = new QVBoxLayout;
+    TOpcionesAceptarCancelar botones;
+    botones.Prefijo = "Boton";
+    botones.CancelarPrimero = true;
+    botones.Fila = abajo;
+    BotonesAceptarCancelar(this, todo, BotonAceptar, BotonCancelar, botones);
 
     auto *rejilla = new QGridLayout;
     rejilla->addWidget(new QLabel(QStringLiteral("Columnas Disponibles")), 0, 0);
@@ -128,14 +138,8 @@ TFormSeleccionColumnas::TFormSeleccionColumnas(QWidget *parent)
     derecha->addWidget(BotonBajar);
     derecha->addStretch();
     rejilla->addLayout(derecha, 1, 3);
-    auto *abajo = new QHBoxLayout;
-    abajo->addWidget(BotonPorDefecto);
-    abajo->addStretch();
-    abajo->addWidget(BotonCancelar);
-    abajo->addWidget(BotonAceptar);
-    auto *todo = new QVBoxLayout(this);
-    todo->addLayout(rejilla);
-    todo->addLayout(abajo);
+    todo->insertLayout(0, rejilla);
+    setLayout(todo);
 
     connect(BotonLlevarTodas, &QPushButton::clicked, this, [this] { Par.LlevarTodas(); });
     connect(BotonLlevar, &QPushButton::clicked, this, [this] { Par.Llevar(); });

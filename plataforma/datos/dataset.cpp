@@ -543,6 +543,10 @@ void DataSet::clearFields()
 
 Field *DataSet::findField(const QString &name) const
 {
+    // Code names its fields as they are spelt: that match first, without a copy
+    // of the name, for the walks that read a few fields on each of many rows.
+    for (Field *f : fieldList_)
+        if (f->fieldName() == name) return f;
     const QString n = name.trimmed();
     for (Field *f : fieldList_)
         if (f->fieldName().compare(n, Qt::CaseInsensitive) == 0) return f;

@@ -105,7 +105,8 @@ const Shape kShapes[] = {
     {"escribe", 1, true, false, 0}, {"marca", 2, false, false, 0}, {"pulsa", 1, false, false, 0},
     {"tecla", 1, true, true, 0},    {"fila", 2, false, false, 0},  {"celda", 3, true, false, 0},
     {"captura", 0, true, true, 0},  {"valor", 1, false, false, 2}, {"salir", 0, false, false, 0},
-    {"bloqueo", 0, false, false, 0}, {"teclea", 0, true, true, 0},
+    {"bloqueo", 0, false, false, 0}, {"teclea", 0, true, true, 0}, {"desaparece", 1, false, false, 1},
+    {"memoria", 0, false, false, 0},
 };
 
 const Shape *shapeOf(const QString &command)
@@ -113,6 +114,21 @@ const Shape *shapeOf(const QString &command)
     for (const Shape &s : kShapes)
         if (command == QLatin1String(s.name)) return &s;
     return nullptr;
+}
+
+// The most memory the program has held (VmHWM, its resident peak), in MB
+// rounded up; -1 when the system does not tell it.
+int peakMemoryMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
+    for (const QByteArray &l : f.readAll().split('\n')) {
+        if (!l.startsWith("VmHWM:")) continue;
+        bool ok = false;
+        const qlonglong kb = l.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
+        return ok ? int((kb + 1023) / 1024) : -1;
+    }
+    return -1;
 }
 
 bool positiveInt(const QString &text, int &out)
@@ -547,7 +563,8 @@ bool UiScript::parseLine(const QString &text, int line, UiScriptStep &step, QStr
         why = QStringLiteral("%1 no es un número de fila (desde 1)").arg(quoted(step.args[1]));
         return false;
     }
-    if (step.command == QLatin1String("espera") && step.args.size() == 2) {
+    if ((step.command == QLatin1String("espera") || step.command == QLatin1String("desaparece")) &&
+        step.args.size() == 2) {
         bool ok = false;
         const double s = readNumber(step.args[1], ok);
         if (!ok || s < 0) {
@@ -628,16 +645,14 @@ void UiScript::tick()
     }
     if (waiting_) {
         const UiScriptStep &s = steps_[next_ - 1];
-        if (waitStep(s)) {
+        const bool gone = s.command == QLatin1String("desaparece");
+        if (waitStep(s) != gone) {
             waiting_ = false;
             settle_ = 1;
             schedule(0);
         } else if (deadline_.hasExpired()) {
             waiting_ = false;
-            if (s.args[0].startsWith(QLatin1Char('!')))
-                fail(s.line, QStringLiteral("%1 no desaparece").arg(s.args[0].mid(1)));
-            else
-                fail(s.line, QStringLiteral("%1 no aparece").arg(s.args[0]));
+            fail(s.line, (gone ? QStringLiteral("%1 no desaparece") : QStringLiteral("%1 no aparece")).arg(s.args[0]));
         } else {
             schedule(20);
         }
@@ -659,7 +674,7 @@ void UiScript::tick()
         return;
     }
     const UiScriptStep s = steps_[next_++];
-    if (s.command == QLatin1String("espera")) {
+    if (s.command == QLatin1String("espera") || s.command == QLatin1String("desaparece")) {
         bool ok = true;
         const double seconds = s.args.size() > 1 ? readNumber(s.args[1], ok) : 10.0;
         deadline_ = QDeadlineTimer(qint64(seconds * 1000));
@@ -690,12 +705,6 @@ void UiScript::tick()
 
 bool UiScript::waitStep(const UiScriptStep &s)
 {
-    // "!NAME": until no visible widget of that name is left.
-    if (s.args[0].startsWith(QLatin1Char('!'))) {
-        UiScriptStep shown = s;
-        shown.args[0].remove(0, 1);
-        return !waitStep(shown);
-    }
     const QStringList path = s.args[0].split(QLatin1Char('/'));
     for (QWidget *top : QApplication::topLevelWidgets()) {
         QList<QWidget *> level{top};
@@ -1027,6 +1036,10 @@ void UiScript::runStep(const UiScriptStep &s)
         print(s.args[0] + QLatin1Char('\t') + DialogService::escapeText(text));
     } else if (cmd == QLatin1String("bloqueo")) {
         print(QStringLiteral("bloqueo\t%1").arg(stall_.takeLongest()));
+    } else if (cmd == QLatin1String("memoria")) {
+        const int mb = peakMemoryMB();
+        if (mb < 0) refuse(QStringLiteral("no se puede leer la memoria del programa"));
+        print(QStringLiteral("memoria\t%1").arg(mb));
     } else if (cmd == QLatin1String("salir")) {
         if (!m) refuse(QStringLiteral("no hay ventana principal"));
         // As a user would: an open modal window is closed first (its close box), and

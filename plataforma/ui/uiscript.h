@@ -16,8 +16,10 @@
 //   lateral Renovación e IPC                   presses a side-bar item by caption
 //   espera FormMantenimientoContratos 20       until a visible widget of that name
 //                                              exists (default 10 s, "0,5" allowed)
-//   espera !LeyendoRegistros 60                until no visible widget of that name
-//                                              is left (a grid reading to its end)
+//   desaparece FormRenovacionesContratos 600   until no visible widget of that name
+//                                              is left (the same limits): the end of
+//                                              a run whose window lets the next
+//                                              steps run inside it while it works
 //   escribe EditCodigo 000012                  line edit (typed key by key), spin
 //                                              box, date edit (dd/mm/yyyy, typed
 //                                              whole unless it has a time), combo box
@@ -64,6 +66,12 @@
 //                                              went without processing events since
 //                                              the previous `bloqueo` (or the start);
 //                                              an idle program gives a few ms
+//   memoria                                    prints "memoria<TAB>MB" on stdout: the
+//                                              most memory the program has held
+//                                              since it started (its resident peak,
+//                                              VmHWM, in MB rounded up); it never
+//                                              goes down, so the peak of an action is
+//                                              read after it
 //
 // Each step runs after the events of the previous one are processed. A step that
 // opens a modal window (a dialog's exec()) lets the next steps run inside it: they
@@ -161,7 +169,7 @@ private:
     void tick();
     void schedule(int ms);
     void runStep(const UiScriptStep &s);
-    bool waitStep(const UiScriptStep &s);  // espera: true once satisfied
+    bool waitStep(const UiScriptStep &s);  // espera, desaparece: true while a widget of the name is visible
     void fail(int line, const QString &why);
     void finish();
     void print(const QString &line);  // `valor`, `bloqueo`

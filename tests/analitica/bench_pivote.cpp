@@ -23,6 +23,7 @@
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvPerfil.h"
 #include "tests/analitica/hechos_conjunto.h"
+#include "tests/analitica/recarga_medida.h"
 #include "tests/fixture/fixture.h"
 
 #include <QApplication>
@@ -231,47 +232,11 @@ void medirCargaDeHechos(int hechosPedidos) {
     db->detach();
 
     // The reload and the analysis as the user asks for them, the GUI thread watched meanwhile.
-    qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
-    ui::DialogService::instance().setScript({});
-    analitica::TDatosSesion sesion;
-    analitica::DatosSesion = &sesion;
-    if (!sesion.AbrirBaseDeDatos(base.path(), QLatin1String(tarvo::test::kUser), false, QLatin1String(tarvo::test::kPassword)))
-        return;
-    analitica::TDatos datos(sesion);
-    analitica::Datos = &datos;
-    pivot::PivotGrid grid;
-    analitica::ConfigurarPivoteConceptos(grid);
-    grid.resize(1600, 900);
-    grid.show();
-    double hueco = 0;
-    QElapsedTimer latido;
-    QTimer tic;
-    QObject::connect(&tic, &QTimer::timeout, [&] {
-        hueco = std::max(hueco, ahoraMs(latido));
-        latido.restart();
-    });
-    {
-        analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos dialogo(1);
-        dialogo.CheckBoxActualizarDatosTablaIntermedia->setChecked(true);
-        // Every state: all the facts of the company.
-        dialogo.CheckBoxCanceladoTodos->setChecked(true);
-        dialogo.AlCargarHechos = [&grid](std::shared_ptr<pivot::ColumnStore> h) { grid.setStore(std::move(h)); };
-        dialogo.show();
-        QCoreApplication::processEvents();
-        latido.start();
-        tic.start(10);
-        reloj.restart();
-        dialogo.AplicarSeleccion();
-        tic.stop();
-        hueco = std::max(hueco, ahoraMs(latido));
-    }
-    std::printf("recarga de hechos y análisis desde el diálogo: %.1f s (%zu filas en la rejilla)\n", ahoraMs(reloj) / 1000,
-                grid.result() ? grid.result()->rows().lines.size() : size_t(0));
-    for (const ui::ShownDialog &d : ui::DialogService::instance().record())
-        std::printf("diálogo: %s\n", d.text.toUtf8().constData());
-    std::printf("hilo de la interfaz, espera más larga: %.0f ms\n", hueco);
-    analitica::Datos = nullptr;
-    analitica::DatosSesion = nullptr;
+    const tarvo::test::TRecargaHechos r = tarvo::test::RecargarHechosComoElUsuario(base.path());
+    if (!r.Abierta) return;
+    std::printf("recarga de hechos y análisis desde el diálogo: %.1f s (%zu filas en la rejilla)\n", r.Ms / 1000, r.Filas);
+    for (const QString &d : r.Dialogos) std::printf("diálogo: %s\n", d.toUtf8().constData());
+    std::printf("hilo de la interfaz, espera más larga: %.0f ms\n", r.HuecoMs);
 }
 
 struct Medida {

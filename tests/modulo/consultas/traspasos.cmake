@@ -17,6 +17,11 @@ add_executable(test_registro_traspasos
 target_link_libraries(test_registro_traspasos PRIVATE modulo_consultas modulo_contratos GTest::gtest)
 tarvo_add_gtest(test_registro_traspasos)
 
+# The contract import as the transfer dialog runs it, for the benchmarks.
+add_library(medida_traspaso STATIC ${CMAKE_CURRENT_LIST_DIR}/traspaso_medida.h
+  ${CMAKE_CURRENT_LIST_DIR}/traspaso_medida.cpp)
+target_link_libraries(medida_traspaso PUBLIC modulo_consultas tarvo_fixture)
+
 # Benchmark, not a test: build/bin/bench_traspasos [contratos]
 add_executable(bench_traspasos ${CMAKE_CURRENT_LIST_DIR}/bench_traspasos.cpp)
-target_link_libraries(bench_traspasos PRIVATE modulo_consultas tarvo_fixture Qt6::Widgets)
+target_link_libraries(bench_traspasos PRIVATE medida_traspaso Qt6::Widgets)

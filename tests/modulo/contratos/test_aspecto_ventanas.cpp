@@ -50,6 +50,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -150,6 +151,17 @@ protected:
         s.prepare(QStringLiteral("UPDATE CONTRATOSTIPOS SET USUARIOALTA = 5, FECHAALTA = '28.08.2026 09:48:58',\n"
                                  "  USUARIOMODIFICACION = 5, FECHAMODIFICACION = '28.08.2026 20:48:58'\n"
                                  "WHERE CODIGO = 'MANT'"));
+        s.execute();
+        t.commit();
+    }
+    // Every period of the demo billed through the contract series and paid by
+    // direct debit: the delivery-note group shows the names a firm's periods
+    // have, longer than the codes beside them.
+    void DarSerieYFormaPagoDemo() {
+        fb::Transaction t(&db());
+        t.start();
+        fb::Statement s(&db(), &t);
+        s.prepare(QStringLiteral("UPDATE CONTRATOSFICHA SET IDSERIE = 2, IDFORMAPAGO = 2, IDCARTERA = 1"));
         s.execute();
         t.commit();
     }
@@ -425,10 +437,12 @@ TEST_P(AspectoVentanasTest, LaFacturacionMuestraEnteraLaSeleccionElDetalleYLaLis
 // The contract window on a demo contract of each billing mode, each reached
 // as a user reaches it, from its row of the list while another data tab shows:
 // the window shows that contract (its code, its period's mode, its lines) and
-// its data tab whole,
-// with the concept grid in sight and its amounts whole; in the hidden mode
-// (DEMO-005) with the side list of the lines shown on the invoice.
+// its data tab whole (the names of its series, payment and portfolio too),
+// with the concept grid in sight and its quantities, prices and amounts in
+// sight beside the names; in the hidden mode (DEMO-005) with the side list of
+// the lines shown on the invoice.
 TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturacion) {
+    DarSerieYFormaPagoDemo();
     TFormMantenimientoContratos *w = nullptr;
     ASSERT_NO_FATAL_FAILURE(w = AbrirContratos());
     ASSERT_NE(w, nullptr);
@@ -477,7 +491,16 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturaci
         if (marca >= 0) {
             EXPECT_TRUE(conceptos->columns().at(marca).checkBox);
         }
+        EXPECT_EQ(w->TabSheetDatos->qvDBEditNombreFormaPago->text().toStdString(), "Recibo domiciliado 30 días");
         Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_datos_") + QLatin1String(m.nombre));
+        // Without scrolling sideways: a price off the grid's right edge is not read.
+        for (const char *campo : {"CANTIDAD", "PRECIO", "DESCUENTO", "IMPORTELINEA"}) {
+            const int c = conceptos->columnOf(QLatin1String(campo));
+            ASSERT_GE(c, 0) << campo;
+            const int desde = conceptos->columnViewportPosition(c);
+            EXPECT_GE(desde, 0) << campo;
+            EXPECT_LE(desde + conceptos->horizontalHeader()->sectionSize(c), conceptos->viewport()->width()) << campo;
+        }
     }
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
 }
@@ -574,6 +597,52 @@ TEST_P(AspectoVentanasTest, LosDialogosDeImpresionVistaDisenadorYFicherosMuestra
         d.show();
         RevisarVentana(&d, GetParam(), capturas_, QStringLiteral("FormSeleccionarDirectorio"));
         d.reject();
+    }
+}
+
+// The layout check sees a lookup's name, a read-only edit and a combo box's
+// choice that their room cuts, and leaves alone an edit the user types in,
+// which shows its beginning and scrolls.
+TEST(AspectoRevision, VeNombresYCombosCortados) {
+    struct Caso {
+        const char *nombre;
+        enum { Combo, NombreDeBusqueda, SoloLectura, Escribible } control;
+        int ancho;
+        bool cortado;
+    };
+    const Caso casos[] = {
+        {"combo estrecho", Caso::Combo, 50, true},
+        {"combo ancho", Caso::Combo, 200, false},
+        {"nombre de búsqueda estrecho", Caso::NombreDeBusqueda, 50, true},
+        {"nombre de búsqueda ancho", Caso::NombreDeBusqueda, 200, false},
+        {"edit de solo lectura estrecho", Caso::SoloLectura, 50, true},
+        {"edit que se escribe estrecho", Caso::Escribible, 50, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QWidget ventana;
+        ventana.resize(400, 60);
+        QWidget *control = nullptr;
+        if (c.control == Caso::Combo) {
+            auto *combo = new QComboBox(&ventana);
+            combo->addItems({QStringLiteral("Trimestral"), QStringLiteral("Mensual")});
+            control = combo;
+        } else {
+            auto *busqueda = new TqvDBEditLookup(&ventana);
+            busqueda->setGeometry(0, 10, 80, 24);
+            busqueda->setVisible(c.control == Caso::NombreDeBusqueda);
+            auto *e = new QLineEdit(QStringLiteral("Albaranes de venta"), &ventana);
+            e->setReadOnly(c.control == Caso::SoloLectura);
+            e->setCursorPosition(0);
+            control = e;
+        }
+        control->setGeometry(84, 10, c.ancho, 24);
+        ventana.show();
+        QApplication::processEvents();
+        QStringList nombres;
+        for (const QString &f : aspecto::Cortados(&ventana))
+            if (f.startsWith(QLatin1String("combo ")) || f.startsWith(QLatin1String("nombre "))) nombres << f;
+        EXPECT_EQ(nombres.size(), c.cortado ? 1 : 0) << nombres.join('\n').toStdString();
     }
 }
 

@@ -17,18 +17,13 @@
 // without forced writes and the ratio ours / bare.
 //
 //   build/bin/bench_facturacion [N]      (2000 by default)
-#include "modulo/conexion/ModuloSesion.h"
-#include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/datos/MotorFacturacion.h"
-#include "modulo/facturacion/ListaVencimientosFacturar.h"
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
-#include "plataforma/ui/dialogservice.h"
 #include "tests/fixture/fixture.h"
-#include "tests/modulo/conexion/contexto_prueba.h"
+#include "tests/modulo/facturacion/facturacion_usuario.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -198,44 +193,12 @@ void sinEscrituraForzada(const FreshDatabase &base) {
                                  p.readAllStandardError().toStdString());
 }
 
-// The run as the user makes it; its time in milliseconds.
+// The run as the user makes it, every due date; its time in milliseconds.
 double nuestra(const FreshDatabase &base, long long *paginas = nullptr) {
-    tarvo::test::FijarContextoPrueba(base.path());
-    auto sesion = std::make_unique<TDatosSesion>();
-    sesion->TerminarPrograma = [] {};
-    DatosSesion = sesion.get();
-    sesion->AbrirBaseDeDatos(RutaBaseDatos, NombreUsuario, Password);
-    double ms = 0;
-    {
-        auto comunes = std::make_unique<TDatosComunes>();
-        DatosComunes = comunes.get();
-        comunes->AbrirTablasComunes();
-        comunes->AbrirFicheroIncidencias = nullptr;
-        ui::DialogService::instance().setScript({ui::Answer::OK});
-        {
-            TFormMantenimientoGenerarAlbaranes seleccion;
-            seleccion.FormShow();
-            seleccion.CheckBoxFechasVenciTodas->click();
-            const long long antes = paginas ? paginasEscritas(base) : 0;
-            QElapsedTimer t;
-            t.start();
-            seleccion.SpeedButtonSeleccionConsultaClick();
-            comunes->CargarVencimientosFacturar();
-            TFormListaFacturarVencimientos lista;
-            lista.SpeedButton1Click();
-            lista.GenerarAlbaranes();
-            ms = double(t.nsecsElapsed()) / 1e6;
-            if (paginas) *paginas = paginasEscritas(base) - antes;
-            if (lista.Resultado().Facturados != lista.Resultado().Intentados)
-                throw std::runtime_error("la facturación no facturó todos los vencimientos: " +
-                                         lista.Resultado().Incidencias.value(0).toStdString());
-        }
-        ui::DialogService::instance().clearScript();
-        DatosComunes = nullptr;
-    }
-    sesion.reset();
-    DatosSesion = nullptr;
-    return ms;
+    const tarvo::test::TFacturacionUsuario r = tarvo::test::FacturarComoElUsuario(
+        base.path(), {}, paginas ? std::function<long long()>([&base] { return paginasEscritas(base); }) : nullptr);
+    if (paginas) *paginas = r.Paginas;
+    return r.Ms;
 }
 
 // A procedure called as a plain statement: its inputs by name, every one the

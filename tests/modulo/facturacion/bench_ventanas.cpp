@@ -1,37 +1,71 @@
-// The windows of TarvoModulo on a database of a firm's real size.
+// The windows of TarvoModulo (and TarvoAnalitica) on databases of a firm's
+// real size, and the long runs' costs per unit as the base grows.
 //
-// The database is the demo with its contracts copied (tests/fixture/escala.h:
-// some 20,000 contracts, 28,000 periods, 123,000 due dates, 29,500 shipping
-// addresses, 11,500 of them today's in the first company). Each action of the
-// table runs TarvoModulo (started by kelvo as the host does) on a fresh copy
-// of it, through the window script: the steps that lead to the action, a
+// A database is the demo with its contracts copied (tests/fixture/escala.h):
+// 500 copies make some 20,000 contracts, 28,000 periods, 123,000 due dates and
+// 29,500 shipping addresses ("20k"); 2,500 copies five times as many ("100k").
+// The lines name each size by its thousands of contracts.
+//
+// Each action of the table runs the program (TarvoModulo started by kelvo as
+// the host does, or TarvoAnalitica as TarvoModulo starts it) on a fresh copy of
+// the base, through the window script: the steps that lead to the action, a
 // `bloqueo`, the action, another `bloqueo`, and the steps that close it. The
 // second `bloqueo` is the longest time the GUI thread went without answering
 // during the action. Printed, one line each:
 //
-//   bloqueo <acción>: N ms
-//   peor bloqueo (ms): N                                     goal: 250 at most
+//   bloqueo <acción> (20k): N ms
+//   peor bloqueo (20k) (ms): N                               goal: 250 at most
+//   crecimiento 100k / 20k <acción>: R                       the hold's growth
 //
-// Then the CPI increase applied in-process to every candidate of two such
+// The peak memory (the script's `memoria`) of two sessions: the list to bill,
+// loaded and marked, and Vencimientos General after Ctrl+End:
+//
+//   memoria lista a facturar (20k) (MB): N
+//
+// The costs per unit, each in-process (this program again, with --unidad) on a
+// copy of each base, over a share of it that grows with it: billing per due
+// date, the CPI per contract, the renewal per contract, the import per
+// contract (the same 1,000 at each size) and TarvoAnalitica's fact reload per
+// fact:
+//
+//   facturación por vencimiento (20k): X ms (N vencimientos en T ms)
+//   facturación por vencimiento por unidad 100k / 20k: R     goal: 1.2 at most
+//
+// Then the CPI increase applied in-process to every candidate of two demo
 // databases, one with some 200 candidates and one with ten times as many (and
 // ten times the contracts): its cost per contract must not grow with them.
 //
 //   ms por contrato con 2000 / con 200: R                    goal: 1.3 at most
 //
-//   build/bin/bench_ventanas                   builds the databases in a temporary folder
-//   build/bin/bench_ventanas --base RUTA       the windows on copies of RUTA, made before
+//   build/bin/bench_ventanas                   builds the 20k database in a temporary folder
+//   build/bin/bench_ventanas --copias 2500     and a 100k one, and measures on both
+//   build/bin/bench_ventanas --base R1 --base R2   on copies of two bases made before
 //   build/bin/bench_ventanas --crear RUTA [COPIAS]   only makes the database (500 copies)
-//   build/bin/bench_ventanas --solo TEXTO      only the actions whose name holds TEXTO (the CPI's
-//                                              cost per contract is "coste del IPC por contrato")
+//   build/bin/bench_ventanas --solo TEXTO ...  only the measures whose name holds any TEXTO (the
+//                                              CPI's on the demo is "coste del IPC por contrato")
 //
 // A new action is one more row of Acciones(): its name, its steps and its
 // dialogs' answers (%HOME% in an answer is the run's installation folder).
+#include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
+#include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/facturacion/IncrementoIPC.h"
+#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
+#include "modulo/facturacion/RenovacionContratos.h"
+#include "qvlib/qvDBDateTimePicker.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "tests/analitica/recarga_medida.h"
 #include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
+#include "tests/modulo/conexion/contexto_prueba.h"
+#include "tests/modulo/consultas/traspaso_medida.h"
+#include "tests/modulo/facturacion/facturacion_usuario.h"
+#include "tests/modulo/facturacion/renovacion_prueba.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,8 +74,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -56,6 +91,7 @@ struct TAccion {
     QStringList Medir;       // the action, measured
     QStringList Despues;     // what closes it
     QStringList Respuestas;  // the answers of its dialogs, in order
+    bool Analitica = false;  // run in TarvoAnalitica (its concept analysis) instead of TarvoModulo
 };
 
 QStringList S(std::initializer_list<const char *> Lineas) {
@@ -81,10 +117,31 @@ QStringList HastaDistribucionFurgoneta() {
 // Then route R01 chosen: the list of one route (some 2,000 rows).
 QStringList HastaRutaR01() { return HastaDistribucionFurgoneta() + S({"escribe qvDBEditLookupRuta R01"}); }
 
+// The list to bill of the default selection, from the side bar.
+QStringList HastaListaAFacturar() {
+    return S({"lateral Facturar", "espera FormMantenimientoGenerarAlbaranes",
+              "pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta",
+              "pulsa FormMantenimientoGenerarAlbaranes/BotonExportar", "espera FormListaFacturarVencimientos 600"});
+}
+
 // Vencimientos General after its "Selección": every due date of the company.
 QStringList HastaVencimientosGeneral() {
     return S({"menu Consultas/Vencimientos/Vencimientos General", "espera FormConsultasVencimientosClientes 60",
               "pulsa FormConsultasVencimientosClientes/SpeedButtonSeleccionConsulta"});
+}
+
+// The renewal's options of the launcher's not-renewed list, up to its start.
+QStringList HastaRenovar() {
+    return S({"lateral Renovación e IPC", "espera FormVentanaRenovacionEIPC", "pulsa BotonRenovacion",
+              "pulsa btnRenovar", "espera FormConsultasRenovacion 600", "pulsa SpeedButtonRenovar",
+              "espera FormRenovacionContratos 600"});
+}
+
+// TarvoAnalitica's concept analysis of every state, its facts reloaded first
+// (the copies of the demo have none until then).
+QStringList HastaAnaliticaConceptos() {
+    return S({"espera FormSeleccionDatos_AnaliticaContratos_Conceptos 600",
+              "marca CheckBoxActualizarDatosTablaIntermedia 1", "marca CheckBoxCanceladoTodos 1"});
 }
 
 // The print dialog of a window's listing, on screen.
@@ -100,12 +157,13 @@ std::vector<TAccion> Acciones() {
     const QStringList facturacion = S({"lateral Facturar", "espera FormMantenimientoGenerarAlbaranes"});
     const QStringList propuesta =
         HastaPropuestaIPC() + S({"pulsa BitBtnIniciarIPC", "espera FormConsultasIncrementoIPC 600"});
-    const QStringList listaAFacturar =
-        S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta",
-           "pulsa FormMantenimientoGenerarAlbaranes/BotonExportar", "espera FormListaFacturarVencimientos 600"});
+    const QStringList listaAFacturar = HastaListaAFacturar().mid(facturacion.size());
     const QStringList distribucion = HastaDistribucionFurgoneta();
     const QStringList ruta = HastaRutaR01();
     const QStringList vencimientos = HastaVencimientosGeneral();
+    const QStringList contratos = S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"});
+    const QStringList listaContratos = contratos + S({"pulsa TabSheetLista"});
+    const QStringList busqueda = contratos + S({"pulsa BotonBuscarContrato", "espera qvScan 600"});
     const QStringList listado =
         ListadoEnPantalla("FormConsultasVencimientosClientes/SpeedButtonListadoConsulta") + APantalla();
     const QStringList direcciones = S({"menu Consultas/Direcciones Envio", "espera FormConsultasDistribucion 60",
@@ -186,10 +244,67 @@ std::vector<TAccion> Acciones() {
         {QStringLiteral("Guardar en PDF las etiquetas (Direcciones Envio)"), direcciones + etiquetas,
          S({"pulsa QRStandardPreview/BotonGuardar"}), S({"pulsa QRStandardPreview/BotonCerrar"}),
          S({"text:%HOME%/etiquetas.pdf"})},
+        {QStringLiteral("Ctrl+Fin (Vencimientos General)"), vencimientos,
+         S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}), {}, {}},
+        {QStringLiteral("Cerrar tras Ctrl+Fin (Vencimientos General)"),
+         vencimientos + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}),
+         S({"pulsa FormConsultasVencimientosClientes/SpeedButtonCerrar"}), {}, {}},
+        {QStringLiteral("Confirmar todos (Vencimientos General)"),
+         vencimientos + S({"pulsa FormConsultasVencimientosClientes/BotonConfirmar", "espera FormConfirmarVencimientos"}),
+         S({"pulsa FormConfirmarVencimientos/BotonConfirmar"}), {}, S({"OK"})},
+        {QStringLiteral("Ctrl+Fin (lista de contratos)"), listaContratos,
+         S({"tecla FormMantenimientoContratos/qvDBGridLista Ctrl+End", "desaparece LeyendoRegistros 600"}), {}, {}},
+        {QStringLiteral("Abrir Buscar (lista de contratos)"), listaContratos,
+         S({"pulsa FormMantenimientoContratos/BotonBuscar", "espera FormDialogoFiltrar 600"}),
+         S({"pulsa FormDialogoFiltrar/BotonCancelar"}), {}},
+        // Two columns on from the first, the contract code's: the codes that hold a 1.
+        {QStringLiteral("Aplicar un filtro (lista de contratos)"),
+         listaContratos + S({"tecla FormMantenimientoContratos/qvDBGridLista Right",
+                             "tecla FormMantenimientoContratos/qvDBGridLista Right",
+                             "pulsa FormMantenimientoContratos/BotonBuscar", "espera FormDialogoFiltrar 600",
+                             "escribe FormDialogoFiltrar/EditInformacion *1*", "pulsa SpeedButtonIncluirAlFiltro"}),
+         S({"pulsa FormDialogoFiltrar/BotonAceptar"}), {}, {}},
+        {QStringLiteral("Pestaña Envios (contratos)"), contratos, S({"pulsa TabSheetEnvios"}), {}, {}},
+        {QStringLiteral("Abrir la búsqueda de contratos (contratos)"), contratos,
+         S({"pulsa BotonBuscarContrato", "espera qvScan 600"}), S({"pulsa qvScan/BitBtnCancelar"}), {}},
+        {QStringLiteral("Teclear un código en la búsqueda de contratos (contratos)"), busqueda,
+         S({"escribe qvScan/wwIncrementalSearchScan 00005"}), S({"pulsa qvScan/BitBtnCancelar"}), {}},
+        {QStringLiteral("Buscar por nombre de contrato (contratos)"),
+         busqueda + S({"escribe qvScan/ComboBoxOtrasBusquedas Nombre Contrato", "escribe qvScan/EditBuscarScan mant"}),
+         S({"pulsa qvScan/btnAceptarBuscarScan"}), S({"pulsa qvScan/BitBtnCancelar"}), {}},
+        {QStringLiteral("Generar Albaranes (lista a facturar)"),
+         facturacion + listaAFacturar + S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
+         S({"pulsa FormListaFacturarVencimientos/BitBtnAceptar"}), {}, S({"OK"})},
+        {QStringLiteral("Renovar contratos (renovación)"), HastaRenovar(),
+         S({"pulsa FormRenovacionContratos/btnRenovar", "desaparece FormRenovacionesContratos 3600"}), {},
+         S({"OK", "OK"})},
+        {QStringLiteral("Recargar hechos (TarvoAnalitica)"), HastaAnaliticaConceptos(),
+         S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}), {}, {}, true},
+        {QStringLiteral("Detalle, Datos de la Fila (TarvoAnalitica)"),
+         HastaAnaliticaConceptos() + S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}),
+         S({"pulsa DrillDownTableView", "valor LabelTotalRegistros"}), {}, {}, true},
+    };
+}
+
+// The peak memory of a session: the steps that lead to it, then the program's
+// `memoria` (its resident peak since it started).
+struct TMemoria {
+    QString Nombre;
+    QStringList Pasos;
+    QStringList Respuestas;
+};
+
+std::vector<TMemoria> Memorias() {
+    return {
+        {QStringLiteral("lista a facturar"), HastaListaAFacturar() + S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
+         {}},
+        {QStringLiteral("Vencimientos General"),
+         HastaVencimientosGeneral() + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}), {}},
     };
 }
 
 QString Kelvo() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvo"); }
+QString Analitica() { return QCoreApplication::applicationDirPath() + QStringLiteral("/TarvoAnalitica"); }
 
 void CopiarBase(const QString &Ruta, const QString &Carpeta) {
     QDir().mkpath(Carpeta);
@@ -208,30 +323,88 @@ void Tamano(const char *Que, const TTamanoBase &t) {
     std::fflush(stdout);
 }
 
-// The action on a copy of the base; its GUI hold in ms, or -1 when the
-// program did not get through its steps (why on stderr).
-int Medir(const TAccion &a, const QString &Base, const QString &Trabajo) {
+// A base measured, and its size as the lines name it ("20k": thousands of contracts).
+struct TBase {
+    QString Ruta;
+    QString Etiqueta;
+    long long Contratos = 0;
+};
+
+TBase Base(const QString &Ruta) {
+    const TTamanoBase t = tarvo::test::TamanoBase(Ruta);
+    TBase b{Ruta, QStringLiteral("%1k").arg(qRound(double(t.Contratos) / 1000)), t.Contratos};
+    Tamano(qPrintable(QStringLiteral("base %1").arg(b.Etiqueta)), t);
+    return b;
+}
+
+void Linea(const QString &Texto) {
+    std::printf("%s\n", Texto.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The values of the lines "Clave<TAB>N" a program printed.
+QList<double> Valores(const QString &Salida, const QString &Clave) {
+    QList<double> v;
+    for (const QString &l : Salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (l.startsWith(Clave + QLatin1Char('\t'))) v << l.section(QLatin1Char('\t'), 1, 1).toDouble();
+    return v;
+}
+
+// The steps (then `salir`) on a fresh copy of the base, in TarvoModulo started
+// by kelvo as the host does or in TarvoAnalitica as TarvoModulo starts it; what
+// it printed, or nothing when it did not get through them (why on stderr).
+std::optional<QString> Ejecutar(const QString &Nombre, const QStringList &Pasos, const QStringList &Respuestas,
+                                bool EnAnalitica, const QString &Base, const QString &Trabajo) {
     const QString carpeta = Trabajo + QStringLiteral("/accion");
     CopiarBase(Base, carpeta);
     const QString ruta = carpeta + QLatin1Char('/') + QFileInfo(Base).fileName();
     const QString casa = Trabajo + QStringLiteral("/casa");
     QDir().mkpath(casa);
-    QStringList respuestas = a.Respuestas;
+    QStringList respuestas = Respuestas;
     respuestas.replaceInStrings(QStringLiteral("%HOME%"), casa);
-    const QStringList guion = a.Preparar + QStringList{QStringLiteral("bloqueo")} + a.Medir +
-                              QStringList{QStringLiteral("bloqueo")} + a.Despues + QStringList{QStringLiteral("salir")};
-    const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
-        Kelvo(), {QStringLiteral("lanzar"), ruta}, casa, guion, respuestas, {},
-        3 * 3600 * 1000);
-    QList<int> bloqueos;
-    for (const QString &l : r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (l.startsWith(QStringLiteral("bloqueo\t"))) bloqueos << l.section(QLatin1Char('\t'), 1).toInt();
-    if (r.estado != 0 || bloqueos.size() != 2) {
-        std::fprintf(stderr, "%s: el programa no ha llegado al final (estado %d)\n%s\n", qPrintable(a.Nombre), r.estado,
+    // TarvoAnalitica's arguments: company, user, base, its connection, the
+    // analysis (the concepts').
+    const QStringList args =
+        EnAnalitica ? QStringList{QStringLiteral("1"), QStringLiteral("1"), ruta, QStringLiteral("1"),
+                                  QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword),
+                                  QStringLiteral("6041")}
+                    : QStringList{QStringLiteral("lanzar"), ruta};
+    const tarvo::test::ResultadoPrograma r =
+        tarvo::test::EjecutarConGuion(EnAnalitica ? Analitica() : Kelvo(), args, casa,
+                                      Pasos + QStringList{QStringLiteral("salir")}, respuestas, {}, 3 * 3600 * 1000);
+    if (r.estado != 0) {
+        std::fprintf(stderr, "%s: el programa no ha llegado al final (estado %d)\n%s\n", qPrintable(Nombre), r.estado,
                      qPrintable(r.errores.right(2000)));
+        return std::nullopt;
+    }
+    return r.salida;
+}
+
+// The action's GUI hold in ms, or -1 when the program did not get through its steps.
+int Medir(const TAccion &a, const QString &Base, const QString &Trabajo) {
+    const QStringList pasos = a.Preparar + QStringList{QStringLiteral("bloqueo")} + a.Medir +
+                              QStringList{QStringLiteral("bloqueo")} + a.Despues;
+    const std::optional<QString> salida = Ejecutar(a.Nombre, pasos, a.Respuestas, a.Analitica, Base, Trabajo);
+    if (!salida) return -1;
+    const QList<double> bloqueos = Valores(*salida, QStringLiteral("bloqueo"));
+    if (bloqueos.size() != 2) {
+        std::fprintf(stderr, "%s: el programa no dio sus dos bloqueos\n", qPrintable(a.Nombre));
         return -1;
     }
-    return bloqueos[1];
+    return int(bloqueos[1]);
+}
+
+// The session's peak memory in MB, or -1 when the program did not get there.
+double MedirMemoria(const TMemoria &m, const QString &Base, const QString &Trabajo) {
+    const std::optional<QString> salida =
+        Ejecutar(m.Nombre, m.Pasos + QStringList{QStringLiteral("memoria")}, m.Respuestas, false, Base, Trabajo);
+    if (!salida) return -1;
+    const QList<double> mb = Valores(*salida, QStringLiteral("memoria"));
+    if (mb.size() != 1) {
+        std::fprintf(stderr, "%s: el programa no dio su memoria\n", qPrintable(m.Nombre));
+        return -1;
+    }
+    return mb[0];
 }
 
 // The candidates of the CPI of 3 % for the current year, of every company.
@@ -262,22 +435,29 @@ std::unique_ptr<fb::Database> Abrir(const QString &Ruta) {
     return db;
 }
 
-// The pages this attachment has read from the cache or the disk so far.
-long long PaginasLeidas(fb::Database &db) {
+// The first column of every row of a query, in a transaction of its own.
+QList<QVariant> Columna(fb::Database &db, const QString &Sql) {
+    QList<QVariant> v;
     fb::Transaction tr(&db);
     tr.start();
-    long long n = 0;
     {
         fb::Statement q(&db, &tr);
-        q.prepare(QStringLiteral("SELECT I.MON$PAGE_FETCHES FROM MON$IO_STATS I\n"
-                                 "  JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = I.MON$STAT_ID\n"
-                                 "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+        q.prepare(Sql);
         q.open();
-        if (q.fetch()) n = q.value(0).toLongLong();
+        while (q.fetch()) v << q.value(0);
         q.close();
     }
     tr.commit();
-    return n;
+    return v;
+}
+
+// The pages this attachment has read from the cache or the disk so far.
+long long PaginasLeidas(fb::Database &db) {
+    return Columna(db, QStringLiteral("SELECT I.MON$PAGE_FETCHES FROM MON$IO_STATS I\n"
+                                      "  JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = I.MON$STAT_ID\n"
+                                      "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+        .value(0)
+        .toLongLong();
 }
 
 struct TMedidaIPC {
@@ -286,11 +466,12 @@ struct TMedidaIPC {
     double Paginas = 0;       // pages read per contract
 };
 
-// The CPI applied to every candidate of the base.
-TMedidaIPC MedirIPC(const QString &Ruta) {
+// The CPI applied to the candidates of the base, one in Parte of them.
+TMedidaIPC MedirIPC(const QString &Ruta, int Parte = 1) {
     auto base = Abrir(Ruta);
     fb::Database &db = *base;
-    const std::vector<TContratoIPC> contratos = PropuestaIPC(db);
+    std::vector<TContratoIPC> contratos = PropuestaIPC(db);
+    std::erase_if(contratos, [Parte](const TContratoIPC &c) { return c.IdContrato % Parte != 0; });
     TOpcionesIPC o;
     o.Anio = QDate::currentDate().year();
     TAplicacionIPC aplicacion(db);
@@ -306,26 +487,271 @@ TMedidaIPC MedirIPC(const QString &Ruta) {
     return {r.Aplicados, ms / r.Aplicados, double(paginas) / r.Aplicados};
 }
 
-int Ventanas(const QString &Base, const QString &Trabajo, const QString &Solo) {
-    int peor = 0;
-    bool fallo = false;
-    for (const TAccion &a : Acciones()) {
-        if (!Solo.isEmpty() && !a.Nombre.contains(Solo, Qt::CaseInsensitive)) continue;
-        const int ms = Medir(a, Base, Trabajo);
-        if (ms < 0) {
-            fallo = true;
-            continue;
-        }
-        std::printf("bloqueo %s: %d ms\n", qPrintable(a.Nombre), ms);
-        std::fflush(stdout);
-        peor = std::max(peor, ms);
-    }
-    std::printf("peor bloqueo (ms): %d\n", peor);
-    std::fflush(stdout);
-    return fallo ? 1 : 0;
+// ---------------------------------------------------------------- costs per unit
+
+// What one in-process measure did: how many units, in how many ms.
+struct TMedidaUnidad {
+    long long Unidades = 0;
+    double Ms = 0;
+};
+
+// How many copies of the demo the base holds: its copied contracts' codes
+// begin with the copy's number ("0042-00017").
+int CopiasDeLaDemo(fb::Database &db) {
+    return Columna(db, QStringLiteral("SELECT MAX(CAST(SUBSTRING(CODIGO FROM 1 FOR 4) AS INTEGER)) FROM "
+                                      "CONTRATOSCABECERA WHERE CODIGO LIKE '____-_____'"))
+        .value(0)
+        .toInt();
 }
 
-void Ipc(const QString &Trabajo) {
+// The measures per unit take a share of the base that grows with it: the copies
+// of the demo of one in kParte (of its contracts, of its candidates), so that a
+// cost that grows with the work shows, and the large base is measured in minutes.
+constexpr int kParte = 10;
+
+// The day of the default billing range (today to a month on) with the fewest
+// due dates to bill in the first company, of those that have any.
+QDate DiaAFacturar(fb::Database &db) {
+    const QDate hoy = QDate::currentDate();
+    const QList<QVariant> dias = Columna(
+        db, QStringLiteral("SELECT V.FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS V\n"
+                           "  JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+                           "  JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+                           "  JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                           "WHERE V.FACTURADO = 0 AND C.BORRADO = 0 AND T.EMPRESA = 1\n"
+                           "  AND V.FECHAVENCIMIENTO >= '%1' AND V.FECHAVENCIMIENTO < '%2'\n"
+                           "GROUP BY V.FECHAVENCIMIENTO ORDER BY COUNT(*), V.FECHAVENCIMIENTO")
+                .arg(hoy.toString(Qt::ISODate), hoy.addMonths(1).addDays(1).toString(Qt::ISODate)));
+    if (dias.isEmpty()) throw std::runtime_error("facturación: no hay vencimientos que facturar en el próximo mes");
+    return dias.first().toDate();
+}
+
+// That day's due dates of the first copies of the demo, billed as the user
+// bills them: the day, then the contract range on the selection.
+TMedidaUnidad Facturacion(const QString &Ruta) {
+    QDate dia;
+    int copias = 0;
+    {
+        auto db = Abrir(Ruta);
+        dia = DiaAFacturar(*db);
+        copias = std::max(1, CopiasDeLaDemo(*db) / kParte);
+        db->detach();
+    }
+    const tarvo::test::TFacturacionUsuario r =
+        tarvo::test::FacturarComoElUsuario(Ruta, [&](TFormMantenimientoGenerarAlbaranes &v) {
+            v.RadioButtonVenciDia->click();
+            v.DateTimePickerVenciDia->setValue(QDateTime(dia, QTime(0, 0)));
+            v.CheckBoxContratosTodos->setChecked(false);
+            v.qvDBEditLookupContratoDesde->setText(QStringLiteral("0001-"));
+            v.qvDBEditLookupContratoHasta->setText(QStringLiteral("%1-~").arg(copias, 4, 10, QLatin1Char('0')));
+        });
+    if (r.Facturados == 0) throw std::runtime_error("facturación: ningún vencimiento facturado");
+    return {r.Facturados, r.Ms};
+}
+
+TMedidaUnidad Ipc(const QString &Ruta) {
+    const TMedidaIPC m = MedirIPC(Ruta, kParte);
+    return {m.Contratos, m.Ms * m.Contratos};
+}
+
+// One in kParte of the contracts the not-renewed list of the first company shows
+// for the current year, renewed as the run does.
+TMedidaUnidad Renovacion(const QString &Ruta) {
+    const int anio = QDate::currentDate().year();
+    std::vector<int> contratos;
+    {
+        auto db = Abrir(Ruta);
+        const QList<QVariant> ids =
+            Columna(*db, SqlNoRenovados(QStringLiteral("1"), anio)
+                             .replace(QStringLiteral("SELECT COUNT(*)"), QStringLiteral("SELECT C.IDCONTRATOSCABECERA")) +
+                             QStringLiteral(" AND MOD(C.IDCONTRATOSCABECERA, %1) = 0 ORDER BY 1").arg(kParte));
+        db->detach();
+        for (const QVariant &v : ids) contratos.push_back(v.toInt());
+    }
+    if (contratos.empty()) throw std::runtime_error("renovación: ningún contrato que renovar este año");
+    tarvo::test::FijarContextoPrueba(Ruta);
+    auto sesion = std::make_unique<TDatosSesion>();
+    sesion->TerminarPrograma = [] {};
+    DatosSesion = sesion.get();
+    sesion->AbrirBaseDeDatos(RutaBaseDatos, NombreUsuario, Password);
+    TMedidaUnidad m;
+    {
+        auto comunes = std::make_unique<TDatosComunes>();
+        DatosComunes = comunes.get();
+        comunes->AbrirTablasComunes();
+        TOpcionesRenovacion o;
+        o.Anio = anio;
+        QElapsedTimer t;
+        t.start();
+        const TResultadoRenovacion r = RenovarContratos(contratos, o);
+        m = {r.Renovados, double(t.nsecsElapsed()) / 1e6};
+        DatosComunes = nullptr;
+        if (r.Renovados != int(contratos.size()))
+            throw std::runtime_error("renovación: " + std::to_string(r.Renovados) + " de " +
+                                     std::to_string(contratos.size()) + " renovados: " + r.Incidencias.toStdString());
+    }
+    sesion.reset();
+    DatosSesion = nullptr;
+    return m;
+}
+
+// The same import, of the same number of contracts, into bases of each size.
+constexpr int kContratosTraspaso = 1000;
+
+TMedidaUnidad Traspaso(const QString &Ruta) {
+    const QString carpeta = QFileInfo(Ruta).absolutePath() + QStringLiteral("/traspaso");
+    QDir().mkpath(carpeta);
+    tarvo::test::EscribirFicherosTraspaso(carpeta, kContratosTraspaso);
+    tarvo::test::PrepararDestinoTraspaso(Ruta);
+    return {kContratosTraspaso, tarvo::test::TraspasarComoElDialogo(Ruta, carpeta)};
+}
+
+TMedidaUnidad Recarga(const QString &Ruta) {
+    const tarvo::test::TRecargaHechos r = tarvo::test::RecargarHechosComoElUsuario(Ruta);
+    if (!r.Abierta) throw std::runtime_error("recarga de hechos: TarvoAnalitica no abre la base");
+    if (r.Hechos == 0) throw std::runtime_error("recarga de hechos: la tabla quedó vacía");
+    return {r.Hechos, r.Ms};
+}
+
+struct TPorUnidad {
+    const char *Nombre;  // as the lines name it: what per what
+    const char *Unidad;
+    TMedidaUnidad (*Medir)(const QString &Ruta);
+};
+
+// Each in a process of its own (this program with --unidad), on its own copy:
+// the sessions, the profile of TarvoAnalitica and the memory of one are not
+// left to the next.
+const TPorUnidad kPorUnidad[] = {
+    {"facturación por vencimiento", "vencimientos", Facturacion},
+    {"IPC por contrato", "contratos", Ipc},
+    {"renovación por contrato", "contratos", Renovacion},
+    {"traspaso por contrato", "contratos", Traspaso},
+    {"recarga de hechos por hecho", "hechos", Recarga},
+};
+
+// The measure named, in this process, on the base at Ruta: "unidad<TAB>N<TAB>ms".
+int MedirUnidadAqui(const QString &Nombre, const QString &Ruta) {
+    for (const TPorUnidad &u : kPorUnidad)
+        if (Nombre == QString::fromUtf8(u.Nombre)) {
+            const TMedidaUnidad m = u.Medir(Ruta);
+            std::printf("unidad\t%lld\t%.3f\n", m.Unidades, m.Ms);
+            return 0;
+        }
+    throw std::runtime_error("no hay ninguna medida por unidad llamada " + Nombre.toStdString());
+}
+
+// That measure on a fresh copy of the base, in a process of its own; nothing
+// when it failed (why on stderr).
+std::optional<TMedidaUnidad> MedirUnidad(const TPorUnidad &u, const QString &Base, const QString &Trabajo) {
+    const QString carpeta = Trabajo + QStringLiteral("/unidad");
+    QDir(carpeta).removeRecursively();
+    CopiarBase(Base, carpeta);
+    const QString casa = Trabajo + QStringLiteral("/casa");
+    QDir().mkpath(casa);
+    const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--unidad"), QString::fromUtf8(u.Nombre), carpeta + QLatin1Char('/') + QFileInfo(Base).fileName()},
+        casa, {}, {}, {}, 3 * 3600 * 1000);
+    for (const QString &l : r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList partes = l.split(QLatin1Char('\t'));
+        if (r.estado == 0 && partes.size() == 3 && partes[0] == QLatin1String("unidad"))
+            return TMedidaUnidad{partes[1].toLongLong(), partes[2].toDouble()};
+    }
+    std::fprintf(stderr, "%s: la medida no ha llegado al final (estado %d)\n%s\n", u.Nombre, r.estado,
+                 qPrintable(r.errores.right(2000)));
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- the run
+
+// Whether a measure is asked for: every one without --solo, else those whose
+// name holds any of its texts.
+bool Elegida(const QString &Nombre, const QStringList &Solo) {
+    return Solo.isEmpty() ||
+           std::any_of(Solo.begin(), Solo.end(), [&](const QString &t) { return Nombre.contains(t, Qt::CaseInsensitive); });
+}
+
+// Each action's hold at this size (-1: not measured or failed); false when one failed.
+bool Ventanas(const TBase &Base, const QString &Trabajo, const QStringList &Solo, std::vector<int> &Bloqueos) {
+    const std::vector<TAccion> acciones = Acciones();
+    Bloqueos.assign(acciones.size(), -1);
+    int peor = 0;
+    bool ok = true, alguna = false;
+    for (size_t i = 0; i < acciones.size(); ++i) {
+        const TAccion &a = acciones[i];
+        if (!Elegida(a.Nombre, Solo)) continue;
+        alguna = true;
+        const int ms = Medir(a, Base.Ruta, Trabajo);
+        if (ms < 0) {
+            ok = false;
+            continue;
+        }
+        Bloqueos[i] = ms;
+        Linea(QStringLiteral("bloqueo %1 (%2): %3 ms").arg(a.Nombre, Base.Etiqueta).arg(ms));
+        peor = std::max(peor, ms);
+    }
+    if (alguna) Linea(QStringLiteral("peor bloqueo (%1) (ms): %2").arg(Base.Etiqueta).arg(peor));
+    return ok;
+}
+
+// How much R grew from the first size to the last: "Que G / P: R".
+void Crecimiento(const QString &Que, const std::vector<TBase> &Bases, double Pequena, double Grande) {
+    if (Pequena <= 0 || Grande < 0) return;
+    Linea(QStringLiteral("%1 %2 / %3: %4")
+              .arg(Que, Bases.back().Etiqueta, Bases.front().Etiqueta, QString::number(Grande / Pequena, 'f', 2)));
+}
+
+bool Medidas(const std::vector<TBase> &Bases, const QString &Trabajo, const QStringList &Solo) {
+    bool ok = true;
+    // The windows' holds at each size, then how each grew.
+    std::vector<std::vector<int>> bloqueos(Bases.size());
+    for (size_t b = 0; b < Bases.size(); ++b) ok = Ventanas(Bases[b], Trabajo, Solo, bloqueos[b]) && ok;
+    if (Bases.size() > 1) {
+        const std::vector<TAccion> acciones = Acciones();
+        for (size_t i = 0; i < acciones.size(); ++i)
+            if (bloqueos.front()[i] >= 0 && bloqueos.back()[i] >= 0)
+                // A hold under a few ms is the idle loop's: 1 ms at least, so that the growth says something.
+                Crecimiento(QStringLiteral("crecimiento"), Bases, std::max(1, bloqueos.front()[i]),
+                            bloqueos.back()[i]);
+    }
+    // The sessions' peak memory.
+    for (const TMemoria &m : Memorias()) {
+        if (!Elegida(QStringLiteral("memoria ") + m.Nombre, Solo)) continue;
+        for (const TBase &b : Bases) {
+            const double mb = MedirMemoria(m, b.Ruta, Trabajo);
+            if (mb < 0) {
+                ok = false;
+                continue;
+            }
+            Linea(QStringLiteral("memoria %1 (%2) (MB): %3").arg(m.Nombre, b.Etiqueta).arg(mb, 0, 'f', 0));
+        }
+    }
+    // The costs per unit at each size, then how they grew.
+    for (const TPorUnidad &u : kPorUnidad) {
+        const QString nombre = QString::fromUtf8(u.Nombre);
+        if (!Elegida(nombre, Solo)) continue;
+        std::vector<double> porUnidad;
+        for (const TBase &b : Bases) {
+            const std::optional<TMedidaUnidad> m = MedirUnidad(u, b.Ruta, Trabajo);
+            if (!m || m->Unidades <= 0) {
+                ok = false;
+                porUnidad.push_back(-1);
+                continue;
+            }
+            porUnidad.push_back(m->Ms / double(m->Unidades));
+            Linea(QStringLiteral("%1 (%2): %3 ms (%4 %5 en %6 ms)")
+                      .arg(nombre, b.Etiqueta, QString::number(porUnidad.back(), 'f', 3))
+                      .arg(m->Unidades)
+                      .arg(QString::fromUtf8(u.Unidad))
+                      .arg(m->Ms, 0, 'f', 0));
+        }
+        if (Bases.size() > 1) Crecimiento(nombre + QStringLiteral(" por unidad"), Bases, porUnidad.front(), porUnidad.back());
+    }
+    return ok;
+}
+
+void IpcPorTamanoDeDemo(const QString &Trabajo) {
     // One demo, two sizes: some 200 candidates and ten times as many, with ten
     // times the contracts.
     const QString demo = Trabajo + QStringLiteral("/demo/KELVO.FDB");
@@ -371,43 +797,60 @@ void Ipc(const QString &Trabajo) {
 namespace {
 
 constexpr const char *kUso =
-    "Uso: bench_ventanas [--base RUTA] [--solo TEXTO]\n"
+    "Uso: bench_ventanas [--base RUTA [--base RUTA2]] [--copias N] [--solo TEXTO]...\n"
     "     bench_ventanas --crear RUTA [COPIAS]\n"
     "\n"
-    "Mide, en TarvoModulo guiado por el guion de ventanas sobre una base del tamaño de una\n"
-    "empresa real, la parada más larga de la ventana en cada acción (bloqueo <acción>: N ms,\n"
-    "peor bloqueo (ms): N; objetivo 250 como mucho) y el coste por contrato del IPC de unos\n"
-    "200 a unos 2.000 contratos (objetivo 1,3 como mucho).\n"
+    "Mide, en TarvoModulo (y TarvoAnalitica) guiados por el guion de ventanas sobre bases del\n"
+    "tamaño de una empresa real, la parada más larga de la ventana en cada acción a cada tamaño\n"
+    "(bloqueo <acción> (20k): N ms, peor bloqueo (20k) (ms): N; objetivo 250 como mucho) y cuánto\n"
+    "crece de un tamaño al otro (crecimiento 100k / 20k <acción>: R); la memoria de la lista a\n"
+    "facturar y de Vencimientos General (memoria ... (20k) (MB): N); el coste por unidad de la\n"
+    "facturación, el IPC, la renovación, el traspaso y la recarga de hechos a cada tamaño y su\n"
+    "crecimiento (... por unidad 100k / 20k: R; objetivo 1,2 como mucho); y el coste por contrato\n"
+    "del IPC de unos 200 a unos 2.000 contratos (objetivo 1,3 como mucho).\n"
     "\n"
-    "  sin opciones        hace la base en una carpeta temporal y mide en ella\n"
-    "  --base RUTA         mide en copias de una base hecha antes\n"
+    "  sin opciones        hace la base de 500 copias de la demo (20k) y mide en ella\n"
+    "  --copias N          hace también la de N copias (2500: 100k) y mide en las dos\n"
+    "  --base RUTA         mide en copias de una base hecha antes; dos veces, en las dos\n"
     "  --crear RUTA [N]    sólo hace la base, con N copias de la demo (500 por omisión)\n"
-    "  --solo TEXTO        sólo las acciones cuyo nombre contiene TEXTO\n"
+    "  --solo TEXTO        sólo las medidas cuyo nombre contiene TEXTO (la del IPC de la demo\n"
+    "                      es \"coste del IPC por contrato\"; las de memoria, \"memoria ...\");\n"
+    "                      varias veces, las que contienen cualquiera de ellos\n"
     "  --help              esta ayuda\n";
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         std::fputs(kUso, stdout);
         return 0;
     }
     QTemporaryDir tmp;
-    qputenv("TARVO_HOME", QFile::encodeName(tmp.path()));
+    if (qEnvironmentVariableIsEmpty("TARVO_HOME")) qputenv("TARVO_HOME", QFile::encodeName(tmp.path()));
     fb::setupEmbedded();
     try {
-        const auto opcion = [&](const char *Nombre) {
-            const int i = args.indexOf(QLatin1String(Nombre));
-            if (i < 0 || i + 1 >= args.size()) return QString();
-            const QString v = args[i + 1];
-            args.remove(i, 2);
+        // The value after the option, every time it is given.
+        const auto opciones = [&](const char *Nombre) {
+            QStringList v;
+            for (int i = args.indexOf(QLatin1String(Nombre)); i >= 0; i = args.indexOf(QLatin1String(Nombre))) {
+                if (i + 1 >= args.size()) throw std::runtime_error(std::string(Nombre) + " necesita un valor");
+                v << args[i + 1];
+                args.remove(i, 2);
+            }
             return v;
         };
-        const QString crear = opcion("--crear");
-        const QString base = opcion("--base");
-        const QString solo = opcion("--solo");
+        const QStringList unidad = [&] {
+            const int i = args.indexOf(QStringLiteral("--unidad"));
+            return i >= 0 && i + 2 < args.size() ? args.mid(i + 1, 2) : QStringList{};
+        }();
+        if (!unidad.isEmpty()) return MedirUnidadAqui(unidad[0], unidad[1]);
+        const QString crear = opciones("--crear").value(0);
+        const QStringList rutas = opciones("--base");
+        const QString copias = opciones("--copias").value(0);
+        const QStringList solo = opciones("--solo");
         if (!crear.isEmpty()) {
             TEscala e;
             if (!args.isEmpty()) e.Copias = args.first().toInt();
@@ -417,19 +860,36 @@ int main(int argc, char **argv) {
             std::printf("hecha en %.0f s: %s\n", double(t.elapsed()) / 1000, qPrintable(crear));
             return 0;
         }
-        QString ruta = base;
-        if (ruta.isEmpty()) {
-            ruta = tmp.path() + QStringLiteral("/escala/KELVO.FDB");
-            QElapsedTimer t;
-            t.start();
-            Tamano("base", tarvo::test::CrearBaseEscala(Kelvo(), tmp.path(), ruta));
-            std::printf("base hecha en %.0f s\n", double(t.elapsed()) / 1000);
-        } else {
-            Tamano("base", tarvo::test::TamanoBase(ruta));
+        const QString trabajo = tmp.path() + QStringLiteral("/trabajo");
+        std::vector<TBase> bases;
+        // A base given is never opened itself (its size neither): each is copied once, and the
+        // measures copy that copy.
+        for (qsizetype i = 0; i < rutas.size(); ++i) {
+            const QString carpeta = trabajo + QStringLiteral("/base%1").arg(i);
+            CopiarBase(rutas[i], carpeta);
+            bases.push_back(Base(carpeta + QLatin1Char('/') + QFileInfo(rutas[i]).fileName()));
         }
-        int estado = Ventanas(ruta, tmp.path(), solo);
-        if (solo.isEmpty() || QStringLiteral("coste del IPC por contrato").contains(solo, Qt::CaseInsensitive))
-            Ipc(tmp.path());
+        if (bases.empty()) {
+            QList<int> tamanos{TEscala{}.Copias};
+            if (!copias.isEmpty()) {
+                bool ok = false;
+                const int n = copias.toInt(&ok);
+                if (!ok || n < 1) throw std::runtime_error("--copias necesita un número de copias, no " + copias.toStdString());
+                tamanos << n;
+            }
+            for (int n : tamanos) {
+                const QString ruta = tmp.path() + QStringLiteral("/escala%1/KELVO.FDB").arg(n);
+                QElapsedTimer t;
+                t.start();
+                tarvo::test::CrearBaseEscala(Kelvo(), tmp.path(), ruta, TEscala{n, 0});
+                std::printf("base de %d copias hecha en %.0f s\n", n, double(t.elapsed()) / 1000);
+                bases.push_back(Base(ruta));
+            }
+        }
+        // The smaller first: the growth lines read from it to the larger.
+        std::sort(bases.begin(), bases.end(), [](const TBase &a, const TBase &b) { return a.Contratos < b.Contratos; });
+        int estado = Medidas(bases, trabajo, solo) ? 0 : 1;
+        if (Elegida(QStringLiteral("coste del IPC por contrato"), solo)) IpcPorTamanoDeDemo(trabajo);
         return estado;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_ventanas: %s\n", e.what());

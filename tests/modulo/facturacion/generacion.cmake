@@ -6,6 +6,11 @@ target_link_libraries(test_modulo_facturacion_generacion PRIVATE modulo_facturac
   Qt6::Test)
 tarvo_add_gtest(test_modulo_facturacion_generacion)
 
+# The billing run as the user makes it, for the benchmarks.
+add_library(medida_facturacion STATIC ${CMAKE_CURRENT_LIST_DIR}/facturacion_usuario.h
+  ${CMAKE_CURRENT_LIST_DIR}/facturacion_usuario.cpp)
+target_link_libraries(medida_facturacion PUBLIC modulo_facturacion tarvo_fixture Qt6::Widgets)
+
 # Benchmark, not a test: build/bin/bench_facturacion [vencimientos]
 add_executable(bench_facturacion ${CMAKE_CURRENT_LIST_DIR}/bench_facturacion.cpp)
-target_link_libraries(bench_facturacion PRIVATE modulo_facturacion tarvo_fixture Qt6::Widgets)
+target_link_libraries(bench_facturacion PRIVATE medida_facturacion)

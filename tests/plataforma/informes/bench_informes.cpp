@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kRows = 10000;
 constexpr int kLabels = 2400;
+// Rounds of the real preview and of the engine, taking turns.
+constexpr int kRondasVista = 9;
 
 void makeTable(fb::Database &db)
 {
@@ -220,10 +222,13 @@ int main(int argc, char **argv)
         std::printf("proporción (informe / lectura): %.2f\n", f > 0 ? r / f : 0.0);
         std::fflush(stdout);
 
-        const MedidaVistaListado v = MedirVistaListado(kRows, 3);
-        std::printf("vista previa real de %d filas: %9.1f ms (%d páginas); el motor solo: %.1f ms\n", v.filas, v.vista,
-                    v.paginas, v.motor);
+        // Enough rounds that the best of each is the machine's quiet moment, not
+        // a lucky or unlucky one: a short run of three once read over its goal.
+        const MedidaVistaListado v = MedirVistaListado(kRows, kRondasVista);
+        std::printf("vista previa real de %d filas: %9.1f ms (%d páginas); el motor solo: %.1f ms (mejor de %d)\n",
+                    v.filas, v.vista, v.paginas, v.motor, kRondasVista);
         std::printf("proporción (vista previa / motor): %.2f\n", v.motor > 0 ? v.vista / v.motor : 0.0);
+        std::printf("proporción de cada ronda, la mediana: %.2f\n", v.proporcionMediana);
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "error: %s\n", e.what());

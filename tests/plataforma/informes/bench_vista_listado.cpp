@@ -117,6 +117,13 @@ MedidaVistaListado MedirVistaListado(int Vencimientos, int Repeticiones) {
             }
             m.vista = *std::min_element(vista.begin(), vista.end());
             m.motor = *std::min_element(motor.begin(), motor.end());
+            std::vector<double> proporciones;
+            for (size_t i = 0; i < vista.size(); ++i)
+                if (motor[i] > 0) proporciones.push_back(vista[i] / motor[i]);
+            if (!proporciones.empty()) {
+                std::nth_element(proporciones.begin(), proporciones.begin() + proporciones.size() / 2, proporciones.end());
+                m.proporcionMediana = proporciones[proporciones.size() / 2];
+            }
         }
         comunes.CerrarTablas();
         DatosInformes = nullptr;

@@ -10,6 +10,9 @@ struct MedidaVistaListado {
     int paginas = 0;
     double vista = 0;  // ms, the best of the repetitions
     double motor = 0;  // ms, the best of the repetitions
+    // The median of each repetition's own ratio (preview / engine): both of a
+    // repetition meet the same load of the machine.
+    double proporcionMediana = 0;
 };
 
 MedidaVistaListado MedirVistaListado(int Vencimientos, int Repeticiones);

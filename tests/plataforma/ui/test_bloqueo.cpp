@@ -4,6 +4,7 @@
 #include "plataforma/ui/uiscript.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +49,17 @@ struct Ventana {
         lay->addWidget(tarde);
         tarde->hide();
         boton("BotonMostrarTarde", [this] { QTimer::singleShot(400, tarde, [this] { tarde->show(); }); });
+        // A run in a modal window of its own, started by its timer once shown and
+        // closing it at its end: the script's next steps run inside it meanwhile.
+        boton("BotonTrabajoModal", [this] {
+            QDialog d(&win);
+            d.setObjectName(QStringLiteral("FormTrabajo"));
+            QTimer::singleShot(50, &d, [&d] {
+                QThread::msleep(600);
+                d.accept();
+            });
+            d.exec();
+        });
         win.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&win));
     }
@@ -128,4 +140,38 @@ TEST(Bloqueo, GoesToStandardOutputWithoutAnOutputHook)
     bool ok = false;
     line.section(QLatin1Char('\t'), 1).toInt(&ok);
     EXPECT_TRUE(ok) << out;
+}
+
+// The hold of a run whose own modal window lets the next steps run inside it is
+// read once that window has gone; a window that stays is a failed step.
+TEST(Bloqueo, DesapareceWaitsForTheEndOfARunInItsOwnWindow)
+{
+    Ventana v;
+    ui::UiScript s(&v.win, v.hooks());
+    s.setLines({
+        QStringLiteral("bloqueo"),
+        QStringLiteral("pulsa BotonTrabajoModal"),
+        QStringLiteral("desaparece FormTrabajo 20"),
+        QStringLiteral("bloqueo"),
+    });
+    s.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.isDone(); }, 30000));
+    ASSERT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    const QList<int> n = v.bloqueos();
+    ASSERT_EQ(n.size(), 2);
+    EXPECT_GE(n[1], 590);
+
+    ui::UiScriptStep paso;
+    QString why;
+    ASSERT_TRUE(ui::UiScript::parseLine(QStringLiteral("desaparece FormTrabajo 0,5"), 1, paso, why)) << why.toStdString();
+    EXPECT_EQ(paso.args, (QStringList{QStringLiteral("FormTrabajo"), QStringLiteral("0,5")}));
+    EXPECT_FALSE(ui::UiScript::parseLine(QStringLiteral("desaparece FormTrabajo pronto"), 1, paso, why));
+
+    v.tarde->show();
+    ui::UiScript queda(&v.win, v.hooks());
+    queda.setLines({QStringLiteral("desaparece LabelTarde 0,2")});
+    queda.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queda.isDone(); }, 10000));
+    EXPECT_EQ(v.fallos, QList<int>{ui::kUiScriptFailureStatus});
+    EXPECT_EQ(queda.failure(), QStringLiteral("TARVO_UI_SCRIPT: line 1: LabelTarde no desaparece"));
 }

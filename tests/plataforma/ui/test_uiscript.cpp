@@ -420,22 +420,6 @@ TEST(UiScript, AHandlerThatPumpsEventsHoldsTheNextStep)
     EXPECT_EQ(v.salida, QStringList{QStringLiteral("LabelEstado\thecho")});
 }
 
-// "espera !NAME" holds the next step until that widget is hidden (a grid's
-// notice of its reading, gone when the reading ends).
-TEST(UiScript, EsperaConAdmiracionAguardaAQueElControlSeOculte)
-{
-    Ventana v;
-    ui::UiScript s(&v.win, v.hooks());
-    QTimer::singleShot(300, &v.win, [&] {
-        v.estado->setText(QStringLiteral("oculto"));
-        v.boton->hide();
-    });
-    ASSERT_TRUE(v.correr(s, {QStringLiteral("espera !BotonContar 20"), QStringLiteral("valor LabelEstado"),
-                             QStringLiteral("espera !NoExiste 0,2")}));
-    EXPECT_FALSE(s.failed()) << s.failure().toStdString();
-    EXPECT_EQ(v.salida, QStringList{QStringLiteral("LabelEstado\toculto")});
-}
-
 TEST(UiScript, AStepThatCannotBeDoneEndsTheRunWithItsLine)
 {
     struct Caso {
@@ -447,7 +431,6 @@ TEST(UiScript, AStepThatCannotBeDoneEndsTheRunWithItsLine)
          "TARVO_UI_SCRIPT: line 2: no hay ningún control NoExiste"},
         {{"# comentario", "pulsa BotonDesactivado"}, "TARVO_UI_SCRIPT: line 2: BotonDesactivado está desactivado"},
         {{"espera NoExiste 0,2"}, "TARVO_UI_SCRIPT: line 1: NoExiste no aparece"},
-        {{"espera !LabelEstado 0,2"}, "TARVO_UI_SCRIPT: line 1: LabelEstado no desaparece"},
         {{"escribe SpinCantidad mucho"}, "TARVO_UI_SCRIPT: line 1: «mucho» no es un número entero"},
         {{"escribe ComboTipo Semanal"}, "TARVO_UI_SCRIPT: line 1: ComboTipo no tiene el elemento «Semanal»"},
         {{"menu Archivo/Apagada"}, "TARVO_UI_SCRIPT: line 1: «Apagada» está desactivado"},
