@@ -298,11 +298,14 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
                 s.prepare(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS\n SET CONFIRMADO = :PARTIPO \n"
                                          "WHERE IDCONTRATOSVENCIMIENTOS = :PARIDCONTRATOSVENCIMIENTOS"));
                 s.setParam(QStringLiteral("PARTIPO"), Valor);
-                for (int id : ids) {
-                    s.setParam(QStringLiteral("PARIDCONTRATOSVENCIMIENTOS"), id);
-                    s.execute();
-                    TqvPanelEspera::Bombear();
-                }
+                // The updates in the background, the bar moving: one of them may
+                // have to write out changed pages first, and the window waits on none.
+                db::runLongCall([&] {
+                    for (int id : ids) {
+                        s.setParam(QStringLiteral("PARIDCONTRATOSVENCIMIENTOS"), id);
+                        s.execute();
+                    }
+                });
                 // Writing many changed pages to disk: in the background, the bar moving.
                 confirmando = true;
                 db::runLongCall([&] { tr.commit(); });

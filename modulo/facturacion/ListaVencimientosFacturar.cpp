@@ -6,6 +6,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/facturacion/GenerarRemesa.h"
 #include "modulo/contratos/ContratosComun.h"
+#include "plataforma/datos/query.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/sistema/programlog.h"
 #include "plataforma/ui/silentabort.h"
@@ -14,6 +15,7 @@
 #include "qvlib/qvButton.h"
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBGrid.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -97,19 +99,19 @@ QString LineaNoIntentados(const TResultadoGeneracion &r) {
         .arg(r.NoIntentados);
 }
 
-// Every row marked (1) or unmarked (0). The grid follows once at the end, not
-// row by row: on a list of thousands of due dates that would hold the window
-// for seconds.
+// Every row marked (1) or unmarked (0), the cursor left on the last row. The
+// mark is written in place in one pass, without an edit and a post of each row
+// (the list in memory has nothing to run on them), and the grid follows once at
+// the end: on a list of hundreds of thousands of due dates either would hold
+// the window.
 void MarcarFilas(db::DataSet &rx, int Valor) {
     if (!rx.active()) return;
     db::ControlsDisabled sin(rx);
     if (EnEdicion(rx)) rx.cancel();
     db::Field &marca = rx.fieldByName(QStringLiteral("SELECCIONADO"));
-    for (rx.first(); !rx.eof(); rx.next()) {
-        rx.edit();
-        marca.setValue(Valor);
-        rx.post();
-    }
+    const QVariant valor(Valor);
+    for (int i = 0; i < rx.cachedCount(); ++i) rx.readRow(i, [&] { marca.setRawValue(valor); });
+    rx.last();
 }
 
 }  // namespace
@@ -460,10 +462,14 @@ bool TFormListaFacturarVencimientos::GenerarAlbaranes() {
     // The due date the connection went with, and what the engine knew of it.
     const TVencimientoFacturar *enVuelo = nullptr;
     TResultadoFacturacion perdido;
+    // Each note touches the database only: it is made on a worker thread while
+    // the window repaints (its page writes can take a while), one at a time.
+    const TqvEnSegundoPlano enSegundoPlano;
     for (const TVencimientoFacturar &v : marcados) {
         ++resultado_.Intentados;
         LabelContador->setText(QString::number(resultado_.Intentados));
-        const TResultadoFacturacion r = d.FacturarVencimiento(v, opciones);
+        TResultadoFacturacion r;
+        db::runLongCall([&] { r = d.FacturarVencimiento(v, opciones); });
         if (r.ConexionPerdida) {
             // Nothing more can be billed: no question per due date left.
             enVuelo = &v;

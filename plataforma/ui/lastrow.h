@@ -25,7 +25,7 @@ namespace ui {
 class LastRowReader : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kSliceMs = 40;
+    static constexpr int kSliceMs = 30;
 
     // current: the dataset the owner shows now (null when none is open); each
     // slice asks it again, so that a dataset that went is never read.

@@ -316,6 +316,57 @@ TEST_F(GeneracionAlbaranesTest, ElTotalDelPieCubreTodasLasFilasMarcadasONo) {
     EXPECT_EQ(lista.Resultado().Intentados, 0);
 }
 
+// "Marcar Todos" and "Desmarcar Todos" with the mouse: every row takes the mark
+// in one pass, with no edit and post of each row, the grid shows it, the cursor
+// ends on the last row as before, and the run bills exactly what is marked.
+TEST_F(GeneracionAlbaranesTest, MarcarYDesmarcarTodosConElRatonEnUnaPasada) {
+    auto w = seleccionar({});
+    comunes_->CargarVencimientosFacturar();
+    db::DataSet &rx = comunes_->RxVencimientosFacturar;
+    const int filasLista = rx.recordCount();
+    ASSERT_GE(filasLista, 3);
+    TFormListaFacturarVencimientos lista;
+    lista.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+    TqvDBGrid *g = lista.qvDBGridConsulta;
+    const int columna = g->columnOf("SELECCIONADO");
+    ASSERT_GE(columna, 0);
+    const auto marcaEnRejilla = [&](int fila) {
+        return g->model()->data(g->model()->index(fila, columna), Qt::CheckStateRole).toInt();
+    };
+    const auto marcadas = [&] {
+        int n = 0;
+        for (rx.first(); !rx.eof(); rx.next()) n += rx.fieldByName("SELECCIONADO").asInteger();
+        return n;
+    };
+    int escritas = 0;
+    rx.afterPost = [&](db::DataSet &) { ++escritas; };
+    // A row the user was marking by hand is dropped first, as before.
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Space);
+    ASSERT_TRUE(rx.isEditing());
+
+    QTest::mouseClick(lista.SpeedButton1, Qt::LeftButton);
+    EXPECT_FALSE(rx.isEditing());
+    EXPECT_EQ(escritas, 0);
+    EXPECT_EQ(rx.recNo(), filasLista);
+    EXPECT_EQ(g->currentRow(), filasLista - 1);
+    for (int f = 0; f < filasLista; ++f) EXPECT_EQ(marcaEnRejilla(f), Qt::Checked) << f;
+    EXPECT_EQ(marcadas(), filasLista);
+
+    QTest::mouseClick(lista.SpeedButton2, Qt::LeftButton);
+    EXPECT_EQ(escritas, 0);
+    for (int f = 0; f < filasLista; ++f) EXPECT_EQ(marcaEnRejilla(f), Qt::Unchecked) << f;
+    EXPECT_EQ(marcadas(), 0);
+
+    // Marked again, the run bills every row of the list.
+    QTest::mouseClick(lista.SpeedButton1, Qt::LeftButton);
+    rx.afterPost = nullptr;
+    lista.GenerarAlbaranes();
+    EXPECT_EQ(lista.Resultado().Intentados, filasLista);
+    EXPECT_EQ(lista.Resultado().Facturados, filasLista);
+}
+
 TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaElegida) {
     ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'ASCENSORES', "
                                "IDARTICULOPRINCIPAL = 2, IDAGENTESVENTA = 2");
