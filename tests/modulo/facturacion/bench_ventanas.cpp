@@ -695,11 +695,13 @@ bool Ventanas(const TBase &Base, const QString &Trabajo, const QStringList &Solo
     return ok;
 }
 
-// How much R grew from the first size to the last: "Que G / P: R".
-void Crecimiento(const QString &Que, const std::vector<TBase> &Bases, double Pequena, double Grande) {
+// How much a measure grew from the first size to the last: "Antes G / P Despues: R".
+void Crecimiento(const QString &Antes, const QString &Despues, const std::vector<TBase> &Bases, double Pequena,
+                 double Grande) {
     if (Pequena <= 0 || Grande < 0) return;
-    Linea(QStringLiteral("%1 %2 / %3: %4")
-              .arg(Que, Bases.back().Etiqueta, Bases.front().Etiqueta, QString::number(Grande / Pequena, 'f', 2)));
+    Linea(QStringLiteral("%1 %2 / %3%4: %5")
+              .arg(Antes, Bases.back().Etiqueta, Bases.front().Etiqueta, Despues,
+                   QString::number(Grande / Pequena, 'f', 2)));
 }
 
 bool Medidas(const std::vector<TBase> &Bases, const QString &Trabajo, const QStringList &Solo) {
@@ -712,8 +714,8 @@ bool Medidas(const std::vector<TBase> &Bases, const QString &Trabajo, const QStr
         for (size_t i = 0; i < acciones.size(); ++i)
             if (bloqueos.front()[i] >= 0 && bloqueos.back()[i] >= 0)
                 // A hold under a few ms is the idle loop's: 1 ms at least, so that the growth says something.
-                Crecimiento(QStringLiteral("crecimiento"), Bases, std::max(1, bloqueos.front()[i]),
-                            bloqueos.back()[i]);
+                Crecimiento(QStringLiteral("crecimiento"), QLatin1Char(' ') + acciones[i].Nombre, Bases,
+                            std::max(1, bloqueos.front()[i]), bloqueos.back()[i]);
     }
     // The sessions' peak memory.
     for (const TMemoria &m : Memorias()) {
@@ -746,7 +748,7 @@ bool Medidas(const std::vector<TBase> &Bases, const QString &Trabajo, const QStr
                       .arg(QString::fromUtf8(u.Unidad))
                       .arg(m->Ms, 0, 'f', 0));
         }
-        if (Bases.size() > 1) Crecimiento(nombre + QStringLiteral(" por unidad"), Bases, porUnidad.front(), porUnidad.back());
+        if (Bases.size() > 1) Crecimiento(nombre + QStringLiteral(" por unidad"), {}, Bases, porUnidad.front(), porUnidad.back());
     }
     return ok;
 }
