@@ -3,6 +3,7 @@
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
+#include "qvlib/qvPanelEspera.h"
 #include "qvlib/qvPerfil.h"
 #include "qvlib/qvScanComun.h"
 #include "qvlib/qvServicios.h"
@@ -808,6 +809,10 @@ void TqvScan::ConstruirConsulta()
 
 void TqvScan::MostrarDatos()
 {
+    // The count and the sorted list of a large table keep the server busy: the
+    // window keeps painting meanwhile, and takes no keys or clicks until the rows
+    // are there.
+    const TqvEnSegundoPlano segundoPlano;
     try {
         // 1. A large article or customer list waits for a search.
         const bool abrir = !(FInicio.VerGrande && (FInicio.Articulos || FInicio.Clientes) && FCargandoSN && FTextoScan.isEmpty());

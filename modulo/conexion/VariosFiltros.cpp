@@ -8,6 +8,7 @@
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QRegularExpression>
 
@@ -175,10 +176,9 @@ void FiltrarRejilla(TqvDBGrid *Grid, const QString &NombreParametro, int ValorPa
         return;
 
     ControlesApagados controles(*q);
-    q->close();
-    InicializarFiltro(q, NombreParametro, ValorParametro);
+    // The list opens once, with the new filter: not unfiltered first.
+    QuitarFiltroConsulta(q);
     try {
-        q->close();
         QStringList lineas = q->sql().lines();
         InsertarLineasFiltro(lineas, datos.LineasWhere.join(u'\n'));
         q->sql().setLines(lineas);
@@ -187,7 +187,12 @@ void FiltrarRejilla(TqvDBGrid *Grid, const QString &NombreParametro, int ValorPa
         if (!NombreParametro.isEmpty())
             q->paramByName(NombreParametro).setAsInteger(ValorParametro);
         q->PrepararQuery();
-        q->open();
+        {
+            // The server sorts the whole list before its first row: the window keeps
+            // painting meanwhile, and takes no clicks.
+            const TqvEnSegundoPlano segundoPlano;
+            q->open();
+        }
         Grid->setSelected(datos.ColumnasFiltro.isEmpty() ? Grid->ListaInicialColumnas() : datos.ColumnasFiltro);
     } catch (...) {
         informarError(std::current_exception());

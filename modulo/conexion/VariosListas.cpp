@@ -85,20 +85,39 @@ void reabrir(TqvIBQuery &q, const QString &nombreParametro, int valorParametro)
 
 }  // namespace
 
+namespace {
+
+void quitarFiltro(TqvIBQuery &q)
+{
+    q.close();
+    QStringList lineas = q.sql().lines();
+    if (QuitarLineasFiltro(lineas)) {
+        if (lineas != q.sql().lines())
+            q.sql().setLines(lineas);
+    } else {
+        MostrarMensaje(QStringLiteral("Error"), QStringLiteral("Imposible Inicializar el Filtro"));
+    }
+}
+
+}  // namespace
+
+bool QuitarFiltroConsulta(db::DataSet *DataSet)
+{
+    auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
+    if (!q)
+        return false;
+    db::ControlsDisabled controles(*q);
+    quitarFiltro(*q);
+    return true;
+}
+
 void InicializarFiltro(db::DataSet *DataSet, const QString &NombreParametro, int ValorParametro)
 {
     auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
     if (!q)
         return;
     db::ControlsDisabled controles(*q);
-    q->close();
-    QStringList lineas = q->sql().lines();
-    if (QuitarLineasFiltro(lineas)) {
-        if (lineas != q->sql().lines())
-            q->sql().setLines(lineas);
-    } else {
-        MostrarMensaje(QStringLiteral("Error"), QStringLiteral("Imposible Inicializar el Filtro"));
-    }
+    quitarFiltro(*q);
     reabrir(*q, NombreParametro, ValorParametro);
 }
 

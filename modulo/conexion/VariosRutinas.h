@@ -208,6 +208,11 @@ void InsertarLineasFiltro(QStringList &Lineas, const QString &LineasWhere);
 // "ORDER BY " + Campos + " ASC;" (or " DESC;"). False when no line holds ORDER.
 bool CambiarLineaOrden(QStringList &Lineas, const QString &Campos, bool Ascendente);
 
+// Closes the list's query and removes every filter line of its text, without
+// reopening it: for a caller that opens it next with a filter of its own. A query
+// without a WHERE line is reported ("Imposible Inicializar el Filtro") and left
+// unchanged. False (nothing done) for datasets other than TqvIBQuery.
+bool QuitarFiltroConsulta(db::DataSet *DataSet);
 // Removes every filter line of the list's query and reopens it, setting the master
 // parameter when NombreParametro is given. A query without a WHERE line is reported
 // ("Imposible Inicializar el Filtro") and reopened unchanged. Datasets other than

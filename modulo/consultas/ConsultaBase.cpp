@@ -584,10 +584,18 @@ void TFormConsultaBase::EnCadaFila(db::DataSet &Lista, const std::function<void(
     std::vector<db::Bookmark> filas;
     for (Lista.first(); !Lista.eof(); Lista.next())
         filas.push_back(Lista.getBookmark());
+    // The rows keep their places as they are stored: the next one is usually
+    // the one after, and a search by bookmark walks the whole view.
+    bool primera = true;
     for (db::Bookmark b : filas) {
-        if (!Lista.bookmarkValid(b))
-            continue;
-        Lista.gotoBookmark(b);
+        if (!primera)
+            Lista.next();
+        primera = false;
+        if (Lista.eof() || Lista.getBookmark() != b) {
+            if (!Lista.bookmarkValid(b))
+                continue;
+            Lista.gotoBookmark(b);
+        }
         Lista.edit();
         Fila(Lista);
         Lista.post();

@@ -867,7 +867,9 @@ void TFormMantenimientoFacturacion::BotonColumnasClick() {
     if (rutinas.SeleccionarColumnas) rutinas.SeleccionarColumnas(qvDBGridLista, qvDBGridLista->ListaInicialColumnas());
 }
 
-void TFormMantenimientoFacturacion::BotonInicialClick() {
+void TFormMantenimientoFacturacion::BotonInicialClick() { ConEspera([this] { VolverAInicial(); }); }
+
+void TFormMantenimientoFacturacion::VolverAInicial() {
     db::DataSet *l = DataSetLista();
     auto final = [&] {
         if (l && !l->active()) {
@@ -901,7 +903,9 @@ void TFormMantenimientoFacturacion::BotonFichaClick() {
 }
 
 void TFormMantenimientoFacturacion::BotonBuscarClick() {
-    BotonInicialClick();
+    // The list back to its initial state, without what a window adds to the button
+    // (its count): the search counts once, on the rows it leaves.
+    ConEspera([this] { VolverAInicial(); });
     QString lineas;
     auto &rutinas = RutinasListasMantenimiento();
     if (rutinas.FiltrarRejilla) lineas = rutinas.FiltrarRejilla(qvDBGridLista, ParametroMaestro, ValorMaestro());

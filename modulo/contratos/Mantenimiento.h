@@ -209,6 +209,9 @@ private:
     QString OrigenesCampos(const QStringList &Nombres) const;
     QVariant ClaveLista() const;
     void LocalizarLista(const QVariant &clave);
+    // The steps of "Inicial": the initial columns, the list reopened without its
+    // filter lines, the saved filters read again.
+    void VolverAInicial();
     // IrALista's steps after the record is stored: the list opened under its
     // filter, on the record's row, with its order and count.
     void AbrirLista();

@@ -551,7 +551,8 @@ void TFormMantenimientoContratos::RejillaDobleClick() {
 
 void TFormMantenimientoContratos::ContarLista() {
     db::DataSet *l = DataSetLista();
-    if (l && l->active()) StaticTextLista->setText(QString::number(NumeroRegistros(*l)));
+    // The server counts a large list for long: in the background, with the busy bar.
+    if (l && l->active()) ConEspera([&] { StaticTextLista->setText(QString::number(NumeroRegistros(*l))); });
 }
 
 void TFormMantenimientoContratos::BotonInicialClick() {

@@ -5,6 +5,7 @@
 #include "plataforma/sistema/format.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -542,6 +543,10 @@ void DataSet::clearFields()
 
 Field *DataSet::findField(const QString &name) const
 {
+    // Code names its fields as they are spelt: that match first, without a copy
+    // of the name, for the walks that read a few fields on each of many rows.
+    for (Field *f : fieldList_)
+        if (f->fieldName() == name) return f;
     const QString n = name.trimmed();
     for (Field *f : fieldList_)
         if (f->fieldName().compare(n, Qt::CaseInsensitive) == 0) return f;
@@ -785,6 +790,19 @@ bool DataSet::ensureRow(int index)
         if (!fetchMore(chunkSize_)) break;
     }
     return index < static_cast<int>(view_.size());
+}
+
+bool DataSet::fetchFor(int ms)
+{
+    if (!active()) return true;
+    QElapsedTimer clock;
+    clock.start();
+    while (!allFetched()) {
+        // A source that gives nothing more has no more to give.
+        if (!fetchMore(chunkSize_)) return true;
+        if (clock.elapsed() >= ms) break;
+    }
+    return allFetched();
 }
 
 void DataSet::fetchAll()

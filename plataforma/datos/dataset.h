@@ -388,6 +388,10 @@ public:
     int activeIndex() const { return cur_; }
     // Rows held in the cache (fetched so far), visible ones.
     int cachedCount() const { return static_cast<int>(view_.size()); }
+    // Reads more rows from the source for about ms milliseconds at most (one
+    // chunk at least), without events; true once every row is read. For work
+    // that reads a long result in slices between the window's events.
+    bool fetchFor(int ms);
 
     // ---- events
     DataSetEvent beforeOpen, afterOpen, beforeClose, afterClose;

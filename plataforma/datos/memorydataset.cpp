@@ -136,28 +136,59 @@ void MemoryDataSet::sortOnFields(const QString &fieldNames, bool caseInsensitive
     checkBrowseMode();
     const QList<Field *> keys = getFieldList(fieldNames);
     if (keys.isEmpty()) return;
-    auto cmp = [&](const RowPtr &a, const RowPtr &b) {
-        for (Field *f : keys) {
-            const QVariant va = readField(*a, *f);
-            const QVariant vb = readField(*b, *f);
+    // Each row's keys are read once, in the form they compare in: a sort reads
+    // every row some twenty times over, and a list holds a firm's many thousands.
+    struct Clave {
+        bool nula = true;
+        double numero = 0;
+        QString texto;
+        QVariant otro;
+    };
+    const size_t k = static_cast<size_t>(keys.size());
+    const size_t n = store_.size();
+    std::vector<Clave> claves(n * k);
+    for (size_t r = 0; r < n; ++r) {
+        for (size_t j = 0; j < k; ++j) {
+            Field *f = keys.at(static_cast<qsizetype>(j));
+            const QVariant v = readField(*store_[r], *f);
+            Clave &c = claves[r * k + j];
+            c.nula = v.isNull();
+            if (c.nula) continue;
+            if (isTextType(f->dataType())) c.texto = v.toString();
+            else if (isNumericType(f->dataType())) c.numero = v.toDouble();
+            else c.otro = v;
+        }
+    }
+    auto comparar = [&](size_t a, size_t b) {
+        for (size_t j = 0; j < k; ++j) {
+            const Clave &ca = claves[a * k + j];
+            const Clave &cb = claves[b * k + j];
+            const Field *f = keys.at(static_cast<qsizetype>(j));
             int c = 0;
-            const bool na = va.isNull(), nb = vb.isNull();
-            if (na || nb) {
-                c = na == nb ? 0 : (na ? -1 : 1);
+            if (ca.nula || cb.nula) {
+                c = ca.nula == cb.nula ? 0 : (ca.nula ? -1 : 1);
             } else if (isTextType(f->dataType())) {
-                c = va.toString().compare(vb.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+                c = ca.texto.compare(cb.texto, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
             } else if (isNumericType(f->dataType())) {
-                const double x = va.toDouble(), y = vb.toDouble();
-                c = x < y ? -1 : (x > y ? 1 : 0);
+                c = ca.numero < cb.numero ? -1 : (ca.numero > cb.numero ? 1 : 0);
             } else {
-                const QPartialOrdering o = QVariant::compare(va, vb);
+                const QPartialOrdering o = QVariant::compare(ca.otro, cb.otro);
                 c = o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
             }
             if (c != 0) return descending ? c > 0 : c < 0;
         }
         return false;
     };
-    std::stable_sort(store_.begin(), store_.end(), cmp);
+    std::vector<size_t> orden(n);
+    for (size_t i = 0; i < n; ++i) orden[i] = i;
+    // A list kept in its order (sorted again after each change) stays as it is.
+    if (!std::is_sorted(orden.begin(), orden.end(), comparar)) {
+        std::stable_sort(orden.begin(), orden.end(), comparar);
+        std::vector<RowPtr> ordenadas;
+        ordenadas.reserve(n);
+        for (size_t i : orden) ordenadas.push_back(std::move(store_[i]));
+        store_ = std::move(ordenadas);
+    }
     rebuildView();
     first();
 }

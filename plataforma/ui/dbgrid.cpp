@@ -4,12 +4,14 @@
 #include "plataforma/datos/query.h"
 #include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/lastrow.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMetaProperty>
 #include <QPainter>
 #include <QScrollBar>
@@ -77,12 +79,13 @@ public:
     explicit Link(DBGrid *g) : grid_(g) {}
 
 protected:
-    void activeChanged() override { grid_->dataSetChanged(); }
+    void activeChanged() override { grid_->userMoved(); grid_->dataSetChanged(); }
     void editingChanged() override { grid_->model_->rowChanged(grid_->currentRow()); grid_->verticalHeader()->viewport()->update(); }
-    void dataSetChanged() override { grid_->dataSetChanged(); }
-    void layoutChanged() override { grid_->model_->columnsChanged(); grid_->dataSetChanged(); }
+    void dataSetChanged() override { grid_->userMoved(); grid_->dataSetChanged(); }
+    void layoutChanged() override { grid_->userMoved(); grid_->model_->columnsChanged(); grid_->dataSetChanged(); }
     void dataSetScrolled(int) override
     {
+        grid_->userMoved();
         grid_->model_->syncRowCount();
         grid_->syncCurrent();
         grid_->viewport()->update();
@@ -520,10 +523,33 @@ DBGrid::DBGrid(QWidget *parent)
     connect(header_, &QHeaderView::sectionResized, this, [this] { footer_->update(); viewport()->update(); });
     connect(header_, &QHeaderView::sectionMoved, this, [this] { footer_->update(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
+    lastRow_ = new LastRowReader(this, [this] { return dataActive() ? dataSet() : nullptr; });
+    // The rows read so far show in the scroll bar while the reading goes on.
+    connect(lastRow_, &LastRowReader::rowsRead, this, [this] { model_->syncRowCount(); });
+    reading_ = new QLabel(QStringLiteral("Leyendo registros..."), this);
+    reading_->setObjectName(QStringLiteral("LeyendoRegistros"));
+    reading_->setAutoFillBackground(true);
+    reading_->setFrameShape(QFrame::StyledPanel);
+    reading_->setMargin(2);
+    reading_->hide();
+    connect(lastRow_, &LastRowReader::readingStarted, this, [this] {
+        viewport()->setCursor(Qt::WaitCursor);
+        reading_->adjustSize();
+        const QRect v = viewport()->geometry();
+        reading_->move(v.left() + 2, std::max(v.top(), v.bottom() - reading_->height() - 2));
+        reading_->show();
+        reading_->raise();
+    });
+    connect(lastRow_, &LastRowReader::readingEnded, this, [this] {
+        reading_->hide();
+        viewport()->unsetCursor();
+    });
 }
 
 DBGrid::~DBGrid()
 {
+    // A reading to the last row under way ends with the grid.
+    lastRow_->cancel();
     // The window's handlers go first: they may belong to what is being destroyed.
     onUpdateFooter = nullptr;
     onCalcCellColors = nullptr;
@@ -535,6 +561,7 @@ db::DataSource *DBGrid::dataSource() const { return link_->dataSource(); }
 
 void DBGrid::setDataSource(db::DataSource *s)
 {
+    lastRow_->cancel();
     link_->setDataSource(s);
     dataSetChanged();
 }
@@ -1060,6 +1087,25 @@ void DBGrid::moveRows(int delta)
     dataSet()->moveBy(delta);
 }
 
+void DBGrid::goFirst()
+{
+    lastRow_->cancel();
+    if (dataActive()) dataSet()->first();
+}
+
+void DBGrid::goLast()
+{
+    // A long result is read in slices (a second Ctrl+End meanwhile keeps the same reading).
+    if (dataActive()) lastRow_->start();
+}
+
+bool DBGrid::readingToEnd() const { return lastRow_->reading(); }
+
+void DBGrid::userMoved()
+{
+    if (lastRow_ && !lastRow_->arriving()) lastRow_->cancel();
+}
+
 int DBGrid::visibleRows() const
 {
     const int h = verticalHeader()->defaultSectionSize();
@@ -1093,6 +1139,8 @@ void DBGrid::gridKeyDown(QKeyEvent *e)
     const int col = currentColumn();
     db::DataSet *ds = dataActive() ? dataSet() : nullptr;
     const bool shift = mods & Qt::ShiftModifier;
+    // A grid that selects whole rows has no column to go to: Home and End go to the first and last rows.
+    const bool rowsOnly = selectionBehavior() == QAbstractItemView::SelectRows;
     bool tabLike = key == Qt::Key_Tab || key == Qt::Key_Backtab;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && enterToTab) tabLike = true;
     if (tabLike) {
@@ -1126,11 +1174,11 @@ void DBGrid::gridKeyDown(QKeyEvent *e)
     case Qt::Key_PageUp: if (ds) moveRows(-visibleRows()); return;
     case Qt::Key_PageDown: if (ds) moveRows(visibleRows()); return;
     case Qt::Key_Home:
-        if (mods & Qt::ControlModifier) { if (ds) ds->first(); }
+        if (mods & Qt::ControlModifier || rowsOnly) goFirst();
         else moveToColumn(0);
         return;
     case Qt::Key_End:
-        if (mods & Qt::ControlModifier) { if (ds) ds->last(); }
+        if (mods & Qt::ControlModifier || rowsOnly) goLast();
         else moveToColumn(lastCol);
         return;
     case Qt::Key_Left: if (col > 0) moveToColumn(col - 1); return;

@@ -21,11 +21,13 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QToolButton;
 
 namespace ui {
 
 class DBGrid;
+class LastRowReader;
 
 struct GridColumn {
     QString fieldName;
@@ -191,6 +193,10 @@ public:
     QWidget *currentEditor() const;
 
     DataSetModel *dataModel() const { return model_; }
+    // Ctrl+End on a long result: its rows are being read, the grid goes to the
+    // last one when they are (meanwhile the grid shows a wait cursor and the
+    // notice "Leyendo registros...", named LeyendoRegistros).
+    bool readingToEnd() const;
 
     // The grid's default editor (a data-aware line edit); subclasses give theirs.
     virtual QWidget *createDefaultEditor(QWidget *parent, const GridColumn &col);
@@ -214,6 +220,9 @@ protected:
     virtual void colExit(int column);
     void moveToColumn(int c);
     void moveRows(int delta);
+    // The dataset's first and last rows, as Ctrl+Home and Ctrl+End go to them.
+    void goFirst();
+    void goLast();
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -238,8 +247,13 @@ private:
     void toggleCheck(int row, int column);
     int visibleRows() const;
 
+    // The user moved, or the dataset changed: a reading to the last row stops.
+    void userMoved();
+
     std::unique_ptr<Link> link_;
     DataSetModel *model_;
+    LastRowReader *lastRow_ = nullptr;
+    QLabel *reading_ = nullptr;  // shown while the rows are read
     Header *header_ = nullptr;
     Footer *footer_ = nullptr;
     QToolButton *corner_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/lastrow.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QApplication>
@@ -16,10 +17,17 @@ public:
     explicit Link(DBNavigator *nav) : nav_(nav) {}
 
 protected:
-    void activeChanged() override { nav_->updateButtons(); }
+    // Anything else the dataset does stops a reading to its last row: the user is elsewhere.
+    void activeChanged() override { leave(); nav_->updateButtons(); }
     void editingChanged() override { nav_->updateButtons(); }
-    void dataSetChanged() override { nav_->updateButtons(); }
-    void dataSetScrolled(int) override { nav_->updateButtons(); }
+    void dataSetChanged() override { leave(); nav_->updateButtons(); }
+    void dataSetScrolled(int) override { leave(); nav_->updateButtons(); }
+
+private:
+    void leave()
+    {
+        if (nav_->lastRow_ && !nav_->lastRow_->arriving()) nav_->lastRow_->cancel();
+    }
 
 private:
     DBNavigator *nav_;
@@ -73,15 +81,28 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), link_(std::make_uni
         buttons_[i] = b;
     }
     layout_->addStretch(1);
+    lastRow_ = new LastRowReader(this, [this] { return link_->active() ? link_->dataSet() : nullptr; });
+    connect(lastRow_, &LastRowReader::readingStarted, this, [this] { setCursor(Qt::WaitCursor); });
+    connect(lastRow_, &LastRowReader::readingEnded, this, [this](bool reached) {
+        unsetCursor();
+        if (reached && afterAction) guard([&] { afterAction(Last); });
+        updateButtons();
+    });
     updateButtons();
 }
 
-DBNavigator::~DBNavigator() = default;
+DBNavigator::~DBNavigator()
+{
+    // A reading to the last row under way ends with the navigator.
+    lastRow_->cancel();
+    afterAction = nullptr;
+}
 
 db::DataSource *DBNavigator::dataSource() const { return link_->dataSource(); }
 
 void DBNavigator::setDataSource(db::DataSource *s)
 {
+    lastRow_->cancel();
     link_->setDataSource(s);
     updateButtons();
 }
@@ -114,21 +135,28 @@ void DBNavigator::click(Button b)
         if (b != Cancel && b != Delete) leaveCellEditor(this);
         bool handled = false;
         if (beforeAction) beforeAction(b, handled);
-        if (!handled) run(b);
-        if (afterAction) afterAction(b);
+        bool done = true;
+        if (!handled) done = run(b);
+        if (done && afterAction) afterAction(b);
     });
     updateButtons();
 }
 
-void DBNavigator::run(Button b)
+bool DBNavigator::readingToEnd() const { return lastRow_->reading(); }
+
+bool DBNavigator::run(Button b)
 {
     db::DataSet *ds = link_->dataSet();
-    if (!ds || !link_->active()) return;
+    if (!ds || !link_->active()) return true;
+    if (b != Last) lastRow_->cancel();
     switch (b) {
     case First: ds->first(); break;
     case Prior: ds->prior(); break;
     case Next: ds->next(); break;
-    case Last: ds->last(); break;
+    case Last:
+        // A long result is read in slices; a second click meanwhile keeps the same reading.
+        if (lastRow_->reading()) return false;
+        return lastRow_->start();
     case Insert: ds->insert(); break;
     case Delete: {
         if (confirmDelete) {
@@ -138,7 +166,7 @@ void DBNavigator::run(Button b)
             r.buttons = {Answer::Yes, Answer::No};
             r.defaultButton = Answer::No;
             r.icon = DialogIcon::Question;
-            if (!accepted(DialogService::instance().show(r))) return;
+            if (!accepted(DialogService::instance().show(r))) return true;
         }
         ds->remove();
         break;
@@ -149,6 +177,7 @@ void DBNavigator::run(Button b)
     case Refresh: ds->refresh(); break;
     case ButtonCount: break;
     }
+    return true;
 }
 
 void DBNavigator::updateButtons()

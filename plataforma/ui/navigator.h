@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace ui {
 
+class LastRowReader;
+
 class DBNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +40,7 @@ public:
     // Before an action: set handled to true to stop the navigator's own action
     // (the handler may have done it its own way, or refused it).
     std::function<void(Button, bool &handled)> beforeAction;
-    // After the navigator's own action.
+    // After the navigator's own action ("last" on a long result: once its rows are read and the last is reached).
     std::function<void(Button)> afterAction;
     // Ask before deleting (the question goes through the dialog service).
     bool confirmDelete = false;
@@ -49,11 +51,15 @@ public:
                                  std::function<void()> onClick);
 
     void updateButtons();
+    // "last" on a long result: its rows are being read, the last is reached when they are.
+    bool readingToEnd() const;
 
 private:
     class Link;
-    void run(Button b);
+    // Whether the action is done on return ("last" may go on reading).
+    bool run(Button b);
     std::unique_ptr<Link> link_;
+    LastRowReader *lastRow_ = nullptr;
     QToolButton *buttons_[ButtonCount] = {};
     QHBoxLayout *layout_;
 };

@@ -106,6 +106,7 @@ const Shape kShapes[] = {
     {"tecla", 1, true, true, 0},    {"fila", 2, false, false, 0},  {"celda", 3, true, false, 0},
     {"captura", 0, true, true, 0},  {"valor", 1, false, false, 2}, {"salir", 0, false, false, 0},
     {"bloqueo", 0, false, false, 0}, {"teclea", 0, true, true, 0}, {"desaparece", 1, false, false, 1},
+    {"memoria", 0, false, false, 0},
 };
 
 const Shape *shapeOf(const QString &command)
@@ -113,6 +114,21 @@ const Shape *shapeOf(const QString &command)
     for (const Shape &s : kShapes)
         if (command == QLatin1String(s.name)) return &s;
     return nullptr;
+}
+
+// The most memory the program has held (VmHWM, its resident peak), in MB
+// rounded up; -1 when the system does not tell it.
+int peakMemoryMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
+    for (const QByteArray &l : f.readAll().split('\n')) {
+        if (!l.startsWith("VmHWM:")) continue;
+        bool ok = false;
+        const qlonglong kb = l.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
+        return ok ? int((kb + 1023) / 1024) : -1;
+    }
+    return -1;
 }
 
 bool positiveInt(const QString &text, int &out)
@@ -1020,6 +1036,10 @@ void UiScript::runStep(const UiScriptStep &s)
         print(s.args[0] + QLatin1Char('\t') + DialogService::escapeText(text));
     } else if (cmd == QLatin1String("bloqueo")) {
         print(QStringLiteral("bloqueo\t%1").arg(stall_.takeLongest()));
+    } else if (cmd == QLatin1String("memoria")) {
+        const int mb = peakMemoryMB();
+        if (mb < 0) refuse(QStringLiteral("no se puede leer la memoria del programa"));
+        print(QStringLiteral("memoria\t%1").arg(mb));
     } else if (cmd == QLatin1String("salir")) {
         if (!m) refuse(QStringLiteral("no hay ventana principal"));
         // As a user would: an open modal window is closed first (its close box), and

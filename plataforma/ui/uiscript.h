@@ -66,6 +66,12 @@
 //                                              went without processing events since
 //                                              the previous `bloqueo` (or the start);
 //                                              an idle program gives a few ms
+//   memoria                                    prints "memoria<TAB>MB" on stdout: the
+//                                              most memory the program has held
+//                                              since it started (its resident peak,
+//                                              VmHWM, in MB rounded up); it never
+//                                              goes down, so the peak of an action is
+//                                              read after it
 //
 // Each step runs after the events of the previous one are processed. A step that
 // opens a modal window (a dialog's exec()) lets the next steps run inside it: they

@@ -6,6 +6,7 @@
 #include "qvlib/qvIBQuery.h"
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/datos/DemoPlantillas.h"
+#include "plataforma/datos/memorydataset.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 #include "tests/modulo/datos/grupos_informe.h"
 
@@ -381,6 +382,62 @@ TEST_F(Consultas, UnCodigoNoPasaDeLaLongitudDeSuColumna) {
     EXPECT_TRUE(d[0].contains(QStringLiteral("caben 10"))) << d[0].toStdString();
     EXPECT_FALSE(d[0].contains(QStringLiteral("SELECT")) || d[0].contains(QStringLiteral("CONTRATOSFICHA")))
         << d[0].toStdString();
+}
+
+// EnCadaFila is reached through a window of the base; the walk itself needs none.
+struct ConsultaExpuesta : TFormConsultaBase {
+    using TFormConsultaBase::EnCadaFila;
+};
+
+// Every row shown is reached once, also when a row's post reorders the list
+// under the walk (the next row is then no longer the one after).
+TEST(EnCadaFila, CadaFilaMostradaUnaVezAunqueElOrdenCambie) {
+    struct TCaso {
+        const char *nombre;
+        bool reordenar;
+        bool filtrar;
+    };
+    for (const TCaso &caso : {TCaso{"en su orden", false, false}, TCaso{"reordenada al guardar", true, false},
+                              TCaso{"filtrada y reordenada", true, true}}) {
+        SCOPED_TRACE(caso.nombre);
+        db::MemoryDataSet l;
+        l.addFieldDef(QStringLiteral("ID"), db::FieldType::Integer);
+        l.addFieldDef(QStringLiteral("ORDEN"), db::FieldType::Integer);
+        l.addFieldDef(QStringLiteral("VISTAS"), db::FieldType::Integer);
+        l.open();
+        for (int i = 1; i <= 8; ++i) {
+            l.append();
+            l.fieldByName(QStringLiteral("ID")).setValue(i);
+            l.fieldByName(QStringLiteral("ORDEN")).setValue(i);
+            l.fieldByName(QStringLiteral("VISTAS")).setValue(0);
+            l.post();
+        }
+        if (caso.filtrar) {
+            l.onFilterRecord = [](db::DataSet &d, bool &acepta) { acepta = d.fieldByName(QStringLiteral("ID")).asInteger() % 2 == 0; };
+            l.setFiltered(true);
+        }
+        bool ordenando = false;
+        if (caso.reordenar)
+            l.afterPost = [&](db::DataSet &) {
+                if (ordenando) return;
+                ordenando = true;
+                l.sortOnFields(QStringLiteral("ORDEN"));
+                ordenando = false;
+            };
+        // Each row goes to the end of the order as it is reached.
+        int siguiente = 100;
+        ConsultaExpuesta::EnCadaFila(l, [&](db::DataSet &d) {
+            d.fieldByName(QStringLiteral("VISTAS")).setValue(d.fieldByName(QStringLiteral("VISTAS")).asInteger() + 1);
+            d.fieldByName(QStringLiteral("ORDEN")).setValue(++siguiente);
+        });
+        l.afterPost = nullptr;
+        l.setFiltered(false);
+        for (l.first(); !l.eof(); l.next()) {
+            const int id = l.fieldByName(QStringLiteral("ID")).asInteger();
+            EXPECT_EQ(l.fieldByName(QStringLiteral("VISTAS")).asInteger(), !caso.filtrar || id % 2 == 0 ? 1 : 0)
+                << "fila " << id;
+        }
+    }
 }
 
 }  // namespace

@@ -506,6 +506,21 @@ TEST_F(FiltrosLista, CancelarNoTocaNadaYUnFiltroQueFallaDejaLaListaSinFiltro)
     EXPECT_FALSE(q_.controlsDisabled());
 }
 
+TEST_F(FiltrosLista, AceptarAbreLaListaUnaSolaVezYaConSuFiltro)
+{
+    // A large list costs the server a whole sort per open: the accepted filter
+    // opens it once, never unfiltered first.
+    QStringList abiertas;
+    q_.afterOpen = [this, &abiertas](db::DataSet &) { abiertas << q_.sql().text(); };
+    filtrarNombre("madr*");
+    q_.afterOpen = nullptr;
+    ASSERT_EQ(abiertas.size(), 1) << abiertas.join("\n---\n").toStdString();
+    EXPECT_TRUE(abiertas.first().contains("P.NOMBRE")) << abiertas.first().toStdString();
+    EXPECT_TRUE(q_.active());
+    EXPECT_FALSE(q_.controlsDisabled());
+    EXPECT_EQ(ids(), QList<int>({1, 2, 3}));
+}
+
 TEST_F(FiltrosLista, ColumnaSinOrigenNoSeFiltra)
 {
     q_.close();

@@ -71,6 +71,30 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"NullsLastDescending", "F", false, true, "A1 b2 a3 b1 B1"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Rows already in order stay as they are (equal keys too), and the filter is
+// applied again over values changed since it last ran.
+TEST(DatosMemoria, SortOfRowsInOrderKeepsThemAndFiltersAgain)
+{
+    MemoryDataSet t;
+    fill(t, {{"b", 1, 1.0}, {"a", 1, 2.0}, {"c", 2, 3.0}, {"d", 3, 4.0}});
+    t.onFilterRecord = [](DataSet &d, bool &accept) { accept = d.fieldByName("F").asFloat() < 10; };
+    t.setFiltered(true);
+    t.sortOnFields("N");
+    EXPECT_EQ(order(t), "b1 a1 c2 d3");
+    // Out of the filter by its new value, while the order stays.
+    ASSERT_TRUE(t.locate("A", "c"));
+    t.edit();
+    t.fieldByName("F").setValue(20.0);
+    t.post();
+    EXPECT_EQ(order(t), "b1 a1 c2 d3");
+    t.last();
+    t.sortOnFields("N");
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(order(t), "b1 a1 d3");
+    t.setFiltered(false);
+    EXPECT_EQ(order(t), "b1 a1 c2 d3");
+}
+
 TEST(DatosMemoria, EmptyTableAndCloseDropRowsKeepFields)
 {
     MemoryDataSet t;
