@@ -323,6 +323,10 @@ void Tamano(const char *Que, const TTamanoBase &t) {
     std::fflush(stdout);
 }
 
+// How long a run may go, as a whole and without any progress: a long run at the
+// large size takes most of an hour.
+constexpr int kEspera = 3 * 3600 * 1000;
+
 // A base measured, and its size as the lines name it ("20k": thousands of contracts).
 struct TBase {
     QString Ruta;
@@ -371,7 +375,7 @@ std::optional<QString> Ejecutar(const QString &Nombre, const QStringList &Pasos,
                     : QStringList{QStringLiteral("lanzar"), ruta};
     const tarvo::test::ResultadoPrograma r =
         tarvo::test::EjecutarConGuion(EnAnalitica ? Analitica() : Kelvo(), args, casa,
-                                      Pasos + QStringList{QStringLiteral("salir")}, respuestas, {}, 3 * 3600 * 1000);
+                                      Pasos + QStringList{QStringLiteral("salir")}, respuestas, {}, kEspera, kEspera);
     if (r.estado != 0) {
         std::fprintf(stderr, "%s: el programa no ha llegado al final (estado %d)\n%s\n", qPrintable(Nombre), r.estado,
                      qPrintable(r.errores.right(2000)));
@@ -652,7 +656,7 @@ std::optional<TMedidaUnidad> MedirUnidad(const TPorUnidad &u, const QString &Bas
     const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
         QCoreApplication::applicationFilePath(),
         {QStringLiteral("--unidad"), QString::fromUtf8(u.Nombre), carpeta + QLatin1Char('/') + QFileInfo(Base).fileName()},
-        casa, {}, {}, {}, 3 * 3600 * 1000);
+        casa, {}, {}, {}, kEspera, kEspera);
     for (const QString &l : r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList partes = l.split(QLatin1Char('\t'));
         if (r.estado == 0 && partes.size() == 3 && partes[0] == QLatin1String("unidad"))
