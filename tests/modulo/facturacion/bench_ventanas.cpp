@@ -323,6 +323,10 @@ void Tamano(const char *Que, const TTamanoBase &t) {
     std::fflush(stdout);
 }
 
+// How long a run may go, as a whole and without any progress: a long run at the
+// large size takes most of an hour.
+constexpr int kEspera = 3 * 3600 * 1000;
+
 // A base measured, and its size as the lines name it ("20k": thousands of contracts).
 struct TBase {
     QString Ruta;
@@ -371,7 +375,7 @@ std::optional<QString> Ejecutar(const QString &Nombre, const QStringList &Pasos,
                     : QStringList{QStringLiteral("lanzar"), ruta};
     const tarvo::test::ResultadoPrograma r =
         tarvo::test::EjecutarConGuion(EnAnalitica ? Analitica() : Kelvo(), args, casa,
-                                      Pasos + QStringList{QStringLiteral("salir")}, respuestas, {}, 3 * 3600 * 1000);
+                                      Pasos + QStringList{QStringLiteral("salir")}, respuestas, {}, kEspera, kEspera);
     if (r.estado != 0) {
         std::fprintf(stderr, "%s: el programa no ha llegado al final (estado %d)\n%s\n", qPrintable(Nombre), r.estado,
                      qPrintable(r.errores.right(2000)));
@@ -652,7 +656,7 @@ std::optional<TMedidaUnidad> MedirUnidad(const TPorUnidad &u, const QString &Bas
     const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
         QCoreApplication::applicationFilePath(),
         {QStringLiteral("--unidad"), QString::fromUtf8(u.Nombre), carpeta + QLatin1Char('/') + QFileInfo(Base).fileName()},
-        casa, {}, {}, {}, 3 * 3600 * 1000);
+        casa, {}, {}, {}, kEspera, kEspera);
     for (const QString &l : r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList partes = l.split(QLatin1Char('\t'));
         if (r.estado == 0 && partes.size() == 3 && partes[0] == QLatin1String("unidad"))
@@ -695,11 +699,13 @@ bool Ventanas(const TBase &Base, const QString &Trabajo, const QStringList &Solo
     return ok;
 }
 
-// How much R grew from the first size to the last: "Que G / P: R".
-void Crecimiento(const QString &Que, const std::vector<TBase> &Bases, double Pequena, double Grande) {
+// How much a measure grew from the first size to the last: "Antes G / P Despues: R".
+void Crecimiento(const QString &Antes, const QString &Despues, const std::vector<TBase> &Bases, double Pequena,
+                 double Grande) {
     if (Pequena <= 0 || Grande < 0) return;
-    Linea(QStringLiteral("%1 %2 / %3: %4")
-              .arg(Que, Bases.back().Etiqueta, Bases.front().Etiqueta, QString::number(Grande / Pequena, 'f', 2)));
+    Linea(QStringLiteral("%1 %2 / %3%4: %5")
+              .arg(Antes, Bases.back().Etiqueta, Bases.front().Etiqueta, Despues,
+                   QString::number(Grande / Pequena, 'f', 2)));
 }
 
 bool Medidas(const std::vector<TBase> &Bases, const QString &Trabajo, const QStringList &Solo) {
@@ -712,8 +718,8 @@ bool Medidas(const std::vector<TBase> &Bases, const QString &Trabajo, const QStr
         for (size_t i = 0; i < acciones.size(); ++i)
             if (bloqueos.front()[i] >= 0 && bloqueos.back()[i] >= 0)
                 // A hold under a few ms is the idle loop's: 1 ms at least, so that the growth says something.
-                Crecimiento(QStringLiteral("crecimiento"), Bases, std::max(1, bloqueos.front()[i]),
-                            bloqueos.back()[i]);
+                Crecimiento(QStringLiteral("crecimiento"), QLatin1Char(' ') + acciones[i].Nombre, Bases,
+                            std::max(1, bloqueos.front()[i]), bloqueos.back()[i]);
     }
     // The sessions' peak memory.
     for (const TMemoria &m : Memorias()) {
@@ -746,7 +752,7 @@ bool Medidas(const std::vector<TBase> &Bases, const QString &Trabajo, const QStr
                       .arg(QString::fromUtf8(u.Unidad))
                       .arg(m->Ms, 0, 'f', 0));
         }
-        if (Bases.size() > 1) Crecimiento(nombre + QStringLiteral(" por unidad"), Bases, porUnidad.front(), porUnidad.back());
+        if (Bases.size() > 1) Crecimiento(nombre + QStringLiteral(" por unidad"), {}, Bases, porUnidad.front(), porUnidad.back());
     }
     return ok;
 }

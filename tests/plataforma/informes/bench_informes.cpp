@@ -5,6 +5,8 @@
 // 10,000 due dates (print dialog to "Pantalla") against the engine alone on the
 // same rows. Run by hand: bench_informes [folder] (the folder keeps the two PDFs).
 // Goals: the listing within 2 times the fetch; the preview within 2 times the engine.
+// Each side of a ratio is the best of its rounds (the two sides taking turns);
+// the median of the rounds' own ratios is printed beside it.
 #include "modulo/conexion/Mensajes.h"
 #include "plataforma/datos/query.h"
 #include "plataforma/informes/engine.h"
@@ -27,6 +29,8 @@ namespace {
 
 constexpr int kRows = 10000;
 constexpr int kLabels = 2400;
+// Rounds of the fetch and of the listing, taking turns.
+constexpr int kRondasListado = 11;
 // Rounds of the real preview and of the engine, taking turns.
 constexpr int kRondasVista = 9;
 
@@ -135,6 +139,18 @@ double best(std::vector<double> v)
     return v.front();
 }
 
+// The median of each round's own ratio a / b: both of a round meet the same
+// load of the machine, which the best of each side alone does not see.
+double medianRatio(const std::vector<double> &a, const std::vector<double> &b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (b[i] > 0) r.push_back(a[i] / b[i]);
+    if (r.empty()) return 0;
+    std::nth_element(r.begin(), r.begin() + r.size() / 2, r.end());
+    return r[r.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -173,7 +189,7 @@ int main(int argc, char **argv)
         const rpt::Report tpl = listing();
         int pages = 0;
         qint64 bytes = 0;
-        for (int run = 0; run < 7; ++run) {
+        for (int run = 0; run < kRondasListado; ++run) {
             QElapsedTimer t;
             t.start();
             chars = 0;
@@ -219,7 +235,8 @@ int main(int argc, char **argv)
                     static_cast<long long>(bytes), best(prepared));
         std::printf("%d etiquetas, 3 por fila, PDF: %7.1f ms (%d páginas; preparadas en %.1f ms)\n", kLabels, l, labelPages,
                     best(labelPrepared));
-        std::printf("proporción (informe / lectura): %.2f\n", f > 0 ? r / f : 0.0);
+        std::printf("proporción (informe / lectura): %.2f (mejor de %d)\n", f > 0 ? r / f : 0.0, kRondasListado);
+        std::printf("proporción de cada ronda, la mediana: %.2f\n", medianRatio(report, fetch));
         std::fflush(stdout);
 
         // Enough rounds that the best of each is the machine's quiet moment, not
