@@ -724,12 +724,16 @@ void TCustomQvDBEditLookup::DoExit()
     Contador_AutoScan = 0;
     if (etiquetasResaltadas_) Resaltar(false);
     etiquetasResaltadas_ = false;
-    if (!FDataSetCargado && !text().isEmpty()) {
-        FNoEncontrado = false;
-        ConfirmarCambios();
-        if (FNoEncontrado && !AvisoNoExiste.isEmpty()) AvisarNoExiste();
-    }
+    ComprobarTexto();
     if (OnExit) OnExit(this);
+}
+
+void TCustomQvDBEditLookup::ComprobarTexto()
+{
+    if (FDataSetCargado || text().isEmpty()) return;
+    FNoEncontrado = false;
+    ConfirmarCambios();
+    if (FNoEncontrado && !AvisoNoExiste.isEmpty()) AvisarNoExiste();
 }
 
 void TCustomQvDBEditLookup::AvisarNoExiste()

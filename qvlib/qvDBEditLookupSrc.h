@@ -21,6 +21,7 @@
 #include "plataforma/datos/datasource.h"
 #include "plataforma/datos/params.h"
 #include "plataforma/datos/query.h"
+#include "plataforma/ui/pendingentry.h"
 #include "qvlib/qvEtiquetas.h"
 #include "qvlib/qvRxMemoryData.h"
 #include "qvlib/qvScan.h"
@@ -94,7 +95,7 @@ private:
     QString codTarifa_, nombTarifa_, codTarifaCli_, nombTarifaCli_, codAlmacen_, nombAlmacen_;
 };
 
-class TCustomQvDBEditLookup : public QLineEdit {
+class TCustomQvDBEditLookup : public QLineEdit, public ui::PendingEntry {
     Q_OBJECT
 public:
     explicit TCustomQvDBEditLookup(QWidget *parent = nullptr);
@@ -198,6 +199,9 @@ public:
     // Entering and leaving the edit (the focus changes run these).
     void DoEnter();
     void DoExit();
+    // A navigator's button pressed with the focus here: the typed code is checked
+    // as leaving checks it (its row copied, or the unknown code refused).
+    void writePendingEntry() override { ComprobarTexto(); }
 
     bool DataSetCargado() const { return FDataSetCargado; }
     int ContadorAutoScan() const { return Contador_AutoScan; }
@@ -245,6 +249,8 @@ private:
     // Steps 1 to 5 of a row copy: the structure, the values, the code as the text.
     void CopiarFila(db::DataSet &Consulta);
     void Mostrar(const QString &texto) const;
+    // The typed code not yet checked is looked up; the notice when it matches no row.
+    void ComprobarTexto();
     // The notice of a typed code that matches no row; the exit goes no further.
     [[noreturn]] void AvisarNoExiste();
 

@@ -3,6 +3,7 @@
 #include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/lastrow.h"
+#include "plataforma/ui/pendingentry.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QApplication>
@@ -47,10 +48,12 @@ const Spec kSpecs[DBNavigator::ButtonCount] = {
     {"Cancel", "✘", "Cancelar Cambios"},      {"Refresh", "↻", "Refrescar Datos"},
 };
 
-// The buttons take no focus: a cell still being typed in a grid of the window is
-// left first, as leaving it with the keyboard leaves it (its value written, a code
-// looked up), so that the action stores or leaves what the user typed.
-void leaveCellEditor(const QWidget *nav)
+// The buttons take no focus: the control being typed in is left first, as leaving
+// it with the keyboard leaves it (its value written, a code looked up), so that the
+// action stores or leaves what the user typed. A cell of a grid is left by giving
+// the grid the focus; a control of its own that writes on leaving writes now, and
+// its refusal stops the action.
+void leaveFocused(const QWidget *nav)
 {
     QWidget *f = QApplication::focusWidget();
     if (!f || f->window() != nav->window()) return;
@@ -59,6 +62,14 @@ void leaveCellEditor(const QWidget *nav)
             if (g->editorOpen()) g->setFocus();
             return;
         }
+    }
+    // The focus may be on a part of the control (the text box of a combo).
+    for (QWidget *p = f; p; p = p->parentWidget()) {
+        if (auto *e = dynamic_cast<PendingEntry *>(p)) {
+            e->writePendingEntry();
+            return;
+        }
+        if (p->isWindow()) return;
     }
 }
 
@@ -132,7 +143,7 @@ void DBNavigator::click(Button b)
 {
     guard([&] {
         // Cancelling and deleting drop the typing; the rest keep it.
-        if (b != Cancel && b != Delete) leaveCellEditor(this);
+        if (b != Cancel && b != Delete) leaveFocused(this);
         bool handled = false;
         if (beforeAction) beforeAction(b, handled);
         bool done = true;

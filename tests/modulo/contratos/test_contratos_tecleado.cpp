@@ -4,6 +4,7 @@
 // period's dates that cannot be are refused, and a new contract shows figures
 // of its own.
 #include "modulo/contratos/ContratosCabecera.h"
+#include "modulo/contratos/ContratosComun.h"
 #include "modulo/contratos/ContratosConceptos.h"
 #include "modulo/contratos/ContratosVencimientos.h"
 #include "modulo/contratos/FacturarVencimiento.h"
@@ -374,4 +375,71 @@ TEST_F(RegimenIvaTest, SinRegimenDeIvaNoSeFacturaYNoSeGuardaNada) {
     ASSERT_EQ(d.size(), 1) << d.join('\n').toStdString();
     EXPECT_TRUE(d[0].contains(QStringLiteral("el cliente 00002 no tiene un régimen de IVA válido"))) << d[0].toStdString();
     EXPECT_FALSE(w->TabSheetVencimientos->BotonVerAlbaran->isEnabled());
+}
+
+// A code typed into a lookup of the header and ✔ of the navigator at once, the
+// edit never left with Tab: the code is looked up first, as leaving the edit looks
+// it up. A known customer or type is stored with its name on screen; an unknown
+// customer is refused naming the code, and nothing is stored.
+TEST_F(TecleadoTest, UnCodigoTecleadoYConfirmadoSinSalirSeBuscaAntesDeGuardar) {
+    const QString contrato = QStringLiteral("(SELECT %1 FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-001')");
+    // Another customer and another type than the contract's own.
+    const QVariantMap cliente = fila(QStringLiteral("SELECT FIRST 1 IDCLIENTES, CODIGO, NOMBRE FROM CLIENTES "
+                                                    "WHERE IDCLIENTES <> %1 AND CODIGO <> '' ORDER BY CODIGO")
+                                         .arg(contrato.arg(QStringLiteral("IDCLIENTE"))));
+    const QVariantMap tipo = fila(QStringLiteral("SELECT FIRST 1 IDCONTRATOSTIPOS, CODIGO, NOMBRE FROM CONTRATOSTIPOS "
+                                                 "WHERE IDCONTRATOSTIPOS <> %1 ORDER BY CODIGO")
+                                      .arg(contrato.arg(QStringLiteral("IDCONTRATOSTIPOS"))));
+    ASSERT_FALSE(cliente.isEmpty());
+    ASSERT_FALSE(tipo.isEmpty());
+    struct Caso {
+        const char *nombre;
+        bool esCliente;
+        QString codigo;
+        QVariant id;      // stored after ✔, null when refused
+        QString texto;    // the name on screen, or what the refusal says
+    } casos[] = {
+        {"un cliente conocido", true, cliente.value(QStringLiteral("CODIGO")).toString(),
+         cliente.value(QStringLiteral("IDCLIENTES")), cliente.value(QStringLiteral("NOMBRE")).toString()},
+        {"un tipo conocido", false, tipo.value(QStringLiteral("CODIGO")).toString(),
+         tipo.value(QStringLiteral("IDCONTRATOSTIPOS")), tipo.value(QStringLiteral("NOMBRE")).toString()},
+        {"un cliente que no existe", true, QStringLiteral("99999"), QVariant(),
+         QStringLiteral("No existe ningún cliente con el código «99999».")},
+    };
+    const QString guardado = QStringLiteral("SELECT IDCLIENTE, IDCONTRATOSTIPOS FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-001'");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        w = abrir();
+        irA(QStringLiteral("DEMO-001"));
+        pulsar(ui::DBNavigator::Edit);
+        ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
+        const QVariantMap antes = fila(guardado);
+        TqvDBEditLookup *e = c.esCliente ? w->Cabecera->qvDBEditLookupCliente : w->Cabecera->qvDBEditLookupTipoContrato;
+        e->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(e->hasFocus());
+        e->selectAll();
+        QTest::keyClicks(e, c.codigo);
+        ASSERT_TRUE(e->hasFocus());
+        ui::DialogService::instance().clearRecord();
+        pulsar(ui::DBNavigator::Post);
+        const QVariantMap despues = fila(guardado);
+        const char *columna = c.esCliente ? "IDCLIENTE" : "IDCONTRATOSTIPOS";
+        if (c.id.isNull()) {
+            ASSERT_EQ(dialogos().size(), 1) << dialogos().join('\n').toStdString();
+            EXPECT_TRUE(dialogos()[0].contains(c.texto)) << dialogos()[0].toStdString();
+            EXPECT_EQ(despues, antes);
+            EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
+            // The clerk corrects the code where it was typed.
+            EXPECT_TRUE(esperar([&] { return e->hasFocus(); }));
+            pulsar(ui::DBNavigator::Cancel);
+        } else {
+            EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
+            EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Browse);
+            EXPECT_EQ(despues.value(QLatin1String(columna)).toInt(), c.id.toInt());
+            QLabel *nombre = c.esCliente ? w->Cabecera->DBTextClienteNombre : w->Cabecera->DBTextTipoContrato;
+            EXPECT_EQ(nombre->text().trimmed(), c.texto.trimmed());
+        }
+        ventana_.reset();
+    }
 }
