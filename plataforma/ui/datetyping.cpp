@@ -239,6 +239,17 @@ bool DateTyping::keyPress(QKeyEvent *e)
     }
 }
 
+bool DateTyping::commitTyped()
+{
+    if (!typing_) return true;
+    // Already refused with Enter or Tab: as on leaving, the date stays as it was.
+    if (refused_) {
+        restore();
+        return true;
+    }
+    return finish(true);
+}
+
 bool DateTyping::finish(bool tellAtOnce)
 {
     const bool blank = !edit_->specialValueText().isEmpty() && edit_->date() == edit_->minimumDate();

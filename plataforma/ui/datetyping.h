@@ -52,6 +52,10 @@ public:
     // Whether a typed date is under way (shown as typed, not read yet).
     bool typing() const { return typing_; }
     const QString &typed() const { return typed_; }
+    // Reads a typed date under way as leaving the field reads it, the field
+    // keeping the focus (a button that takes none is about to act). False when
+    // the date cannot be: said at once, the typed text kept and selected.
+    bool commitTyped();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -821,6 +821,12 @@ bool DBDateTimePicker::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
+void DBDateTimePicker::writePendingEntry()
+{
+    if (DateTyping *t = DateTyping::of(this); t && !t->commitTyped()) abortSilently();
+    if (link_.bound() && link_.modified()) link_.commit();
+}
+
 void DBDateTimePicker::focusOutEvent(QFocusEvent *e)
 {
     if (link_.bound() && link_.modified()) link_.commit();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "plataforma/ui/fieldlink.h"
+#include "plataforma/ui/pendingentry.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -235,7 +236,7 @@ private:
 // Shows the date (or date and time, by display format) and keeps the time of
 // day it was given: picking or typing a date changes the date only. Holds any
 // date from 1/1/1753 on, the zero date 30/12/1899 included; a null field shows blank.
-class DBDateTimePicker : public QDateTimeEdit, public DataControl {
+class DBDateTimePicker : public QDateTimeEdit, public DataControl, public PendingEntry {
     Q_OBJECT
 public:
     explicit DBDateTimePicker(QWidget *parent = nullptr);
@@ -251,6 +252,9 @@ public:
     void showCalendar();
     QCalendarWidget *calendar() const { return calendar_; }
     bool calendarVisible() const;
+
+    // A date being typed is read and written before a navigator's button acts.
+    void writePendingEntry() override;
 
 signals:
     void valueChanged(const QDateTime &value);

@@ -443,3 +443,52 @@ TEST_F(TecleadoTest, UnCodigoTecleadoYConfirmadoSinSalirSeBuscaAntesDeGuardar) {
         ventana_.reset();
     }
 }
+
+// A date typed into a period's picker and ✔ of the navigator at once, the picker
+// never left: the typed date is read first, as leaving the picker reads it. A date
+// that fits is stored; one that cannot be is refused naming it, nothing is stored,
+// and the picker keeps the focus for the clerk to type it again.
+TEST_F(TecleadoTest, UnaFechaTecleadaYConfirmadaSinSalirSeLeeAntesDeGuardar) {
+    struct Caso {
+        const char *nombre;
+        const char *tecleada;
+        QDate guardada;      // null when refused
+        const char *aviso;   // what the refusal says
+    } casos[] = {
+        {"una fecha que cabe", "311225", QDate(2025, 12, 31), nullptr},
+        {"una fecha que no existe", "310225", QDate(), "febrero de 2025 no tiene día 31"},
+    };
+    w = abrir();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        irA(QStringLiteral("DEMO-007"));
+        pulsar(ui::DBNavigator::Edit);
+        QTest::mouseClick(w->Cabecera->BotonAnioNuevo, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(per("ANIO").asInteger(), 2025) << dialogos().join('\n').toStdString();
+        const int periodo = per("IDCONTRATOSFICHA").asInteger();
+        TqvDBDateTimePicker *fin = w->TabSheetDatos->DateTimePickerFechaFin;
+        fin->setFocus();
+        QApplication::processEvents();
+        fin->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(fin, QLatin1String(c.tecleada));
+        ASSERT_TRUE(fin->hasFocus());
+        ui::DialogService::instance().clearRecord();
+        pulsar(ui::DBNavigator::Post);
+        const QVariant guardado =
+            fila(QStringLiteral("SELECT FECHAFIN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo))
+                .value(QStringLiteral("FECHAFIN"));
+        if (c.guardada.isValid()) {
+            EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
+            EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Browse);
+            EXPECT_EQ(guardado.toDateTime().date(), c.guardada);
+        } else {
+            ASSERT_EQ(dialogos().size(), 1) << dialogos().join('\n').toStdString();
+            EXPECT_TRUE(dialogos()[0].contains(QString::fromUtf8(c.aviso))) << dialogos()[0].toStdString();
+            EXPECT_TRUE(guardado.isNull()) << guardado.toString().toStdString();
+            EXPECT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
+            EXPECT_TRUE(esperar([&] { return fin->hasFocus(); }));
+            pulsar(ui::DBNavigator::Cancel);
+        }
+    }
+}
