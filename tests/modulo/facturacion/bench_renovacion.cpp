@@ -25,6 +25,7 @@
 #include "modulo/facturacion/RenovacionContratos.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvPanelEspera.h"
+#include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
 
 #include <QApplication>
@@ -51,35 +52,6 @@ struct TMedida {
     double Paginas = 0;  // pages read per contract
     qint64 Parada = 0;   // the longest time the thread went without events, in ms
 };
-
-QString CopiarBase(const QString &Ruta, const QString &Carpeta) {
-    QDir().mkpath(Carpeta);
-    const QFileInfo origen(Ruta);
-    for (const QString &f : {origen.fileName(), QStringLiteral("CODIGOS_POSTALES.FDB")}) {
-        const QString destino = Carpeta + QLatin1Char('/') + f;
-        QFile::remove(destino);
-        if (!QFile::copy(origen.absolutePath() + QLatin1Char('/') + f, destino))
-            throw std::runtime_error("no se puede copiar " + f.toStdString() + " en " + Carpeta.toStdString());
-    }
-    return Carpeta + QLatin1Char('/') + origen.fileName();
-}
-
-long long PaginasLeidas(fb::Database &db) {
-    fb::Transaction tr(&db);
-    tr.start();
-    long long n = 0;
-    {
-        fb::Statement q(&db, &tr);
-        q.prepare(QStringLiteral("SELECT I.MON$PAGE_FETCHES FROM MON$IO_STATS I\n"
-                                 "  JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = I.MON$STAT_ID\n"
-                                 "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
-        q.open();
-        if (q.fetch()) n = q.value(0).toLongLong();
-        q.close();
-    }
-    tr.commit();
-    return n;
-}
 
 // The ids of the not-renewed list of company 1 for the year, in its order.
 std::vector<int> NoRenovados(fb::Database &db, int Anio) {
@@ -124,7 +96,7 @@ TMedida Medir(const QString &Ruta, int Anio, int Contratos) {
         if (ids.empty()) throw std::runtime_error("ningún contrato sin renovar en " + Ruta.toStdString());
         TOpcionesRenovacion o;
         o.Anio = Anio;
-        const long long antes = PaginasLeidas(db);
+        const long long antes = tarvo::test::PaginasLeidas(db);
         // As the run's window does: the commits on a worker thread, the events
         // processed after each contract; a timer tells the longest stretch
         // without them.
@@ -148,7 +120,7 @@ TMedida Medir(const QString &Ruta, int Anio, int Contratos) {
         }
         sonda.stop();
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        const long long paginas = PaginasLeidas(db) - antes;
+        const long long paginas = tarvo::test::PaginasLeidas(db) - antes;
         if (!r.Incidencias.isEmpty()) std::fprintf(stderr, "incidencias:\n%s\n", qPrintable(r.Incidencias.left(2000)));
         if (r.Renovados == 0) throw std::runtime_error("ningún contrato renovado");
         m = {r.Renovados, ms / r.Renovados, double(paginas) / r.Renovados, parada};
@@ -184,7 +156,7 @@ int main(int argc, char **argv) {
     try {
         std::vector<TMedida> medidas;
         for (int i = 0; i < args.size(); ++i) {
-            const QString copia = CopiarBase(args[i], tmp.path() + QStringLiteral("/base%1").arg(i));
+            const QString copia = tarvo::test::CopiarBaseMedida(args[i], tmp.path() + QStringLiteral("/base%1").arg(i));
             const TMedida m = Medir(copia, anio, contratos);
             std::printf("%s: %d contratos renovados, %.2f ms y %.0f páginas leídas por contrato; "
                         "parada más larga del hilo: %lld ms\n",

@@ -306,17 +306,6 @@ std::vector<TMemoria> Memorias() {
 QString Kelvo() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvo"); }
 QString Analitica() { return QCoreApplication::applicationDirPath() + QStringLiteral("/TarvoAnalitica"); }
 
-void CopiarBase(const QString &Ruta, const QString &Carpeta) {
-    QDir().mkpath(Carpeta);
-    const QFileInfo origen(Ruta);
-    for (const QString &f : {origen.fileName(), QStringLiteral("CODIGOS_POSTALES.FDB")}) {
-        const QString destino = Carpeta + QLatin1Char('/') + f;
-        QFile::remove(destino);
-        if (!QFile::copy(origen.absolutePath() + QLatin1Char('/') + f, destino))
-            throw std::runtime_error("no se puede copiar " + f.toStdString() + " en " + Carpeta.toStdString());
-    }
-}
-
 void Tamano(const char *Que, const TTamanoBase &t) {
     std::printf("%s: %lld contratos, %lld periodos, %lld vencimientos, %lld direcciones de envío\n", Que, t.Contratos,
                 t.Periodos, t.Vencimientos, t.Envios);
@@ -360,7 +349,7 @@ QList<double> Valores(const QString &Salida, const QString &Clave) {
 std::optional<QString> Ejecutar(const QString &Nombre, const QStringList &Pasos, const QStringList &Respuestas,
                                 bool EnAnalitica, const QString &Base, const QString &Trabajo) {
     const QString carpeta = Trabajo + QStringLiteral("/accion");
-    CopiarBase(Base, carpeta);
+    tarvo::test::CopiarBaseMedida(Base, carpeta);
     const QString ruta = carpeta + QLatin1Char('/') + QFileInfo(Base).fileName();
     const QString casa = Trabajo + QStringLiteral("/casa");
     QDir().mkpath(casa);
@@ -455,15 +444,6 @@ QList<QVariant> Columna(fb::Database &db, const QString &Sql) {
     return v;
 }
 
-// The pages this attachment has read from the cache or the disk so far.
-long long PaginasLeidas(fb::Database &db) {
-    return Columna(db, QStringLiteral("SELECT I.MON$PAGE_FETCHES FROM MON$IO_STATS I\n"
-                                      "  JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = I.MON$STAT_ID\n"
-                                      "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
-        .value(0)
-        .toLongLong();
-}
-
 struct TMedidaIPC {
     int Contratos = 0;
     double Ms = 0;            // per contract
@@ -479,12 +459,12 @@ TMedidaIPC MedirIPC(const QString &Ruta, int Parte = 1) {
     TOpcionesIPC o;
     o.Anio = QDate::currentDate().year();
     TAplicacionIPC aplicacion(db);
-    const long long antes = PaginasLeidas(db);
+    const long long antes = tarvo::test::PaginasLeidas(db);
     QElapsedTimer t;
     t.start();
     const TResultadoIPC r = aplicacion.Aplicar(contratos, o);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    const long long paginas = PaginasLeidas(db) - antes;
+    const long long paginas = tarvo::test::PaginasLeidas(db) - antes;
     base->detach();
     if (!r.Fallos.isEmpty()) throw std::runtime_error("IPC: " + r.Fallos.first().toStdString());
     if (r.Aplicados == 0) throw std::runtime_error("IPC: ningún contrato aplicado");
@@ -650,7 +630,7 @@ int MedirUnidadAqui(const QString &Nombre, const QString &Ruta) {
 std::optional<TMedidaUnidad> MedirUnidad(const TPorUnidad &u, const QString &Base, const QString &Trabajo) {
     const QString carpeta = Trabajo + QStringLiteral("/unidad");
     QDir(carpeta).removeRecursively();
-    CopiarBase(Base, carpeta);
+    tarvo::test::CopiarBaseMedida(Base, carpeta);
     const QString casa = Trabajo + QStringLiteral("/casa");
     QDir().mkpath(casa);
     const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
@@ -781,7 +761,7 @@ void IpcPorTamanoDeDemo(const QString &Trabajo) {
     TMedidaIPC pequena, grande;
     for (size_t i = 0; i < std::size(pasos); ++i) {
         const QString carpeta = Trabajo + QStringLiteral("/ipc%1").arg(i);
-        CopiarBase(demo, carpeta);
+        tarvo::test::CopiarBaseMedida(demo, carpeta);
         const QString ruta = carpeta + QStringLiteral("/KELVO.FDB");
         Tamano(qPrintable(QStringLiteral("base del IPC %1").arg(QString::fromUtf8(pasos[i].Nombre))),
                tarvo::test::CopiarContratos(ruta, TEscala{copiasPara(pasos[i].Contratos), 0}));
@@ -872,7 +852,7 @@ int main(int argc, char **argv) {
         // measures copy that copy.
         for (qsizetype i = 0; i < rutas.size(); ++i) {
             const QString carpeta = trabajo + QStringLiteral("/base%1").arg(i);
-            CopiarBase(rutas[i], carpeta);
+            tarvo::test::CopiarBaseMedida(rutas[i], carpeta);
             bases.push_back(Base(carpeta + QLatin1Char('/') + QFileInfo(rutas[i]).fileName()));
         }
         if (bases.empty()) {

@@ -1,6 +1,8 @@
-// The window script's `bloqueo`: the longest time the GUI thread went without
-// processing events since the previous `bloqueo`, over a small window whose
-// buttons hold the thread, pump events while they work, or start an idle wait.
+// The window script's measures over a small window whose buttons hold the
+// thread, pump events while they work, start an idle wait, or touch a large
+// block and let it go again: `bloqueo`, the longest time the GUI thread went
+// without processing events since the previous `bloqueo`, and `memoria`, the
+// program's resident peak in MB.
 #include "plataforma/ui/uiscript.h"
 
 #include <QApplication>
@@ -15,13 +17,18 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
+
+constexpr size_t kBloque = 96u << 20;
 
 struct Ventana {
     QWidget win;
     QLabel *tarde;
     QStringList salida;
     QList<int> fallos;
+    std::vector<char> bloque;
 
     Ventana()
     {
@@ -60,6 +67,9 @@ struct Ventana {
             });
             d.exec();
         });
+        // Every page written, so that it is resident.
+        boton("BotonTocar", [this] { bloque.assign(kBloque, 1); });
+        boton("BotonSoltar", [this] { std::vector<char>().swap(bloque); });
         win.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&win));
     }
@@ -72,16 +82,19 @@ struct Ventana {
         return h;
     }
 
-    // The N of every `bloqueo` line printed, in order.
-    QList<int> bloqueos() const
+    // The N of every line the measure printed ("bloqueo\tN", "memoria\tN"), in order.
+    QList<int> valores(const char *medida) const
     {
         QList<int> out;
         for (const QString &l : salida) {
-            EXPECT_TRUE(l.startsWith(QStringLiteral("bloqueo\t"))) << l.toStdString();
-            out << l.section(QLatin1Char('\t'), 1).toInt();
+            EXPECT_TRUE(l.startsWith(QLatin1String(medida) + QLatin1Char('\t'))) << l.toStdString();
+            bool ok = false;
+            out << l.section(QLatin1Char('\t'), 1).toInt(&ok);
+            EXPECT_TRUE(ok) << l.toStdString();
         }
         return out;
     }
+    QList<int> bloqueos() const { return valores("bloqueo"); }
 };
 
 }  // namespace
@@ -174,4 +187,38 @@ TEST(Bloqueo, DesapareceWaitsForTheEndOfARunInItsOwnWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return queda.isDone(); }, 10000));
     EXPECT_EQ(v.fallos, QList<int>{ui::kUiScriptFailureStatus});
     EXPECT_EQ(queda.failure(), QStringLiteral("TARVO_UI_SCRIPT: line 1: LabelTarde no desaparece"));
+}
+
+TEST(MemoriaGuion, ParsesAloneAndRefusesArguments)
+{
+    ui::UiScriptStep s;
+    QString why;
+    ASSERT_TRUE(ui::UiScript::parseLine(QStringLiteral("memoria  # pico"), 2, s, why));
+    EXPECT_EQ(s.command, QStringLiteral("memoria"));
+    EXPECT_TRUE(s.args.isEmpty());
+    EXPECT_FALSE(ui::UiScript::parseLine(QStringLiteral("memoria 600"), 1, s, why));
+}
+
+TEST(MemoriaGuion, GivesThePeakThatStaysAfterTheBlockIsFreed)
+{
+    Ventana v;
+    ui::UiScript s(&v.win, v.hooks());
+    s.setLines({
+        QStringLiteral("memoria"),
+        QStringLiteral("pulsa BotonTocar"),
+        QStringLiteral("memoria"),
+        QStringLiteral("pulsa BotonSoltar"),
+        QStringLiteral("memoria"),
+    });
+    s.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.isDone(); }, 20000));
+    ASSERT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    const QList<int> mb = v.valores("memoria");
+    ASSERT_EQ(mb.size(), 3);
+    EXPECT_GT(mb[0], 0);
+    // The block was resident while the button ran: the peak holds it, freed or not.
+    EXPECT_GE(mb[1], mb[0] + int(kBloque >> 20) - 4);
+    // The kernel counts each thread's resident pages in batches: the peak it
+    // reports may read a little lower later, but never without the block.
+    EXPECT_GE(mb[2], mb[0] + int(kBloque >> 20) - 4);
 }
