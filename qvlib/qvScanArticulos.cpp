@@ -123,127 +123,167 @@ TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Scan por Nombre"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     resize(1152, 702);
-    qvQueryScan.setName(QStringLiteral("qvQueryScan"));
-    dsqScan.setDataSet(&qvQueryScan);
-    dsqScan.setAutoEdit(false);
-    qvQueryScanCount.setUnidirectional(true);
+    ConstruirDisposicion();
+    EnlazarDatos();
+    ConectarEventos();
+    qApp->installEventFilter(this);
+}
 
+// ---------------------------------------------------------------- layout
+
+// Each part is made in the order of the focus: the tree and its choices, the
+// title area, the list and the bottom bar.
+void TqvScanArticulo::ConstruirDisposicion()
+{
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSizeConstraint(QLayout::SetNoConstraint);
     JvNetscapeSplitterHorizontal = new QSplitter(Qt::Horizontal, this);
     raiz->addWidget(JvNetscapeSplitterHorizontal, 1);
+    ConstruirPanelIzquierdo();
+    ConstruirListado();
+    JvNetscapeSplitterHorizontal->setSizes({301, 851});
+    raiz->addWidget(ConstruirBarra());
+}
 
-    // ---- left pane
+// The white left pane: the activities' tree above, warehouse and tariff below.
+void TqvScanArticulo::ConstruirPanelIzquierdo()
+{
     PanelFondoIzquieda = new QWidget;
     PanelFondoIzquieda->setAutoFillBackground(true);
-    {
-        QPalette p = PanelFondoIzquieda->palette();
-        p.setColor(QPalette::Window, Qt::white);
-        PanelFondoIzquieda->setPalette(p);
-    }
+    QPalette p = PanelFondoIzquieda->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    PanelFondoIzquieda->setPalette(p);
     auto *izq = new QVBoxLayout(PanelFondoIzquieda);
     izq->setContentsMargins(2, 2, 2, 2);
     JvNetscapeSplitterVertical = new QSplitter(Qt::Vertical, PanelFondoIzquieda);
     izq->addWidget(JvNetscapeSplitterVertical);
-    PanelFondoActFamilia = new QWidget;
-    {
-        auto *l = new QVBoxLayout(PanelFondoActFamilia);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto *fila = new QHBoxLayout;
-        TabControlaActGrp = new QTabBar(PanelFondoActFamilia);
-        TabControlaActGrp->addTab(QStringLiteral("      Actividad      "));
-        TabControlaActGrp->addTab(QStringLiteral("        Grupo         "));
-        ImagePlegar = new QToolButton(PanelFondoActFamilia);
-        ImagePlegar->setText(QStringLiteral("−"));
-        ImageDesplegar = new QToolButton(PanelFondoActFamilia);
-        ImageDesplegar->setText(QStringLiteral("+"));
-        fila->addWidget(ImagePlegar);
-        fila->addWidget(ImageDesplegar);
-        fila->addWidget(TabControlaActGrp, 1);
-        l->addLayout(fila);
-        HTMLTreeListBalance = new QTreeWidget(PanelFondoActFamilia);
-        HTMLTreeListBalance->setHeaderHidden(true);
-        HTMLTreeListBalance->setColumnCount(1);
-        HTMLTreeListBalance->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        QPalette p = HTMLTreeListBalance->palette();
-        p.setColor(QPalette::Highlight, qvscan::kColorFila);
-        HTMLTreeListBalance->setPalette(p);
-        l->addWidget(HTMLTreeListBalance, 1);
-    }
-    JvNetscapeSplitterVertical->addWidget(PanelFondoActFamilia);
-    auto *abajo = new QWidget;
-    {
-        auto *l = new QVBoxLayout(abajo);
-        l->setContentsMargins(0, 0, 0, 0);
-        PanelFondoAlmacen = new QWidget(abajo);
-        auto *la = new QVBoxLayout(PanelFondoAlmacen);
-        la->addWidget(new QLabel(QStringLiteral("               Almacenes"), PanelFondoAlmacen));
-        ComboBoxAlmacenes = new QComboBox(PanelFondoAlmacen);
-        la->addWidget(ComboBoxAlmacenes);
-        PanelFondoTarifa = new QWidget(abajo);
-        auto *lt = new QVBoxLayout(PanelFondoTarifa);
-        lt->addWidget(new QLabel(QStringLiteral("               Tarifas"), PanelFondoTarifa));
-        ComboBoxTarifas = new QComboBox(PanelFondoTarifa);
-        lt->addWidget(ComboBoxTarifas);
-        CheckBoxTarifaCliente = new QCheckBox(QStringLiteral("Ver Tarifa Cliente"), PanelFondoTarifa);
-        lt->addWidget(CheckBoxTarifaCliente);
-        l->addWidget(PanelFondoAlmacen);
-        l->addWidget(PanelFondoTarifa);
-        l->addStretch(1);
-    }
-    JvNetscapeSplitterVertical->addWidget(abajo);
+    ConstruirArbol();
+    ConstruirAlmacenTarifa();
     JvNetscapeSplitterHorizontal->addWidget(PanelFondoIzquieda);
+}
 
-    // ---- title area and grid
+// The activity / group tabs with fold and unfold, over the tree of families.
+void TqvScanArticulo::ConstruirArbol()
+{
+    PanelFondoActFamilia = new QWidget;
+    auto *l = new QVBoxLayout(PanelFondoActFamilia);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *fila = new QHBoxLayout;
+    TabControlaActGrp = new QTabBar(PanelFondoActFamilia);
+    TabControlaActGrp->addTab(QStringLiteral("      Actividad      "));
+    TabControlaActGrp->addTab(QStringLiteral("        Grupo         "));
+    ImagePlegar = new QToolButton(PanelFondoActFamilia);
+    ImagePlegar->setText(QStringLiteral("−"));
+    ImageDesplegar = new QToolButton(PanelFondoActFamilia);
+    ImageDesplegar->setText(QStringLiteral("+"));
+    fila->addWidget(ImagePlegar);
+    fila->addWidget(ImageDesplegar);
+    fila->addWidget(TabControlaActGrp, 1);
+    l->addLayout(fila);
+    HTMLTreeListBalance = new QTreeWidget(PanelFondoActFamilia);
+    HTMLTreeListBalance->setHeaderHidden(true);
+    HTMLTreeListBalance->setColumnCount(1);
+    HTMLTreeListBalance->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QPalette p = HTMLTreeListBalance->palette();
+    p.setColor(QPalette::Highlight, qvscan::kColorFila);
+    HTMLTreeListBalance->setPalette(p);
+    l->addWidget(HTMLTreeListBalance, 1);
+    JvNetscapeSplitterVertical->addWidget(PanelFondoActFamilia);
+}
+
+void TqvScanArticulo::ConstruirAlmacenTarifa()
+{
+    auto *abajo = new QWidget;
+    auto *l = new QVBoxLayout(abajo);
+    l->setContentsMargins(0, 0, 0, 0);
+    PanelFondoAlmacen = new QWidget(abajo);
+    auto *la = new QVBoxLayout(PanelFondoAlmacen);
+    la->addWidget(new QLabel(QStringLiteral("               Almacenes"), PanelFondoAlmacen));
+    ComboBoxAlmacenes = new QComboBox(PanelFondoAlmacen);
+    la->addWidget(ComboBoxAlmacenes);
+    PanelFondoTarifa = new QWidget(abajo);
+    auto *lt = new QVBoxLayout(PanelFondoTarifa);
+    lt->addWidget(new QLabel(QStringLiteral("               Tarifas"), PanelFondoTarifa));
+    ComboBoxTarifas = new QComboBox(PanelFondoTarifa);
+    lt->addWidget(ComboBoxTarifas);
+    CheckBoxTarifaCliente = new QCheckBox(QStringLiteral("Ver Tarifa Cliente"), PanelFondoTarifa);
+    lt->addWidget(CheckBoxTarifaCliente);
+    l->addWidget(PanelFondoAlmacen);
+    l->addWidget(PanelFondoTarifa);
+    l->addStretch(1);
+    JvNetscapeSplitterVertical->addWidget(abajo);
+}
+
+// The right pane: the title area over the list.
+void TqvScanArticulo::ConstruirListado()
+{
     auto *derecha = new QWidget;
     auto *der = new QVBoxLayout(derecha);
     der->setContentsMargins(0, 0, 0, 0);
+    der->addWidget(ConstruirTitulo(derecha));
+    ConstruirRejilla(derecha);
+    der->addWidget(qvDBGridScan, 1);
+    JvNetscapeSplitterHorizontal->addWidget(derecha);
+}
+
+// The title area is laid by hand, each control at its designed place.
+QWidget *TqvScanArticulo::ConstruirTitulo(QWidget *derecha)
+{
     auto *titulo = new QWidget(derecha);
     titulo->setFixedHeight(129);
-    {
-        auto *t = new QLabel(QStringLiteral("Búsqueda de Artículos"), titulo);
-        QFont f = t->font();
-        f.setBold(true);
-        f.setPointSize(f.pointSize() + 3);
-        t->setFont(f);
-        t->move(8, 4);
-        wwIncrementalSearchScan = new QLineEdit(titulo);
-        wwIncrementalSearchScan->setGeometry(8, 34, 300, 26);
-        wwIncrementalSearchScan->setToolTip(QStringLiteral("Anote texto a Buscar y F2-F4-F5 o INTRO"));
-        wwIncrementalSearchScan->setPlaceholderText(QStringLiteral("Texto a Buscar   (F2, F4, F5)"));
-        ComboBoxFamilia = new QComboBox(titulo);
-        ComboBoxFamilia->setGeometry(8, 70, 300, 24);
-        ComboBoxFamilia->setPlaceholderText(QStringLiteral("Familias"));
-        auto boton = [titulo](int x, const QString &hint) {
-            auto *b = new QToolButton(titulo);
-            b->setGeometry(x, 30, 49, 35);
-            b->setAutoRaise(true);
-            b->setToolTip(hint);
-            return b;
-        };
-        SBF2 = boton(320, QStringLiteral("Scan por Código de Artículo"));
-        SBF4 = boton(370, QStringLiteral("Scan por Nombre de Artículo"));
-        SBF5 = boton(420, QStringLiteral("Scan por cualquier Campo ....."));
-        auto etiqueta = [titulo](int x, const QString &t) {
-            auto *l = new QLabel(t, titulo);
-            l->setGeometry(x, 32, 45, 32);
-            l->setAttribute(Qt::WA_TransparentForMouseEvents);
-            return l;
-        };
-        LabelF2 = etiqueta(326, QStringLiteral("   F2\nCódigo"));
-        LabelF4 = etiqueta(376, QStringLiteral("   F4\nNombre"));
-        LabelF5 = etiqueta(426, QStringLiteral("   F5\nTodo"));
-        CheckBoxDescatalogados = new QCheckBox(QStringLiteral("  Ver Descatalogados"), titulo);
-        CheckBoxDescatalogados->setGeometry(320, 72, 170, 22);
-        qvBoton1 = new QPushButton(QStringLiteral("  Columnas"), titulo);
-        qvBoton1->setGeometry(500, 4, 200, 26);
-        LabelOtrasBusquedas = new QLabel(QStringLiteral("Otras Búsquedas por Scan"), titulo);
-        LabelOtrasBusquedas->setGeometry(500, 34, 200, 18);
-        ComboBoxOtrasBusquedas = new QComboBox(titulo);
-        ComboBoxOtrasBusquedas->setGeometry(500, 54, 200, 24);
-    }
-    der->addWidget(titulo);
+    auto *t = new QLabel(QStringLiteral("Búsqueda de Artículos"), titulo);
+    QFont f = t->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 3);
+    t->setFont(f);
+    t->move(8, 4);
+    wwIncrementalSearchScan = new QLineEdit(titulo);
+    wwIncrementalSearchScan->setGeometry(8, 34, 300, 26);
+    wwIncrementalSearchScan->setToolTip(QStringLiteral("Anote texto a Buscar y F2-F4-F5 o INTRO"));
+    wwIncrementalSearchScan->setPlaceholderText(QStringLiteral("Texto a Buscar   (F2, F4, F5)"));
+    ComboBoxFamilia = new QComboBox(titulo);
+    ComboBoxFamilia->setGeometry(8, 70, 300, 24);
+    ComboBoxFamilia->setPlaceholderText(QStringLiteral("Familias"));
+    ConstruirBotonesModo(titulo);
+    CheckBoxDescatalogados = new QCheckBox(QStringLiteral("  Ver Descatalogados"), titulo);
+    CheckBoxDescatalogados->setGeometry(320, 72, 170, 22);
+    qvBoton1 = new QPushButton(QStringLiteral("  Columnas"), titulo);
+    qvBoton1->setGeometry(500, 4, 200, 26);
+    LabelOtrasBusquedas = new QLabel(QStringLiteral("Otras Búsquedas por Scan"), titulo);
+    LabelOtrasBusquedas->setGeometry(500, 34, 200, 18);
+    ComboBoxOtrasBusquedas = new QComboBox(titulo);
+    ComboBoxOtrasBusquedas->setGeometry(500, 54, 200, 24);
+    return titulo;
+}
+
+// F2, F4 and F5, each caption over its flat button and letting its clicks through.
+void TqvScanArticulo::ConstruirBotonesModo(QWidget *titulo)
+{
+    auto boton = [titulo](int x, const QString &hint) {
+        auto *b = new QToolButton(titulo);
+        b->setGeometry(x, 30, 49, 35);
+        b->setAutoRaise(true);
+        b->setToolTip(hint);
+        return b;
+    };
+    SBF2 = boton(320, QStringLiteral("Scan por Código de Artículo"));
+    SBF4 = boton(370, QStringLiteral("Scan por Nombre de Artículo"));
+    SBF5 = boton(420, QStringLiteral("Scan por cualquier Campo ....."));
+    auto etiqueta = [titulo](int x, const QString &t) {
+        auto *l = new QLabel(t, titulo);
+        l->setGeometry(x, 32, 45, 32);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return l;
+    };
+    LabelF2 = etiqueta(326, QStringLiteral("   F2\nCódigo"));
+    LabelF4 = etiqueta(376, QStringLiteral("   F4\nNombre"));
+    LabelF5 = etiqueta(426, QStringLiteral("   F5\nTodo"));
+}
+
+// A read-only list: no insert, no delete, its columns kept by the window itself.
+void TqvScanArticulo::ConstruirRejilla(QWidget *derecha)
+{
     qvDBGridScan = new TqvDBGrid(derecha);
     qvDBGridScan->setObjectName(QStringLiteral("qvDBGridScan2"));
     qvDBGridScan->titleButtons = true;
@@ -253,63 +293,89 @@ TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
     qvDBGridScan->allowInsert = false;
     qvDBGridScan->allowDelete = false;
     qvDBGridScan->GuardarColumnas = false;
-    qvDBGridScan->setDataSource(&dsqScan);
-    qvDBGridScan->onCalcCellColors = [this](ui::DBGrid &, db::Field *f, int row, bool hl, ui::CellStyle &st) {
-        ColoresCelda(f, row, hl, st);
-    };
-    qvDBGridScan->onCalcTitleAttributes = [this](ui::DBGrid &, const QString &campo, ui::CellStyle &st) {
-        if (!FieldName.isEmpty() && campo.compare(FieldName, Qt::CaseInsensitive) == 0) st.font.setBold(true);
-    };
-    der->addWidget(qvDBGridScan, 1);
-    JvNetscapeSplitterHorizontal->addWidget(derecha);
-    JvNetscapeSplitterHorizontal->setSizes({301, 851});
+}
 
-    // ---- bottom bar
+// The count of records, the hidden F6 and Cancelar, the options and Aceptar.
+QWidget *TqvScanArticulo::ConstruirBarra()
+{
     auto *barra = new QWidget(this);
     barra->setFixedHeight(45);
-    {
-        auto *l = new QHBoxLayout(barra);
-        qvBotonInfoCosteVarios = new QPushButton(QStringLiteral(" Ayuda Búsqueda Avanzada"), barra);
-        StaticTextNumeroRegistros = new QLabel(QStringLiteral("Nº Reg: "), barra);
-        BotonF6 = new QPushButton(barra);
-        BotonF6->hide();
-        BitBtn1 = new QPushButton(QStringLiteral("+ Opciones"), barra);
-        PopupMenuOpciones = new QMenu(this);
-        QAction *restaurar = PopupMenuOpciones->addAction(QStringLiteral("Restaurar altura de las Filas"));
-        connect(restaurar, &QAction::triggered, this, [this] {
-            FAlturaFilas = 140;
-            qvDBGridScan->setRowHeightPercent(140);
-        });
-        BitBtn1->setMenu(PopupMenuOpciones);
-        BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar y Cerrar"), barra);
-        BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), barra);
-        BitBtnCancelar->hide();
-        QMenu *guardar = PopupMenuOpciones->addMenu(QStringLiteral("Guardar En Preferencias de Usuario"));
-        FichaComprasVentas1 = guardar->addAction(QStringLiteral("Ficha / Compras / Ventas"));
-        FichaCompraVenta1 = guardar->addAction(QStringLiteral("Ventas"));
-        connect(FichaComprasVentas1, &QAction::triggered, this, [this] {
-            ui::guard([&] {
-                FGuardarRejilla = true;
-                GuardarPreferencias(true, FTitulosVisibles);
-            });
-        });
-        connect(FichaCompraVenta1, &QAction::triggered, this, [this] {
-            ui::guard([&] {
-                FGuardarRejilla = true;
-                GuardarPreferencias(false, FTitulosVisibles);
-            });
-        });
-        l->addWidget(qvBotonInfoCosteVarios);
-        l->addWidget(StaticTextNumeroRegistros);
-        l->addWidget(BotonF6);
-        l->addStretch(1);
-        l->addWidget(BitBtn1);
-        l->addWidget(BitBtnAceptar);
-        l->addWidget(BitBtnCancelar);
-    }
-    raiz->addWidget(barra);
+    auto *l = new QHBoxLayout(barra);
+    qvBotonInfoCosteVarios = new QPushButton(QStringLiteral(" Ayuda Búsqueda Avanzada"), barra);
+    StaticTextNumeroRegistros = new QLabel(QStringLiteral("Nº Reg: "), barra);
+    BotonF6 = new QPushButton(barra);
+    BotonF6->hide();
+    BitBtn1 = new QPushButton(QStringLiteral("+ Opciones"), barra);
+    ConstruirMenuOpciones();
+    BitBtn1->setMenu(PopupMenuOpciones);
+    BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar y Cerrar"), barra);
+    BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), barra);
+    BitBtnCancelar->hide();
+    l->addWidget(qvBotonInfoCosteVarios);
+    l->addWidget(StaticTextNumeroRegistros);
+    l->addWidget(BotonF6);
+    l->addStretch(1);
+    l->addWidget(BitBtn1);
+    l->addWidget(BitBtnAceptar);
+    l->addWidget(BitBtnCancelar);
+    return barra;
+}
 
+void TqvScanArticulo::ConstruirMenuOpciones()
+{
+    PopupMenuOpciones = new QMenu(this);
+    RestaurarAlturaFilas1 = PopupMenuOpciones->addAction(QStringLiteral("Restaurar altura de las Filas"));
+    QMenu *guardar = PopupMenuOpciones->addMenu(QStringLiteral("Guardar En Preferencias de Usuario"));
+    FichaComprasVentas1 = guardar->addAction(QStringLiteral("Ficha / Compras / Ventas"));
+    FichaCompraVenta1 = guardar->addAction(QStringLiteral("Ventas"));
+}
+
+// ---------------------------------------------------------------- bindings
+
+// The list reads through dsqScan, never edits; the count reads forward only.
+void TqvScanArticulo::EnlazarDatos()
+{
+    qvQueryScan.setName(QStringLiteral("qvQueryScan"));
+    dsqScan.setDataSet(&qvQueryScan);
+    dsqScan.setAutoEdit(false);
+    qvQueryScanCount.setUnidirectional(true);
+    qvDBGridScan->setDataSource(&dsqScan);
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+void TqvScanArticulo::ConectarEventos()
+{
+    ConectarMenuOpciones();
     qvscan::ConectarComunes(this);
+    ConectarElecciones();
+    ConectarArbol();
+    ConectarRejilla();
+}
+
+void TqvScanArticulo::ConectarMenuOpciones()
+{
+    connect(RestaurarAlturaFilas1, &QAction::triggered, this, [this] {
+        FAlturaFilas = 140;
+        qvDBGridScan->setRowHeightPercent(140);
+    });
+    connect(FichaComprasVentas1, &QAction::triggered, this, [this] {
+        ui::guard([&] {
+            FGuardarRejilla = true;
+            GuardarPreferencias(true, FTitulosVisibles);
+        });
+    });
+    connect(FichaCompraVenta1, &QAction::triggered, this, [this] {
+        ui::guard([&] {
+            FGuardarRejilla = true;
+            GuardarPreferencias(false, FTitulosVisibles);
+        });
+    });
+}
+
+// The column chooser, the help, and the family, warehouse and tariff choices.
+void TqvScanArticulo::ConectarElecciones()
+{
     connect(qvBoton1, &QPushButton::clicked, this, [this] { ui::guard([&] { ElegirColumnas(); }); });
     connect(qvBotonInfoCosteVarios, &QPushButton::clicked, this, [this] { ui::guard([&] { MostrarAyuda(); }); });
     connect(ComboBoxFamilia, QOverload<int>::of(&QComboBox::activated), this,
@@ -320,6 +386,11 @@ TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
             [this](int i) { ui::guard([&] { ElegirTarifa(i); }); });
     connect(CheckBoxTarifaCliente, &QCheckBox::clicked, this,
             [this](bool b) { ui::guard([&] { VerTarifaCliente(b); }); });
+}
+
+// A node chooses its family; each tab reloads the tree; fold and unfold swap places.
+void TqvScanArticulo::ConectarArbol()
+{
     connect(HTMLTreeListBalance, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *n) { ui::guard([&] { PulsarNodo(n); }); });
     connect(TabControlaActGrp, &QTabBar::currentChanged, this, [this](int t) {
@@ -336,23 +407,37 @@ TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
         ImageDesplegar->hide();
         ImagePlegar->show();
     });
+}
+
+// The list's colours and sorted title, the splitters' sizes to remember, and a
+// title's click to sort by its column.
+void TqvScanArticulo::ConectarRejilla()
+{
+    qvDBGridScan->onCalcCellColors = [this](ui::DBGrid &, db::Field *f, int row, bool hl, ui::CellStyle &st) {
+        ColoresCelda(f, row, hl, st);
+    };
+    qvDBGridScan->onCalcTitleAttributes = [this](ui::DBGrid &, const QString &campo, ui::CellStyle &st) {
+        if (!FieldName.isEmpty() && campo.compare(FieldName, Qt::CaseInsensitive) == 0) st.font.setBold(true);
+    };
     connect(JvNetscapeSplitterHorizontal, &QSplitter::splitterMoved, this, [this] { FTamanosCambiados = true; });
     connect(JvNetscapeSplitterVertical, &QSplitter::splitterMoved, this, [this] { FTamanosCambiados = true; });
-    connect(qvDBGridScan, &ui::DBGrid::titleButtonClick, this, [this](const QString &campo) {
-        ui::guard([&] {
-            FieldName = campo;
-            const int c = qvDBGridScan->columnOf(campo);
-            FTituloPulsado = c >= 0 ? qvDBGridScan->columns().at(c).title : campo;
-            QMenu m;
-            QAction *asc = m.addAction(QStringLiteral("Ordenar Ascendente por el Campo:   ") + FTituloPulsado);
-            m.addSeparator();
-            QAction *desc = m.addAction(QStringLiteral("Ordenar Descendente por el Campo:   ") + FTituloPulsado);
-            QAction *r = m.exec(QCursor::pos());
-            if (r == asc) OrdenarConsulta(campo, QStringLiteral(" ASC"));
-            else if (r == desc) OrdenarConsulta(campo, QStringLiteral(" DESC"));
-        });
-    });
-    qApp->installEventFilter(this);
+    connect(qvDBGridScan, &ui::DBGrid::titleButtonClick, this,
+            [this](const QString &campo) { ui::guard([&] { MenuOrdenTitulo(campo); }); });
+}
+
+// The ascending / descending menu of the title clicked, at the mouse.
+void TqvScanArticulo::MenuOrdenTitulo(const QString &campo)
+{
+    FieldName = campo;
+    const int c = qvDBGridScan->columnOf(campo);
+    FTituloPulsado = c >= 0 ? qvDBGridScan->columns().at(c).title : campo;
+    QMenu m;
+    QAction *asc = m.addAction(QStringLiteral("Ordenar Ascendente por el Campo:   ") + FTituloPulsado);
+    m.addSeparator();
+    QAction *desc = m.addAction(QStringLiteral("Ordenar Descendente por el Campo:   ") + FTituloPulsado);
+    QAction *r = m.exec(QCursor::pos());
+    if (r == asc) OrdenarConsulta(campo, QStringLiteral(" ASC"));
+    else if (r == desc) OrdenarConsulta(campo, QStringLiteral(" DESC"));
 }
 
 TqvScanArticulo::~TqvScanArticulo()

@@ -127,6 +127,26 @@ public slots:
     void done(int r) override;
 
 private:
+    // The constructor's steps: the layout part by part, the data, the handlers.
+    void ConstruirDisposicion();
+    void ConstruirPanelIzquierdo();
+    void ConstruirArbol();
+    void ConstruirAlmacenTarifa();
+    void ConstruirListado();
+    QWidget *ConstruirTitulo(QWidget *derecha);
+    void ConstruirBotonesModo(QWidget *titulo);
+    void ConstruirRejilla(QWidget *derecha);
+    QWidget *ConstruirBarra();
+    void ConstruirMenuOpciones();
+    void EnlazarDatos();
+    void ConectarEventos();
+    void ConectarMenuOpciones();
+    void ConectarElecciones();
+    void ConectarArbol();
+    void ConectarRejilla();
+    void MenuOrdenTitulo(const QString &campo);
+    QAction *RestaurarAlturaFilas1 = nullptr;
+
     void FormShow();
     bool TeclaVentana(QObject *o, QKeyEvent *k);
     void ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st);

@@ -57,6 +57,18 @@ const char *const kAyudaModulo =
     "(NOMBREARTICULO)\r\n         - Añade texto enriquecido desde el campo de datos - (NOMBREARTICULO_EXTENDIDO)\r\n\r\n "
     " * El Estilo RTF (Tipo Letra, Tamaño, Color) se guarda en EscritorioKLSQLUSUARIO.ini";
 
+// Slots are the outermost frame: errors are shown, never let through.
+template <class F>
+void Protegido(F &&f) {
+    try {
+        f();
+    } catch (const ui::SilentAbort &) {
+        // The silent abort ends the action without a message: nothing to report.
+    } catch (...) {
+        qv::MostrarMensajeSimple(qv::TextoError(std::current_exception()));
+    }
+}
+
 }  // namespace
 
 QString ColorATexto(const QColor &c) {
@@ -80,12 +92,37 @@ QColor TextoAColor(const QString &texto) {
 TwwRichEditForm::TwwRichEditForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("wwRichEditForm"));
     setWindowTitle(QStringLiteral("Editar texto enriquecido"));
+    ConstruirDisposicion();
+    ConectarEventos();
+}
+
+// ---------------------------------------------------------------- layout
+
+// The controls are made in the order of the focus: the font choosers and the
+// style buttons, the default style's buttons, the text, Aceptar and Cancelar.
+void TwwRichEditForm::ConstruirDisposicion() {
     auto *raiz = new QVBoxLayout(this);
+    ConstruirMenu(raiz);
+    CrearControlesLetra();
+    ConstruirBarraFormato(raiz);
+    ConstruirLetraDefecto(raiz);
+    Editor = new QTextEdit(this);
+    Editor->setObjectName(QStringLiteral("RichEdit"));
+    Editor->setAcceptRichText(true);
+    raiz->addWidget(Editor, 1);
+    ConstruirPie(raiz);
+}
+
+void TwwRichEditForm::ConstruirMenu(QVBoxLayout *raiz) {
     auto *menu = new QMenuBar(this);
     QMenu *archivo = menu->addMenu(QStringLiteral("&Archivo"));
     GuardarySalir1 = archivo->addAction(QStringLiteral("&Guardar y Salir"));
     raiz->setMenuBar(menu);
+}
 
+// The font and size choosers of the selection and of the default style, and the
+// bold, italic and underline buttons.
+void TwwRichEditForm::CrearControlesLetra() {
     const QStringList familias = QFontDatabase::families();
     const QStringList tamanos{QStringLiteral("8"),  QStringLiteral("9"),  QStringLiteral("10"), QStringLiteral("11"),
                               QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"),
@@ -112,14 +149,19 @@ TwwRichEditForm::TwwRichEditForm(QWidget *parent) : QDialog(parent) {
     BoldButton = estilo("N", "BoldButton");
     ItalicButton = estilo("K", "ItalicButton");
     UnderlineButton = estilo("S", "UnderlineButton");
+}
 
+void TwwRichEditForm::ConstruirBarraFormato(QVBoxLayout *raiz) {
     auto *barra = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{FontNameCombo, FontSizeCombo, BoldButton, ItalicButton,
                                                        UnderlineButton})
         barra->addWidget(w);
     barra->addStretch();
     raiz->addLayout(barra);
+}
 
+// The default style's font and size with "Aplicar", "Guardar Letra por Defecto" and the help.
+void TwwRichEditForm::ConstruirLetraDefecto(QVBoxLayout *raiz) {
     auto *defecto = new QHBoxLayout;
     defecto->addWidget(FontNameComboDefecto);
     defecto->addWidget(FontSizeComboDefecto);
@@ -135,12 +177,9 @@ TwwRichEditForm::TwwRichEditForm(QWidget *parent) : QDialog(parent) {
     defecto->addWidget(BotonAyuda);
     defecto->addStretch();
     raiz->addLayout(defecto);
+}
 
-    Editor = new QTextEdit(this);
-    Editor->setObjectName(QStringLiteral("RichEdit"));
-    Editor->setAcceptRichText(true);
-    raiz->addWidget(Editor, 1);
-
+void TwwRichEditForm::ConstruirPie(QVBoxLayout *raiz) {
     auto *pie = new QHBoxLayout;
     pie->addStretch();
     BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
@@ -148,35 +187,31 @@ TwwRichEditForm::TwwRichEditForm(QWidget *parent) : QDialog(parent) {
     pie->addWidget(BotonAceptar);
     pie->addWidget(BotonCancelar);
     raiz->addLayout(pie);
+}
 
-    // Slots are the outermost frame: errors are shown, never let through.
-    auto guardado = [](auto f) {
-        return [f] {
-            try {
-                f();
-            } catch (const ui::SilentAbort &) {
-                // The silent abort ends the action without a message: nothing to report.
-            } catch (...) {
-                qv::MostrarMensajeSimple(qv::TextoError(std::current_exception()));
-            }
-        };
-    };
-    connect(BotonAplicar, &QPushButton::clicked, this, guardado([this] { BotonAplicarClick(); }));
-    connect(BotonGuardarDefecto, &QPushButton::clicked, this, guardado([this] { BotonGuardarDefectoClick(); }));
-    connect(BotonAyuda, &QPushButton::clicked, this, guardado([this] { BotonAyudaClick(); }));
-    connect(BotonAceptar, &QPushButton::clicked, this, guardado([this] { GuardarYSalir(); }));
-    connect(GuardarySalir1, &QAction::triggered, this, guardado([this] { GuardarYSalir(); }));
+// ---------------------------------------------------------------- handlers' connections
+
+void TwwRichEditForm::ConectarEventos() {
+    connect(BotonAplicar, &QPushButton::clicked, this, [this] { Protegido([this] { BotonAplicarClick(); }); });
+    connect(BotonGuardarDefecto, &QPushButton::clicked, this,
+            [this] { Protegido([this] { BotonGuardarDefectoClick(); }); });
+    connect(BotonAyuda, &QPushButton::clicked, this, [this] { Protegido([this] { BotonAyudaClick(); }); });
+    connect(BotonAceptar, &QPushButton::clicked, this, [this] { Protegido([this] { GuardarYSalir(); }); });
+    connect(GuardarySalir1, &QAction::triggered, this, [this] { Protegido([this] { GuardarYSalir(); }); });
     connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
     for (QToolButton *b : {BoldButton, ItalicButton, UnderlineButton})
         connect(b, &QToolButton::clicked, this, [this, b] { EstiloPulsado(b); });
-    connect(Editor, &QTextEdit::currentCharFormatChanged, this, [this](const QTextCharFormat &f) {
-        FontNameCombo->setCurrentText(f.fontFamilies().toStringList().value(0, Editor->font().family()));
-        FontSizeCombo->setCurrentText(QString::number(qRound(f.fontPointSize() > 0 ? f.fontPointSize()
-                                                                                    : Editor->font().pointSizeF())));
-        BoldButton->setChecked(f.fontWeight() >= QFont::Bold);
-        ItalicButton->setChecked(f.fontItalic());
-        UnderlineButton->setChecked(f.fontUnderline());
-    });
+    connect(Editor, &QTextEdit::currentCharFormatChanged, this, &TwwRichEditForm::MostrarFormato);
+}
+
+// The choosers and the style buttons follow the format at the caret.
+void TwwRichEditForm::MostrarFormato(const QTextCharFormat &f) {
+    FontNameCombo->setCurrentText(f.fontFamilies().toStringList().value(0, Editor->font().family()));
+    FontSizeCombo->setCurrentText(
+        QString::number(qRound(f.fontPointSize() > 0 ? f.fontPointSize() : Editor->font().pointSizeF())));
+    BoldButton->setChecked(f.fontWeight() >= QFont::Bold);
+    ItalicButton->setChecked(f.fontItalic());
+    UnderlineButton->setChecked(f.fontUnderline());
 }
 
 void TwwRichEditForm::EstiloPulsado(QToolButton *boton) {
@@ -200,13 +235,7 @@ void TwwRichEditForm::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (preparado_) return;
     preparado_ = true;
-    try {
-        Preparar();
-    } catch (const ui::SilentAbort &) {
-        // The silent abort ends the action without a message: nothing to report.
-    } catch (...) {
-        qv::MostrarMensajeSimple(qv::TextoError(std::current_exception()));
-    }
+    Protegido([this] { Preparar(); });
 }
 
 void TwwRichEditForm::ElegirFuente(const QString &nombre, const QString &tamano) {

@@ -17,6 +17,8 @@ class QPushButton;
 class QTextEdit;
 class QToolButton;
 class QAction;
+class QTextCharFormat;
+class QVBoxLayout;
 
 // Colours as the style files write them: a name such as "clBlack" or a number
 // ($00BBGGRR, decimal or "$" hexadecimal).
@@ -66,6 +68,16 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The constructor's steps: the layout part by part, then the handlers.
+    void ConstruirDisposicion();
+    void ConstruirMenu(QVBoxLayout *raiz);
+    void CrearControlesLetra();
+    void ConstruirBarraFormato(QVBoxLayout *raiz);
+    void ConstruirLetraDefecto(QVBoxLayout *raiz);
+    void ConstruirPie(QVBoxLayout *raiz);
+    void ConectarEventos();
+    void MostrarFormato(const QTextCharFormat &f);
+
     void ElegirFuente(const QString &nombre, const QString &tamano);
     void EstiloPulsado(QToolButton *boton);
 
