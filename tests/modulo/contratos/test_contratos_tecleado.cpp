@@ -449,44 +449,43 @@ TEST_F(TecleadoTest, UnCodigoTecleadoYConfirmadoSinSalirSeBuscaAntesDeGuardar) {
 // that fits is stored; one that cannot be is refused naming it, nothing is stored,
 // and the picker keeps the focus for the clerk to type it again.
 TEST_F(TecleadoTest, UnaFechaTecleadaYConfirmadaSinSalirSeLeeAntesDeGuardar) {
-    struct Caso {
-        const char *nombre;
-        const char *tecleada;
-        QDate guardada;      // null when refused
-        const char *aviso;   // what the refusal says
-    } casos[] = {
-        {"una fecha que cabe", "311225", QDate(2025, 12, 31), nullptr},
-        {"una fecha que no existe", "310225", QDate(), "febrero de 2025 no tiene día 31"},
-    };
     w = abrir();
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.nombre);
+    for (const bool existe : {false, true}) {
+        SCOPED_TRACE(existe ? "una fecha que cabe" : "una fecha que no existe");
         irA(QStringLiteral("DEMO-007"));
         pulsar(ui::DBNavigator::Edit);
-        QTest::mouseClick(w->Cabecera->BotonAnioNuevo, Qt::LeftButton);
-        QApplication::processEvents();
-        ASSERT_EQ(per("ANIO").asInteger(), 2025) << dialogos().join('\n').toStdString();
         const int periodo = per("IDCONTRATOSFICHA").asInteger();
+        // Inside the period shown, so that only the typing decides.
+        const QDate valida = per("FECHAINICIO").asDate().addDays(200);
+        const QString tecleada = existe ? valida.toString(QStringLiteral("ddMMyy"))
+                                        : QStringLiteral("3102") + valida.toString(QStringLiteral("yy"));
+        const QString guardado =
+            QStringLiteral("SELECT FECHAFIN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
+        const QVariantMap antes = fila(guardado);
         TqvDBDateTimePicker *fin = w->TabSheetDatos->DateTimePickerFechaFin;
-        fin->setFocus();
+        // Entering the field selects its text (as Tab or a click does), and the
+        // clerk types the date over it.
+        fin->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
-        fin->setSelectedSection(QDateTimeEdit::DaySection);
-        QTest::keyClicks(fin, QLatin1String(c.tecleada));
+        fin->selectAll();
+        QLineEdit *texto = fin->findChild<QLineEdit *>();
+        ASSERT_TRUE(texto);
+        ASSERT_EQ(texto->selectedText(), texto->text());
+        QTest::keyClicks(fin, tecleada);
         ASSERT_TRUE(fin->hasFocus());
         ui::DialogService::instance().clearRecord();
         pulsar(ui::DBNavigator::Post);
-        const QVariant guardado =
-            fila(QStringLiteral("SELECT FECHAFIN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo))
-                .value(QStringLiteral("FECHAFIN"));
-        if (c.guardada.isValid()) {
+        const QVariantMap despues = fila(guardado);
+        if (existe) {
             EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
             EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Browse);
-            EXPECT_EQ(guardado.toDateTime().date(), c.guardada);
+            EXPECT_EQ(despues.value(QStringLiteral("FECHAFIN")).toDateTime().date(), valida);
         } else {
             ASSERT_EQ(dialogos().size(), 1) << dialogos().join('\n').toStdString();
-            EXPECT_TRUE(dialogos()[0].contains(QString::fromUtf8(c.aviso))) << dialogos()[0].toStdString();
-            EXPECT_TRUE(guardado.isNull()) << guardado.toString().toStdString();
-            EXPECT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
+            EXPECT_TRUE(dialogos()[0].contains(QStringLiteral("febrero de %1 no tiene día 31").arg(valida.year())))
+                << dialogos()[0].toStdString();
+            EXPECT_EQ(despues, antes);
+            EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Edit);
             EXPECT_TRUE(esperar([&] { return fin->hasFocus(); }));
             pulsar(ui::DBNavigator::Cancel);
         }
