@@ -124,6 +124,14 @@ QStringList HastaListaAFacturar() {
               "pulsa FormMantenimientoGenerarAlbaranes/BotonExportar", "espera FormListaFacturarVencimientos 600"});
 }
 
+// The same list with every due date, whatever its date ("Todas"): the full
+// list, some 70,000 rows at 20k.
+QStringList HastaListaCompleta() {
+    QStringList pasos = HastaListaAFacturar();
+    pasos.insert(2, QStringLiteral("marca CheckBoxFechasVenciTodas 1"));
+    return pasos;
+}
+
 // Vencimientos General after its "Selección": every due date of the company.
 QStringList HastaVencimientosGeneral() {
     return S({"menu Consultas/Vencimientos/Vencimientos General", "espera FormConsultasVencimientosClientes 60",
@@ -158,6 +166,7 @@ std::vector<TAccion> Acciones() {
     const QStringList propuesta =
         HastaPropuestaIPC() + S({"pulsa BitBtnIniciarIPC", "espera FormConsultasIncrementoIPC 600"});
     const QStringList listaAFacturar = HastaListaAFacturar().mid(facturacion.size());
+    const QStringList listaCompleta = HastaListaCompleta().mid(facturacion.size());
     const QStringList distribucion = HastaDistribucionFurgoneta();
     const QStringList ruta = HastaRutaR01();
     const QStringList vencimientos = HastaVencimientosGeneral();
@@ -177,10 +186,10 @@ std::vector<TAccion> Acciones() {
          facturacion + S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}),
          S({"pulsa FormMantenimientoGenerarAlbaranes/BotonExportar", "espera FormListaFacturarVencimientos 600"}),
          S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}), {}},
-        {QStringLiteral("Marcar Todos (lista a facturar)"), facturacion + listaAFacturar,
+        {QStringLiteral("Marcar Todos (lista a facturar)"), facturacion + listaCompleta,
          S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}), S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}),
          {}},
-        {QStringLiteral("Desmarcar Todos (lista a facturar)"), facturacion + listaAFacturar,
+        {QStringLiteral("Desmarcar Todos (lista a facturar)"), facturacion + listaCompleta,
          S({"pulsa FormListaFacturarVencimientos/SpeedButton2"}), S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}),
          {}},
         {QStringLiteral("Propuesta IPC"), HastaPropuestaIPC(),
@@ -296,7 +305,7 @@ struct TMemoria {
 
 std::vector<TMemoria> Memorias() {
     return {
-        {QStringLiteral("lista a facturar"), HastaListaAFacturar() + S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
+        {QStringLiteral("lista a facturar"), HastaListaCompleta() + S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
          {}},
         {QStringLiteral("Vencimientos General"),
          HastaVencimientosGeneral() + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}), {}},
