@@ -99,14 +99,21 @@ struct Ventana {
 
 }  // namespace
 
-TEST(Bloqueo, ParsesAloneAndRefusesArguments)
+// Both measures take no argument; a comment after them is no argument.
+TEST(Bloqueo, TheMeasuresParseAloneAndRefuseArguments)
 {
-    ui::UiScriptStep s;
-    QString why;
-    ASSERT_TRUE(ui::UiScript::parseLine(QStringLiteral("bloqueo  # medida"), 3, s, why));
-    EXPECT_EQ(s.command, QStringLiteral("bloqueo"));
-    EXPECT_TRUE(s.args.isEmpty());
-    EXPECT_FALSE(ui::UiScript::parseLine(QStringLiteral("bloqueo 250"), 1, s, why));
+    struct Caso {
+        const char *comando, *conComentario, *conArgumento;
+    } casos[] = {{"bloqueo", "bloqueo  # medida", "bloqueo 250"}, {"memoria", "memoria  # pico", "memoria 600"}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.comando);
+        ui::UiScriptStep s;
+        QString why;
+        ASSERT_TRUE(ui::UiScript::parseLine(QLatin1String(c.conComentario), 3, s, why));
+        EXPECT_EQ(s.command, QLatin1String(c.comando));
+        EXPECT_TRUE(s.args.isEmpty());
+        EXPECT_FALSE(ui::UiScript::parseLine(QLatin1String(c.conArgumento), 1, s, why));
+    }
 }
 
 TEST(Bloqueo, MeasuresTheLongestHoldSinceThePreviousOne)
@@ -187,16 +194,6 @@ TEST(Bloqueo, DesapareceWaitsForTheEndOfARunInItsOwnWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return queda.isDone(); }, 10000));
     EXPECT_EQ(v.fallos, QList<int>{ui::kUiScriptFailureStatus});
     EXPECT_EQ(queda.failure(), QStringLiteral("TARVO_UI_SCRIPT: line 1: LabelTarde no desaparece"));
-}
-
-TEST(MemoriaGuion, ParsesAloneAndRefusesArguments)
-{
-    ui::UiScriptStep s;
-    QString why;
-    ASSERT_TRUE(ui::UiScript::parseLine(QStringLiteral("memoria  # pico"), 2, s, why));
-    EXPECT_EQ(s.command, QStringLiteral("memoria"));
-    EXPECT_TRUE(s.args.isEmpty());
-    EXPECT_FALSE(ui::UiScript::parseLine(QStringLiteral("memoria 600"), 1, s, why));
 }
 
 TEST(MemoriaGuion, GivesThePeakThatStaysAfterTheBlockIsFreed)
