@@ -31,75 +31,8 @@ QDateTime Medianoche(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 const QColor kFondoCancelado(255, 196, 196);
 const QColor kFondoVacaciones(192, 220, 192);
 
-}  // namespace
-
-TMarcaEnvio MarcaDireccionEnvio(const QVariant &FechaCancelacion, const QVariant &AplicarVacacionesSN,
-                                const QVariant &InicioVacaciones, const QVariant &FinVacaciones, const QDate &Desde,
-                                const QDate &Hasta) {
-    const QDate cancelacion = Dia(FechaCancelacion);
-    if (cancelacion.isValid() && cancelacion < Hasta) return TMarcaEnvio::Cancelado;
-    if (AplicarVacacionesSN.isNull() || AplicarVacacionesSN.toInt() != 1) return TMarcaEnvio::Ninguna;
-    const QDate s = Dia(InicioVacaciones), e = Dia(FinVacaciones);
-    const bool empieza = s.isValid() && s >= Desde && s < Hasta;
-    const bool acaba = e.isValid() && e >= Desde.addDays(-1) && e < Hasta;
-    const bool abarca = s.isValid() && e.isValid() && s <= Desde && e >= Hasta.addDays(-1);
-    return (empieza || acaba || abarca) ? TMarcaEnvio::Vacaciones : TMarcaEnvio::Ninguna;
-}
-
-TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
-    setObjectName(QStringLiteral("TabSheetEnvios"));
-    auto *raiz = new QVBoxLayout(this);
-    auto *cabecera = new QHBoxLayout;
-    qvBotonAyudaEnvios = BotonAyudaPequeno(this, QStringLiteral("qvBotonAyudaEnvios"));
-    cabecera->addWidget(qvBotonAyudaEnvios);
-    auto *titulo = new QLabel(QStringLiteral("Direcc. Envio Distribución"), this);
-    titulo->setObjectName(QStringLiteral("LabelTituloEnvios"));
-    titulo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11pt;"));
-    cabecera->addWidget(titulo);
-    // The colour legend goes on a line of its own under the title, so that
-    // the tab fits a small container beside the date window.
-    auto *leyendas = new QHBoxLayout;
-    auto leyenda = [&](const char *nombre, const char *texto, const QColor &fondo, const QString &pista) {
-        auto *l = new QLabel(QString::fromUtf8(texto), this);
-        l->setObjectName(QLatin1String(nombre));
-        l->setAutoFillBackground(true);
-        l->setStyleSheet(QStringLiteral("background: %1; border: 1px solid gray; padding: 2px 8px;").arg(fondo.name()));
-        l->setToolTip(pista);
-        l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        leyendas->addWidget(l, 0, Qt::AlignVCenter);
-    };
-    leyenda("LabelVacaciones", "   VACACIONES", kFondoVacaciones,
-            QStringLiteral("Clientes de envio que en el periodo de seleccion estan de vacaciones"));
-    leyenda("LabelCancelacion", "  CANCELACIÓN", kFondoCancelado,
-            QStringLiteral("Contratos cuya fecha de cancelación es anterior a la fecha \"Hasta\""));
-    cabecera->addStretch();
-    auto *grupo = new QGroupBox(QStringLiteral(" Fecha Consulta"), this);
-    auto *lg = new QHBoxLayout(grupo);
-    auto fecha = [&](QDateEdit *&p, const char *nombre, const char *texto) {
-        auto *l = new QLabel(QString::fromUtf8(texto), grupo);
-        p = new ui::DateEdit(grupo);
-        p->setObjectName(QLatin1String(nombre));
-        p->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        p->setCalendarPopup(true);
-        l->setBuddy(p);
-        lg->addWidget(l);
-        lg->addWidget(p);
-    };
-    fecha(DateTimePickerFechaConsultaDesde, "DateTimePickerFechaConsultaDesde", "Desde");
-    fecha(DateTimePickerFechaConsultaHasta, "DateTimePickerFechaConsultaHasta", "Hasta");
-    cabecera->addWidget(grupo);
-    BotonBuscarConsulta = new QPushButton(QStringLiteral("  Buscar"), this);
-    BotonBuscarConsulta->setObjectName(QStringLiteral("BotonBuscarConsulta"));
-    BotonBuscarConsulta->setToolTip(QStringLiteral("Buscar Cliente de Envio"));
-    cabecera->addWidget(BotonBuscarConsulta);
-    raiz->addLayout(cabecera);
-    leyendas->addStretch();
-    raiz->addLayout(leyendas);
-
-    qvDBGridConsulta = new TqvDBGrid(this);
-    qvDBGridConsulta->setObjectName(QStringLiteral("qvDBGridConsulta"));
-    qvDBGridConsulta->gridReadOnly = true;
-    qvDBGridConsulta->titleButtons = true;
+// The list's columns: field, width, title.
+QStringList ColumnasConsulta() {
     const char *const columnas[][3] = {
         {"PERIODO", "7", "Periodo"},
         {"CODIGOFORMADISTRIBUCION", "6", "Cod Distri"},
@@ -143,11 +76,13 @@ TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana) : QWidget(n
     for (const auto &c : columnas)
         lineas << QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(c[0]), QLatin1String(c[1]), QString::fromUtf8(c[2]));
     lineas.removeLast();  // one column per field: "Cod Env" is "Cod Distri" again
-    ColumnasRejilla(qvDBGridConsulta, lineas);
-    raiz->addWidget(qvDBGridConsulta, 1);
+    return lineas;
+}
 
-    qvDBEditLookupBuscarEnvio = CrearBusqueda(
-        this, QStringLiteral("qvDBEditLookupBuscarEnvio"),
+// The addresses of the company's contracts not deleted whose period meets the date window.
+TqvDBEditLookup *BusquedaEnvios(QWidget *Padre) {
+    return CrearBusqueda(
+        Padre, QStringLiteral("qvDBEditLookupBuscarEnvio"),
         {QStringLiteral("SELECT E.NIFDIRECCION,"),
          QStringLiteral("E.NOMBREDIRECCION, E.CODIGOPOSTALNORMAL, E.DIRECCIONNORMAL, E.LOCALIDADNORMAL, "
                         "E.PROVINCIANORMAL, E.TELEFONONORMAL, E.PERSONACONTACTO, C.FECHAFIRMA, C.FECHACANCELACION, "
@@ -165,12 +100,126 @@ TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana) : QWidget(n
          QStringLiteral("TELEFONONORMAL@12@Telefono Direcc"), QStringLiteral("PERSONACONTACTO@25@Contacto"),
          QStringLiteral("FECHAFIRMA@10@Fecha Firma"), QStringLiteral("FECHACANCELACION@10@Fecha Cancel")},
         QStringLiteral("Buscar Dirección de Distribución"), {}, true);
-    qvDBEditLookupBuscarEnvio->hide();
+}
 
+}  // namespace
+
+TMarcaEnvio MarcaDireccionEnvio(const QVariant &FechaCancelacion, const QVariant &AplicarVacacionesSN,
+                                const QVariant &InicioVacaciones, const QVariant &FinVacaciones, const QDate &Desde,
+                                const QDate &Hasta) {
+    const QDate cancelacion = Dia(FechaCancelacion);
+    if (cancelacion.isValid() && cancelacion < Hasta) return TMarcaEnvio::Cancelado;
+    if (AplicarVacacionesSN.isNull() || AplicarVacacionesSN.toInt() != 1) return TMarcaEnvio::Ninguna;
+    const QDate s = Dia(InicioVacaciones), e = Dia(FinVacaciones);
+    const bool empieza = s.isValid() && s >= Desde && s < Hasta;
+    const bool acaba = e.isValid() && e >= Desde.addDays(-1) && e < Hasta;
+    const bool abarca = s.isValid() && e.isValid() && s <= Desde && e >= Hasta.addDays(-1);
+    return (empieza || acaba || abarca) ? TMarcaEnvio::Vacaciones : TMarcaEnvio::Ninguna;
+}
+
+TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
+    setObjectName(QStringLiteral("TabSheetEnvios"));
+    auto *raiz = new QVBoxLayout(this);
+    ConstruirCabecera(raiz);
+    ConstruirRejilla(raiz);
+    ConstruirBuscarEnvio();
+    EnlazarDatos();
+    ConectarRejilla();
+    ConectarControles();
+}
+
+// ---------------------------------------------------------------- layout
+
+// The title, the date window and the search on one line; the colour legend on
+// a line of its own under it, so that the tab fits a small container beside
+// the date window.
+void TPestanaEnvios::ConstruirCabecera(QVBoxLayout *Raiz) {
+    auto *cabecera = new QHBoxLayout;
+    qvBotonAyudaEnvios = BotonAyudaPequeno(this, QStringLiteral("qvBotonAyudaEnvios"));
+    cabecera->addWidget(qvBotonAyudaEnvios);
+    auto *titulo = new QLabel(QStringLiteral("Direcc. Envio Distribución"), this);
+    titulo->setObjectName(QStringLiteral("LabelTituloEnvios"));
+    titulo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11pt;"));
+    cabecera->addWidget(titulo);
+    QHBoxLayout *leyendas = ConstruirLeyendas();
+    cabecera->addStretch();
+    ConstruirFechaConsulta(cabecera);
+    BotonBuscarConsulta = new QPushButton(QStringLiteral("  Buscar"), this);
+    BotonBuscarConsulta->setObjectName(QStringLiteral("BotonBuscarConsulta"));
+    BotonBuscarConsulta->setToolTip(QStringLiteral("Buscar Cliente de Envio"));
+    cabecera->addWidget(BotonBuscarConsulta);
+    Raiz->addLayout(cabecera);
+    leyendas->addStretch();
+    Raiz->addLayout(leyendas);
+}
+
+// The two marks' colours, as the grid paints them.
+QHBoxLayout *TPestanaEnvios::ConstruirLeyendas() {
+    auto *leyendas = new QHBoxLayout;
+    auto leyenda = [&](const char *nombre, const char *texto, const QColor &fondo, const QString &pista) {
+        auto *l = new QLabel(QString::fromUtf8(texto), this);
+        l->setObjectName(QLatin1String(nombre));
+        l->setAutoFillBackground(true);
+        l->setStyleSheet(QStringLiteral("background: %1; border: 1px solid gray; padding: 2px 8px;").arg(fondo.name()));
+        l->setToolTip(pista);
+        l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        leyendas->addWidget(l, 0, Qt::AlignVCenter);
+    };
+    leyenda("LabelVacaciones", "   VACACIONES", kFondoVacaciones,
+            QStringLiteral("Clientes de envio que en el periodo de seleccion estan de vacaciones"));
+    leyenda("LabelCancelacion", "  CANCELACIÓN", kFondoCancelado,
+            QStringLiteral("Contratos cuya fecha de cancelación es anterior a la fecha \"Hasta\""));
+    return leyendas;
+}
+
+// " Fecha Consulta": Desde and Hasta.
+void TPestanaEnvios::ConstruirFechaConsulta(QHBoxLayout *Cabecera) {
+    auto *grupo = new QGroupBox(QStringLiteral(" Fecha Consulta"), this);
+    auto *lg = new QHBoxLayout(grupo);
+    auto fecha = [&](QDateEdit *&p, const char *nombre, const char *texto) {
+        auto *l = new QLabel(QString::fromUtf8(texto), grupo);
+        p = new ui::DateEdit(grupo);
+        p->setObjectName(QLatin1String(nombre));
+        p->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        p->setCalendarPopup(true);
+        l->setBuddy(p);
+        lg->addWidget(l);
+        lg->addWidget(p);
+    };
+    fecha(DateTimePickerFechaConsultaDesde, "DateTimePickerFechaConsultaDesde", "Desde");
+    fecha(DateTimePickerFechaConsultaHasta, "DateTimePickerFechaConsultaHasta", "Hasta");
+    Cabecera->addWidget(grupo);
+}
+
+void TPestanaEnvios::ConstruirRejilla(QVBoxLayout *Raiz) {
+    qvDBGridConsulta = new TqvDBGrid(this);
+    qvDBGridConsulta->setObjectName(QStringLiteral("qvDBGridConsulta"));
+    qvDBGridConsulta->gridReadOnly = true;
+    qvDBGridConsulta->titleButtons = true;
+    ColumnasRejilla(qvDBGridConsulta, ColumnasConsulta());
+    Raiz->addWidget(qvDBGridConsulta, 1);
+}
+
+// The hidden search of "Buscar".
+void TPestanaEnvios::ConstruirBuscarEnvio() {
+    qvDBEditLookupBuscarEnvio = BusquedaEnvios(this);
+    qvDBEditLookupBuscarEnvio->hide();
+}
+
+// ---------------------------------------------------------------- bindings
+
+// A month from today, and the list's rows; before the handlers, so that setting
+// the dates opens nothing.
+void TPestanaEnvios::EnlazarDatos() {
     const QDate hoy = DatosComunes ? D().Hoy() : QDate::currentDate();
     DateTimePickerFechaConsultaDesde->setDate(hoy);
     DateTimePickerFechaConsultaHasta->setDate(hoy.addMonths(1));
     if (DatosComunes) qvDBGridConsulta->setDataSource(&D().dsListaEnvios);
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+void TPestanaEnvios::ConectarRejilla() {
     qvDBGridConsulta->onCalcCellColors = [this](ui::DBGrid &g, db::Field *f, int fila, bool r, ui::CellStyle &e) {
         qvDBGridConsultaCalcCellColors(g, f, fila, r, e);
     };
@@ -178,6 +227,10 @@ TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana) : QWidget(n
             [this] { ui::guard([&] { qvDBGridConsultaDblClick(); }); });
     connect(qvDBGridConsulta, &ui::DBGrid::titleButtonClick, this,
             [this](const QString &c) { ui::guard([&] { qvDBGridConsultaTitleButtonClick(c); }); });
+}
+
+// The dates, "Buscar" and its search, and the help.
+void TPestanaEnvios::ConectarControles() {
     for (QDateEdit *p : {DateTimePickerFechaConsultaDesde, DateTimePickerFechaConsultaHasta})
         connect(p, &QDateEdit::dateChanged, this, [this](QDate) {
             ui::guard([&] { DateTimePickerFechaConsultaDesdeChange(); });

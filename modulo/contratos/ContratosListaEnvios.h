@@ -9,8 +9,10 @@
 #include <QWidget>
 
 class QDateEdit;
+class QHBoxLayout;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class TqvDBEditLookup;
 class TqvDBGrid;
 class TFormMantenimientoContratos;
@@ -40,11 +42,9 @@ public:
     explicit TPestanaEnvios(TFormMantenimientoContratos &Ventana);
     ~TPestanaEnvios() override;
 
-    QToolButton *qvBotonAyudaEnvios = nullptr;
     QDateEdit *DateTimePickerFechaConsultaDesde = nullptr, *DateTimePickerFechaConsultaHasta = nullptr;
     QPushButton *BotonBuscarConsulta = nullptr;
     TqvDBGrid *qvDBGridConsulta = nullptr;
-    TqvDBEditLookup *qvDBEditLookupBuscarEnvio = nullptr;  // hidden: the search
 
     void PageControlChange();
     void AbrirLista();
@@ -57,6 +57,20 @@ public:
     void qvDBEditLookupBuscarEnvioConfirmarCambios();
 
 private:
+    // The layout in tab order: the header line, the legend, the grid, the hidden search.
+    void ConstruirCabecera(QVBoxLayout *Raiz);
+    QHBoxLayout *ConstruirLeyendas();
+    void ConstruirFechaConsulta(QHBoxLayout *Cabecera);
+    void ConstruirRejilla(QVBoxLayout *Raiz);
+    void ConstruirBuscarEnvio();
+    // The dates' start and the grid's rows.
+    void EnlazarDatos();
+    // The handlers, after the bindings.
+    void ConectarRejilla();
+    void ConectarControles();
+
+    QToolButton *qvBotonAyudaEnvios = nullptr;
+    TqvDBEditLookup *qvDBEditLookupBuscarEnvio = nullptr;  // hidden: the search
     TFormMantenimientoContratos &v_;
     bool abriendo_ = false;
 };

@@ -116,6 +116,16 @@ bool editarMemo(QWidget *padre, const QString &titulo, QStringList &lineas)
     return true;
 }
 
+// Enter is the dialog's own (eventFilter): no button takes it as the default.
+QPushButton *Boton(QWidget *Padre, const char *Nombre, const QString &Texto, const QString &Consejo)
+{
+    auto *b = new QPushButton(Texto, Padre);
+    b->setObjectName(QLatin1String(Nombre));
+    b->setToolTip(Consejo);
+    b->setAutoDefault(false);
+    return b;
+}
+
 void cuadro(ui::DialogKind tipo, const QString &texto)
 {
     ui::DialogRequest r;
@@ -146,42 +156,68 @@ TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormDialogoFiltrar"));
     setWindowTitle(QStringLiteral("Filtrar Información"));
-    auto boton = [this](const char *nombre, const QString &texto, const QString &consejo) {
-        auto *b = new QPushButton(texto, this);
-        b->setObjectName(QLatin1String(nombre));
-        b->setToolTip(consejo);
-        b->setAutoDefault(false);
-        return b;
-    };
+    QHBoxLayout *titulo = ConstruirTitulo();
+    QVBoxLayout *izquierda = ConstruirCampos();
+    QVBoxLayout *centro = ConstruirCentro();
+    QVBoxLayout *derecha = ConstruirLineas();
+    QHBoxLayout *abajo = ConstruirBotones();
+    Componer(titulo, izquierda, centro, derecha, abajo);
+    EnlazarDatos();
+    ConectarBusqueda();
+    ConectarBotones();
+    ConectarTeclas();
+}
 
-    // Title panel.
+// ---------------------------------------------------------------- layout
+
+// The filter's name and the button that loads a stored one.
+QHBoxLayout *TFormDialogoFiltrar::ConstruirTitulo()
+{
     qvDBEditLookupNombreFiltro = new TqvDBEditLookup;
     qvDBEditLookupNombreFiltro->setObjectName(QStringLiteral("qvDBEditLookupNombreFiltro"));
-    qvDBEditLookupNombreFiltro->SetSQL(
-        {QStringLiteral("SELECT FB.NOMBREFILTRO AS Filtro, FB.NOMBREQUERY, FB.IDFILTROSBUSQUEDAS,"),
-         QStringLiteral("  FB.CAMPOSSELECCIONADOS, FB.CLAUSULAWHERE, FB.COLUMNASGRIDVISUALIZAR, FB.CAMPOSORDENACION,"),
-         QStringLiteral("  FB.PRIVADO, FB.FILTRODEFECTO, FB.OBSERVACIONES, FB.USUARIOALTA"),
-         QStringLiteral("FROM FILTROSBUSQUEDAS FB"),
-         QStringLiteral("WHERE FB.NOMBREQUERY = :ParNombreQuery AND (FB.PRIVADO = 0 OR FB.USUARIOALTA = :ParUsuarioAlta)"),
-         QStringLiteral("ORDER BY FB.NOMBREFILTRO")});
-    qvDBEditLookupNombreFiltro->SetFormatoCampos({QStringLiteral("FILTRO@35@Filtro")});
-    qvDBEditLookupNombreFiltro->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupNombreFiltroConfirmarCambios(); };
-    qvDBEditLookupNombreFiltro->OnEnter = [this](QObject *) { qvDBEditLookupNombreFiltroEnter(); };
-    SpeedButtonCargarFiltro =
-        boton("SpeedButtonCargarFiltro", QStringLiteral("Seleccionar &Filtro"), QStringLiteral("Recuperar Filtro Almacenado"));
+    SpeedButtonCargarFiltro = Boton(this, "SpeedButtonCargarFiltro", QStringLiteral("Seleccionar &Filtro"),
+                                    QStringLiteral("Recuperar Filtro Almacenado"));
     auto *titulo = new QHBoxLayout;
     titulo->addWidget(new QLabel(QStringLiteral("Filtro Actual: ")));
     titulo->addWidget(qvDBEditLookupNombreFiltro);
     titulo->addWidget(SpeedButtonCargarFiltro);
+    return titulo;
+}
 
-    // Left.
+// Left: the grid's columns.
+QVBoxLayout *TFormDialogoFiltrar::ConstruirCampos()
+{
     ListBoxOrigenCampos = new QListWidget;
     ListBoxOrigenCampos->setObjectName(QStringLiteral("ListBoxOrigenCampos"));
     auto *izquierda = new QVBoxLayout;
     izquierda->addWidget(new QLabel(QStringLiteral("Campos Disponibles")));
     izquierda->addWidget(ListBoxOrigenCampos);
+    return izquierda;
+}
 
-    // Centre.
+// Centre: the column chosen, the value to look for by its kind, and the buttons that change the filter.
+QVBoxLayout *TFormDialogoFiltrar::ConstruirCentro()
+{
+    ConstruirValores();
+    ConstruirPaginas();
+    SpeedButtonIncluirAlFiltro = Boton(this, "SpeedButtonIncluirAlFiltro", QStringLiteral(">"),
+                                       QStringLiteral("Aplicar Campo Seleccionado al Filtro"));
+    SpeedButtonBorrarLineaFiltro =
+        Boton(this, "SpeedButtonBorrarLineaFiltro", QStringLiteral("Borrar Campo del Filtro Seleccionado"), {});
+    SpeedButtonBorrarFiltro = Boton(this, "SpeedButtonBorrarFiltro", QStringLiteral("Borrar Todo el Filtro"), {});
+    auto *centro = new QVBoxLayout;
+    centro->addWidget(new QLabel(QStringLiteral("Campo seleccionado")));
+    centro->addWidget(EditCampo);
+    centro->addWidget(PageControlInformacion);
+    centro->addWidget(SpeedButtonIncluirAlFiltro);
+    centro->addWidget(SpeedButtonBorrarLineaFiltro);
+    centro->addWidget(SpeedButtonBorrarFiltro);
+    return centro;
+}
+
+// The value controls, made before the pages that hold them.
+void TFormDialogoFiltrar::ConstruirValores()
+{
     EditCampo = new QLineEdit;
     EditCampo->setObjectName(QStringLiteral("EditCampo"));
     EditCampo->setReadOnly(true);
@@ -210,128 +246,205 @@ TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
     wwDBComboBoxLogico->setObjectName(QStringLiteral("wwDBComboBoxLogico"));
     wwDBComboBoxLogico->addItem(QStringLiteral("Verdadero"), 1);
     wwDBComboBoxLogico->addItem(QStringLiteral("Falso"), 0);
+}
 
-    auto anadir = [this, boton](const char *nombre, QGridLayout *g, int fila) {
-        auto *b = boton(nombre, QStringLiteral("Añadir al Filtro"), {});
-        b->setVisible(false);
-        connect(b, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick);
-        g->addWidget(b, fila, 0);
-    };
-    auto limpiar = [this, boton](const char *nombre, QLineEdit *e, const QString &texto) {
-        auto *b = boton(nombre, texto, texto);
-        connect(b, &QPushButton::clicked, this, [e] {
-            e->clear();
-            e->setFocus();
-        });
-        return b;
-    };
-    auto *pTexto = new QWidget;
-    pTexto->setObjectName(QStringLiteral("TabSheetTexto"));
-    auto *gt = new QGridLayout(pTexto);
-    gt->addWidget(new QLabel(QStringLiteral("Información a Buscar")), 0, 0);
-    gt->addWidget(EditInformacion, 1, 0, 1, 2);
-    gt->addWidget(limpiar("SpeedButtonLimpiarInformacion", EditInformacion, QStringLiteral("Limpiar Información a Buscar")),
-                  1, 2);
-    gt->addWidget(new QLabel(QStringLiteral("Comodines:  *  Cualquier Letra    ?  Una Letra")), 2, 0, 1, 3);
+// One page per kind of column: text, number, date, true/false.
+void TFormDialogoFiltrar::ConstruirPaginas()
+{
+    QWidget *texto = PaginaTexto();
+    QWidget *numeros = PaginaNumeros();
+    QWidget *fechas = PaginaFechas();
+    QWidget *logico = PaginaLogico();
+    PageControlInformacion->addTab(texto, QStringLiteral("Texto"));
+    PageControlInformacion->addTab(numeros, QStringLiteral("Numéricos"));
+    PageControlInformacion->addTab(fechas, QStringLiteral("Fechas"));
+    PageControlInformacion->addTab(logico, QStringLiteral("Lógico"));
+}
+
+// A page's own "Añadir al Filtro", shown by none: the centre's ">" adds.
+QPushButton *TFormDialogoFiltrar::BotonAnadir(const char *Nombre, QGridLayout *Rejilla, int Fila)
+{
+    QPushButton *b = Boton(this, Nombre, QStringLiteral("Añadir al Filtro"), {});
+    b->setVisible(false);
+    Rejilla->addWidget(b, Fila, 0);
+    return b;
+}
+
+QWidget *TFormDialogoFiltrar::PaginaTexto()
+{
+    auto *p = new QWidget;
+    p->setObjectName(QStringLiteral("TabSheetTexto"));
+    auto *g = new QGridLayout(p);
+    g->addWidget(new QLabel(QStringLiteral("Información a Buscar")), 0, 0);
+    g->addWidget(EditInformacion, 1, 0, 1, 2);
+    SpeedButtonLimpiarInformacion = Boton(this, "SpeedButtonLimpiarInformacion",
+                                          QStringLiteral("Limpiar Información a Buscar"),
+                                          QStringLiteral("Limpiar Información a Buscar"));
+    g->addWidget(SpeedButtonLimpiarInformacion, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Comodines:  *  Cualquier Letra    ?  Una Letra")), 2, 0, 1, 3);
     auto *igualDistinto = new QGroupBox;
     igualDistinto->setObjectName(QStringLiteral("RadioGroupIgualDistinto"));
     auto *gi = new QHBoxLayout(igualDistinto);
     gi->addWidget(RadioIgual);
     gi->addWidget(RadioDistinto);
-    gt->addWidget(igualDistinto, 3, 0, 1, 2);
-    anadir("SpeedButtonSeleccionarTxt", gt, 4);
-    auto *pNum = new QWidget;
-    pNum->setObjectName(QStringLiteral("TabSheetNumericos"));
-    auto *gn = new QGridLayout(pNum);
-    gn->addWidget(new QLabel(QStringLiteral("Desde Valor:")), 0, 0);
-    gn->addWidget(EditDesde, 0, 1);
-    gn->addWidget(limpiar("SpeedButtonLimpiarDesde", EditDesde, QStringLiteral("Limpiar Valor Desde")), 0, 2);
-    gn->addWidget(new QLabel(QStringLiteral("Hasta Valor:")), 1, 0);
-    gn->addWidget(EditHasta, 1, 1);
-    gn->addWidget(limpiar("SpeedButtonLimpiarHasta", EditHasta, QStringLiteral("Limpiar Valor Hasta")), 1, 2);
-    anadir("SpeedButtonSeleccionarNum", gn, 2);
-    auto *pFec = new QWidget;
-    pFec->setObjectName(QStringLiteral("TabSheetFechas"));
-    auto *gf = new QGridLayout(pFec);
-    gf->addWidget(new QLabel(QStringLiteral("Desde Fecha:")), 0, 0);
-    gf->addWidget(DateTimePickerDesde, 0, 1);
-    gf->addWidget(new QLabel(QStringLiteral("Hasta Fecha:")), 1, 0);
-    gf->addWidget(DateTimePickerHasta, 1, 1);
-    anadir("SpeedButtonSeleccionarFecha", gf, 2);
-    auto *pLog = new QWidget;
-    pLog->setObjectName(QStringLiteral("TabSheetLogico"));
-    auto *gl = new QGridLayout(pLog);
-    gl->addWidget(new QLabel(QStringLiteral("Seleccione valor:")), 0, 0);
-    gl->addWidget(wwDBComboBoxLogico, 0, 1);
-    anadir("SpeedButtonSeleccionarLogico", gl, 1);
-    PageControlInformacion->addTab(pTexto, QStringLiteral("Texto"));
-    PageControlInformacion->addTab(pNum, QStringLiteral("Numéricos"));
-    PageControlInformacion->addTab(pFec, QStringLiteral("Fechas"));
-    PageControlInformacion->addTab(pLog, QStringLiteral("Lógico"));
+    g->addWidget(igualDistinto, 3, 0, 1, 2);
+    SpeedButtonSeleccionarTxt = BotonAnadir("SpeedButtonSeleccionarTxt", g, 4);
+    return p;
+}
 
-    SpeedButtonIncluirAlFiltro =
-        boton("SpeedButtonIncluirAlFiltro", QStringLiteral(">"), QStringLiteral("Aplicar Campo Seleccionado al Filtro"));
-    auto *borrarLinea =
-        boton("SpeedButtonBorrarLineaFiltro", QStringLiteral("Borrar Campo del Filtro Seleccionado"), {});
-    auto *borrarTodo = boton("SpeedButtonBorrarFiltro", QStringLiteral("Borrar Todo el Filtro"), {});
-    auto *centro = new QVBoxLayout;
-    centro->addWidget(new QLabel(QStringLiteral("Campo seleccionado")));
-    centro->addWidget(EditCampo);
-    centro->addWidget(PageControlInformacion);
-    centro->addWidget(SpeedButtonIncluirAlFiltro);
-    centro->addWidget(borrarLinea);
-    centro->addWidget(borrarTodo);
+QWidget *TFormDialogoFiltrar::PaginaNumeros()
+{
+    auto *p = new QWidget;
+    p->setObjectName(QStringLiteral("TabSheetNumericos"));
+    auto *g = new QGridLayout(p);
+    g->addWidget(new QLabel(QStringLiteral("Desde Valor:")), 0, 0);
+    g->addWidget(EditDesde, 0, 1);
+    SpeedButtonLimpiarDesde = Boton(this, "SpeedButtonLimpiarDesde", QStringLiteral("Limpiar Valor Desde"),
+                                    QStringLiteral("Limpiar Valor Desde"));
+    g->addWidget(SpeedButtonLimpiarDesde, 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("Hasta Valor:")), 1, 0);
+    g->addWidget(EditHasta, 1, 1);
+    SpeedButtonLimpiarHasta = Boton(this, "SpeedButtonLimpiarHasta", QStringLiteral("Limpiar Valor Hasta"),
+                                    QStringLiteral("Limpiar Valor Hasta"));
+    g->addWidget(SpeedButtonLimpiarHasta, 1, 2);
+    SpeedButtonSeleccionarNum = BotonAnadir("SpeedButtonSeleccionarNum", g, 2);
+    return p;
+}
 
-    // Right.
+QWidget *TFormDialogoFiltrar::PaginaFechas()
+{
+    auto *p = new QWidget;
+    p->setObjectName(QStringLiteral("TabSheetFechas"));
+    auto *g = new QGridLayout(p);
+    g->addWidget(new QLabel(QStringLiteral("Desde Fecha:")), 0, 0);
+    g->addWidget(DateTimePickerDesde, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Hasta Fecha:")), 1, 0);
+    g->addWidget(DateTimePickerHasta, 1, 1);
+    SpeedButtonSeleccionarFecha = BotonAnadir("SpeedButtonSeleccionarFecha", g, 2);
+    return p;
+}
+
+QWidget *TFormDialogoFiltrar::PaginaLogico()
+{
+    auto *p = new QWidget;
+    p->setObjectName(QStringLiteral("TabSheetLogico"));
+    auto *g = new QGridLayout(p);
+    g->addWidget(new QLabel(QStringLiteral("Seleccione valor:")), 0, 0);
+    g->addWidget(wwDBComboBoxLogico, 0, 1);
+    SpeedButtonSeleccionarLogico = BotonAnadir("SpeedButtonSeleccionarLogico", g, 1);
+    return p;
+}
+
+// Right: the filter's lines, expert mode and saving.
+QVBoxLayout *TFormDialogoFiltrar::ConstruirLineas()
+{
     ListBoxFiltro = new QListWidget;
     ListBoxFiltro->setObjectName(QStringLiteral("ListBoxFiltro"));
     ListBoxFiltro->setToolTip(QStringLiteral("Composición del Filtro Actual"));
-    auto *experto = boton("btnModoExperto", QStringLiteral("Modo Experto"), QStringLiteral("Modifica la Claúsula Where"));
-    SpeedButtonGuardarFiltro = boton("SpeedButtonGuardarFiltro", QStringLiteral("Guardar"),
+    btnModoExperto =
+        Boton(this, "btnModoExperto", QStringLiteral("Modo Experto"), QStringLiteral("Modifica la Claúsula Where"));
+    SpeedButtonGuardarFiltro = Boton(this, "SpeedButtonGuardarFiltro", QStringLiteral("Guardar"),
                                      QStringLiteral("Almacena las modificaciones del filtro"));
     auto *derecha = new QVBoxLayout;
     derecha->addWidget(new QLabel(QStringLiteral("Líneas del Filtro Actual")));
     derecha->addWidget(ListBoxFiltro);
-    derecha->addWidget(experto);
+    derecha->addWidget(btnModoExperto);
     derecha->addWidget(SpeedButtonGuardarFiltro);
+    return derecha;
+}
 
-    auto *observaciones = boton("qvBotonObservacionesModificarfiltro", QStringLiteral("Modificar Observaciones"), {});
-    BotonCancelar = boton("BotonCancelar", QStringLiteral("&Cancelar"), {});
-    BotonAceptar = boton("BotonAceptar", QStringLiteral("&Aceptar"), {});
+QHBoxLayout *TFormDialogoFiltrar::ConstruirBotones()
+{
+    qvBotonObservacionesModificarfiltro =
+        Boton(this, "qvBotonObservacionesModificarfiltro", QStringLiteral("Modificar Observaciones"), {});
+    BotonCancelar = Boton(this, "BotonCancelar", QStringLiteral("&Cancelar"), {});
+    BotonAceptar = Boton(this, "BotonAceptar", QStringLiteral("&Aceptar"), {});
     auto *abajo = new QHBoxLayout;
-    abajo->addWidget(observaciones);
+    abajo->addWidget(qvBotonObservacionesModificarfiltro);
     abajo->addStretch();
     abajo->addWidget(BotonCancelar);
     abajo->addWidget(BotonAceptar);
+    return abajo;
+}
 
+// The parts in their places. The controls made without a parent join the
+// dialog here, in the layout's order, after the buttons made on it: that is
+// the tab order.
+void TFormDialogoFiltrar::Componer(QHBoxLayout *Titulo, QVBoxLayout *Izquierda, QVBoxLayout *Centro,
+                                   QVBoxLayout *Derecha, QHBoxLayout *Abajo)
+{
     auto *medio = new QHBoxLayout;
-    medio->addLayout(izquierda);
-    medio->addLayout(centro);
-    medio->addLayout(derecha);
+    medio->addLayout(Izquierda);
+    medio->addLayout(Centro);
+    medio->addLayout(Derecha);
     auto *todo = new QVBoxLayout(this);
-    todo->addLayout(titulo);
+    todo->addLayout(Titulo);
     todo->addLayout(medio, 1);
-    todo->addLayout(abajo);
+    todo->addLayout(Abajo);
     // The lists hold column titles and whole conditions: at the dialog's own
     // size they show them uncut, a dozen rows at a time.
     const QFontMetrics fm = fontMetrics();
     ListBoxOrigenCampos->setMinimumSize(fm.averageCharWidth() * 28, fm.lineSpacing() * 14);
     ListBoxFiltro->setMinimumSize(fm.averageCharWidth() * 40, fm.lineSpacing() * 14);
     resize(sizeHint());
+}
 
+// ---------------------------------------------------------------- bindings
+
+// The stored filters of the list being filtered: the public ones and the user's own.
+void TFormDialogoFiltrar::EnlazarDatos()
+{
+    qvDBEditLookupNombreFiltro->SetSQL(
+        {QStringLiteral("SELECT FB.NOMBREFILTRO AS Filtro, FB.NOMBREQUERY, FB.IDFILTROSBUSQUEDAS,"),
+         QStringLiteral("  FB.CAMPOSSELECCIONADOS, FB.CLAUSULAWHERE, FB.COLUMNASGRIDVISUALIZAR, FB.CAMPOSORDENACION,"),
+         QStringLiteral("  FB.PRIVADO, FB.FILTRODEFECTO, FB.OBSERVACIONES, FB.USUARIOALTA"),
+         QStringLiteral("FROM FILTROSBUSQUEDAS FB"),
+         QStringLiteral("WHERE FB.NOMBREQUERY = :ParNombreQuery AND (FB.PRIVADO = 0 OR FB.USUARIOALTA = :ParUsuarioAlta)"),
+         QStringLiteral("ORDER BY FB.NOMBREFILTRO")});
+    qvDBEditLookupNombreFiltro->SetFormatoCampos({QStringLiteral("FILTRO@35@Filtro")});
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+void TFormDialogoFiltrar::ConectarBusqueda()
+{
+    qvDBEditLookupNombreFiltro->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupNombreFiltroConfirmarCambios(); };
+    qvDBEditLookupNombreFiltro->OnEnter = [this](QObject *) { qvDBEditLookupNombreFiltroEnter(); };
+}
+
+void TFormDialogoFiltrar::ConectarBotones()
+{
+    for (QPushButton *b : {SpeedButtonSeleccionarTxt, SpeedButtonSeleccionarNum, SpeedButtonSeleccionarFecha,
+                           SpeedButtonSeleccionarLogico})
+        connect(b, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick);
+    const std::pair<QPushButton *, QLineEdit *> limpiar[] = {{SpeedButtonLimpiarInformacion, EditInformacion},
+                                                             {SpeedButtonLimpiarDesde, EditDesde},
+                                                             {SpeedButtonLimpiarHasta, EditHasta}};
+    for (const auto &[b, e] : limpiar)
+        connect(b, &QPushButton::clicked, this, [e] {
+            e->clear();
+            e->setFocus();
+        });
     connect(ListBoxOrigenCampos, &QListWidget::itemClicked, this, [this] { ListBoxOrigenCamposClick(); });
     connect(SpeedButtonIncluirAlFiltro, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick);
-    connect(borrarLinea, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonBorrarLineaFiltroClick);
-    connect(borrarTodo, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonBorrarFiltroClick);
+    connect(SpeedButtonBorrarLineaFiltro, &QPushButton::clicked, this,
+            &TFormDialogoFiltrar::SpeedButtonBorrarLineaFiltroClick);
+    connect(SpeedButtonBorrarFiltro, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonBorrarFiltroClick);
     connect(ListBoxFiltro, &QListWidget::itemDoubleClicked, this, [this] { ListBoxFiltroDblClick(); });
-    connect(experto, &QPushButton::clicked, this, &TFormDialogoFiltrar::btnModoExpertoClick);
+    connect(btnModoExperto, &QPushButton::clicked, this, &TFormDialogoFiltrar::btnModoExpertoClick);
     connect(SpeedButtonGuardarFiltro, &QPushButton::clicked, this, [this] {
         ui::guard([this] { SpeedButtonGuardarFiltroClick(); });
     });
     connect(SpeedButtonCargarFiltro, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonCargarFiltroClick);
-    connect(observaciones, &QPushButton::clicked, this, &TFormDialogoFiltrar::qvBotonObservacionesModificarfiltroClick);
+    connect(qvBotonObservacionesModificarfiltro, &QPushButton::clicked, this,
+            &TFormDialogoFiltrar::qvBotonObservacionesModificarfiltroClick);
     connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+// Escape, Enter from one value to the next or to the filter, and entering the name (eventFilter).
+void TFormDialogoFiltrar::ConectarTeclas()
+{
     for (QWidget *w : std::initializer_list<QWidget *>{EditInformacion, EditDesde, EditHasta, DateTimePickerDesde,
                                                        DateTimePickerHasta, wwDBComboBoxLogico,
                                                        qvDBEditLookupNombreFiltro})

@@ -10,11 +10,14 @@
 
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QVBoxLayout;
 class TqvDBGrid;
 class TqvDBEditLookup;
 struct TDatosFiltro;
@@ -41,18 +44,16 @@ public:
     int IdFiltroCargado = -1;
     bool FiltroNuevo = true;
 
+    // The controls driven and read from outside the dialog.
     QListWidget *ListBoxOrigenCampos = nullptr;
     QListWidget *ListBoxFiltro = nullptr;
-    QLineEdit *EditCampo = nullptr;
-    QTabWidget *PageControlInformacion = nullptr;
     QLineEdit *EditInformacion = nullptr;
-    QRadioButton *RadioIgual = nullptr, *RadioDistinto = nullptr;
+    QRadioButton *RadioDistinto = nullptr;
     QLineEdit *EditDesde = nullptr, *EditHasta = nullptr;
     QDateEdit *DateTimePickerDesde = nullptr, *DateTimePickerHasta = nullptr;
     QComboBox *wwDBComboBoxLogico = nullptr;
     TqvDBEditLookup *qvDBEditLookupNombreFiltro = nullptr;
-    QPushButton *SpeedButtonIncluirAlFiltro = nullptr, *SpeedButtonGuardarFiltro = nullptr,
-                *SpeedButtonCargarFiltro = nullptr, *BotonCancelar = nullptr, *BotonAceptar = nullptr;
+    QPushButton *SpeedButtonGuardarFiltro = nullptr;
 
     // Fills the dialog from what FiltrarRejilla gathered, and reads the result back.
     void Cargar(const TDatosFiltro &Datos);
@@ -81,6 +82,42 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The layout, from the title down, left to right; the controls made
+    // without a parent join the dialog in Componer.
+    QHBoxLayout *ConstruirTitulo();
+    QVBoxLayout *ConstruirCampos();
+    QVBoxLayout *ConstruirCentro();
+    void ConstruirValores();
+    void ConstruirPaginas();
+    QWidget *PaginaTexto();
+    QWidget *PaginaNumeros();
+    QWidget *PaginaFechas();
+    QWidget *PaginaLogico();
+    QPushButton *BotonAnadir(const char *Nombre, QGridLayout *Rejilla, int Fila);
+    QVBoxLayout *ConstruirLineas();
+    QHBoxLayout *ConstruirBotones();
+    void Componer(QHBoxLayout *Titulo, QVBoxLayout *Izquierda, QVBoxLayout *Centro, QVBoxLayout *Derecha,
+                  QHBoxLayout *Abajo);
+    // The stored filters' lookup.
+    void EnlazarDatos();
+    // The handlers, after the bindings.
+    void ConectarBusqueda();
+    void ConectarBotones();
+    void ConectarTeclas();
+
+    QLineEdit *EditCampo = nullptr;
+    QTabWidget *PageControlInformacion = nullptr;
+    QRadioButton *RadioIgual = nullptr;
+    QPushButton *SpeedButtonLimpiarInformacion = nullptr, *SpeedButtonLimpiarDesde = nullptr,
+                *SpeedButtonLimpiarHasta = nullptr;
+    QPushButton *SpeedButtonSeleccionarTxt = nullptr, *SpeedButtonSeleccionarNum = nullptr,
+                *SpeedButtonSeleccionarFecha = nullptr, *SpeedButtonSeleccionarLogico = nullptr;
+    QPushButton *SpeedButtonIncluirAlFiltro = nullptr, *SpeedButtonBorrarLineaFiltro = nullptr,
+                *SpeedButtonBorrarFiltro = nullptr;
+    QPushButton *btnModoExperto = nullptr, *SpeedButtonCargarFiltro = nullptr,
+                *qvBotonObservacionesModificarfiltro = nullptr;
+    QPushButton *BotonCancelar = nullptr, *BotonAceptar = nullptr;
+
     void MostrarPaginas(int Pagina);  // -1 all hidden, -2 all shown
     void GuardarFiltroNuevo();
     void GuardarFiltroModificado();
