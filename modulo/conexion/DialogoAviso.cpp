@@ -53,18 +53,17 @@ TFormDialogoAviso::TFormDialogoAviso(QWidget *parent, qv::PerfilPrograma perfil)
     if (!analitica_)
         MemoMensaje->viewport()->installEventFilter(this);
 
-    const int yBoton = (kAltoBotones - kAltoBoton) / 2;
-    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
-    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-    BotonCancelar->setGeometry(PanelBotones->width() - 12 - kAnchoBoton, yBoton, kAnchoBoton, kAltoBoton);
+    const QRect sitioCancelar(PanelBotones->width() - 12 - kAnchoBoton, (kAltoBotones - kAltoBoton) / 2, kAnchoBoton,
+                              kAltoBoton);
+    TOpcionesAceptarCancelar botones;
+    botones.Prefijo = "Boton";
+    botones.AceptarPorDefecto = true;
+    botones.CancelarConEnterAlFoco = true;
+    botones.CancelarPrimero = true;
+    BotonesAceptarCancelarFijos(this, PanelBotones, BotonAceptar, sitioCancelar.translated(-10 - kAnchoBoton, 0),
+                                BotonCancelar, sitioCancelar, botones);
     BotonCancelar->setVisible(analitica_);
-    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
-    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    BotonAceptar->setGeometry(BotonCancelar->x() - 10 - kAnchoBoton, yBoton, kAnchoBoton, kAltoBoton);
-    BotonAceptar->setDefault(true);
     posicionAceptar_ = BotonAceptar->pos();
-    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     ImageList1 = ImagenesDialogoAviso();
     if (analitica_)

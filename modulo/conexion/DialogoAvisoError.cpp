@@ -54,20 +54,15 @@ TFormDialogoAvisoError::TFormDialogoAvisoError(QWidget *parent, qv::PerfilProgra
     BotonDetalles->setObjectName(QStringLiteral("BotonDetalles"));
     BotonDetalles->setGeometry(10, 8, 110, 28);
     BotonDetalles->setAutoDefault(false);
-    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
-    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    BotonAceptar->setGeometry(kAncho - 10 - 90, 8, 90, 28);
-    BotonAceptar->setDefault(true);
-    if (analitica_) {
-        BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
-        BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-        BotonCancelar->setGeometry(kAncho - 10 - 90, 8, 90, 28);
-        BotonCancelar->setAutoDefault(false);
-        BotonAceptar->move(BotonCancelar->x() - 10 - 90, 8);
-        connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    }
+    // TarvoModulo's error can only be acknowledged; TarvoAnalitica's pair puts Aceptar left of Cancelar.
+    const QRect derecha(kAncho - 10 - 90, 8, 90, 28);
+    TOpcionesAceptarCancelar botones;
+    botones.Prefijo = "Boton";
+    botones.AceptarPorDefecto = true;
+    botones.SinCancelar = !analitica_;
+    const QRect sitioAceptar = analitica_ ? derecha.translated(-10 - 90, 0) : derecha;
+    BotonesAceptarCancelarFijos(this, PanelBotones, BotonAceptar, sitioAceptar, BotonCancelar, derecha, botones);
 
-    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
     connect(BotonDetalles, &QPushButton::clicked, this, [this] { BotonDetallesClick(); });
 }
 

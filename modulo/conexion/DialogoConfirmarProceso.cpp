@@ -47,20 +47,14 @@ TFormConfirmarProceso::TFormConfirmarProceso(QWidget *parent) : TDialogoModal(pa
     PanelBotones->setObjectName(QStringLiteral("PanelBotones"));
     PanelBotones->setGeometry(0, kAlto - kAltoBotones, kAncho, kAltoBotones);
 
-    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
-    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    BotonAceptar->setGeometry(kAncho / 2 - 10 - 160, 12, 160, 30);
-    BotonAceptar->setDefault(true);
-    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
-    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-    BotonCancelar->setGeometry(kAncho / 2 + 10, 12, 160, 30);
-    BotonCancelar->setAutoDefault(false);
+    TOpcionesAceptarCancelar botones;
+    botones.Prefijo = "Boton";
+    botones.AceptarPorDefecto = true;
+    BotonesAceptarCancelarFijos(this, PanelBotones, BotonAceptar, QRect(kAncho / 2 - 10 - 160, 12, 160, 30),
+                                BotonCancelar, QRect(kAncho / 2 + 10, 12, 160, 30), botones);
     LabelOculta = new QLabel(PanelBotones);
     LabelOculta->setObjectName(QStringLiteral("LabelOculta"));
     LabelOculta->hide();
-
-    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormConfirmarProceso::showEvent(QShowEvent *e)

@@ -23,15 +23,12 @@ TFormDialogoPeticionDatos::TFormDialogoPeticionDatos(QWidget *parent) : TDialogo
     edtPeticionDatos->setObjectName(QStringLiteral("edtPeticionDatos"));
     edtPeticionDatos->setGeometry(46, 126, 420, 24);
 
-    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    BotonAceptar->setGeometry(256 - 10 - 100, 190, 100, 30);
-    BotonAceptar->setDefault(true);
-    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-    BotonCancelar->setGeometry(256 + 10, 190, 100, 30);
-    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    TOpcionesAceptarCancelar botones;
+    botones.Prefijo = "Boton";
+    botones.AceptarPorDefecto = true;
+    botones.CancelarConEnterAlFoco = true;
+    BotonesAceptarCancelarFijos(this, this, BotonAceptar, QRect(256 - 10 - 100, 190, 100, 30), BotonCancelar,
+                                QRect(256 + 10, 190, 100, 30), botones);
 }
 
 void TFormDialogoPeticionDatos::showEvent(QShowEvent *e)

@@ -8,8 +8,10 @@
 #include <QDialog>
 
 class QBoxLayout;
+class QDialogButtonBox;
 class QHBoxLayout;
 class QPushButton;
+class QRect;
 class QShowEvent;
 
 class TDialogoModal : public QDialog {
@@ -52,6 +54,21 @@ struct TOpcionesAceptarCancelar {
     QHBoxLayout *Fila = nullptr;
     // "&Cancelar" made and shown before "&Aceptar" (its place, and the focus, go first).
     bool CancelarPrimero = false;
+    // Only "&Aceptar", for a notice that cannot be refused: Cancelar is left null.
+    bool SinCancelar = false;
 };
 void BotonesAceptarCancelar(QWidget *Dialogo, QBoxLayout *Raiz, QPushButton *&Aceptar, QPushButton *&Cancelar,
                             const TOpcionesAceptarCancelar &Opciones);
+
+// The same pair for a dialog drawn at fixed places, with no layout: made on Panel (the dialog itself or
+// one of its panels) at the places given (an empty one: the caller places it later), and their clicks
+// accept and reject Dialogo. Fila does not apply.
+void BotonesAceptarCancelarFijos(QDialog *Dialogo, QWidget *Panel, QPushButton *&Aceptar, const QRect &SitioAceptar,
+                                 QPushButton *&Cancelar, const QRect &SitioCancelar,
+                                 const TOpcionesAceptarCancelar &Opciones);
+
+// The same pair in a button box of Dialogo, which orders and spaces them as the platform does; its
+// accepted and rejected accept and reject Dialogo. The box is the caller's to place. Fila,
+// CancelarPrimero and SinCancelar do not apply.
+QDialogButtonBox *CajaAceptarCancelar(QDialog *Dialogo, QPushButton *&Aceptar, QPushButton *&Cancelar,
+                                      const TOpcionesAceptarCancelar &Opciones);

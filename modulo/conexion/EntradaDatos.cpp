@@ -48,14 +48,8 @@ TFormEntradaDatos::TFormEntradaDatos(QWidget *parent) : TDialogoModal(parent)
     qvDBEditTexto->setFont(QFont(QStringLiteral("Tahoma")));
     qvDBEditTexto->installEventFilter(this);
 
-    BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
-    BitBtnAceptar->setAutoDefault(false);
-    BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-    BitBtnCancelar->setAutoDefault(false);
-    connect(BitBtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    // Placed by SetAvisoVisible, as the notice above them comes and goes.
+    BotonesAceptarCancelarFijos(this, this, BitBtnAceptar, QRect(), BitBtnCancelar, QRect(), {});
 
     SetAvisoVisible(true);
 }

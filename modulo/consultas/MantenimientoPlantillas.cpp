@@ -1,5 +1,6 @@
 #include "modulo/consultas/MantenimientoPlantillas.h"
 
+#include "modulo/conexion/DialogosBase.h"
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
@@ -283,17 +284,15 @@ void TFormMantenimientoPlantillas::Construir() {
     abajo->addLayout(acciones);
     raiz->addLayout(abajo);
 
+    // The usual pair, and "Salir" after it in the same row.
     auto *pie = new QHBoxLayout;
-    pie->addStretch(1);
-    BitBtnAceptar = Boton(this, "BitBtnAceptar", QStringLiteral("&Aceptar"));
-    BitBtnCancelar = Boton(this, "BitBtnCancelar", QStringLiteral("&Cancelar"));
+    TOpcionesAceptarCancelar opciones;
+    opciones.Fila = pie;
+    BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, opciones);
     BitBtnSalir = Boton(this, "BitBtnSalir", QStringLiteral(" &Salir"));
-    for (QPushButton *b : {BitBtnAceptar, BitBtnCancelar, BitBtnSalir}) {
-        b->setStyleSheet(QString());
-        b->setMinimumWidth(100);
-        pie->addWidget(b);
-    }
-    raiz->addLayout(pie);
+    BitBtnSalir->setStyleSheet(QString());
+    pie->addWidget(BitBtnSalir);
+    for (QPushButton *b : {BitBtnAceptar, BitBtnCancelar, BitBtnSalir}) b->setMinimumSize(100, 28);
 
     const std::pair<QPushButton *, void (TFormMantenimientoPlantillas::*)()> clics[] = {
         {BotonEditar, &TFormMantenimientoPlantillas::EditarPlantillaClick},

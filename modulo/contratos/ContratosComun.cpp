@@ -1,5 +1,6 @@
 #include "modulo/contratos/ContratosComun.h"
 
+#include "modulo/conexion/DialogosBase.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "plataforma/sistema/rtf.h"
 #include "plataforma/ui/modal.h"
@@ -256,13 +257,13 @@ void EditarMemoCampo(QWidget *Padre, const QString &Titulo, db::DataSource *Fuen
     memo->setPlainText(f.asString());
     const bool editable = EnEdicionOInsercion(d) && !f.readOnly();
     memo->setReadOnly(!editable);
-    auto *botones = new QDialogButtonBox(&dialogo);
-    QPushButton *aceptar = botones->addButton(QStringLiteral("&Aceptar"), QDialogButtonBox::AcceptRole);
-    aceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    QPushButton *cancelar = botones->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
-    cancelar->setObjectName(QStringLiteral("BotonCancelar"));
-    QObject::connect(botones, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
-    QObject::connect(botones, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    TOpcionesAceptarCancelar opciones;
+    opciones.Prefijo = "Boton";
+    opciones.AceptarConEnterAlFoco = true;
+    opciones.CancelarConEnterAlFoco = true;
+    QPushButton *aceptar = nullptr;
+    QPushButton *cancelar = nullptr;
+    QDialogButtonBox *botones = CajaAceptarCancelar(&dialogo, aceptar, cancelar, opciones);
     auto *l = new QVBoxLayout(&dialogo);
     l->addWidget(memo);
     l->addWidget(botones);

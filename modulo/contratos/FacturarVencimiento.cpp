@@ -1,5 +1,6 @@
 #include "modulo/contratos/FacturarVencimiento.h"
 
+#include "modulo/conexion/DialogosBase.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/datetyping.h"
 #include "qvlib/qvGroupBox.h"
@@ -39,15 +40,11 @@ TFormFacturarVencimiento::TFormFacturarVencimiento(QWidget *parent) : QDialog(pa
     fila->addStretch();
     g->addLayout(fila);
     raiz->addWidget(grupo);
-    auto *botones = new QDialogButtonBox(this);
-    BotonAceptar = botones->addButton(QStringLiteral("&Aceptar"), QDialogButtonBox::AcceptRole);
-    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    BotonAceptar->setDefault(true);
-    BotonCancelar = botones->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
-    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-    connect(botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    raiz->addWidget(botones);
+    TOpcionesAceptarCancelar botones;
+    botones.Prefijo = "Boton";
+    botones.AceptarPorDefecto = true;
+    botones.CancelarConEnterAlFoco = true;
+    raiz->addWidget(CajaAceptarCancelar(this, BotonAceptar, BotonCancelar, botones));
 }
 
 void TFormFacturarVencimiento::SoloMarcar() {
