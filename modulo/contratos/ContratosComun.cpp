@@ -289,8 +289,10 @@ int VencimientosFacturadosContrato(const QVariant &IdContrato) {
     fb::Transaction &tr = DatosSesion->IBTransaccion;
     tr.ensureStarted();
     fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
+    // "+ 0": the engine starts from the contract's periods by their index and
+    // reads only their due dates, never walking every due date of the database.
     s.prepare(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V\n"
-                             "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+                             "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA + 0 = V.IDCONTRATOSFICHA\n"
                              "WHERE F.IDCONTRATOSCABECERA = :ID AND V.FACTURADO = 1"));
     s.setParam(QStringLiteral("ID"), IdContrato);
     s.open();

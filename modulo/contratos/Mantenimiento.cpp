@@ -740,10 +740,15 @@ void TFormMantenimientoFacturacion::TituloRejillaClick(const QString &Campo) {
     MostrarOrdenacion(l);
 }
 
+// The server sorts every row of the list before it gives the first, and the
+// record is then sought among the sorted rows: both under the wait panel, so
+// that the window keeps repainting and no click starts a second action.
 void TFormMantenimientoFacturacion::OrdenarLista(bool Ascendente) {
     const QVariant clave = ClaveLista();
-    OrdenarConsulta(Ascendente, CamposOrden, DataSetLista(), ValorMaestro(), ParametroMaestro);
-    LocalizarLista(clave);
+    ConEspera([&] {
+        OrdenarConsulta(Ascendente, CamposOrden, DataSetLista(), ValorMaestro(), ParametroMaestro);
+        LocalizarLista(clave);
+    });
     Enfocar(qvDBGridLista);
 }
 
@@ -753,12 +758,7 @@ void TFormMantenimientoFacturacion::SeleccionColumnasOrdenClick() {
     qvDBGridLista->CargarListaInicial();
     ListaCamposOrden = rutinas.SeleccionarOrdenColumnas(qvDBGridLista, qvDBGridLista->ListaInicialColumnas());
     CamposOrden = OrigenesCampos(ListaCamposOrden);
-    if (!ListaCamposOrden.isEmpty()) {
-        const QVariant clave = ClaveLista();
-        OrdenarConsulta(true, CamposOrden, DataSetLista(), ValorMaestro(), ParametroMaestro);
-        LocalizarLista(clave);
-        Enfocar(qvDBGridLista);
-    }
+    if (!ListaCamposOrden.isEmpty()) OrdenarLista(true);
 }
 
 void TFormMantenimientoFacturacion::MostrarOrdenacion(db::DataSet *DataSet) {

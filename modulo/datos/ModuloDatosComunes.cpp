@@ -283,12 +283,14 @@ void TDatosComunes::DisenarCadena() {
     Politica(tEnvio, QStringLiteral("GENIDCONTRATOSENVIOS"), QStringLiteral("IDENVIOS"), true, false,
              QStringLiteral("¿Confirma los cambios para el Envio?"), QString());
 
+    // "+ 0": the engine starts from the contract's periods by their index and
+    // reads only their due dates, never walking every due date of the database.
     Disenar(qListaVencimientos, QStringLiteral("qListaVencimientos"),
             QStringLiteral("SELECT V.*,\n") + vencimientosBase +
                 QStringLiteral(",\n  CL.NOMBRE AS NOMBRECLIENTE, CL.CODIGO AS CODIGOCLIENTE,\n"
                                "  T.CODIGO AS CODIGOTIPOCONTRATO, T.NOMBRE AS NOMBRETIPOCONTRATO\n"
                                "FROM CONTRATOSVENCIMIENTOS V\n"
-                               "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+                               "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA + 0 = V.IDCONTRATOSFICHA\n"
                                "  INNER JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
                                "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
                                "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n") +

@@ -189,10 +189,12 @@ void TDatosComunes::DisenarFacturacion() {
             "  LEFT JOIN ARTICULOS ART ON ART.IDARTICULOS = T.IDARTICULOPRINCIPAL\n"
             "  LEFT JOIN TABLAIVA IVT ON IVT.IDTABLAIVA = ART.IVA\n"
             "WHERE ") + L(kEmpresaNoBorrado) + L("\nORDER BY V.FECHAVENCIMIENTO"));
+    // "+ 0": the engine starts from the contract's periods by their index and
+    // reads only their due dates, never walking every due date of the database.
     Texto(qFechaUltFacturado, "qFechaUltFacturado",
           L("SELECT MAX(V.FECHAVENCIMIENTO) AS FECHAULTFACTURADO\n"
             "FROM CONTRATOSVENCIMIENTOS V\n"
-            "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+            "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA + 0 = V.IDCONTRATOSFICHA\n"
             "WHERE F.IDCONTRATOSCABECERA = :CONTRATO AND V.FACTURADO = 1"));
     Texto(qDev, "qDev",
           L("SELECT D.IDDOCUMENTOSCOBRO AS IDDOCUMENTO\n"

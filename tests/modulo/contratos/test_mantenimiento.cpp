@@ -11,6 +11,7 @@
 #include "qvlib/qvDBRadioGroup.h"
 #include "qvlib/qvFormContainer.h"
 #include "qvlib/qvDBLookupCombo.h"
+#include "qvlib/qvPanelEspera.h"
 #include "tests/modulo/contratos/mantenimiento_prueba.h"
 #include "tests/modulo/contratos/principal_prueba.h"
 
@@ -21,6 +22,8 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +195,44 @@ TEST_F(BaseMantenimientoTest, OrderingByAColumnShowsItInTheLabel) {
     w->TituloRejillaClick(QStringLiteral("CODIGO"));
     EXPECT_EQ(w->LabelCampodeOrdenacion->text(), QStringLiteral("Código Ascendente"));
     EXPECT_EQ(codigoLista(), QStringLiteral("BBB"));
+}
+
+// The server sorts the whole list before its first row: the reopening and the
+// search for the record run under the wait panel, its long calls off the GUI
+// thread, so that the window keeps repainting and input waits for the end.
+TEST_F(BaseMantenimientoTest, OrderingButtonsReopenTheListUnderTheWaitPanel) {
+    aLista();
+    w->qvDBGridLista->setCurrentColumn(w->qvDBGridLista->columnOf(QStringLiteral("NOMBRE")));
+    ASSERT_TRUE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
+    TqvIBQuery &lista = comunes_->qTiposContratos;
+    const db::DataSetEvent antes = lista.beforeOpen;
+    QStringList vistas;
+    lista.beforeOpen = [&](db::DataSet &d) {
+        bool fuera = false;
+        db::runLongCall([&] { fuera = QThread::currentThread() != QCoreApplication::instance()->thread(); });
+        vistas << QStringLiteral("%1 %2").arg(w->PanelEspera->isVisible() ? "panel" : "sin panel",
+                                              fuera ? "en segundo plano" : "en la ventana");
+        if (antes) antes(d);
+    };
+    struct Caso {
+        QPushButton *Boton;
+        const char *Etiqueta;
+        const char *Primero;
+    };
+    for (const Caso &c : {Caso{w->BotonDesc, "Nombre Descendente", "Zeta"}, Caso{w->BotonAsc, "Nombre Ascendente", "Alfa"}}) {
+        vistas.clear();
+        QTest::mouseClick(c.Boton, Qt::LeftButton);
+        EXPECT_EQ(vistas.join(QStringLiteral(" | ")).toStdString(), "panel en segundo plano") << c.Etiqueta;
+        EXPECT_FALSE(w->PanelEspera->isVisible());
+        EXPECT_EQ(w->LabelCampodeOrdenacion->text(), QString::fromUtf8(c.Etiqueta));
+        // Still on the record it was on, among the rows in their new order.
+        EXPECT_EQ(codigoLista(), QStringLiteral("BBB")) << c.Etiqueta;
+        lista.first();
+        EXPECT_EQ(lista.fieldByName(QStringLiteral("NOMBRE")).asString(), QString::fromUtf8(c.Primero));
+        ASSERT_TRUE(lista.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
+    }
+    lista.beforeOpen = antes;
+    EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
 }
 
 TEST_F(BaseMantenimientoTest, TheUsersDefaultSavedFilterIsAppliedOnEnteringTheList) {

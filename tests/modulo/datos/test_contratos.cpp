@@ -631,9 +631,9 @@ TEST_F(DatosComunesTest, ConsultasDeDireccionesPorFechaDelPeriodo) {
 }
 
 TEST_F(DatosComunesTest, LasDireccionesYVencimientosDeUnPeriodoNoRecorrenLaTabla) {
-    // A period's lists, and the addresses of a date window, are reached through
-    // the keys: a plan that walks a whole table or a whole index over it costs
-    // each renewal and each tab more as the firm grows. The indexes' statistics
+    // A period's lists, a contract's due dates and the addresses of a date
+    // window are reached through the keys: a plan that walks a whole table or a
+    // whole index over it costs each renewal and each tab more as the firm grows. The indexes' statistics
     // are those of an empty database, as in every database made by the upgrade.
     TDatosComunes &d = *comunes_;
     const int id = nuevoContrato(1, "C021");
@@ -648,6 +648,12 @@ TEST_F(DatosComunesTest, LasDireccionesYVencimientosDeUnPeriodoNoRecorrenLaTabla
     d.qListaEnvios.paramByName("PARFECHADESDE").setValue(hoy);
     d.qListaEnvios.paramByName("PARFECHAHASTA").setValue(hoy.addMonths(1));
     d.qListaEnvios.open();
+    // The contract's due dates ("Histórico Vencimientos") and its last billed one.
+    d.qListaVencimientos.close();
+    d.qListaVencimientos.open();
+    d.qFechaUltFacturado.close();
+    d.qFechaUltFacturado.paramByName("CONTRATO").setValue(id);
+    d.qFechaUltFacturado.open();
     struct Caso {
         const char *texto;  // a piece of the statement that only that list has
         const char *nombre;
@@ -655,7 +661,9 @@ TEST_F(DatosComunesTest, LasDireccionesYVencimientosDeUnPeriodoNoRecorrenLaTabla
     // The server holds the statements with their parameters as markers.
     const Caso casos[] = {{"WHERE E.IDCONTRATOSFICHA = ?", "tEnvios"},
                           {"WHERE V.IDCONTRATOSFICHA = ?", "tVencimientos"},
-                          {"AS NombreContrato", "qListaEnvios"}};
+                          {"AS NombreContrato", "qListaEnvios"},
+                          {"ORDER BY V.FECHAVENCIMIENTO DESC", "qListaVencimientos"},
+                          {"AS FECHAULTFACTURADO", "qFechaUltFacturado"}};
     for (const Caso &c : casos) {
         QString plan;
         for (const QVariantMap &f : filas("SELECT MON$SQL_TEXT AS TEXTO, MON$EXPLAINED_PLAN AS PLANEXPLICADO "
