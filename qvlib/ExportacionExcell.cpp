@@ -183,7 +183,28 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     setObjectName(QStringLiteral("FormExportacionExcell"));
     setWindowTitle(QStringLiteral("   Selección de Columnas"));
     setModal(true);
+    ConstruirDisposicion();
+    EnlazarDatos();
+    ConectarEventos();
+}
 
+// ---------------------------------------------------------------- layout
+
+// Made in the order of the focus; Disponer() then places them.
+void TFormExportacionExcell::ConstruirDisposicion()
+{
+    ConstruirListas();
+    ConstruirBotones();
+    ConstruirConjuntos();
+    ConstruirProgreso();
+    Disponer();
+    resize(560, 420);
+}
+
+// The hidden grid the export reads, the title, the two lists and the buttons
+// that move and order their titles.
+void TFormExportacionExcell::ConstruirListas()
+{
     DBGridExcell = new ui::DBGrid(this);
     DBGridExcell->setObjectName(QStringLiteral("DBGridExcell"));
     DBGridExcell->hide();
@@ -219,7 +240,10 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     SpeedButtonAbajo->setObjectName(QStringLiteral("SpeedButtonAbajo"));
     SpeedButtonAbajo->setArrowType(Qt::DownArrow);
     SpeedButtonAbajo->setToolTip(QStringLiteral("Ordena las columnas"));
+}
 
+void TFormExportacionExcell::ConstruirBotones()
+{
     btnAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
     btnAceptar->setObjectName(QStringLiteral("btnAceptar"));
     btnAceptar->setDefault(true);
@@ -232,7 +256,11 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     btnCargar = new QPushButton(QStringLiteral("Cargar columnas"), this);
     btnCargar->setObjectName(QStringLiteral("btnCargar"));
     btnCargar->setAutoDefault(false);
+}
 
+// The saved column sets and the file to write, shown only with a prefix.
+void TFormExportacionExcell::ConstruirConjuntos()
+{
     cbbFicherosINI = new QComboBox(this);
     cbbFicherosINI->setObjectName(QStringLiteral("cbbFicherosINI"));
     cbbFicherosINI->setEditable(true);
@@ -245,7 +273,10 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     JvFileNameEdtFicheroExcel = new TqvSelectorFichero(this);
     JvFileNameEdtFicheroExcel->setObjectName(QStringLiteral("JvFileNameEdtFicheroExcel"));
     lblFicheroExportacion = new QLabel(QStringLiteral("Fichero Excel"), this);
+}
 
+void TFormExportacionExcell::ConstruirProgreso()
+{
     JvProgressComponent1 = new QProgressDialog(this);
     JvProgressComponent1->setObjectName(QStringLiteral("JvProgressComponent1"));
     JvProgressComponent1->setCancelButton(nullptr);
@@ -257,9 +288,12 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     // It shows when an export starts, not by its own timer over the chooser.
     JvProgressComponent1->reset();
     JvProgressComponent1->hide();
+}
 
-    // Layout: the two lists with the move buttons between them and the order
-    // buttons beside the chosen list; the column sets and the file below.
+// The two lists with the move buttons between them and the order buttons beside
+// the chosen list; the column sets and the file below.
+void TFormExportacionExcell::Disponer()
+{
     auto *principal = new QVBoxLayout(this);
     principal->addWidget(lblTitulo);
     auto *listas = new QGridLayout;
@@ -299,8 +333,20 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     botones->addWidget(btnAceptar);
     botones->addWidget(btnCancelar);
     principal->addLayout(botones);
-    resize(560, 420);
+}
 
+// ---------------------------------------------------------------- bindings
+
+// The export reads the hidden grid, whichever data source it is given later.
+void TFormExportacionExcell::EnlazarDatos()
+{
+    Exportar.Grid = DBGridExcell;
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+void TFormExportacionExcell::ConectarEventos()
+{
     auto enlazar = [this](auto *emisor, auto senal, void (TFormExportacionExcell::*manejador)()) {
         connect(emisor, senal, this, [this, manejador] { ui::guard([this, manejador] { (this->*manejador)(); }); });
     };
@@ -321,7 +367,6 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     connect(cbbFicherosINI, &QComboBox::activated, this, [this](int) { ui::guard([this] { CargarColumnas(); }); });
     connect(JvFileNameEdtFicheroExcel, &TqvSelectorFichero::FicheroElegido, edtFicheroExcel, &QLineEdit::setText);
 
-    Exportar.Grid = DBGridExcell;
     Exportar.OnProgress = [this](int hechos) {
         JvProgressComponent1->setValue(std::min(hechos, JvProgressComponent1->maximum()));
         TDistractBar::BombearEventos();
