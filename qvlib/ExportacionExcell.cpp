@@ -11,8 +11,10 @@
 #include "qvlib/DistBar.h"
 #include "qvlib/qvServicios.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -91,6 +93,43 @@ void abrirPorDefecto(const QString &Fichero)
 {
     sys::startDocumentAndWait(Fichero, [] { TDistractBar::BombearEventos(); });
 }
+
+// While an export runs only its progress box takes input: a click, a key or a
+// close that reaches any other window (a second "Aceptar", the list's window
+// closing its query) is dropped. What the window system holds back meanwhile
+// comes after the export.
+class TBloqueoEntrada : public QObject {
+public:
+    explicit TBloqueoEntrada(QWidget *Permitida) : permitida_(Permitida) { qApp->installEventFilter(this); }
+    ~TBloqueoEntrada() override { qApp->removeEventFilter(this); }
+    TBloqueoEntrada(const TBloqueoEntrada &) = delete;
+    TBloqueoEntrada &operator=(const TBloqueoEntrada &) = delete;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && permitida_ && (w == permitida_ || permitida_->isAncestorOf(w)))
+            return false;
+        e->ignore();
+        return true;
+    }
+
+private:
+    QWidget *permitida_;
+};
 
 }  // namespace
 
@@ -527,14 +566,17 @@ bool TFormExportacionExcell::exportarA(const QString &fichero, const QStringList
     Exportar.FileName = fichero;
     Exportar.SetColumnasVisualizar(columnas);
     JvProgressComponent1->setLabelText(Exportar.Caption);
-    // Until the rows are all read the box shows that it works, without a count.
-    JvProgressComponent1->setRange(0, 0);
-    JvProgressComponent1->show();
-    TDistractBar::BombearEventos();
-    traerTodasLasFilas();
-    JvProgressComponent1->setValue(0);
-    exportacionCorrecta_ = Exportar.Exportar();
-    JvProgressComponent1->hide();
+    {
+        const TBloqueoEntrada bloqueo(JvProgressComponent1);
+        // Until the rows are all read the box shows that it works, without a count.
+        JvProgressComponent1->setRange(0, 0);
+        JvProgressComponent1->show();
+        TDistractBar::BombearEventos();
+        traerTodasLasFilas();
+        JvProgressComponent1->setValue(0);
+        exportacionCorrecta_ = Exportar.Exportar();
+        JvProgressComponent1->hide();
+    }
     if (!exportacionCorrecta_) {
         // The user must not believe the workbook is there.
         qv::MostrarMensajeSimple(QStringLiteral("No se ha podido guardar el fichero excel %1.\r\n%2")
