@@ -433,11 +433,13 @@ void TFormExportacionExcell::traerTodasLasFilas()
     int filas = 0;
     if (ds && ds->active()) {
         // A query's rows not read yet come a batch at a time, so that the
-        // progress box stays alive while a long list arrives.
+        // progress box stays alive while a long list arrives: a thousand rows
+        // of a wide list took some 100 ms.
+        constexpr int kFilasPorTanda = 200;
         if (auto *q = dynamic_cast<db::SqlDataSet *>(ds)) {
             while (!q->allRowsFetched()) {
                 const int leidas = ds->cachedCount();
-                ds->readRow(leidas + 999, [] {});
+                ds->readRow(leidas + kFilasPorTanda - 1, [] {});
                 TDistractBar::BombearEventos();
                 if (ds->cachedCount() == leidas)
                     break;

@@ -25,7 +25,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -307,7 +306,15 @@ public:
         TReglasCeldasExcel reglas;
     };
 
-    explicit EscritorLibro(Hoja hoja) : h_(std::move(hoja)), hilo_([this] { trabajar(); }) {}
+    explicit EscritorLibro(Hoja hoja) : h_(std::move(hoja))
+    {
+        // Room for every slice there can be, made here: the workbook's thread
+        // allocates nothing that the window's thread frees, which would have to
+        // wait for that thread's memory while it gives it back.
+        llenos_.reserve(kTramosEnCola + 2);
+        vacios_.reserve(kTramosEnCola + 2);
+        hilo_ = std::thread([this] { trabajar(); });
+    }
     // Without terminar() (an error escaping the export) the rows given are still
     // written, without fitting the columns.
     ~EscritorLibro()
@@ -375,7 +382,15 @@ public:
     // After terminar().
     int fallidas() const { return fallidas_; }
     bool celdasCorrectas() const { return celdasCorrectas_; }
-    const QString &errorCeldas() const { return errorCeldas_; }
+    // The first cell that failed (analytics' rules), empty when none did.
+    QString errorCeldas() const
+    {
+        if (primeraFallida_ < 0)
+            return {};
+        return QStringLiteral("No se puede escribir la celda de la fila %1, columna %2")
+            .arg(filaFallida_ + 1)
+            .arg(h_.titulos[static_cast<size_t>(primeraFallida_)]);
+    }
     lxw_error cierre() const { return cierre_; }
     int errorSistema() const { return sistema_; }
 
@@ -407,7 +422,7 @@ private:
                     if (llenos_.empty())
                         break;
                     t = std::move(llenos_.front());
-                    llenos_.pop_front();
+                    llenos_.erase(llenos_.begin());
                 }
                 cv_.notify_all();
                 escribir(*t);
@@ -455,10 +470,10 @@ private:
                 ++fallidas_;
                 if (h_.reglas == TReglasCeldasExcel::Analitica) {
                     celdasCorrectas_ = false;
-                    if (errorCeldas_.isEmpty())
-                        errorCeldas_ = QStringLiteral("No se puede escribir la celda de la fila %1, columna %2")
-                                           .arg(fila + 1)
-                                           .arg(h_.titulos[c]);
+                    if (primeraFallida_ < 0) {
+                        primeraFallida_ = static_cast<int>(c);
+                        filaFallida_ = fila;
+                    }
                 }
             }
         }
@@ -467,17 +482,18 @@ private:
     Hoja h_;
     std::mutex m_;
     std::condition_variable cv_;
-    std::deque<std::unique_ptr<Tramo>> llenos_, vacios_;
+    std::vector<std::unique_ptr<Tramo>> llenos_, vacios_;
     std::vector<double> anchos_;
     bool fin_ = false;
     bool hecho_ = false;
     std::exception_ptr error_;
     int fallidas_ = 0;
     bool celdasCorrectas_ = true;
-    QString errorCeldas_;
+    int primeraFallida_ = -1;  // its column
+    lxw_row_t filaFallida_ = 0;
     lxw_error cierre_ = LXW_NO_ERROR;
     int sistema_ = 0;
-    std::thread hilo_;  // last: it starts once the rest is made
+    std::thread hilo_;
 };
 
 // A name beside the destination that no one else uses, hidden and without the
