@@ -149,6 +149,37 @@ FechaLeida aFechaLeida(const QDateTime &v, bool conFecha, bool conHora)
     return d;
 }
 
+// A date, a date and time or a time of day, not null.
+CeldaLeida leerFecha(ColumnaSalida &c, const db::Field &f, bool modulo)
+{
+    CeldaLeida r{};
+    r.tipo = TipoCelda::Fecha;
+    if (f.dataType() == db::FieldType::Time) {
+        c.ancho = std::max(c.ancho, 8);
+        r.formato = FormatoCelda::Hora;
+        r.fecha = aFechaLeida(QDateTime(QDate(1900, 1, 1), f.asTime()), false, true);
+        return r;
+    }
+    const QDateTime v = f.asDateTime();
+    r.tipo = TipoCelda::Fallida;
+    if (!v.isValid())
+        return r;
+    if (!modulo && v.date() < QDate(1950, 1, 1)) {
+        r.tipo = TipoCelda::Vacia;
+        return r;
+    }
+    // Excel counts days from 1/1/1900: an earlier date has no cell value.
+    if (v.date() < QDate(1900, 1, 1))
+        return r;
+    // A day without its time of day is a date, as the grid shows it.
+    const bool conHora = f.dataType() == db::FieldType::DateTime && !c.soloFecha && v.time() != QTime(0, 0);
+    c.ancho = std::max(c.ancho, conHora ? 19 : 10);
+    r.tipo = TipoCelda::Fecha;
+    r.formato = conHora ? FormatoCelda::FechaHora : FormatoCelda::Fecha;
+    r.fecha = aFechaLeida(v, true, conHora);
+    return r;
+}
+
 // On the window's thread: the field's value as its cell will hold it; the
 // column's width grows with its text.
 CeldaLeida leerCelda(ColumnaSalida &c, TReglasCeldasExcel reglas, std::string &textos)
@@ -228,29 +259,9 @@ CeldaLeida leerCelda(ColumnaSalida &c, TReglasCeldasExcel reglas, std::string &t
         r.logico = f->asBoolean();
         return r;
     case db::FieldType::Date:
-    case db::FieldType::DateTime: {
-        const QDateTime v = f->asDateTime();
-        if (!v.isValid())
-            return fallida();
-        if (!modulo && v.date() < QDate(1950, 1, 1))
-            return r;
-        // Excel counts days from 1/1/1900: an earlier date has no cell value.
-        if (v.date() < QDate(1900, 1, 1))
-            return fallida();
-        // A day without its time of day is a date, as the grid shows it.
-        const bool conHora = tipo == db::FieldType::DateTime && !c.soloFecha && v.time() != QTime(0, 0);
-        c.ancho = std::max(c.ancho, conHora ? 19 : 10);
-        r.tipo = TipoCelda::Fecha;
-        r.formato = conHora ? FormatoCelda::FechaHora : FormatoCelda::Fecha;
-        r.fecha = aFechaLeida(v, true, conHora);
-        return r;
-    }
+    case db::FieldType::DateTime:
     case db::FieldType::Time:
-        c.ancho = std::max(c.ancho, 8);
-        r.tipo = TipoCelda::Fecha;
-        r.formato = FormatoCelda::Hora;
-        r.fecha = aFechaLeida(QDateTime(QDate(1900, 1, 1), f->asTime()), false, true);
-        return r;
+        return leerFecha(c, *f, modulo);
     case db::FieldType::Blob:
         return r;
     }
@@ -629,6 +640,41 @@ void leerFilas(db::DataSet &ds, std::vector<ColumnaSalida> &salida, TReglasCelda
         ds.gotoBookmark(marca);
 }
 
+// One output column per listed title: the grid's last column of that title.
+std::vector<ColumnaSalida> columnasDeSalida(const ui::DBGrid &Grid, const QStringList &Titulos)
+{
+    std::vector<ColumnaSalida> salida;
+    const QList<ui::GridColumn> &columnas = Grid.columns();
+    for (const QString &titulo : Titulos) {
+        int encontrada = -1;
+        for (int i = 0; i < columnas.size(); ++i)
+            if (columnas[i].title == titulo)
+                encontrada = i;
+        if (encontrada < 0)
+            continue;
+        salida.push_back({titulo, Grid.columnField(encontrada), static_cast<int>(titulo.size())});
+    }
+    return salida;
+}
+
+// The temporary name the workbook is written under beside Destino (the file
+// Nombre); empty, with Error saying why, when there is none to be had.
+QString temporalJunto(const QString &Nombre, const QFileInfo &Destino, QString &Error)
+{
+    if (Destino.isDir()) {
+        Error = QStringLiteral("%1 es una carpeta").arg(Nombre);
+        return {};
+    }
+    if (!QFileInfo(Destino.absolutePath()).isDir()) {
+        Error = QStringLiteral("No existe la carpeta %1").arg(QDir::toNativeSeparators(Destino.absolutePath()));
+        return {};
+    }
+    const QString temporal = nombreTemporal(Destino);
+    if (temporal.isEmpty())
+        Error = QStringLiteral("No se puede crear un fichero temporal en %1").arg(Destino.absolutePath());
+    return temporal;
+}
+
 }  // namespace
 
 QString NombreHojaExcel(const QString &Nombre)
@@ -707,37 +753,16 @@ bool TqvExportadorExcel::Exportar()
     // Excel and the desktop open it without a complaint.
     FileName = NombreFicheroExcel(FileName);
 
-    // One output column per listed title: the grid's last column of that title.
-    std::vector<ColumnaSalida> salida;
-    const QList<ui::GridColumn> &columnas = Grid->columns();
-    for (const QString &titulo : columnas_) {
-        int encontrada = -1;
-        for (int i = 0; i < columnas.size(); ++i)
-            if (columnas[i].title == titulo)
-                encontrada = i;
-        if (encontrada < 0)
-            continue;
-        salida.push_back({titulo, Grid->columnField(encontrada), static_cast<int>(titulo.size())});
-    }
+    std::vector<ColumnaSalida> salida = columnasDeSalida(*Grid, columnas_);
     if (salida.size() > static_cast<size_t>(LXW_COL_MAX)) {
         ultimoError_ = QStringLiteral("Demasiadas columnas para una hoja de Excel");
         return false;
     }
 
     const QFileInfo destino(FileName);
-    if (destino.isDir()) {
-        ultimoError_ = QStringLiteral("%1 es una carpeta").arg(FileName);
+    const QString temporal = temporalJunto(FileName, destino, ultimoError_);
+    if (temporal.isEmpty())
         return false;
-    }
-    if (!QFileInfo(destino.absolutePath()).isDir()) {
-        ultimoError_ = QStringLiteral("No existe la carpeta %1").arg(QDir::toNativeSeparators(destino.absolutePath()));
-        return false;
-    }
-    const QString temporal = nombreTemporal(destino);
-    if (temporal.isEmpty()) {
-        ultimoError_ = QStringLiteral("No se puede crear un fichero temporal en %1").arg(destino.absolutePath());
-        return false;
-    }
 
     bool correcto = true;
     {
