@@ -11,8 +11,10 @@
 #include "qvlib/DistBar.h"
 #include "qvlib/qvServicios.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -91,6 +93,43 @@ void abrirPorDefecto(const QString &Fichero)
 {
     sys::startDocumentAndWait(Fichero, [] { TDistractBar::BombearEventos(); });
 }
+
+// While an export runs only its progress box takes input: a click, a key or a
+// close that reaches any other window (a second "Aceptar", the list's window
+// closing its query) is dropped. What the window system holds back meanwhile
+// comes after the export.
+class TBloqueoEntrada : public QObject {
+public:
+    explicit TBloqueoEntrada(QWidget *Permitida) : permitida_(Permitida) { qApp->installEventFilter(this); }
+    ~TBloqueoEntrada() override { qApp->removeEventFilter(this); }
+    TBloqueoEntrada(const TBloqueoEntrada &) = delete;
+    TBloqueoEntrada &operator=(const TBloqueoEntrada &) = delete;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && permitida_ && (w == permitida_ || permitida_->isAncestorOf(w)))
+            return false;
+        e->ignore();
+        return true;
+    }
+
+private:
+    QWidget *permitida_;
+};
 
 }  // namespace
 
@@ -183,7 +222,28 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     setObjectName(QStringLiteral("FormExportacionExcell"));
     setWindowTitle(QStringLiteral("   Selección de Columnas"));
     setModal(true);
+    ConstruirDisposicion();
+    EnlazarDatos();
+    ConectarEventos();
+}
 
+// ---------------------------------------------------------------- layout
+
+// Made in the order of the focus; Disponer() then places them.
+void TFormExportacionExcell::ConstruirDisposicion()
+{
+    ConstruirListas();
+    ConstruirBotones();
+    ConstruirConjuntos();
+    ConstruirProgreso();
+    Disponer();
+    resize(560, 420);
+}
+
+// The hidden grid the export reads, the title, the two lists and the buttons
+// that move and order their titles.
+void TFormExportacionExcell::ConstruirListas()
+{
     DBGridExcell = new ui::DBGrid(this);
     DBGridExcell->setObjectName(QStringLiteral("DBGridExcell"));
     DBGridExcell->hide();
@@ -219,7 +279,10 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     SpeedButtonAbajo->setObjectName(QStringLiteral("SpeedButtonAbajo"));
     SpeedButtonAbajo->setArrowType(Qt::DownArrow);
     SpeedButtonAbajo->setToolTip(QStringLiteral("Ordena las columnas"));
+}
 
+void TFormExportacionExcell::ConstruirBotones()
+{
     btnAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
     btnAceptar->setObjectName(QStringLiteral("btnAceptar"));
     btnAceptar->setDefault(true);
@@ -232,7 +295,11 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     btnCargar = new QPushButton(QStringLiteral("Cargar columnas"), this);
     btnCargar->setObjectName(QStringLiteral("btnCargar"));
     btnCargar->setAutoDefault(false);
+}
 
+// The saved column sets and the file to write, shown only with a prefix.
+void TFormExportacionExcell::ConstruirConjuntos()
+{
     cbbFicherosINI = new QComboBox(this);
     cbbFicherosINI->setObjectName(QStringLiteral("cbbFicherosINI"));
     cbbFicherosINI->setEditable(true);
@@ -245,7 +312,10 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     JvFileNameEdtFicheroExcel = new TqvSelectorFichero(this);
     JvFileNameEdtFicheroExcel->setObjectName(QStringLiteral("JvFileNameEdtFicheroExcel"));
     lblFicheroExportacion = new QLabel(QStringLiteral("Fichero Excel"), this);
+}
 
+void TFormExportacionExcell::ConstruirProgreso()
+{
     JvProgressComponent1 = new QProgressDialog(this);
     JvProgressComponent1->setObjectName(QStringLiteral("JvProgressComponent1"));
     JvProgressComponent1->setCancelButton(nullptr);
@@ -257,9 +327,12 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     // It shows when an export starts, not by its own timer over the chooser.
     JvProgressComponent1->reset();
     JvProgressComponent1->hide();
+}
 
-    // Layout: the two lists with the move buttons between them and the order
-    // buttons beside the chosen list; the column sets and the file below.
+// The two lists with the move buttons between them and the order buttons beside
+// the chosen list; the column sets and the file below.
+void TFormExportacionExcell::Disponer()
+{
     auto *principal = new QVBoxLayout(this);
     principal->addWidget(lblTitulo);
     auto *listas = new QGridLayout;
@@ -299,8 +372,20 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     botones->addWidget(btnAceptar);
     botones->addWidget(btnCancelar);
     principal->addLayout(botones);
-    resize(560, 420);
+}
 
+// ---------------------------------------------------------------- bindings
+
+// The export reads the hidden grid, whichever data source it is given later.
+void TFormExportacionExcell::EnlazarDatos()
+{
+    Exportar.Grid = DBGridExcell;
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+void TFormExportacionExcell::ConectarEventos()
+{
     auto enlazar = [this](auto *emisor, auto senal, void (TFormExportacionExcell::*manejador)()) {
         connect(emisor, senal, this, [this, manejador] { ui::guard([this, manejador] { (this->*manejador)(); }); });
     };
@@ -321,7 +406,6 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
     connect(cbbFicherosINI, &QComboBox::activated, this, [this](int) { ui::guard([this] { CargarColumnas(); }); });
     connect(JvFileNameEdtFicheroExcel, &TqvSelectorFichero::FicheroElegido, edtFicheroExcel, &QLineEdit::setText);
 
-    Exportar.Grid = DBGridExcell;
     Exportar.OnProgress = [this](int hechos) {
         JvProgressComponent1->setValue(std::min(hechos, JvProgressComponent1->maximum()));
         TDistractBar::BombearEventos();
@@ -349,11 +433,13 @@ void TFormExportacionExcell::traerTodasLasFilas()
     int filas = 0;
     if (ds && ds->active()) {
         // A query's rows not read yet come a batch at a time, so that the
-        // progress box stays alive while a long list arrives.
+        // progress box stays alive while a long list arrives: a thousand rows
+        // of a wide list took some 100 ms.
+        constexpr int kFilasPorTanda = 200;
         if (auto *q = dynamic_cast<db::SqlDataSet *>(ds)) {
             while (!q->allRowsFetched()) {
                 const int leidas = ds->cachedCount();
-                ds->readRow(leidas + 999, [] {});
+                ds->readRow(leidas + kFilasPorTanda - 1, [] {});
                 TDistractBar::BombearEventos();
                 if (ds->cachedCount() == leidas)
                     break;
@@ -482,14 +568,17 @@ bool TFormExportacionExcell::exportarA(const QString &fichero, const QStringList
     Exportar.FileName = fichero;
     Exportar.SetColumnasVisualizar(columnas);
     JvProgressComponent1->setLabelText(Exportar.Caption);
-    // Until the rows are all read the box shows that it works, without a count.
-    JvProgressComponent1->setRange(0, 0);
-    JvProgressComponent1->show();
-    TDistractBar::BombearEventos();
-    traerTodasLasFilas();
-    JvProgressComponent1->setValue(0);
-    exportacionCorrecta_ = Exportar.Exportar();
-    JvProgressComponent1->hide();
+    {
+        const TBloqueoEntrada bloqueo(JvProgressComponent1);
+        // Until the rows are all read the box shows that it works, without a count.
+        JvProgressComponent1->setRange(0, 0);
+        JvProgressComponent1->show();
+        TDistractBar::BombearEventos();
+        traerTodasLasFilas();
+        JvProgressComponent1->setValue(0);
+        exportacionCorrecta_ = Exportar.Exportar();
+        JvProgressComponent1->hide();
+    }
     if (!exportacionCorrecta_) {
         // The user must not believe the workbook is there.
         qv::MostrarMensajeSimple(QStringLiteral("No se ha podido guardar el fichero excel %1.\r\n%2")

@@ -157,6 +157,17 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The constructor's steps: the controls part by part and their places, the
+    // data, the handlers.
+    void ConstruirDisposicion();
+    void ConstruirListas();
+    void ConstruirBotones();
+    void ConstruirConjuntos();
+    void ConstruirProgreso();
+    void Disponer();
+    void EnlazarDatos();
+    void ConectarEventos();
+
     void enlazarGrid(db::DataSource *fuente);
     void traerTodasLasFilas();
     bool exportarA(const QString &fichero, const QStringList &columnas);

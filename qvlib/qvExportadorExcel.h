@@ -15,6 +15,10 @@
 // The workbook is first written beside the chosen file under a temporary name
 // and only then put in its place, so that a failed export never destroys the
 // file that was there before. Errors are recorded (UltimoError), not shown.
+//
+// The records are read on the caller's thread, a slice at a time; the workbook
+// is filled, written and freed on a thread of its own meanwhile. While the
+// caller waits for it, its thread lets repaints and timers through, no input.
 #pragma once
 
 #include <QString>

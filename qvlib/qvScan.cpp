@@ -300,39 +300,73 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Scan por Nombre"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     resize(600, 460);
+    ConstruirDisposicion();
+    EnlazarDatos();
+    ConectarEventos();
+    // Keys are seen by the window first, whichever of its controls has the focus.
+    qApp->installEventFilter(this);
+    ColocarControles();
+}
 
-    qvQueryScan.setName(QStringLiteral("qvQueryScan"));
-    qvQueryScan.setBufferChunks(100);
-    dsqScan.setDataSet(&qvQueryScan);
-    dsqScan.setAutoEdit(false);
-    qvQueryScanCount.setName(QStringLiteral("qvQueryScanCount"));
-    qvQueryScanCount.setUnidirectional(true);
+// ---------------------------------------------------------------- layout
 
+// Top to bottom, in the order of the focus: the title strip, the list, the
+// buttons' strip; then the floating search panel, the title menu and the timer.
+void TqvScan::ConstruirDisposicion()
+{
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
     // The window's width comes from its columns, not from what its controls would like.
     raiz->setSizeConstraint(QLayout::SetNoConstraint);
+    raiz->addWidget(ConstruirTitulo());
+    raiz->addWidget(ConstruirRejilla(), 1);
+    raiz->addWidget(ConstruirBarra());
+    ConstruirPanelBuscar();
+    ConstruirMenuOrden();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(200);
+}
 
+// The beige strip: the search text, the mode buttons and the choices beside them.
+// ColocarControles() places them.
+QWidget *TqvScan::ConstruirTitulo()
+{
     PanelTitulo = new QWidget(this);
     PanelTitulo->setObjectName(QStringLiteral("PanelTitulo"));
     PanelTitulo->setFixedHeight(81);
     PanelTitulo->setAutoFillBackground(true);
-    {
-        QPalette p = PanelTitulo->palette();
-        p.setColor(QPalette::Window, kColorTitulo);
-        PanelTitulo->setPalette(p);
-    }
+    QPalette p = PanelTitulo->palette();
+    p.setColor(QPalette::Window, kColorTitulo);
+    PanelTitulo->setPalette(p);
     LabelCadenaBuscar = new QLabel(QStringLiteral("Cadena a Buscar"), PanelTitulo);
     LabelCadenaBuscar->setObjectName(QStringLiteral("LabelCadenaBuscar"));
     wwIncrementalSearchScan = new QLineEdit(PanelTitulo);
     wwIncrementalSearchScan->setObjectName(QStringLiteral("wwIncrementalSearchScan"));
     wwIncrementalSearchScan->setToolTip(QStringLiteral("Posiciona palabra en la lista de abajo."));
-    {
-        QPalette p = wwIncrementalSearchScan->palette();
-        p.setColor(QPalette::Text, Qt::blue);
-        wwIncrementalSearchScan->setPalette(p);
-    }
+    QPalette pt = wwIncrementalSearchScan->palette();
+    pt.setColor(QPalette::Text, Qt::blue);
+    wwIncrementalSearchScan->setPalette(pt);
+    ConstruirBotonesModo();
+    CheckBoxDescatalogados = new QCheckBox(QStringLiteral("Ver Descatalogados"), PanelTitulo);
+    CheckBoxDescatalogados->setObjectName(QStringLiteral("CheckBoxDescatalogados"));
+    CheckBoxDescatalogados->hide();
+    chkDesactivarAutoscan = new QCheckBox(QStringLiteral("Desactivar autoscan"), PanelTitulo);
+    chkDesactivarAutoscan->setObjectName(QStringLiteral("chkDesactivarAutoscan"));
+    chkDesactivarAutoscan->setToolTip(
+        QStringLiteral("Desactiva la búsqueda automática de la información al teclear para bsucar."));
+    ConstruirTarifas();
+    LabelAlmacenStock = new QLabel(QStringLiteral("Almacén: "), PanelTitulo);
+    LabelAlmacenStock->setObjectName(QStringLiteral("LabelAlmacenStock"));
+    ConstruirOtrasBusquedas();
+    return PanelTitulo;
+}
+
+// F2, F4 and F5 are flat buttons with their caption on a label over them.
+void TqvScan::ConstruirBotonesModo()
+{
     auto boton = [this](const char *nombre) {
         auto *b = new QToolButton(PanelTitulo);
         b->setObjectName(QLatin1String(nombre));
@@ -353,27 +387,24 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     LabelF2 = etiqueta("LabelF2", QStringLiteral("   F2"));
     LabelF4 = etiqueta("LabelF4", QStringLiteral("   F4"));
     LabelF5 = etiqueta("LabelF5", QStringLiteral("   F5\nScan"));
-    CheckBoxDescatalogados = new QCheckBox(QStringLiteral("Ver Descatalogados"), PanelTitulo);
-    CheckBoxDescatalogados->setObjectName(QStringLiteral("CheckBoxDescatalogados"));
-    CheckBoxDescatalogados->hide();
-    chkDesactivarAutoscan = new QCheckBox(QStringLiteral("Desactivar autoscan"), PanelTitulo);
-    chkDesactivarAutoscan->setObjectName(QStringLiteral("chkDesactivarAutoscan"));
-    chkDesactivarAutoscan->setToolTip(
-        QStringLiteral("Desactiva la búsqueda automática de la información al teclear para bsucar."));
+}
+
+void TqvScan::ConstruirTarifas()
+{
     RGTarifaVentas = new QGroupBox(QStringLiteral(" Tarifa Ventas "), PanelTitulo);
     RGTarifaVentas->setObjectName(QStringLiteral("RGTarifaVentas"));
     RGTarifaDefecto = new QRadioButton(QStringLiteral("Defecto"), RGTarifaVentas);
     RGTarifaDefecto->setObjectName(QStringLiteral("RGTarifaDefecto"));
     RGTarifaCliente = new QRadioButton(QStringLiteral("Cliente"), RGTarifaVentas);
     RGTarifaCliente->setObjectName(QStringLiteral("RGTarifaCliente"));
-    {
-        auto *l = new QVBoxLayout(RGTarifaVentas);
-        l->setContentsMargins(4, 2, 4, 2);
-        l->addWidget(RGTarifaDefecto);
-        l->addWidget(RGTarifaCliente);
-    }
-    LabelAlmacenStock = new QLabel(QStringLiteral("Almacén: "), PanelTitulo);
-    LabelAlmacenStock->setObjectName(QStringLiteral("LabelAlmacenStock"));
+    auto *l = new QVBoxLayout(RGTarifaVentas);
+    l->setContentsMargins(4, 2, 4, 2);
+    l->addWidget(RGTarifaDefecto);
+    l->addWidget(RGTarifaCliente);
+}
+
+void TqvScan::ConstruirOtrasBusquedas()
+{
     BevelOtrasBusquedas = new QFrame(PanelTitulo);
     BevelOtrasBusquedas->setObjectName(QStringLiteral("BevelOtrasBusquedas"));
     BevelOtrasBusquedas->setFrameShape(QFrame::StyledPanel);
@@ -381,23 +412,22 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     LabelOtrasBusquedas->setObjectName(QStringLiteral("LabelOtrasBusquedas"));
     ComboBoxOtrasBusquedas = new QComboBox(BevelOtrasBusquedas);
     ComboBoxOtrasBusquedas->setObjectName(QStringLiteral("ComboBoxOtrasBusquedas"));
-    {
-        auto *l = new QVBoxLayout(BevelOtrasBusquedas);
-        l->setContentsMargins(6, 4, 6, 4);
-        l->addWidget(LabelOtrasBusquedas);
-        l->addWidget(ComboBoxOtrasBusquedas);
-    }
-    raiz->addWidget(PanelTitulo);
+    auto *l = new QVBoxLayout(BevelOtrasBusquedas);
+    l->setContentsMargins(6, 4, 6, 4);
+    l->addWidget(LabelOtrasBusquedas);
+    l->addWidget(ComboBoxOtrasBusquedas);
+}
 
+// The list reads only: Return and double click pick, they never edit.
+QWidget *TqvScan::ConstruirRejilla()
+{
     PanelCentral = new QWidget(this);
     PanelCentral->setObjectName(QStringLiteral("PanelCentral"));
-    {
-        auto *l = new QVBoxLayout(PanelCentral);
-        l->setContentsMargins(2, 2, 2, 2);
-        qvDBGridScan = new TqvDBGrid(PanelCentral);
-        qvDBGridScan->setObjectName(QStringLiteral("qvDBGridScan"));
-        l->addWidget(qvDBGridScan);
-    }
+    auto *l = new QVBoxLayout(PanelCentral);
+    l->setContentsMargins(2, 2, 2, 2);
+    qvDBGridScan = new TqvDBGrid(PanelCentral);
+    qvDBGridScan->setObjectName(QStringLiteral("qvDBGridScan"));
+    l->addWidget(qvDBGridScan);
     qvDBGridScan->titleButtons = true;
     qvDBGridScan->setRowHeightPercent(130);
     qvDBGridScan->setTitleColor(QColor(226, 219, 194));
@@ -409,85 +439,87 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     qvDBGridScan->gridReadOnly = true;
     qvDBGridScan->allowInsert = false;
     qvDBGridScan->allowDelete = false;
-    qvDBGridScan->setDataSource(&dsqScan);
-    qvDBGridScan->onCalcCellColors = [this](ui::DBGrid &, db::Field *f, int row, bool hl, ui::CellStyle &st) {
-        ColoresCelda(f, row, hl, st);
-    };
-    raiz->addWidget(PanelCentral, 1);
+    return PanelCentral;
+}
 
+QWidget *TqvScan::ConstruirBarra()
+{
     PanelBotones = new QWidget(this);
     PanelBotones->setObjectName(QStringLiteral("PanelBotones"));
     PanelBotones->setFixedHeight(32);
-    {
-        auto *l = new QHBoxLayout(PanelBotones);
-        l->setContentsMargins(4, 2, 4, 2);
-        BotonF6 = new QPushButton(PanelBotones);
-        BotonF6->setObjectName(QStringLiteral("BotonF6"));
-        BotonF6->setFlat(true);
-        {
-            QPalette p = BotonF6->palette();
-            p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-            BotonF6->setPalette(p);
-        }
-        BotonF6->hide();
-        StaticTextNumeroRegistros = new QLabel(QStringLiteral("Nº Reg: "), PanelBotones);
-        StaticTextNumeroRegistros->setObjectName(QStringLiteral("StaticTextNumeroRegistros"));
-        StaticTextNumeroRegistros->setToolTip(QStringLiteral("Total de registros del scan."));
-        LabelComodin = new QLabel(
-            QStringLiteral("El carácter comodín es % (similar a *)\nEjemplo: %Castellana%10%ofic"), PanelBotones);
-        LabelComodin->setObjectName(QStringLiteral("LabelComodin"));
-        BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
-        BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
-        BitBtnAceptar->setToolTip(QStringLiteral("Acepta el valor de la lista."));
-        BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
-        BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-        BitBtnCancelar->setToolTip(QStringLiteral("Sale del Scan sin efecto."));
-        l->addWidget(BotonF6);
-        l->addWidget(StaticTextNumeroRegistros);
-        l->addWidget(LabelComodin);
-        l->addStretch(1);
-        l->addWidget(BitBtnAceptar);
-        l->addWidget(BitBtnCancelar);
-    }
+    auto *l = new QHBoxLayout(PanelBotones);
+    l->setContentsMargins(4, 2, 4, 2);
+    BotonF6 = new QPushButton(PanelBotones);
+    BotonF6->setObjectName(QStringLiteral("BotonF6"));
+    BotonF6->setFlat(true);
+    QPalette p = BotonF6->palette();
+    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    BotonF6->setPalette(p);
+    BotonF6->hide();
+    StaticTextNumeroRegistros = new QLabel(QStringLiteral("Nº Reg: "), PanelBotones);
+    StaticTextNumeroRegistros->setObjectName(QStringLiteral("StaticTextNumeroRegistros"));
+    StaticTextNumeroRegistros->setToolTip(QStringLiteral("Total de registros del scan."));
+    LabelComodin = new QLabel(
+        QStringLiteral("El carácter comodín es % (similar a *)\nEjemplo: %Castellana%10%ofic"), PanelBotones);
+    LabelComodin->setObjectName(QStringLiteral("LabelComodin"));
+    BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
+    BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
+    BitBtnAceptar->setToolTip(QStringLiteral("Acepta el valor de la lista."));
+    BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
+    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
+    BitBtnCancelar->setToolTip(QStringLiteral("Sale del Scan sin efecto."));
+    l->addWidget(BotonF6);
+    l->addWidget(StaticTextNumeroRegistros);
+    l->addWidget(LabelComodin);
+    l->addStretch(1);
+    l->addWidget(BitBtnAceptar);
+    l->addWidget(BitBtnCancelar);
     // The wildcard help has two lines: the strip is as tall as they are.
     PanelBotones->setFixedHeight(std::max(32, LabelComodin->sizeHint().height() + 6));
-    raiz->addWidget(PanelBotones);
+    return PanelBotones;
+}
 
+// The dark blue panel of another search, hidden until a choice of the combo shows it.
+void TqvScan::ConstruirPanelBuscar()
+{
     PanelScanBuscar = new QFrame(this);
     PanelScanBuscar->setObjectName(QStringLiteral("PanelScanBuscar"));
     PanelScanBuscar->setFrameShape(QFrame::Box);
     PanelScanBuscar->setAutoFillBackground(true);
     PanelScanBuscar->resize(279, 138);
-    {
-        QPalette p = PanelScanBuscar->palette();
-        p.setColor(QPalette::Window, QColor(0, 64, 128));
-        PanelScanBuscar->setPalette(p);
-        LabelBuscarPor = new QLabel(PanelScanBuscar);
-        LabelBuscarPor->setObjectName(QStringLiteral("LabelBuscarPor"));
-        QPalette pl = LabelBuscarPor->palette();
-        pl.setColor(QPalette::WindowText, Qt::white);
-        LabelBuscarPor->setPalette(pl);
-        auto *cerrar = new QToolButton(PanelScanBuscar);
-        cerrar->setText(QStringLiteral("x"));
-        cerrar->setAutoRaise(true);
-        auto *cadena = new QLabel(QStringLiteral("Cadena a Buscar"), PanelScanBuscar);
-        cadena->setPalette(pl);
-        EditBuscarScan = new QLineEdit(PanelScanBuscar);
-        EditBuscarScan->setObjectName(QStringLiteral("EditBuscarScan"));
-        btnAceptarBuscarScan = new QPushButton(QStringLiteral("Aceptar"), PanelScanBuscar);
-        btnAceptarBuscarScan->setObjectName(QStringLiteral("btnAceptarBuscarScan"));
-        btnCancelarBuscarScan = new QPushButton(QStringLiteral("Cancelar"), PanelScanBuscar);
-        btnCancelarBuscarScan->setObjectName(QStringLiteral("btnCancelarBuscarScan"));
-        LabelBuscarPor->setGeometry(10, 8, 230, 20);
-        cerrar->setGeometry(252, 6, 20, 20);
-        cadena->setGeometry(10, 38, 200, 18);
-        EditBuscarScan->setGeometry(10, 58, 259, 24);
-        btnAceptarBuscarScan->setGeometry(60, 98, 95, 28);
-        btnCancelarBuscarScan->setGeometry(165, 98, 95, 28);
-        connect(cerrar, &QToolButton::clicked, PanelScanBuscar, &QWidget::hide);
-    }
+    QPalette p = PanelScanBuscar->palette();
+    p.setColor(QPalette::Window, QColor(0, 64, 128));
+    PanelScanBuscar->setPalette(p);
+    LabelBuscarPor = new QLabel(PanelScanBuscar);
+    LabelBuscarPor->setObjectName(QStringLiteral("LabelBuscarPor"));
+    QPalette pl = LabelBuscarPor->palette();
+    pl.setColor(QPalette::WindowText, Qt::white);
+    LabelBuscarPor->setPalette(pl);
+    auto *cerrar = new QToolButton(PanelScanBuscar);
+    cerrar->setText(QStringLiteral("x"));
+    cerrar->setAutoRaise(true);
+    auto *cadena = new QLabel(QStringLiteral("Cadena a Buscar"), PanelScanBuscar);
+    cadena->setPalette(pl);
+    EditBuscarScan = new QLineEdit(PanelScanBuscar);
+    EditBuscarScan->setObjectName(QStringLiteral("EditBuscarScan"));
+    btnAceptarBuscarScan = new QPushButton(QStringLiteral("Aceptar"), PanelScanBuscar);
+    btnAceptarBuscarScan->setObjectName(QStringLiteral("btnAceptarBuscarScan"));
+    btnCancelarBuscarScan = new QPushButton(QStringLiteral("Cancelar"), PanelScanBuscar);
+    btnCancelarBuscarScan->setObjectName(QStringLiteral("btnCancelarBuscarScan"));
+    LabelBuscarPor->setGeometry(10, 8, 230, 20);
+    cerrar->setGeometry(252, 6, 20, 20);
+    cadena->setGeometry(10, 38, 200, 18);
+    EditBuscarScan->setGeometry(10, 58, 259, 24);
+    btnAceptarBuscarScan->setGeometry(60, 98, 95, 28);
+    btnCancelarBuscarScan->setGeometry(165, 98, 95, 28);
+    // The unnamed close box only hides the panel it belongs to.
+    connect(cerrar, &QToolButton::clicked, PanelScanBuscar, &QWidget::hide);
     PanelScanBuscar->hide();
+}
 
+// The column title's menu; its captions name the column when it pops up.
+void TqvScan::ConstruirMenuOrden()
+{
     PopupMenuScan = new QMenu(this);
     PopupMenuScan->setObjectName(QStringLiteral("PopupMenuScan"));
     OrdenarelCampoAscendente = PopupMenuScan->addAction(QString());
@@ -495,24 +527,53 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
     PopupMenuScan->addSeparator();
     OrdenarelCampoDescendente = PopupMenuScan->addAction(QString());
     OrdenarelCampoDescendente->setObjectName(QStringLiteral("OrdenarelCampoDescendente"));
+}
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(200);
+// ---------------------------------------------------------------- bindings
+
+// The list reads through dsqScan in chunks, never edits; the count reads forward only.
+void TqvScan::EnlazarDatos()
+{
+    qvQueryScan.setName(QStringLiteral("qvQueryScan"));
+    qvQueryScan.setBufferChunks(100);
+    dsqScan.setDataSet(&qvQueryScan);
+    dsqScan.setAutoEdit(false);
+    qvQueryScanCount.setName(QStringLiteral("qvQueryScanCount"));
+    qvQueryScanCount.setUnidirectional(true);
+    qvDBGridScan->setDataSource(&dsqScan);
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+void TqvScan::ConectarEventos()
+{
+    qvDBGridScan->onCalcCellColors = [this](ui::DBGrid &, db::Field *f, int row, bool hl, ui::CellStyle &st) {
+        ColoresCelda(f, row, hl, st);
+    };
+    // Shortly after it is shown, TarvoModulo's window widens once by two pixels.
     connect(Timer1, &QTimer::timeout, this, [this] {
         if (ensanchado_) return;
         ensanchado_ = true;
         resize(width() + 2, height());
     });
-
     qvscan::ConectarComunes(this);
+    ConectarBusquedas();
+    ConectarOrden();
+}
+
+void TqvScan::ConectarBusquedas()
+{
     connect(wwIncrementalSearchScan, &QLineEdit::textEdited, this,
             [this](const QString &t) { ui::guard([&] { TecladoBusqueda(t); }); });
     connect(chkDesactivarAutoscan, &QCheckBox::clicked, this,
             [this](bool marcado) { AutoScan = !marcado; });
     connect(btnAceptarBuscarScan, &QPushButton::clicked, this, [this] { ui::guard([&] { AceptarBuscarScan(); }); });
     connect(btnCancelarBuscarScan, &QPushButton::clicked, this, [this] { CancelarBuscarScan(); });
+}
+
+// A column title sorts by its column; the tariff chosen lists its prices.
+void TqvScan::ConectarOrden()
+{
     connect(qvDBGridScan, &ui::DBGrid::titleButtonClick, this,
             [this](const QString &campo) { ui::guard([&] { TituloPulsado(campo); }); });
     connect(OrdenarelCampoAscendente, &QAction::triggered, this,
@@ -521,10 +582,6 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
             [this] { ui::guard([&] { OrdenarConsulta(&qvQueryScan, FieldName, QStringLiteral(" DESC")); }); });
     connect(RGTarifaDefecto, &QRadioButton::clicked, this, [this] { ui::guard([&] { ElegirTarifa(); }); });
     connect(RGTarifaCliente, &QRadioButton::clicked, this, [this] { ui::guard([&] { ElegirTarifa(); }); });
-
-    // Keys are seen by the window first, whichever of its controls has the focus.
-    qApp->installEventFilter(this);
-    ColocarControles();
 }
 
 TqvScan::~TqvScan()

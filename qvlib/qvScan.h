@@ -179,6 +179,21 @@ public slots:
     void done(int r) override;
 
 private:
+    // The constructor's steps: the layout part by part, the data, the handlers.
+    void ConstruirDisposicion();
+    QWidget *ConstruirTitulo();
+    void ConstruirBotonesModo();
+    void ConstruirTarifas();
+    void ConstruirOtrasBusquedas();
+    QWidget *ConstruirRejilla();
+    QWidget *ConstruirBarra();
+    void ConstruirPanelBuscar();
+    void ConstruirMenuOrden();
+    void EnlazarDatos();
+    void ConectarEventos();
+    void ConectarBusquedas();
+    void ConectarOrden();
+
     void FormShow();
     void SeleccionarTrasIgnorados();
     void PosicionarBusqueda();

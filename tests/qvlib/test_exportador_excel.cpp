@@ -9,8 +9,12 @@
 #include "tests/qvlib/datos_exportacion.h"
 #include "tests/qvlib/lector_xlsx.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -448,6 +452,138 @@ TEST_F(ExportadorExcel, UnaCeldaQueNoCabeSeCuentaSoloEnAnalitica)
     EXPECT_EQ(x.texto("A4"), "");
     EXPECT_EQ(exportaciontest::ficheros(carpeta()), QStringList{"lista.xlsx"});
 }
+
+// Several thousand rows with every kind of cell the writer knows: texts with
+// Excel's escapes, too long for a cell, empty and null; numbers with and without
+// their format, one not finite; dates before 1900, before 1950 and later, with
+// and without time of day; times, booleans, a BLOB.
+struct ListaVariada {
+    db::MemoryDataSet ds;
+    db::DataSource src{&ds};
+    ui::DBGrid grid;
+    static constexpr int kFilas = 2345;
+
+    explicit ListaVariada(bool conFallos)
+    {
+        auto campo = [this](const char *nombre, db::FieldType tipo, const QString &titulo, int tamano = 0) {
+            db::Field *f = ds.addField(nombre, tipo, db::FieldKind::Data, tamano);
+            f->setDisplayLabel(titulo);
+            return f;
+        };
+        campo("CODIGO", db::FieldType::String, "Código", 10);
+        campo("NOTAS", db::FieldType::Memo, "Notas");
+        campo("IMPORTE", db::FieldType::Float, "Importe")->setDisplayFormat("#,##0.00 'EUR'");
+        campo("UNIDADES", db::FieldType::Integer, "Unidades");
+        campo("PRECIO", db::FieldType::Currency, "Precio");
+        campo("FECHA", db::FieldType::Date, "Fecha");
+        campo("ALTA", db::FieldType::DateTime, "Alta");
+        campo("FIRMA", db::FieldType::DateTime, "Firma")->setDisplayFormat("dd/mm/yyyy");
+        campo("HORA", db::FieldType::Time, "Hora");
+        campo("ACTIVO", db::FieldType::Boolean, "Activo");
+        campo("FOTO", db::FieldType::Blob, "Foto");
+        ds.open();
+        for (int i = 0; i < kFilas; ++i) {
+            ds.append();
+            auto valor = [this](const char *nombre, const QVariant &v) { ds.fieldByName(nombre).setValue(v); };
+            valor("CODIGO", i % 7 == 0 ? QVariant() : i % 11 == 0 ? QVariant(QString()) : QVariant(QString("%1").arg(i, 5, 10, QChar(u'0'))));
+            if (i % 13 == 0)
+                valor("NOTAS", QStringLiteral("_x0041_ tal cual %1").arg(i));
+            else if (i % 17 == 0)
+                valor("NOTAS", QStringLiteral("línea %1\nñandú").arg(i));
+            else if (conFallos && i == 1500)
+                valor("NOTAS", QString(40000, u'x'));
+            valor("IMPORTE", i % 19 == 0 ? QVariant()
+                             : conFallos && i == 1001 ? QVariant(std::numeric_limits<double>::quiet_NaN())
+                                                      : QVariant(i * 1.25 - 100));
+            valor("UNIDADES", i % 5 == 0 ? QVariant() : QVariant(i * 3));
+            valor("PRECIO", i * 0.37);
+            const QDate dia = QDate(conFallos ? 1890 : 1930, 1, 1).addDays(i * 23);
+            valor("FECHA", QDateTime(dia, QTime()));
+            valor("ALTA", QDateTime(dia, i % 3 == 0 ? QTime(0, 0) : QTime(i % 24, i % 60, (i * 7) % 60, 999)));
+            valor("FIRMA", QDateTime(dia, QTime(10, 30)));
+            valor("HORA", QTime(i % 24, (i * 7) % 60, (i * 13) % 60));
+            valor("ACTIVO", i % 2 == 0);
+            if (i % 9 == 0)
+                valor("FOTO", QByteArray("\x01\x02", 2));
+            ds.post();
+        }
+        ds.first();
+        grid.setDataSource(&src);
+    }
+};
+
+struct CasoLibroFijo {
+    const char *nombre;
+    TReglasCeldasExcel reglas;
+    bool conFallos;
+    bool correcto;
+    int fallidas;
+    const char *error;
+    // SHA-256 of the sheet, the shared strings, the styles and the workbook part.
+    const char *hoja, *cadenas, *estilos, *libro;
+};
+
+void PrintTo(const CasoLibroFijo &c, std::ostream *os) { *os << c.nombre; }
+
+class LibroFijo : public ExportadorExcel, public ::testing::WithParamInterface<CasoLibroFijo> {};
+
+std::string huella(const QString &fichero, const QString &parte)
+{
+    return QCryptographicHash::hash(xlsxtest::parte(fichero, parte), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+// The workbook is the one the earlier writer (every cell written on the window's
+// thread) made for the same rows with this library: its parts' digests were
+// taken from it. Only the file's creation time may differ.
+TEST_P(LibroFijo, EsElDeSiempreParaLasMismasFilas)
+{
+    const CasoLibroFijo &c = GetParam();
+    ListaVariada l(c.conFallos);
+    l.ds.moveBy(17);
+    exportador_.Grid = &l.grid;
+    exportador_.Reglas = c.reglas;
+    exportador_.Hoja = QStringLiteral("Consulta Variada");
+    exportador_.FileName = ruta("variada.xlsx");
+    exportador_.SetColumnasVisualizar(
+        {"Fecha", "Código", "Notas", "Importe", "Unidades", "Precio", "Alta", "Firma", "Hora", "Activo", "Foto", "Nada"});
+    EXPECT_EQ(exportador_.Exportar(), c.correcto) << exportador_.UltimoError().toStdString();
+    EXPECT_EQ(exportador_.CeldasFallidas(), c.fallidas);
+    EXPECT_EQ(exportador_.UltimoError().toStdString(), c.error);
+    EXPECT_EQ(l.ds.recNo(), 18);
+    if (!c.correcto) {
+        EXPECT_TRUE(exportaciontest::ficheros(carpeta()).isEmpty());
+        return;
+    }
+    const QString f = ruta("variada.xlsx");
+    EXPECT_EQ(xlsxtest::Libro(f).filas(), ListaVariada::kFilas + 1);
+    EXPECT_EQ(huella(f, "xl/worksheets/sheet1.xml"), c.hoja);
+    EXPECT_EQ(huella(f, "xl/sharedStrings.xml"), c.cadenas);
+    EXPECT_EQ(huella(f, "xl/styles.xml"), c.estilos);
+    EXPECT_EQ(huella(f, "xl/workbook.xml"), c.libro);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exportacion, LibroFijo,
+    ::testing::Values(
+        CasoLibroFijo{"ModuloConFallos", TReglasCeldasExcel::Modulo, true, true, 479, "",
+                      "c870984a9bc050afae0303311fe4b39d12d5535473e79b812e7a9d093b3208a5",
+                      "87a719f35edc43da3e331c82ad1ece06ec781712eb0da6d73cb5def9b00bcd58",
+                      "81aa3f62b0d8033e2f5cc039c44801167c7d3db0c58780149defcd550a6a3a94",
+                      "45bc7f3dfd62f28f3fe476fc49d2c4ae3735de62b500b7abbe044c05558cb8ce"},
+        CasoLibroFijo{"Modulo", TReglasCeldasExcel::Modulo, false, true, 0, "",
+                      "44d9f734a29b2bc6c81768a21f8e974e744845433aa180d55124df741dd4cd92",
+                      "87a719f35edc43da3e331c82ad1ece06ec781712eb0da6d73cb5def9b00bcd58",
+                      "cc215b2c33dd51c2265286fc134b1553a7f4f539a11dbfa612e8578381c06fdf",
+                      "45bc7f3dfd62f28f3fe476fc49d2c4ae3735de62b500b7abbe044c05558cb8ce"},
+        CasoLibroFijo{"Analitica", TReglasCeldasExcel::Analitica, false, true, 0, "",
+                      "d03ad1f6e1ad89f13617749a6276f9a15170cf2513011702f28358c26ba5cbc8",
+                      "87a719f35edc43da3e331c82ad1ece06ec781712eb0da6d73cb5def9b00bcd58",
+                      "20b6a8ba79e084d897aa7ca8fe6b6d96fe3749532836ddc02ca5d80ae791497c",
+                      "45bc7f3dfd62f28f3fe476fc49d2c4ae3735de62b500b7abbe044c05558cb8ce"},
+        // The first cell that fails names the export's error; the file is not left.
+        CasoLibroFijo{"AnaliticaConFallos", TReglasCeldasExcel::Analitica, true, false, 2,
+                      "No se puede escribir la celda de la fila 1003, columna Importe", "", "", "", ""}),
+    [](const auto &i) { return std::string(i.param.nombre); });
 
 TEST_F(ExportadorExcel, LasReglasSonLasDelPerfilDelPrograma)
 {

@@ -274,6 +274,45 @@ TEST_F(VentanaExportacion, ElProgresoSeVeMientrasSeExportaYSeQuitaAlAcabar)
     EXPECT_FALSE(v.JvProgressComponent1->isVisible());
 }
 
+// Clicks, keys and a close that reach the window while its rows are being
+// written change nothing: no second export, no titles moved, the window open
+// until the export ends, every row and column in the workbook.
+TEST_F(VentanaExportacion, MientrasSeExportaNiPulsarNiCerrarCambianNada)
+{
+    TFormExportacionExcell &v = abrir();
+    QTest::mouseClick(v.ButtonPasaraVisualizarTodas, Qt::LeftButton);
+    bool intentado = false, abiertaAlAcabar = false;
+    lista_.ds.afterScroll = [&](db::DataSet &) {
+        if (intentado)
+            return;
+        intentado = true;
+        QTest::mouseClick(v.btnAceptar, Qt::LeftButton);
+        QTest::mouseClick(v.ButtonPasaraDefectoTodas, Qt::LeftButton);
+        QTest::mouseClick(v.btnCancelar, Qt::LeftButton);
+        QTest::keyClick(v.ListBoxSeleccionados, Qt::Key_Escape);
+        v.close();
+    };
+    v.Exportar.OnProgress = [&, progreso = v.Exportar.OnProgress](int hechos) {
+        progreso(hechos);
+        abiertaAlAcabar = v.isVisible();
+    };
+    const QString fichero = QDir(salida_.path()).filePath("quieta.xlsx");
+    DialogService::instance().setScript({ScriptedAnswer::typed(fichero), Answer::No});
+    QTest::mouseClick(v.btnAceptar, Qt::LeftButton);
+    lista_.ds.afterScroll = nullptr;
+
+    ASSERT_TRUE(intentado);
+    EXPECT_TRUE(v.ExportacionCorrecta());
+    EXPECT_TRUE(abiertaAlAcabar);
+    EXPECT_EQ(v.result(), QDialog::Accepted);
+    EXPECT_EQ(tipos(), (QList<DialogKind>{DialogKind::TextRequest, DialogKind::Confirmation}));
+    EXPECT_EQ(v.TitulosSeleccionados(), kVisibles);
+    const xlsxtest::Libro x(fichero);
+    ASSERT_TRUE(x.valido());
+    EXPECT_EQ(x.filas(), 4);
+    EXPECT_EQ(x.fila(1).size(), kVisibles.size());
+}
+
 TEST_F(VentanaExportacion, ElSelectorAbreElDialogoDeGuardarConSuFiltroYSuExtension)
 {
     TqvSelectorFichero selector;
