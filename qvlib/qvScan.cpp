@@ -942,7 +942,7 @@ void TqvScan::PosicionarBusqueda()
     db::LocateOptions o;
     o.caseInsensitive = true;
     o.partialKey = true;
-    qvQueryScan.locate(campoBusqueda_, t, o);
+    busqueda_.start(campoBusqueda_, t, o);
 }
 
 void TqvScan::TecladoBusqueda(const QString &texto)
@@ -1102,6 +1102,8 @@ bool TqvScan::TeclaVentana(QObject *o, QKeyEvent *k)
     switch (k->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // What Enter takes is the row the typed text was looking for.
+        busqueda_.finish();
         ValorResultado = qvscan::PrimeraColumna(qvQueryScan);
         if (panel) {
             // Enter in the panel's edit is the panel's Aceptar, and goes no further.
@@ -1132,6 +1134,9 @@ bool TqvScan::eventFilter(QObject *o, QEvent *e)
 
 void TqvScan::done(int r)
 {
+    // The row taken is the one the typed text was looking for; a cancel takes none.
+    if (r == QDialog::Accepted) busqueda_.finish();
+    else busqueda_.cancel();
     // TarvoAnalitica keeps only what Enter chose.
     if (!qv::EsAnalitica()) {
         try {

@@ -10,6 +10,7 @@
 
 #include "plataforma/datos/datasource.h"
 #include "plataforma/datos/params.h"
+#include "plataforma/ui/rowsearch.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
 #include "qvlib/qvScanComun.h"
@@ -235,4 +236,6 @@ private:
     fb::Database *FDataBase = nullptr;
     bool mostrado_ = false;
     bool ensanchado_ = false;
+    // The typed text's row, looked for without holding the window on a long list.
+    ui::RowSearch busqueda_{this, [this] { return qvQueryScan.active() ? &qvQueryScan : nullptr; }};
 };

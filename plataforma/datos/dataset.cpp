@@ -774,6 +774,7 @@ void DataSet::discardRows()
     disposeRows(std::move(store_));
     view_.clear();
     store_.clear();
+    ++rowsGeneration_;
 }
 
 void DataSet::appendFetched(const QVector<QVariant> &columns)
@@ -847,6 +848,7 @@ bool DataSet::passesFilter(Row &row)
 void DataSet::rebuildView()
 {
     view_.clear();
+    ++rowsGeneration_;
     for (const RowPtr &r : store_)
         if (!filtered_ || passesFilter(*r)) view_.push_back(r);
 }
@@ -1491,23 +1493,26 @@ bool DataSet::matches(Row &row, const QList<Field *> &keys, const QVariantList &
     return true;
 }
 
+QVariantList DataSet::locateValues(const QList<Field *> &keys, const QVariant &keyValues) const
+{
+    if (keys.size() == 1) {
+        if (keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1)
+            return {keyValues.toList().front()};
+        return {keyValues};
+    }
+    QVariantList vals = keyValues.toList();
+    if (vals.size() != keys.size())
+        throw Error(QString("%1Locate: %2 campos y %3 valores").arg(label(name_)).arg(keys.size()).arg(vals.size()));
+    return vals;
+}
+
 bool DataSet::locate(const QString &keyFields, const QVariant &keyValues, LocateOptions opts)
 {
     checkActive();
     checkBrowseMode();
     const QList<Field *> keys = getFieldList(keyFields);
     if (keys.isEmpty()) return false;
-    QVariantList vals;
-    if (keys.size() == 1) {
-        if (keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1)
-            vals << keyValues.toList().front();
-        else
-            vals << keyValues;
-    } else {
-        vals = keyValues.toList();
-        if (vals.size() != keys.size())
-            throw Error(QString("%1Locate: %2 campos y %3 valores").arg(label(name_)).arg(keys.size()).arg(vals.size()));
-    }
+    const QVariantList vals = locateValues(keys, keyValues);
     for (int i = 0; ensureRow(i); ++i) {
         if (matches(*view_[static_cast<size_t>(i)], keys, vals, opts)) {
             scrollTo(i);
@@ -1515,6 +1520,17 @@ bool DataSet::locate(const QString &keyFields, const QVariant &keyValues, Locate
         }
     }
     return false;
+}
+
+int DataSet::findCached(const QString &keyFields, const QVariant &keyValues, LocateOptions opts, int from)
+{
+    checkActive();
+    const QList<Field *> keys = getFieldList(keyFields);
+    if (keys.isEmpty()) return -1;
+    const QVariantList vals = locateValues(keys, keyValues);
+    for (int i = std::max(0, from); i < cachedCount(); ++i)
+        if (matches(*view_[static_cast<size_t>(i)], keys, vals, opts)) return i;
+    return -1;
 }
 
 QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields)

@@ -346,6 +346,10 @@ public:
 
     // ---- search
     bool locate(const QString &keyFields, const QVariant &keyValues, LocateOptions opts = {});
+    // The first row read so far, from index `from` on (0-based, visible rows),
+    // that locate() would stop at; -1 when none of them. Reads no more rows and
+    // does not move: for a search that reads the rest in slices.
+    int findCached(const QString &keyFields, const QVariant &keyValues, LocateOptions opts, int from = 0);
     // Value(s) of resultFields (';'-separated: a list) on the first row whose key
     // fields match; the cursor does not move. Null when none.
     QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
@@ -391,6 +395,10 @@ public:
     int activeIndex() const { return cur_; }
     // Rows held in the cache (fetched so far), visible ones.
     int cachedCount() const { return static_cast<int>(view_.size()); }
+    // Changes whenever the visible rows are replaced as a whole (a close, a
+    // refresh, a new filter or order), not when more rows are read: an index
+    // into the rows read so far means the same row while it stays the same.
+    quint64 rowsGeneration() const { return rowsGeneration_; }
     // Reads more rows from the source for about ms milliseconds at most (one
     // chunk at least), without events; true once every row is read. For work
     // that reads a long result in slices between the window's events.
@@ -478,6 +486,7 @@ private:
     int indexOfRow(const Row *r) const;
     int storeIndexOf(const Row *r) const;
     bool matches(Row &row, const QList<Field *> &keys, const QVariantList &vals, LocateOptions o);
+    QVariantList locateValues(const QList<Field *> &keys, const QVariant &keyValues) const;
     QVariant readField(Row &row, Field &f);
     void doInsert(bool atEnd);
     void followStoredRow();
@@ -488,6 +497,7 @@ private:
 
     QString name_;
     State state_ = State::Inactive;
+    quint64 rowsGeneration_ = 0;
     bool readOnly_ = false;
     bool modified_ = false;
     bool changedByAnother_ = false;

@@ -652,3 +652,92 @@ TEST_F(BusquedasTest, FlechaArribaDevuelveElFocoAlPadre)
         EXPECT_FALSE(edit_->hasFocus()) << tecla;
     }
 }
+
+// A long list: the typed text's row is looked for between the window's events,
+// and whatever the window does meanwhile, the row it ends on is the right one.
+class BusquedaListaLarga : public BusquedasTest {
+protected:
+    static constexpr int kFilas = 6000;
+    void SetUp() override
+    {
+        BusquedasTest::SetUp();
+        db().executeImmediate("CREATE TABLE LARGA (CODIGO VARCHAR(10) NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40))");
+        db().executeImmediate(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                      "INSERT INTO LARGA VALUES ('C' || LPAD(:I, 5, '0'), 'Fila ' || :I); "
+                                      "I = I + 1; END END")
+                                  .arg(kFilas));
+        // The window reads in the default transaction: it must see the new rows.
+        tr().commit();
+        tr().start();
+        v_.sql = {"SELECT L.CODIGO,", "L.NOMBRE", "FROM LARGA L"};
+        v_.formatos = {"CODIGO@10@Código", "NOMBRE@40@Nombre"};
+        s_ = std::make_unique<TqvScan>();
+        v_.abrir(&db(), *s_);
+        ASSERT_EQ(codigoActual(), "C00001");
+        // Far from every row read: a search of a late code has work to do.
+        ASSERT_LT(s_->qvQueryScan.cachedCount(), kFilas / 2);
+    }
+    void TearDown() override
+    {
+        // The window's list goes before the database it reads.
+        s_.reset();
+        BusquedasTest::TearDown();
+    }
+    QString codigoActual() { return s_->qvQueryScan.field(0)->asString(); }
+    void teclear(const QString &texto)
+    {
+        s_->wwIncrementalSearchScan->setFocus();
+        QTest::keyClicks(s_->wwIncrementalSearchScan, texto);
+    }
+
+    Ventana v_;
+    std::unique_ptr<TqvScan> s_;
+};
+
+TEST_F(BusquedaListaLarga, UnCodigoQueNoEstaNoLeeTodaLaListaDeUnaVezYNoMueve)
+{
+    teclear("X");
+    // On return from the key the window is free again, the rest still to read.
+    EXPECT_LT(s_->qvQueryScan.cachedCount(), kFilas);
+    QTRY_COMPARE_WITH_TIMEOUT(s_->qvQueryScan.cachedCount(), kFilas, 120000);
+    QTest::qWait(50);
+    EXPECT_EQ(codigoActual(), "C00001");
+}
+
+TEST_F(BusquedaListaLarga, LaBusquedaTerminaEnLaFilaDelCodigo)
+{
+    struct Caso {
+        const char *tecleado;
+        const char *esperado;
+    };
+    // Near (among the rows read), far, and the last row.
+    for (const Caso &c : {Caso{"C0001", "C00010"}, Caso{"C0512", "C05120"}, Caso{"C06000", "C06000"}}) {
+        SCOPED_TRACE(c.tecleado);
+        s_->wwIncrementalSearchScan->clear();
+        s_->qvQueryScan.first();
+        teclear(QString::fromLatin1(c.tecleado));
+        QTRY_COMPARE_WITH_TIMEOUT(codigoActual(), QString::fromLatin1(c.esperado), 120000);
+        EXPECT_EQ(s_->qvDBGridScan->currentIndex().row(), s_->qvQueryScan.recNo() - 1);
+    }
+}
+
+TEST_F(BusquedaListaLarga, EnterAlMomentoTomaLaFilaDelCodigoTecleado)
+{
+    teclear("C05999");
+    QTest::keyClick(s_->wwIncrementalSearchScan, Qt::Key_Return);
+    EXPECT_EQ(s_->result(), QDialog::Accepted);
+    EXPECT_EQ(s_->ValorResultado.toString(), "C05999");
+}
+
+TEST_F(BusquedaListaLarga, SiElUsuarioSeMueveMientrasBuscaLaBusquedaNoLoMueve)
+{
+    teclear("C059");
+    ASSERT_LT(s_->qvQueryScan.cachedCount(), kFilas);
+    // The user goes down a row in the list before the search has read that far.
+    QTest::keyClick(s_->qvDBGridScan, Qt::Key_Down);
+    const QString elegido = codigoActual();
+    QTest::qWait(300);
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(codigoActual(), elegido);
+    EXPECT_NE(elegido.left(4), "C059");
+}
