@@ -157,113 +157,165 @@ void TImportadorContratos::ImportarRegistro()
     D.ConfirmarRegistro();
 }
 
+// What every step of one contract record shares.
+struct TImportadorContratos::TRegistroContrato {
+    QString S, N, A, C, X;
+    QString cabeceraMensaje;
+    QDateTime ahora;
+    QVariant usuario;
+    int idCliente = 0;
+    QVariant formaPagoCliente, carteraCliente;
+    QString codigo;
+    int idCabecera = 0;
+    QString clave;
+    int idFicha = 0;
+};
+
+// The look-ups the period takes its values from.
+struct TImportadorContratos::TDatosPeriodo {
+    int idSerie = 0;
+    int idFormaPago = 0;
+    QVariant carteraFormaPago;
+    int idFormaDistribucion = 0;
+    int idArticuloPrincipal = 0;
+    QVariant tipoSerie, tipoArticulo, tipoAlmacen, tipoReferencia, tipoTotalPorVencimientos;
+};
+
 void TImportadorContratos::ImportarContrato()
 {
-    const QString S = Valor(kSerie);
-    const QString N = Valor(kNumero);
-    const QString A = Valor(kAnio);
-    const QString C = Valor(kCodCliente);
-    const QString X = Valor(kNombreCliente);
-    const QString cabeceraMensaje =
-        QStringLiteral("Error en el traspaso de Contratos. Codigo: ") + S + QStringLiteral(" ") + N +
-        QStringLiteral(" / ") + QStringLiteral("Nombre: ") + X;
+    TRegistroContrato R = LeerRegistro();
+    BuscarCliente(R);
+    ElegirCodigo(R);
+    InsertarCabecera(R);
+    const TDatosPeriodo P = BuscarDatosPeriodo();
+    LiberarClave(R);
+    InsertarFicha(R, P);
+    InsertarLineas(R, P);
+    InsertarEnvio(R, P);
+}
+
+TImportadorContratos::TRegistroContrato TImportadorContratos::LeerRegistro() const
+{
+    TRegistroContrato R;
+    R.S = Valor(kSerie);
+    R.N = Valor(kNumero);
+    R.A = Valor(kAnio);
+    R.C = Valor(kCodCliente);
+    R.X = Valor(kNombreCliente);
+    R.cabeceraMensaje = QStringLiteral("Error en el traspaso de Contratos. Codigo: ") + R.S + QStringLiteral(" ") +
+                        R.N + QStringLiteral(" / ") + QStringLiteral("Nombre: ") + R.X;
     // Every value the record needs, so that a short record fails before anything is written.
     Valor(kCodFormaPago);
 
-    const QDateTime ahora = QDateTime::currentDateTime();
-    const QVariant usuario = UsuarioActivo;
+    R.ahora = QDateTime::currentDateTime();
+    R.usuario = UsuarioActivo;
+    return R;
+}
 
-    // Customer: only the part of the code before its first dot.
-    const QString codigoCliente = C.section(QLatin1Char('.'), 0, 0);
+// Customer: only the part of the code before its first dot.
+void TImportadorContratos::BuscarCliente(TRegistroContrato &R)
+{
+    const QString codigoCliente = R.C.section(QLatin1Char('.'), 0, 0);
     D.Ejecutar(D.IBSQLBUSCARCLIENTE, {{"PARCODIGO", codigoCliente}});
-    const int idCliente = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCLIENTE);
-    if (idCliente == 0)
-        Fallar(cabeceraMensaje + QStringLiteral(" El Cliente: ") + C + QStringLiteral(" ") + X +
+    R.idCliente = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCLIENTE);
+    if (R.idCliente == 0)
+        Fallar(R.cabeceraMensaje + QStringLiteral(" El Cliente: ") + R.C + QStringLiteral(" ") + R.X +
                QStringLiteral(" No Existe."));
-    const QVariant formaPagoCliente = D.IBSQLBUSCARCLIENTE.value(QStringLiteral("FORMAPAGO"));
-    const QVariant carteraCliente = D.IBSQLBUSCARCLIENTE.value(QStringLiteral("CARTERA"));
+    R.formaPagoCliente = D.IBSQLBUSCARCLIENTE.value(QStringLiteral("FORMAPAGO"));
+    R.carteraCliente = D.IBSQLBUSCARCLIENTE.value(QStringLiteral("CARTERA"));
+}
 
-    // Contract code.
-    QString codigo = N;
-    D.Ejecutar(D.IBSQLBUSCARCABECERA, {{"PARCODIGO", N}, {"PARTIPO", D.IdTipoContado}});
+// Contract code: the old one is overwritten, or the first free code of the number and a digit.
+void TImportadorContratos::ElegirCodigo(TRegistroContrato &R)
+{
+    R.codigo = R.N;
+    D.Ejecutar(D.IBSQLBUSCARCABECERA, {{"PARCODIGO", R.N}, {"PARTIPO", D.IdTipoContado}});
     const int idExistente = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCABECERA);
-    if (idExistente != 0) {
-        if (D.Sobreescribir) {
-            D.Ejecutar(D.IBSQLBORRARCONTRATO, {{"PARID", idExistente}});
-            D.OlvidarClaves();
-        } else {
-            codigo.clear();
-            for (int i = 0; i < 20 && codigo.isEmpty(); ++i) {
-                const QString candidato = N + QString::number(i);
-                D.Ejecutar(D.IBSQLBUSCARCABECERA, {{"PARCODIGO", candidato}, {"PARTIPO", D.IdTipoContado}});
-                if (TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCABECERA) == 0)
-                    codigo = candidato;
-            }
-            if (codigo.isEmpty())
-                Fallar(cabeceraMensaje + QStringLiteral(" Ya existe muchas veces debería de sobreescribir datos."));
-        }
+    if (idExistente == 0)
+        return;
+    if (D.Sobreescribir) {
+        D.Ejecutar(D.IBSQLBORRARCONTRATO, {{"PARID", idExistente}});
+        D.OlvidarClaves();
+        return;
     }
+    R.codigo.clear();
+    for (int i = 0; i < 20 && R.codigo.isEmpty(); ++i) {
+        const QString candidato = R.N + QString::number(i);
+        D.Ejecutar(D.IBSQLBUSCARCABECERA, {{"PARCODIGO", candidato}, {"PARTIPO", D.IdTipoContado}});
+        if (TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARCABECERA) == 0)
+            R.codigo = candidato;
+    }
+    if (R.codigo.isEmpty())
+        Fallar(R.cabeceraMensaje + QStringLiteral(" Ya existe muchas veces debería de sobreescribir datos."));
+}
 
-    // Header.
-    int idCabecera = 0;
+void TImportadorContratos::InsertarCabecera(TRegistroContrato &R)
+{
     try {
         const QVariant fechaFirma = Fecha(Valor(kFechaFirma), true);
         const QVariant fechaCancel = Fecha(Valor(kFechaCancel), true);
         D.Ejecutar(D.IBSQLINSERTARCABECERA,
-                   {{"CODIGO", codigo},
+                   {{"CODIGO", R.codigo},
                     {"IDCONTRATOSTIPOS", D.IdTipoContado},
-                    {"IDCLIENTE", idCliente},
-                    {"NOMBRE", X + QStringLiteral(" / ") + C + QStringLiteral(" / ") + N},
+                    {"IDCLIENTE", R.idCliente},
+                    {"NOMBRE", R.X + QStringLiteral(" / ") + R.C + QStringLiteral(" / ") + R.N},
                     {"FECHAFIRMA", fechaFirma},
                     {"FECHACANCELACION", fechaCancel},
                     {"OBSERVACIONES", Valor(kObservaciones)},
-                    {"FECHAALTA", ahora},
-                    {"USUARIOALTA", usuario},
+                    {"FECHAALTA", R.ahora},
+                    {"USUARIOALTA", R.usuario},
                     {"CANCELADO", 0},
                     {"BORRADO", 0},
                     {"FECHAMODIFICACION", QVariant()},
                     {"USUARIOMODIFICACION", QVariant()}});
-        idCabecera = TDatosTraspasos::IdEncontrado(D.IBSQLINSERTARCABECERA);
-        if (idCabecera == 0)
+        R.idCabecera = TDatosTraspasos::IdEncontrado(D.IBSQLINSERTARCABECERA);
+        if (R.idCabecera == 0)
             Fallar(QStringLiteral("No se encuentra la cabecera insertada"));
     } catch (...) {
         RelanzarConexionPerdida();
-        Fallar(cabeceraMensaje + QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
+        Fallar(R.cabeceraMensaje + QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
     }
+}
 
-    // Look-ups of the period.
-    D.Ejecutar(D.IBSQLBUSCARSERIE, {{"PARCODIGO", S}});
-    const int idSerie = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARSERIE);
+TImportadorContratos::TDatosPeriodo TImportadorContratos::BuscarDatosPeriodo()
+{
+    TDatosPeriodo P;
+    D.Ejecutar(D.IBSQLBUSCARSERIE, {{"PARCODIGO", Valor(kSerie)}});
+    P.idSerie = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARSERIE);
     D.Ejecutar(D.IBSQLBUSCARFORMAPAGO, {{"PARCODIGO", Valor(kCodFormaPago)}});
-    const int idFormaPago = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARFORMAPAGO);
-    const QVariant carteraFormaPago =
-        idFormaPago != 0 ? D.IBSQLBUSCARFORMAPAGO.value(QStringLiteral("CARTERA")) : QVariant();
+    P.idFormaPago = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARFORMAPAGO);
+    P.carteraFormaPago = P.idFormaPago != 0 ? D.IBSQLBUSCARFORMAPAGO.value(QStringLiteral("CARTERA")) : QVariant();
     D.Ejecutar(D.IBSQLFORMADISTRIBUCION, {{"PARCODIGO", Valor(kFormaEnvio)}});
-    const int idFormaDistribucion = TDatosTraspasos::IdEncontrado(D.IBSQLFORMADISTRIBUCION);
+    P.idFormaDistribucion = TDatosTraspasos::IdEncontrado(D.IBSQLFORMADISTRIBUCION);
     D.Ejecutar(D.IBSQLBUSCARARTICULO, {{"PARCODIGO", Valor(kCodArticuloPrin)}});
-    const int idArticuloPrincipal = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARARTICULO);
+    P.idArticuloPrincipal = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARARTICULO);
     D.Ejecutar(D.IBSQLBUSCARTIPOCONTRATO, {{"PARID", D.IdTipoContado}});
     fb::Statement &tipo = D.IBSQLBUSCARTIPOCONTRATO;
     const bool hayTipo = TDatosTraspasos::IdEncontrado(tipo) != 0;
     auto delTipo = [&](const char *columna) {
         return hayTipo ? tipo.value(QString::fromLatin1(columna)) : QVariant();
     };
-    const QVariant tipoSerie = delTipo("IDSERIEALBARAN");
-    const QVariant tipoArticulo = delTipo("IDARTICULOPRINCIPAL");
-    const QVariant tipoAlmacen = delTipo("IDALMACENFICHA");
-    const QVariant tipoReferencia = delTipo("REFERENCIAALBARAN");
-    const QVariant tipoTotalPorVencimientos = delTipo("TOTALPORVENCIMIENTOSN");
+    P.tipoSerie = delTipo("IDSERIEALBARAN");
+    P.tipoArticulo = delTipo("IDARTICULOPRINCIPAL");
+    P.tipoAlmacen = delTipo("IDALMACENFICHA");
+    P.tipoReferencia = delTipo("REFERENCIAALBARAN");
+    P.tipoTotalPorVencimientos = delTipo("TOTALPORVENCIMIENTOSN");
+    return P;
+}
 
-    // The key points to the newest period only.
-    const QString clave = S + QStringLiteral(" ") + N + QStringLiteral(" ") + A;
-    const int idClaveAnterior = D.BuscarClave(clave);
+// The key points to the newest period only.
+void TImportadorContratos::LiberarClave(TRegistroContrato &R)
+{
+    R.clave = R.S + QStringLiteral(" ") + R.N + QStringLiteral(" ") + R.A;
+    const int idClaveAnterior = D.BuscarClave(R.clave);
     if (idClaveAnterior != 0) {
         D.Ejecutar(D.IBSQLBORRARCLAVE, {{"PARID", idClaveAnterior}});
-        D.AnotarClave(clave, 0);
+        D.AnotarClave(R.clave, 0);
     }
+}
 
-    // Period.
-    int idFicha = 0;
+void TImportadorContratos::InsertarFicha(TRegistroContrato &R, const TDatosPeriodo &P)
+{
     try {
         int recibos = 12;
         bool esEntero = false;
@@ -272,9 +324,9 @@ void TImportadorContratos::ImportarContrato()
             recibos = r;
         const QString detalle = Valor(kDetalleSN);
         D.Ejecutar(D.IBSQLINSERTARFICHA,
-                   {{"IDCONTRATOSCABECERA", idCabecera},
-                    {"CLAVETRASCOBOL", clave},
-                    {"ANIO", Entero(A)},
+                   {{"IDCONTRATOSCABECERA", R.idCabecera},
+                    {"CLAVETRASCOBOL", R.clave},
+                    {"ANIO", Entero(R.A)},
                     {"FECHAINICIO", Fecha(Valor(kFechaInicio), false)},
                     {"FECHAFIN", Fecha(Valor(kFechaFinal), false)},
                     {"DETALLARALBARANSN", (detalle == QLatin1String("S") || detalle == QLatin1String("s")) ? 1 : 0},
@@ -282,62 +334,74 @@ void TImportadorContratos::ImportarContrato()
                     {"TOTALALBARAN", Real(Valor(kPrecioAnual))},
                     {"TEXTOFACTURA", Valor(kTextoGlobal)},
                     {"OBSERVACIONES", Valor(kObservaciones)},
-                    {"IDSERIE", idSerie != 0 ? QVariant(idSerie) : tipoSerie},
-                    {"IDARTICULOPRINCIPAL", idArticuloPrincipal != 0 ? QVariant(idArticuloPrincipal) : tipoArticulo},
-                    {"IDFORMAPAGO", idFormaPago != 0 ? QVariant(idFormaPago) : formaPagoCliente},
-                    {"IDCARTERA", idFormaPago != 0 ? carteraFormaPago : carteraCliente},
-                    {"IDALMACENFICHA", tipoAlmacen},
-                    {"REFERENCIAALBARAN", tipoReferencia},
-                    {"TOTALPORVENCIMIENTOSN", tipoTotalPorVencimientos},
-                    {"FECHAALTA", ahora},
-                    {"USUARIOALTA", usuario}});
-        idFicha = TDatosTraspasos::IdEncontrado(D.IBSQLINSERTARFICHA);
-        if (idFicha == 0)
+                    {"IDSERIE", P.idSerie != 0 ? QVariant(P.idSerie) : P.tipoSerie},
+                    {"IDARTICULOPRINCIPAL",
+                     P.idArticuloPrincipal != 0 ? QVariant(P.idArticuloPrincipal) : P.tipoArticulo},
+                    {"IDFORMAPAGO", P.idFormaPago != 0 ? QVariant(P.idFormaPago) : R.formaPagoCliente},
+                    {"IDCARTERA", P.idFormaPago != 0 ? P.carteraFormaPago : R.carteraCliente},
+                    {"IDALMACENFICHA", P.tipoAlmacen},
+                    {"REFERENCIAALBARAN", P.tipoReferencia},
+                    {"TOTALPORVENCIMIENTOSN", P.tipoTotalPorVencimientos},
+                    {"FECHAALTA", R.ahora},
+                    {"USUARIOALTA", R.usuario}});
+        R.idFicha = TDatosTraspasos::IdEncontrado(D.IBSQLINSERTARFICHA);
+        if (R.idFicha == 0)
             Fallar(QStringLiteral("No se encuentra la ficha insertada"));
-        D.AnotarClave(clave, idFicha);
+        D.AnotarClave(R.clave, R.idFicha);
     } catch (...) {
         RelanzarConexionPerdida();
-        Fallar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la ficha") + QStringLiteral(". Error: ") +
+        Fallar(R.cabeceraMensaje + QStringLiteral(". Fallo al insertar la ficha") + QStringLiteral(". Error: ") +
                ui::exceptionText(std::current_exception()));
     }
+}
 
-    // Concept lines: a slot with a code makes a line.
+// Concept lines: a slot with a code makes a line.
+void TImportadorContratos::InsertarLineas(const TRegistroContrato &R, const TDatosPeriodo &P)
+{
     int numeroLinea = 1;
     for (int n = 1; n <= kLineas; ++n) {
         const int base = kPrimeraLinea + 3 * (n - 1);
         const QString codigoLinea = Valor(base);
         if (codigoLinea.isEmpty())
             continue;
-        const int numero = numeroLinea++;
-        try {
-            const QString textoPrecio = Valor(base + 2);
-            const double precio = textoPrecio.isEmpty() ? 0.0 : Real(textoPrecio);
-            D.Ejecutar(D.IBSQLBUSCARARTICULO, {{"PARCODIGO", codigoLinea}});
-            const int idArticulo = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARARTICULO);
-            D.Ejecutar(D.IBSQLINSERTARCONCEPTO,
-                       {{"IDCONTRATOSFICHA", idFicha},
-                        {"ANIO", Entero(A)},
-                        {"NUMEROLINEA", numero},
-                        {"IDARTICULO", idArticulo != 0 ? QVariant(idArticulo) : tipoArticulo},
-                        {"NOMBREARTICULO", Valor(base + 1)},
-                        {"CANTIDAD", 1},
-                        {"PRECIO", precio},
-                        {"IMPORTELINEA", precio},
-                        {"IDALMACENLINEA", tipoAlmacen},
-                        {"FECHAALTA", ahora},
-                        {"USUARIOALTA", usuario}});
-        } catch (...) {
-            RelanzarConexionPerdida();
-            // The line is left out and the contract stays: the log tells which and why.
-            Anotar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la línea %1 (%2), que no se traspasa")
-                                         .arg(numero).arg(codigoLinea) +
-                   QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
-        }
+        InsertarLinea(R, P, base, numeroLinea++);
     }
+}
 
-    // Shipping address: the customer's first shipping address by name, else the customer's own.
+void TImportadorContratos::InsertarLinea(const TRegistroContrato &R, const TDatosPeriodo &P, int Base, int Numero)
+{
+    const QString codigoLinea = Valor(Base);
     try {
-        D.Ejecutar(D.IBSQLBUSCARDATOSCLIENTES, {{"PARID", idCliente}});
+        const QString textoPrecio = Valor(Base + 2);
+        const double precio = textoPrecio.isEmpty() ? 0.0 : Real(textoPrecio);
+        D.Ejecutar(D.IBSQLBUSCARARTICULO, {{"PARCODIGO", codigoLinea}});
+        const int idArticulo = TDatosTraspasos::IdEncontrado(D.IBSQLBUSCARARTICULO);
+        D.Ejecutar(D.IBSQLINSERTARCONCEPTO,
+                   {{"IDCONTRATOSFICHA", R.idFicha},
+                    {"ANIO", Entero(R.A)},
+                    {"NUMEROLINEA", Numero},
+                    {"IDARTICULO", idArticulo != 0 ? QVariant(idArticulo) : P.tipoArticulo},
+                    {"NOMBREARTICULO", Valor(Base + 1)},
+                    {"CANTIDAD", 1},
+                    {"PRECIO", precio},
+                    {"IMPORTELINEA", precio},
+                    {"IDALMACENLINEA", P.tipoAlmacen},
+                    {"FECHAALTA", R.ahora},
+                    {"USUARIOALTA", R.usuario}});
+    } catch (...) {
+        RelanzarConexionPerdida();
+        // The line is left out and the contract stays: the log tells which and why.
+        Anotar(R.cabeceraMensaje + QStringLiteral(". Fallo al insertar la línea %1 (%2), que no se traspasa")
+                                       .arg(Numero).arg(codigoLinea) +
+               QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
+    }
+}
+
+// Shipping address: the customer's first shipping address by name, else the customer's own.
+void TImportadorContratos::InsertarEnvio(const TRegistroContrato &R, const TDatosPeriodo &P)
+{
+    try {
+        D.Ejecutar(D.IBSQLBUSCARDATOSCLIENTES, {{"PARID", R.idCliente}});
         fb::Statement &dc = D.IBSQLBUSCARDATOSCLIENTES;
         if (TDatosTraspasos::IdEncontrado(dc) == 0)
             Fallar(QStringLiteral("No se encuentran los datos del cliente"));
@@ -346,13 +410,13 @@ void TImportadorContratos::ImportarContrato()
             return dc.value(QString::fromLatin1(conDireccion ? envio : cliente));
         };
         D.Ejecutar(D.IBSQLINSERTARENVIO,
-                   {{"IDCONTRATOSFICHA", idFicha},
+                   {{"IDCONTRATOSFICHA", R.idFicha},
                     // The address belongs to its period's year, as the labels' "Periodo" shows.
-                    {"ANIO", Entero(A)},
-                    {"IDCLIENTE", idCliente},
+                    {"ANIO", Entero(R.A)},
+                    {"IDCLIENTE", R.idCliente},
                     {"ORDEN", 1},
                     {"APLICARVACACIONESSN", 0},
-                    {"IDFORMADISTRIBUCION", IdONulo(idFormaDistribucion)},
+                    {"IDFORMADISTRIBUCION", IdONulo(P.idFormaDistribucion)},
                     {"NOMBREDIRECCION", dc.value(QStringLiteral("NOMBRECLIENTE"))},
                     {"NIFDIRECCION", dc.value(QStringLiteral("NIFCLIENTE"))},
                     {"DIRECCIONNORMAL", dato("DIRECCION", "DIRECCIONCLIENTE")},
@@ -363,12 +427,12 @@ void TImportadorContratos::ImportarContrato()
                     {"TELEFONONORMAL", dato("TELEFONO1", "TELEFONOCLIENTE")},
                     {"OBSERVACIONES", QVariant()},
                     {"EMAILNORMAL", QVariant()},
-                    {"FECHAALTA", ahora},
-                    {"USUARIOALTA", usuario}});
+                    {"FECHAALTA", R.ahora},
+                    {"USUARIOALTA", R.usuario}});
     } catch (...) {
         RelanzarConexionPerdida();
         // The contract stays without its address: the log tells why.
-        Anotar(cabeceraMensaje + QStringLiteral(". Fallo al insertar la dirección de envío, que no se traspasa") +
+        Anotar(R.cabeceraMensaje + QStringLiteral(". Fallo al insertar la dirección de envío, que no se traspasa") +
                QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
     }
 }

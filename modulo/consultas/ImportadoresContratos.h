@@ -21,7 +21,20 @@ protected:
     void ImportarRegistro() override;
 
 private:
+    struct TRegistroContrato;
+    struct TDatosPeriodo;
+    // The record's steps, in the order they write.
     void ImportarContrato();
+    TRegistroContrato LeerRegistro() const;
+    void BuscarCliente(TRegistroContrato &R);
+    void ElegirCodigo(TRegistroContrato &R);
+    void InsertarCabecera(TRegistroContrato &R);
+    TDatosPeriodo BuscarDatosPeriodo();
+    void LiberarClave(TRegistroContrato &R);
+    void InsertarFicha(TRegistroContrato &R, const TDatosPeriodo &P);
+    void InsertarLineas(const TRegistroContrato &R, const TDatosPeriodo &P);
+    void InsertarLinea(const TRegistroContrato &R, const TDatosPeriodo &P, int Base, int Numero);
+    void InsertarEnvio(const TRegistroContrato &R, const TDatosPeriodo &P);
     TDatosTraspasos &D;
 };
 

@@ -611,107 +611,155 @@ void TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick()
         return;
     const QString O = OrigenesCampos.at(i);
     const QString titulo = ListBoxOrigenCampos->item(i)->text();
-    int existente = -1;
-    for (int k = static_cast<int>(LineasWhere.size()) - 1; k >= 0; --k)
-        if (LineaDeColumna(LineasWhere.at(k), O)) {
-            existente = k;
-            break;
-        }
-    QString nueva, union_, mostrar;
-    bool siempreNueva = false;
-    const auto tipo = static_cast<db::FieldType>(TipoCampo);
-    const int pagina = [&] {
-        db::Field *f = Rejilla && Rejilla->dataSet() ? Rejilla->dataSet()->findField(CamposRejilla.value(i)) : nullptr;
-        if (f)
-            return PaginaFiltroCampo(Rejilla, f);
-        switch (tipo) {
-        case db::FieldType::String: case db::FieldType::Memo: return 0;
-        case db::FieldType::Date: case db::FieldType::DateTime: return 2;
-        case db::FieldType::SmallInt: case db::FieldType::Integer: case db::FieldType::LargeInt:
-        case db::FieldType::Float: case db::FieldType::Currency: case db::FieldType::BCD: return 1;
-        default: return -1;
-        }
-    }();
-    const QString vacio = LiteralTextoSQL(QString());
-    if (pagina == 0) {
-        const QString tecleado = EditInformacion->text();
-        if (!tecleado.isEmpty()) {
-            const QString v = ConvertirComodines(tecleado);
-            // As typed, or without regard to case or accents (UPPER alone misses "ñ" and
-            // "á" on the host's text): the column folded and the value folded alike.
-            const QString A = O + QStringLiteral(" like ") + LiteralTextoSQL(v) + QStringLiteral(" ) ") +
-                              QStringLiteral(" OR (") + qvsql::Plegado(O) + QStringLiteral(" like ") +
-                              LiteralTextoSQL(qvsql::TextoPlegado(v)) + QStringLiteral(" ) ");
-            if (RadioDistinto->isChecked()) {
-                nueva = QStringLiteral(" AND NOT( (") + A + QStringLiteral(" ) ");
-                union_ = QStringLiteral("OR NOT(") + QStringLiteral(" (") + A + QStringLiteral(" ) ") + QStringLiteral(" ) ");
-                mostrar = QStringLiteral("(no)") + tecleado;
-            } else {
-                nueva = QStringLiteral(" AND ( (") + A + QStringLiteral(" ) ");
-                union_ = QStringLiteral("OR (") + A + QStringLiteral(" ) ");
-                mostrar = tecleado;
-            }
-        } else {
-            nueva = QStringLiteral(" AND ( (") + O + QStringLiteral(" IS NULL) ") + QStringLiteral(" OR (") + O +
-                    QStringLiteral("= ") + vacio + QStringLiteral(") )");
-            union_ = QStringLiteral("OR (") + O + QStringLiteral(" IS NULL) ") + QStringLiteral(" OR (") + O +
-                     QStringLiteral("= ") + vacio + QStringLiteral(") )");
-            mostrar = QStringLiteral("Valor Nulo");
-        }
-    } else if (pagina == 3) {
-        const int c = wwDBComboBoxLogico->currentData().toInt();
-        nueva = QStringLiteral(" AND ( ") + O + QStringLiteral(" = ") + QString::number(c) + QStringLiteral(" ) ");
-        siempreNueva = true;
-        mostrar = c == 0 ? QStringLiteral("Falso") : QStringLiteral("Verdadero");
-    } else if (pagina == 1) {
-        const QString desde = EditDesde->text(), hasta = EditHasta->text();
-        const QString nd = NormalizarNumero(desde), nh = NormalizarNumero(hasta);
-        if ((!desde.isEmpty() && !esNumero(nd)) || (!hasta.isEmpty() && !esNumero(nh)))
-            return;
-        if (!desde.isEmpty() && !hasta.isEmpty()) {
-            const QString r = O + QStringLiteral(" >= ") + nd + QStringLiteral(" ) ") + QStringLiteral(" AND (") + O +
-                              QStringLiteral(" <= ") + nh + QStringLiteral(" ) ") + QStringLiteral(" ) ");
-            nueva = QStringLiteral(" AND ( (") + r;
-            union_ = QStringLiteral("OR (") + r;
-            mostrar = QStringLiteral(">= ") + desde + QStringLiteral(" y <=") + hasta;
-        } else if (!hasta.isEmpty()) {
-            const QString r = O + QStringLiteral(" <= ") + nh + QStringLiteral(" ) ") + QStringLiteral(" ) ");
-            nueva = QStringLiteral(" AND ( (") + r;
-            union_ = QStringLiteral("OR (") + r;
-            mostrar = QStringLiteral("<= ") + hasta;
-        } else if (!desde.isEmpty()) {
-            const QString r = O + QStringLiteral(" >= ") + nd + QStringLiteral(" ) ") + QStringLiteral(" ) ");
-            nueva = QStringLiteral(" AND ( (") + r;
-            union_ = QStringLiteral("OR (") + r;
-            mostrar = QStringLiteral(">= ") + desde;
-        } else {
-            // A number is never an empty text: comparing it with one would fail the whole list.
-            nueva = QStringLiteral(" AND ( (") + O + QStringLiteral(" IS NULL ) ) ");
-            union_ = QStringLiteral("OR (") + O + QStringLiteral(" IS NULL ) ) ");
-            mostrar = QStringLiteral("Valor Nulo");
-        }
-    } else if (pagina == 2) {
-        const QString D = fechaMDA(DateTimePickerDesde->date()), H = fechaMDA(DateTimePickerHasta->date());
-        const QString r = O + QStringLiteral(" >= ") + LiteralTextoSQL(D + QStringLiteral(" 00:00:00")) +
-                          QStringLiteral(" ) ") + QStringLiteral(" AND (") + O + QStringLiteral(" <= ") +
-                          LiteralTextoSQL(H + QStringLiteral(" 23:59:59")) + QStringLiteral(" ) ") + QStringLiteral(" ) ");
-        nueva = QStringLiteral(" AND ( (") + r;
-        union_ = QStringLiteral("OR (") + r;
-        mostrar = QStringLiteral(">= ") + D + QStringLiteral(" y <=") + H;
-    } else {
+    const int existente = UltimaLineaDeColumna(O);
+    const std::optional<TCondicionFiltro> condicion = CondicionDePagina(PaginaDeCampo(i), O);
+    if (!condicion)
         return;
+    AnadirCondicion(*condicion, existente, titulo);
+    LimpiarCampoElegido();
+}
+
+// The last WHERE line on the column, -1 when none is.
+int TFormDialogoFiltrar::UltimaLineaDeColumna(const QString &Origen) const
+{
+    for (int k = static_cast<int>(LineasWhere.size()) - 1; k >= 0; --k)
+        if (LineaDeColumna(LineasWhere.at(k), Origen))
+            return k;
+    return -1;
+}
+
+// The value page of the field in the list's row Fila; without the grid's field, by the type last shown.
+int TFormDialogoFiltrar::PaginaDeCampo(int Fila) const
+{
+    db::Field *f = Rejilla && Rejilla->dataSet() ? Rejilla->dataSet()->findField(CamposRejilla.value(Fila)) : nullptr;
+    if (f)
+        return PaginaFiltroCampo(Rejilla, f);
+    switch (static_cast<db::FieldType>(TipoCampo)) {
+    case db::FieldType::String: case db::FieldType::Memo: return 0;
+    case db::FieldType::Date: case db::FieldType::DateTime: return 2;
+    case db::FieldType::SmallInt: case db::FieldType::Integer: case db::FieldType::LargeInt:
+    case db::FieldType::Float: case db::FieldType::Currency: case db::FieldType::BCD: return 1;
+    default: return -1;
     }
-    AsegurarEmparejado();
-    Condicion c{static_cast<int>(LineasWhere.size()), nueva, union_};
-    if (existente >= 0 && !siempreNueva) {
-        LineasWhere[existente] = UnirCondicion(LineasWhere.at(existente), union_);
-        c.linea = existente;
+}
+
+// Nothing for a page without values or numbers that are not numbers.
+std::optional<TFormDialogoFiltrar::TCondicionFiltro> TFormDialogoFiltrar::CondicionDePagina(int Pagina,
+                                                                                         const QString &O) const
+{
+    switch (Pagina) {
+    case 0: return CondicionTexto(O);
+    case 1: return CondicionNumeros(O);
+    case 2: return CondicionFechas(O);
+    case 3: return CondicionLogico(O);
+    default: return std::nullopt;
+    }
+}
+
+TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionTexto(const QString &O) const
+{
+    TCondicionFiltro c;
+    const QString tecleado = EditInformacion->text();
+    if (tecleado.isEmpty()) {
+        const QString vacio = LiteralTextoSQL(QString());
+        c.nueva = QStringLiteral(" AND ( (") + O + QStringLiteral(" IS NULL) ") + QStringLiteral(" OR (") + O +
+                  QStringLiteral("= ") + vacio + QStringLiteral(") )");
+        c.unida = QStringLiteral("OR (") + O + QStringLiteral(" IS NULL) ") + QStringLiteral(" OR (") + O +
+                  QStringLiteral("= ") + vacio + QStringLiteral(") )");
+        c.mostrar = QStringLiteral("Valor Nulo");
+        return c;
+    }
+    const QString v = ConvertirComodines(tecleado);
+    // As typed, or without regard to case or accents (UPPER alone misses "ñ" and
+    // "á" on the host's text): the column folded and the value folded alike.
+    const QString A = O + QStringLiteral(" like ") + LiteralTextoSQL(v) + QStringLiteral(" ) ") +
+                      QStringLiteral(" OR (") + qvsql::Plegado(O) + QStringLiteral(" like ") +
+                      LiteralTextoSQL(qvsql::TextoPlegado(v)) + QStringLiteral(" ) ");
+    if (RadioDistinto->isChecked()) {
+        c.nueva = QStringLiteral(" AND NOT( (") + A + QStringLiteral(" ) ");
+        c.unida = QStringLiteral("OR NOT(") + QStringLiteral(" (") + A + QStringLiteral(" ) ") + QStringLiteral(" ) ");
+        c.mostrar = QStringLiteral("(no)") + tecleado;
     } else {
-        LineasWhere.append(nueva);
+        c.nueva = QStringLiteral(" AND ( (") + A + QStringLiteral(" ) ");
+        c.unida = QStringLiteral("OR (") + A + QStringLiteral(" ) ");
+        c.mostrar = tecleado;
+    }
+    return c;
+}
+
+std::optional<TFormDialogoFiltrar::TCondicionFiltro> TFormDialogoFiltrar::CondicionNumeros(const QString &O) const
+{
+    const QString desde = EditDesde->text(), hasta = EditHasta->text();
+    const QString nd = NormalizarNumero(desde), nh = NormalizarNumero(hasta);
+    if ((!desde.isEmpty() && !esNumero(nd)) || (!hasta.isEmpty() && !esNumero(nh)))
+        return std::nullopt;
+    TCondicionFiltro c;
+    if (desde.isEmpty() && hasta.isEmpty()) {
+        // A number is never an empty text: comparing it with one would fail the whole list.
+        c.nueva = QStringLiteral(" AND ( (") + O + QStringLiteral(" IS NULL ) ) ");
+        c.unida = QStringLiteral("OR (") + O + QStringLiteral(" IS NULL ) ) ");
+        c.mostrar = QStringLiteral("Valor Nulo");
+        return c;
+    }
+    QString r;
+    if (!desde.isEmpty() && !hasta.isEmpty()) {
+        r = O + QStringLiteral(" >= ") + nd + QStringLiteral(" ) ") + QStringLiteral(" AND (") + O +
+            QStringLiteral(" <= ") + nh + QStringLiteral(" ) ") + QStringLiteral(" ) ");
+        c.mostrar = QStringLiteral(">= ") + desde + QStringLiteral(" y <=") + hasta;
+    } else if (!hasta.isEmpty()) {
+        r = O + QStringLiteral(" <= ") + nh + QStringLiteral(" ) ") + QStringLiteral(" ) ");
+        c.mostrar = QStringLiteral("<= ") + hasta;
+    } else {
+        r = O + QStringLiteral(" >= ") + nd + QStringLiteral(" ) ") + QStringLiteral(" ) ");
+        c.mostrar = QStringLiteral(">= ") + desde;
+    }
+    c.nueva = QStringLiteral(" AND ( (") + r;
+    c.unida = QStringLiteral("OR (") + r;
+    return c;
+}
+
+TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionFechas(const QString &O) const
+{
+    const QString D = fechaMDA(DateTimePickerDesde->date()), H = fechaMDA(DateTimePickerHasta->date());
+    const QString r = O + QStringLiteral(" >= ") + LiteralTextoSQL(D + QStringLiteral(" 00:00:00")) +
+                      QStringLiteral(" ) ") + QStringLiteral(" AND (") + O + QStringLiteral(" <= ") +
+                      LiteralTextoSQL(H + QStringLiteral(" 23:59:59")) + QStringLiteral(" ) ") + QStringLiteral(" ) ");
+    TCondicionFiltro c;
+    c.nueva = QStringLiteral(" AND ( (") + r;
+    c.unida = QStringLiteral("OR (") + r;
+    c.mostrar = QStringLiteral(">= ") + D + QStringLiteral(" y <=") + H;
+    return c;
+}
+
+// A yes/no condition is a line of its own, never merged into its column's.
+TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionLogico(const QString &O) const
+{
+    const int v = wwDBComboBoxLogico->currentData().toInt();
+    TCondicionFiltro c;
+    c.nueva = QStringLiteral(" AND ( ") + O + QStringLiteral(" = ") + QString::number(v) + QStringLiteral(" ) ");
+    c.siempreNueva = true;
+    c.mostrar = v == 0 ? QStringLiteral("Falso") : QStringLiteral("Verdadero");
+    return c;
+}
+
+// Into the column's last line (Existente) when it has one, else a line of its own; and its display line.
+void TFormDialogoFiltrar::AnadirCondicion(const TCondicionFiltro &Nueva, int Existente, const QString &Titulo)
+{
+    AsegurarEmparejado();
+    Condicion c{static_cast<int>(LineasWhere.size()), Nueva.nueva, Nueva.unida};
+    if (Existente >= 0 && !Nueva.siempreNueva) {
+        LineasWhere[Existente] = UnirCondicion(LineasWhere.at(Existente), Nueva.unida);
+        c.linea = Existente;
+    } else {
+        LineasWhere.append(Nueva.nueva);
     }
     lineasConocidas_ = LineasWhere;
     condiciones_.append(c);
-    ListBoxFiltro->addItem(titulo + QStringLiteral(" (") + mostrar + QStringLiteral(") "));
+    ListBoxFiltro->addItem(Titulo + QStringLiteral(" (") + Nueva.mostrar + QStringLiteral(") "));
+}
+
+void TFormDialogoFiltrar::LimpiarCampoElegido()
+{
     ListBoxOrigenCampos->clearSelection();
     ListBoxOrigenCampos->setCurrentRow(-1);
     MostrarPaginas(-1);
@@ -918,38 +966,10 @@ bool TFormDialogoFiltrar::EscribirFiltroBD(bool Nuevo, const QString &Nombre, co
         return false;
     TqvIBDataSet &t = DatosComunes->tFiltrosBusquedas;
     try {
-        if (!t.active())
-            t.open();
-        if (!t.isEditing()) {
-            if (Nuevo)
-                t.append();
-            else
-                t.edit();
-        }
+        EditarFiltroBD(t, Nuevo);
         std::exception_ptr errorCampos;
         try {
-            auto poner = [&t](const char *campo, const QVariant &v) { t.fieldByName(QLatin1String(campo)).setValue(v); };
-            poner("NOMBREFILTRO", Nombre);
-            poner("NOMBREQUERY", NombreLista());
-            poner("CAMPOSSELECCIONADOS", [this] {
-                QStringList l;
-                for (int i = 0; i < ListBoxFiltro->count(); ++i)
-                    l << ListBoxFiltro->item(i)->text();
-                return textoDe(l);
-            }());
-            poner("CLAUSULAWHERE", textoDe(LineasWhere));
-            poner("CAMPOSORDENACION", textoDe(Orden));
-            poner("PRIVADO", Privado ? 1 : 0);
-            poner("FILTRODEFECTO", Activo ? 1 : 0);
-            poner("OBSERVACIONES", Observaciones);
-            poner("COLUMNASGRIDVISUALIZAR", Columnas);
-            if (Nuevo) {
-                poner("FECHAALTA", QDateTime::currentDateTime());
-                poner("USUARIOALTA", UsuarioActivo);
-            } else {
-                poner("FECHAMODIFICACION", QDateTime::currentDateTime());
-                poner("USUARIOMODIFICACION", UsuarioActivo);
-            }
+            PonerCamposFiltro(t, Nuevo, Nombre, Orden, Privado, Activo, Observaciones, Columnas);
         } catch (...) {
             errorCampos = std::current_exception();
         }
@@ -974,6 +994,47 @@ bool TFormDialogoFiltrar::EscribirFiltroBD(bool Nuevo, const QString &Nombre, co
                      QStringLiteral("\n") + ui::exceptionText(std::current_exception()));
     }
     return false;
+}
+
+// The stored filters' table open, on a new record or on the current one.
+void TFormDialogoFiltrar::EditarFiltroBD(TqvIBDataSet &t, bool Nuevo)
+{
+    if (!t.active())
+        t.open();
+    if (!t.isEditing()) {
+        if (Nuevo)
+            t.append();
+        else
+            t.edit();
+    }
+}
+
+void TFormDialogoFiltrar::PonerCamposFiltro(TqvIBDataSet &t, bool Nuevo, const QString &Nombre,
+                                            const QStringList &Orden, bool Privado, bool Activo,
+                                            const QString &Observaciones, const QString &Columnas) const
+{
+    auto poner = [&t](const char *campo, const QVariant &v) { t.fieldByName(QLatin1String(campo)).setValue(v); };
+    poner("NOMBREFILTRO", Nombre);
+    poner("NOMBREQUERY", NombreLista());
+    poner("CAMPOSSELECCIONADOS", [this] {
+        QStringList l;
+        for (int i = 0; i < ListBoxFiltro->count(); ++i)
+            l << ListBoxFiltro->item(i)->text();
+        return textoDe(l);
+    }());
+    poner("CLAUSULAWHERE", textoDe(LineasWhere));
+    poner("CAMPOSORDENACION", textoDe(Orden));
+    poner("PRIVADO", Privado ? 1 : 0);
+    poner("FILTRODEFECTO", Activo ? 1 : 0);
+    poner("OBSERVACIONES", Observaciones);
+    poner("COLUMNASGRIDVISUALIZAR", Columnas);
+    if (Nuevo) {
+        poner("FECHAALTA", QDateTime::currentDateTime());
+        poner("USUARIOALTA", UsuarioActivo);
+    } else {
+        poner("FECHAMODIFICACION", QDateTime::currentDateTime());
+        poner("USUARIOMODIFICACION", UsuarioActivo);
+    }
 }
 
 void TFormDialogoFiltrar::qvBotonObservacionesModificarfiltroClick()

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <optional>
+
 class QComboBox;
 class QDateEdit;
 class QGridLayout;
@@ -19,6 +21,7 @@ class QRadioButton;
 class QTabWidget;
 class QVBoxLayout;
 class TqvDBGrid;
+class TqvIBDataSet;
 class TqvDBEditLookup;
 struct TDatosFiltro;
 
@@ -127,6 +130,23 @@ private:
                            const QString &Observaciones, const QString &Columnas);
     bool EscribirFiltroBD(bool Nuevo, const QString &Nombre, const QStringList &Orden, bool Privado, bool Activo,
                           const QString &Observaciones, const QString &Columnas);
+    void EditarFiltroBD(TqvIBDataSet &t, bool Nuevo);
+    void PonerCamposFiltro(TqvIBDataSet &t, bool Nuevo, const QString &Nombre, const QStringList &Orden, bool Privado,
+                           bool Activo, const QString &Observaciones, const QString &Columnas) const;
+    // The condition the value pages make for a column, in its two forms and as the list shows it.
+    struct TCondicionFiltro {
+        QString nueva, unida, mostrar;
+        bool siempreNueva = false;
+    };
+    int UltimaLineaDeColumna(const QString &Origen) const;
+    int PaginaDeCampo(int Fila) const;
+    std::optional<TCondicionFiltro> CondicionDePagina(int Pagina, const QString &O) const;
+    TCondicionFiltro CondicionTexto(const QString &O) const;
+    std::optional<TCondicionFiltro> CondicionNumeros(const QString &O) const;
+    TCondicionFiltro CondicionFechas(const QString &O) const;
+    TCondicionFiltro CondicionLogico(const QString &O) const;
+    void AnadirCondicion(const TCondicionFiltro &Nueva, int Existente, const QString &Titulo);
+    void LimpiarCampoElegido();
     void BorrarLinea(int Fila);
     QStringList TitulosColumnas() const;
     // Which WHERE line each display line belongs to, and the condition it added in

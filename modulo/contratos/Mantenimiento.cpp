@@ -127,7 +127,19 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(2, 2, 2, 2);
 
-    // Top strip: function keys, record count and the navigator.
+    ConstruirTiraSuperior(raiz);
+    PageControl = new ui::TabPages(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    raiz->addWidget(PageControl, 1);
+    ConstruirPestanaLista();
+    ConstruirPestanaFicha();
+    ConstruirMenuEdicion();
+    ConectarPaginas();
+    ConectarComboFiltro();
+}
+
+// Top strip: function keys, record count and the navigator.
+void TFormMantenimientoFacturacion::ConstruirTiraSuperior(QVBoxLayout *raiz) {
     auto *tira = new QHBoxLayout;
     raiz->addLayout(tira);
     TqvBoton **teclas[] = {&T1, &T2, &T3, &T4, &T5};
@@ -144,6 +156,11 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     PanelEspera = new TqvPanelEspera(this);
     tira->addWidget(StaticTextLista);
     tira->addStretch();
+    ConstruirNavegador();
+    tira->addWidget(wwDBNavegador);
+}
+
+void TFormMantenimientoFacturacion::ConstruirNavegador() {
     wwDBNavegador = new ui::DBNavigator(this);
     wwDBNavegador->setObjectName(QStringLiteral("wwDBNavegador"));
     const char *pistas[] = {"Primer Registro",  "Registro Anterior", "Registro Siguiente", "Ultimo Registro",
@@ -165,6 +182,10 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     BotonCerrar = wwDBNavegador->addCustomButton(QStringLiteral("BotonCerrar"), QStringLiteral("Cerrar Formulario"),
                                                  style()->standardIcon(QStyle::SP_DialogCloseButton),
                                                  [this] { ui::guard([&] { CerrarFormulario(); }); });
+    ConectarNavegador();
+}
+
+void TFormMantenimientoFacturacion::ConectarNavegador() {
     wwDBNavegador->beforeAction = [this](ui::DBNavigator::Button b, bool &handled) {
         if (b == ui::DBNavigator::Delete) {
             // Our own question and delete; the navigator's never runs.
@@ -179,13 +200,10 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     wwDBNavegador->afterAction = [this](ui::DBNavigator::Button b) {
         if (b == ui::DBNavigator::Insert) DespuesDeInsertar();
     };
-    tira->addWidget(wwDBNavegador);
+}
 
-    PageControl = new ui::TabPages(this);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    raiz->addWidget(PageControl, 1);
-
-    // List tab.
+// List tab.
+void TFormMantenimientoFacturacion::ConstruirPestanaLista() {
     TabSheetLista = new QWidget;
     TabSheetLista->setObjectName(QStringLiteral("TabSheetLista"));
     auto *lista = new QVBoxLayout(TabSheetLista);
@@ -206,6 +224,12 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     orden->addWidget(qvDBLookupComboFiltro);
     lista->addLayout(orden);
 
+    ConstruirBotonesLista(lista);
+    ConstruirRejillaLista(lista);
+    PageControl->addTab(TabSheetLista, QStringLiteral(" &Lista"));
+}
+
+void TFormMantenimientoFacturacion::ConstruirBotonesLista(QVBoxLayout *lista) {
     auto *botones = new QHBoxLayout;
     auto boton = [&](QPushButton *&b, const char *nombre, const char *texto, const char *pista,
                      void (TFormMantenimientoFacturacion::*accion)()) {
@@ -228,7 +252,9 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
           &TFormMantenimientoFacturacion::BotonInicialClick);
     botones->addStretch();
     lista->addLayout(botones);
+}
 
+void TFormMantenimientoFacturacion::ConstruirRejillaLista(QVBoxLayout *lista) {
     qvDBGridLista = new TqvDBGrid(TabSheetLista);
     qvDBGridLista->setObjectName(QStringLiteral("qvDBGridLista"));
     qvDBGridLista->titleButtons = true;
@@ -254,9 +280,10 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     if (qvDBGridListaSeleccionColumnas)
         qvDBGridListaSeleccionColumnas->setToolTip(QStringLiteral("Selección de columnas a Ordenar"));
     lista->addWidget(qvDBGridLista, 1);
-    PageControl->addTab(TabSheetLista, QStringLiteral(" &Lista"));
+}
 
-    // Record tab.
+// Record tab.
+void TFormMantenimientoFacturacion::ConstruirPestanaFicha() {
     TabSheetFicha = new QWidget;
     TabSheetFicha->setObjectName(QStringLiteral("TabSheetFicha"));
     auto *ficha = new QVBoxLayout(TabSheetFicha);
@@ -265,7 +292,9 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     PanelFicha->setObjectName(QStringLiteral("PanelFicha"));
     ficha->addWidget(PanelFicha, 1);
     PageControl->addTab(TabSheetFicha, QStringLiteral(" &Ficha"));
+}
 
+void TFormMantenimientoFacturacion::ConstruirMenuEdicion() {
     MenuEdicion = new QMenu(this);
     MenuEdicion->setObjectName(QStringLiteral("MenuEdicion"));
     auto accion = [&](QAction *&a, const char *texto, const QKeySequence &atajo,
@@ -288,14 +317,18 @@ void TFormMantenimientoFacturacion::ConstruirVentana() {
     PanelFicha->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PanelFicha, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { MenuEdicion->popup(PanelFicha->mapToGlobal(p)); });
+}
 
+void TFormMantenimientoFacturacion::ConectarPaginas() {
     // The record tab is the design page.
     PageControl->setCurrentWidget(TabSheetFicha);
     PageControl->beforeChange = [this](int desde, int hacia, bool) { return PageControlChanging(desde, hacia); };
     connect(PageControl, &ui::TabPages::pageChanged, this,
             [this](int indice, bool) { ui::guard([&] { PageControlChange(indice); }); });
+}
 
-    // The saved-filter box.
+// The saved-filter box.
+void TFormMantenimientoFacturacion::ConectarComboFiltro() {
     qvDBLookupComboFiltro->installEventFilter(this);
     qvDBLookupComboFiltro->OnCloseUp = [this](TqvDBLookupCombo &, bool) {
         if (FiltroAlCerrarCombo) ComboFiltroCerrar();

@@ -24,6 +24,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class TqvBoton;
 class TqvDBLookupCombo;
 class TqvPanelEspera;
@@ -200,7 +201,18 @@ protected:
 
 private:
     void FormCreate();
+    // The window's building, part by part in creation order.
     void ConstruirVentana();
+    void ConstruirTiraSuperior(QVBoxLayout *raiz);
+    void ConstruirNavegador();
+    void ConectarNavegador();
+    void ConstruirPestanaLista();
+    void ConstruirBotonesLista(QVBoxLayout *lista);
+    void ConstruirRejillaLista(QVBoxLayout *lista);
+    void ConstruirPestanaFicha();
+    void ConstruirMenuEdicion();
+    void ConectarPaginas();
+    void ConectarComboFiltro();
     void PageControlChange(int indice);
     bool PageControlChanging(int desde, int hacia);
     void DespuesDeInsertar();

@@ -65,104 +65,126 @@ TResultadoFacturacion TAlbaranesIPC::YaFacturado(TResultadoFacturacion &R) {
 TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
     TResultadoFacturacion r;
     fb::Transaction &tr = motor_.Transaccion();
-    fb::Database &db = *tr.database();
     try {
         motor_.EmpezarUnidad();
-
-        fb::Statement leer(&db, &tr);
-        leer.prepare(QString::fromUtf8(kLeer));
-        leer.setParam(0, IdPeriodo);
-        leer.open();
-        if (!leer.fetch()) {
-            leer.close();
-            Fallar(QStringLiteral("El periodo ya no tiene IPC pendiente de cobrar en un albarán propio."));
-        }
-        const QVector<QVariant> v = leer.row();
-        leer.close();
+        const QVector<QVariant> v = LeerPendiente(IdPeriodo);
         const double importe = v[0].toDouble();
         if (importe == 0) return YaFacturado(r);
-        const QString aplicado = v[1].toDate().toString(QStringLiteral("dd/MM/yyyy"));
         // The note's series before anything is held: another note being
         // numbered in it lets it go within moments.
         motor_.TomarSerie(v[2]);
-
-        // Then the period, as another user who bills it at the same moment leaves it.
-        fb::Statement tomar(&db, &tr);
-        tomar.prepare(QStringLiteral("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = :PERIODO "
-                                     "WITH LOCK"));
-        tomar.setParam(0, IdPeriodo);
-        TRegistroTomado periodo;
-        try {
-            periodo = TomarRegistro(tomar, Espera);
-        } catch (const fb::Error &e) {
-            if (e.kind() != fb::ErrorKind::LockConflict) throw;
-            Fallar(QStringLiteral("Otro usuario tiene en uso el periodo; su IPC pendiente no se ha facturado. "
-                                  "Inténtelo de nuevo."));
-        }
-        if (periodo.Existe && periodo.Fila.value(0).toDouble() == 0) return YaFacturado(r);
-        if (!periodo.Existe || periodo.Fila.value(0).toDouble() != importe)
-            Fallar(QStringLiteral("El IPC pendiente del periodo ha cambiado mientras se facturaba; vuelva a hacer la "
-                                  "selección."));
-
-        // Cleared as it was read.
-        fb::Statement cobrar(&db, &tr);
-        cobrar.prepare(QString::fromUtf8(kCobrar));
-        cobrar.setParam(0, importe);
-        cobrar.setParam(1, IdPeriodo);
-        cobrar.setParam(2, importe);
-        cobrar.execute();
-        if (cobrar.rowsAffected() != 1) Fallar(QStringLiteral("El IPC pendiente del periodo ya está facturado."));
-
-        TDatosCabeceraAlbaran c;
-        c.Referencia = QStringLiteral("IPC ") + aplicado;
-        c.Fecha = QDate::currentDate();
-        c.IdSerie = v[2];
-        c.IdFormaPago = v[3];
-        c.IdCartera = v[4];
-        c.IdAlmacen = v[5];
-        c.IdCliente = v[7].toInt();
-        c.Nombre = v[8];
-        c.RazonSocial = v[9];
-        c.Direccion = v[10];
-        c.Localidad = v[11];
-        c.Provincia = v[12];
-        c.CodigoPostal = v[13];
-        c.Nif = v[14];
-        c.RegimenIva = v[15];
-        // A reverse-charge series applies its rule here as on every other note.
-        c.ReglaSujetoPasivo = true;
-        const int albaran = motor_.CrearCabecera(c);
-
-        TLineaAlbaran l;
-        l.Nombre = QStringLiteral("IPC atrasado desde: ") + aplicado;
-        l.Precio = importe;
-        l.Articulo.Articulo = v[16];
-        l.Articulo.Almacen = v[17];
-        l.Articulo.Iva = v[18];
-        l.Articulo.PorcentajeIva = v[19].toDouble();
-        l.Articulo.PorcentajeRecargo = v[20].toDouble();
-        motor_.CosteLinea(motor_.InsertarLinea(albaran, l), 0, 0);
-        motor_.Recalcular(albaran);
-        motor_.AsignarAgente(albaran, v[6].toInt());
+        if (!TomarPeriodo(IdPeriodo, importe)) return YaFacturado(r);
+        CobrarPendiente(IdPeriodo, importe);
+        const int albaran = CrearAlbaran(v);
         tr.commit();
         r.Facturado = true;
         r.IdAlbaran = albaran;
     } catch (const ui::SilentAbort &) {
-        try {
-            if (tr.isActive()) tr.rollback();
-        } catch (...) {
-            // The abort goes on below; a lost connection takes the transaction with it.
-        }
+        // The abort goes on; a lost connection takes the transaction with it.
+        DeshacerUnidad(tr);
         throw;
     } catch (...) {
         r.Error = ui::exceptionText(std::current_exception());
-        try {
-            if (tr.isActive()) tr.rollback();
-        } catch (...) {
-            // The failure is in r.Error; a lost connection takes the transaction with it.
-        }
+        // The failure is in r.Error; a lost connection takes the transaction with it.
+        DeshacerUnidad(tr);
     }
     return r;
+}
+
+void TAlbaranesIPC::DeshacerUnidad(fb::Transaction &tr) noexcept {
+    try {
+        if (tr.isActive()) tr.rollback();
+    } catch (...) {
+        // What failed is told by the caller; a lost connection takes the transaction with it.
+    }
+}
+
+// The period's row of kLeer: its owed amount, what the note takes from it and from its customer.
+QVector<QVariant> TAlbaranesIPC::LeerPendiente(int IdPeriodo) {
+    fb::Transaction &tr = motor_.Transaccion();
+    fb::Statement leer(tr.database(), &tr);
+    leer.prepare(QString::fromUtf8(kLeer));
+    leer.setParam(0, IdPeriodo);
+    leer.open();
+    if (!leer.fetch()) {
+        leer.close();
+        Fallar(QStringLiteral("El periodo ya no tiene IPC pendiente de cobrar en un albarán propio."));
+    }
+    const QVector<QVariant> v = leer.row();
+    leer.close();
+    return v;
+}
+
+// The period held, as another user who bills it at the same moment leaves it;
+// false when that user billed it first.
+bool TAlbaranesIPC::TomarPeriodo(int IdPeriodo, double Importe) {
+    fb::Transaction &tr = motor_.Transaccion();
+    fb::Statement tomar(tr.database(), &tr);
+    tomar.prepare(QStringLiteral("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = :PERIODO "
+                                 "WITH LOCK"));
+    tomar.setParam(0, IdPeriodo);
+    TRegistroTomado periodo;
+    try {
+        periodo = TomarRegistro(tomar, Espera);
+    } catch (const fb::Error &e) {
+        if (e.kind() != fb::ErrorKind::LockConflict) throw;
+        Fallar(QStringLiteral("Otro usuario tiene en uso el periodo; su IPC pendiente no se ha facturado. "
+                              "Inténtelo de nuevo."));
+    }
+    if (periodo.Existe && periodo.Fila.value(0).toDouble() == 0) return false;
+    if (!periodo.Existe || periodo.Fila.value(0).toDouble() != Importe)
+        Fallar(QStringLiteral("El IPC pendiente del periodo ha cambiado mientras se facturaba; vuelva a hacer la "
+                              "selección."));
+    return true;
+}
+
+// Cleared as it was read.
+void TAlbaranesIPC::CobrarPendiente(int IdPeriodo, double Importe) {
+    fb::Transaction &tr = motor_.Transaccion();
+    fb::Statement cobrar(tr.database(), &tr);
+    cobrar.prepare(QString::fromUtf8(kCobrar));
+    cobrar.setParam(0, Importe);
+    cobrar.setParam(1, IdPeriodo);
+    cobrar.setParam(2, Importe);
+    cobrar.execute();
+    if (cobrar.rowsAffected() != 1) Fallar(QStringLiteral("El IPC pendiente del periodo ya está facturado."));
+}
+
+// The note from the row of kLeer: header, its one line, totals and agent; its id.
+int TAlbaranesIPC::CrearAlbaran(const QVector<QVariant> &v) {
+    const QString aplicado = v[1].toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    TDatosCabeceraAlbaran c;
+    c.Referencia = QStringLiteral("IPC ") + aplicado;
+    c.Fecha = QDate::currentDate();
+    c.IdSerie = v[2];
+    c.IdFormaPago = v[3];
+    c.IdCartera = v[4];
+    c.IdAlmacen = v[5];
+    c.IdCliente = v[7].toInt();
+    c.Nombre = v[8];
+    c.RazonSocial = v[9];
+    c.Direccion = v[10];
+    c.Localidad = v[11];
+    c.Provincia = v[12];
+    c.CodigoPostal = v[13];
+    c.Nif = v[14];
+    c.RegimenIva = v[15];
+    // A reverse-charge series applies its rule here as on every other note.
+    c.ReglaSujetoPasivo = true;
+    const int albaran = motor_.CrearCabecera(c);
+
+    TLineaAlbaran l;
+    l.Nombre = QStringLiteral("IPC atrasado desde: ") + aplicado;
+    l.Precio = v[0].toDouble();
+    l.Articulo.Articulo = v[16];
+    l.Articulo.Almacen = v[17];
+    l.Articulo.Iva = v[18];
+    l.Articulo.PorcentajeIva = v[19].toDouble();
+    l.Articulo.PorcentajeRecargo = v[20].toDouble();
+    motor_.CosteLinea(motor_.InsertarLinea(albaran, l), 0, 0);
+    motor_.Recalcular(albaran);
+    motor_.AsignarAgente(albaran, v[6].toInt());
+    return albaran;
 }
 
 TResultadoAlbaranesIPC TAlbaranesIPC::Generar(const std::vector<int> &Periodos) {

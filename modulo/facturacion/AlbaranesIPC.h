@@ -15,6 +15,7 @@
 #include "modulo/datos/TomarRegistro.h"
 
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <vector>
@@ -43,6 +44,12 @@ public:
 
 private:
     TResultadoFacturacion YaFacturado(TResultadoFacturacion &R);
+    // The steps of one note, in the order they hold and write.
+    QVector<QVariant> LeerPendiente(int IdPeriodo);
+    bool TomarPeriodo(int IdPeriodo, double Importe);
+    void CobrarPendiente(int IdPeriodo, double Importe);
+    int CrearAlbaran(const QVector<QVariant> &v);
+    static void DeshacerUnidad(fb::Transaction &tr) noexcept;
     TMotorFacturacion &motor_;
     bool generando_ = false;
 };

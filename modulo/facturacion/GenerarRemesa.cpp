@@ -140,10 +140,26 @@ int ContarDocumentosRemesa(int IdRemesa) {
     return n;
 }
 
-double GenerarDocumentosCobro(int IdRemesa, bool AplicarImporteFijo, double PorcentajeIva, double ImporteFijo) {
-    TqvRxMemoryData &rx = DatosComunes->RxVencimientosFacturar;
-    if (!rx.active()) return 0;
+namespace {
 
+// The remittance's own data each document and each note carries.
+struct TDatosRemesa {
+    QVariant numero;
+    QDateTime fecha;
+    QVariant cartera;
+    QVariant banco;
+    QString nombreBanco;
+};
+
+// One collection document, as read from its due date and its period.
+struct TDocumentoCobro {
+    double importe = 0;
+    QString texto;
+    QVariant domicilio[9];
+    QVariant serieFactura;
+};
+
+TDatosRemesa LeerRemesa(int IdRemesa) {
     fb::Statement remesa(base(), &transaccion());
     remesa.prepare(QStringLiteral("Select R.NUMERO,R.FECHAREMESA,R.CARTERAREMESA,R.BANCOREMESA,B.NOMBRE from REMESAS R "
                                   "inner join BANCOS B ON (R.BANCOREMESA = B.IDBANCOS) "
@@ -151,97 +167,106 @@ double GenerarDocumentosCobro(int IdRemesa, bool AplicarImporteFijo, double Porc
     remesa.setParam(QStringLiteral("PARREMESA"), IdRemesa);
     remesa.open();
     if (!remesa.fetch()) throw fb::Error(QStringLiteral("No se encuentra la remesa %1 con su banco.").arg(IdRemesa));
-    const QVariant numeroRemesa = remesa.value(0);
-    const QDateTime fechaRemesa = remesa.value(1).toDateTime();
-    const QVariant cartera = remesa.value(2);
-    const QVariant banco = remesa.value(3);
-    const QString nombreBanco = remesa.value(4).toString();
+    TDatosRemesa d;
+    d.numero = remesa.value(0);
+    d.fecha = remesa.value(1).toDateTime();
+    d.cartera = remesa.value(2);
+    d.banco = remesa.value(3);
+    d.nombreBanco = remesa.value(4).toString();
     remesa.close();
-    const QString fechaGuiones = FechaTextoGuiones(fechaRemesa);
+    return d;
+}
 
-    fb::Statement periodo(base(), &transaccion());
+void PrepararConsultaPeriodo(fb::Statement &periodo) {
     periodo.prepare(QStringLiteral(
         "Select D.*,SF.IDSERIESFACTURAS,C.REFERENCIAALBARAN from CONTRATOSFICHA C "
         "left outer join DOMICILIOSCOBRO D ON (C.IDBANCO = D.IDDOMICILIOSCOBRO) "
         "left outer join SERIESDOCUMENTOS SD ON (C.IDSERIE = SD.IDSERIESDOCUMENTOS) "
         "left outer join SERIESFACTURAS SF ON (SD.SERIEFACTURAOFICIAL = SF.IDSERIESFACTURAS) "
         "where (C.IDCONTRATOSFICHA = :PARIDFICHA)"));
+}
 
+double ImporteDocumento(TqvRxMemoryData &rx, bool AplicarImporteFijo, double PorcentajeIva, double ImporteFijo) {
+    if (AplicarImporteFijo) return ImporteFijo;
+    const double bruto = rx.fieldByName(QStringLiteral("IMPORTE")).asFloat();
+    return Redondear(2, bruto + bruto / 100.0 * PorcentajeIva);
+}
+
+// The document of the current due date; the period's query is left closed.
+TDocumentoCobro LeerDocumento(TqvRxMemoryData &rx, fb::Statement &periodo, bool Suscripcion, double Importe) {
+    const int idVencimiento = rx.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger();
+    periodo.setParam(QStringLiteral("PARIDFICHA"), rx.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
+    periodo.open();
+    const bool hayPeriodo = periodo.fetch();
+    auto col = [&](const char *n) { return hayPeriodo ? periodo.value(QLatin1String(n)) : QVariant(); };
+
+    TDocumentoCobro doc;
+    doc.importe = Importe;
+    doc.texto = col("REFERENCIAALBARAN").toString();
+    if (db::Field *f = rx.findField(QStringLiteral("REFERENCIAALBARAN")); f && !f->isNull())
+        doc.texto = f->asString();
+    if (Suscripcion) {
+        const db::Field *c = rx.findField(QStringLiteral("CODIGOCONTRATO"));
+        doc.texto = textoSuscripcion(doc.texto, c ? c->asString() : QString(), Importe, idVencimiento);
+    }
+    const char *columnas[] = {"NOMBRE",    "DIRECCION",   "LOCALIDAD",      "CODIGOPOSTAL", "PROVINCIA",
+                              "CODIGOBANCO", "CODIGOSUCURSAL", "DC", "NUMEROCUENTA"};
+    for (int i = 0; i < 9; ++i) doc.domicilio[i] = col(columnas[i]);
+    doc.serieFactura = col("IDSERIESFACTURAS");
+    periodo.close();
+    return doc;
+}
+
+void InsertarDocumentoCobro(TqvRxMemoryData &rx, const TDocumentoCobro &doc, const TDatosRemesa &remesa,
+                            int IdRemesa) {
+    const int numero = SiguienteNumeroDocumentoCobro();
+    fb::StoredProc p(base(), &transaccion());
+    p.setName(DatosComunes->sInsertarDocumentoCobro.StoredProcName());
+    p.prepare();
+    const QDateTime ahora = QDateTime::currentDateTime();
+    p.setParam(QStringLiteral("PARNUMERODOCUMENTO"), numero);
+    p.setParam(QStringLiteral("PARFECHAVTOREAL"), rx.fieldByName(QStringLiteral("FECHAVENCIMIENTO")).value());
+    p.setParam(QStringLiteral("PARFECHAREMESA"), remesa.fecha);
+    p.setParam(QStringLiteral("PARIMPORTEDOCUMENTO"), doc.importe);
+    p.setParam(QStringLiteral("PARESTADO"), QStringLiteral("R"));
+    p.setParam(QStringLiteral("PAROBSERVACIONES"), doc.texto);
+    const char *nombres[] = {"PARNOMBREBANCOTENEDOR",   "PARDIRECCIONBANCOTENEDOR",
+                             "PARLOCALIDADBANCOTENEDOR", "PARCPBANCOTENEDOR",
+                             "PARPROVINCIABANCOTENEDOR", "PARCODIGOBANCOTENEDOR",
+                             "PARCODIGOSUCURSALTENEDOR", "PARDCBANCOTENEDOR",
+                             "PARNUMEROCUENTABANCOTENEDOR"};
+    for (int i = 0; i < 9; ++i) p.setParam(QLatin1String(nombres[i]), doc.domicilio[i]);
+    for (const char *n : {"PARNOMBRESUCURSALBANCOTENEDO", "PARFECHAMODIFICACION", "PARUSUARIOMODIFICACION",
+                          "PARAGENTEENCARGADODOCUMENTO", "PARRUTA", "PARMOVIMIENTODEVOLUCION",
+                          "PARNUEVODOCPORDEVOLUCION", "PARANTICIPOEXCESO"})
+        p.setParam(QLatin1String(n), nulo());
+    p.setParam(QStringLiteral("PARFECHAALTA"), ahora);
+    p.setParam(QStringLiteral("PARUSUARIOALTA"), UsuarioActivo);
+    p.setParam(QStringLiteral("PARBANCOREMESA"), remesa.banco);
+    p.setParam(QStringLiteral("PARCARTERADOCUMENTO"), remesa.cartera);
+    p.setParam(QStringLiteral("PARSERIEFACTURA"), doc.serieFactura);
+    p.setParam(QStringLiteral("PARREMESA"), IdRemesa);
+    p.setParam(QStringLiteral("PARDIVISA"), MonedaBase);
+    p.setParam(QStringLiteral("PAREMPRESA"), EmpresaActiva);
+    p.setParam(QStringLiteral("PARCLIENTEORIGEN"), rx.fieldByName(QStringLiteral("IDCLIENTE")).value());
+    p.setParam(QStringLiteral("PARDOCUMENTOMANUAL"), 1);
+    p.execute();
+}
+
+// One document per selected due date; the total of their amounts. A failure is
+// told and interrupts the remittance, which undoes everything generated.
+double InsertarDocumentosSeleccionados(TqvRxMemoryData &rx, const TDatosRemesa &remesa, int IdRemesa,
+                                       bool AplicarImporteFijo, double PorcentajeIva, double ImporteFijo) {
+    fb::Statement periodo(base(), &transaccion());
+    PrepararConsultaPeriodo(periodo);
     const bool suscripcion = perfilSuscripcion();
     double total = 0;
-    const db::Bookmark marca = rx.getBookmark();
-    struct Volver {
-        TqvRxMemoryData &rx;
-        db::Bookmark b;
-        ~Volver() {
-            if (b && rx.bookmarkValid(b)) rx.gotoBookmark(b);
-        }
-    } volver{rx, marca};
-
     try {
         for (rx.first(); !rx.eof(); rx.next()) {
             if (rx.fieldByName(QStringLiteral("SELECCIONADO")).asInteger() != 1) continue;
-            const int idVencimiento = rx.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger();
-            periodo.setParam(QStringLiteral("PARIDFICHA"), rx.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
-            periodo.open();
-            const bool hayPeriodo = periodo.fetch();
-            auto col = [&](const char *n) { return hayPeriodo ? periodo.value(QLatin1String(n)) : QVariant(); };
-
-            double importeDoc = 0;
-            if (AplicarImporteFijo) {
-                importeDoc = ImporteFijo;
-            } else {
-                const double base = rx.fieldByName(QStringLiteral("IMPORTE")).asFloat();
-                importeDoc = Redondear(2, base + base / 100.0 * PorcentajeIva);
-            }
+            const double importeDoc = ImporteDocumento(rx, AplicarImporteFijo, PorcentajeIva, ImporteFijo);
             total += importeDoc;
-
-            QString texto = col("REFERENCIAALBARAN").toString();
-            if (db::Field *f = rx.findField(QStringLiteral("REFERENCIAALBARAN")); f && !f->isNull())
-                texto = f->asString();
-            if (suscripcion) {
-                const db::Field *c = rx.findField(QStringLiteral("CODIGOCONTRATO"));
-                texto = textoSuscripcion(texto, c ? c->asString() : QString(), importeDoc, idVencimiento);
-            }
-
-            const QVariant domicilio[] = {col("NOMBRE"),        col("DIRECCION"),      col("LOCALIDAD"),
-                                          col("CODIGOPOSTAL"),  col("PROVINCIA"),      col("CODIGOBANCO"),
-                                          col("CODIGOSUCURSAL"), col("DC"),            col("NUMEROCUENTA")};
-            const QVariant serieFactura = col("IDSERIESFACTURAS");
-            periodo.close();
-
-            const int numero = SiguienteNumeroDocumentoCobro();
-            fb::StoredProc p(base(), &transaccion());
-            p.setName(DatosComunes->sInsertarDocumentoCobro.StoredProcName());
-            p.prepare();
-            const QDateTime ahora = QDateTime::currentDateTime();
-            p.setParam(QStringLiteral("PARNUMERODOCUMENTO"), numero);
-            p.setParam(QStringLiteral("PARFECHAVTOREAL"), rx.fieldByName(QStringLiteral("FECHAVENCIMIENTO")).value());
-            p.setParam(QStringLiteral("PARFECHAREMESA"), fechaRemesa);
-            p.setParam(QStringLiteral("PARIMPORTEDOCUMENTO"), importeDoc);
-            p.setParam(QStringLiteral("PARESTADO"), QStringLiteral("R"));
-            p.setParam(QStringLiteral("PAROBSERVACIONES"), texto);
-            const char *nombres[] = {"PARNOMBREBANCOTENEDOR",   "PARDIRECCIONBANCOTENEDOR",
-                                     "PARLOCALIDADBANCOTENEDOR", "PARCPBANCOTENEDOR",
-                                     "PARPROVINCIABANCOTENEDOR", "PARCODIGOBANCOTENEDOR",
-                                     "PARCODIGOSUCURSALTENEDOR", "PARDCBANCOTENEDOR",
-                                     "PARNUMEROCUENTABANCOTENEDOR"};
-            for (int i = 0; i < 9; ++i) p.setParam(QLatin1String(nombres[i]), domicilio[i]);
-            for (const char *n : {"PARNOMBRESUCURSALBANCOTENEDO", "PARFECHAMODIFICACION", "PARUSUARIOMODIFICACION",
-                                  "PARAGENTEENCARGADODOCUMENTO", "PARRUTA", "PARMOVIMIENTODEVOLUCION",
-                                  "PARNUEVODOCPORDEVOLUCION", "PARANTICIPOEXCESO"})
-                p.setParam(QLatin1String(n), nulo());
-            p.setParam(QStringLiteral("PARFECHAALTA"), ahora);
-            p.setParam(QStringLiteral("PARUSUARIOALTA"), UsuarioActivo);
-            p.setParam(QStringLiteral("PARBANCOREMESA"), banco);
-            p.setParam(QStringLiteral("PARCARTERADOCUMENTO"), cartera);
-            p.setParam(QStringLiteral("PARSERIEFACTURA"), serieFactura);
-            p.setParam(QStringLiteral("PARREMESA"), IdRemesa);
-            p.setParam(QStringLiteral("PARDIVISA"), MonedaBase);
-            p.setParam(QStringLiteral("PAREMPRESA"), EmpresaActiva);
-            p.setParam(QStringLiteral("PARCLIENTEORIGEN"), rx.fieldByName(QStringLiteral("IDCLIENTE")).value());
-            p.setParam(QStringLiteral("PARDOCUMENTOMANUAL"), 1);
-            p.execute();
+            InsertarDocumentoCobro(rx, LeerDocumento(rx, periodo, suscripcion, importeDoc), remesa, IdRemesa);
         }
     } catch (const std::exception &e) {
         MostrarDialogo(QStringLiteral("  Error al Generar los Documentos Cobro"),
@@ -250,15 +275,21 @@ double GenerarDocumentosCobro(int IdRemesa, bool AplicarImporteFijo, double Porc
                        3, 1);
         throw ERemesaInterrumpida{};
     }
+    return total;
+}
 
+void GrabarTotalRemesa(int IdRemesa, double Total) {
     fb::Statement totalRemesa(base(), &transaccion());
     totalRemesa.prepare(QStringLiteral("UPDATE REMESAS SET TOTALREMESA = :PARIMPORTE WHERE (IDREMESAS = :PARREMESA)"));
-    totalRemesa.setParam(QStringLiteral("PARIMPORTE"), total);
+    totalRemesa.setParam(QStringLiteral("PARIMPORTE"), Total);
     totalRemesa.setParam(QStringLiteral("PARREMESA"), IdRemesa);
     totalRemesa.execute();
+}
 
-    const QString nota = QStringLiteral("REMESA : Nº ") + numeroRemesa.toString() + QStringLiteral("  ") +
-                         nombreBanco + QStringLiteral("  FECHA : ") + fechaGuiones;
+// Each selected due date notes the remittance it went in.
+void AnotarRemesaEnVencimientos(TqvRxMemoryData &rx, const TDatosRemesa &remesa) {
+    const QString nota = QStringLiteral("REMESA : Nº ") + remesa.numero.toString() + QStringLiteral("  ") +
+                         remesa.nombreBanco + QStringLiteral("  FECHA : ") + FechaTextoGuiones(remesa.fecha);
     fb::Statement notas(base(), &transaccion());
     notas.prepare(QStringLiteral(
         "UPDATE CONTRATOSVENCIMIENTOS SET OBSERVACIONES = :PARNOTAS WHERE (IDCONTRATOSVENCIMIENTOS = :PARID)"));
@@ -268,6 +299,28 @@ double GenerarDocumentosCobro(int IdRemesa, bool AplicarImporteFijo, double Porc
         notas.setParam(QStringLiteral("PARID"), rx.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).value());
         notas.execute();
     }
+}
+
+// Brings the list back to its row once the documents are made, whatever happened.
+struct VolverAMarca {
+    TqvRxMemoryData &rx;
+    db::Bookmark b;
+    ~VolverAMarca() {
+        if (b && rx.bookmarkValid(b)) rx.gotoBookmark(b);
+    }
+};
+
+}  // namespace
+
+double GenerarDocumentosCobro(int IdRemesa, bool AplicarImporteFijo, double PorcentajeIva, double ImporteFijo) {
+    TqvRxMemoryData &rx = DatosComunes->RxVencimientosFacturar;
+    if (!rx.active()) return 0;
+    const TDatosRemesa remesa = LeerRemesa(IdRemesa);
+    const VolverAMarca volver{rx, rx.getBookmark()};
+    const double total =
+        InsertarDocumentosSeleccionados(rx, remesa, IdRemesa, AplicarImporteFijo, PorcentajeIva, ImporteFijo);
+    GrabarTotalRemesa(IdRemesa, total);
+    AnotarRemesaEnVencimientos(rx, remesa);
     return total;
 }
 

@@ -722,6 +722,68 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueFacturaOtroUsuarioALaVezSeFacturaUnaVe
     }
 }
 
+// Another user changes the owed amount (still owed) while this note waits for
+// the period: the note is not made, the amount stays as that user left it, and
+// nothing of the unit stays held, so that the next generation bills the new amount.
+TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueOtroUsuarioCambiaMientrasEsperaNoSeFacturaYNoQuedaTomado) {
+    const int p = contar("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
+                         "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-002'");
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 4.5, "
+                     "IPC_IMPORTEPENDIENTECOBRADO = 0, IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSFICHA = %1")
+                 .arg(p));
+    const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
+    const QString pendiente = QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(p);
+
+    fb::Transaction otro(&db());
+    otro.start();
+    {
+        fb::Statement s(&db(), &otro);
+        s.prepare(QString("UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 3 WHERE IDCONTRATOSFICHA = %1").arg(p));
+        s.execute();
+    }
+    TAlbaranesIPC g(comunes_->Motor());
+    g.Espera.Milisegundos = 60000;
+    int esperas = 0;
+    g.Espera.AlEsperar = [&] {
+        ++esperas;
+        if (otro.isActive()) otro.commit();
+    };
+    const TResultadoAlbaranesIPC r = g.Generar({p});
+    if (otro.isActive()) otro.rollback();
+
+    EXPECT_GE(esperas, 1);
+    EXPECT_EQ(r.Facturados, 0);
+    EXPECT_TRUE(r.DeOtroUsuario.isEmpty());
+    ASSERT_EQ(r.Fallos.size(), 1);
+    EXPECT_TRUE(r.Fallos[0].contains(QString::fromUtf8("ha cambiado mientras se facturaba"))) << r.Fallos[0].toStdString();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
+    EXPECT_DOUBLE_EQ(valor(pendiente).toDouble(), 3);
+    // Nothing held: another user takes the period at once, without waiting.
+    {
+        fb::Transaction tercero(&db());
+        tercero.start();
+        fb::Statement s(&db(), &tercero);
+        s.prepare(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1 WITH LOCK")
+                      .arg(p));
+        EXPECT_NO_THROW({
+            s.open();
+            EXPECT_TRUE(s.fetch());
+            s.close();
+        });
+        tercero.rollback();
+    }
+
+    // And the next generation bills the amount as it is now.
+    TAlbaranesIPC h(comunes_->Motor());
+    h.Espera.Milisegundos = 0;
+    const TResultadoAlbaranesIPC otra = h.Generar({p});
+    EXPECT_EQ(otra.Facturados, 1) << otra.Fallos.join('\n').toStdString();
+    ASSERT_EQ(otra.Albaranes.size(), 1u);
+    EXPECT_EQ(cts(valor(QString("SELECT PRECIO FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1")
+                            .arg(otra.Albaranes[0])).toDouble()), 300);
+    EXPECT_DOUBLE_EQ(valor(pendiente).toDouble(), 0);
+}
+
 TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroYLaEleccionSeLeeAlCerrar) {
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
