@@ -36,7 +36,6 @@ fb::TransactionParams ParametrosLecturaHechos() {
     fb::TransactionParams p;
     p.isolation = fb::Isolation::Concurrency;
     p.wait = false;
-    p.readOnly = true;
     return p;
 }
 

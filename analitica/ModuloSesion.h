@@ -93,7 +93,7 @@ extern TDatosSesion *DatosSesion;
 
 // Read committed, record versions, no wait: the session's and the worker's transactions.
 fb::TransactionParams ParametrosLectura();
-// Snapshot, read only: the worker's read of an analysis' rows, which sees the
+// Snapshot, no wait: the worker's read of an analysis' rows, which sees the
 // facts as they were when it began even if a reload commits meanwhile.
 fb::TransactionParams ParametrosLecturaHechos();
 
