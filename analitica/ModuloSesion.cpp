@@ -199,8 +199,13 @@ DECLARE VARIABLE VMESPRIMERO INTEGER;
 DECLARE VARIABLE VSINTOTAL INTEGER;
 DECLARE VARIABLE VBLOQUEO INTEGER;
 DECLARE VARIABLE VFIRMA DOUBLE PRECISION;
+DECLARE VARIABLE VPUESTO INTEGER;
+DECLARE VARIABLE VORIGEN INTEGER;
 DECLARE VARIABLE VCLAVE CHAR(8) CHARACTER SET OCTETS;
-DECLARE VARIABLE VNUEVA CHAR(8) CHARACTER SET OCTETS;
+DECLARE VARIABLE VPENDIENTE CHAR(8) CHARACTER SET OCTETS;
+DECLARE VARIABLE VFIRMAPENDIENTE DOUBLE PRECISION;
+DECLARE VARIABLE VPUESTOPENDIENTE INTEGER;
+DECLARE VARIABLE VORIGENPENDIENTE INTEGER;
 $DECLARACIONESMESES$BEGIN
   /* Una recarga a la vez: la segunda falla aqui, sin esperar, hasta que la primera confirma. */
   FOR SELECT 1 FROM BDKL WHERE NAME = '$MARCA$' WITH LOCK INTO :VBLOQUEO DO VBLOQUEO = 1;
@@ -391,22 +396,45 @@ $CALCULOMESES$
       :M1 + :M2 + :M3, :M4 + :M5 + :M6, :M7 + :M8 + :M9, :M10 + :M11 + :M12, :VCONTADOR);
   END
 
-  /* Cada hecho de la tabla se busca entre los nuevos por su firma y todas sus columnas: el que sigue
-     igual se queda (y sale de los nuevos), el que no esta se borra; despues entran los que quedan. */
-  UPDATE $CARGA$ SET FIRMA = $FIRMA$;
-  FOR SELECT RDB$DB_KEY, $FIRMA$ FROM OLAP_CONTRATOS_CONCEPTOS
-    WHERE TIEMPO_PERIODO_ANIO BETWEEN :ANIODESDE AND :ANIOHASTA
-    INTO :VCLAVE, :VFIRMA
+  /* Los hechos de la tabla y los nuevos, juntos y en orden de su firma y de su puesto entre los de la
+     misma firma: un hecho de la tabla seguido del nuevo del mismo puesto son la pareja que se coteja
+     columna a columna. El igual se queda (y sale de los nuevos); el que no tiene igual se borra; despues
+     entran los nuevos que quedan. Todo por orden, sin indice: los dos lados caben en una ordenacion. */
+  VPENDIENTE = NULL;
+  FOR SELECT X.FIRMA, X.PUESTO, X.ORIGEN, X.CLAVE FROM (
+        SELECT H.FIRMA, ROW_NUMBER() OVER (PARTITION BY H.FIRMA ORDER BY H.CLAVE) AS PUESTO, 0 AS ORIGEN, H.CLAVE
+        FROM (SELECT RDB$DB_KEY AS CLAVE, $FIRMA$ AS FIRMA FROM OLAP_CONTRATOS_CONCEPTOS
+              WHERE TIEMPO_PERIODO_ANIO BETWEEN :ANIODESDE AND :ANIOHASTA) H
+        UNION ALL
+        SELECT N.FIRMA, ROW_NUMBER() OVER (PARTITION BY N.FIRMA ORDER BY N.CLAVE), 1, N.CLAVE
+        FROM (SELECT RDB$DB_KEY AS CLAVE, $FIRMA$ AS FIRMA FROM $CARGA$) N) X
+      ORDER BY X.FIRMA, X.PUESTO, X.ORIGEN
+      INTO :VFIRMA, :VPUESTO, :VORIGEN, :VCLAVE
   DO
   BEGIN
-    VNUEVA = NULL;
-    SELECT FIRST 1 N.RDB$DB_KEY FROM OLAP_CONTRATOS_CONCEPTOS O, $CARGA$ N
-      WHERE O.RDB$DB_KEY = :VCLAVE AND N.FIRMA = :VFIRMA
-        AND $IGUALES$
-      INTO :VNUEVA;
-    IF (VNUEVA IS NULL) THEN DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VCLAVE;
-    ELSE DELETE FROM $CARGA$ WHERE RDB$DB_KEY = :VNUEVA;
+    IF (VPENDIENTE IS NOT NULL AND VORIGENPENDIENTE = 0 AND VORIGEN = 1 AND VFIRMA = VFIRMAPENDIENTE
+        AND VPUESTO = VPUESTOPENDIENTE) THEN
+    BEGIN
+      IF (EXISTS(SELECT 1 FROM OLAP_CONTRATOS_CONCEPTOS O, $CARGA$ N
+                 WHERE O.RDB$DB_KEY = :VPENDIENTE AND N.RDB$DB_KEY = :VCLAVE
+                   AND $IGUALES$)) THEN
+        DELETE FROM $CARGA$ WHERE RDB$DB_KEY = :VCLAVE;
+      ELSE
+        DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
+      VPENDIENTE = NULL;
+    END
+    ELSE
+    BEGIN
+      IF (VPENDIENTE IS NOT NULL AND VORIGENPENDIENTE = 0) THEN
+        DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
+      VPENDIENTE = VCLAVE;
+      VFIRMAPENDIENTE = VFIRMA;
+      VPUESTOPENDIENTE = VPUESTO;
+      VORIGENPENDIENTE = VORIGEN;
+    END
   END
+  IF (VPENDIENTE IS NOT NULL AND VORIGENPENDIENTE = 0) THEN
+    DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
   INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
     SELECT $COLUMNAS$ FROM $CARGA$;
   DELETE FROM $CARGA$;
@@ -537,16 +565,14 @@ QString ColumnasConDominio(const QString &Separador) {
     return columnas.join(Separador);
 }
 
-// The load table, with the same columns and a signature, when the base lacks
+// The load table, with the fact table's columns, when the base lacks
 // it: the statement runs again harmlessly on a base that has it, as when the
 // load procedure is brought up to date on a base of an earlier build.
 QString SentenciaTablaCarga() {
     const QString tabla = QLatin1String(kTablaCargaHechos);
     return QStringLiteral("EXECUTE BLOCK AS\nBEGIN\n"
                           "  IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1')) THEN\n  BEGIN\n"
-                          "    EXECUTE STATEMENT 'CREATE GLOBAL TEMPORARY TABLE %1 (%2, FIRMA DOUBLE PRECISION) "
-                          "ON COMMIT DELETE ROWS';\n"
-                          "    EXECUTE STATEMENT 'CREATE INDEX IXOLAPCARGAFIRMA ON %1 (FIRMA)';\n"
+                          "    EXECUTE STATEMENT 'CREATE GLOBAL TEMPORARY TABLE %1 (%2) ON COMMIT DELETE ROWS';\n"
                           "    EXECUTE STATEMENT 'GRANT ALL ON %1 TO PUBLIC';\n"
                           "  END\nEND")
         .arg(tabla, ColumnasConDominio(QStringLiteral(", ")));
