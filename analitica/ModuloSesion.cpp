@@ -398,62 +398,75 @@ $CALCULOMESES$
 
   /* Los hechos de la tabla y los nuevos, juntos y en orden de su firma y de su puesto entre los de la
      misma firma: un hecho de la tabla seguido del nuevo del mismo puesto son la pareja que se coteja
-     columna a columna. El igual se queda (y sale de los nuevos); el que no tiene igual se borra; despues
-     entran los nuevos que quedan. Todo por orden, sin indice: los dos lados caben en una ordenacion. */
-  VPENDIENTE = NULL;
-  FOR SELECT X.FIRMA, X.PUESTO, X.ORIGEN, X.CLAVE FROM (
-        SELECT H.FIRMA, ROW_NUMBER() OVER (PARTITION BY H.FIRMA ORDER BY H.CLAVE) AS PUESTO, 0 AS ORIGEN, H.CLAVE
-        FROM (SELECT RDB$DB_KEY AS CLAVE, $FIRMA$ AS FIRMA FROM OLAP_CONTRATOS_CONCEPTOS
-              WHERE TIEMPO_PERIODO_ANIO BETWEEN :ANIODESDE AND :ANIOHASTA) H
-        UNION ALL
-        SELECT N.FIRMA, ROW_NUMBER() OVER (PARTITION BY N.FIRMA ORDER BY N.CLAVE), 1, N.CLAVE
-        FROM (SELECT RDB$DB_KEY AS CLAVE, $FIRMA$ AS FIRMA FROM $CARGA$) N) X
-      ORDER BY X.FIRMA, X.PUESTO, X.ORIGEN
-      INTO :VFIRMA, :VPUESTO, :VORIGEN, :VCLAVE
-  DO
+     columna a columna. El igual se queda; el que no tiene igual se borra y el nuevo sin igual entra.
+     Todo por orden, sin indice: los dos lados caben en una ordenacion. Sin hechos en esos años, los
+     nuevos entran todos de una vez. */
+  IF (NOT EXISTS(SELECT 1 FROM OLAP_CONTRATOS_CONCEPTOS
+                 WHERE TIEMPO_PERIODO_ANIO BETWEEN :ANIODESDE AND :ANIOHASTA)) THEN
+    INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
+      SELECT $COLUMNAS$ FROM $CARGA$;
+  ELSE
   BEGIN
-    IF (VPENDIENTE IS NOT NULL AND VORIGENPENDIENTE = 0 AND VORIGEN = 1 AND VFIRMA = VFIRMAPENDIENTE
-        AND VPUESTO = VPUESTOPENDIENTE) THEN
+    VPENDIENTE = NULL;
+    FOR SELECT X.FIRMA, X.PUESTO, X.ORIGEN, X.CLAVE FROM (
+          SELECT H.FIRMA, ROW_NUMBER() OVER (PARTITION BY H.FIRMA ORDER BY H.CLAVE) AS PUESTO, 0 AS ORIGEN, H.CLAVE
+          FROM (SELECT RDB$DB_KEY AS CLAVE, $FIRMA$ AS FIRMA FROM OLAP_CONTRATOS_CONCEPTOS
+                WHERE TIEMPO_PERIODO_ANIO BETWEEN :ANIODESDE AND :ANIOHASTA) H
+          UNION ALL
+          SELECT N.FIRMA, ROW_NUMBER() OVER (PARTITION BY N.FIRMA ORDER BY N.CLAVE), 1, N.CLAVE
+          FROM (SELECT RDB$DB_KEY AS CLAVE, $FIRMA$ AS FIRMA FROM $CARGA$) N) X
+        ORDER BY X.FIRMA, X.PUESTO, X.ORIGEN
+        INTO :VFIRMA, :VPUESTO, :VORIGEN, :VCLAVE
+    DO
     BEGIN
-      IF (EXISTS(SELECT 1 FROM OLAP_CONTRATOS_CONCEPTOS O, $CARGA$ N
-                 WHERE O.RDB$DB_KEY = :VPENDIENTE AND N.RDB$DB_KEY = :VCLAVE
-                   AND $IGUALES$)) THEN
-        DELETE FROM $CARGA$ WHERE RDB$DB_KEY = :VCLAVE;
+      IF (VPENDIENTE IS NOT NULL AND VORIGENPENDIENTE = 0 AND VORIGEN = 1 AND VFIRMA = VFIRMAPENDIENTE
+          AND VPUESTO = VPUESTOPENDIENTE) THEN
+      BEGIN
+        IF (NOT EXISTS(SELECT 1 FROM OLAP_CONTRATOS_CONCEPTOS O, $CARGA$ N
+                       WHERE O.RDB$DB_KEY = :VPENDIENTE AND N.RDB$DB_KEY = :VCLAVE
+                         AND $IGUALES$)) THEN
+        BEGIN
+          DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
+          INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
+            SELECT $COLUMNAS$ FROM $CARGA$ WHERE RDB$DB_KEY = :VCLAVE;
+        END
+        VPENDIENTE = NULL;
+      END
       ELSE
-        DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
-      VPENDIENTE = NULL;
+      BEGIN
+        IF (VPENDIENTE IS NOT NULL) THEN
+        BEGIN
+          IF (VORIGENPENDIENTE = 0) THEN DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
+          ELSE INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
+            SELECT $COLUMNAS$ FROM $CARGA$ WHERE RDB$DB_KEY = :VPENDIENTE;
+        END
+        VPENDIENTE = VCLAVE;
+        VFIRMAPENDIENTE = VFIRMA;
+        VPUESTOPENDIENTE = VPUESTO;
+        VORIGENPENDIENTE = VORIGEN;
+      END
     END
-    ELSE
+    IF (VPENDIENTE IS NOT NULL) THEN
     BEGIN
-      IF (VPENDIENTE IS NOT NULL AND VORIGENPENDIENTE = 0) THEN
-        DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
-      VPENDIENTE = VCLAVE;
-      VFIRMAPENDIENTE = VFIRMA;
-      VPUESTOPENDIENTE = VPUESTO;
-      VORIGENPENDIENTE = VORIGEN;
+      IF (VORIGENPENDIENTE = 0) THEN DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
+      ELSE INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
+        SELECT $COLUMNAS$ FROM $CARGA$ WHERE RDB$DB_KEY = :VPENDIENTE;
     END
   END
-  IF (VPENDIENTE IS NOT NULL AND VORIGENPENDIENTE = 0) THEN
-    DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
-  INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
-    SELECT $COLUMNAS$ FROM $CARGA$;
-  DELETE FROM $CARGA$;
 END)SQL";
 
-bool dominioNumerico(const QString &dominio) {
-    for (const char *d : {"TQVANIO", "TQVLOGICO", "TQVID", "TQVNUMERO", "TQVIMPORTE", "TQVCANTIDAD"})
-        if (dominio == QLatin1String(d)) return true;
-    return false;
-}
-
-// A fact row's signature: a hash of all its columns as text. It only finds the
-// candidates quickly; whether two rows are the same is told by every column.
+// A fact row's signature: a hash of the columns that tell one fact from
+// another (its years, company, contract, customer, concept, account and
+// amounts). It only brings the candidates together; whether two rows are the
+// same is told by every column.
 QString FirmaHechos() {
     QStringList partes;
-    for (const auto &[nombre, dominio] : ColumnasTablaHechos())
-        partes << (dominioNumerico(dominio) ? QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(32)), '~')")
-                                            : QStringLiteral("COALESCE(%1, '~')"))
-                      .arg(nombre);
+    for (const char *c : {"TIEMPO_PERIODO_ANIO", "TIEMPO_VTO_ANIO", "CONTRATO_IDEMPRESA", "HECHO_CONTADOR"})
+        partes << QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(12)), '~')").arg(QLatin1String(c));
+    for (const char *c : {"HECHO_IMPCONCEPTO", "HECHO_NUMLICENCIAS"})
+        partes << QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(32)), '~')").arg(QLatin1String(c));
+    for (const char *c : {"CONTRATO_CODIGO", "CLIENTE_CODIGO", "CONCEPTO_CODIGO", "CONTABLE_CUENTA"})
+        partes << QStringLiteral("COALESCE(%1, '~')").arg(QLatin1String(c));
     return QStringLiteral("HASH(") + partes.join(QStringLiteral(" || '|' || ")) + QLatin1Char(')');
 }
 
