@@ -490,6 +490,26 @@ TEST_F(CargaHechosTest, UnaLecturaDuranteLaRecargaDeOtroUsuarioVeLosHechosDeAnte
     EXPECT_NE(despues, antes);
 }
 
+TEST_F(CargaHechosTest, UnaSegundaRecargaALaVezFallaAlMomentoYNoDoblaHechos) {
+    cargar1980a2050();
+    const QString todas = QStringLiteral("SELECT * FROM OLAP_CONTRATOS_CONCEPTOS");
+    const QStringList completos = FilasDeHechos(filas(todas));
+    // One fact missing: each reload alone would only insert it.
+    ejecutar(QStringLiteral("DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM "
+                            "OLAP_CONTRATOS_CONCEPTOS)"));
+    // Another user's reload, not yet committed.
+    fb::Transaction otra(&db());
+    otra.setParams(analitica::ParametrosLectura());
+    otra.start();
+    analitica::TDatos::CargarHechos(db(), otra, 1980, 2050);
+    EXPECT_ANY_THROW(cargar1980a2050());
+    otra.commit();
+    EXPECT_EQ(FilasDeHechos(filas(todas)), completos);
+    // Once the first is over, the next runs.
+    cargar1980a2050();
+    EXPECT_EQ(FilasDeHechos(filas(todas)), completos);
+}
+
 TEST_F(CargaHechosTest, CuentaDeVentasDelClienteYDeLaEmpresa) {
     const QString cliente = valor(QStringLiteral("SELECT FIRST 1 CL.CODIGO FROM CLIENTES CL JOIN CONTRATOSCABECERA C ON "
                                                  "C.IDCLIENTE = CL.IDCLIENTES ORDER BY CL.CODIGO")).toString();
