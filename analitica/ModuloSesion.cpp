@@ -210,6 +210,7 @@ $DECLARACIONESMESES$BEGIN
   /* Una recarga a la vez: la segunda falla aqui, sin esperar, hasta que la primera confirma. */
   FOR SELECT 1 FROM BDKL WHERE NAME = '$MARCA$' WITH LOCK INTO :VBLOQUEO DO VBLOQUEO = 1;
   DELETE FROM $CARGA$;
+  DELETE FROM $PAREJAS$;
 
   FOR SELECT L.F_ANIO, D.ANIOVTO, L.F_FORMACONTRATO, L.F_HORAS_TIPOCONTRATO, L.F_TOTALALBARAN,
         L.F_TOTALPORVENCIMIENTOSN, COALESCE(L.F_CANCELACION_EN_PERIODO, 0), L.F_IDSERIE, T.EMPRESA,
@@ -397,10 +398,10 @@ $CALCULOMESES$
   END
 
   /* Los hechos de la tabla y los nuevos, juntos y en orden de su firma y de su puesto entre los de la
-     misma firma: un hecho de la tabla seguido del nuevo del mismo puesto son la pareja que se coteja
-     columna a columna. El igual se queda; el que no tiene igual se borra y el nuevo sin igual entra.
-     Todo por orden, sin indice: los dos lados caben en una ordenacion. Sin hechos en esos años, los
-     nuevos entran todos de una vez. */
+     misma firma: un hecho de la tabla seguido del nuevo del mismo puesto son una pareja; el de la tabla
+     sin pareja se borra y el nuevo sin pareja entra. Las parejas se cotejan despues columna a columna en
+     el orden de la tabla (el de la carga anterior, que es tambien el de los nuevos): leidas en orden de
+     firma serian una pagina al azar por hecho. Sin hechos en esos años, los nuevos entran de una vez. */
   IF (NOT EXISTS(SELECT 1 FROM OLAP_CONTRATOS_CONCEPTOS
                  WHERE TIEMPO_PERIODO_ANIO BETWEEN :ANIODESDE AND :ANIOHASTA)) THEN
     INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
@@ -422,14 +423,7 @@ $CALCULOMESES$
       IF (VPENDIENTE IS NOT NULL AND VORIGENPENDIENTE = 0 AND VORIGEN = 1 AND VFIRMA = VFIRMAPENDIENTE
           AND VPUESTO = VPUESTOPENDIENTE) THEN
       BEGIN
-        IF (NOT EXISTS(SELECT 1 FROM OLAP_CONTRATOS_CONCEPTOS O, $CARGA$ N
-                       WHERE O.RDB$DB_KEY = :VPENDIENTE AND N.RDB$DB_KEY = :VCLAVE
-                         AND $IGUALES$)) THEN
-        BEGIN
-          DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
-          INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
-            SELECT $COLUMNAS$ FROM $CARGA$ WHERE RDB$DB_KEY = :VCLAVE;
-        END
+        INSERT INTO $PAREJAS$ (VIEJA, NUEVA) VALUES (:VPENDIENTE, :VCLAVE);
         VPENDIENTE = NULL;
       END
       ELSE
@@ -452,6 +446,15 @@ $CALCULOMESES$
       ELSE INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
         SELECT $COLUMNAS$ FROM $CARGA$ WHERE RDB$DB_KEY = :VPENDIENTE;
     END
+    FOR SELECT VIEJA, NUEVA FROM $PAREJAS$ ORDER BY VIEJA INTO :VPENDIENTE, :VCLAVE DO
+      IF (NOT EXISTS(SELECT 1 FROM OLAP_CONTRATOS_CONCEPTOS O, $CARGA$ N
+                     WHERE O.RDB$DB_KEY = :VPENDIENTE AND N.RDB$DB_KEY = :VCLAVE
+                       AND $IGUALES$)) THEN
+      BEGIN
+        DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
+        INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
+          SELECT $COLUMNAS$ FROM $CARGA$ WHERE RDB$DB_KEY = :VCLAVE;
+      END
   END
 END)SQL";
 
@@ -509,6 +512,7 @@ QString ProcedimientoCarga() {
         .replace(QStringLiteral("$CALCULOMESES$"), calculos.join(QLatin1Char('\n')))
         .replace(QStringLiteral("$MARCA$"), QLatin1String(kMarcaEsquemaAnalitica))
         .replace(QStringLiteral("$CARGA$"), QLatin1String(kTablaCargaHechos))
+        .replace(QStringLiteral("$PAREJAS$"), QLatin1String(kTablaParejasHechos))
         .replace(QStringLiteral("$FIRMA$"), FirmaHechos())
         .replace(QStringLiteral("$IGUALES$"), HechosIguales())
         .replace(QStringLiteral("$COLUMNAS$"), NombresColumnasHechos());
@@ -578,17 +582,20 @@ QString ColumnasConDominio(const QString &Separador) {
     return columnas.join(Separador);
 }
 
-// The load table, with the fact table's columns, when the base lacks
-// it: the statement runs again harmlessly on a base that has it, as when the
-// load procedure is brought up to date on a base of an earlier build.
+// The load table, with the fact table's columns, and the table of the pairs
+// of facts to compare, each when the base lacks it: the statement runs again
+// harmlessly on a base that has them, as when the load procedure is brought up
+// to date on a base of an earlier build.
 QString SentenciaTablaCarga() {
-    const QString tabla = QLatin1String(kTablaCargaHechos);
-    return QStringLiteral("EXECUTE BLOCK AS\nBEGIN\n"
-                          "  IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1')) THEN\n  BEGIN\n"
-                          "    EXECUTE STATEMENT 'CREATE GLOBAL TEMPORARY TABLE %1 (%2) ON COMMIT DELETE ROWS';\n"
-                          "    EXECUTE STATEMENT 'GRANT ALL ON %1 TO PUBLIC';\n"
-                          "  END\nEND")
-        .arg(tabla, ColumnasConDominio(QStringLiteral(", ")));
+    const QString carga = QLatin1String(kTablaCargaHechos), parejas = QLatin1String(kTablaParejasHechos);
+    const QString crear = QStringLiteral(
+        "  IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1')) THEN\n  BEGIN\n"
+        "    EXECUTE STATEMENT 'CREATE GLOBAL TEMPORARY TABLE %1 (%2) ON COMMIT DELETE ROWS';\n"
+        "    EXECUTE STATEMENT 'GRANT ALL ON %1 TO PUBLIC';\n"
+        "  END\n");
+    return QStringLiteral("EXECUTE BLOCK AS\nBEGIN\n") + crear.arg(carga, ColumnasConDominio(QStringLiteral(", "))) +
+           crear.arg(parejas, QStringLiteral("VIEJA CHAR(8) CHARACTER SET OCTETS, NUEVA CHAR(8) CHARACTER SET OCTETS")) +
+           QStringLiteral("END");
 }
 
 const char *kPermisoProcedimiento = "GRANT EXECUTE ON PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS TO PUBLIC;";

@@ -23,12 +23,14 @@ inline constexpr const char *kRegistroActualizacion = "Actualizacion_KL_Estadis_
 
 // The global temporary table the load procedure works its facts out in.
 inline constexpr const char *kTablaCargaHechos = "OLAP_CONTRATOS_CONCEPTOS_CARGA";
+// And the one of the pairs (a fact of the table, a new one) it compares.
+inline constexpr const char *kTablaParejasHechos = "OLAP_CONCEPTOS_PAREJAS";
 
 // Columns of OLAP_CONTRATOS_CONCEPTOS in creation order, with their host domains.
 const std::vector<std::pair<QString, QString>> &ColumnasTablaHechos();
 
 // The schema statements, in the order they run: the fact table and its grant,
-// the load table (only when missing), the load procedure and its grant, the marker.
+// the load tables (only when missing), the load procedure and its grant, the marker.
 QStringList SentenciasEsquemaAnalitica();
 
 class TDatosSesion {
