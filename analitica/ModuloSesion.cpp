@@ -32,6 +32,13 @@ fb::TransactionParams ParametrosLectura() {
     return p;
 }
 
+fb::TransactionParams ParametrosLecturaHechos() {
+    fb::TransactionParams p;
+    p.isolation = fb::Isolation::Concurrency;
+    p.wait = false;
+    return p;
+}
+
 namespace {
 
 void prepararTransaccion(fb::Transaction &t, fb::Database *db) {
@@ -99,6 +106,16 @@ public:
 // again per row, in the order the join gives (by customer), they were a read
 // of a page out of the cache on each row of a large firm. The month lines are
 // written out by ProcedimientoCarga.
+//
+// The facts are worked out into the load table (a global temporary one: its
+// pages are the attachment's own, never written to the database) and then
+// set against those in the table: a fact that is still the same stays as it
+// is, only the ones gone are deleted and only the new ones inserted. Deleting
+// every fact and inserting it again wrote each page of the table twice with
+// forced writes, and left every old version behind for the next reader to
+// clean up (a quarter of a minute and more at a large firm). The marker row
+// is locked first, so that a second reload at the same time fails at once
+// instead of setting its facts against a half-done table.
 const char *kProcedimientoCarga = R"SQL(CREATE OR ALTER PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS (
   ANIODESDE SMALLINT,
   ANIOHASTA SMALLINT)
@@ -180,9 +197,20 @@ DECLARE VARIABLE VTT DOUBLE PRECISION;
 DECLARE VARIABLE VBASE DOUBLE PRECISION;
 DECLARE VARIABLE VMESPRIMERO INTEGER;
 DECLARE VARIABLE VSINTOTAL INTEGER;
+DECLARE VARIABLE VBLOQUEO INTEGER;
+DECLARE VARIABLE VFIRMA DOUBLE PRECISION;
+DECLARE VARIABLE VPUESTO INTEGER;
+DECLARE VARIABLE VORIGEN INTEGER;
+DECLARE VARIABLE VCLAVE CHAR(8) CHARACTER SET OCTETS;
+DECLARE VARIABLE VPENDIENTE CHAR(8) CHARACTER SET OCTETS;
+DECLARE VARIABLE VFIRMAPENDIENTE DOUBLE PRECISION;
+DECLARE VARIABLE VPUESTOPENDIENTE INTEGER;
+DECLARE VARIABLE VORIGENPENDIENTE INTEGER;
 $DECLARACIONESMESES$BEGIN
-  DELETE FROM OLAP_CONTRATOS_CONCEPTOS
-  WHERE TIEMPO_PERIODO_ANIO BETWEEN :ANIODESDE AND :ANIOHASTA;
+  /* Una recarga a la vez: la segunda falla aqui, sin esperar, hasta que la primera confirma. */
+  FOR SELECT 1 FROM BDKL WHERE NAME = '$MARCA$' WITH LOCK INTO :VBLOQUEO DO VBLOQUEO = 1;
+  DELETE FROM $CARGA$;
+  DELETE FROM $PAREJAS$;
 
   FOR SELECT L.F_ANIO, D.ANIOVTO, L.F_FORMACONTRATO, L.F_HORAS_TIPOCONTRATO, L.F_TOTALALBARAN,
         L.F_TOTALPORVENCIMIENTOSN, COALESCE(L.F_CANCELACION_EN_PERIODO, 0), L.F_IDSERIE, T.EMPRESA,
@@ -331,7 +359,7 @@ $DECLARACIONESMESES$BEGIN
     END
     VBASE = COALESCE(VIMPORTELINEA, 0) / VN;
 $CALCULOMESES$
-    INSERT INTO OLAP_CONTRATOS_CONCEPTOS (
+    INSERT INTO $CARGA$ (
       TIEMPO_PERIODO_ANIO, TIEMPO_VTO_ANIO, GEOGRAFIA_PAIS, GEOGRAFIA_COMUNIDAD, GEOGRAFIA_PROVINCIA,
       GEOGRAFIA_CODPOSTAL, GEOGRAFIA_ZONA_COD, GEOGRAFIA_ZONA_NOM, CONTRATO_TIPO_COD, CONTRATO_TIPO_NOM,
       CONTRATO_CODIGO, CONTRATO_NOMBRE, CONTRATO_FORMA, CONTRATO_LINPRODUCTO_COD, CONTRATO_LINPRODUCTO_NOM,
@@ -368,7 +396,95 @@ $CALCULOMESES$
       :M1 + :M2 + :M3 + :M4 + :M5 + :M6, :M7 + :M8 + :M9 + :M10 + :M11 + :M12,
       :M1 + :M2 + :M3, :M4 + :M5 + :M6, :M7 + :M8 + :M9, :M10 + :M11 + :M12, :VCONTADOR);
   END
+
+  /* Los hechos de la tabla y los nuevos, juntos y en orden de su firma y de su puesto entre los de la
+     misma firma: un hecho de la tabla seguido del nuevo del mismo puesto son una pareja; el de la tabla
+     sin pareja se borra y el nuevo sin pareja entra. Las parejas se cotejan despues columna a columna en
+     el orden de la tabla (el de la carga anterior, que es tambien el de los nuevos): leidas en orden de
+     firma serian una pagina al azar por hecho. Sin hechos en esos años, los nuevos entran de una vez. */
+  IF (NOT EXISTS(SELECT 1 FROM OLAP_CONTRATOS_CONCEPTOS
+                 WHERE TIEMPO_PERIODO_ANIO BETWEEN :ANIODESDE AND :ANIOHASTA)) THEN
+    INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
+      SELECT $COLUMNAS$ FROM $CARGA$;
+  ELSE
+  BEGIN
+    VPENDIENTE = NULL;
+    FOR SELECT X.FIRMA, X.PUESTO, X.ORIGEN, X.CLAVE FROM (
+          SELECT H.FIRMA, ROW_NUMBER() OVER (PARTITION BY H.FIRMA ORDER BY H.CLAVE) AS PUESTO, 0 AS ORIGEN, H.CLAVE
+          FROM (SELECT RDB$DB_KEY AS CLAVE, $FIRMA$ AS FIRMA FROM OLAP_CONTRATOS_CONCEPTOS
+                WHERE TIEMPO_PERIODO_ANIO BETWEEN :ANIODESDE AND :ANIOHASTA) H
+          UNION ALL
+          SELECT N.FIRMA, ROW_NUMBER() OVER (PARTITION BY N.FIRMA ORDER BY N.CLAVE), 1, N.CLAVE
+          FROM (SELECT RDB$DB_KEY AS CLAVE, $FIRMA$ AS FIRMA FROM $CARGA$) N) X
+        ORDER BY X.FIRMA, X.PUESTO, X.ORIGEN
+        INTO :VFIRMA, :VPUESTO, :VORIGEN, :VCLAVE
+    DO
+    BEGIN
+      IF (VPENDIENTE IS NOT NULL AND VORIGENPENDIENTE = 0 AND VORIGEN = 1 AND VFIRMA = VFIRMAPENDIENTE
+          AND VPUESTO = VPUESTOPENDIENTE) THEN
+      BEGIN
+        INSERT INTO $PAREJAS$ (VIEJA, NUEVA) VALUES (:VPENDIENTE, :VCLAVE);
+        VPENDIENTE = NULL;
+      END
+      ELSE
+      BEGIN
+        IF (VPENDIENTE IS NOT NULL) THEN
+        BEGIN
+          IF (VORIGENPENDIENTE = 0) THEN DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
+          ELSE INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
+            SELECT $COLUMNAS$ FROM $CARGA$ WHERE RDB$DB_KEY = :VPENDIENTE;
+        END
+        VPENDIENTE = VCLAVE;
+        VFIRMAPENDIENTE = VFIRMA;
+        VPUESTOPENDIENTE = VPUESTO;
+        VORIGENPENDIENTE = VORIGEN;
+      END
+    END
+    IF (VPENDIENTE IS NOT NULL) THEN
+    BEGIN
+      IF (VORIGENPENDIENTE = 0) THEN DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
+      ELSE INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
+        SELECT $COLUMNAS$ FROM $CARGA$ WHERE RDB$DB_KEY = :VPENDIENTE;
+    END
+    FOR SELECT VIEJA, NUEVA FROM $PAREJAS$ ORDER BY VIEJA INTO :VPENDIENTE, :VCLAVE DO
+      IF (NOT EXISTS(SELECT 1 FROM OLAP_CONTRATOS_CONCEPTOS O, $CARGA$ N
+                     WHERE O.RDB$DB_KEY = :VPENDIENTE AND N.RDB$DB_KEY = :VCLAVE
+                       AND $IGUALES$)) THEN
+      BEGIN
+        DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = :VPENDIENTE;
+        INSERT INTO OLAP_CONTRATOS_CONCEPTOS ($COLUMNAS$)
+          SELECT $COLUMNAS$ FROM $CARGA$ WHERE RDB$DB_KEY = :VCLAVE;
+      END
+  END
 END)SQL";
+
+// A fact row's signature: a hash of the columns that tell one fact from
+// another (its years, company, contract, customer, concept, account and
+// amounts). It only brings the candidates together; whether two rows are the
+// same is told by every column.
+QString FirmaHechos() {
+    QStringList partes;
+    for (const char *c : {"TIEMPO_PERIODO_ANIO", "TIEMPO_VTO_ANIO", "CONTRATO_IDEMPRESA", "HECHO_CONTADOR"})
+        partes << QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(12)), '~')").arg(QLatin1String(c));
+    for (const char *c : {"HECHO_IMPCONCEPTO", "HECHO_NUMLICENCIAS"})
+        partes << QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(32)), '~')").arg(QLatin1String(c));
+    for (const char *c : {"CONTRATO_CODIGO", "CLIENTE_CODIGO", "CONCEPTO_CODIGO", "CONTABLE_CUENTA"})
+        partes << QStringLiteral("COALESCE(%1, '~')").arg(QLatin1String(c));
+    return QStringLiteral("HASH(") + partes.join(QStringLiteral(" || '|' || ")) + QLatin1Char(')');
+}
+
+// Every column of the fact row O the same as that of N, NULL as NULL.
+QString HechosIguales() {
+    QStringList partes;
+    for (const auto &c : ColumnasTablaHechos()) partes << QStringLiteral("O.%1 IS NOT DISTINCT FROM N.%1").arg(c.first);
+    return partes.join(QStringLiteral("\n        AND "));
+}
+
+QString NombresColumnasHechos() {
+    QStringList nombres;
+    for (const auto &c : ColumnasTablaHechos()) nombres << c.first;
+    return nombres.join(QStringLiteral(", "));
+}
 
 // The procedure's text with its twelve month columns, variables and sums.
 QString ProcedimientoCarga() {
@@ -393,7 +509,13 @@ QString ProcedimientoCarga() {
         .replace(QStringLiteral("$COLUMNASMESES$"), columnas.join(QStringLiteral(", ")))
         .replace(QStringLiteral("$SUMASMESES$"), sumas.join(QStringLiteral(",\n              ")))
         .replace(QStringLiteral("$VARIABLESMESES$"), variables.join(QStringLiteral(", ")))
-        .replace(QStringLiteral("$CALCULOMESES$"), calculos.join(QLatin1Char('\n')));
+        .replace(QStringLiteral("$CALCULOMESES$"), calculos.join(QLatin1Char('\n')))
+        .replace(QStringLiteral("$MARCA$"), QLatin1String(kMarcaEsquemaAnalitica))
+        .replace(QStringLiteral("$CARGA$"), QLatin1String(kTablaCargaHechos))
+        .replace(QStringLiteral("$PAREJAS$"), QLatin1String(kTablaParejasHechos))
+        .replace(QStringLiteral("$FIRMA$"), FirmaHechos())
+        .replace(QStringLiteral("$IGUALES$"), HechosIguales())
+        .replace(QStringLiteral("$COLUMNAS$"), NombresColumnasHechos());
 }
 
 }  // namespace
@@ -452,14 +574,39 @@ const std::vector<std::pair<QString, QString>> &ColumnasTablaHechos() {
     return columnas;
 }
 
-QStringList SentenciasEsquemaAnalitica() {
+namespace {
+
+QString ColumnasConDominio(const QString &Separador) {
     QStringList columnas;
-    for (const auto &[nombre, dominio] : ColumnasTablaHechos()) columnas << QStringLiteral("  ") + nombre + QLatin1Char(' ') + dominio;
-    const QString tabla =
-        QStringLiteral("CREATE TABLE OLAP_CONTRATOS_CONCEPTOS (\n") + columnas.join(QStringLiteral(",\n")) + QStringLiteral(");");
-    return {tabla, QStringLiteral("GRANT ALL ON OLAP_CONTRATOS_CONCEPTOS TO PUBLIC;"),
-            ProcedimientoCarga(),
-            QStringLiteral("GRANT EXECUTE ON PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS TO PUBLIC;"),
+    for (const auto &[nombre, dominio] : ColumnasTablaHechos()) columnas << nombre + QLatin1Char(' ') + dominio;
+    return columnas.join(Separador);
+}
+
+// The load table, with the fact table's columns, and the table of the pairs
+// of facts to compare, each when the base lacks it: the statement runs again
+// harmlessly on a base that has them, as when the load procedure is brought up
+// to date on a base of an earlier build.
+QString SentenciaTablaCarga() {
+    const QString carga = QLatin1String(kTablaCargaHechos), parejas = QLatin1String(kTablaParejasHechos);
+    const QString crear = QStringLiteral(
+        "  IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1')) THEN\n  BEGIN\n"
+        "    EXECUTE STATEMENT 'CREATE GLOBAL TEMPORARY TABLE %1 (%2) ON COMMIT DELETE ROWS';\n"
+        "    EXECUTE STATEMENT 'GRANT ALL ON %1 TO PUBLIC';\n"
+        "  END\n");
+    return QStringLiteral("EXECUTE BLOCK AS\nBEGIN\n") + crear.arg(carga, ColumnasConDominio(QStringLiteral(", "))) +
+           crear.arg(parejas, QStringLiteral("VIEJA CHAR(8) CHARACTER SET OCTETS, NUEVA CHAR(8) CHARACTER SET OCTETS")) +
+           QStringLiteral("END");
+}
+
+const char *kPermisoProcedimiento = "GRANT EXECUTE ON PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS TO PUBLIC;";
+
+}  // namespace
+
+QStringList SentenciasEsquemaAnalitica() {
+    const QString tabla = QStringLiteral("CREATE TABLE OLAP_CONTRATOS_CONCEPTOS (\n  ") +
+                          ColumnasConDominio(QStringLiteral(",\n  ")) + QStringLiteral(");");
+    return {tabla, QStringLiteral("GRANT ALL ON OLAP_CONTRATOS_CONCEPTOS TO PUBLIC;"), SentenciaTablaCarga(),
+            ProcedimientoCarga(), QLatin1String(kPermisoProcedimiento),
             QStringLiteral("INSERT INTO BDKL (VERSION, NAME, LASTUPDATE) VALUES (%1, '%2', 'NOW');")
                 .arg(kVersionEsquemaAnalitica)
                 .arg(QLatin1String(kMarcaEsquemaAnalitica))};
@@ -647,8 +794,8 @@ void TDatosSesion::RenovarProcedimientoCarga() {
     static const QRegularExpression blancos(QStringLiteral("\\s+"));
     const QString nuestro = ProcedimientoCarga();
     if (!guardado.trimmed().isEmpty() && QString(nuestro).remove(blancos).contains(QString(guardado).remove(blancos))) return;
-    const QStringList sentencias = SentenciasEsquemaAnalitica();
-    for (const QString &s : {sentencias[2], sentencias[3]}) {
+    // The load table first: the procedure does not compile without it.
+    for (const QString &s : {SentenciaTablaCarga(), nuestro, QString::fromLatin1(kPermisoProcedimiento)}) {
         QString error;
         EjecutarSentenciaActualizacion(s, error);
         if (!error.trimmed().isEmpty()) errores_ << error;

@@ -21,10 +21,16 @@ inline constexpr int kVersionEsquemaAnalitica = 180633;
 // Log of the failed schema statements, in the current folder.
 inline constexpr const char *kRegistroActualizacion = "Actualizacion_KL_Estadis_Fact_2018.log";
 
+// The global temporary table the load procedure works its facts out in.
+inline constexpr const char *kTablaCargaHechos = "OLAP_CONTRATOS_CONCEPTOS_CARGA";
+// And the one of the pairs (a fact of the table, a new one) it compares.
+inline constexpr const char *kTablaParejasHechos = "OLAP_CONCEPTOS_PAREJAS";
+
 // Columns of OLAP_CONTRATOS_CONCEPTOS in creation order, with their host domains.
 const std::vector<std::pair<QString, QString>> &ColumnasTablaHechos();
 
-// The five schema statements, in the order they run.
+// The schema statements, in the order they run: the fact table and its grant,
+// the load tables (only when missing), the load procedure and its grant, the marker.
 QStringList SentenciasEsquemaAnalitica();
 
 class TDatosSesion {
@@ -89,5 +95,8 @@ extern TDatosSesion *DatosSesion;
 
 // Read committed, record versions, no wait: the session's and the worker's transactions.
 fb::TransactionParams ParametrosLectura();
+// Snapshot, no wait: the worker's read of an analysis' rows, which sees the
+// facts as they were when it began even if a reload commits meanwhile.
+fb::TransactionParams ParametrosLecturaHechos();
 
 }  // namespace analitica

@@ -268,13 +268,23 @@ void CargarSeleccion(TDialogoSeleccion &dialogo, const std::function<void()> &ca
 
 TTrabajoAnalitica::Paso PasoLeerHechos(const QString &sql, const QList<QPair<QString, QVariant>> &parametros,
                                        std::shared_ptr<pivot::ColumnStore> &destino) {
-    return [sql, parametros, &destino](fb::Database &base, fb::Transaction &tr) {
-        fb::Statement st(&base, &tr);
-        st.prepare(sql);
-        for (const auto &[nombre, valor] : parametros) st.setParam(nombre, valor);
-        st.open();
-        destino = pivot::ColumnStore::fromStatement(st);
-        st.close();
+    return [sql, parametros, &destino](fb::Database &base, fb::Transaction &) {
+        // On a snapshot of its own: another user's reload that commits while the rows are read
+        // leaves them the facts before it, whole, not some of each.
+        fb::Transaction lectura(&base);
+        lectura.setParams(ParametrosLecturaHechos());
+        lectura.setAllowAutoStart(false);
+        lectura.setAutoStopAction(fb::EndAction::Rollback);
+        lectura.start();
+        {
+            fb::Statement st(&base, &lectura);
+            st.prepare(sql);
+            for (const auto &[nombre, valor] : parametros) st.setParam(nombre, valor);
+            st.open();
+            destino = pivot::ColumnStore::fromStatement(st);
+            st.close();
+        }
+        lectura.commit();
     };
 }
 

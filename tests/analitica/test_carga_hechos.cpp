@@ -4,7 +4,9 @@
 #include "tests/analitica/carga_por_filas.h"
 #include "tests/analitica/hechos_conjunto.h"
 #include "analitica/Principal.h"
+#include "analitica/SeleccionAnalitica.h"
 #include "analitica/SeleccionDatos_AnaliticaContratos_Conceptos.h"
+#include "plataforma/pivote/store.h"
 
 #include "qvlib/qvButton.h"
 #include "tests/fixture/respuesta.h"
@@ -29,6 +31,7 @@ class CargaHechosTest : public AnaliticaPrueba {
 protected:
     int anio() const { return QDate::currentDate().year(); }
     void cargar() { datos_->PrepararDatosTablaEstadistica(anio() - 1, anio() + 1); }
+    void cargar1980a2050() { datos_->PrepararDatosTablaEstadistica(1980, 2050); }
 
     QMap<QString, double> suma(const QString &sql) {
         QMap<QString, double> m;
@@ -400,6 +403,111 @@ TEST_F(CargaHechosTest, RecargaBorraSoloLosAniosPedidos) {
     // Reloading the current years again rebuilds them, without doubling.
     cargar();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS")), actuales + 1);
+}
+
+// Each fact row of the table with where it lies, the contract's given apart.
+QStringList HechosConSitio(const QList<QVariantList> &Filas) {
+    QStringList r;
+    for (QVariantList f : Filas) {
+        const QByteArray sitio = f.takeFirst().toByteArray().toHex();
+        r << QString::fromLatin1(sitio) + QLatin1Char('|') + FilasDeHechos({f}).value(0);
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+TEST_F(CargaHechosTest, UnaRecargaSoloReescribeLosHechosQueCambianYDejaLosDeUnaCargaEntera) {
+    cargar1980a2050();
+    const QString cambiado = valor(QStringLiteral("SELECT MIN(CONTRATO_CODIGO) FROM OLAP_CONTRATOS_CONCEPTOS")).toString();
+    const QString doblado = valor(QStringLiteral("SELECT MAX(CONTRATO_CODIGO) FROM OLAP_CONTRATOS_CONCEPTOS")).toString();
+    ASSERT_NE(cambiado, doblado);
+    // One contract's lines change; another's first fact is there twice, as a duplicate left behind.
+    ejecutar(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET IMPORTELINEA = IMPORTELINEA + 10 WHERE IDCONTRATOSFICHA IN "
+                            "(SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                            "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1')").arg(cambiado));
+    ejecutar(QStringLiteral("INSERT INTO OLAP_CONTRATOS_CONCEPTOS SELECT FIRST 1 * FROM OLAP_CONTRATOS_CONCEPTOS WHERE "
+                            "CONTRATO_CODIGO = '%1'").arg(doblado));
+    const QString otros = QStringLiteral("SELECT RDB$DB_KEY, O.* FROM OLAP_CONTRATOS_CONCEPTOS O WHERE CONTRATO_CODIGO "
+                                         "NOT IN ('%1', '%2')").arg(cambiado, doblado);
+    const QStringList antes = HechosConSitio(filas(otros));
+    ASSERT_GT(antes.size(), 10);
+    const QString delCambiado = QStringLiteral("SELECT * FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_CODIGO = '%1'").arg(cambiado);
+    const QStringList cambiadoAntes = FilasDeHechos(filas(delCambiado));
+
+    cargar1980a2050();
+    // The facts that did not change are the same rows, where they were.
+    EXPECT_EQ(HechosConSitio(filas(otros)), antes);
+    EXPECT_NE(FilasDeHechos(filas(delCambiado)), cambiadoAntes);
+    // And the table holds what a load into an empty one leaves, row for row, the duplicate gone.
+    const QString todas = QStringLiteral("SELECT * FROM OLAP_CONTRATOS_CONCEPTOS");
+    const QStringList recargada = FilasDeHechos(filas(todas));
+    ejecutar(QStringLiteral("DELETE FROM OLAP_CONTRATOS_CONCEPTOS"));
+    cargar1980a2050();
+    EXPECT_EQ(recargada, FilasDeHechos(filas(todas)));
+    // Twice in a row: nothing moves.
+    const QStringList sitios = HechosConSitio(filas(QStringLiteral("SELECT RDB$DB_KEY, O.* FROM OLAP_CONTRATOS_CONCEPTOS O")));
+    cargar1980a2050();
+    EXPECT_EQ(HechosConSitio(filas(QStringLiteral("SELECT RDB$DB_KEY, O.* FROM OLAP_CONTRATOS_CONCEPTOS O"))), sitios);
+}
+
+// The rows an analysis' read left in its column store, as text, sorted; its last column apart.
+QStringList FilasDelAlmacen(const pivot::ColumnStore &Almacen) {
+    QList<QVariantList> filas;
+    for (int f = 0; f < Almacen.rowCount(); ++f) {
+        QVariantList fila;
+        for (int c = 0; c + 1 < Almacen.columnCount(); ++c) fila << Almacen.value(c, f);
+        filas << fila;
+    }
+    return FilasDeHechos(filas);
+}
+
+TEST_F(CargaHechosTest, UnaLecturaDuranteLaRecargaDeOtroUsuarioVeLosHechosDeAntesEnteros) {
+    cargar1980a2050();
+    // Every fact changes at the next reload.
+    ejecutar(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET IMPORTELINEA = IMPORTELINEA * 2 + 1"));
+    // The reload runs and commits on its own once the read has its first row.
+    ejecutar(QStringLiteral("CREATE SEQUENCE PRUEBA_RECARGA"));
+    ejecutar(QStringLiteral("CREATE OR ALTER FUNCTION F_RECARGAR_UNA_VEZ RETURNS INTEGER AS BEGIN "
+                            "IF (GEN_ID(PRUEBA_RECARGA, 1) = 1) THEN IN AUTONOMOUS TRANSACTION DO "
+                            "EXECUTE PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS(1980, 2050); RETURN 0; END"));
+    // The worker's read of the analysis, on another attachment as a second user's.
+    auto leer = [this](const QString &ultima) {
+        std::shared_ptr<pivot::ColumnStore> almacen;
+        fb::Transaction tr(&db());
+        tr.start();
+        analitica::PasoLeerHechos(QStringLiteral("SELECT O.*, %1 FROM OLAP_CONTRATOS_CONCEPTOS O").arg(ultima), {},
+                                  almacen)(db(), tr);
+        tr.commit();
+        return almacen ? FilasDelAlmacen(*almacen) : QStringList();
+    };
+    const QStringList antes = leer(QStringLiteral("0"));
+    ASSERT_GT(antes.size(), 10);
+    EXPECT_EQ(leer(QStringLiteral("F_RECARGAR_UNA_VEZ()")), antes);
+    EXPECT_EQ(valor(QStringLiteral("SELECT GEN_ID(PRUEBA_RECARGA, 0) FROM RDB$DATABASE")).toInt(), int(antes.size()));
+    // The reload did commit: the next read has the new facts, as many.
+    const QStringList despues = leer(QStringLiteral("0"));
+    EXPECT_EQ(despues.size(), antes.size());
+    EXPECT_NE(despues, antes);
+}
+
+TEST_F(CargaHechosTest, UnaSegundaRecargaALaVezFallaAlMomentoYNoDoblaHechos) {
+    cargar1980a2050();
+    const QString todas = QStringLiteral("SELECT * FROM OLAP_CONTRATOS_CONCEPTOS");
+    const QStringList completos = FilasDeHechos(filas(todas));
+    // One fact missing: each reload alone would only insert it.
+    ejecutar(QStringLiteral("DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM "
+                            "OLAP_CONTRATOS_CONCEPTOS)"));
+    // Another user's reload, not yet committed.
+    fb::Transaction otra(&db());
+    otra.setParams(analitica::ParametrosLectura());
+    otra.start();
+    analitica::TDatos::CargarHechos(db(), otra, 1980, 2050);
+    EXPECT_ANY_THROW(cargar1980a2050());
+    otra.commit();
+    EXPECT_EQ(FilasDeHechos(filas(todas)), completos);
+    // Once the first is over, the next runs.
+    cargar1980a2050();
+    EXPECT_EQ(FilasDeHechos(filas(todas)), completos);
 }
 
 TEST_F(CargaHechosTest, CuentaDeVentasDelClienteYDeLaEmpresa) {

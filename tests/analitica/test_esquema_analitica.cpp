@@ -125,6 +125,35 @@ TEST_F(EsquemaAnaliticaTest, ConLaMarcaPuestaUnProcedimientoDeCargaAnteriorSeSus
     EXPECT_EQ(valor(fuente).toString(), actual);
 }
 
+TEST_F(EsquemaAnaliticaTest, UnaBaseConLaMarcaPeroSinLaTablaDeCargaLaRecibeConElProcedimiento) {
+    ASSERT_TRUE(sesion_->ActualizarBD());
+    const QString fuente = QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
+                                          "'PR_CARGOLAP_CONTRATOS_CONCEPTOS'");
+    const QString actual = valor(fuente).toString();
+    const QString tablaCarga = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'")
+                                   .arg(QLatin1String(analitica::kTablaCargaHechos));
+    // As an earlier build left it: its own load procedure, and no load table.
+    QString error;
+    sesion_->EjecutarSentenciaActualizacion(QString::fromUtf8(prueba_analitica::kCargaPorFilas)
+                                                .replace(QStringLiteral("PR_CARGOLAP_POR_FILAS"),
+                                                         QStringLiteral("PR_CARGOLAP_CONTRATOS_CONCEPTOS")),
+                                            error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    sesion_->EjecutarSentenciaActualizacion(QStringLiteral("DROP TABLE %1").arg(QLatin1String(analitica::kTablaCargaHechos)),
+                                            error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(contar(tablaCarga), 0);
+    ui::DialogService::instance().clearRecord();
+    EXPECT_FALSE(sesion_->ActualizarBD());
+    EXPECT_TRUE(sesion_->ErroresActualizacion().isEmpty()) << sesion_->ErroresActualizacion().join("\n").toStdString();
+    EXPECT_TRUE(textosDialogos().isEmpty());
+    EXPECT_EQ(contar(tablaCarga), 1);
+    EXPECT_EQ(valor(fuente).toString(), actual);
+    // And the reload runs on it.
+    datos_->PrepararDatosTablaEstadistica(1980, 2050);
+    EXPECT_GT(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS")), 0);
+}
+
 TEST_F(EsquemaAnaliticaTest, MarcaSinObjidRepiteLaActualizacionYSoloFallaLaTabla) {
     ASSERT_TRUE(sesion_->ActualizarBD());
     // The marker row lost: the update runs again over the objects already there.
