@@ -255,6 +255,46 @@ QString TextoErrorConfirmar(std::exception_ptr Error, bool Confirmando)
     return QStringLiteral("Se ha perdido la conexión con la base de datos: no se ha cambiado ningún vencimiento.");
 }
 
+// The due dates of every row of the list, in its order: those read so far from
+// the rows in memory, the rest from the cursor on a worker thread, without
+// caching them (a long list's reading waits on the disk; the list is read
+// again afterwards). The list has read every row then.
+std::vector<int> IdsDeLaLista(TqvIBQuery &q)
+{
+    const QString campo = QStringLiteral("IDCONTRATOSVENCIMIENTOS");
+    std::vector<int> ids;
+    {
+        db::ControlsDisabled quieta(q);
+        const db::Field &id = q.fieldByName(campo);
+        for (int i = 0; i < q.cachedCount(); ++i) {
+            q.readRow(i, [&] {
+                if (!id.isNull())
+                    ids.push_back(id.asInteger());
+            });
+            TqvPanelEspera::Bombear();
+        }
+    }
+    q.readRestOfColumn(campo, [&ids](const QVariant &id) {
+        if (!id.isNull())
+            ids.push_back(id.toInt());
+    });
+    return ids;
+}
+
+// After a failed change; a list that cannot be read again stays closed, the
+// change's error the one told.
+void ReabrirLista(TqvIBQuery &q)
+{
+    try {
+        q.close();
+        q.open();
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        // Its own open has said why already.
+    }
+}
+
 }  // namespace
 
 void TFormConfirmarVencimientos::Confirmar(int Valor)
@@ -275,18 +315,10 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
         // does not wait on a row another user holds, committed once at the end.
         std::vector<int> ids;
         bool confirmando = false;  // the commit was sent
+        // The rows not read yet go to the change without staying in the list.
+        const bool leidaAparte = !q.allRowsFetched();
         try {
-            {
-                db::ControlsDisabled quieta(q);
-                q.first();
-                while (!q.eof()) {
-                    const db::Field &id = q.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS"));
-                    if (!id.isNull())
-                        ids.push_back(id.asInteger());
-                    q.next();
-                    TqvPanelEspera::Bombear();
-                }
-            }
+            ids = IdsDeLaLista(q);
             fb::TransactionParams p;
             p.isolation = fb::Isolation::ReadCommitted;
             p.recVersion = true;
@@ -321,7 +353,12 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
         } catch (const ui::SilentAbort &) {
             throw;
         } catch (...) {
-            MostrarMensaje(QStringLiteral("Error en Confirmar"), TextoErrorConfirmar(std::current_exception(), confirmando));
+            const std::exception_ptr error = std::current_exception();
+            // Nothing changed: the list is read again to show every row it gave
+            // apart, unless the connection went with them.
+            if (leidaAparte && !fb::isLostConnection(error))
+                ReabrirLista(q);
+            MostrarMensaje(QStringLiteral("Error en Confirmar"), TextoErrorConfirmar(error, confirmando));
             accept();
             return;
         }

@@ -168,8 +168,27 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     QSize tam(1100, 650);
     if (parent && parent->window()) tam = tam.boundedTo(parent->window()->size());
     resize(tam);
+    ConstruirVentana();
+    EnlazarDatos();
+    // FormCreate.
+    DateTimePickerVenciDia->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    ConectarBotones();
+}
 
+// ---------------------------------------------------------------- layout
+
+// Top to bottom, in tab order.
+void TFormListaFacturarVencimientos::ConstruirVentana() {
     auto *raiz = new QVBoxLayout(this);
+    ConstruirCabecera(raiz);
+    ConstruirRejilla(raiz);
+    ConstruirMarcas(raiz);
+    ConstruirPanelTraspasando(raiz);
+    ConstruirPie(raiz);
+}
+
+// The title, its hint and the help button.
+void TFormListaFacturarVencimientos::ConstruirCabecera(QVBoxLayout *raiz) {
     auto *arriba = new QHBoxLayout;
     auto *textos = new QVBoxLayout;
     auto *titulo = new QLabel(QStringLiteral("Lista de Vencimientos a Albaranar"), this);
@@ -187,7 +206,10 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     qvBotonAyuda->setFixedSize(24, 24);
     arriba->addWidget(qvBotonAyuda);
     raiz->addLayout(arriba);
+}
 
+// The due dates, the mark the only column the user writes, the total in the footer.
+void TFormListaFacturarVencimientos::ConstruirRejilla(QVBoxLayout *raiz) {
     qvDBGridConsulta = new TqvDBGrid(this);
     qvDBGridConsulta->setObjectName(QStringLiteral("qvDBGridConsulta"));
     qvDBGridConsulta->setTitleLines(2);
@@ -207,14 +229,10 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
          col("CODIGOCLIENTE", 7, "Cod Cliente"), col("NOMBRECLIENTE", 35, "Nombre Cliente"),
          col("TextoTipoFacturacion", 32, "Tipo de Facturacion")});
     qvDBGridConsulta->setShowFooter(true);
-    qvDBGridConsulta->onUpdateFooter = [this](ui::DBGrid &) { qvDBGridConsultaUpdateFooter(); };
-    if (DatosComunes) {
-        DatosComunes->RxVencimientosFacturar.fieldByName(QStringLiteral("FECHAVENCIMIENTO"))
-            .setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
-        qvDBGridConsulta->setDataSource(&DatosComunes->dsRxVencimientosFacturar);
-    }
     raiz->addWidget(qvDBGridConsulta, 1);
+}
 
+void TFormListaFacturarVencimientos::ConstruirMarcas(QVBoxLayout *raiz) {
     auto *marcas = new QHBoxLayout;
     SpeedButton1 = new QPushButton(QStringLiteral("Marcar Todos"), this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
@@ -224,56 +242,43 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     marcas->addWidget(SpeedButton2);
     marcas->addStretch();
     raiz->addLayout(marcas);
+}
 
+// The run's progress, hidden until a run starts.
+void TFormListaFacturarVencimientos::ConstruirPanelTraspasando(QVBoxLayout *raiz) {
     PanelTraspasando = new QFrame(this);
     PanelTraspasando->setObjectName(QStringLiteral("PanelTraspasando"));
     PanelTraspasando->setFrameShape(QFrame::StyledPanel);
-    {
-        auto *v = new QVBoxLayout(PanelTraspasando);
-        BarraDeProgreso = new TDistractBar(PanelTraspasando);
-        BarraDeProgreso->setObjectName(QStringLiteral("BarraDeProgreso"));
-        BarraDeProgreso->SetBarCount(28);
-        BarraDeProgreso->SetInterval(200);
-        BarraDeProgreso->SetProcess(apFillLeft);
-        BarraDeProgreso->setMinimumHeight(18);
-        v->addWidget(BarraDeProgreso);
-        auto *h = new QHBoxLayout;
-        LabelTablaTraspaso = new QLabel(QStringLiteral("Generando Albaranes ..."), PanelTraspasando);
-        LabelTablaTraspaso->setObjectName(QStringLiteral("LabelTablaTraspaso"));
-        LabelContador = new QLabel(QStringLiteral("0"), PanelTraspasando);
-        LabelContador->setObjectName(QStringLiteral("LabelContador"));
-        LabelTotalTraspaso = new QLabel(QStringLiteral("0"), PanelTraspasando);
-        LabelTotalTraspaso->setObjectName(QStringLiteral("LabelTotalTraspaso"));
-        h->addWidget(LabelTablaTraspaso);
-        h->addWidget(new QLabel(QStringLiteral(" Generados"), PanelTraspasando));
-        h->addWidget(LabelContador);
-        h->addWidget(new QLabel(QStringLiteral("de"), PanelTraspasando));
-        h->addWidget(LabelTotalTraspaso);
-        h->addStretch();
-        v->addLayout(h);
-    }
+    auto *v = new QVBoxLayout(PanelTraspasando);
+    BarraDeProgreso = new TDistractBar(PanelTraspasando);
+    BarraDeProgreso->setObjectName(QStringLiteral("BarraDeProgreso"));
+    BarraDeProgreso->SetBarCount(28);
+    BarraDeProgreso->SetInterval(200);
+    BarraDeProgreso->SetProcess(apFillLeft);
+    BarraDeProgreso->setMinimumHeight(18);
+    v->addWidget(BarraDeProgreso);
+    auto *h = new QHBoxLayout;
+    LabelTablaTraspaso = new QLabel(QStringLiteral("Generando Albaranes ..."), PanelTraspasando);
+    LabelTablaTraspaso->setObjectName(QStringLiteral("LabelTablaTraspaso"));
+    LabelContador = new QLabel(QStringLiteral("0"), PanelTraspasando);
+    LabelContador->setObjectName(QStringLiteral("LabelContador"));
+    LabelTotalTraspaso = new QLabel(QStringLiteral("0"), PanelTraspasando);
+    LabelTotalTraspaso->setObjectName(QStringLiteral("LabelTotalTraspaso"));
+    h->addWidget(LabelTablaTraspaso);
+    h->addWidget(new QLabel(QStringLiteral(" Generados"), PanelTraspasando));
+    h->addWidget(LabelContador);
+    h->addWidget(new QLabel(QStringLiteral("de"), PanelTraspasando));
+    h->addWidget(LabelTotalTraspaso);
+    h->addStretch();
+    v->addLayout(h);
     PanelTraspasando->setVisible(false);
     raiz->addWidget(PanelTraspasando);
+}
 
+// The notes' date, then the window's buttons.
+void TFormListaFacturarVencimientos::ConstruirPie(QVBoxLayout *raiz) {
     auto *abajo = new QHBoxLayout;
-    auto *fecha = new QGroupBox(QStringLiteral("Al Generar el Albarán  "), this);
-    {
-        auto *v = new QVBoxLayout(fecha);
-        RadioButton1 = new QRadioButton(QStringLiteral("Mantener la fecha del Vencimiento en el Albarán"), fecha);
-        RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-        RadioButton1->setChecked(true);
-        rbCambiarFecha = new QRadioButton(QStringLiteral("Cambiar la fecha de todos los Albaranes por:"), fecha);
-        rbCambiarFecha->setObjectName(QStringLiteral("rbCambiarFecha"));
-        DateTimePickerVenciDia = new TqvDBDateTimePicker(fecha);
-        DateTimePickerVenciDia->setObjectName(QStringLiteral("DateTimePickerVenciDia"));
-        DateTimePickerVenciDia->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        v->addWidget(RadioButton1);
-        auto *h = new QHBoxLayout;
-        h->addWidget(rbCambiarFecha);
-        h->addWidget(DateTimePickerVenciDia);
-        v->addLayout(h);
-    }
-    abajo->addWidget(fecha);
+    abajo->addWidget(ConstruirFechaAlbaranes());
     abajo->addStretch();
     BotonCancelar = new QPushButton(QStringLiteral("&Cerrar"), this);
     BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
@@ -289,10 +294,41 @@ TFormListaFacturarVencimientos::TFormListaFacturarVencimientos(QWidget *parent) 
     abajo->addWidget(BitBtnAceptar);
     abajo->addWidget(BotonGenerarRemesa);
     raiz->addLayout(abajo);
+}
 
-    // FormCreate.
-    DateTimePickerVenciDia->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+QGroupBox *TFormListaFacturarVencimientos::ConstruirFechaAlbaranes() {
+    auto *fecha = new QGroupBox(QStringLiteral("Al Generar el Albarán  "), this);
+    auto *v = new QVBoxLayout(fecha);
+    RadioButton1 = new QRadioButton(QStringLiteral("Mantener la fecha del Vencimiento en el Albarán"), fecha);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setChecked(true);
+    rbCambiarFecha = new QRadioButton(QStringLiteral("Cambiar la fecha de todos los Albaranes por:"), fecha);
+    rbCambiarFecha->setObjectName(QStringLiteral("rbCambiarFecha"));
+    DateTimePickerVenciDia = new TqvDBDateTimePicker(fecha);
+    DateTimePickerVenciDia->setObjectName(QStringLiteral("DateTimePickerVenciDia"));
+    DateTimePickerVenciDia->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    v->addWidget(RadioButton1);
+    auto *h = new QHBoxLayout;
+    h->addWidget(rbCambiarFecha);
+    h->addWidget(DateTimePickerVenciDia);
+    v->addLayout(h);
+    return fecha;
+}
 
+// ---------------------------------------------------------------- bindings
+
+void TFormListaFacturarVencimientos::EnlazarDatos() {
+    // The footer's handler before the data source: binding the grid shows its first total.
+    qvDBGridConsulta->onUpdateFooter = [this](ui::DBGrid &) { qvDBGridConsultaUpdateFooter(); };
+    if (!DatosComunes) return;
+    DatosComunes->RxVencimientosFacturar.fieldByName(QStringLiteral("FECHAVENCIMIENTO"))
+        .setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+    qvDBGridConsulta->setDataSource(&DatosComunes->dsRxVencimientosFacturar);
+}
+
+// ---------------------------------------------------------------- handlers' connections
+
+void TFormListaFacturarVencimientos::ConectarBotones() {
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { ui::guard([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { ui::guard([this] { SpeedButton2Click(); }); });
     connect(qvBotonAyuda, &TqvBoton::clicked, this, [this] { ui::guard([this] { qvBotonAyudaClick(); }); });

@@ -14,9 +14,11 @@
 #include <vector>
 
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 class TDistractBar;
 class TqvBoton;
 class TqvButton;
@@ -118,6 +120,19 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // The layout, top to bottom in tab order.
+    void ConstruirVentana();
+    void ConstruirCabecera(QVBoxLayout *raiz);
+    void ConstruirRejilla(QVBoxLayout *raiz);
+    void ConstruirMarcas(QVBoxLayout *raiz);
+    void ConstruirPanelTraspasando(QVBoxLayout *raiz);
+    void ConstruirPie(QVBoxLayout *raiz);
+    QGroupBox *ConstruirFechaAlbaranes();
+    // The grid's rows, once the data module exists.
+    void EnlazarDatos();
+    // The handlers, after the bindings.
+    void ConectarBotones();
+
     bool puedeTotalizar_ = false;
     double total_ = 0;
     bool generando_ = false;

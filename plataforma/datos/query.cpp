@@ -327,6 +327,39 @@ void SqlDataSet::readForward(const std::function<void(fb::Statement &)> &reader)
     if (stmt_->isOpen()) stmt_->close();
 }
 
+void SqlDataSet::readRestOfColumn(const QString &column, const std::function<void(const QVariant &value)> &reader)
+{
+    checkActive();
+    if (filtered())
+        throw Error(QString("%1Lectura aparte no permitida en un conjunto de datos filtrado").arg(prefix(name())));
+    const int col = stmt_ ? stmt_->columnIndex(column) : -1;
+    if (col < 0) throw Error(QString("%1Campo '%2' no encontrado").arg(prefix(name()), column));
+    if (atEnd_) return;
+    std::deque<QVector<QVariant>> primeras;
+    primeras.swap(prefetched_);
+    const bool soloPrimeras = prefetchedToEnd_;
+    // Whatever way the reading ends, the cursor has gone on past these rows:
+    // at its end, a fetch of the window's events meanwhile touches no statement.
+    atEnd_ = true;
+    prefetchedToEnd_ = false;
+    fb::Statement *stmt = stmt_.get();
+    try {
+        runLongCall([&] {
+            for (const QVector<QVariant> &r : primeras) reader(col < r.size() ? r.at(col) : QVariant());
+            if (!soloPrimeras && stmt->isOpen())
+                while (stmt->fetch()) reader(stmt->value(col));
+            if (stmt->isOpen()) stmt->close();
+        });
+    } catch (...) {
+        try {
+            if (stmt->isOpen()) stmt->close();
+        } catch (const fb::Error &) {
+            // The reading's error is the one to raise; closing is best effort.
+        }
+        throw;
+    }
+}
+
 void SqlDataSet::internalClose()
 {
     atEnd_ = true;

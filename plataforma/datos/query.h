@@ -70,6 +70,14 @@ public:
     // itself stays closed.
     void readForward(const std::function<void(fb::Statement &)> &reader);
     bool allRowsFetched() const { return atEnd_; }
+    // The values of one column in the rows the cursor has not cached yet (those
+    // read with the open first), handed to reader one by one through the
+    // long-call runner, the cursor closed at the end there too: a long result
+    // read (and its sort let go) off the GUI thread, for work over every row
+    // that closes or reopens the dataset next. None of those rows joins the
+    // cache, and the dataset reads no more rows afterwards; reader touches no
+    // dataset or widget. Not for a filtered dataset.
+    void readRestOfColumn(const QString &column, const std::function<void(const QVariant &value)> &reader);
 
     // Every dataset with a cursor open on tr reads the rows it has not read
     // yet, so that tr can end (a commit or rollback that is not retaining)

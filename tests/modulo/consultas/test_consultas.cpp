@@ -258,6 +258,49 @@ TEST_F(Consultas, ConfirmarSinConexionLoDiceYNoCambiaNada) {
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")), 0);
 }
 
+// A list longer than what it has read (a chunk of one row here): "Confirmar"
+// changes every due date of it, the rows it had not read included, and the
+// list shows them all afterwards, in the same order, also when the change
+// fails and nothing changes.
+TEST_F(Consultas, ConfirmarUnaListaQueNoSeHaLeidoEntera) {
+    DatosComunes->qConsultasVencimientos.setBufferChunks(1);
+    TFormConsultasVencimientosClientes v;
+    SoloPruebas(v.Tipos);
+    v.SpeedButtonSeleccionConsultaClick();
+    const QList<int> lista = Columna(v, "IDCONTRATOSVENCIMIENTOS");
+    ASSERT_EQ(Ordenada(lista), (QList<int>{9301, 9302, 9303, 9304}));
+    const auto seleccion = [&] {
+        v.SpeedButtonSeleccionConsultaClick();
+        ASSERT_FALSE(DatosComunes->qConsultasVencimientos.allRowsFetched());
+    };
+
+    seleccion();
+    {
+        fb::Transaction otro(&db());
+        otro.start();
+        db().executeImmediate(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = 41 WHERE "
+                                             "IDCONTRATOSVENCIMIENTOS = %1").arg(lista.last()), otro);
+        ui::DialogService::instance().clearRecord();
+        TFormConfirmarVencimientos d(&v);
+        d.Confirmar(1);
+        otro.rollback();
+        ASSERT_EQ(Dialogos().size(), 1);
+        EXPECT_TRUE(Dialogos()[0].startsWith(QStringLiteral("Error en Confirmar: Otro usuario tiene en uso")));
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")), 0);
+        EXPECT_EQ(Columna(v, "IDCONTRATOSVENCIMIENTOS"), lista);
+    }
+
+    seleccion();
+    ui::DialogService::instance().clearRecord();
+    TFormConfirmarVencimientos d(&v);
+    d.Confirmar(1);
+    EXPECT_EQ(Dialogos(), QStringList{QStringLiteral("Proceso Terminado: Proceso Terminado")});
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1 AND "
+                                    "IDCONTRATOSVENCIMIENTOS BETWEEN 9301 AND 9304")), 4);
+    EXPECT_EQ(Columna(v, "IDCONTRATOSVENCIMIENTOS"), lista);
+    EXPECT_EQ(Columna(v, "CONFIRMADO"), (QList<int>{1, 1, 1, 1}));
+}
+
 TEST_F(Consultas, VentanasConTotalYFilas) {
     struct Caso {
         const char *nombre;

@@ -148,6 +148,66 @@ TEST_F(DatosSql, TheFirstRowsComeWithTheOpenInTheLongCall)
     setLongCallRunner(antes);
 }
 
+// The rest of a long result read apart: the values of the rows not cached yet,
+// in order, in one long call on another thread; the cache keeps what it had,
+// and the dataset reads no more rows until it is opened again.
+TEST_F(DatosSql, TheRestOfAColumnIsReadApartInTheLongCall)
+{
+    makeRows(250);
+    int llamadas = 0;
+    const std::thread::id principal = std::this_thread::get_id();
+    const LongCallRunner antes = setLongCallRunner([&](const std::function<void()> &call) {
+        ++llamadas;
+        std::exception_ptr error;
+        std::thread hilo([&] {
+            try {
+                call();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        hilo.join();
+        if (error) std::rethrow_exception(error);
+    });
+    // How many rows are walked before: none, past the first chunk, to the end.
+    for (const int andadas : {0, 150, 250}) {
+        SCOPED_TRACE(andadas);
+        Query q;
+        setUp(q);
+        q.sql().setText("SELECT ID, NOMBRE FROM FILAS ORDER BY NOMBRE DESC");
+        q.open();
+        for (int i = 0; i < andadas; ++i) q.next();
+        const int enCache = q.cachedCount();
+        const int actual = q.fieldByName("ID").asInteger();
+        llamadas = 0;
+        QStringList leidos;
+        bool enOtroHilo = true;
+        q.readRestOfColumn("NOMBRE", [&](const QVariant &v) {
+            leidos << v.toString();
+            enOtroHilo = enOtroHilo && std::this_thread::get_id() != principal;
+        });
+        QStringList esperados;
+        for (int i = 1; i <= 250; ++i) esperados << QString("Fila %1").arg(i);
+        std::sort(esperados.begin(), esperados.end(), std::greater<QString>());
+        EXPECT_EQ(leidos, esperados.mid(enCache));
+        EXPECT_EQ(llamadas, enCache < 250 ? 1 : 0);
+        EXPECT_TRUE(enOtroHilo);
+        EXPECT_TRUE(q.allRowsFetched());
+        EXPECT_EQ(q.cachedCount(), enCache);
+        EXPECT_EQ(q.fieldByName("ID").asInteger(), actual);
+        EXPECT_EQ(q.recordCount(), enCache);
+        q.close();
+        q.open();
+        EXPECT_EQ(q.recordCount(), 250);
+    }
+    Query q;
+    setUp(q);
+    q.sql().setText("SELECT ID FROM FILAS");
+    q.open();
+    EXPECT_THROW(q.readRestOfColumn("NOMBRE", [](const QVariant &) {}), Error);
+    setLongCallRunner(antes);
+}
+
 TEST_F(DatosSql, ChangingTheTextClosesAndKeepsParameterValues)
 {
     makeRows(20);
