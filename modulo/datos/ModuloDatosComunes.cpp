@@ -24,7 +24,9 @@ void TSentenciaSQL::setDatabase(fb::Database *Base) {
 
 void TSentenciaSQL::setTransaction(fb::Transaction *Transaccion) {
     tr_ = Transaccion;
-    stmt_.reset();
+    // Prepared once: the renewal moves it onto each contract's transaction and back.
+    if (stmt_ && Transaccion && Transaccion->database() == stmt_->database()) stmt_->setTransaction(Transaccion);
+    else stmt_.reset();
 }
 
 void TSentenciaSQL::SetSQL(const QString &Texto) {

@@ -18,6 +18,13 @@ std::map<fb::Database *, fb::Transaction *> &defaultTransactions()
 
 QString prefix(const QString &name) { return name.isEmpty() ? QString() : name + ": "; }
 
+// A kept statement's cursor closed however its reading ends, so that none is
+// left open on the transaction.
+struct CursorClosing {
+    fb::Statement &st;
+    ~CursorClosing() { st.close(); }
+};
+
 std::set<SqlDataSet *> &liveDataSets()
 {
     static std::set<SqlDataSet *> s;
@@ -116,6 +123,7 @@ void SqlDataSet::setDatabase(fb::Database *db)
     if (db == db_) return;
     close();
     unprepare();
+    own_.clear();
     db_ = db;
     if (!tr_) tr_ = defaultTransaction(db);
 }
@@ -124,8 +132,42 @@ void SqlDataSet::setTransaction(fb::Transaction *tr)
 {
     if (tr == tr_) return;
     close();
-    unprepare();
     tr_ = tr;
+    moveStatement(effectiveTransaction());
+}
+
+void SqlDataSet::moveStatement(fb::Transaction *tr)
+{
+    if (!stmt_ && own_.empty()) return;
+    // The prepared statement runs in any transaction of its attachment: a run
+    // that moves its datasets onto a transaction of its own for each unit and
+    // back does not prepare them again each time.
+    if (tr && tr->database() == db_) {
+        if (stmt_) stmt_->setTransaction(tr);
+        for (auto &[text, st] : own_) st->setTransaction(tr);
+        return;
+    }
+    unprepare();
+    own_.clear();
+}
+
+fb::Statement &SqlDataSet::ownStatement(const QString &text)
+{
+    fb::Transaction *tr = effectiveTransaction();
+    const auto it = own_.find(text);
+    if (it != own_.end() && it->second->database() == db_ && it->second->isPrepared()) {
+        it->second->setTransaction(tr);
+        return *it->second;
+    }
+    // An edit writes only the columns it changed, each set of them a text of
+    // its own: a few of them are kept, not every one ever met.
+    constexpr size_t kOwnStatements = 32;
+    if (own_.size() >= kOwnStatements) own_.clear();
+    auto st = std::make_unique<fb::Statement>(db_, tr);
+    st->prepare(text);
+    fb::Statement &ref = *st;
+    own_[text] = std::move(st);
+    return ref;
 }
 
 DataSource *SqlDataSet::dataSource() const { return master_ ? master_->dataSource() : nullptr; }
@@ -169,7 +211,11 @@ bool SqlDataSet::prepared() const { return stmt_ && stmt_->isPrepared(); }
 void SqlDataSet::prepare()
 {
     const QString text = selectText();
-    if (prepared() && preparedText_ == text && stmt_->transaction() == effectiveTransaction()) return;
+    if (prepared() && preparedText_ == text) {
+        // Without a transaction of its own the dataset follows the default one, which may have changed.
+        if (stmt_->transaction() != effectiveTransaction()) moveStatement(effectiveTransaction());
+        if (prepared()) return;
+    }
     if (text.trimmed().isEmpty()) throw Error(QString("%1La sentencia SQL está vacía").arg(prefix(name())));
     startTransaction();
     auto st = std::make_unique<fb::Statement>(db_, effectiveTransaction());
@@ -644,8 +690,7 @@ QVariant EditableDataSet::paramFromRow(const QString &name, const Row &row, cons
 long long EditableDataSet::runWithFields(const SqlText &text, const Row &row, const Row *old)
 {
     startTransaction();
-    fb::Statement st(database(), effectiveTransaction());
-    st.prepare(text.text());
+    fb::Statement &st = ownStatement(text.text());
     for (const QString &n : st.paramNames()) st.setParam(n, paramFromRow(n, row, old));
     st.execute();
     const fb::StatementType t = st.type();
@@ -657,11 +702,11 @@ bool EditableDataSet::refreshRow(Row &row)
 {
     if (refresh_.isEmpty()) return false;
     startTransaction();
-    fb::Statement st(database(), effectiveTransaction());
-    st.prepare(refresh_.text());
+    fb::Statement &st = ownStatement(refresh_.text());
     // After a post the stored row is the "old" one as well.
     for (const QString &n : st.paramNames()) st.setParam(n, paramFromRow(n, row, &row));
     st.open();
+    const CursorClosing closing{st};
     bool found = false;
     if (st.fetch()) {
         found = true;
@@ -698,11 +743,11 @@ bool EditableDataSet::lockAndCompare(const QString &target, const QString &condi
 {
     QStringList names;
     for (const auto &c : columns) names << c.first;
-    fb::Statement lock(database(), effectiveTransaction());
-    lock.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK")
-                     .arg(names.join(QStringLiteral(", ")), target, condition));
+    fb::Statement &lock = ownStatement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK")
+                                           .arg(names.join(QStringLiteral(", ")), target, condition));
     for (const QString &n : lock.paramNames()) lock.setParam(n, paramFromRow(n, row, &old));
     lock.open();
+    const CursorClosing closing{lock};
     bool found = false;
     while (lock.fetch()) {
         found = true;
@@ -753,8 +798,8 @@ void EditableDataSet::postChanges(const ModifyStatement &m, Row &row, const Row 
 
     startTransaction();
     if (!verify.isEmpty() && !lockAndCompare(m.target, m.condition, verify, row, old)) throw RecordChangedError();
-    fb::Statement st(database(), effectiveTransaction());
-    st.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m.target, keep.join(QStringLiteral(", ")), m.condition));
+    fb::Statement &st =
+        ownStatement(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m.target, keep.join(QStringLiteral(", ")), m.condition));
     for (const QString &n : st.paramNames()) st.setParam(n, paramFromRow(n, row, &old));
     st.execute();
     if (st.rowsAffected() == 0) throw RecordChangedError();
@@ -822,8 +867,11 @@ void EditableDataSet::applyGenerator()
     if (generator_.field.isEmpty() || generator_.generator.isEmpty()) return;
     Field &f = fieldByName(generator_.field);
     startTransaction();
-    const long long v =
-        fb::generatorValue(*database(), *effectiveTransaction(), generator_.generator, generator_.incrementBy);
+    fb::Statement &st = ownStatement(fb::generatorSelect(generator_.generator, generator_.incrementBy));
+    st.open();
+    const CursorClosing closing{st};
+    if (!st.fetch()) throw Error(QString("%1El generador %2 no devolvió valor").arg(prefix(name()), generator_.generator));
+    const long long v = st.value(0).toLongLong();
     f.setRawValue(QVariant(static_cast<qlonglong>(v)));
     dataEvent(DataEvent::FieldChange, &f);
 }

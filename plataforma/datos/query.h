@@ -19,6 +19,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace db {
@@ -60,6 +61,8 @@ public:
     void setBufferChunks(int n) { chunkSize_ = n > 0 ? n : 1; }
 
     void prepare();
+    // Releases the select; the dataset's own write statements (ownStatement)
+    // stay prepared until its database changes or it goes.
     void unprepare();
     bool prepared() const;
     // Rows read from the server so far.
@@ -101,11 +104,18 @@ protected:
     void selectChanged();
     void applyMasterParams();
     fb::Statement *statement() const { return stmt_.get(); }
+    // A statement of the dataset's own besides its select (a post's insert or
+    // update, the refresh of a row), prepared once for each text and run in the
+    // dataset's transaction: a run that posts many rows prepares it once.
+    fb::Statement &ownStatement(const QString &text);
 
 private:
     // Prepares the statement that returns the rows and binds its parameters
     // (the master's first); raises when it returns none.
     void prepareRowsStatement();
+    // The prepared statement onto tr, still prepared when tr is on its
+    // attachment; forgotten otherwise.
+    void moveStatement(fb::Transaction *tr);
     class MasterLink;
     friend class MasterLink;
     void refreshFromMaster();
@@ -115,6 +125,7 @@ private:
     Params params_;
     std::unique_ptr<fb::Statement> stmt_;
     QString preparedText_;
+    std::map<QString, std::unique_ptr<fb::Statement>> own_;
     std::unique_ptr<MasterLink> master_;
     // The first rows, read with the open (a sorted result costs most on its
     // first rows), waiting to join the cache on the GUI thread.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -901,6 +902,14 @@ struct Statement::Impl {
     }
 };
 
+namespace {
+
+std::atomic<long long> preparados{0};
+
+}  // namespace
+
+long long preparedCount() { return preparados.load(std::memory_order_relaxed); }
+
 Statement::Statement(Database *db, Transaction *tr) : db_(db), tr_(tr), d_(std::make_unique<Impl>()) {}
 
 Statement::~Statement() = default;
@@ -937,6 +946,7 @@ void Statement::prepare(const QString &sql, bool raw) {
     IStatement *s = att->prepare(&st, traOf(*tr_), bytes.size(), bytes.constData(), 1,
                                  IStatement::PREPARE_PREFETCH_METADATA);
     st.check(sql);
+    preparados.fetch_add(1, std::memory_order_relaxed);
     d_->stmt = s;
     sql_ = sql;
     const unsigned t = s->getType(&st);
@@ -1737,12 +1747,17 @@ void StoredProc::close() { stmt_.close(); }
 
 // ================================================================ generators
 
-long long generatorValue(Database &db, Transaction &tr, const QString &generator, int step) {
+QString generatorSelect(const QString &generator, int step) {
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
     if (!valid.match(generator).hasMatch())
         throw Error(QStringLiteral("Nombre de generador no válido: %1").arg(generator));
+    return QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator.toUpper()).arg(step);
+}
+
+long long generatorValue(Database &db, Transaction &tr, const QString &generator, int step) {
+    const QString sql = generatorSelect(generator, step);
     Statement s(&db, &tr);
-    s.prepare(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator.toUpper()).arg(step));
+    s.prepare(sql);
     s.open();
     if (!s.fetch()) throw Error(QStringLiteral("El generador %1 no devolvió valor.").arg(generator));
     const long long v = s.value(0).toLongLong();

@@ -293,6 +293,9 @@ public:
     Statement &operator=(const Statement &) = delete;
 
     void setDatabase(Database *db);
+    // The statement runs in tr from now on and stays prepared: a handle prepared
+    // on an attachment runs in any transaction of it. A cursor open in the old
+    // transaction is closed.
     void setTransaction(Transaction *tr);
     Transaction *transaction() const { return tr_; }
     Database *database() const { return db_; }
@@ -361,6 +364,10 @@ private:
     bool haveOutputRow_ = false;
     std::unique_ptr<Impl> d_;
 };
+
+// Statements this process has prepared so far, of every thread: a run's
+// prepares per unit, for the benches, and a check that one stays prepared.
+long long preparedCount();
 
 // ---------------------------------------------------------------- blobs
 
@@ -432,6 +439,9 @@ private:
 
 // GEN_ID(name, step) on the given transaction.
 long long generatorValue(Database &db, Transaction &tr, const QString &generator, int step = 1);
+// The select that generatorValue runs, for a caller that keeps it prepared;
+// raises on a name that is no generator's.
+QString generatorSelect(const QString &generator, int step = 1);
 
 // ---------------------------------------------------------------- scripts
 

@@ -522,6 +522,33 @@ TEST_F(RenovacionTest, CadaIncidenciaEsUnaLineaConElMotivoYElRegistroGuardaLaSen
         << texto.toStdString();
 }
 
+TEST_F(RenovacionTest, LoQueEscribeUnaRenovacionSePreparaUnaVezParaTodosLosContratos) {
+    // Each renewal moves the contract's datasets onto its own transaction and
+    // back: what they write (periods, lines, addresses, due dates) stays
+    // prepared, so that a contract with twelve due dates prepares no more than
+    // one with one. The first renewal prepares them.
+    TDatosComunes &d = *comunes_;
+    std::vector<long long> preparadas;
+    for (const char *codigo : {"DEMO-002", "DEMO-001", "DEMO-003"}) {
+        SCOPED_TRACE(codigo);
+        const int id = contrato(codigo);
+        const int viejo = ultimoPeriodo(id);
+        ejecutar(QString("UPDATE CONTRATOSFICHA SET TOTALPORVENCIMIENTOSN = 0 WHERE IDCONTRATOSFICHA = %1").arg(viejo));
+        const long long antes = fb::preparedCount();
+        renovar(id);
+        preparadas.push_back(fb::preparedCount() - antes);
+        EXPECT_EQ(d.ErroresRenovacion, QString());
+        ASSERT_EQ(periodos(id), 2);
+        const int nuevo = ultimoPeriodo(id);
+        EXPECT_EQ(vencimientos(nuevo), vencimientos(viejo));
+        EXPECT_EQ(centimosVencimientos(nuevo), std::llround(dePeriodo(nuevo, "TOTALALBARAN").toDouble() * 100));
+        EXPECT_EQ(d.tContratosFicha.transaction(), &DatosSesion->IBTransaccion);
+        EXPECT_EQ(d.tVencimientos.transaction(), &DatosSesion->IBTransaccion);
+    }
+    EXPECT_EQ(preparadas[1], preparadas[2]);  // twelve due dates (DEMO-001) and one (DEMO-003)
+    EXPECT_LT(preparadas[1], preparadas[0]);
+}
+
 TEST_F(RenovacionTest, LosCambiosPendientesDeOtroContratoNoSeDeshacenConUnFallo) {
     // A failed renewal undoes only its own work on the shared transaction.
     const int bueno = contrato("DEMO-003");

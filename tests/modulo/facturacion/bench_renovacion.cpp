@@ -5,8 +5,8 @@
 // window "Renovación de Contratos" runs it (RenovarContratos over the list's
 // ids, in its order), on the first N of them. Printed, one line per base:
 //
-//   RUTA: N contratos renovados, X ms y P páginas leídas por contrato; parada más
-//         larga del hilo: M ms
+//   RUTA: N contratos renovados, X ms, P páginas leídas y S sentencias preparadas
+//         por contrato; parada más larga del hilo: M ms
 //
 // (M: the longest the thread went without processing events, the commits made
 // on a worker thread and the events processed after each contract, as the
@@ -50,6 +50,7 @@ struct TMedida {
     int Contratos = 0;
     double Ms = 0;       // per contract
     double Paginas = 0;  // pages read per contract
+    double Preparadas = 0;  // statements prepared per contract
     qint64 Parada = 0;   // the longest time the thread went without events, in ms
 };
 
@@ -97,6 +98,7 @@ TMedida Medir(const QString &Ruta, int Anio, int Contratos) {
         TOpcionesRenovacion o;
         o.Anio = Anio;
         const long long antes = tarvo::test::PaginasLeidas(db);
+        const long long preparadasAntes = fb::preparedCount();
         // As the run's window does: the commits on a worker thread, the events
         // processed after each contract; a timer tells the longest stretch
         // without them.
@@ -120,10 +122,11 @@ TMedida Medir(const QString &Ruta, int Anio, int Contratos) {
         }
         sonda.stop();
         const double ms = double(t.nsecsElapsed()) / 1e6;
+        const long long preparadas = fb::preparedCount() - preparadasAntes;
         const long long paginas = tarvo::test::PaginasLeidas(db) - antes;
         if (!r.Incidencias.isEmpty()) std::fprintf(stderr, "incidencias:\n%s\n", qPrintable(r.Incidencias.left(2000)));
         if (r.Renovados == 0) throw std::runtime_error("ningún contrato renovado");
-        m = {r.Renovados, ms / r.Renovados, double(paginas) / r.Renovados, parada};
+        m = {r.Renovados, ms / r.Renovados, double(paginas) / r.Renovados, double(preparadas) / r.Renovados, parada};
         DatosComunes = nullptr;
     }
     DatosSesion = nullptr;
@@ -158,9 +161,10 @@ int main(int argc, char **argv) {
         for (int i = 0; i < args.size(); ++i) {
             const QString copia = tarvo::test::CopiarBaseMedida(args[i], tmp.path() + QStringLiteral("/base%1").arg(i));
             const TMedida m = Medir(copia, anio, contratos);
-            std::printf("%s: %d contratos renovados, %.2f ms y %.0f páginas leídas por contrato; "
-                        "parada más larga del hilo: %lld ms\n",
-                        qPrintable(args[i]), m.Contratos, m.Ms, m.Paginas, static_cast<long long>(m.Parada));
+            std::printf("%s: %d contratos renovados, %.2f ms, %.0f páginas leídas y %.1f sentencias preparadas "
+                        "por contrato; parada más larga del hilo: %lld ms\n",
+                        qPrintable(args[i]), m.Contratos, m.Ms, m.Paginas, m.Preparadas,
+                        static_cast<long long>(m.Parada));
             std::fflush(stdout);
             medidas.push_back(m);
             QDir(tmp.path() + QStringLiteral("/base%1").arg(i)).removeRecursively();

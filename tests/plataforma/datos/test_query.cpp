@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -246,6 +247,87 @@ TEST_F(DatosSql, ChangingTheTextClosesAndKeepsParameterValues)
     EXPECT_THROW(upd.open(), Error);
 }
 
+// A run moves a dataset onto a transaction of its own for each unit and back:
+// the select stays prepared, and each open reads in the transaction it is on.
+TEST_F(DatosSql, MovingToAnotherTransactionKeepsTheSelectPreparedAndReadsInTheNewOne)
+{
+    makeRows(10);
+    fb::Transaction otra(&db());
+    tr_->start();
+    otra.start();
+    db().executeImmediate("INSERT INTO FILAS (ID, NOMBRE) VALUES (101, 'de la primera')", *tr_);
+    db().executeImmediate("INSERT INTO FILAS (ID, NOMBRE) VALUES (102, 'de la otra')", otra);
+    Query q;
+    setUp(q);
+    q.setBufferChunks(2);
+    q.sql() = QStringList{"SELECT ID FROM FILAS", "WHERE ID > :MINIMO", "ORDER BY ID"};
+    q.paramByName("MINIMO").setValue(8);
+    auto ids = [&] {
+        q.close();
+        q.open();
+        QList<int> v;
+        for (q.first(); !q.eof(); q.next()) v << q.fieldByName("ID").asInteger();
+        return v;
+    };
+    EXPECT_EQ(ids(), (QList<int>{9, 10, 101}));
+    const long long preparadas = fb::preparedCount();
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+        q.setTransaction(&otra);
+        EXPECT_TRUE(q.prepared());
+        EXPECT_EQ(ids(), (QList<int>{9, 10, 102}));
+        q.setTransaction(tr_.get());
+        EXPECT_EQ(ids(), (QList<int>{9, 10, 101}));
+    }
+    EXPECT_EQ(fb::preparedCount(), preparadas);
+
+    // A cursor left open halfway in one transaction is closed by the move: that
+    // transaction ends, and the dataset reads all its rows in the other.
+    q.paramByName("MINIMO").setValue(0);
+    q.close();
+    q.open();
+    ASSERT_FALSE(q.allRowsFetched());
+    q.setTransaction(&otra);
+    EXPECT_FALSE(q.active());
+    tr_->commit();
+    q.open();
+    EXPECT_EQ(q.recordCount(), 12);  // the ten, the first's now committed and the other's own
+    // The transaction the statement was prepared on has ended; it runs there again once restarted.
+    q.setTransaction(tr_.get());
+    q.paramByName("MINIMO").setValue(100);
+    EXPECT_EQ(ids(), (QList<int>{101}));
+    EXPECT_EQ(fb::preparedCount(), preparadas);
+    otra.rollback();
+}
+
+// Without a transaction of its own a dataset runs in the database's default
+// one, which a caller may replace: it follows it without preparing again.
+TEST_F(DatosSql, WithoutATransactionOfItsOwnTheSelectFollowsTheDefaultOne)
+{
+    makeRows(3);
+    fb::Transaction otra(&db());
+    otra.start();
+    db().executeImmediate("INSERT INTO FILAS (ID, NOMBRE) VALUES (50, 'de la otra')", otra);
+    Query q;
+    q.setDatabase(&db());  // before there is a default: it takes none for its own
+    setDefaultTransaction(&db(), tr_.get());
+    q.sql().setText("SELECT COUNT(*) FROM FILAS");
+    q.open();
+    EXPECT_EQ(q.field(0)->asInteger(), 3);
+    q.close();
+    const long long preparadas = fb::preparedCount();
+    setDefaultTransaction(&db(), &otra);
+    q.open();
+    EXPECT_EQ(q.field(0)->asInteger(), 4);
+    q.close();
+    setDefaultTransaction(&db(), tr_.get());
+    q.open();
+    EXPECT_EQ(q.field(0)->asInteger(), 3);
+    q.close();
+    EXPECT_EQ(fb::preparedCount(), preparadas);
+    setDefaultTransaction(&db(), nullptr);
+    otra.rollback();
+}
+
 TEST_F(DatosSql, DeclaredFieldsFollowTheStatementOpened)
 {
     makeRows(3);
@@ -414,6 +496,57 @@ TEST_F(DatosEditable, InsertModifyDeleteThroughStatements)
     t.open();
     EXPECT_EQ(t.recordCount(), 1);
     EXPECT_EQ(t.fieldByName("ID").asInteger(), 100);
+}
+
+// A run posts many rows, each unit on a transaction of its own: the insert,
+// the refresh, the key's generator and the edit's update are prepared once,
+// and each runs in the transaction the dataset is on when it runs.
+TEST_F(DatosEditable, WhatAPostRunsIsPreparedOnceAndRunsInTheDataSetsTransaction)
+{
+    t.open();
+    auto alta = [&](const char *nombre) {
+        t.append();
+        t.fieldByName("NOMBRE").setValue(nombre);
+        t.post();
+        t.edit();
+        t.fieldByName("NOMBRE").setValue(QString(nombre) + " bis");
+        t.post();
+        return t.fieldByName("ID").asInteger();
+    };
+    const int primera = alta("primera");
+    EXPECT_EQ(t.fieldByName("MAYUS").asString(), "PRIMERA BIS");
+    const long long preparadas = fb::preparedCount();
+    fb::Transaction propia(&db());
+    propia.start();
+    t.close();
+    t.setTransaction(&propia);
+    t.open();
+    const int segunda = alta("segunda");
+    EXPECT_EQ(t.fieldByName("MAYUS").asString(), "SEGUNDA BIS");  // the refresh reads it in its transaction
+    t.close();
+    t.setTransaction(tr_.get());
+    t.open();
+    const int tercera = alta("tercera");
+    t.close();
+    EXPECT_EQ(fb::preparedCount(), preparadas);  // not even the select, moved with the dataset
+    EXPECT_EQ(std::set<int>({primera, segunda, tercera}).size(), 3u);
+
+    // Each row went into the transaction the dataset was on at its post.
+    auto nombres = [&](fb::Transaction &tr) {
+        fb::Statement q(&db(), &tr);
+        q.prepare("SELECT LIST(NOMBRE, '|') FROM (SELECT NOMBRE FROM CLI WHERE ID <> 100 ORDER BY ID)");
+        q.open();
+        const QString v = q.fetch() ? q.value(0).toString() : QString();
+        q.close();
+        return v;
+    };
+    EXPECT_EQ(nombres(*tr_), "primera bis|tercera bis");
+    EXPECT_EQ(nombres(propia), "segunda bis");
+    propia.rollback();
+    tr_->commit();
+    fb::Transaction despues(&db());
+    EXPECT_EQ(nombres(despues), "primera bis|tercera bis");
+    despues.commit();
 }
 
 TEST_F(DatosEditable, RefusedOrFailedPostsKeepTheEdit)

@@ -183,6 +183,58 @@ TEST_F(FbTest, RollbackRetainingUndoesAndStaysActive) {
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT MAX(ID) FROM PRUEBA")).toInt(), 8);
 }
 
+// A statement prepared once runs in one transaction and another in turn: each
+// run sees its own transaction's rows, and nothing is prepared again.
+TEST_F(FbTest, OnePreparedStatementRunsInTwoTransactionsInTurn) {
+    for (int i = 1; i <= 3; ++i) insertRow(i, QStringLiteral("fila %1").arg(i));
+    fb::Transaction a(&db(), noWait()), b(&db(), noWait());
+    a.start();
+    b.start();
+    fb::Statement ins(&db(), &a);
+    ins.prepare(QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (:ID, :NOMBRE)"));
+    fb::Statement q(&db(), &a);
+    q.prepare(QStringLiteral("SELECT ID FROM PRUEBA WHERE ID >= :DESDE ORDER BY ID"));
+    const long long preparadas = fb::preparedCount();
+    auto ids = [&] {
+        q.setParam(QStringLiteral("DESDE"), 2);
+        q.open();
+        QList<int> v;
+        while (q.fetch()) v << q.value(0).toInt();
+        q.close();
+        return v;
+    };
+    auto inserta = [&](fb::Transaction &t, int id) {
+        ins.setTransaction(&t);
+        ins.setParam(QStringLiteral("ID"), id);
+        ins.setParam(QStringLiteral("NOMBRE"), QStringLiteral("de %1").arg(id));
+        ins.execute();
+    };
+    inserta(a, 10);
+    inserta(b, 20);
+    EXPECT_EQ(ids(), (QList<int>{2, 3, 10}));
+    q.setTransaction(&b);
+    EXPECT_EQ(ids(), (QList<int>{2, 3, 20}));
+
+    // A cursor open in the old transaction does not go along.
+    q.setParam(QStringLiteral("DESDE"), 1);
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    q.setTransaction(&a);
+    EXPECT_FALSE(q.isOpen());
+    EXPECT_FALSE(q.fetch());
+
+    // The transaction it ran in ends: the statement runs in the next one.
+    a.commit();
+    EXPECT_EQ(ids(), (QList<int>{2, 3, 10}));  // started anew, and sees what a committed
+    q.setTransaction(&b);
+    EXPECT_EQ(ids(), (QList<int>{2, 3, 10, 20}));
+    b.rollback();
+    EXPECT_EQ(ids(), (QList<int>{2, 3, 10}));
+    EXPECT_TRUE(q.isPrepared());
+    EXPECT_EQ(fb::preparedCount(), preparadas);
+    if (a.isActive()) a.commit();
+}
+
 TEST_F(FbTest, AutoStartAndAutoStopActions) {
     fb::Transaction manual(&db(), noWait());
     manual.setAllowAutoStart(false);
