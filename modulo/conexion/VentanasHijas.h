@@ -30,6 +30,10 @@ public:
     virtual bool CambiosPorConfirmar() { return CambiadoPorOtroUsuario(); }
     // The record tab's help button (qvBotonAyudaFicha).
     virtual void AyudaFicha() = 0;
+    // The window's closing (what it stores as it goes, its lists closed), made
+    // by whoever destroys it just before, out of any destructor: a closing may
+    // wait on the server while the windows repaint.
+    virtual void CerrarAntesDeDestruir() {}
 };
 
 // The query of contracts not renewed (TFormConsultasRenovacion).

@@ -108,6 +108,7 @@ TFormMantenimientoFacturacion::TFormMantenimientoFacturacion(QWidget *parent) : 
 }
 
 TFormMantenimientoFacturacion::~TFormMantenimientoFacturacion() {
+    const TLlamadasDirectas directas;
     ui::guard([&] {
         if (FormularioMostrado) FormClose();
     });
@@ -482,6 +483,13 @@ void TFormMantenimientoFacturacion::FormShow() {
     } catch (...) {
         MostrarMensaje(QStringLiteral("Error en Show"), Texto(std::current_exception()));
     }
+}
+
+void TFormMantenimientoFacturacion::CerrarAntesDeDestruir() {
+    if (!FormularioMostrado) return;
+    // The windows keep repainting meanwhile; no click reaches this one.
+    const TqvEnSegundoPlano segundoPlano;
+    ui::guard([&] { AlCerrar(); });
 }
 
 void TFormMantenimientoFacturacion::FormClose() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "modulo/conexion/VentanasHijas.h"
+#include "plataforma/datos/query.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
 
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -121,6 +123,9 @@ public:
     void DescartarRegistro() override;
     bool CambiadoPorOtroUsuario() const override;
     void AyudaFicha() override;
+    // The closing runs its lists' closes in the background: a cursor left open
+    // on a large sorted result keeps the server dropping it for long.
+    void CerrarAntesDeDestruir() override;
 
     // ---- commands (the buttons and menu items call these)
     void BotonAscClick();
@@ -195,6 +200,8 @@ protected:
     // The derived window's show runs this first.
     virtual void FormShow();
     void FormClose();
+    // The window's closing: FormClose here; a derived window adds its own steps.
+    virtual void AlCerrar() { FormClose(); }
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -229,6 +236,19 @@ private:
     void AbrirLista();
     bool cerrado_ = true;
     int esperando_ = 0;
+};
+
+// For the life of the object the long database calls are made directly: a
+// destructor that still closes the window's lists pumps no events.
+class TLlamadasDirectas {
+public:
+    TLlamadasDirectas() : anterior_(db::setLongCallRunner({})) {}
+    ~TLlamadasDirectas() { db::setLongCallRunner(std::move(anterior_)); }
+    TLlamadasDirectas(const TLlamadasDirectas &) = delete;
+    TLlamadasDirectas &operator=(const TLlamadasDirectas &) = delete;
+
+private:
+    db::LongCallRunner anterior_;
 };
 
 // The question before a window's pending edit is stored or thrown away by

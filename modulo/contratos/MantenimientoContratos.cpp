@@ -108,6 +108,7 @@ TFormMantenimientoContratos::TFormMantenimientoContratos(QWidget *parent) : TFor
 }
 
 TFormMantenimientoContratos::~TFormMantenimientoContratos() {
+    const TLlamadasDirectas directas;
     ui::guard([&] {
         if (FormularioMostrado) FormCloseContratos();
     });

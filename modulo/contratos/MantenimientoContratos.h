@@ -121,6 +121,7 @@ public:
 
 protected:
     void FormShow() override;
+    void AlCerrar() override { FormCloseContratos(); }
     void FormCloseContratos();
     bool eventFilter(QObject *o, QEvent *e) override;
 

@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -1164,6 +1165,18 @@ bool TFormPrincipalFacturacion::eventFilter(QObject *objeto, QEvent *evento) {
 void TFormPrincipalFacturacion::VolverFormularioAnterior(QWidget *Formulario) {
     try {
         TqvFormContainer *c = FormContainer_;
+        // The closing lets timers run while it waits on the server: a second
+        // close of the same window queued meanwhile finds it going already.
+        static QSet<QWidget *> cerrandose;
+        if (cerrandose.contains(Formulario)) return;
+        cerrandose.insert(Formulario);
+        struct Quitar {
+            QWidget *w;
+            ~Quitar() { cerrandose.remove(w); }
+        } quitar{Formulario};
+        const QPointer<QWidget> sigue(Formulario);
+        if (IMantenimientoFacturacion *m = Mantenimiento(Formulario)) m->CerrarAntesDeDestruir();
+        if (!sigue) return;
         c->DestroyForm(Formulario);
         if (QWidget *ultima = c->LastForm()) {
             c->ShowFormEx(ultima, false, nullptr, nullptr, AlineacionPropia(ultima));

@@ -411,9 +411,11 @@ void SqlDataSet::internalClose()
     atEnd_ = true;
     prefetched_.clear();
     prefetchedToEnd_ = false;
-    if (!stmt_) return;
+    if (!stmt_ || !stmt_->isOpen()) return;
+    // A cursor not read to its end: the server drops the rest of its result
+    // now, for long when it is a large sort (its work file deleted).
     try {
-        if (stmt_->isOpen()) stmt_->close();
+        runLongCall([this] { stmt_->close(); });
     } catch (const fb::Error &) {
         // The transaction ended under the cursor; it is gone already.
     }

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -306,4 +307,109 @@ TEST_F(CierreConCambiosTest, GrabarGuardaElImporteQueSeEstaTecleandoEnLaRejilla)
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_TRUE(contratos_.isNull());
     EXPECT_DOUBLE_EQ(importeGuardado(vencimiento), 111.0);
+}
+
+// Closing the window after its list was shown and not read to its end (more
+// contracts than one read brings): the closing runs while the window is whole,
+// before it is destroyed, with the server's calls in the background (the close
+// of a large sorted result keeps the server busy); it asks about the name typed
+// in the record and stores it on "Sí" as before, and the list is read again in
+// full when the window comes back.
+TEST_F(CierreConCambiosTest, CerrarConLaListaAMedioLeerCierraAntesDeDestruirYGraba) {
+    const int otros = 300;
+    ejecutar(QStringLiteral(
+        "EXECUTE BLOCK AS\n"
+        "DECLARE VARIABLE I INTEGER = 0;\n"
+        "DECLARE VARIABLE TIPO INTEGER;\n"
+        "DECLARE VARIABLE CLIENTE INTEGER;\n"
+        "DECLARE VARIABLE CAB INTEGER;\n"
+        "BEGIN\n"
+        "  SELECT IDCONTRATOSTIPOS, IDCLIENTE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002' INTO :TIPO, :CLIENTE;\n"
+        "  WHILE (I < %1) DO\n"
+        "  BEGIN\n"
+        "    CAB = GEN_ID(GENIDCONTRATOSCABECERA, 1);\n"
+        "    INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, CODIGO, NOMBRE,\n"
+        "      FECHAFIRMA, CANCELADO, BORRADO, USUARIOALTA, FECHAALTA)\n"
+        "    VALUES (:CAB, :TIPO, :CLIENTE, 'Z' || LPAD(:I, 5, '0'), 'Otro ' || :I, '2024-01-01', 0, 0, 1, 'NOW');\n"
+        "    I = I + 1;\n"
+        "  END\n"
+        "END")
+                 .arg(otros));
+    const int enLaLista = contar(QStringLiteral(
+        "SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
+        "WHERE T.EMPRESA = 1 AND C.BORRADO = 0"));
+    ASSERT_GT(enLaLista, otros);
+    auto *lista = dynamic_cast<db::SqlDataSet *>(&comunes_->qContratosCabecera);
+    ASSERT_NE(lista, nullptr);
+    auto pulsarPestana = [this](QWidget *pagina) {
+        QTabBar *pestanas = contratos_->PageControl->tabBar();
+        QTest::mouseClick(pestanas, Qt::LeftButton, {}, pestanas->tabRect(contratos_->PageControl->indexOf(pagina)).center());
+        QApplication::processEvents();
+    };
+    struct Caso {
+        const char *nombre;
+        Cierre cierre;
+    } casos[] = {{"Cerrar Formulario", Cierre::CerrarFormulario}, {"Cerrar la Actual", Cierre::CerrarLaActual}};
+    int vuelta = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        contratos_ = contratoEnEdicion();
+        ASSERT_TRUE(contratos_);
+        contratos_->wwDBNavegador->click(ui::DBNavigator::Cancel);
+        pulsarPestana(contratos_->TabSheetLista);
+        ASSERT_EQ(contratos_->PageControl->currentWidget(), contratos_->TabSheetLista);
+        ASSERT_TRUE(lista->active());
+        ASSERT_FALSE(lista->allRowsFetched());
+        pulsarPestana(contratos_->TabSheetFicha);
+        ASSERT_EQ(contratos_->Cabecera->qvDBEditCodigo->text(), QStringLiteral("DEMO-002"));
+        contratos_->wwDBNavegador->click(ui::DBNavigator::Edit);
+        TqvDBEdit *nombreContrato = contratos_->Cabecera->qvDBEditNombreContrato;
+        nombreContrato->setFocus();
+        nombreContrato->selectAll();
+        const QString tecleado = QStringLiteral("Cerrado a medio leer %1").arg(++vuelta);
+        QTest::keyClicks(nombreContrato, tecleado);
+        QTest::keyClick(nombreContrato, Qt::Key_Tab);  // leaving the edit writes its text to the field
+        ASSERT_EQ(nombre().asString().toStdString(), tecleado.toStdString());
+
+        // Every close of the list from here on, as the window goes.
+        int cierres = 0, conLaVentanaEntera = 0, enSegundoPlano = 0, conElCursorAbierto = 0;
+        const db::DataSetEvent antes = lista->beforeClose;
+        struct Restaurar {
+            db::DataSet &d;
+            db::DataSetEvent e;
+            ~Restaurar() { d.beforeClose = e; }
+        } restaurar{*lista, antes};
+        lista->beforeClose = [&](db::DataSet &d) {
+            if (antes) antes(d);
+            ++cierres;
+            if (contratos_ && principal_->FormContainer()->Holds(contratos_)) ++conLaVentanaEntera;
+            const db::LongCallRunner corredor = db::setLongCallRunner({});
+            if (corredor) ++enSegundoPlano;
+            db::setLongCallRunner(corredor);
+            if (!lista->allRowsFetched()) ++conElCursorAbierto;
+        };
+        DialogService::instance().clearRecord();
+        DialogService::instance().setScript({Answer::Yes});
+        cerrar(c.cierre);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return contratos_.isNull(); }, 60000)) << dialogos().join('\n').toStdString();
+
+        const auto record = DialogService::instance().record();
+        ASSERT_EQ(record.size(), 1) << dialogos().join('\n').toStdString();
+        EXPECT_EQ(record[0].kind, ui::DialogKind::Confirmation);
+        EXPECT_TRUE(record[0].text.contains(QStringLiteral("cambios sin grabar"))) << record[0].text.toStdString();
+        EXPECT_EQ(nombreGuardado(), tecleado);
+        EXPECT_FALSE(lista->active());
+        EXPECT_FALSE(comunes_->tContratosCabecera.active());
+        EXPECT_EQ(cierres, 1);
+        EXPECT_EQ(conElCursorAbierto, 1);
+        EXPECT_EQ(conLaVentanaEntera, cierres);
+        EXPECT_EQ(enSegundoPlano, cierres);
+    }
+    // Back again, the list reads every contract.
+    contratos_ = contratos();
+    ASSERT_TRUE(contratos_);
+    pulsarPestana(contratos_->TabSheetLista);
+    ASSERT_TRUE(lista->active());
+    EXPECT_EQ(lista->recordCount(), enLaLista);
+    EXPECT_EQ(nombreGuardado(), QStringLiteral("Cerrado a medio leer 2"));
 }

@@ -209,6 +209,71 @@ TEST_F(DatosSql, TheRestOfAColumnIsReadApartInTheLongCall)
     setLongCallRunner(antes);
 }
 
+// Closing a cursor not read to its end makes the server drop the rest of its
+// result (a large sort: its work file), so with a runner that close is a long
+// call of its own, made on another thread; a cursor already read to its end
+// has nothing left to close. Afterwards the query opens again as before.
+TEST_F(DatosSql, ClosingACursorNotReadToItsEndIsALongCall)
+{
+    makeRows(250);
+    int llamadas = 0;
+    bool enOtroHilo = true;
+    const LongCallRunner antes = setLongCallRunner([&](const std::function<void()> &call) {
+        ++llamadas;
+        const std::thread::id llamador = std::this_thread::get_id();
+        std::exception_ptr error;
+        std::thread hilo([&] {
+            enOtroHilo = enOtroHilo && std::this_thread::get_id() != llamador;
+            try {
+                call();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        hilo.join();
+        if (error) std::rethrow_exception(error);
+    });
+    struct Caso {
+        const char *nombre;
+        int filas;
+        int leidas;          // rows walked past before the close
+        bool porElRefresco;  // closed by a refresh, which reopens at once
+        int llamadasAlCerrar;
+    } casos[] = {
+        {"recién abierta", 250, 0, false, 1},
+        {"a medio leer", 250, 150, false, 1},
+        {"leída hasta el final", 250, 250, false, 0},
+        {"menos filas que un bloque", 50, 0, false, 0},
+        {"refrescada a medio leer", 250, 120, true, 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Query q;
+        setUp(q);
+        q.sql().setText(QString("SELECT ID, NOMBRE FROM FILAS WHERE ID <= %1 ORDER BY NOMBRE DESC").arg(c.filas));
+        q.open();
+        for (int i = 0; i < c.leidas && !q.eof(); ++i) q.next();
+        llamadas = 0;
+        if (c.porElRefresco) {
+            q.refresh();
+            EXPECT_EQ(llamadas, c.llamadasAlCerrar + 1);  // the close, then the open
+            EXPECT_TRUE(q.active());
+        } else {
+            q.close();
+            EXPECT_EQ(llamadas, c.llamadasAlCerrar);
+            EXPECT_FALSE(q.active());
+            q.open();
+        }
+        EXPECT_EQ(q.recordCount(), c.filas);
+        q.first();
+        EXPECT_EQ(q.fieldByName("NOMBRE").asString(), c.filas == 250 ? "Fila 99" : "Fila 9");
+    }
+    EXPECT_TRUE(enOtroHilo);
+    setLongCallRunner(antes);
+    // Nothing left open on the transaction: it ends cleanly.
+    EXPECT_NO_THROW(tr_->commit());
+}
+
 TEST_F(DatosSql, ChangingTheTextClosesAndKeepsParameterValues)
 {
     makeRows(20);
