@@ -130,7 +130,7 @@ QLabel *EtiquetaFila(QWidget *padre, QHBoxLayout *fila, const QString &texto) {
 
 }  // namespace
 
-TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
+TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana, QWidget *Padre) : QWidget(Padre), v_(Ventana) {
     setObjectName(QStringLiteral("PanelCabecera"));
     QGridLayout *g = CrearRejilla();
     ConstruirFilaContrato(g);

@@ -44,7 +44,8 @@ QDate FinPrimerPeriodo(int TipoVencimientos, const QDate &Inicio);
 class TCabeceraContrato : public QWidget {
     Q_OBJECT
 public:
-    explicit TCabeceraContrato(TFormMantenimientoContratos &Ventana);
+    // Padre is where the part goes in the window (made there, not moved in after).
+    explicit TCabeceraContrato(TFormMantenimientoContratos &Ventana, QWidget *Padre = nullptr);
     ~TCabeceraContrato() override;
 
     // ---- controls (the design's names)

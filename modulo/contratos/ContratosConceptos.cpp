@@ -132,7 +132,7 @@ TqvDBEditLookup *EditorEstadistica(QWidget *padre, int n) {
 
 }  // namespace
 
-TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
+TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana, QWidget *Padre) : QWidget(Padre), v_(Ventana) {
     setObjectName(QStringLiteral("TabSheetDatos"));
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);

@@ -49,7 +49,8 @@ class QBoxLayout;
 class TPestanaConceptos : public QWidget {
     Q_OBJECT
 public:
-    explicit TPestanaConceptos(TFormMantenimientoContratos &Ventana);
+    // Padre is where the part goes in the window (made there, not moved in after).
+    explicit TPestanaConceptos(TFormMantenimientoContratos &Ventana, QWidget *Padre = nullptr);
     ~TPestanaConceptos() override;
     // The billing and delivery-note groups beside the period where Ancho holds
     // the three, under each other beside it where it does not.

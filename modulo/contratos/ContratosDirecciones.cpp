@@ -33,8 +33,8 @@ TDatosComunes &D() { return *DatosComunes; }
 
 }  // namespace
 
-TPestanaDireccionesEnvio::TPestanaDireccionesEnvio(TFormMantenimientoContratos &Ventana)
-    : QWidget(nullptr), v_(Ventana) {
+TPestanaDireccionesEnvio::TPestanaDireccionesEnvio(TFormMantenimientoContratos &Ventana, QWidget *Padre)
+    : QWidget(Padre), v_(Ventana) {
     setObjectName(QStringLiteral("TabSheetDirecciones"));
     auto *raiz = new QHBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);

@@ -26,7 +26,8 @@ class DBNavigator;
 class TPestanaDireccionesEnvio : public QWidget {
     Q_OBJECT
 public:
-    explicit TPestanaDireccionesEnvio(TFormMantenimientoContratos &Ventana);
+    // Padre is where the part goes in the window (made there, not moved in after).
+    explicit TPestanaDireccionesEnvio(TFormMantenimientoContratos &Ventana, QWidget *Padre = nullptr);
     ~TPestanaDireccionesEnvio() override;
 
     TqvDBGrid *qvDBGridEnvioFicha = nullptr;

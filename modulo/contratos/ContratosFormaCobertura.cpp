@@ -81,7 +81,7 @@ void NuevoCobrar(QGridLayout *l, ui::DBCheckBox *&c, const char *nombre, int fil
 
 }  // namespace
 
-TPestanaFormaCobertura::TPestanaFormaCobertura(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
+TPestanaFormaCobertura::TPestanaFormaCobertura(TFormMantenimientoContratos &Ventana, QWidget *Padre) : QWidget(Padre), v_(Ventana) {
     setObjectName(QStringLiteral("TabSheetForma"));
     auto *raiz = new QHBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);

@@ -27,7 +27,8 @@ QStringList ValoresPermitidos(const QString &Lista);
 class TPestanaFormaCobertura : public QWidget {
     Q_OBJECT
 public:
-    explicit TPestanaFormaCobertura(TFormMantenimientoContratos &Ventana);
+    // Padre is where the part goes in the window (made there, not moved in after).
+    explicit TPestanaFormaCobertura(TFormMantenimientoContratos &Ventana, QWidget *Padre = nullptr);
 
     QGroupBox *PanelFormaContrato = nullptr;
     QRadioButton *rbIntegral = nullptr, *rbPorHoras = nullptr, *rbPorCasos = nullptr, *rbPorCobertura = nullptr,

@@ -117,7 +117,7 @@ TMarcaEnvio MarcaDireccionEnvio(const QVariant &FechaCancelacion, const QVariant
     return (empieza || acaba || abarca) ? TMarcaEnvio::Vacaciones : TMarcaEnvio::Ninguna;
 }
 
-TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
+TPestanaEnvios::TPestanaEnvios(TFormMantenimientoContratos &Ventana, QWidget *Padre) : QWidget(Padre), v_(Ventana) {
     setObjectName(QStringLiteral("TabSheetEnvios"));
     auto *raiz = new QVBoxLayout(this);
     ConstruirCabecera(raiz);

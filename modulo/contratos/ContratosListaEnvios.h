@@ -39,7 +39,8 @@ TMarcaEnvio MarcaDireccionEnvio(const QVariant &FechaCancelacion, const QVariant
 class TPestanaEnvios : public QWidget {
     Q_OBJECT
 public:
-    explicit TPestanaEnvios(TFormMantenimientoContratos &Ventana);
+    // Padre is where the part goes in the window (made there, not moved in after).
+    explicit TPestanaEnvios(TFormMantenimientoContratos &Ventana, QWidget *Padre = nullptr);
     ~TPestanaEnvios() override;
 
     QDateEdit *DateTimePickerFechaConsultaDesde = nullptr, *DateTimePickerFechaConsultaHasta = nullptr;

@@ -35,7 +35,7 @@ TDatosComunes &D() { return *DatosComunes; }
 
 }  // namespace
 
-TPestanaVencimientos::TPestanaVencimientos(TFormMantenimientoContratos &Ventana) : QWidget(nullptr), v_(Ventana) {
+TPestanaVencimientos::TPestanaVencimientos(TFormMantenimientoContratos &Ventana, QWidget *Padre) : QWidget(Padre), v_(Ventana) {
     setObjectName(QStringLiteral("TabSheetVencimientos"));
     auto *raiz = new QHBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);

@@ -29,7 +29,8 @@ long long CentimosDe(double Importe);
 class TPestanaVencimientos : public QWidget {
     Q_OBJECT
 public:
-    explicit TPestanaVencimientos(TFormMantenimientoContratos &Ventana);
+    // Padre is where the part goes in the window (made there, not moved in after).
+    explicit TPestanaVencimientos(TFormMantenimientoContratos &Ventana, QWidget *Padre = nullptr);
     ~TPestanaVencimientos() override;
 
     TqvDBGrid *qvDBGridVencimientosFicha = nullptr;

@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,6 +59,13 @@ void GrabarYCerrar(db::DataSet &d) {
             // The window is going: what could not be stored was told above.
         }
     }
+}
+
+// Where a page of tabs is made so that adding it does not move it: the tab
+// widget's own stack.
+QWidget *PilaPaginas(QTabWidget &Paginas) {
+    auto *pila = Paginas.findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    return pila ? static_cast<QWidget *>(pila) : static_cast<QWidget *>(&Paginas);
 }
 
 // The list grids take their columns as text lines (the saved layout's form).
@@ -223,25 +231,28 @@ void TFormMantenimientoContratos::ConstruirFicha() {
     desplazable->setFrameShape(QFrame::NoFrame);
     desplazable->setWidgetResizable(true);
     exterior->addWidget(desplazable);
+    // Every part is made where it stays: a tree of widgets moved into the
+    // skinned window afterwards is restyled whole, widget by widget, and that
+    // held the opening of the window for long.
     auto *contenido = new QWidget;
     contenido->setObjectName(QStringLiteral("ContenidoFicha"));
+    desplazable->setWidget(contenido);
     auto *capa = new QVBoxLayout(contenido);
     capa->setContentsMargins(0, 0, 0, 0);
-    Cabecera = new TCabeceraContrato(*this);
-    Cabecera->setParent(contenido);
+    Cabecera = new TCabeceraContrato(*this, contenido);
     capa->addWidget(Cabecera);
     PageControlDatos = new ui::TabPages(contenido);
     PageControlDatos->setObjectName(QStringLiteral("PageControlDatos"));
-    TabSheetDatos = new TPestanaConceptos(*this);
-    TabSheetForma = new TPestanaFormaCobertura(*this);
-    TabSheetVencimientos = new TPestanaVencimientos(*this);
-    TabSheetDirecciones = new TPestanaDireccionesEnvio(*this);
+    QWidget *paginas = PilaPaginas(*PageControlDatos);
+    TabSheetDatos = new TPestanaConceptos(*this, paginas);
+    TabSheetForma = new TPestanaFormaCobertura(*this, paginas);
+    TabSheetVencimientos = new TPestanaVencimientos(*this, paginas);
+    TabSheetDirecciones = new TPestanaDireccionesEnvio(*this, paginas);
     PageControlDatos->addTab(TabSheetDatos, QStringLiteral("Datos"));
     PageControlDatos->addTab(TabSheetForma, QStringLiteral("Forma / Cobertura"));
     PageControlDatos->addTab(TabSheetVencimientos, QStringLiteral("Vencimientos"));
     PageControlDatos->addTab(TabSheetDirecciones, QStringLiteral("Direcciones de envío"));
     capa->addWidget(PageControlDatos, 1);
-    desplazable->setWidget(contenido);
     connect(PageControlDatos, &ui::TabPages::pageChanged, this,
             [this](int i, bool) { ui::guard([&] { PageControlDatosChange(i); }); });
     // Only the tab shown asks for its room: a tall address card or a wide data
@@ -256,7 +267,7 @@ void TFormMantenimientoContratos::ConstruirFicha() {
     vistaFicha_ = desplazable->viewport();
     vistaFicha_->installEventFilter(this);
 
-    TabSheetEnvios = new TPestanaEnvios(*this);
+    TabSheetEnvios = new TPestanaEnvios(*this, PilaPaginas(*PageControl));
     PageControl->addTab(TabSheetEnvios, QStringLiteral(" Envios"));
     connect(PageControl, &ui::TabPages::pageChanged, this, [this](int i, bool) {
         ui::guard([&] {

@@ -79,8 +79,11 @@ void TDatosComunes::CargarContratosCabecera() {
     CargandoContratosSN = true;
     try {
         // The company's contracts in the list's order, read in the background
-        // when the caller lets it (thousands of rows from a sort), then copied.
-        std::vector<int> ids;
+        // when the caller lets it (thousands of rows from a sort), then loaded
+        // whole: an append and a post per row held the window for long at a
+        // hundred thousand contracts, and no event of the list has a row to
+        // follow while it loads.
+        std::vector<QVector<QVariant>> ids;
         DatosSesion->IBTransaccion.ensureStarted();
         db::runLongCall([&] {
             fb::Statement s(base_, &DatosSesion->IBTransaccion);
@@ -91,18 +94,13 @@ void TDatosComunes::CargarContratosCabecera() {
                                      "ORDER BY T.CODIGO, C.CODIGO"));
             s.setParam(QStringLiteral("EMPRESA"), EmpresaActiva);
             s.open();
-            while (s.fetch()) ids.push_back(s.value(0).toInt());
+            while (s.fetch()) ids.push_back({QVariant(s.value(0).toInt())});
             s.close();
         });
         RxContratosCabecera.close();
         RxContratosCabecera.open();
         RxContratosCabecera.disableControls();
-        db::Field &id = RxContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA"));
-        for (int i : ids) {
-            RxContratosCabecera.append();
-            id.setValue(i);
-            RxContratosCabecera.post();
-        }
+        RxContratosCabecera.appendRows(ids);
         RxContratosCabecera.enableControls();
         RxContratosCabecera.first();
     } catch (...) {

@@ -79,6 +79,24 @@ void MemoryDataSet::copyStructure(DataSet &source)
     }
 }
 
+void MemoryDataSet::appendRows(const std::vector<QVector<QVariant>> &rows)
+{
+    checkActive();
+    checkBrowseMode();
+    const size_t stored = store_.size(), shown = view_.size();
+    store_.reserve(stored + rows.size());
+    if (!filtered_) view_.reserve(shown + rows.size());
+    try {
+        for (const QVector<QVariant> &r : rows) appendFetched(r);
+    } catch (...) {
+        // A value its field cannot take: the load is all or nothing.
+        store_.resize(stored);
+        view_.resize(shown);
+        throw;
+    }
+    first();
+}
+
 int MemoryDataSet::loadFromDataSet(DataSet &source, int recordCount, LoadMode mode)
 {
     if (mode == LoadMode::Copy) {

@@ -26,6 +26,13 @@ public:
     // closes this table and takes source's structure first. source's position is
     // kept. Returns the number of rows copied.
     int loadFromDataSet(DataSet &source, int recordCount = 0, LoadMode mode = LoadMode::Copy);
+    // Appends rows at the end as a statement's rows are read: each row's values
+    // in the table's column order, taken to the fields' types. No insert or post
+    // event runs and no new-record default is set: for a load of many rows whose
+    // events have nothing to do, where an append and a post per row cost many
+    // times the row itself. A value its field cannot take loads no row at all.
+    // The cursor goes to the first row.
+    void appendRows(const std::vector<QVector<QVariant>> &rows);
     // Drops every row without delete events.
     void emptyTable();
     // Stable sort on several fields ("A; B"), optionally ignoring case of text

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <QTest>
@@ -31,6 +32,62 @@ TEST_F(VentanaContratosTest, SeAbreEnElPrimerContrato) {
     QDir().mkpath(QStringLiteral(TARVO_ARTEFACTOS));
     w->grab().save(QStringLiteral(TARVO_ARTEFACTOS "/contratos_datos.png"));
     EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
+}
+
+// What the window shows on opening, the first time and again after a close:
+// the navigation list of every contract in the list's order on its first one,
+// the record tab on the data tab, and every part inside the window in its place.
+TEST_F(VentanaContratosTest, SeAbreIgualLaPrimeraVezYTrasCerrarla) {
+    QList<int> esperados;
+    for (const QVector<QVariant> &f :
+         consultar(QStringLiteral("SELECT C.IDCONTRATOSCABECERA FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T "
+                                  "ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0 "
+                                  "ORDER BY T.CODIGO, C.CODIGO")))
+        esperados << f.value(0).toInt();
+    ASSERT_GT(esperados.size(), 2);
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        TFormMantenimientoContratos *w = abrir();
+        ASSERT_TRUE(w->Inicializada());
+        TqvRxMemoryData &rx = comunes_->RxContratosCabecera;
+        EXPECT_EQ(rx.recNo(), 1);
+        QList<int> lista;
+        for (rx.first(); !rx.eof(); rx.next()) lista << rx.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger();
+        EXPECT_EQ(lista, esperados);
+        rx.first();
+        EXPECT_EQ(comunes_->tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger(),
+                  esperados.first());
+        EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+        EXPECT_EQ(w->PageControlDatos->currentWidget(), w->TabSheetDatos);
+        EXPECT_TRUE(w->TabSheetDatos->isVisible());
+        EXPECT_TRUE(w->Cabecera->isVisible());
+        const QList<QWidget *> paginas{w->TabSheetDatos, w->TabSheetForma, w->TabSheetVencimientos,
+                                       w->TabSheetDirecciones};
+        const QStringList titulos{QStringLiteral("Datos"), QStringLiteral("Forma / Cobertura"),
+                                  QStringLiteral("Vencimientos"), QStringLiteral("Direcciones de envío")};
+        ASSERT_EQ(w->PageControlDatos->count(), paginas.size());
+        for (int i = 0; i < paginas.size(); ++i) {
+            EXPECT_EQ(w->PageControlDatos->widget(i), paginas[i]);
+            EXPECT_EQ(w->PageControlDatos->tabText(i), titulos[i]);
+        }
+        const int envios = w->PageControl->indexOf(w->TabSheetEnvios);
+        EXPECT_EQ(envios, w->PageControl->count() - 1);
+        EXPECT_EQ(w->PageControl->tabText(envios), QStringLiteral(" Envios"));
+        auto *contenido = w->findChild<QWidget *>(QStringLiteral("ContenidoFicha"));
+        ASSERT_NE(contenido, nullptr);
+        EXPECT_EQ(w->Cabecera->parentWidget(), contenido);
+        EXPECT_EQ(w->findChild<QScrollArea *>(QStringLiteral("ScrollFicha"))->widget(), contenido);
+        const QList<QWidget *> partes{w->Cabecera,           w->TabSheetDatos,       w->TabSheetForma,
+                                      w->TabSheetVencimientos, w->TabSheetDirecciones, w->TabSheetEnvios};
+        for (QWidget *p : partes) {
+            EXPECT_EQ(p->window(), w) << p->objectName().toStdString();
+            EXPECT_EQ(w->findChild<QWidget *>(p->objectName()), p);
+        }
+        EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
+        w->close();
+        ventana_.reset();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(VentanaContratosTest, BuscarAbreLaListaSinFiltroYConElUnaVezCadaUnaYCuentaLoFiltrado) {

@@ -140,6 +140,40 @@ TEST(DatosMemoria, CopyStructureAndLoadFromDataSetKeepSourcePosition)
     EXPECT_EQ(order(dst), "a1");
 }
 
+// A load of rows as a statement reads them: after the rows there already,
+// in order, in the fields' types, through the filter, with no per-row event,
+// and a row being typed is posted first.
+TEST(DatosMemoria, AppendRowsLoadsAfterTheRowsWithoutEvents)
+{
+    MemoryDataSet t;
+    fill(t, {{"a", 1, 1.0}});
+    int eventos = 0;
+    t.onNewRecord = [&](DataSet &) { ++eventos; };
+    t.afterInsert = [&](DataSet &) { ++eventos; };
+    t.beforePost = [&](DataSet &) { ++eventos; };
+    t.afterPost = [&](DataSet &) { ++eventos; };
+    t.onFilterRecord = [](DataSet &d, bool &accept) { accept = d.fieldByName("N").asInteger() != 4; };
+    t.setFiltered(true);
+    t.last();
+    t.edit();
+    t.fieldByName("N").setValue(7);
+    const int antes = eventos;
+    t.appendRows({{QString("c"), QString("3"), QVariant()}, {QString("d"), 4, 2.5}, {QString("b"), 2, 0.5}});
+    EXPECT_EQ(eventos, antes + 2);  // the pending edit's post only
+    EXPECT_EQ(t.state(), State::Browse);
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(order(t), "a7 c3 b2");
+    ASSERT_TRUE(t.locate("A", "c"));
+    EXPECT_EQ(t.fieldByName("N").value().typeId(), QMetaType::Int);
+    EXPECT_TRUE(t.fieldByName("F").isNull());
+    t.setFiltered(false);
+    EXPECT_EQ(order(t), "a7 c3 d4 b2");
+    EXPECT_EQ(t.recordCount(), 4);
+    // A value its field cannot take loads none of the rows.
+    EXPECT_THROW(t.appendRows({{QString("e"), 5, 1.0}, {QString("f"), QString("seis"), 1.0}}), Error);
+    EXPECT_EQ(order(t), "a7 c3 d4 b2");
+}
+
 TEST(DatosMemoria, BlobAndMemoFields)
 {
     MemoryDataSet t;
