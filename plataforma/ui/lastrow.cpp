@@ -5,6 +5,11 @@
 
 namespace ui {
 
+bool readSlice(db::DataSet &ds, int ms, bool &all)
+{
+    return guard([&] { all = ds.fetchFor(ms); });
+}
+
 LastRowReader::LastRowReader(QObject *parent, std::function<db::DataSet *()> current)
     : QObject(parent), current_(std::move(current))
 {
@@ -57,8 +62,7 @@ void LastRowReader::slice()
         return;
     }
     bool all = false;
-    if (!guard([&] { all = ds->fetchFor(kSliceMs); })) {
-        // A failed read (a lost connection) was told; the reading stops with it.
+    if (!readSlice(*ds, kSliceMs, all)) {
         stop(false);
         return;
     }

@@ -22,6 +22,11 @@ class DataSet;
 
 namespace ui {
 
+// One slice of a reading between the window's events: reads on for about ms
+// (all: every row is read now). False when the read failed: the failure was
+// told (a lost connection), and the reading stops with it.
+bool readSlice(db::DataSet &ds, int ms, bool &all);
+
 class LastRowReader : public QObject {
     Q_OBJECT
 public:

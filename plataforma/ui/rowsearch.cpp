@@ -1,5 +1,6 @@
 #include "plataforma/ui/rowsearch.h"
 
+#include "plataforma/ui/lastrow.h"
 #include "plataforma/ui/silentabort.h"
 
 namespace ui {
@@ -88,8 +89,7 @@ void RowSearch::slice()
         return;
     }
     bool all = false;
-    if (!guard([&] { all = ds->fetchFor(kSliceMs); })) {
-        // A failed read (a lost connection) was told; the search stops with it.
+    if (!readSlice(*ds, kSliceMs, all)) {
         stop(false);
         return;
     }

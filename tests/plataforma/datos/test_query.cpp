@@ -53,6 +53,22 @@ protected:
     std::unique_ptr<fb::Transaction> tr_;
 };
 
+// A long call as a busy window makes it: on a thread of its own, the caller
+// waiting for it; what the call raises is raised to the caller.
+void LlamarEnOtroHilo(const std::function<void()> &call)
+{
+    std::exception_ptr error;
+    std::thread hilo([&] {
+        try {
+            call();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    hilo.join();
+    if (error) std::rethrow_exception(error);
+}
+
 }  // namespace
 
 TEST_F(DatosSql, QueryFetchesOnDemandAndWalksBothWays)
@@ -101,16 +117,7 @@ TEST_F(DatosSql, TheFirstRowsComeWithTheOpenInTheLongCall)
     int llamadas = 0;
     const LongCallRunner antes = setLongCallRunner([&](const std::function<void()> &call) {
         ++llamadas;
-        std::exception_ptr error;
-        std::thread hilo([&] {
-            try {
-                call();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        });
-        hilo.join();
-        if (error) std::rethrow_exception(error);
+        LlamarEnOtroHilo(call);
     });
     struct Caso {
         int filas;
@@ -159,16 +166,7 @@ TEST_F(DatosSql, TheRestOfAColumnIsReadApartInTheLongCall)
     const std::thread::id principal = std::this_thread::get_id();
     const LongCallRunner antes = setLongCallRunner([&](const std::function<void()> &call) {
         ++llamadas;
-        std::exception_ptr error;
-        std::thread hilo([&] {
-            try {
-                call();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        });
-        hilo.join();
-        if (error) std::rethrow_exception(error);
+        LlamarEnOtroHilo(call);
     });
     // How many rows are walked before: none, past the first chunk, to the end.
     for (const int andadas : {0, 150, 250}) {
@@ -221,17 +219,10 @@ TEST_F(DatosSql, ClosingACursorNotReadToItsEndIsALongCall)
     const LongCallRunner antes = setLongCallRunner([&](const std::function<void()> &call) {
         ++llamadas;
         const std::thread::id llamador = std::this_thread::get_id();
-        std::exception_ptr error;
-        std::thread hilo([&] {
+        LlamarEnOtroHilo([&] {
             enOtroHilo = enOtroHilo && std::this_thread::get_id() != llamador;
-            try {
-                call();
-            } catch (...) {
-                error = std::current_exception();
-            }
+            call();
         });
-        hilo.join();
-        if (error) std::rethrow_exception(error);
     });
     struct Caso {
         const char *nombre;
