@@ -31,7 +31,6 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -1165,15 +1164,14 @@ bool TFormPrincipalFacturacion::eventFilter(QObject *objeto, QEvent *evento) {
 void TFormPrincipalFacturacion::VolverFormularioAnterior(QWidget *Formulario) {
     try {
         TqvFormContainer *c = FormContainer_;
-        // The closing lets timers run while it waits on the server: a second
-        // close of the same window queued meanwhile finds it going already.
-        static QSet<QWidget *> cerrandose;
-        if (cerrandose.contains(Formulario)) return;
-        cerrandose.insert(Formulario);
+        // A second close of the same window queued meanwhile finds it going already.
+        if (cerrandose_.contains(Formulario)) return;
+        cerrandose_.insert(Formulario);
         struct Quitar {
+            QSet<QWidget *> &enCurso;
             QWidget *w;
-            ~Quitar() { cerrandose.remove(w); }
-        } quitar{Formulario};
+            ~Quitar() { enCurso.remove(w); }
+        } quitar{cerrandose_, Formulario};
         const QPointer<QWidget> sigue(Formulario);
         if (IMantenimientoFacturacion *m = Mantenimiento(Formulario)) m->CerrarAntesDeDestruir();
         if (!sigue) return;

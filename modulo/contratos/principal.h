@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -182,6 +183,8 @@ private:
     bool CambiosPermitenReabrir(const QString &clase);
 
     TqvFormContainer *FormContainer_ = nullptr;
+    // Windows whose closing is under way (it lets timers run while it waits on the server).
+    QSet<QWidget *> cerrandose_;
     QWidget *PanelLateral_ = nullptr;
     QToolButton *Divisor_ = nullptr;
     QLabel *DBImageLogoEmpresa_ = nullptr;
