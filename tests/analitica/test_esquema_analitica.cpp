@@ -29,6 +29,21 @@ protected:
     int marcas() {
         return contar(QStringLiteral("SELECT COUNT(*) FROM BDKL WHERE NAME = '%1'").arg(QLatin1String(kMarcaEsquemaAnalitica)));
     }
+    // The source of the load procedure the base holds now.
+    QString fuenteCarga() {
+        return valor(QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
+                                    "'PR_CARGOLAP_CONTRATOS_CONCEPTOS'"))
+            .toString();
+    }
+    // The load procedure an earlier build left (the row-by-row one) in its place.
+    void ponerCargaAnterior() {
+        QString error;
+        sesion_->EjecutarSentenciaActualizacion(QString::fromUtf8(prueba_analitica::kCargaPorFilas)
+                                                    .replace(QStringLiteral("PR_CARGOLAP_POR_FILAS"),
+                                                             QStringLiteral("PR_CARGOLAP_CONTRATOS_CONCEPTOS")),
+                                                error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
 };
 
 TEST_F(EsquemaAnaliticaTest, CreaTablaProcedimientoYMarcaUnaSolaVez) {
@@ -103,42 +118,31 @@ TEST_F(EsquemaAnaliticaTest, ElAvisoFinalEsUnMensajeDeInformacionConSoloAceptar)
 
 TEST_F(EsquemaAnaliticaTest, ConLaMarcaPuestaUnProcedimientoDeCargaAnteriorSeSustituyeSinAvisar) {
     ASSERT_TRUE(sesion_->ActualizarBD());
-    const QString fuente = QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
-                                          "'PR_CARGOLAP_CONTRATOS_CONCEPTOS'");
-    const QString actual = valor(fuente).toString();
+    const QString actual = fuenteCarga();
     // The load procedure an earlier build left (the row-by-row one), the marker in place.
-    QString error;
-    sesion_->EjecutarSentenciaActualizacion(QString::fromUtf8(prueba_analitica::kCargaPorFilas)
-                                                .replace(QStringLiteral("PR_CARGOLAP_POR_FILAS"),
-                                                         QStringLiteral("PR_CARGOLAP_CONTRATOS_CONCEPTOS")),
-                                            error);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    ASSERT_NE(valor(fuente).toString(), actual);
+    ponerCargaAnterior();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(fuenteCarga(), actual);
     ui::DialogService::instance().clearRecord();
     EXPECT_FALSE(sesion_->ActualizarBD());
-    EXPECT_EQ(valor(fuente).toString(), actual);
+    EXPECT_EQ(fuenteCarga(), actual);
     EXPECT_TRUE(textosDialogos().isEmpty());
     EXPECT_TRUE(sesion_->ErroresActualizacion().isEmpty());
     EXPECT_EQ(marcas(), 1);
     // This build's procedure stays as it is.
     EXPECT_FALSE(sesion_->ActualizarBD());
-    EXPECT_EQ(valor(fuente).toString(), actual);
+    EXPECT_EQ(fuenteCarga(), actual);
 }
 
 TEST_F(EsquemaAnaliticaTest, UnaBaseConLaMarcaPeroSinLaTablaDeCargaLaRecibeConElProcedimiento) {
     ASSERT_TRUE(sesion_->ActualizarBD());
-    const QString fuente = QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
-                                          "'PR_CARGOLAP_CONTRATOS_CONCEPTOS'");
-    const QString actual = valor(fuente).toString();
+    const QString actual = fuenteCarga();
     const QString tablaCarga = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'")
                                    .arg(QLatin1String(analitica::kTablaCargaHechos));
     // As an earlier build left it: its own load procedure, and no load table.
+    ponerCargaAnterior();
+    if (HasFatalFailure()) return;
     QString error;
-    sesion_->EjecutarSentenciaActualizacion(QString::fromUtf8(prueba_analitica::kCargaPorFilas)
-                                                .replace(QStringLiteral("PR_CARGOLAP_POR_FILAS"),
-                                                         QStringLiteral("PR_CARGOLAP_CONTRATOS_CONCEPTOS")),
-                                            error);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     sesion_->EjecutarSentenciaActualizacion(QStringLiteral("DROP TABLE %1").arg(QLatin1String(analitica::kTablaCargaHechos)),
                                             error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
@@ -148,7 +152,7 @@ TEST_F(EsquemaAnaliticaTest, UnaBaseConLaMarcaPeroSinLaTablaDeCargaLaRecibeConEl
     EXPECT_TRUE(sesion_->ErroresActualizacion().isEmpty()) << sesion_->ErroresActualizacion().join("\n").toStdString();
     EXPECT_TRUE(textosDialogos().isEmpty());
     EXPECT_EQ(contar(tablaCarga), 1);
-    EXPECT_EQ(valor(fuente).toString(), actual);
+    EXPECT_EQ(fuenteCarga(), actual);
     // And the reload runs on it.
     datos_->PrepararDatosTablaEstadistica(1980, 2050);
     EXPECT_GT(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS")), 0);
