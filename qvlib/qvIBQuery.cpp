@@ -1,6 +1,7 @@
 #include "qvlib/qvIBQuery.h"
 
 #include "plataforma/ui/silentabort.h"
+#include "qvlib/DistBar.h"
 #include "qvlib/qvPaqueteXML.h"
 
 TqvIBQuery::TqvIBQuery()
@@ -110,4 +111,23 @@ void TqvIBQuery::AbrirSecuencial(const std::function<void(fb::Statement &)> &Lec
     }
     cursor_.quitar();
     qv::RecortarMemoriaProceso();
+}
+
+std::vector<int> EnterosDeLaConsulta(TqvIBQuery &q, const QString &Campo)
+{
+    std::vector<int> valores;
+    {
+        db::ControlsDisabled quieta(q);
+        const db::Field &campo = q.fieldByName(Campo);
+        for (int i = 0; i < q.cachedCount(); ++i) {
+            q.readRow(i, [&] {
+                if (!campo.isNull()) valores.push_back(campo.asInteger());
+            });
+            TDistractBar::BombearEventos();
+        }
+    }
+    q.readRestOfColumn(Campo, [&valores](const QVariant &v) {
+        if (!v.isNull()) valores.push_back(v.toInt());
+    });
+    return valores;
 }

@@ -26,6 +26,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class TqvIBQuery : public db::Query {
 public:
     TqvIBQuery();
@@ -67,3 +69,10 @@ private:
     qv::RegistrosCampos campos_;
     qv::CursorOperacion cursor_;
 };
+
+// The integer column Campo of every row of the query, in its order, nulls left
+// out: the rows read so far from memory (the grid not told of each), the rest
+// from the cursor through the long-call runner, without caching them (a long
+// list waits on the disk meanwhile). The query has read every row then: the
+// caller closes or reopens it next.
+std::vector<int> EnterosDeLaConsulta(TqvIBQuery &q, const QString &Campo);

@@ -255,32 +255,6 @@ QString TextoErrorConfirmar(std::exception_ptr Error, bool Confirmando)
     return QStringLiteral("Se ha perdido la conexión con la base de datos: no se ha cambiado ningún vencimiento.");
 }
 
-// The due dates of every row of the list, in its order: those read so far from
-// the rows in memory, the rest from the cursor on a worker thread, without
-// caching them (a long list's reading waits on the disk; the list is read
-// again afterwards). The list has read every row then.
-std::vector<int> IdsDeLaLista(TqvIBQuery &q)
-{
-    const QString campo = QStringLiteral("IDCONTRATOSVENCIMIENTOS");
-    std::vector<int> ids;
-    {
-        db::ControlsDisabled quieta(q);
-        const db::Field &id = q.fieldByName(campo);
-        for (int i = 0; i < q.cachedCount(); ++i) {
-            q.readRow(i, [&] {
-                if (!id.isNull())
-                    ids.push_back(id.asInteger());
-            });
-            TqvPanelEspera::Bombear();
-        }
-    }
-    q.readRestOfColumn(campo, [&ids](const QVariant &id) {
-        if (!id.isNull())
-            ids.push_back(id.toInt());
-    });
-    return ids;
-}
-
 // After a failed change; a list that cannot be read again stays closed, the
 // change's error the one told.
 void ReabrirLista(TqvIBQuery &q)
@@ -318,7 +292,7 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
         // The rows not read yet go to the change without staying in the list.
         const bool leidaAparte = !q.allRowsFetched();
         try {
-            ids = IdsDeLaLista(q);
+            ids = EnterosDeLaConsulta(q, QStringLiteral("IDCONTRATOSVENCIMIENTOS"));
             fb::TransactionParams p;
             p.isolation = fb::Isolation::ReadCommitted;
             p.recVersion = true;

@@ -91,12 +91,15 @@ void TFormRenovacionesContratos::IniciarRenovacion() {
     BarraProgreso->setVisible(true);
     TDistractBar::BombearEventos();
     try {
-        // The ids the list shows now, in its order.
+        // Each contract's commit waits for the disk on a worker thread; meanwhile the
+        // window paints and takes no clicks.
+        const TqvEnSegundoPlano segundoPlano;
+        // The ids the list shows now, in its order. The list's grid is not moved
+        // row by row, and the rows not read yet are read apart: the window makes
+        // the list again once the run is over.
         TqvIBQuery &q = DatosComunes->qConsultasRenovacion;
         if (!q.active()) throw std::runtime_error("La lista de contratos no renovados no está abierta.");
-        std::vector<int> ids;
-        for (q.first(); !q.eof(); q.next()) ids.push_back(q.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger());
-        q.first();
+        const std::vector<int> ids = EnterosDeLaConsulta(q, QStringLiteral("IDCONTRATOSCABECERA"));
         BarraProgreso->setMaximum(std::max<int>(1, static_cast<int>(ids.size())));
         LabelCuenta->setText(QStringLiteral("Nº Registro:  "));
         TOpcionesRenovacion o;
@@ -106,9 +109,6 @@ void TFormRenovacionesContratos::IniciarRenovacion() {
         o.CambiarReferencia = CambiarReferencia;
         o.ReferenciaNueva = ReferenciaNueva;
         Contratos = static_cast<int>(ids.size());
-        // Each contract's commit waits for the disk on a worker thread; meanwhile the
-        // window paints and takes no clicks.
-        const TqvEnSegundoPlano segundoPlano;
         const TResultadoRenovacion r = RenovarContratos(ids, o, [this](int Hechos, const QString &Nombre) {
             LabelCuenta->setText(QStringLiteral("Renovando el Contrato:  ") + Nombre);
             BarraProgreso->setValue(Hechos);

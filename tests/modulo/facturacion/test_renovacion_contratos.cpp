@@ -308,7 +308,13 @@ TEST_F(RenovacionContratosTest, ElFinDeLaRenovacionDiceLoQuePaso) {
         EXPECT_EQ(contar(delAnio), 0);
     }
 
-    // A whole run: how many it renewed.
+    // A whole run over a list read only in part (two rows of a chunk): every
+    // contract it lists is renewed, in its order, and it says how many.
+    std::vector<int> enLista;
+    for (q.first(); !q.eof(); q.next()) enLista.push_back(q.fieldByName("IDCONTRATOSCABECERA").asInteger());
+    q.setBufferChunks(2);
+    w.SpeedButtonSeleccionConsulta->click();
+    ASSERT_LT(q.cachedCount(), listados);
     {
         TFormRenovacionContratos d;
         d.AnioRenovacion = anio_;
@@ -323,6 +329,19 @@ TEST_F(RenovacionContratosTest, ElFinDeLaRenovacionDiceLoQuePaso) {
                                      .arg(anio_));
         EXPECT_EQ(contar(delAnio), listados);
     }
+    std::vector<int> renovados;
+    {
+        fb::Transaction t(&db());
+        t.start();
+        fb::Statement f(&db(), &t);
+        f.prepare(QString("SELECT IDCONTRATOSCABECERA FROM CONTRATOSFICHA WHERE ANIO = %1 ORDER BY IDCONTRATOSFICHA")
+                      .arg(anio_));
+        f.open();
+        while (f.fetch()) renovados.push_back(f.value(0).toInt());
+        f.close();
+        t.commit();
+    }
+    EXPECT_EQ(renovados, enLista);
 
     struct Caso {
         TFinRenovacion fin;
