@@ -420,13 +420,22 @@ bool TFormListaFacturarVencimientos::GenerarAlbaranes() {
     if (!rx.active() || generando_) return true;
     resultado_ = TResultadoGeneracion{};
 
-    // The marked rows, read once: the run bills from these values.
+    // The marked rows, read once: the run bills from these values. A long list
+    // takes a while to read; the window repaints meanwhile (no input yet).
     std::vector<TVencimientoFacturar> marcados;
     {
         db::ControlsDisabled sin(rx);
         if (EnEdicion(rx)) rx.post();
+        const db::Field &seleccionado = rx.fieldByName(QStringLiteral("SELECCIONADO"));
+        // Counted first, so that the values are not moved as the vector grows.
+        size_t cuantos = 0;
         for (rx.first(); !rx.eof(); rx.next())
-            if (rx.fieldByName(QStringLiteral("SELECCIONADO")).asInteger() == 1) marcados.push_back(d.VencimientoDeLista());
+            if (seleccionado.asInteger() == 1) ++cuantos;
+        marcados.reserve(cuantos);
+        for (rx.first(); !rx.eof(); rx.next()) {
+            if (seleccionado.asInteger() == 1) marcados.push_back(d.VencimientoDeLista());
+            TDistractBar::BombearEventos();
+        }
         rx.first();
     }
     // A run over nothing would only show a count of none billed.

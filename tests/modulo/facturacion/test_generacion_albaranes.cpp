@@ -626,8 +626,15 @@ TEST_F(GeneracionAlbaranesTest, LoQueFacturoOtroUsuarioSeListaAparteYNoComoFallo
     TFormListaFacturarVencimientos lista;
     marcar({v[0], v[1], v[2], v[3]});
     // Ours fails on the first at once (the other holds it); their commit
-    // comes while ours goes on.
-    QTimer::singleShot(0, [&] { otra->commit(); });
+    // comes while ours goes on, once that failure was asked about.
+    QTimer alPreguntar;
+    alPreguntar.setInterval(1);
+    QObject::connect(&alPreguntar, &QTimer::timeout, [&] {
+        if (ui::DialogService::instance().record().isEmpty() || !otra->isActive()) return;
+        otra->commit();
+        alPreguntar.stop();
+    });
+    alPreguntar.start();
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     QThread::msleep(20);
     lista.GenerarAlbaranes();
