@@ -7,9 +7,18 @@
 
 #include <QString>
 
+// A window whose closing (its lists closed, what it stores as it goes) is made
+// by whoever destroys it just before, out of any destructor: a closing may
+// wait on the server while the windows repaint.
+class ICierreAntesDeDestruir {
+public:
+    virtual ~ICierreAntesDeDestruir() = default;
+    virtual void CerrarAntesDeDestruir() = 0;
+};
+
 // A maintenance window (the maintenance base form implements it): its placement
 // when shown again, storing its record, and the state of its record dataset.
-class IMantenimientoFacturacion {
+class IMantenimientoFacturacion : public ICierreAntesDeDestruir {
 public:
     virtual ~IMantenimientoFacturacion() = default;
     // 0 container default, 2 centred, 3 filling the container.
@@ -30,10 +39,7 @@ public:
     virtual bool CambiosPorConfirmar() { return CambiadoPorOtroUsuario(); }
     // The record tab's help button (qvBotonAyudaFicha).
     virtual void AyudaFicha() = 0;
-    // The window's closing (what it stores as it goes, its lists closed), made
-    // by whoever destroys it just before, out of any destructor: a closing may
-    // wait on the server while the windows repaint.
-    virtual void CerrarAntesDeDestruir() {}
+    void CerrarAntesDeDestruir() override {}
 };
 
 // The query of contracts not renewed (TFormConsultasRenovacion).

@@ -308,7 +308,20 @@ TFormConsultaBase::TFormConsultaBase(QWidget *parent, const QString &NombreClase
 
 TFormConsultaBase::~TFormConsultaBase()
 {
-    // The query belongs to the data module and outlives the window: it is closed here.
+    // The query belongs to the data module and outlives the window: it is closed
+    // here unless whoever destroys the window closed it already.
+    CerrarConsulta();
+}
+
+void TFormConsultaBase::CerrarAntesDeDestruir()
+{
+    // The windows keep repainting meanwhile; no click reaches this one.
+    const TqvEnSegundoPlano segundoPlano;
+    CerrarConsulta();
+}
+
+void TFormConsultaBase::CerrarConsulta()
+{
     qvDBGridConsulta->setDataSource(nullptr);
     try {
         if (FConsulta.active())

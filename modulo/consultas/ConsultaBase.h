@@ -9,6 +9,7 @@
 // days are included whatever the time of day a date column holds.
 #pragma once
 
+#include "modulo/conexion/VentanasHijas.h"
 #include "plataforma/ui/dbgrid.h"
 
 #include <QList>
@@ -70,13 +71,16 @@ ui::GridColumn ColumnaConsulta(const char *Campo, int Ancho, const char *Titulo)
 // cent), in general format with the decimal comma, then " €".
 QString TextoTotalImportes(double Suma);
 
-class TFormConsultaBase : public QWidget {
+class TFormConsultaBase : public QWidget, public ICierreAntesDeDestruir {
     Q_OBJECT
 public:
     // The query's data source feeds the grid; NombreClase is the design's class name.
     TFormConsultaBase(QWidget *parent, const QString &NombreClase, const QString &Titulo, const QString &Cabecera,
                       TqvIBQuery &Consulta, db::DataSource &Fuente, const QString &PaginaAyuda, bool ConTotal);
     ~TFormConsultaBase() override;
+    // The query closed in the background: a cursor on a large sorted result
+    // keeps the server dropping it for a while.
+    void CerrarAntesDeDestruir() override;
 
     // ---- the groups of the selection panel
     struct TGrupoCodigos {
@@ -204,6 +208,7 @@ protected:
     QGroupBox *NuevoGrupo(QWidget *Pestana, const QString &Titulo);
 
 private:
+    void CerrarConsulta();
     TGrupoNumeros *GrupoNumeros(QWidget *Pestana, const QString &Titulo, const QString &Nombre,
                                 const QString &Desde, const QString &Hasta);
     void EnTodos(QCheckBox *Todos, std::function<void()> Marcar);

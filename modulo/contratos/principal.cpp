@@ -1173,7 +1173,7 @@ void TFormPrincipalFacturacion::VolverFormularioAnterior(QWidget *Formulario) {
             ~Quitar() { enCurso.remove(w); }
         } quitar{cerrandose_, Formulario};
         const QPointer<QWidget> sigue(Formulario);
-        if (IMantenimientoFacturacion *m = Mantenimiento(Formulario)) m->CerrarAntesDeDestruir();
+        if (auto *c = dynamic_cast<ICierreAntesDeDestruir *>(Formulario)) c->CerrarAntesDeDestruir();
         if (!sigue) return;
         c->DestroyForm(Formulario);
         if (QWidget *ultima = c->LastForm()) {

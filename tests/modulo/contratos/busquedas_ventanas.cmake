@@ -1,7 +1,7 @@
 # The lookups of every window of TarvoModulo against their queries, the search
 # window on a real customer lookup, the dialogs' control names and the remittance
-# button, over a fresh demo database.
-add_executable(test_busquedas_ventanas main.cpp test_busquedas_ventanas.cpp
+# button, and the closing of a query window, over a fresh demo database.
+add_executable(test_busquedas_ventanas main.cpp test_busquedas_ventanas.cpp test_cierre_consultas.cpp
   ${PROJECT_SOURCE_DIR}/modulo/programa/VentanasPrograma.cpp ${PROJECT_SOURCE_DIR}/modulo/consultas/RegistroTraspasos.cpp)
 target_link_libraries(test_busquedas_ventanas PRIVATE modulo_contratos modulo_consultas_ventanas
                       modulo_distribucion_ventanas modulo_facturacion modulo_consultas tarvo_fixture
