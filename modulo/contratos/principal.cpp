@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 TFormPrincipalFacturacion *FormPrincipalFacturacion = nullptr;
@@ -796,6 +797,19 @@ bool TFormPrincipalFacturacion::CerrarVentanas() {
         // The window whose record is at stake comes to the front while it is stored.
         Mostrar(formas[i], AlineacionPropia(formas[i]));
         if (!GrabarPendiente(formas[i])) return false;
+    }
+    // Each window closes its lists while all of them are whole, in the order
+    // they go, with the server's calls in the background.
+    QList<QWidget *> orden = FormContainer_->FormsOrder();
+    std::reverse(orden.begin(), orden.end());
+    for (int i = formas.size() - 1; i >= 0; --i)
+        if (!orden.contains(formas[i])) orden.append(formas[i]);
+    for (QWidget *w : orden) {
+        auto *c = dynamic_cast<ICierreAntesDeDestruir *>(w);
+        if (!c || cerrandose_.contains(w)) continue;
+        cerrandose_.insert(w);
+        c->CerrarAntesDeDestruir();
+        cerrandose_.remove(w);
     }
     FormContainer_->DestroyAll();
     return true;
