@@ -173,6 +173,8 @@ std::vector<TAccion> Acciones() {
     const QStringList contratos = S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"});
     const QStringList listaContratos = contratos + S({"pulsa TabSheetLista"});
     const QStringList busqueda = contratos + S({"pulsa BotonBuscarContrato", "espera qvScan 600"});
+    const QStringList porNombre = S({"tecla FormMantenimientoContratos/qvDBGridLista Right",
+                                     "tecla FormMantenimientoContratos/qvDBGridLista Right"});
     const QStringList listado =
         ListadoEnPantalla("FormConsultasVencimientosClientes/SpeedButtonListadoConsulta") + APantalla();
     const QStringList direcciones = S({"menu Consultas/Direcciones Envio", "espera FormConsultasDistribucion 60",
@@ -261,6 +263,19 @@ std::vector<TAccion> Acciones() {
         {QStringLiteral("Confirmar todos (Vencimientos General)"),
          vencimientos + S({"pulsa FormConsultasVencimientosClientes/BotonConfirmar", "espera FormConfirmarVencimientos"}),
          S({"pulsa FormConfirmarVencimientos/BotonConfirmar"}), {}, S({"OK"})},
+        // The list read whole, then selected again, then the window closed.
+        {QStringLiteral("Cerrar tras una segunda Selección (Vencimientos General)"),
+         vencimientos + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End",
+                           "desaparece LeyendoRegistros 600",
+                           "pulsa FormConsultasVencimientosClientes/SpeedButtonSeleccionConsulta"}),
+         S({"pulsa FormConsultasVencimientosClientes/SpeedButtonCerrar",
+            "desaparece FormConsultasVencimientosClientes 60"}),
+         {}, {}},
+        {QStringLiteral("Ctrl+Fin (Clientes y Vencimientos)"),
+         S({"menu Consultas/Clientes/Clientes y Vencimientos", "espera FormConsultasClientesVencimientos 60",
+            "pulsa FormConsultasClientesVencimientos/SpeedButtonSeleccionConsulta"}),
+         S({"tecla FormConsultasClientesVencimientos/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}),
+         {}, {}},
         {QStringLiteral("Ctrl+Fin (lista de contratos)"), listaContratos,
          S({"tecla FormMantenimientoContratos/qvDBGridLista Ctrl+End", "desaparece LeyendoRegistros 600"}), {}, {}},
         {QStringLiteral("Abrir Buscar (lista de contratos)"), listaContratos,
@@ -274,6 +289,18 @@ std::vector<TAccion> Acciones() {
                              "escribe FormDialogoFiltrar/EditInformacion *1*", "pulsa SpeedButtonIncluirAlFiltro"}),
          S({"pulsa FormDialogoFiltrar/BotonAceptar"}), {}, {}},
         {QStringLiteral("Pestaña Envios (contratos)"), contratos, S({"pulsa TabSheetEnvios"}), {}, {}},
+        // Ordered by the contract's name (two columns on from the code's), down then up.
+        {QStringLiteral("Desc. (lista de contratos)"), listaContratos + porNombre,
+         S({"pulsa FormMantenimientoContratos/BotonDesc"}), {}, {}},
+        {QStringLiteral("Asc. (lista de contratos)"),
+         listaContratos + porNombre + S({"pulsa FormMantenimientoContratos/BotonDesc"}),
+         S({"pulsa FormMantenimientoContratos/BotonAsc"}), {}, {}},
+        {QStringLiteral("Histórico Vencimientos (contratos)"), contratos + S({"pulsa wwDBNavegador/Last"}),
+         S({"pulsa BotonVerVencimientos", "espera FormMostrarExtractoVencimientos"}),
+         S({"pulsa FormMostrarExtractoVencimientos/BotonCerrar"}), {}},
+        {QStringLiteral("Abrir Mantenimiento de Contratos por segunda vez"),
+         contratos + S({"pulsa wwDBNavegador/BotonCerrar", "desaparece FormMantenimientoContratos 60"}),
+         S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"}), {}, {}},
         {QStringLiteral("Abrir la búsqueda de contratos (contratos)"), contratos,
          S({"pulsa BotonBuscarContrato", "espera qvScan 600"}), S({"pulsa qvScan/BitBtnCancelar"}), {}},
         {QStringLiteral("Teclear un código en la búsqueda de contratos (contratos)"), busqueda,
@@ -288,6 +315,12 @@ std::vector<TAccion> Acciones() {
          S({"pulsa FormRenovacionContratos/btnRenovar", "desaparece FormRenovacionesContratos 3600"}), {},
          S({"OK", "OK"})},
         {QStringLiteral("Recargar hechos (TarvoAnalitica)"), HastaAnaliticaConceptos(),
+         S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}), {}, {}, true},
+        // A second reload, on the facts of the first: only what changed is written.
+        {QStringLiteral("Recargar hechos por segunda vez (TarvoAnalitica)"),
+         HastaAnaliticaConceptos() + S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600",
+                                        "pulsa qvBotonSeleccion"}) +
+             HastaAnaliticaConceptos(),
          S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}), {}, {}, true},
         {QStringLiteral("Detalle, Datos de la Fila (TarvoAnalitica)"),
          HastaAnaliticaConceptos() + S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}),
