@@ -6,6 +6,7 @@
 #include "plataforma/sistema/format.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/process.h"
+#include "plataforma/sistema/memory.h"
 #include "plataforma/sistema/registry.h"
 #include "plataforma/sistema/termination.h"
 #include "plataforma/sistema/version.h"
@@ -553,7 +554,7 @@ void TerminarConSenales()
 
 void LiberarMemoria()
 {
-    sys::trimMemory();
+    sys::trimWorkingSet();
 }
 
 bool EsWindowsNT()

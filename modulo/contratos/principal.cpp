@@ -9,6 +9,7 @@
 #include "plataforma/datos/query.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/process.h"
+#include "plataforma/sistema/memory.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
 #include "plataforma/ui/uiscript.h"
@@ -1193,7 +1194,7 @@ void TFormPrincipalFacturacion::VolverFormularioAnterior(QWidget *Formulario) {
         if (QWidget *ultima = c->LastForm()) {
             c->ShowFormEx(ultima, false, nullptr, nullptr, AlineacionPropia(ultima));
         }
-        sys::trimMemory();
+        sys::trimWorkingSet();
     } catch (const ui::SilentAbort &) {
         // The silent abort ends the action without a message: nothing to report.
     } catch (...) {

@@ -1,76 +1,94 @@
 #include "plataforma/datos/rowdisposal.h"
 
-#include <condition_variable>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
 #include <deque>
-#include <mutex>
-#include <thread>
 
 namespace db {
 
 namespace {
 
+// A slice of freeing between the GUI thread's events, at most this long.
+constexpr qint64 kSliceNs = 4'000'000;
+
+// The sets handed over on the GUI thread, freed there a slice at a time: freed
+// on another thread, each of their many blocks took the allocator's lock that
+// the window's own allocations wait on, and the window went slow for as long.
 class Disposal {
 public:
+    Disposal()
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { slice(); });
+    }
+
     void give(std::vector<RowPtr> &&rows)
     {
-        {
-            std::lock_guard<std::mutex> l(m_);
-            queue_.push_back(std::move(rows));
-            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        }
-        wake_.notify_one();
+        queue_.push_back(std::move(rows));
+        if (!timer_.isActive()) timer_.start();
     }
 
     void finish()
     {
-        std::unique_lock<std::mutex> l(m_);
-        idle_.wait(l, [this] { return queue_.empty() && !busy_; });
+        queue_.clear();
+        timer_.stop();
     }
 
 private:
-    void run()
+    void slice()
     {
-        std::unique_lock<std::mutex> l(m_);
-        for (;;) {
-            wake_.wait(l, [this] { return !queue_.empty(); });
-            std::vector<RowPtr> rows = std::move(queue_.front());
+        QElapsedTimer t;
+        t.start();
+        while (!queue_.empty()) {
+            std::vector<RowPtr> &rows = queue_.front();
+            // From the end, a few at a time between looks at the clock.
+            for (int n = 0; !rows.empty(); ++n) {
+                rows.pop_back();
+                if ((n & 63) == 63 && t.nsecsElapsed() >= kSliceNs) return;
+            }
             queue_.pop_front();
-            busy_ = true;
-            l.unlock();
-            rows.clear();
-            rows.shrink_to_fit();
-            l.lock();
-            busy_ = false;
-            if (queue_.empty()) idle_.notify_all();
         }
+        timer_.stop();
     }
 
-    std::mutex m_;
-    std::condition_variable wake_, idle_;
     std::deque<std::vector<RowPtr>> queue_;
-    bool busy_ = false;
-    std::thread thread_;
+    QTimer timer_;
 };
 
 // Never destroyed: datasets of static objects may close during the program's
-// exit, after any static of this file would be gone; the thread ends with the process.
+// exit, after any static of this file would be gone; what is left then goes
+// with the process.
 Disposal &disposal()
 {
     static Disposal *d = new Disposal;
     return *d;
 }
 
+bool onGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 }  // namespace
 
 void disposeRows(std::vector<RowPtr> &&rows)
 {
-    if (rows.size() < kRowsFreedApart) {
+    // Off the GUI thread nothing waits on the freeing; without an event loop
+    // nothing would free the set.
+    if (rows.size() < kRowsFreedApart || !onGuiThread()) {
         std::vector<RowPtr>().swap(rows);
         return;
     }
     disposal().give(std::move(rows));
 }
 
-void finishRowDisposal() { disposal().finish(); }
+void finishRowDisposal()
+{
+    if (onGuiThread()) disposal().finish();
+}
 
 }  // namespace db

@@ -1,10 +1,10 @@
 // Freeing a large set of cached rows without holding the GUI thread.
 //
 // A dataset that closes (or reads its rows again) hands its rows over; a set of
-// many rows is freed on a thread of its own, a small one at once. The rows must
-// be referenced by nothing else: the dataset drops every pointer to them first.
-// Their values are Qt's shared types (texts, bytes, dates), whose counts are
-// atomic, so a text still shared with another dataset stays valid there.
+// many rows handed over on the GUI thread is freed there, a few milliseconds at
+// a time between its events; a small one, or one handed over on another
+// thread, at once. The rows must be referenced by nothing else: the dataset
+// drops every pointer to them first.
 #pragma once
 
 #include "plataforma/datos/dataset.h"
@@ -13,11 +13,11 @@
 
 namespace db {
 
-// From this many rows on, a set is freed on the disposal thread.
+// From this many rows on, a set is freed in slices.
 inline constexpr size_t kRowsFreedApart = 2000;
 
 void disposeRows(std::vector<RowPtr> &&rows);
-// Waits until every set handed over is freed.
+// Frees at once every set handed over on the GUI thread that is left.
 void finishRowDisposal();
 
 }  // namespace db

@@ -1,5 +1,6 @@
 #include "plataforma/ui/application.h"
 
+#include "plataforma/sistema/memory.h"
 #include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/silentabort.h"
 
@@ -16,6 +17,7 @@ namespace ui {
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
+    sys::tuneAllocator();
     // Dates, numbers, month and day names (the calendars') are Spanish whatever
     // the machine's locale; set before any widget takes its locale.
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));

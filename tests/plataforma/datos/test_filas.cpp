@@ -6,7 +6,9 @@
 #include "plataforma/datos/rowvalues.h"
 #include "tests/fixture/fixture.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -283,4 +285,51 @@ TEST(Filas, ATableEmptiedOrDestroyedFreesItsRows)
     table.reset();
     finishRowDisposal();
     EXPECT_TRUE(texto.isDetached());
+}
+
+// On the GUI thread a large set goes a slice at a time between the events:
+// handing it over frees nothing yet, a round of events frees a part of it
+// (from its end), and the rest goes in later rounds; a text its rows share
+// stays valid meanwhile.
+TEST(Filas, ALargeSetHandedOverOnTheGuiThreadGoesBetweenItsEvents)
+{
+    int argc = 1;
+    char nombre[] = "test_datos";
+    char *argv[] = {nombre, nullptr};
+    QCoreApplication app(argc, argv);
+    QString primera = QStringLiteral("De la primera mitad"), segunda = QStringLiteral("De la segunda mitad");
+    primera.detach();
+    segunda.detach();
+    // Far more than one slice frees, however fast the machine.
+    constexpr int kFilas = 600000;
+    std::vector<RowPtr> filas;
+    filas.reserve(kFilas);
+    for (int n = 0; n < kFilas; ++n) {
+        auto f = std::make_shared<Row>();
+        f->values.assign({QVariant(n < kFilas / 2 ? primera : segunda), QVariant(n)});
+        filas.push_back(std::move(f));
+    }
+    disposeRows(std::move(filas));
+    EXPECT_FALSE(primera.isDetached());
+    EXPECT_FALSE(segunda.isDetached());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(primera.isDetached());
+    QElapsedTimer t;
+    t.start();
+    while (!primera.isDetached() && t.elapsed() < 60000) QCoreApplication::processEvents();
+    EXPECT_TRUE(primera.isDetached());
+    EXPECT_TRUE(segunda.isDetached());
+    EXPECT_EQ(primera, QStringLiteral("De la primera mitad"));
+
+    // finishRowDisposal frees at once what is left.
+    std::vector<RowPtr> otras;
+    for (int n = 0; n < 5000; ++n) {
+        auto f = std::make_shared<Row>();
+        f->values.assign({QVariant(primera)});
+        otras.push_back(std::move(f));
+    }
+    disposeRows(std::move(otras));
+    EXPECT_FALSE(primera.isDetached());
+    finishRowDisposal();
+    EXPECT_TRUE(primera.isDetached());
 }
