@@ -173,6 +173,9 @@ std::vector<TAccion> Acciones() {
     const QStringList contratos = S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"});
     const QStringList listaContratos = contratos + S({"pulsa TabSheetLista"});
     const QStringList busqueda = contratos + S({"pulsa BotonBuscarContrato", "espera qvScan 600"});
+    const QStringList clientesVencimientos =
+        S({"menu Consultas/Clientes/Clientes y Vencimientos", "espera FormConsultasClientesVencimientos 60",
+           "pulsa FormConsultasClientesVencimientos/SpeedButtonSeleccionConsulta"});
     const QStringList porNombre = S({"tecla FormMantenimientoContratos/qvDBGridLista Right",
                                      "tecla FormMantenimientoContratos/qvDBGridLista Right"});
     const QStringList listado =
@@ -271,9 +274,18 @@ std::vector<TAccion> Acciones() {
          S({"pulsa FormConsultasVencimientosClientes/SpeedButtonCerrar",
             "desaparece FormConsultasVencimientosClientes 60"}),
          {}, {}},
+        // Every due date listed on screen and exported, then the window closed:
+        // the memory of both let go.
+        {QStringLiteral("Cerrar tras el listado y el Excel (Clientes y Vencimientos)"),
+         clientesVencimientos + ListadoEnPantalla("FormConsultasClientesVencimientos/SpeedButtonListadoConsulta") +
+             APantalla() +
+             S({"pulsa QRStandardPreview/BotonCerrar", "pulsa FormConsultasClientesVencimientos/SpeedButton1",
+                "espera FormExportacionExcell 600", "pulsa ButtonPasaraVisualizarTodas", "pulsa btnAceptar"}),
+         S({"pulsa FormConsultasClientesVencimientos/SpeedButtonCerrar",
+            "desaparece FormConsultasClientesVencimientos 60"}),
+         {}, S({"text:%HOME%/clientes_vencimientos.xlsx", "No"})},
         {QStringLiteral("Ctrl+Fin (Clientes y Vencimientos)"),
-         S({"menu Consultas/Clientes/Clientes y Vencimientos", "espera FormConsultasClientesVencimientos 60",
-            "pulsa FormConsultasClientesVencimientos/SpeedButtonSeleccionConsulta"}),
+         clientesVencimientos,
          S({"tecla FormConsultasClientesVencimientos/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}),
          {}, {}},
         {QStringLiteral("Ctrl+Fin (lista de contratos)"), listaContratos,
