@@ -940,9 +940,15 @@ void runCell(DBGrid *g, int row, const QString &field, const QString &value, con
     if (!g->cellEditable(col)) refuse(QStringLiteral("la celda %1 de %2 no se puede editar").arg(field, name));
     // Opened as a clerk opens it: the first key typed on the cell opens its
     // editor with that key in it (the grid's key hooks see it); an empty value
-    // opens it with F2 and clears it.
-    if (value.isEmpty()) sendKey(g, Qt::Key_F2);
-    else sendKey(g, keyOf(value[0]), Qt::NoModifier, value.left(value[0].isHighSurrogate() ? 2 : 1));
+    // opens it with F2 and clears it. A cell whose editor opened on entering
+    // it (a new line's first column) has the focus there: the keys go to it.
+    QWidget *alreadyOpen = g->editorOpen() ? g->currentEditor() : nullptr;
+    if (value.isEmpty()) {
+        if (!alreadyOpen) sendKey(g, Qt::Key_F2);
+    } else {
+        sendKey(alreadyOpen ? alreadyOpen : g, keyOf(value[0]), Qt::NoModifier,
+                value.left(value[0].isHighSurrogate() ? 2 : 1));
+    }
     QPointer<QWidget> editor = g->editorOpen() ? g->currentEditor() : nullptr;
     if (!editor) refuse(QStringLiteral("la celda %1 de %2 no abre su editor").arg(field, name));
     typeInCell(editor, name + QLatin1Char('.') + field, value);

@@ -373,6 +373,30 @@ TEST(UiScript, GridRowsAndCells)
     EXPECT_EQ(v.ds.fieldByName("NOMBRE").asString(), QString());
 }
 
+// A cell whose editor opens as the cell is entered (a new line's first
+// column in a form's grid) has the focus in that editor: the whole value goes
+// there, its first key included.
+TEST(UiScript, ACellThatOpensItsEditorOnEnteringGetsTheWholeValue)
+{
+    Ventana v;
+    v.rejilla->onColEnter = [](ui::DBGrid &g, int columna) {
+        if (g.columns().value(columna).fieldName == QLatin1String("NOMBRE")) g.showEditor();
+    };
+    v.ds.first();
+    v.ds.moveBy(1);
+    v.ds.edit();
+    v.ds.fieldByName("NOMBRE").setValue(QString());
+    v.ds.post();
+    v.rejilla->setCurrentColumn(v.rejilla->columnOf(QStringLiteral("FECHA")));
+
+    ui::UiScript s(&v.win, v.hooks());
+    ASSERT_TRUE(v.correr(s, {QStringLiteral("celda Rejilla 2 NOMBRE Cambiada")}));
+    EXPECT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    v.ds.first();
+    v.ds.moveBy(1);
+    EXPECT_EQ(v.ds.fieldByName("NOMBRE").asString(), QStringLiteral("Cambiada"));
+}
+
 // `teclea` types into the control that has the focus, special keys included;
 // the focus moves with a Tab and the next keys follow it.
 TEST(UiScript, TecleaEscribeDondeEstaElFoco)
