@@ -96,6 +96,34 @@ RutinaReabrir ReabrirDeClase(const QString &clase) {
 
 namespace {
 
+// A window's closing under way, for as long as this lives: a second close of
+// the same window (queued meanwhile, its closing lets timers run) finds it
+// going and does nothing.
+class TCierreEnCurso {
+public:
+    TCierreEnCurso(QSet<QWidget *> &EnCurso, QWidget *Ventana)
+        : enCurso_(EnCurso), ventana_(Ventana), propio_(!EnCurso.contains(Ventana)) {
+        if (propio_) enCurso_.insert(ventana_);
+    }
+    ~TCierreEnCurso() {
+        if (propio_) enCurso_.remove(ventana_);
+    }
+    TCierreEnCurso(const TCierreEnCurso &) = delete;
+    TCierreEnCurso &operator=(const TCierreEnCurso &) = delete;
+    // False when another close of the window is already under way.
+    explicit operator bool() const { return propio_; }
+
+private:
+    QSet<QWidget *> &enCurso_;
+    QWidget *ventana_;
+    bool propio_;
+};
+
+// The window's lists closed while it is whole, before whoever destroys it does.
+void CerrarAntesDeDestruir(QWidget *Ventana) {
+    if (auto *c = dynamic_cast<ICierreAntesDeDestruir *>(Ventana)) c->CerrarAntesDeDestruir();
+}
+
 // The list each window reopens every time it is chosen, also when it is on top.
 void Reabrir(const QString &clase) {
     // A window's own unit may bring its routine with its registration instead.
@@ -806,11 +834,8 @@ bool TFormPrincipalFacturacion::CerrarVentanas() {
     for (int i = formas.size() - 1; i >= 0; --i)
         if (!orden.contains(formas[i])) orden.append(formas[i]);
     for (QWidget *w : orden) {
-        auto *c = dynamic_cast<ICierreAntesDeDestruir *>(w);
-        if (!c || cerrandose_.contains(w)) continue;
-        cerrandose_.insert(w);
-        c->CerrarAntesDeDestruir();
-        cerrandose_.remove(w);
+        const TCierreEnCurso cierre(cerrandose_, w);
+        if (cierre) CerrarAntesDeDestruir(w);
     }
     FormContainer_->DestroyAll();
     return true;
@@ -1179,16 +1204,10 @@ bool TFormPrincipalFacturacion::eventFilter(QObject *objeto, QEvent *evento) {
 void TFormPrincipalFacturacion::VolverFormularioAnterior(QWidget *Formulario) {
     try {
         TqvFormContainer *c = FormContainer_;
-        // A second close of the same window queued meanwhile finds it going already.
-        if (cerrandose_.contains(Formulario)) return;
-        cerrandose_.insert(Formulario);
-        struct Quitar {
-            QSet<QWidget *> &enCurso;
-            QWidget *w;
-            ~Quitar() { enCurso.remove(w); }
-        } quitar{cerrandose_, Formulario};
+        const TCierreEnCurso cierre(cerrandose_, Formulario);
+        if (!cierre) return;
         const QPointer<QWidget> sigue(Formulario);
-        if (auto *c = dynamic_cast<ICierreAntesDeDestruir *>(Formulario)) c->CerrarAntesDeDestruir();
+        CerrarAntesDeDestruir(Formulario);
         if (!sigue) return;
         c->DestroyForm(Formulario);
         if (QWidget *ultima = c->LastForm()) {
