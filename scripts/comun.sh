@@ -33,8 +33,8 @@ configurar() {
     export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
     lanzador=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
-  # A warning fails the build: the code builds without any.
-  cmake -S "$RAIZ" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  # A warning fails the build (CMakeLists.txt sets it): the code builds without any.
+  cmake -S "$RAIZ" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "${lanzador[@]}" >/dev/null
 }
 
