@@ -205,11 +205,16 @@ IMaster *master() {
 
 IUtil *util() { return master()->getUtilInterface(); }
 
+QTextCodec *codecForCharset(const QString &cs);
+// The engine writes the texts of a status (a trigger's exception among them) in
+// the attachment's character set; without a database known, in the default one.
+QTextCodec *statusCodec(const Database *db);
+
 // Collects an error from a status and throws it.
-[[noreturn]] void raise(IStatus *st, const QString &sql = {}) {
+[[noreturn]] void raise(IStatus *st, const QString &sql, QTextCodec *codec) {
     char buf[4096];
     util()->formatStatus(buf, sizeof buf, st);
-    const QString details = QString::fromLocal8Bit(buf).trimmed();
+    const QString details = (codec ? codec : codecForCharset(QString()))->toUnicode(buf).trimmed();
     const intptr_t *v = st->getErrors();
     std::vector<intptr_t> vec;
     std::vector<long> codes;
@@ -246,11 +251,14 @@ IUtil *util() { return master()->getUtilInterface(); }
 struct Status {
     IStatus *st = master()->getStatus();
     CheckStatusWrapper w{st};
+    QTextCodec *codec = nullptr;
+    Status() = default;
+    explicit Status(const Database *db) : codec(statusCodec(db)) {}
     ~Status() { st->dispose(); }
     CheckStatusWrapper *operator&() { return &w; }
     void check(const QString &sql = {}) {
         if (w.getState() & IStatus::STATE_ERRORS) {
-            raise(st, sql);
+            raise(st, sql, codec);
         }
     }
     void clear() { w.init(); }
@@ -320,6 +328,14 @@ struct Attachment {
     const DecodeTable *table = nullptr;  // for a single-byte codec
 };
 
+namespace {
+QTextCodec *statusCodec(const Database *db) {
+    if (!db) return codecForCharset(QString());
+    if (const Attachment *a = db->handles(); a && a->codec) return a->codec;
+    return codecForCharset(db->charset());
+}
+}  // namespace
+
 Database::Database() = default;
 
 Database::~Database() {
@@ -373,7 +389,7 @@ void Database::create(const QString &user, const QString &password, int pageSize
 
 void Database::open(const QString &user, const QString &password, bool creating, int pageSize) {
     if (isConnected()) detach();
-    Status st;
+    Status st(this);
     IXpbBuilder *dpb = makeDpb(st, user, password, charset_, creating, pageSize);
     IProvider *prov = master()->getDispatcher();
     const QByteArray path = QFile::encodeName(path_);
@@ -415,7 +431,7 @@ bool Database::isConnected() const { return att_ && att_->att; }
 void cancelOperation(Database &base) {
     Attachment *a = base.handles();
     if (!a || !a->att) return;
-    Status st;
+    Status st(&base);
     a->att->cancelOperation(&st, fb_cancel_raise);
 }
 
@@ -441,7 +457,7 @@ void Database::executeImmediate(const QString &sql, Transaction &tr) {
     QByteArray text;
     if (const QString why = encodeChecked(sql, text); !why.isEmpty())
         throwLogged(Error(QStringLiteral("No se puede enviar la sentencia: %1.").arg(why), {}, {}, 0, sql));
-    Status st;
+    Status st(this);
     att_->att->execute(&st, tr.handle()->tra, unsigned(text.size()), text.constData(), 1, nullptr, nullptr, nullptr, nullptr);
     st.check(sql);
 }
@@ -543,7 +559,7 @@ void Transaction::start() {
     std::lock_guard<std::recursive_mutex> g(m_);
     if (isActive()) throw Error(QStringLiteral("La transacción ya está activa."));
     IAttachment *att = attOf(db_);
-    Status st;
+    Status st(db_);
     IXpbBuilder *tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     st.check();
     tpb->insertTag(&st, params_.readOnly ? isc_tpb_read : isc_tpb_write);
@@ -587,7 +603,7 @@ void Transaction::ensureStarted() {
 void Transaction::apply(EndAction a) {
     std::lock_guard<std::recursive_mutex> g(m_);
     if (!isActive()) throw Error(QStringLiteral("La transacción no está activa."));
-    Status st;
+    Status st(db_);
     try {
         switch (a) {
             case EndAction::Commit:
@@ -942,12 +958,13 @@ void Statement::prepare(const QString &sql, bool raw) {
     QByteArray bytes;
     if (const QString why = db_->encodeChecked(text, bytes); !why.isEmpty())
         throwLogged(Error(QStringLiteral("No se puede enviar la sentencia: %1.").arg(why), {}, {}, 0, sql));
-    Status st;
+    Status st(db_);
     IStatement *s = att->prepare(&st, traOf(*tr_), bytes.size(), bytes.constData(), 1,
                                  IStatement::PREPARE_PREFETCH_METADATA);
     st.check(sql);
     preparados.fetch_add(1, std::memory_order_relaxed);
     d_->stmt = s;
+    d_->fetchStatus.codec = st.codec;
     sql_ = sql;
     const unsigned t = s->getType(&st);
     st.check();
@@ -1209,7 +1226,7 @@ void buildInput(Database *db, Transaction *tr, Statement::Impl *d, const QString
         throwLogged(Error::valueDoesNotFit(
             name, QStringLiteral("Valor no admitido en el parámetro %1: %2.").arg(name, why), sql));
     }
-    Status st;
+    Status st(db);
     IMetadataBuilder *b = d->inMeta->getBuilder(&st);
     st.check();
     for (int i = 0; i < n; ++i) {
@@ -1333,7 +1350,7 @@ void Statement::execute() {
     tr_->ensureStarted();
     InputMessage in;
     buildInput(db_, tr_, d_.get(), paramNames_, sql_, in);
-    Status st;
+    Status st(db_);
     const bool hasOut = d_->outMeta && !d_->outCols.empty();
     d_->stmt->execute(&st, traOf(*tr_), in.meta, in.buf.empty() ? nullptr : in.buf.data(),
                       hasOut ? d_->outMeta : nullptr, hasOut ? d_->outBuf.data() : nullptr);
@@ -1348,7 +1365,7 @@ void Statement::open() {
     tr_->ensureStarted();
     InputMessage in;
     buildInput(db_, tr_, d_.get(), paramNames_, sql_, in);
-    Status st;
+    Status st(db_);
     d_->rs = d_->stmt->openCursor(&st, traOf(*tr_), in.meta, in.buf.empty() ? nullptr : in.buf.data(),
                                   d_->outMeta, 0);
     st.check(sql_);
@@ -1388,7 +1405,7 @@ bool Statement::isOpen() const { return d_->rs != nullptr; }
 
 long long Statement::rowsAffected() const {
     if (!d_->stmt) return 0;
-    Status st;
+    Status st(db_);
     const ISC_UINT64 n = d_->stmt->getAffectedRecords(&st);
     st.check();
     return (long long)n;
@@ -1539,7 +1556,7 @@ QVariant Statement::readColumnFrom(int i, const unsigned char *row) const {
 QByteArray readBlob(Database &db, Transaction &tr, const unsigned char blobId[8]) {
     IAttachment *att = attOf(&db);
     tr.ensureStarted();
-    Status st;
+    Status st(&db);
     ISC_QUAD id;
     std::memcpy(&id, blobId, 8);
     IBlob *blob = att->openBlob(&st, traOf(tr), &id, 0, nullptr);
@@ -1566,7 +1583,7 @@ QByteArray readBlob(Database &db, Transaction &tr, const unsigned char blobId[8]
 void writeBlob(Database &db, Transaction &tr, const QByteArray &data, unsigned char blobId[8]) {
     IAttachment *att = attOf(&db);
     tr.ensureStarted();
-    Status st;
+    Status st(&db);
     ISC_QUAD id;
     IBlob *blob = att->createBlob(&st, traOf(tr), &id, 0, nullptr);
     st.check();

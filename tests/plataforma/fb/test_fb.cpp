@@ -810,6 +810,55 @@ TEST_F(FbTest, AnErrorKeepsTheReasonInOneLineAndTheStatementApart) {
     EXPECT_EQ(logged[0].sql(), sql);
 }
 
+// A trigger's own words with letters beyond ASCII reach the error and the log as
+// they were written, in the connection's character set: the exception's stored
+// text on NONE (read as Windows-1252) and on UTF8, and on UTF8 also a text the
+// trigger gives (the engine refuses one outside ASCII on NONE).
+TEST_F(FbTest, TheEnginesTextKeepsItsLettersInTheConnectionsCharacterSet) {
+    const QString guardado = QStringLiteral("Error del año, peña");
+    const QString dado = QStringLiteral("Año cerrado: la peña ya facturó");
+    for (const QString &juego : {QString(), QStringLiteral("UTF8")}) {
+        SCOPED_TRACE(juego.toStdString());
+        fb::Database base;
+        base.setPath(fresh().path());
+        base.setCharset(juego);
+        base.attach(QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+        const QString sufijo = juego.isEmpty() ? QStringLiteral("N") : QStringLiteral("U");
+        fb::runScript(base, QStringLiteral("CREATE EXCEPTION E_ANIO%1 '%2';\n"
+                                           "SET TERM ^ ;\n"
+                                           "CREATE TRIGGER TR_ANIO%1 FOR PRUEBA BEFORE INSERT AS BEGIN\n"
+                                           "  IF (NEW.ID = -1) THEN EXCEPTION E_ANIO%1;\n"
+                                           "  IF (NEW.ID = -2) THEN EXCEPTION E_ANIO%1 '%3';\n"
+                                           "END^\n"
+                                           "SET TERM ; ^\n")
+                                .arg(sufijo, guardado, dado));
+        std::vector<QString> registrados;
+        fb::setErrorLog([&](const fb::Error &e) { registrados.push_back(e.details()); });
+        std::vector<std::pair<int, QString>> casos{{-1, guardado}};
+        if (!juego.isEmpty()) casos.emplace_back(-2, dado);
+        for (const auto &[id, texto] : casos) {
+            fb::Transaction tr(&base);
+            fb::Statement s(&base, &tr);
+            s.prepare(QStringLiteral("INSERT INTO PRUEBA (ID) VALUES (%1)").arg(id));
+            try {
+                s.execute();
+                ADD_FAILURE() << "the trigger let it through";
+            } catch (const fb::Error &e) {
+                EXPECT_TRUE(e.message().contains(texto)) << e.message().toStdString();
+                EXPECT_FALSE(e.details().contains(QChar(0xFFFD))) << e.details().toStdString();
+            }
+            tr.rollback();
+        }
+        fb::setErrorLog(nullptr);
+        ASSERT_EQ(registrados.size(), casos.size());
+        for (size_t i = 0; i < casos.size(); ++i)
+            EXPECT_TRUE(registrados[i].contains(casos[i].second)) << registrados[i].toStdString();
+        // Only the one that fired goes: the next case makes its own.
+        fb::runScript(base, QStringLiteral("DROP TRIGGER TR_ANIO%1;\n").arg(sufijo));
+        base.detach();
+    }
+}
+
 // ---------------------------------------------------------------- shared file
 
 TEST_F(FbTest, TwoProcessesShareOneEmbeddedFile) {
