@@ -225,7 +225,7 @@ const char *const kSqlEstadoVencimiento =
     "WHERE V.IDCONTRATOSVENCIMIENTOS = :ID";
 
 TEstadoVencimiento LeerEstado(fb::Statement &e, int IdVencimiento) {
-    e.setParam(0, IdVencimiento);
+    e.setParam(QStringLiteral("ID"), IdVencimiento);
     e.open();
     TEstadoVencimiento r;
     if (e.fetch()) {
@@ -278,7 +278,7 @@ TEstadoVencimiento TMotorFacturacion::EstadoVencimiento(int IdVencimiento) {
 
 QString TMotorFacturacion::Leer(int Clave, const char *Sql, const QVariant &Id) {
     fb::Statement &s = Sentencia(Clave, Sql);
-    s.setParam(0, Id);
+    s.setParam(QStringLiteral("ID"), Id);
     s.open();
     const QString t = s.fetch() ? s.value(0).toString() : QString();
     s.close();
@@ -327,7 +327,7 @@ int TMotorFacturacion::CrearCabecera(const TDatosCabeceraAlbaran &d) {
                                      "  LEFT JOIN REGIMENESIVA R ON R.IDREGIMENESIVA = S.REGIMENIVA_SUJETO_PASIVO_ID\n"
                                      "WHERE S.IDSERIESDOCUMENTOS = :SERIE\n"
                                      "ORDER BY S.EJERCICIO DESC, S.CODIGO");
-        s.setParam(0, d.IdSerie);
+        s.setParam(QStringLiteral("SERIE"), d.IdSerie);
         s.open();
         if (s.fetch() && s.value(0).toInt() > 0) {
             regimen = s.value(0).toInt();
@@ -345,7 +345,7 @@ int TMotorFacturacion::CrearCabecera(const TDatosCabeceraAlbaran &d) {
         fb::Statement &s = Sentencia(kDireccion,
                                      "SELECT FIRST 1 IDDIRECCIONESENVIO FROM DIRECCIONESENVIO\n"
                                      "WHERE CLIENTE = :CLIENTE AND PRINCIPALSN = 1 ORDER BY IDDIRECCIONESENVIO + 0");
-        s.setParam(0, d.IdCliente);
+        s.setParam(QStringLiteral("CLIENTE"), d.IdCliente);
         s.open();
         if (s.fetch() && s.value(0).toInt() != 0) direccion = s.value(0).toInt();
         s.close();
@@ -382,7 +382,7 @@ int TMotorFacturacion::CrearCabecera(const TDatosCabeceraAlbaran &d) {
         // The host procedure leaves the mark off; the series' regime asks for it.
         fb::Statement &s = Sentencia(kMarcaSujetoPasivo,
                                      "UPDATE ALBARANESVENTA SET ISP_DOC_ACOGIDO_SN = 1 WHERE IDALBARANESVENTA = :ID");
-        s.setParam(0, id);
+        s.setParam(QStringLiteral("ID"), id);
         s.execute();
     }
     return id;
@@ -420,10 +420,10 @@ void TMotorFacturacion::CosteLinea(int IdLinea, double CosteUnitario, double Cos
                                      "UPDATE LINEASALBARANVENTA SET PMC_MANUAL = :PMC, PRECIOMEDIOCOSTE = :COSTE,\n"
                                      "  TIPOCALCULOCOSTEVENTA = 'M', INVERSION_SUJETO_PASIVO_SN = :ISP\n"
                                      "WHERE IDLINEASALBARANVENTA = :ID");
-        s.setParam(0, CosteUnitario);
-        s.setParam(1, Coste);
-        s.setParam(2, sujetoPasivo_);
-        s.setParam(3, IdLinea);
+        s.setParam(QStringLiteral("PMC"), CosteUnitario);
+        s.setParam(QStringLiteral("COSTE"), Coste);
+        s.setParam(QStringLiteral("ISP"), sujetoPasivo_);
+        s.setParam(QStringLiteral("ID"), IdLinea);
         s.execute();
         return;
     }
@@ -432,17 +432,17 @@ void TMotorFacturacion::CosteLinea(int IdLinea, double CosteUnitario, double Cos
                                  "  TIPOCALCULOCOSTEVENTA = 'M', INVERSION_SUJETO_PASIVO_SN = :ISP,\n"
                                  "  IMPORTECONTRATO = :IMPORTE, IMPRIMIR_LINEA_SN = 1\n"
                                  "WHERE IDLINEASALBARANVENTA = :ID");
-    s.setParam(0, CosteUnitario);
-    s.setParam(1, Coste);
-    s.setParam(2, sujetoPasivo_);
-    s.setParam(3, ImporteContrato);
-    s.setParam(4, IdLinea);
+    s.setParam(QStringLiteral("PMC"), CosteUnitario);
+    s.setParam(QStringLiteral("COSTE"), Coste);
+    s.setParam(QStringLiteral("ISP"), sujetoPasivo_);
+    s.setParam(QStringLiteral("IMPORTE"), ImporteContrato);
+    s.setParam(QStringLiteral("ID"), IdLinea);
     s.execute();
 }
 
 double TMotorFacturacion::CosteArticulo(const QVariant &IdArticulo) {
     fb::Statement &s = Sentencia(kCosteArticulo, "SELECT PRECIOMEDIOCOSTE FROM ARTICULOS WHERE IDARTICULOS = :ID");
-    s.setParam(0, IdArticulo);
+    s.setParam(QStringLiteral("ID"), IdArticulo);
     s.open();
     const double c = s.fetch() ? s.value(0).toDouble() : 0;
     s.close();
@@ -451,13 +451,13 @@ double TMotorFacturacion::CosteArticulo(const QVariant &IdArticulo) {
 
 void TMotorFacturacion::Recalcular(int IdAlbaran) {
     fb::Statement &s = Sentencia(kRecalcular, "EXECUTE PROCEDURE PRCALCULOALBARANLINEASVENTA :PARALBARANVENTA");
-    s.setParam(0, IdAlbaran);
+    s.setParam(QStringLiteral("PARALBARANVENTA"), IdAlbaran);
     s.execute();
 }
 
 double TMotorFacturacion::BaseImponible(int IdAlbaran) {
     fb::Statement &s = Sentencia(kBase, "SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = :ID");
-    s.setParam(0, IdAlbaran);
+    s.setParam(QStringLiteral("ID"), IdAlbaran);
     s.open();
     const double b = s.fetch() ? s.value(0).toDouble() : 0;
     s.close();
@@ -468,16 +468,16 @@ void TMotorFacturacion::AsignarAgente(int IdAlbaran, int IdAgente) {
     if (IdAgente == 0) return;
     fb::Statement &borrar =
         Sentencia(kBorrarAgentes, "DELETE FROM AGENTESALBARANESVENTA WHERE ALBARANVENTA = :PARALBARANVENTA");
-    borrar.setParam(0, IdAlbaran);
+    borrar.setParam(QStringLiteral("PARALBARANVENTA"), IdAlbaran);
     borrar.execute();
     fb::Statement &insertar = Sentencia(
         kInsertarAgente, "EXECUTE PROCEDURE PRINSERTARAGENTEALBARANVENTA :PARAGENTEVENTA, :PARALBARANVENTA");
-    insertar.setParam(0, IdAgente);
-    insertar.setParam(1, IdAlbaran);
+    insertar.setParam(QStringLiteral("PARAGENTEVENTA"), IdAgente);
+    insertar.setParam(QStringLiteral("PARALBARANVENTA"), IdAlbaran);
     insertar.execute();
     fb::Statement &cambio =
         Sentencia(kCambioAgentes, "EXECUTE PROCEDURE PRCAMBIOAGENTESALBARANESVENTA :PARALBARANVENTA");
-    cambio.setParam(0, IdAlbaran);
+    cambio.setParam(QStringLiteral("PARALBARANVENTA"), IdAlbaran);
     cambio.execute();
 }
 
@@ -487,7 +487,7 @@ void TMotorFacturacion::TomarSerie(const QVariant &IdSerie) {
     if (IdSerie.isNull()) return;
     fb::Statement &s = Sentencia(
         kTomarSerie, "SELECT IDSERIESDOCUMENTOS FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = :SERIE WITH LOCK");
-    s.setParam(0, IdSerie);
+    s.setParam(QStringLiteral("SERIE"), IdSerie);
     // Another unit numbers a note in it: the lock goes with its commit, and the
     // other unit lets the series go for a moment between one due date and its next.
     EnRegistro([&] { return NombreSerie(IdSerie); },
@@ -552,7 +552,7 @@ bool TMotorFacturacion::Reclamar(TUnidad &U, TResultadoFacturacion &R) {
         fb::Statement &s = Sentencia(kReclamar,
                                      "UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1\n"
                                      "WHERE IDCONTRATOSVENCIMIENTOS = :ID AND FACTURADO = 0");
-        s.setParam(0, V.IdVencimiento);
+        s.setParam(QStringLiteral("ID"), V.IdVencimiento);
         s.execute();
         reclamado = s.rowsAffected() == 1;
     });
@@ -572,7 +572,7 @@ void TMotorFacturacion::ReleerVencimiento(TUnidad &U) {
     // whatever the caller's copy says (a list loaded before another user changed it).
     fb::Statement &s = Sentencia(
         kReleer, "SELECT IMPORTE, FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = :ID");
-    s.setParam(0, U.V.IdVencimiento);
+    s.setParam(QStringLiteral("ID"), U.V.IdVencimiento);
     s.open();
     if (!s.fetch()) {
         s.close();
@@ -599,8 +599,8 @@ void TMotorFacturacion::LeerPeriodo(TUnidad &U) {
         "   WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.FECHAVENCIMIENTO + 0 > :FECHA),\n"
         "  (SELECT D.IDDOMICILIOSCOBRO FROM DOMICILIOSCOBRO D WHERE D.IDDOMICILIOSCOBRO = F.IDBANCO)\n"
         "FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSFICHA = :PERIODO");
-    s.setParam(0, Dia(V.Fecha));
-    s.setParam(1, V.IdPeriodo);
+    s.setParam(QStringLiteral("FECHA"), Dia(V.Fecha));
+    s.setParam(QStringLiteral("PERIODO"), V.IdPeriodo);
     s.open();
     if (!s.fetch()) {
         s.close();
@@ -661,8 +661,8 @@ void TMotorFacturacion::CabeceraYEnlace(TUnidad &U) {
                                          "WHERE V.IDCONTRATOSVENCIMIENTOS = :ID AND (V.IDALBARAN IS NULL OR\n"
                                          "  NOT EXISTS (SELECT 1 FROM ALBARANESVENTA A\n"
                                          "              WHERE A.IDALBARANESVENTA = V.IDALBARAN))");
-            s.setParam(0, U.IdAlbaran);
-            s.setParam(1, V.IdVencimiento);
+            s.setParam(QStringLiteral("ALBARAN"), U.IdAlbaran);
+            s.setParam(QStringLiteral("ID"), V.IdVencimiento);
             s.execute();
             if (s.rowsAffected() != 1)
                 throw TErrorEtapa(QStringLiteral("El vencimiento ya está enlazado con el albarán %1.")
@@ -673,8 +673,8 @@ void TMotorFacturacion::CabeceraYEnlace(TUnidad &U) {
         if (!U.Banco.isNull()) {
             fb::Statement &s = Sentencia(
                 kBanco, "UPDATE ALBARANESVENTA SET ID_DOMICILIOSCOBRO = :BANCO WHERE IDALBARANESVENTA = :ID");
-            s.setParam(0, U.Banco);
-            s.setParam(1, U.IdAlbaran);
+            s.setParam(QStringLiteral("BANCO"), U.Banco);
+            s.setParam(QStringLiteral("ID"), U.IdAlbaran);
             s.execute();
         }
     });
@@ -711,7 +711,7 @@ void TMotorFacturacion::LineasSegunModo(TUnidad &U) {
             "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA\n"
             "WHERE L.IDCONTRATOSFICHA = :PERIODO\n"
             "ORDER BY L.NUMEROLINEA");
-        q.setParam(0, V.IdPeriodo);
+        q.setParam(QStringLiteral("PERIODO"), V.IdPeriodo);
         q.open();
         while (q.fetch()) {
             TConcepto k;
@@ -773,7 +773,7 @@ void TMotorFacturacion::Ajuste(TUnidad &U) {
             "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
             "  LEFT JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
             "WHERE AV.IDALBARANESVENTA = :ID");
-        q.setParam(0, U.IdAlbaran);
+        q.setParam(QStringLiteral("ID"), U.IdAlbaran);
         q.open();
         QStringList a{QString(), QString(), QString(), QString()};
         if (q.fetch())
@@ -803,7 +803,7 @@ void TMotorFacturacion::IpcPendiente(TUnidad &U) {
                                  "SELECT IPC_FECHAAPLICADO, IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA\n"
                                  "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
                                  "  AND IPC_IMPORTEPENDIENTE <> 0");
-    q.setParam(0, V.IdPeriodo);
+    q.setParam(QStringLiteral("PERIODO"), V.IdPeriodo);
     q.open();
     const bool pendiente = q.fetch();
     const QDate aplicado = pendiente ? q.value(0).toDate() : QDate();
@@ -816,9 +816,9 @@ void TMotorFacturacion::IpcPendiente(TUnidad &U) {
                                      "  IPC_IMPORTEPENDIENTECOBRADO = :COBRADO\n"
                                      "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
                                      "  AND IPC_IMPORTEPENDIENTE = :LEIDO");
-        s.setParam(0, importe);
-        s.setParam(1, V.IdPeriodo);
-        s.setParam(2, importe);
+        s.setParam(QStringLiteral("COBRADO"), importe);
+        s.setParam(QStringLiteral("PERIODO"), V.IdPeriodo);
+        s.setParam(QStringLiteral("LEIDO"), importe);
         s.execute();
         if (s.rowsAffected() != 1) Fallar(QStringLiteral("El IPC pendiente del periodo ha cambiado mientras se facturaba."));
     });

@@ -224,6 +224,7 @@ private:
     QString NombrePeriodo(int IdPeriodo, const QString &CodigoContrato);
     // Refuses a note whose VAT regime the host has not got (none given, or gone).
     void ComprobarRegimenIva(const QVariant &Regimen, int IdCliente);
+    // The first column of the first row of Sql, whose one parameter is :ID.
     QString Leer(int Clave, const char *Sql, const QVariant &Id);
     fb::Statement &Sentencia(int Clave, const char *Sql);
     struct TProcedimiento;
