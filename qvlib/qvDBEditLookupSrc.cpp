@@ -710,6 +710,7 @@ void TCustomQvDBEditLookup::Resaltar(bool entrar)
 
 void TCustomQvDBEditLookup::DoEnter()
 {
+    descartado_ = false;
     Contador_AutoScan = int(text().length());
     FDataSetCargado = false;
     FButton->update();
@@ -724,8 +725,19 @@ void TCustomQvDBEditLookup::DoExit()
     Contador_AutoScan = 0;
     if (etiquetasResaltadas_) Resaltar(false);
     etiquetasResaltadas_ = false;
+    if (descartado_) return;
     ComprobarTexto();
     if (OnExit) OnExit(this);
+}
+
+void TCustomQvDBEditLookup::writePendingEntry() {
+    if (!descartado_) ComprobarTexto();
+}
+
+void TCustomQvDBEditLookup::discardPendingEntry() {
+    descartado_ = true;
+    FDataSetCargado = false;
+    MostrarCampo();
 }
 
 void TCustomQvDBEditLookup::ComprobarTexto()

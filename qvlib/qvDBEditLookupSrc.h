@@ -201,7 +201,12 @@ public:
     void DoExit();
     // A navigator's button pressed with the focus here: the typed code is checked
     // as leaving checks it (its row copied, or the unknown code refused).
-    void writePendingEntry() override { ComprobarTexto(); }
+    void writePendingEntry() override;
+    // The record the code was typed for is gone from under the edit (a grid's
+    // cell editor whose line was cancelled or read again): the edit shows its
+    // field again, and leaving it checks nothing and fires no OnExit until it is
+    // entered again.
+    void discardPendingEntry() override;
 
     bool DataSetCargado() const { return FDataSetCargado; }
     int ContadorAutoScan() const { return Contador_AutoScan; }
@@ -284,6 +289,8 @@ private:
     int FUsosResultado = 0;
     // The last window-less check ran and found no row for its text.
     bool FNoEncontrado = false;
+    // What was typed was discarded with its record (discardPendingEntry).
+    bool descartado_ = false;
 };
 
 class TqvDBEditLookup : public TCustomQvDBEditLookup {

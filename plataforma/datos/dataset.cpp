@@ -1046,7 +1046,7 @@ void DataSet::first()
     checkActive();
     if (unidirectional_ && cur_ > 0)
         throw Error(QString("%1Operación no permitida en un conjunto de datos unidireccional").arg(label(name_)));
-    checkBrowseMode();
+    leaveRecord();
     fire(beforeScroll);
     ensureRow(0);
     cur_ = view_.empty() ? -1 : 0;
@@ -1059,7 +1059,7 @@ void DataSet::first()
 void DataSet::last()
 {
     checkActive();
-    checkBrowseMode();
+    leaveRecord();
     fire(beforeScroll);
     fetchAll();
     cur_ = static_cast<int>(view_.size()) - 1;
@@ -1074,7 +1074,7 @@ int DataSet::moveBy(int distance)
     checkActive();
     if (unidirectional_ && distance < 0)
         throw Error(QString("%1Operación no permitida en un conjunto de datos unidireccional").arg(label(name_)));
-    checkBrowseMode();
+    leaveRecord();
     fire(beforeScroll);
     int moved = 0;
     if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
@@ -1133,6 +1133,23 @@ void DataSet::readRow(int index, const std::function<void()> &fn)
 
 // ---------------------------------------------------------------- editing
 
+void DataSet::leaveRecord() {
+    checkBrowseMode();
+    // A handler of the post or of the cancel that put a record into edit again
+    // has it left once more: the cursor moves only from a record that is not
+    // being edited, or the edit would be taken for the row moved to.
+    if (isEditing()) checkBrowseMode();
+    if (isEditing())
+        throw Error(
+            QString("%1El registro en edición no se puede dejar: se ha vuelto a editar al grabarlo").arg(label(name_)));
+}
+
+bool DataSet::editingCurrentRow() const {
+    if (!isEditing()) return true;
+    const Row *r = currentRow();
+    return r && (state_ == State::Insert ? r == edit_.get() : r == editOriginal_.get());
+}
+
 void DataSet::checkBrowseMode()
 {
     checkActive();
@@ -1189,7 +1206,7 @@ void DataSet::doInsert(bool atEnd)
     fire(beforeInsert);
     fire(beforeScroll);
     if (atEnd) fetchAll();
-    if (isEditing()) checkBrowseMode();  // a handler started an edit meanwhile
+    if (isEditing()) leaveRecord();  // a handler started an edit meanwhile
     insertPrevious_ = (cur_ >= 0 && cur_ < static_cast<int>(view_.size())) ? view_[static_cast<size_t>(cur_)] : nullptr;
     const int pos = atEnd || cur_ < 0 ? static_cast<int>(view_.size()) : cur_;
     edit_ = makeEmptyRow();
@@ -1509,7 +1526,7 @@ QVariantList DataSet::locateValues(const QList<Field *> &keys, const QVariant &k
 bool DataSet::locate(const QString &keyFields, const QVariant &keyValues, LocateOptions opts)
 {
     checkActive();
-    checkBrowseMode();
+    leaveRecord();
     const QList<Field *> keys = getFieldList(keyFields);
     if (keys.isEmpty()) return false;
     const QVariantList vals = locateValues(keys, keyValues);
@@ -1574,7 +1591,7 @@ bool DataSet::bookmarkValid(Bookmark b) const
 void DataSet::gotoBookmark(Bookmark b)
 {
     checkActive();
-    checkBrowseMode();
+    leaveRecord();
     for (size_t i = 0; i < view_.size(); ++i) {
         if (view_[i]->id == b) {
             scrollTo(static_cast<int>(i));

@@ -327,6 +327,9 @@ public:
     void cancel();
     void remove();                // the classic Delete
     void checkBrowseMode();       // posts (or cancels an unmodified) pending edit
+    // The record in edit or insert is the row under the cursor (always so: a
+    // move leaves the record first; tests check it after every step).
+    bool editingCurrentRow() const;
     // The last post of the current edit found its row changed by another user
     // (RecordChangedError): the edit now stands over that user's values and a
     // post writes over them. Cleared when the edit ends.
@@ -458,6 +461,8 @@ protected:
     void appendFetched(const QVector<QVariant> &columns);
     void fire(const DataSetEvent &ev) { if (ev) ev(*this); }
     void checkActive() const;
+    // checkBrowseMode before the cursor moves, which it never does from a record in edit.
+    void leaveRecord();
     void checkInactive() const;
     Row *currentRow() const;      // the stored row under the cursor (nullptr when empty)
     void fetchAll();

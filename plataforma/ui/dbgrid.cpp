@@ -5,6 +5,7 @@
 #include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/lastrow.h"
+#include "plataforma/ui/pendingentry.h"
 #include "plataforma/ui/silentabort.h"
 
 #include <QApplication>
@@ -381,6 +382,8 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     }
     w->setAutoFillBackground(true);
     w->setProperty("tarvoEditorCelda", true);
+    grid_->editor_ = w;
+    grid_->editorRow_ = index.row();
     return w;
 }
 
@@ -396,7 +399,11 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
         dc->fieldLink().commit();
         return;
     }
-    // A plain editor: its text goes into the field.
+    // A control that checks what was typed on leaving (a code looked up) writes
+    // its field itself, through that check: its raw text is no value to store.
+    if (dynamic_cast<PendingEntry *>(editor)) return;
+    // A plain editor: its text goes into the field of the record it was opened on.
+    if (index.row() != grid_->currentRow()) return;
     QVariant v = editor->property(editor->metaObject()->userProperty().name());
     guard([&] {
         db::Field *f = grid_->columnField(index.column());
@@ -576,16 +583,29 @@ void DBGrid::dataSetChanged()
         setDefaultColumns();
         return;
     }
-    // A record left without its edit (a cancel, a reopen) takes the cell editor's
-    // typing with it: the editor, released by the reload below, writes nothing.
-    if (editorOpen() && !(dataActive() && dataSet()->isEditing()))
-        if (auto *dc = dynamic_cast<DataControl *>(currentEditor())) dc->fieldLink().reset();
+    // The reload below releases the cell editor: the record it was typed for is
+    // read again (a cancel, a reopen, a post), and what was typed into it goes
+    // with that record instead of being written into, or checked against, the
+    // record that is current now.
+    const bool editorFocused = dropEditor();
     const int keepColumn = currentColumn();
     model_->reload();
     applyWidths();
     if (keepColumn >= 0) lastColumn_ = keepColumn;
     syncCurrent();
+    // The clerk's focus stays in the grid, not on the next control of the window.
+    if (editorFocused && isVisible()) setFocus();
     updateFooter();
+}
+
+bool DBGrid::dropEditor() {
+    QWidget *e = editorOpen() ? editor_.data() : nullptr;
+    if (!e) return false;
+    const bool focused = e->hasFocus() || e->isAncestorOf(QApplication::focusWidget());
+    if (auto *dc = dynamic_cast<DataControl *>(e)) dc->fieldLink().reset();
+    if (auto *p = dynamic_cast<PendingEntry *>(e)) p->discardPendingEntry();
+    closeEditor(e, QAbstractItemDelegate::RevertModelCache);
+    return focused;
 }
 
 void DBGrid::syncCurrent()
@@ -597,6 +617,10 @@ void DBGrid::syncCurrent()
     if (col >= model_->columnCount()) col = model_->columnCount() - 1;
     if (row >= 0 && row < model_->rowCount() && col >= 0) {
         const QModelIndex idx = model_->index(row, col);
+        // The dataset moved under an open editor: the editor belongs to the
+        // record left (its typing went with that record's post or cancel), and
+        // nothing of it is written into the record the dataset is on now.
+        if (editorOpen() && editorRow_ != row && dropEditor() && isVisible()) setFocus();
         if (currentIndex() != idx) {
             if (selectionModel()) {
                 const auto flags = multiSelect_ ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect;
@@ -1025,6 +1049,9 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     if (!index.isValid() || !cellEditable(index.column()) || columns_.at(index.column()).checkBox) return false;
     if (trigger == QAbstractItemView::CurrentChanged || trigger == QAbstractItemView::SelectedClicked) return false;
+    // An editor shows and writes the field of the dataset's record: it opens only
+    // on the row that record is on.
+    if (index.row() != currentRow()) return false;
     if (!beginEdit()) return false;
     return QTableView::edit(index, trigger, event);
 }
@@ -1038,7 +1065,10 @@ bool DBGrid::showEditor()
 
 bool DBGrid::editorOpen() const { return state() == QAbstractItemView::EditingState; }
 
-QWidget *DBGrid::currentEditor() const { return indexWidget(currentIndex()) ? indexWidget(currentIndex()) : (editorOpen() ? QApplication::focusWidget() : nullptr); }
+QWidget *DBGrid::currentEditor() const {
+    if (QWidget *w = indexWidget(currentIndex())) return w;
+    return editorOpen() ? editor_.data() : nullptr;
+}
 
 QWidget *DBGrid::createDefaultEditor(QWidget *parent, const GridColumn &)
 {
@@ -1051,18 +1081,30 @@ void DBGrid::drawColumnCell(QPainter *, const QRect &, db::Field *, const GridCo
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    // The editor of the cell left writes into the record it was opened on: the
+    // dataset has not moved yet.
     QTableView::currentChanged(current, previous);
     if (syncing_ || !current.isValid()) return;
-    if (previous.column() != current.column() || !previous.isValid()) {
-        if (previous.isValid()) colExit(previous.column());
-        lastColumn_ = current.column();
-        colEnter(current.column());
-    }
+    const bool newColumn = previous.column() != current.column() || !previous.isValid();
+    const int columnBefore = lastColumn_;
+    lastColumn_ = current.column();
     if (dataActive() && current.row() != currentRow()) {
-        // The dataset follows the grid; a row that cannot be left (a refused
-        // post) keeps the grid where the dataset is.
+        // The dataset follows the grid first: the column's entry (which may open
+        // its editor) comes only on the record of the row reached. A row that
+        // cannot be left (a refused post) keeps the grid, column included, where
+        // the dataset is.
         guard([&] { dataSet()->moveBy(current.row() - dataSet()->activeIndex()); });
+        if (currentRow() != current.row()) {
+            if (previous.isValid()) lastColumn_ = columnBefore >= 0 ? columnBefore : previous.column();
+            syncCurrent();
+            footer_->update();
+            return;
+        }
         syncCurrent();
+    }
+    if (newColumn && currentIndex() == current) {
+        if (previous.isValid()) colExit(previous.column());
+        colEnter(current.column());
     }
     footer_->update();
 }
@@ -1255,10 +1297,18 @@ void DBGrid::toggleCheck(int row, int column)
 void DBGrid::mousePressEvent(QMouseEvent *e)
 {
     const QModelIndex idx = indexAt(e->position().toPoint());
+    const QModelIndex before = currentIndex();
     QTableView::mousePressEvent(e);
     if (e->button() != Qt::LeftButton || !idx.isValid()) return;
-    if (idx.column() < columns_.size() && columns_.at(idx.column()).checkBox && idx.row() == currentRow())
+    if (idx.column() < columns_.size() && columns_.at(idx.column()).checkBox && idx.row() == currentRow()) {
         guard([&] { toggleCheck(idx.row(), idx.column()); });
+        return;
+    }
+    // A click enters the cell clicked, also one of the column that was current
+    // (on its row or on another): a cell whose editor opens on entering opens it.
+    if (before.isValid() && idx.column() == before.column() && idx == currentIndex() && idx.row() == currentRow() &&
+        !editorOpen())
+        colEnter(idx.column());
 }
 
 }  // namespace ui

@@ -15,6 +15,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -241,6 +242,9 @@ private:
     class Footer;
     void syncCurrent();
     void dataSetChanged();
+    // Closes the open cell editor without writing what was typed into it; true
+    // when it had the focus.
+    bool dropEditor();
     void applyWidths();
     void fitFillColumn();
     bool beginEdit();
@@ -279,6 +283,9 @@ private:
     bool inFooter_ = false;
     int rowPercent_ = 100;
     int lastColumn_ = -1;
+    // The cell editor last opened and the row it was opened on.
+    QPointer<QWidget> editor_;
+    int editorRow_ = -1;
 };
 
 }  // namespace ui

@@ -15,3 +15,12 @@ target_link_libraries(test_jornada_contratos PRIVATE modulo_contratos modulo_con
                       modulo_distribucion_ventanas modulo_facturacion modulo_consultas tarvo_fixture
                       GTest::gtest Qt6::Test)
 tarvo_add_gtest(test_jornada_contratos)
+
+# The concept grid and its lookups under a clerk's hands, at the firms' screen sizes, real events only.
+add_executable(test_rejilla_contratos main.cpp test_rejilla_contratos.cpp pantalla_prueba.h
+  ${PROJECT_SOURCE_DIR}/tests/fixture/rejilla.h
+  ${PROJECT_SOURCE_DIR}/modulo/programa/VentanasPrograma.cpp ${PROJECT_SOURCE_DIR}/modulo/consultas/RegistroTraspasos.cpp)
+target_link_libraries(test_rejilla_contratos PRIVATE modulo_contratos modulo_consultas_ventanas
+                      modulo_distribucion_ventanas modulo_facturacion modulo_consultas tarvo_fixture
+                      GTest::gtest Qt6::Test)
+tarvo_add_gtest(test_rejilla_contratos)

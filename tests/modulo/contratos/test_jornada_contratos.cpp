@@ -6,68 +6,15 @@
 // each step says which one failed.
 #include "modulo/contratos/ContratosCabecera.h"
 #include "modulo/contratos/ContratosConceptos.h"
-#include "modulo/contratos/MantenimientoContratos.h"
-#include "modulo/programa/VentanasPrograma.h"
-#include "plataforma/ui/navigator.h"
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
-#include "tests/modulo/contratos/principal_prueba.h"
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QPointer>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <functional>
+#include "tests/modulo/contratos/pantalla_prueba.h"
 
 namespace {
 
-struct Tamano {
-    int ancho, alto;
-};
-
-class JornadaContratosTest : public PrincipalPrueba, public testing::WithParamInterface<Tamano> {
-protected:
-    void registrarVentanas() override {
-        crearInformes();
-        RegistrarVentanasPrograma();
-    }
-    void SetUp() override {
-        PrincipalPrueba::SetUp();
-        arrancarConContratosDemo();
-        principal_->showNormal();
-        principal_->resize(GetParam().ancho, GetParam().alto);
-        QApplication::setActiveWindow(principal_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(principal_.get()));
-    }
-
-    static bool esperar(const std::function<bool()> &condicion, int ms = 20000) {
-        return QTest::qWaitFor(condicion, ms);
-    }
-    // A click in the middle of the control, as the mouse gives it.
-    static void clic(QWidget *w) {
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
-    }
-    // Into a field with a click, then typed and left with Tab.
-    static void teclear(QWidget *w, const QString &texto) {
-        clic(w);
-        QTest::keyClicks(QApplication::focusWidget(), texto);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
-    QString dialogosVistos() const {
-        QStringList out;
-        for (const ui::ShownDialog &d : ui::DialogService::instance().record()) out << d.text;
-        return out.join(QLatin1Char('\n'));
-    }
-    db::Field &cab(const char *campo) { return comunes_->tContratosCabecera.fieldByName(QLatin1String(campo)); }
-    db::Field &per(const char *campo) { return comunes_->tContratosFicha.fieldByName(QLatin1String(campo)); }
-
-    QPointer<TFormMantenimientoContratos> ventana_;
-};
+class JornadaContratosTest : public PantallaContratosPrueba {};
 
 }  // namespace
 
@@ -81,13 +28,8 @@ TEST_P(JornadaContratosTest, UnContratoNuevoTecleadoDeArribaAAbajo) {
     const std::vector<Paso> pasos = {
         {"abrir la ventana desde la barra lateral",
          [&] {
-             QAbstractButton *b = principal_->BotonLateral(QStringLiteral("Contratos"));
-             ASSERT_NE(b, nullptr) << "la barra lateral no tiene «Contratos»";
-             clic(b);
-             ASSERT_TRUE(esperar([&] {
-                 ventana_ = principal_->findChild<TFormMantenimientoContratos *>();
-                 return ventana_ && ventana_->isVisible() && ventana_->Inicializada();
-             })) << "no se abre «Mantenimiento de Contratos»";
+             abrirContratos();
+             ASSERT_TRUE(ventana_);
              EXPECT_EQ(ventana_->windowTitle(), QStringLiteral("Mantenimiento de Contratos"));
          }},
         {"contrato nuevo con el botón del navegador",
@@ -183,6 +125,4 @@ TEST_P(JornadaContratosTest, UnContratoNuevoTecleadoDeArribaAAbajo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pantallas, JornadaContratosTest, testing::Values(Tamano{1024, 720}, Tamano{1366, 768}),
-                         [](const testing::TestParamInfo<Tamano> &i) {
-                             return std::to_string(i.param.ancho) + "x" + std::to_string(i.param.alto);
-                         });
+                         NombreTamano);

@@ -1,0 +1,161 @@
+// The concept grid of "Mantenimiento de Contratos" under a clerk's hands, at
+// the firms' screen sizes: whatever the clerk does (a click on a cell of
+// another row, F2, Enter, Tab and the arrows across rows, a line added or
+// deleted, ✔ and ✗), the row the grid shows as current is the dataset's
+// current record, and an edit reaches the line it was typed into.
+#include "modulo/contratos/ContratosCabecera.h"
+#include "modulo/contratos/ContratosConceptos.h"
+#include "qvlib/qvDBEdit.h"
+#include "qvlib/qvDBEditLookupSrc.h"
+#include "qvlib/qvDBGrid.h"
+#include "qvlib/qvScan.h"
+#include "tests/modulo/contratos/pantalla_prueba.h"
+
+namespace {
+
+class RejillaContratosTest : public PantallaContratosPrueba {
+protected:
+    TqvDBGrid *rejilla() { return ventana_->TabSheetDatos->qvDBGridLineasContrato; }
+    // The stored lines of the period shown: (article code, quantity), in line order.
+    QList<QPair<QString, double>> lineasGuardadas() {
+        QList<QPair<QString, double>> out;
+        const int periodo = per("IDCONTRATOSFICHA").asInteger();
+        const int n = contar(
+            QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(periodo));
+        for (int i = 1; i <= n; ++i) {
+            const QString donde = QStringLiteral(
+                                      "FROM CONTRATOSLINEASALBARAN L JOIN ARTICULOS A ON A.IDARTICULOS = "
+                                      "L.IDARTICULO WHERE L.IDCONTRATOSFICHA = %1 AND L.NUMEROLINEA = %2")
+                                      .arg(periodo)
+                                      .arg(i);
+            out << qMakePair(valor(QStringLiteral("SELECT A.CODIGO ") + donde).toString().trimmed(),
+                             valor(QStringLiteral("SELECT L.CANTIDAD ") + donde).toDouble());
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+// DEMO-005 in edit, a click on the "Código" cell of its second line: the grid
+// and the dataset are on the second line, its editor shows its own article,
+// F2 opens the search there, and a quantity typed in that row changes that
+// line only.
+TEST_P(RejillaContratosTest, UnClicEnOtraFilaEditaEsaFila) {
+    ui::DialogService::instance().setScript({});
+    abrirContratos();
+    irAContrato(QStringLiteral("DEMO-005"));
+    navegador(ui::DBNavigator::Edit);
+    ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Edit) << dialogosVistos().toStdString();
+    TqvDBGrid *g = rejilla();
+    ASSERT_TRUE(esperar([&] { return g->model()->rowCount() == 2; }));
+    const auto antes = lineasGuardadas();
+    ASSERT_EQ(antes.size(), 2);
+    clicCelda(g, 1, QStringLiteral("CODIGOARTICULO"));
+    ASSERT_EQ(g->currentIndex().row(), 1);
+    coinciden(g, "el clic en el código de la fila 2");
+    EXPECT_EQ(lin("CODIGOARTICULO").asString().trimmed(), antes.at(1).first);
+    // F2 in that cell opens the article search on that line.
+    alAbrirseLaBusqueda([](TqvScan &s) { QTest::keyClick(s.focusWidget() ? s.focusWidget() : &s, Qt::Key_Escape); });
+    tecla(Qt::Key_F2);
+    EXPECT_EQ(abiertas_, 1) << "F2 en la celda del código no abre la búsqueda";
+    coinciden(g, "F2 y Esc en la búsqueda");
+    // The quantity of that row, typed there.
+    clicCelda(g, 1, QStringLiteral("CANTIDAD"));
+    coinciden(g, "el clic en la cantidad de la fila 2");
+    ASSERT_TRUE(g->editorOpen());
+    tecla(Qt::Key_A, Qt::ControlModifier);
+    escribir(QStringLiteral("5"));
+    tecla(Qt::Key_Tab);
+    coinciden(g, "la cantidad tecleada y Tab");
+    navegador(ui::DBNavigator::Post);
+    ASSERT_TRUE(esperar([&] { return comunes_->tContratosCabecera.state() == db::State::Browse; }))
+        << dialogosVistos().toStdString();
+    const auto despues = lineasGuardadas();
+    ASSERT_EQ(despues.size(), 2);
+    EXPECT_EQ(despues.at(0), antes.at(0)) << "la primera línea cambió";
+    EXPECT_EQ(despues.at(1).first, antes.at(1).first);
+    EXPECT_EQ(despues.at(1).second, 5.0) << "la cantidad no llegó a la segunda línea";
+    EXPECT_TRUE(dialogosVistos().isEmpty()) << dialogosVistos().toStdString();
+}
+
+namespace {
+
+// How the clerk answers the search window.
+enum class Respuesta { Teclado, Raton };
+struct CasoCancelar {
+    const char *nombre;
+    Respuesta respuesta;
+};
+
+class CancelarTrasBusquedaTest : public RejillaContratosTest {};
+
+}  // namespace
+
+// A new contract, a concept line whose code "SEG" is completed in the search
+// window (Down and Enter, or a click on the row and "Aceptar"), and ✗ of the
+// navigator with the code cell still open: the line goes with the cancel,
+// without a word about its code, and the program goes on answering.
+TEST_P(CancelarTrasBusquedaTest, ElAspaCancelaSinAvisoNiCierre) {
+    const CasoCancelar casos[] = {{"teclado", Respuesta::Teclado}, {"ratón", Respuesta::Raton}};
+    for (const CasoCancelar &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ui::DialogService::instance().setScript({});
+        ui::DialogService::instance().clearRecord();
+        if (!ventana_) abrirContratos();
+        navegador(ui::DBNavigator::Insert);
+        ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Insert) << dialogosVistos().toStdString();
+        teclear(ventana_->Cabecera->qvDBEditLookupTipoContrato, QStringLiteral("SEGU"));
+        teclear(ventana_->Cabecera->qvDBEditCodigo, QStringLiteral("CAN-%1").arg(int(c.respuesta)));
+        teclear(ventana_->Cabecera->qvDBEditNombreContrato, QStringLiteral("Cancelado tras una busqueda"));
+        teclear(ventana_->Cabecera->qvDBEditLookupCliente, QStringLiteral("00002"));
+        ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Insert) << dialogosVistos().toStdString();
+        TqvDBGrid *g = rejilla();
+        clic(g->viewport());
+        ASSERT_TRUE(esperar([&] { return g->hasFocus() || g->editorOpen(); })) << "la rejilla no toma el foco";
+        if (!g->editorOpen()) tecla(Qt::Key_Insert);
+        ASSERT_EQ(comunes_->tLineasAlbaran.state(), db::State::Insert) << dialogosVistos().toStdString();
+        ASSERT_TRUE(esperar([&] { return g->model()->rowCount() > 0; }));
+        clicCelda(g, 0, QStringLiteral("CODIGOARTICULO"));
+        if (!g->editorOpen()) tecla(Qt::Key_F2);
+        ASSERT_TRUE(g->editorOpen()) << "la celda del código no abre su editor";
+        escribir(QStringLiteral("SEG"));
+        alAbrirseLaBusqueda([&](TqvScan &s) {
+            if (c.respuesta == Respuesta::Teclado) {
+                QTest::keyClick(s.focusWidget(), Qt::Key_Down);
+                QTest::keyClick(s.focusWidget(), Qt::Key_Return);
+            } else {
+                int n = 0;
+                for (int i = 0; i < s.qvDBGridScan->model()->rowCount(); ++i)
+                    if (s.qvDBGridScan->model()->index(i, 0).data().toString().trimmed() == QLatin1String("SEG-CCTV"))
+                        n = i;
+                const QModelIndex fila = s.qvDBGridScan->model()->index(n, 0);
+                QTest::mouseClick(s.qvDBGridScan->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  s.qvDBGridScan->visualRect(fila).center());
+                clic(s.BitBtnAceptar);
+            }
+        });
+        tecla(Qt::Key_F2);
+        ASSERT_EQ(abiertas_, 1) << "F2 no abre la búsqueda";
+        ASSERT_EQ(lin("CODIGOARTICULO").asString().trimmed(), QStringLiteral("SEG-CCTV"))
+            << dialogosVistos().toStdString();
+        ASSERT_TRUE(g->editorOpen()) << "la celda del código ya no está abierta";
+        coinciden(g, "la elección en la búsqueda");
+        navegador(ui::DBNavigator::Cancel);
+        ASSERT_TRUE(esperar([&] { return comunes_->tContratosCabecera.state() == db::State::Browse; }))
+            << "el aspa no cancela: " << dialogosVistos().toStdString();
+        EXPECT_FALSE(dialogosVistos().contains(QStringLiteral("no existe"))) << dialogosVistos().toStdString();
+        EXPECT_EQ(comunes_->tLineasAlbaran.state(), db::State::Browse);
+        // Still answering: a click and a key reach the window.
+        QApplication::processEvents();
+        coinciden(g, "el aspa");
+        clic(ventana_->Cabecera->qvDBEditNombreContrato);
+        EXPECT_TRUE(esperar([&] { return ventana_->Cabecera->qvDBEditNombreContrato->hasFocus(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pantallas, CancelarTrasBusquedaTest, testing::Values(Tamano{1024, 720}, Tamano{1366, 768}),
+                         NombreTamano);
+
+INSTANTIATE_TEST_SUITE_P(Pantallas, RejillaContratosTest, testing::Values(Tamano{1024, 720}, Tamano{1366, 768}),
+                         NombreTamano);
