@@ -3,6 +3,7 @@
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
+#include "plataforma/ui/typeahead.h"
 #include "qvlib/qvPanelEspera.h"
 #include "qvlib/qvPerfil.h"
 #include "qvlib/qvScanComun.h"
@@ -54,6 +55,10 @@ void InstalarEjecutorScan(EjecutorVentanaScan e) { ejecutor() = std::move(e); }
 
 int EjecutarVentanaScan(QDialog &Ventana)
 {
+    // What the clerk typed on while the window prepared its list is meant for it.
+    ui::TypeAhead adelantadas;
+    adelantadas.collect();
+    adelantadas.deliverTo(&Ventana);
     if (ejecutor()) return ejecutor()(Ventana);
     return Ventana.exec();
 }

@@ -39,7 +39,8 @@ namespace fb {
 class Database;
 }
 
-// How the lookup edit runs a search window: modally by default. Tests install a
+// How the lookup edit runs a search window: modally by default, with the keys
+// typed while it was being prepared delivered to it once it is up. Tests install a
 // runner of their own, which gets the window (already initialised), drives it
 // and returns its result (QDialog::Accepted for OK). An empty runner restores
 // the modal one.

@@ -937,18 +937,15 @@ void TPestanaConceptos::EditarNombreArticulo() {
 void TPestanaConceptos::qvDBEditLookupCodigoArticuloConfirmarCambios(TqvDBEditLookup *Busqueda) {
     TDatosComunes &d = D();
     db::DataSet &l = d.tLineasAlbaran;
-    if (l.state() != db::State::Insert) {
-        // An existing line keeps its article, price and discount: its code
-        // goes back on screen too, so that the screen says what is billed.
-        if (l.state() == db::State::Edit) {
-            db::Field &codigo = l.fieldByName(QStringLiteral("CODIGOARTICULO"));
-            codigo.setValue(codigo.oldValue());
-            if (Busqueda) Busqueda->setText(codigo.asString());
-        }
-        return;
-    }
+    if (!EnEdicionOInsercion(l)) return;
     const QVariant articulo = ValorBusqueda(Busqueda, QStringLiteral("IDCARACTERISTICASARTICULO"));
-    l.fieldByName(QStringLiteral("IDARTICULO")).setValue(articulo);
+    // The article the line already has, checked again as the clerk passes the
+    // cell: its price and discount, maybe agreed with the customer, stay.
+    db::Field &actual = l.fieldByName(QStringLiteral("IDARTICULO"));
+    if (l.state() == db::State::Edit && db::sameValue(actual.value(), articulo)) return;
+    // Another article chosen, on a new line or on one already there: the line
+    // becomes that article, with the price the host proposes for it.
+    actual.setValue(articulo);
     TqvIBStoredProc &p = d.sBuscarPrecioVenta;
     p.paramByName(QStringLiteral("PARCLIENTE")).setValue(d.tContratosCabecera.fieldByName(QStringLiteral("IDCLIENTE")).value());
     p.paramByName(QStringLiteral("PARARTICULO")).setValue(articulo);

@@ -224,6 +224,10 @@ void TDatosComunes::DisenarCadena() {
              true});
     Politica(tLineasAlbaran, QStringLiteral("GENIDCONTRATOSLINEASALBARAN"), QStringLiteral("IDCONTRATOSLINEASALBARAN"),
              true, false, QString(), QString());
+    // A line, a due date or an address stored shows at once what the database
+    // holds of it (the codes and names its ids join, what a trigger set), not
+    // what was typed, until the period is opened again.
+    tLineasAlbaran.setForcedRefresh(true);
 
     const QString vencimientosBase = QStringLiteral(
         "  AV.ESTADO AS ESTADOALBARAN, AV.FACTURAVENTA AS FACTURAVENTA, AV.NUMERO AS NUMEROALBARAN,\n"
@@ -247,6 +251,7 @@ void TDatosComunes::DisenarCadena() {
              true});
     Politica(tVencimientos, QStringLiteral("GENIDCONTRATOSVENCIMIENTOS"), QStringLiteral("IDCONTRATOSVENCIMIENTOS"),
              true, false, QString(), QString());
+    tVencimientos.setForcedRefresh(true);
     // A billed due date may be neither changed nor deleted: one that another
     // user billed since it was read stops the save or the delete as a change
     // of theirs, and the record read again shows it billed.
@@ -279,6 +284,7 @@ void TDatosComunes::DisenarCadena() {
              {QStringLiteral("FECHAALTA"), QStringLiteral("USUARIOALTA"), QStringLiteral("IDCONTRATOSFICHA")}, true});
     Politica(tEnvios, QStringLiteral("GENIDCONTRATOSENVIOS"), QStringLiteral("IDENVIOS"), true, false,
              QStringLiteral("¿Confirma los cambios para el Envio?"), QString());
+    tEnvios.setForcedRefresh(true);
     Disenar(tEnvio, QStringLiteral("tEnvio"), enviosBase, QStringLiteral("E.IDENVIOS = :PARIDENVIOS"), QString(),
             {QStringLiteral("CONTRATOSENVIOS"), QStringLiteral("E"), QStringLiteral("IDENVIOS"), {},
              {QStringLiteral("FECHAALTA")}, true});

@@ -962,6 +962,8 @@ void TDatosComunes::LineasNuevoRegistro() {
     if (!EnEdicion(tContratosFicha)) Rechazar(l);
     l.fieldByName(QStringLiteral("ANIO")).setValue(f("ANIO"));
     l.fieldByName(QStringLiteral("IDALMACENLINEA")).setValue(f("IDALMACENFICHA"));
+    // Its code as the grid shows it, from the period that gives it.
+    l.fieldByName(QStringLiteral("CODIGOALMACEN")).setValue(f("CODIGOALMACEN"));
     l.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).setValue(f("IDCONTRATOSFICHA"));
     AltaAuditoria(l);
     l.fieldByName(QStringLiteral("CANTIDAD")).setValue(1);

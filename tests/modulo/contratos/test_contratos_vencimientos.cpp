@@ -88,7 +88,7 @@ TEST_F(VencimientosTest, ImporteDeLineaYTotalDelPeriodo) {
                      100);
 }
 
-TEST_F(VencimientosTest, ElArticuloDeUnaLineaNuevaTraeSuPrecioYElDeUnaExistenteNoCambiaNada) {
+TEST_F(VencimientosTest, ElArticuloElegidoTraeSuPrecioEnUnaLineaNuevaYEnUnaExistente) {
     w = abrir();
     irA(QStringLiteral("DEMO-007"));
     modificar();
@@ -109,14 +109,24 @@ TEST_F(VencimientosTest, ElArticuloDeUnaLineaNuevaTraeSuPrecioYElDeUnaExistenteN
     EXPECT_DOUBLE_EQ(l.fieldByName(QStringLiteral("PRECIO")).asFloat(), precio);
     EXPECT_DOUBLE_EQ(l.fieldByName(QStringLiteral("IMPORTELINEA")).asFloat(), precio);
     l.post();
-    // The same choice on a stored line keeps its article, and the screen says so.
+    // On a stored line, its own article checked again keeps the price agreed for it.
     l.edit();
-    elegir(articulo ? articulo : w->TabSheetDatos->qvDBEditLookupCodigoArticulo, QStringLiteral("CUOTA-SERV"));
+    l.fieldByName(QStringLiteral("PRECIO")).setValue(precio + 7);
+    auto celda = [&] { return articulo ? articulo : w->TabSheetDatos->qvDBEditLookupCodigoArticulo; };
+    elegir(celda(), QStringLiteral("MANT-ASC"));
     EXPECT_EQ(l.fieldByName(QStringLiteral("IDARTICULO")).asInteger(), 2);
-    EXPECT_EQ(l.fieldByName(QStringLiteral("CODIGOARTICULO")).asString(), QStringLiteral("MANT-ASC"));
-    EXPECT_DOUBLE_EQ(l.fieldByName(QStringLiteral("PRECIO")).asFloat(), precio);
+    EXPECT_DOUBLE_EQ(l.fieldByName(QStringLiteral("PRECIO")).asFloat(), precio + 7);
+    // Another article chosen there: the line becomes that article, with its price.
+    const QVariant otro = valor(QStringLiteral("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = 'CUOTA-SERV'"));
+    const double suPrecio =
+        valor(QStringLiteral("SELECT PRECIOVENTA FROM ARTICULOS WHERE CODIGO = 'CUOTA-SERV'")).toDouble();
+    elegir(celda(), QStringLiteral("CUOTA-SERV"));
+    EXPECT_EQ(l.fieldByName(QStringLiteral("IDARTICULO")).value(), otro);
+    EXPECT_EQ(l.fieldByName(QStringLiteral("CODIGOARTICULO")).asString(), QStringLiteral("CUOTA-SERV"));
+    EXPECT_DOUBLE_EQ(l.fieldByName(QStringLiteral("PRECIO")).asFloat(), suPrecio);
+    EXPECT_DOUBLE_EQ(l.fieldByName(QStringLiteral("IMPORTELINEA")).asFloat(), suPrecio);
     if (TqvDBEditLookup *a = w->TabSheetDatos->qvDBEditLookupCodigoArticulo) {
-        EXPECT_EQ(a->text(), QStringLiteral("MANT-ASC"));
+        EXPECT_EQ(a->text(), QStringLiteral("CUOTA-SERV"));
     }
     l.cancel();
 }

@@ -157,5 +157,141 @@ TEST_P(CancelarTrasBusquedaTest, ElAspaCancelaSinAvisoNiCierre) {
 INSTANTIATE_TEST_SUITE_P(Pantallas, CancelarTrasBusquedaTest, testing::Values(Tamano{1024, 720}, Tamano{1366, 768}),
                          NombreTamano);
 
+namespace {
+
+// A pick in the search window opened from the code cell of a line already there.
+struct CasoElegir {
+    const char *nombre;
+    int fila;              // the line, from 0
+    const char *tecleado;  // typed in the cell over its code
+    Qt::Key tecla;         // F2 by code, F4 by name
+    Respuesta respuesta;   // Enter in the list, or "Aceptar"
+    const char *codigo;    // the article the line ends with
+    bool adelantadas;      // Down and Enter typed while the window opens
+};
+
+class ElegirEnLineaTest : public RejillaContratosTest {};
+
+}  // namespace
+
+// DEMO-005 in edit: a line's article changed through the search window opened
+// from its code cell. The line, and no other, becomes the article picked, with
+// its price, on screen and once ✔ stores it; also when the clerk types the keys
+// of the pick (Down, Enter) before the window is up.
+TEST_P(ElegirEnLineaTest, LaLineaTomaElArticuloElegido) {
+    const CasoElegir casos[] = {
+        {"LIMP-CRIS a MANT-CAL con Intro", 1, "MANT-C", Qt::Key_F2, Respuesta::Teclado, "MANT-CAL", false},
+        {"LIMP-CRIS a MANT-EXT con Aceptar", 1, "MANT-E", Qt::Key_F2, Respuesta::Raton, "MANT-EXT", false},
+        {"LIMP-OFI a HORA-TEC por nombre", 0, "Hora de", Qt::Key_F4, Respuesta::Teclado, "HORA-TEC", false},
+        {"LIMP-CRIS a SEG-CCTV con las teclas adelantadas", 1, "SEG", Qt::Key_F2, Respuesta::Teclado, "SEG-CCTV", true},
+    };
+    ui::DialogService::instance().setScript({});
+    abrirContratos();
+    for (const CasoElegir &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ui::DialogService::instance().clearRecord();
+        irAContrato(QStringLiteral("DEMO-005"));
+        navegador(ui::DBNavigator::Edit);
+        TqvDBGrid *g = rejilla();
+        ASSERT_TRUE(esperar([&] { return g->model()->rowCount() == 2; }));
+        const auto antes = lineasGuardadas();
+        const QString codigo = QString::fromUtf8(c.codigo);
+        const int id =
+            valor(QStringLiteral("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = '%1'").arg(codigo)).toInt();
+        clicCelda(g, c.fila, QStringLiteral("CODIGOARTICULO"));
+        ASSERT_TRUE(g->editorOpen()) << "la celda del código no abre su editor";
+        coinciden(g, "el clic en el código");
+        tecla(Qt::Key_A, Qt::ControlModifier);
+        escribir(QString::fromUtf8(c.tecleado));
+        if (c.adelantadas) {
+            // Typed on while the window prepares its list: the keys wait in the queue.
+            alAbrirseLaBusqueda({});
+            for (Qt::Key k : {Qt::Key_Down, Qt::Key_Return}) {
+                QCoreApplication::postEvent(foco(), new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier));
+                QCoreApplication::postEvent(foco(), new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier));
+            }
+        } else {
+            alAbrirseLaBusqueda([&](TqvScan &s) {
+                int n = -1;
+                for (int i = 0; i < s.qvDBGridScan->model()->rowCount(); ++i)
+                    if (s.qvDBGridScan->model()->index(i, 0).data().toString().trimmed() == codigo) n = i;
+                ASSERT_GE(n, 0) << "la búsqueda no lista " << c.codigo;
+                const QModelIndex fila = s.qvDBGridScan->model()->index(n, 0);
+                QTest::mouseClick(s.qvDBGridScan->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  s.qvDBGridScan->visualRect(fila).center());
+                if (c.respuesta == Respuesta::Teclado)
+                    QTest::keyClick(s.qvDBGridScan, Qt::Key_Return);
+                else
+                    clic(s.BitBtnAceptar);
+            });
+        }
+        tecla(c.tecla);
+        ASSERT_TRUE(esperar([&] { return !QApplication::activeModalWidget(); })) << "la búsqueda sigue abierta";
+        EXPECT_EQ(g->model()->rowCount(), 2) << "la elección hizo una línea nueva";
+        EXPECT_NE(comunes_->tLineasAlbaran.state(), db::State::Insert) << "la elección hizo una línea nueva";
+        EXPECT_EQ(comunes_->tLineasAlbaran.activeIndex(), c.fila);
+        EXPECT_EQ(lin("CODIGOARTICULO").asString().trimmed(), codigo) << dialogosVistos().toStdString();
+        EXPECT_EQ(lin("IDARTICULO").asInteger(), id);
+        EXPECT_DOUBLE_EQ(
+            lin("IMPORTELINEA").asFloat(),
+            ImporteLineaConcepto(lin("PRECIO").asFloat(), lin("CANTIDAD").asFloat(), lin("DESCUENTO").asFloat()));
+        coinciden(g, "la elección");
+        navegador(ui::DBNavigator::Post);
+        ASSERT_TRUE(esperar([&] { return comunes_->tContratosCabecera.state() == db::State::Browse; }))
+            << dialogosVistos().toStdString();
+        const auto despues = lineasGuardadas();
+        ASSERT_EQ(despues.size(), antes.size());
+        for (int i = 0; i < antes.size(); ++i) {
+            if (i == c.fila)
+                EXPECT_EQ(despues.at(i).first, codigo) << "línea " << i + 1;
+            else
+                EXPECT_EQ(despues.at(i), antes.at(i)) << "línea " << i + 1;
+        }
+        coinciden(g, "✔");
+        EXPECT_TRUE(dialogosVistos().isEmpty()) << dialogosVistos().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pantallas, ElegirEnLineaTest, testing::Values(Tamano{1024, 720}, Tamano{1366, 768}),
+                         NombreTamano);
+
+// A line added under the last one with Down, its article typed and ✔: the
+// grid shows the line as the database holds it, its warehouse (which the
+// line takes from the period) included, without opening the contract again.
+TEST_P(RejillaContratosTest, UnaLineaNuevaSeVeComoQuedaGuardada) {
+    ui::DialogService::instance().setScript({});
+    abrirContratos();
+    irAContrato(QStringLiteral("DEMO-005"));
+    navegador(ui::DBNavigator::Edit);
+    TqvDBGrid *g = rejilla();
+    ASSERT_TRUE(esperar([&] { return g->model()->rowCount() == 2; }));
+    clicCelda(g, 1, QStringLiteral("NOMBREARTICULO"));
+    if (g->editorOpen()) tecla(Qt::Key_Escape);
+    tecla(Qt::Key_Down);
+    ASSERT_EQ(comunes_->tLineasAlbaran.state(), db::State::Insert) << dialogosVistos().toStdString();
+    coinciden(g, "Down en la última línea");
+    clicCelda(g, 2, QStringLiteral("CODIGOARTICULO"));
+    ASSERT_TRUE(g->editorOpen());
+    escribir(QStringLiteral("MANT-CAL"));
+    tecla(Qt::Key_Tab);
+    coinciden(g, "el código tecleado y Tab");
+    navegador(ui::DBNavigator::Post);
+    ASSERT_TRUE(esperar([&] { return comunes_->tContratosCabecera.state() == db::State::Browse; }))
+        << dialogosVistos().toStdString();
+    coinciden(g, "✔");
+    const int periodo = per("IDCONTRATOSFICHA").asInteger();
+    const QString almacen = valor(QStringLiteral("SELECT AL.CODIGO FROM CONTRATOSLINEASALBARAN L JOIN ALMACENES AL ON "
+                                                 "AL.IDALMACENES = L.IDALMACENLINEA WHERE L.IDCONTRATOSFICHA = %1 AND "
+                                                 "L.NUMEROLINEA = 3")
+                                      .arg(periodo))
+                                .toString()
+                                .trimmed();
+    ASSERT_FALSE(almacen.isEmpty()) << "la línea nueva no está guardada con su almacén";
+    ASSERT_EQ(g->model()->rowCount(), 3);
+    const QModelIndex celda = g->model()->index(2, g->columnOf(QStringLiteral("CODIGOALMACEN")));
+    EXPECT_EQ(celda.data().toString().trimmed(), almacen);
+    EXPECT_TRUE(dialogosVistos().isEmpty()) << dialogosVistos().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Pantallas, RejillaContratosTest, testing::Values(Tamano{1024, 720}, Tamano{1366, 768}),
                          NombreTamano);
