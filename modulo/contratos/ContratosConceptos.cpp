@@ -535,6 +535,12 @@ void TPestanaConceptos::EnlazarLineas() {
     dsLineasAlbaranOculto.onDataChange = [this](db::DataSource &, db::Field *) {
         ui::guard([&] { RellenarPanelOculto(); });
     };
+    dsFichaOculto.setDataSet(&d.tContratosFicha);
+    dsFichaOculto.setAutoEdit(false);
+    dsFichaOculto.onDataChange = [this](db::DataSource &, db::Field *campo) {
+        if (!campo || campo->fieldName() != QLatin1String("TOTALALBARAN") || !PanelOculto->isVisibleTo(this)) return;
+        ui::guard([&] { CalcularImportesFacturacionOculta(); });
+    };
     qFacturacionOcultaImportes.setName(QStringLiteral("qFacturacionOcultaImportes"));
     qFacturacionOcultaImportes.setDatabase(&DatosSesion->BaseDatosKelvo);
     qFacturacionOcultaImportes.setTransaction(&DatosSesion->IBTransaccion);

@@ -152,6 +152,9 @@ public:
     // The query of the marked lines' sum.
     TqvIBQuery qFacturacionOcultaImportes;
     db::DataSource dsLineasAlbaranOculto;
+    // The period's total, which a line's save or delete rewrites after the
+    // line's own events: "Resto:" follows it.
+    db::DataSource dsFichaOculto;
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -5,6 +5,7 @@
 #include "modulo/contratos/ContratosVencimientos.h"
 #include "plataforma/ui/navigator.h"
 #include "plataforma/ui/pages.h"
+#include "plataforma/sistema/format.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBEdit.h"
@@ -160,6 +161,39 @@ TEST_F(VencimientosTest, LaFacturacionOcultaMuestraLoMarcadoYElResto) {
     irA(QStringLiteral("DEMO-003"));
     w->RefrescarPestanaDatos();
     EXPECT_FALSE(w->TabSheetDatos->PanelOculto->isVisible());
+}
+
+// The sums follow the period's total as soon as a line is saved, deleted or
+// confirmed, not at the next refresh of the tab: "Resto" is the total less what
+// is shown.
+TEST_F(VencimientosTest, LaFacturacionOcultaSigueAlTotalAlGrabarUnaLinea) {
+    w = abrir();
+    irA(QStringLiteral("DEMO-005"));
+    ASSERT_EQ(per("DETALLARALBARANSN").asInteger(), 2) << "DEMO-005 se factura en modo mixto";
+    ASSERT_TRUE(w->TabSheetDatos->PanelOculto->isVisible());
+    const QString mostrado = w->TabSheetDatos->LabelMostrado->text();
+    modificar();
+    db::DataSet &l = comunes_->tLineasAlbaran;
+    // Only the first line is marked: what is shown stays, the rest is the total less it.
+    const double marcado = 850;
+    ASSERT_EQ(mostrado, QStringLiteral("850,00"));
+    auto resto = [&] { return sys::formatFloat(QStringLiteral("#,##0.00"), per("TOTALALBARAN").asFloat() - marcado); };
+    // An unmarked line's quantity changes the total and the rest, not what is shown.
+    l.last();
+    ASSERT_EQ(l.fieldByName(QStringLiteral("DETALLARENFACTURASN")).asInteger(), 0);
+    l.edit();
+    l.fieldByName(QStringLiteral("CANTIDAD")).setValue(l.fieldByName(QStringLiteral("CANTIDAD")).asFloat() + 3);
+    l.post();
+    EXPECT_EQ(w->TabSheetDatos->LabelMostrado->text().toStdString(), mostrado.toStdString());
+    EXPECT_EQ(w->TabSheetDatos->LabelResto->text().toStdString(), resto().toStdString()) << "tras grabar la línea";
+    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    EXPECT_EQ(w->TabSheetDatos->LabelResto->text().toStdString(), resto().toStdString()) << "tras confirmar el contrato";
+    // A line deleted takes its amount out of the rest.
+    modificar();
+    l.last();
+    l.remove();
+    EXPECT_EQ(w->TabSheetDatos->LabelResto->text().toStdString(), resto().toStdString()) << "tras borrar la línea";
+    EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
 }
 
 struct CasoGeneracion {
