@@ -3,6 +3,7 @@
 // its selection applied, its total read and its screenshot taken.
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
+#include "tests/fixture/respuesta.h"
 #include "tests/modulo/consultas/vencimientos_masa.h"
 #include "tests/qvlib/lector_xlsx.h"
 
@@ -170,8 +171,9 @@ TEST_F(GuionConsultas, LasTareasLargasNoDetienenLaVentana) {
     const char *pasos[] = {"abrir la ventana", "Selección", "Confirmar", "vista previa"};
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(lineas[i].startsWith(QStringLiteral("bloqueo\t"))) << lineas[i].toStdString();
-        // Each run takes seconds here; the thread is never held for more than a moment.
-        EXPECT_LE(lineas[i].section(QLatin1Char('\t'), 1).toInt(), 400) << pasos[i];
+        // Each run takes seconds here; no hold is long on any machine (the quiet machine's
+        // figure is bench_ventanas').
+        EXPECT_LE(lineas[i].section(QLatin1Char('\t'), 1).toInt(), tarvo::test::kBloqueoCorto) << pasos[i];
     }
     // The preview shows the whole list: 20,000 due dates and the demo's, some 500 pages.
     EXPECT_TRUE(lineas[4].startsWith(QStringLiteral("QRStandardPreview/EstadoPagina\tPágina 1 de "))) << lineas[4].toStdString();

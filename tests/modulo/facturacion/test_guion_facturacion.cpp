@@ -4,6 +4,7 @@
 #include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
+#include "tests/fixture/respuesta.h"
 #include "tests/modulo/facturacion/renovacion_prueba.h"
 
 #include <QDate>
@@ -252,8 +253,9 @@ TEST_F(GuionFacturacionTest, LasVentanasDeLaFacturacionYDelIpcNoSeDetienenConMuc
                    {7, "aplicación del IPC"}};
     for (const auto &m : medidas) {
         ASSERT_TRUE(lineas[m.linea].startsWith(QStringLiteral("bloqueo\t"))) << lineas[m.linea].toStdString();
-        // Each takes seconds before this work; the thread is never held for more than a moment.
-        EXPECT_LE(lineas[m.linea].section(QLatin1Char('\t'), 1).toInt(), 400) << m.paso;
+        // Each took seconds on the thread before this work; now no hold is long on any machine
+        // (the quiet machine's figure is bench_ventanas').
+        EXPECT_LE(lineas[m.linea].section(QLatin1Char('\t'), 1).toInt(), tarvo::test::kBloqueoCorto) << m.paso;
     }
     EXPECT_EQ(lineas[2], QStringLiteral("LabelContratosSeleccionados\t%1 Contrato(s) seleccionado(s)").arg(aFacturar));
     ASSERT_TRUE(lineas[6].startsWith(QStringLiteral("qvDBEditTotalContratos\t"))) << lineas[6].toStdString();
