@@ -35,7 +35,16 @@ bool isObject(unsigned char k) { return k >= KString && k <= KText; }
 // A text whose characters start its own shared block (as every text read from
 // the database does) is kept as that block and its length: twelve bytes, not a
 // whole QString's twenty-four. The block is counted as a QString counts it.
+//
+// The four functions below are the only code of ours that reaches into Qt's own
+// string storage (QString::DataPointer, QArrayData's count): CONTRIBUTING says
+// why and what to check when Qt changes. The layout they rely on is Qt 6's.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0) || QT_VERSION >= QT_VERSION_CHECK(7, 0, 0)
+#error "rowvalues.cpp keeps texts in Qt 6's string storage: check it against this Qt"
+#endif
 using TextData = QTypedArrayData<char16_t>;
+static_assert(sizeof(QString) == sizeof(void *) * 2 + sizeof(qsizetype) && sizeof(TextData *) == sizeof(void *),
+              "a QString is no longer a block, its characters and a length");
 
 bool compactText(const QString &s)
 {
