@@ -557,11 +557,6 @@ void LiberarMemoria()
     sys::trimWorkingSet();
 }
 
-bool EsWindowsNT()
-{
-    return true;
-}
-
 void LeerInfoVersion(const QString &Fichero, const QString &Clave, QString &Valor)
 {
     Valor.clear();
@@ -590,13 +585,3 @@ void LeerInfoVersion(const QString &Fichero, const QString &Clave, QString &Valo
     Valor = v->left(261);
 }
 
-void EstablecerImpresoraDefecto9x(int Indice)
-{
-    (void)Indice;
-}
-
-bool EstablecerImpresoraDefectoNT(int Indice)
-{
-    (void)Indice;
-    return true;
-}

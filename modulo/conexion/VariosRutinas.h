@@ -179,18 +179,11 @@ void TerminarConSenales();
 
 // Gives back memory the program no longer uses.
 void LiberarMemoria();
-// Whether the printer routines of the current platform family apply.
-bool EsWindowsNT();
 
 // Version information compiled into the programs ("FileVersion", "Comments", ...). A
 // file that is not the running program has none: a message says so (TarvoAnalitica's
 // build says nothing) and Valor is empty; so does a key that does not exist.
 void LeerInfoVersion(const QString &Fichero, const QString &Clave, QString &Valor);
-
-// The print dialogs make the chosen printer the default with these; both leave the
-// printer settings as they are.
-void EstablecerImpresoraDefecto9x(int Indice);
-bool EstablecerImpresoraDefectoNT(int Indice);
 
 // ---------------------------------------------------------------- list queries
 // The SQL of a list follows one convention: line 0 begins the statement; the first line

@@ -265,12 +265,6 @@ void TDatosTraspasos::TraspasarContratos()
     TraspasarVencimientosDelFichero();
 }
 
-void TDatosTraspasos::TraspasarVencimientos()
-{
-    OlvidarClaves();
-    TraspasarVencimientosDelFichero();
-}
-
 void TDatosTraspasos::TraspasarVencimientosDelFichero()
 {
     TImportadorVencimientos imp(*this);

@@ -31,7 +31,6 @@ public:
     // run back. The work stays in IBTransaccionTraspasos until the caller
     // commits it.
     void TraspasarContratos();
-    void TraspasarVencimientos();
 
     // Settings of a run.
     QString RutaEnlace;

@@ -70,10 +70,6 @@ QString FicheroAdjuntoEMail(const QString &NombreDocumento) {
     return QDir(sys::installFolder()).filePath(NombreFicheroPlantilla(NombreDocumento) + QStringLiteral(".pdf"));
 }
 
-QString TextoSinPermisoImprimir() {
-    return QStringLiteral("No tiene permisos para imprimir el informe.\nConsulte con su Administrador de Kelvo SQL");
-}
-
 QString TextoSinPermisoGuardar() {
     return QStringLiteral("No tiene permisos para guardar/enviar el informe.\nConsulte con su Administrador de Kelvo SQL");
 }

@@ -63,6 +63,4 @@ QString FicheroAdjuntoEMail(const QString &NombreDocumento);
 QString EnviarInformePorEMail(const std::function<void(const QString &Ruta)> &EscribirPdf,
                               const std::function<QString()> &Elegir = {}, const QString &Guardado = {});
 
-// The messages of the two rights.
-QString TextoSinPermisoImprimir();
 QString TextoSinPermisoGuardar();

@@ -513,9 +513,6 @@ public:
     TResultadoFacturacion FacturarVencimiento(const TVencimientoFacturar &Vencimiento,
                                               const TOpcionesFacturacion &Opciones);
 
-    // Writes the default inputs of sInsertarLineaAlbaran; the others keep the
-    // previous line's values until the caller sets them.
-    void InicializarParametrosLineaAlbaran();
     // Makes IdAgente the only sales agent of the note (nothing when 0),
     // committed at once unless the engine's transaction is already at work.
     void AsignarAgenteAlbaran(int IdAlbaran, int IdAgente);

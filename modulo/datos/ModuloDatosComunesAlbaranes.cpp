@@ -112,11 +112,6 @@ int TDatosComunes::CrearCabeceraAlbaranContrato(bool CambiarFecha, const QDate &
     return CrearCabecera(c);
 }
 
-void TDatosComunes::InicializarParametrosLineaAlbaran() {
-    for (const auto &[nombre, valor] : EntradasDefectoLineaAlbaran())
-        sInsertarLineaAlbaran.paramByName(QLatin1String(nombre)).setValue(valor);
-}
-
 void TDatosComunes::AsignarAgenteAlbaran(int IdAlbaran, int IdAgente) {
     if (IdAgente == 0) return;
     TMotorFacturacion &m = Motor();

@@ -279,18 +279,6 @@ bool Value::toBool() const
     return false;
 }
 
-QVariant Value::toVariant() const
-{
-    switch (type) {
-    case Type::Null: return {};
-    case Type::Number: return number;
-    case Type::Text: return text;
-    case Type::Date: return date;
-    case Type::Bool: return boolean;
-    }
-    return {};
-}
-
 int Scope::registerAggregate(AggregateKind, const Expression *, const QString &)
 {
     throw Error(QStringLiteral("Las funciones de totales no se pueden usar aquí."), Error::Kind::Expression);

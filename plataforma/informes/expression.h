@@ -58,7 +58,6 @@ struct Value {
     QString toText() const;
     double toNumber() const;   // text read the Spanish way; 0 when it is not a number
     bool toBool() const;
-    QVariant toVariant() const;
 };
 
 enum class AggregateKind { Sum, Count, Avg, Min, Max };

@@ -154,13 +154,6 @@ std::vector<const Band *> Report::orderedBands() const
     return out;
 }
 
-int Report::elementCount() const
-{
-    int n = 0;
-    for (const Band &b : bands) n += static_cast<int>(b.elements.size());
-    return n;
-}
-
 void Report::validate() const
 {
     QSet<QString> groupNames;

@@ -195,7 +195,6 @@ struct Report {
     const SubDetail *subDetail(const QString &name) const;
     // Bands in the order the designer shows them (and the engine prints them).
     std::vector<const Band *> orderedBands() const;
-    int elementCount() const;
     // Checks names and references (groups and sub-details of bands exist, no
     // duplicate groups); raises Error(Invalid) with the first fault found.
     void validate() const;

@@ -75,11 +75,6 @@ bool Registry::openKey(const QString &path, bool create)
     return true;
 }
 
-void Registry::closeKey()
-{
-    current_.clear();
-}
-
 bool Registry::valueExists(const QString &name) const
 {
     return hasCurrentKey() && ini_->valueExists(current_, name);

@@ -33,7 +33,6 @@ public:
     // Opens a key. Without create, a key that does not exist fails; a key exists when its
     // section does or when it has subkeys.
     bool openKey(const QString &path, bool create);
-    void closeKey();
     bool hasCurrentKey() const { return !current_.isEmpty(); }
     const QString &currentPath() const { return current_; }
     bool keyExists(const QString &path) const;
