@@ -42,6 +42,16 @@ public:
     void CerrarAntesDeDestruir() override {}
 };
 
+// A window that keeps changes of its own in memory until it saves them (the
+// distribution list): before the main window closes it, the user says whether
+// to save them ("Sí"), drop them ("No") or stay ("Cancelar"). False: the user
+// stays on it, with its changes.
+class ICambiosSinGuardar {
+public:
+    virtual ~ICambiosSinGuardar() = default;
+    virtual bool ResolverCambiosSinGuardar() = 0;
+};
+
 // The query of contracts not renewed (TFormConsultasRenovacion).
 class IConsultasRenovacion {
 public:

@@ -482,7 +482,7 @@ void TCabeceraContrato::qvDBEditLookupClienteConfirmarCambios() {
         TCabeceraContrato *c;
         ~AlFinal() {
             try {
-                if (c->v_.TabSheetDatos && c->v_.TabSheetDatos->qvDBEditLookupSerieAlbaran)
+                if (c && c->v_.TabSheetDatos && c->v_.TabSheetDatos->qvDBEditLookupSerieAlbaran)
                     c->v_.TabSheetDatos->qvDBEditLookupSerieAlbaran->setFocus();
             } catch (...) {
                 // Only the focus: the customer's fields are set whatever happens to it.
@@ -498,53 +498,65 @@ void TCabeceraContrato::qvDBEditLookupClienteConfirmarCambios() {
         {"REGIMENIVA", "REGIMENIVA"}};
     for (const auto &[destino, origen] : copias) Poner(c, destino, fila(origen));
 
-    db::DataSet &f = d.tContratosFicha;
     if (c.state() == db::State::Insert) {
-        try {
-            c.post();
-            c.edit();
-        } catch (const ui::SilentAbort &) {
-            return;
-        } catch (...) {
-            MostrarDialogo(QStringLiteral("Error"),
-                           QStringLiteral("Error al confirmar la cabecera, asegurese de que los campos no esten vacios y "
-                                          "de que el numero de contrato no este repetido. Error: ") +
-                               qv::TextoError(std::current_exception()),
-                           3, 1);
-            return;
-        }
-        if (f.state() == db::State::Insert) PrimerPeriodoDesdeTipo();
+        // A header that cannot be stored has said why once: the focus stays, so
+        // that entering the series does not try (and tell) it again.
+        if (!GrabarCabeceraNueva(AvisoCabecera::AlElegirCliente)) alFinal.c = nullptr;
+        return;
     }
+    PeriodoDesdeCliente();
+}
+
+bool TCabeceraContrato::GrabarCabeceraNueva(AvisoCabecera Aviso) {
+    TDatosComunes &d = D();
+    db::DataSet &c = d.tContratosCabecera;
+    try {
+        c.post();
+    } catch (const ui::SilentAbort &) {
+        return false;
+    } catch (...) {
+        if (Aviso == AvisoCabecera::AlGrabar) {
+            TDatosComunes::InformarSinAbortar(std::current_exception());
+            return false;
+        }
+        MostrarDialogo(QStringLiteral("Error"),
+                       QStringLiteral("Error al confirmar la cabecera, asegurese de que los campos no esten vacios y "
+                                      "de que el numero de contrato no este repetido. Error: ") +
+                           qv::TextoError(std::current_exception()),
+                       3, 1);
+        return false;
+    }
+    // Stored before the contract's "Grabar": what stays of it if the contract is dropped.
+    ContratoNuevoGrabado = c.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value();
+    c.edit();
+    if (d.tContratosFicha.state() == db::State::Insert) PrimerPeriodoDesdeTipo();
+    // The customer chosen before, when its row is still the one the header holds.
+    if (ValorBusqueda(qvDBEditLookupCliente, QStringLiteral("IDCLIENTES")) ==
+        c.fieldByName(QStringLiteral("IDCLIENTE")).value())
+        PeriodoDesdeCliente();
+    return true;
+}
+
+void TCabeceraContrato::PeriodoDesdeCliente() {
+    db::DataSet &f = D().tContratosFicha;
     if (!EnEdicionOInsercion(f)) return;
+    auto fila = [&](const char *n) { return ValorBusqueda(qvDBEditLookupCliente, QLatin1String(n)); };
     // The customer's payment method, portfolio and agent; the rest of the period stays.
-    Poner(f, "IDFORMAPAGO", fila("IDFORMAPAGO"));
-    Poner(f, "CODIGOFORMAPAGO", fila("CODIGOFORMAPAGO"));
-    Poner(f, "NOMBREFORMAPAGO", fila("NOMBREFORMAPAGO"));
-    Poner(f, "IDCARTERA", fila("IDCARTERA"));
-    Poner(f, "CODIGOCARTERA", fila("CODIGOCARTERA"));
-    Poner(f, "NOMBRECARTERA", fila("NOMBRECARTERA"));
-    Poner(f, "IDAGENTESVENTA", fila("IDAGENTESVENTA"));
-    Poner(f, "CODIGOAGENTESVENTA", fila("CODIGOAGENTESVENTA"));
-    Poner(f, "NOMBREAGENTESVENTA", fila("NOMBREAGENTESVENTA"));
+    for (const char *n : {"IDFORMAPAGO", "CODIGOFORMAPAGO", "NOMBREFORMAPAGO", "IDCARTERA", "CODIGOCARTERA",
+                          "NOMBRECARTERA", "IDAGENTESVENTA", "CODIGOAGENTESVENTA", "NOMBREAGENTESVENTA"})
+        Poner(f, n, fila(n));
 }
 
 void TCabeceraContrato::qvDBEditLookupSerieAlbaranEnter() {
     TDatosComunes &d = D();
     db::DataSet &c = d.tContratosCabecera;
     if (c.state() != db::State::Insert) return;
+    if (GrabarCabeceraNueva(AvisoCabecera::AlGrabar)) return;
     try {
-        c.post();
-        c.edit();
-        if (d.tContratosFicha.state() == db::State::Insert) PrimerPeriodoDesdeTipo();
+        // Told above; the user goes back to the header to complete it.
+        qvDBEditLookupTipoContrato->setFocus();
     } catch (...) {
-        // The header stays in insert with what was typed; the user learns what is
-        // missing before the focus goes back to the type.
-        TDatosComunes::InformarSinAbortar(std::current_exception());
-        try {
-            qvDBEditLookupTipoContrato->setFocus();
-        } catch (...) {
-            // Only the focus, after the failure was told.
-        }
+        // Only the focus, after the failure was told.
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 class QGridLayout;
@@ -77,10 +78,20 @@ public:
     // ---- state
     TDefectosTipo DefectosTipo;
     QString UltimoTipoContrato;
+    // The header of the new contract that this window stored before its
+    // "Grabar" (the customer step posts it); null when there is none.
+    QVariant ContratoNuevoGrabado;
 
     // ---- handlers
     void qvDBEditLookupTipoContratoConfirmarCambios();
     void qvDBEditLookupClienteConfirmarCambios();
+    // Posts the header of a new contract and puts it back in edit; its first
+    // period takes the type's defaults and the customer's. A failure is told
+    // once and leaves the header in insert: at the customer step in its own
+    // "Error" box, elsewhere (the series, "Grabar") as any refused store is
+    // told. True when it was stored.
+    enum class AvisoCabecera { AlElegirCliente, AlGrabar };
+    bool GrabarCabeceraNueva(AvisoCabecera Aviso);
     void qvDBEditLookupLineaProductoConfirmarCambios();
     void qvDBEditLookupLineaProductoExit();
     // Entering the period's delivery-note series (on the "Datos" tab).
@@ -118,5 +129,7 @@ private:
     void ConectarBotones();
 
     void PrimerPeriodoDesdeTipo();
+    // The chosen customer's payment method, portfolio and agent to the period being edited.
+    void PeriodoDesdeCliente();
     TFormMantenimientoContratos &v_;
 };

@@ -188,6 +188,8 @@ void TFormMantenimientoFacturacion::ConstruirNavegador() {
 
 void TFormMantenimientoFacturacion::ConectarNavegador() {
     wwDBNavegador->beforeAction = [this](ui::DBNavigator::Button b, bool &handled) {
+        AntesDeNavegar(b, handled);
+        if (handled) return;
         if (b == ui::DBNavigator::Delete) {
             // Our own question and delete; the navigator's never runs.
             handled = true;
@@ -200,6 +202,7 @@ void TFormMantenimientoFacturacion::ConectarNavegador() {
     };
     wwDBNavegador->afterAction = [this](ui::DBNavigator::Button b) {
         if (b == ui::DBNavigator::Insert) DespuesDeInsertar();
+        DespuesDeNavegar(b);
     };
 }
 
@@ -445,7 +448,13 @@ void TFormMantenimientoFacturacion::CambioControl(QObject *) {
 
 void TFormMantenimientoFacturacion::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
-    if (!e->spontaneous()) ui::guard([&] { FormShow(); });
+    if (e->spontaneous()) return;
+    // Back from another window of the container: its show steps (the list
+    // reopened, the record stored) would store an edit the user left pending.
+    if (FormularioMostrado)
+        ui::guard([&] { VolverAMostrar(); });
+    else
+        ui::guard([&] { FormShow(); });
 }
 
 void TFormMantenimientoFacturacion::hideEvent(QHideEvent *e) {
@@ -670,6 +679,11 @@ bool TFormMantenimientoFacturacion::CambiadoPorOtroUsuario() const {
     return Pendiente(f) && f->changedByAnother();
 }
 
+bool TFormMantenimientoFacturacion::CambiosPorConfirmar() {
+    db::DataSet *f = DataSetFicha();
+    return CambiadoPorOtroUsuario() || (Pendiente(f) && TDatosComunes::CambiosSinGrabar(*f));
+}
+
 // ---------------------------------------------------------------- record commands
 
 void TFormMantenimientoFacturacion::DespuesDeInsertar() {
@@ -731,12 +745,8 @@ void TFormMantenimientoFacturacion::CerrarFormulario() {
         }
         PageControl->beforeChange = std::move(antes);
     }
-    if (CambiosPorConfirmar()) {
-        // "Cancelar" keeps the window as it is, with nothing more said.
-        if (!ConfirmarCambiosPendientes(*this, windowTitle())) return;
-    } else {
-        GrabarRegistro(true);
-    }
+    // "Cancelar" keeps the window as it is, with nothing more said.
+    if (!ResolverCambiosPendientes(*this, windowTitle())) return;
     if (!RegistroPendiente()) {
         // Destroyed once the click that asked for it has ended.
         QPointer<TFormMantenimientoFacturacion> yo(this);
@@ -1113,7 +1123,8 @@ void TFormMantenimientoFacturacion::TituloPestana(QWidget *Pestana, QBoxLayout *
 // ---------------------------------------------------------------------------
 // Pending edits
 
-bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo) {
+bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo,
+                                const std::function<void()> &Grabar) {
     QString texto = QStringLiteral("Hay cambios sin grabar en \"%1\".").arg(Titulo);
     if (Ventana.CambiadoPorOtroUsuario()) texto += QStringLiteral("\n") + TDatosComunes::TextoCambiadoPorOtroUsuario();
     const ui::Answer a = PreguntarSiNoCancelar(Titulo, texto + QStringLiteral("\n¿Desea grabarlos?"));
@@ -1122,6 +1133,16 @@ bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QStrin
         return true;
     }
     if (a != ui::Answer::Yes) return false;
-    ui::guard([&] { Ventana.GrabarRegistro(true); });
+    if (Grabar)
+        Grabar();
+    else
+        ui::guard([&] { Ventana.GrabarRegistro(true); });
+    return true;
+}
+
+bool ResolverCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo,
+                               const std::function<void()> &Grabar) {
+    if (Ventana.CambiosPorConfirmar()) return ConfirmarCambiosPendientes(Ventana, Titulo, Grabar);
+    if (Ventana.RegistroPendiente()) Ventana.DescartarRegistro();
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "modulo/conexion/VentanasHijas.h"
 #include "plataforma/datos/query.h"
+#include "plataforma/ui/navigator.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
 
@@ -37,7 +38,6 @@ class DataSource;
 }  // namespace db
 
 namespace ui {
-class DBNavigator;
 class TabPages;
 }  // namespace ui
 
@@ -122,6 +122,8 @@ public:
     bool RegistroPendiente() const override;
     void DescartarRegistro() override;
     bool CambiadoPorOtroUsuario() const override;
+    // What was typed in the record and not stored: its closing asks first.
+    bool CambiosPorConfirmar() override;
     void AyudaFicha() override;
     // The closing runs its lists' closes in the background: a cursor left open
     // on a large sorted result keeps the server dropping it for long.
@@ -199,6 +201,14 @@ public:
 protected:
     // The derived window's show runs this first.
     virtual void FormShow();
+    // Shown again by the container after another window, without having been
+    // closed: the window comes back as it was left (tab, record and its edit);
+    // nothing is stored or reread.
+    virtual void VolverAMostrar() {}
+    // The derived window's own steps before and after a button of the navigator
+    // (Hecho true: the navigator's own action does not run).
+    virtual void AntesDeNavegar(ui::DBNavigator::Button, bool &) {}
+    virtual void DespuesDeNavegar(ui::DBNavigator::Button) {}
     void FormClose();
     // The window's closing: FormClose here; a derived window adds its own steps.
     virtual void AlCerrar() { FormClose(); }
@@ -255,4 +265,12 @@ private:
 // something other than its own "Grabar" (closing it or the program, its reopen):
 // "Sí" stores it, "No" drops it, "Cancelar" (or closing the question) keeps it.
 // False for "Cancelar"; a store that fails has said why and keeps the edit.
-bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo);
+// Grabar, when given, stores instead of the window's GrabarRegistro (a caller
+// that tells the failure itself, with its next question).
+bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo,
+                                const std::function<void()> &Grabar = {});
+// Before a window closes: what was typed is stored or dropped on the user's word
+// (ConfirmarCambiosPendientes); an edit with nothing typed goes unasked, with
+// nothing written. False for "Cancelar".
+bool ResolverCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo,
+                               const std::function<void()> &Grabar = {});

@@ -352,6 +352,58 @@ void TFormMantenimientoContratos::FormShow() {
     QTimer::singleShot(0, this, [this] { ui::guard([&] { WMInicializarFicha(); }); });
 }
 
+void TFormMantenimientoContratos::hideEvent(QHideEvent *e) {
+    if (inicializada_ && !cerrando_) ui::guard([&] { lugar_ = LugarActual(); });
+    TFormMantenimientoFacturacion::hideEvent(e);
+}
+
+namespace {
+
+QVariant ClaveActual(const db::DataSet &d, const char *Campo) {
+    if (!d.active() || d.isEmpty()) return {};
+    const db::Field *f = d.findField(QLatin1String(Campo));
+    return f ? f->value() : QVariant();
+}
+
+// Back on the row of that key, unless the list is being edited (its row is the one edited).
+void VolverAFila(db::DataSet &d, const char *Campo, const QVariant &Clave) {
+    if (Clave.isNull() || !d.active() || EnEdicionOInsercion(d) || ClaveActual(d, Campo) == Clave) return;
+    d.locate(QLatin1String(Campo), Clave);
+}
+
+}  // namespace
+
+TFormMantenimientoContratos::TLugar TFormMantenimientoContratos::LugarActual() const {
+    TDatosComunes &d = D();
+    TLugar l;
+    l.Contrato = ClaveActual(d.RxContratosCabecera, "IDCONTRATOSCABECERA");
+    l.Periodo = ClaveActual(d.tContratosFicha, "IDCONTRATOSFICHA");
+    l.Linea = ClaveActual(d.tLineasAlbaran, "IDCONTRATOSLINEASALBARAN");
+    l.Vencimiento = ClaveActual(d.tVencimientos, "IDCONTRATOSVENCIMIENTOS");
+    l.Envio = ClaveActual(d.tEnvios, "IDENVIOS");
+    l.Pestana = PageControlDatos->currentWidget();
+    return l;
+}
+
+void TFormMantenimientoContratos::VolverAMostrar() {
+    if (!inicializada_ || !DatosComunes) return;
+    VolverAlLugar(lugar_);
+}
+
+void TFormMantenimientoContratos::VolverAlLugar(const TLugar &Lugar) {
+    TDatosComunes &d = D();
+    // A contract being edited is where the user left it: nothing moves under its edit.
+    if (RegistroPendiente()) return;
+    if (!Lugar.Contrato.isNull() && ClaveActual(d.RxContratosCabecera, "IDCONTRATOSCABECERA") != Lugar.Contrato)
+        d.RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), Lugar.Contrato);
+    if (!Lugar.Periodo.isNull() && d.qListaAnios.active() &&
+        ClaveActual(d.tContratosFicha, "IDCONTRATOSFICHA") != Lugar.Periodo)
+        d.qListaAnios.locate(QStringLiteral("IDCONTRATOSFICHA"), Lugar.Periodo);
+    if (Lugar.Pestana) SeleccionarPestanaDatos(Lugar.Pestana);
+    VolverAFila(d.tLineasAlbaran, "IDCONTRATOSLINEASALBARAN", Lugar.Linea);
+    VolverAFila(d.tVencimientos, "IDCONTRATOSVENCIMIENTOS", Lugar.Vencimiento);
+    VolverAFila(d.tEnvios, "IDENVIOS", Lugar.Envio);
+}
 void TFormMantenimientoContratos::WMInicializarFicha() {
     if (!isVisible() || !DatosComunes) return;
     inicializada_ = true;
@@ -701,6 +753,76 @@ void TFormMantenimientoContratos::DescartarRegistro() {
     TFormMantenimientoFacturacion::DescartarRegistro();
     for (db::DataSet *t : partes)
         if (EnEdicionOInsercion(*t)) t->cancel();
+    // Dropping a new contract drops what this window stored of it before its "Grabar".
+    QuitarContratoNuevoGrabado();
+}
+
+void TFormMantenimientoContratos::AntesDeNavegar(ui::DBNavigator::Button Boton, bool &Hecho) {
+    if (!DatosComunes || Boton != ui::DBNavigator::Post) return;
+    TDatosComunes &d = D();
+    if (d.RxContratosCabecera.state() == db::State::Insert && d.tContratosCabecera.state() == db::State::Insert)
+        Hecho = !Cabecera->GrabarCabeceraNueva(TCabeceraContrato::AvisoCabecera::AlGrabar);
+}
+
+void TFormMantenimientoContratos::DespuesDeNavegar(ui::DBNavigator::Button Boton) {
+    if (!DatosComunes || Cabecera->ContratoNuevoGrabado.isNull()) return;
+    if (Boton == ui::DBNavigator::Post && !EnEdicionOInsercion(D().RxContratosCabecera))
+        Cabecera->ContratoNuevoGrabado.clear();  // confirmed: it is the user's now
+    else if (Boton == ui::DBNavigator::Cancel && !EnEdicionOInsercion(D().RxContratosCabecera))
+        OfrecerBorrarContratoNuevo();
+}
+
+namespace {
+
+QString Cuantos(int n, const char *uno, const char *varios) {
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? uno : varios));
+}
+
+}  // namespace
+
+void TFormMantenimientoContratos::OfrecerBorrarContratoNuevo() {
+    TDatosComunes &d = D();
+    const QVariant id = Cabecera->ContratoNuevoGrabado;
+    Cabecera->ContratoNuevoGrabado.clear();
+    const TDatosComunes::TPartesContrato p = d.PartesGrabadasContrato(id);
+    QStringList partes{QStringLiteral("la cabecera")};
+    if (p.Periodos) partes << Cuantos(p.Periodos, "periodo", "periodos");
+    if (p.Direcciones) partes << Cuantos(p.Direcciones, "dirección de envío", "direcciones de envío");
+    if (p.Vencimientos) partes << Cuantos(p.Vencimientos, "vencimiento", "vencimientos");
+    if (p.Lineas) partes << Cuantos(p.Lineas, "concepto", "conceptos");
+    const QString texto =
+        QStringLiteral(
+            "El contrato nuevo «%1» se grabó al elegir el cliente y sigue en la base de datos: %2%3.\n\n"
+            "¿Desea borrarlo?")
+            .arg(p.Contrato, partes.join(QStringLiteral(", ")),
+                 p.Lineas ? QString() : QStringLiteral(", sin conceptos"));
+    if (ConfirmarProcesoBotones(QStringLiteral("Contrato sin grabar"), texto, QStringLiteral("Borrarlo"),
+                                QStringLiteral("Conservarlo"), 2)) {
+        try {
+            d.BorrarContratoNoConfirmado(id);
+        } catch (...) {
+            MostrarErrorAviso(QStringLiteral("No se puede borrar el contrato"),
+                              QStringLiteral("El contrato sigue en la base de datos. Error: ") +
+                                  qv::TextoError(std::current_exception()));
+        }
+        return;
+    }
+    // Kept: the list of contracts has it, and the window shows it.
+    d.CargarContratosCabecera();
+    d.RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id);
+}
+
+void TFormMantenimientoContratos::QuitarContratoNuevoGrabado() {
+    const QVariant id = Cabecera->ContratoNuevoGrabado;
+    Cabecera->ContratoNuevoGrabado.clear();
+    if (id.isNull()) return;
+    try {
+        D().BorrarContratoNoConfirmado(id);
+    } catch (...) {
+        MostrarErrorAviso(QStringLiteral("No se puede borrar el contrato"),
+                          QStringLiteral("El contrato nuevo sigue en la base de datos. Error: ") +
+                              qv::TextoError(std::current_exception()));
+    }
 }
 
 bool TFormMantenimientoContratos::CambiadoPorOtroUsuario() const {
@@ -708,7 +830,11 @@ bool TFormMantenimientoContratos::CambiadoPorOtroUsuario() const {
 }
 
 bool TFormMantenimientoContratos::CambiosPorConfirmar() {
-    return DatosComunes && (D().CambiosContratoSinGrabar() || CambiadoPorOtroUsuario());
+    // A new contract whose header is stored already holds what was typed, though
+    // nothing changed since.
+    return DatosComunes &&
+           (D().CambiosContratoSinGrabar() || CambiadoPorOtroUsuario() ||
+            (D().RxContratosCabecera.state() == db::State::Insert && !Cabecera->ContratoNuevoGrabado.isNull()));
 }
 
 void TFormMantenimientoContratos::qvBotonAyudaFichaClick() {

@@ -121,11 +121,31 @@ public:
 
 protected:
     void FormShow() override;
+    void VolverAMostrar() override;
+    // ✔ on a new contract whose header is still to be stored (its customer step
+    // failed) stores it first, as that step does; ✗ on a new contract whose header
+    // was stored says what stays of it and offers to remove it.
+    void AntesDeNavegar(ui::DBNavigator::Button Boton, bool &Hecho) override;
+    void DespuesDeNavegar(ui::DBNavigator::Button Boton) override;
+    void hideEvent(QHideEvent *e) override;
     void AlCerrar() override { FormCloseContratos(); }
     void FormCloseContratos();
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // Where the window stood when another window came over it: the contract,
+    // its period, the inner tab and the row of each of the period's lists. The
+    // reopen of the side bar's "Contratos" shows the period of the current year.
+    struct TLugar {
+        QVariant Contrato, Periodo, Linea, Vencimiento, Envio;
+        QWidget *Pestana = nullptr;
+    };
+    TLugar LugarActual() const;
+    void VolverAlLugar(const TLugar &Lugar);
+    TLugar lugar_;
+    // The new contract stored before its "Grabar": removed, or kept in the list.
+    void QuitarContratoNuevoGrabado();
+    void OfrecerBorrarContratoNuevo();
     void ConstruirLista();
     void ConstruirFicha();
     void Configurar();

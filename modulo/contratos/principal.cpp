@@ -717,12 +717,19 @@ QWidget *TFormPrincipalFacturacion::MostrarVentanaHija(const QString &clase, int
                                                        const std::function<void(QWidget *)> &antesDeMostrar) {
     Reloj reloj;
     RegistroVentanas &r = RegistroVentanas::instancia();
-    if (CambiosPermitenReabrir(clase)) {
-        try {
-            Reabrir(clase);
-        } catch (const ui::SilentAbort &) {
-            return nullptr;  // the reopen routine reported its error
-        }
+    if (!DejarVentanaActual(r.Ranura(clase))) return nullptr;
+    switch (ReaperturaPermitida(clase)) {
+        case Reapertura::Quedarse:
+            return nullptr;
+        case Reapertura::Reabrir:
+            try {
+                Reabrir(clase);
+            } catch (const ui::SilentAbort &) {
+                return nullptr;  // the reopen routine reported its error
+            }
+            break;
+        case Reapertura::SinReabrir:
+            break;
     }
     QPointer<QWidget> &ranura = r.Ranura(clase);
     if (ranura && FormContainer_->FormCount() > 0 && Actual() == ranura) return ranura;
@@ -769,12 +776,24 @@ QWidget *TFormPrincipalFacturacion::MostrarVentanaHija(const QString &clase, int
     return w;
 }
 
-bool TFormPrincipalFacturacion::CambiosPermitenReabrir(const QString &clase) {
+TFormPrincipalFacturacion::Reapertura TFormPrincipalFacturacion::ReaperturaPermitida(const QString &clase) {
     QWidget *w = RegistroVentanas::instancia().Ranura(clase);
     IMantenimientoFacturacion *m = Contiene(w) ? Mantenimiento(w) : nullptr;
-    if (!m || !m->RegistroPendiente() || !TieneReabrir(clase)) return true;
+    if (!m || !m->RegistroPendiente() || !TieneReabrir(clase)) return Reapertura::Reabrir;
+    // An edit with nothing typed in it is kept as it was left.
+    if (!m->CambiosPorConfirmar()) return Reapertura::SinReabrir;
     // The reopen would throw the edit away: the user says first what becomes of it;
-    // an edit that could not be stored is not reopened.
+    // "Cancelar", or an edit that could not be stored, stays where the user was.
+    if (!ConfirmarCambiosPendientes(*m, w->windowTitle())) return Reapertura::Quedarse;
+    return m->RegistroPendiente() ? Reapertura::Quedarse : Reapertura::Reabrir;
+}
+
+bool TFormPrincipalFacturacion::DejarVentanaActual(QWidget *Siguiente) {
+    QWidget *w = FormContainer_->FormCount() > 0 ? Actual() : nullptr;
+    if (!w || w == Siguiente) return true;
+    IMantenimientoFacturacion *m = Mantenimiento(w);
+    // What was typed is not left behind unstored, nor stored without the user's word.
+    if (!m || !m->CambiosPorConfirmar()) return true;
     return ConfirmarCambiosPendientes(*m, w->windowTitle()) && !m->RegistroPendiente();
 }
 
@@ -792,12 +811,8 @@ bool TFormPrincipalFacturacion::GrabarPendiente(QWidget *w) {
             error = TextoDe(std::current_exception());
         }
     };
-    // What the window does not store unasked is stored only on the user's word.
-    if (m->CambiosPorConfirmar()) {
-        if (!ConfirmarCambiosPendientes(*m, w->windowTitle())) return false;
-    } else {
-        grabar();
-    }
+    // What was typed is stored only on the user's word; a failure is told with the next question.
+    if (!ResolverCambiosPendientes(*m, w->windowTitle(), grabar)) return false;
     while (m->RegistroPendiente()) {
         QString texto = QStringLiteral("No se han podido grabar los cambios de \"%1\".").arg(w->windowTitle()) +
                         (error.isEmpty() ? QString() : QStringLiteral("\n") + error);
@@ -821,6 +836,10 @@ bool TFormPrincipalFacturacion::CerrarVentanas() {
     if (formas.isEmpty()) return true;
     // Every pending record is stored (or dropped by choice) before anything is destroyed.
     for (int i = formas.size() - 1; i >= 0; --i) {
+        if (auto *c = dynamic_cast<ICambiosSinGuardar *>(formas[i])) {
+            Mostrar(formas[i], AlineacionPropia(formas[i]));
+            if (!c->ResolverCambiosSinGuardar()) return false;
+        }
         IMantenimientoFacturacion *m = Mantenimiento(formas[i]);
         if (!m || !m->RegistroPendiente()) continue;
         // The window whose record is at stake comes to the front while it is stored.
@@ -879,7 +898,7 @@ void TFormPrincipalFacturacion::VentanaMenuClick(QAction *item) {
         const QList<QWidget *> formas = FormContainer_->FormsOrder();
         if (tag >= formas.size()) return;
         QWidget *w = formas[tag];
-        if (w == Actual()) return;
+        if (w == Actual() || !DejarVentanaActual(w)) return;
         Mostrar(w, AlineacionPropia(w));
         w->update();
         AplicarSkin(w);
@@ -894,19 +913,10 @@ void TFormPrincipalFacturacion::CerrarVentanaActual() {
     if (FormContainer_->FormCount() == 0) return;
     QWidget *w = Actual();
     if (!w) return;
+    if (auto *c = dynamic_cast<ICambiosSinGuardar *>(w); c && !c->ResolverCambiosSinGuardar()) return;
     if (IMantenimientoFacturacion *m = Mantenimiento(w)) {
-        if (m->CambiosPorConfirmar()) {
-            // "Cancelar" keeps the window as it is, with nothing more said.
-            if (!ConfirmarCambiosPendientes(*m, w->windowTitle())) return;
-        } else {
-            try {
-                m->GrabarRegistro(true);
-            } catch (const ui::SilentAbort &) {
-                // The silent abort ends the action without a message: nothing to report.
-            } catch (...) {
-                MostrarErrorAviso(QStringLiteral("No se puede grabar el registro"), TextoDe(std::current_exception()));
-            }
-        }
+        // "Cancelar" keeps the window as it is, with nothing more said.
+        if (!ResolverCambiosPendientes(*m, w->windowTitle())) return;
         if (m->RegistroPendiente()) {
             MostrarMensaje(QStringLiteral("Error"),
                            QStringLiteral("El formulario no puede cerrarse sin confirmar o rechazar los cambios ..."));
@@ -1104,7 +1114,16 @@ void TFormPrincipalFacturacion::AbrirPlantillas(const QString &clase, int tipo, 
     RegistroVentanas &r = RegistroVentanas::instancia();
     QPointer<QWidget> &ranura = r.Ranura(clase);
     if (ranura && FormContainer_->FormCount() > 0 && Actual() == ranura) return;
-    Reabrir(clase);
+    if (!DejarVentanaActual(ranura)) return;
+    switch (ReaperturaPermitida(clase)) {
+        case Reapertura::Quedarse:
+            return;
+        case Reapertura::Reabrir:
+            Reabrir(clase);
+            break;
+        case Reapertura::SinReabrir:
+            break;
+    }
     QWidget *w = Contiene(ranura) ? ranura.data() : nullptr;
     if (!w) {
         if (ranura) ranura->deleteLater();

@@ -179,8 +179,14 @@ private:
     void AbrirPlantillas(const QString &clase, int tipo, int id);
     bool GrabarPendiente(QWidget *w);
     // Before the reopen of a window with a pending edit: "Sí" stores it, "No"
-    // drops it, "Cancelar" keeps it. True when the reopen may run.
-    bool CambiosPermitenReabrir(const QString &clase);
+    // drops it, "Cancelar" keeps it and nothing is shown; an edit with nothing
+    // typed is kept and the window comes back without its reopen.
+    enum class Reapertura { Reabrir, SinReabrir, Quedarse };
+    Reapertura ReaperturaPermitida(const QString &clase);
+    // Before the current window gives way to Siguiente: what a maintenance window
+    // holds typed and not stored is stored or dropped on the user's word. False:
+    // the user stays on it.
+    bool DejarVentanaActual(QWidget *Siguiente);
 
     TqvFormContainer *FormContainer_ = nullptr;
     // Windows whose closing is under way (it lets timers run while it waits on the server).

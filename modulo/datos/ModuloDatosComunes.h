@@ -413,6 +413,18 @@ public:
     // The line that a question before storing such an edit adds.
     static QString TextoCambiadoPorOtroUsuario();
 
+    // ---- a new contract stored before its "Grabar" (its header goes in at the customer step)
+    // What the database holds of the contract: its periods, shipping addresses,
+    // concept lines and due dates, and how it is named (type, code and name).
+    struct TPartesContrato {
+        int Periodos = 0, Direcciones = 0, Lineas = 0, Vencimientos = 0;
+        QString Contrato;
+    };
+    TPartesContrato PartesGrabadasContrato(const QVariant &IdContrato);
+    // Removes it for good, with its periods and what hangs from them (the keys
+    // cascade), and commits; never confirmed, it was never a contract.
+    void BorrarContratoNoConfirmado(const QVariant &IdContrato);
+
 private:
     void DisenarCadena();
     void DisenarTablasCodificadas();

@@ -111,6 +111,56 @@ void TDatosComunes::CargarContratosCabecera() {
     CargandoContratosSN = false;
 }
 
+TDatosComunes::TPartesContrato TDatosComunes::PartesGrabadasContrato(const QVariant &IdContrato) {
+    TPartesContrato p;
+    fb::Transaction &tr = TransaccionContrato();
+    tr.ensureStarted();
+    fb::Statement s(base_, &tr);
+    s.prepare(QStringLiteral(
+        "SELECT COUNT(*),\n"
+        "  (SELECT COUNT(*) FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA G ON G.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
+        "   WHERE G.IDCONTRATOSCABECERA = :ID),\n"
+        "  (SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA G ON G.IDCONTRATOSFICHA = "
+        "L.IDCONTRATOSFICHA\n"
+        "   WHERE G.IDCONTRATOSCABECERA = :ID),\n"
+        "  (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA G ON G.IDCONTRATOSFICHA = "
+        "V.IDCONTRATOSFICHA\n"
+        "   WHERE G.IDCONTRATOSCABECERA = :ID)\n"
+        "FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSCABECERA = :ID"));
+    s.setParam(QStringLiteral("ID"), IdContrato);
+    s.open();
+    if (s.fetch()) {
+        p.Periodos = s.value(0).toInt();
+        p.Direcciones = s.value(1).toInt();
+        p.Lineas = s.value(2).toInt();
+        p.Vencimientos = s.value(3).toInt();
+    }
+    s.close();
+    fb::Statement n(base_, &tr);
+    n.prepare(
+        QStringLiteral("SELECT T.CODIGO, C.CODIGO, C.NOMBRE FROM CONTRATOSCABECERA C\n"
+                       "  JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                       "WHERE C.IDCONTRATOSCABECERA = :ID"));
+    n.setParam(QStringLiteral("ID"), IdContrato);
+    n.open();
+    if (n.fetch())
+        p.Contrato =
+            QStringLiteral("%1 %2 - %3")
+                .arg(n.value(0).toString().trimmed(), n.value(1).toString().trimmed(), n.value(2).toString().trimmed());
+    n.close();
+    return p;
+}
+
+void TDatosComunes::BorrarContratoNoConfirmado(const QVariant &IdContrato) {
+    fb::Transaction &tr = TransaccionContrato();
+    tr.ensureStarted();
+    fb::Statement s(base_, &tr);
+    s.prepare(QStringLiteral("DELETE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID"));
+    s.setParam(QStringLiteral("ID"), IdContrato);
+    s.execute();
+    tr.commitRetaining();
+}
+
 void TDatosComunes::SumarImporteUltimoVencimiento(int IdPeriodo, double Importe) {
     fb::Transaction &tr = DatosSesion->IBTransaccion;
     tr.ensureStarted();

@@ -335,7 +335,7 @@ bool TDatosComunes::CambiosSinGrabar(db::DataSet &DataSet) {
     } catch (...) {
         return true;  // a text its field refuses: typed, and not stored
     }
-    return DataSet.modified() || DataSet.changedByAnother();
+    return DataSet.valuesChanged() || DataSet.changedByAnother();
 }
 
 bool TDatosComunes::CambiosContratoSinGrabar() {

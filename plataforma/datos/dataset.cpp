@@ -1305,6 +1305,16 @@ void DataSet::post()
     doAfterPost();
 }
 
+bool DataSet::valuesChanged() const {
+    if (!modified_) return false;
+    if (state_ != State::Edit || !editOriginal_ || !edit_) return modified_;
+    for (const Field *f : fieldList_)
+        if (f->kind_ == FieldKind::Data &&
+            !sameValue(editOriginal_->values.value(f->slot_), edit_->values.value(f->slot_)))
+            return true;
+    return false;
+}
+
 QVector<QVariant> DataSet::editOriginalValues() const
 {
     if (state_ != State::Edit || !editOriginal_) return {};

@@ -295,6 +295,9 @@ public:
     void setActive(bool b) { b ? open() : close(); }
     bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
     bool modified() const { return modified_; }
+    // An edit whose data fields hold other values than when it began (a field
+    // written with the value it had changes nothing); an insert: modified().
+    bool valuesChanged() const;
     // Whether rows can be edited, inserted and deleted.
     virtual bool canModify() const { return !readOnly_; }
     bool readOnly() const { return readOnly_; }

@@ -6,6 +6,8 @@
 
 #include "plataforma/fb/fb.h"
 
+#include <QFile>
+
 
 #include <gtest/gtest.h>
 
@@ -17,8 +19,8 @@ protected:
 
     QString bd() const { return home() + QStringLiteral("/demo/KELVO.FDB"); }
 
-    Resultado kelvo(const QStringList &args, const QStringList &guion = {}) {
-        return tarvo::test::EjecutarConGuion(QStringLiteral(KELVO_BIN), args, home(), guion, {}, {}, 90000);
+    Resultado kelvo(const QStringList &args, const QStringList &guion = {}, const QStringList &respuestas = {}) {
+        return tarvo::test::EjecutarConGuion(QStringLiteral(KELVO_BIN), args, home(), guion, respuestas, {}, 90000);
     }
 
     QString nombreTipo(const QString &codigo) {
@@ -54,7 +56,8 @@ protected:
 
 }  // namespace
 
-TEST_F(GuionVentanasTest, AnEditMadeByTheScriptIsPostedBySalir) {
+// `salir` with the edit pending asks first, as the clerk is asked: "Sí" stores it.
+TEST_F(GuionVentanasTest, AnEditMadeByTheScriptIsPostedBySalirWhenTheClerkSaysYes) {
     const Resultado demo = kelvo({QStringLiteral("demo"), bd()});
     ASSERT_EQ(demo.estado, 0) << demo.errores.toStdString();
     const QString antes = nombreTipo(QStringLiteral("MANT"));
@@ -62,12 +65,16 @@ TEST_F(GuionVentanasTest, AnEditMadeByTheScriptIsPostedBySalir) {
 
     QStringList guion = editarSegundoTipo(QStringLiteral("Mantenimiento por guion"));
     guion << QStringLiteral("salir");
-    const Resultado r = kelvo({QStringLiteral("lanzar"), bd()}, guion);
+    const Resultado r = kelvo({QStringLiteral("lanzar"), bd()}, guion, {QStringLiteral("Yes")});
     EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
     EXPECT_EQ(r.salida, QStringLiteral("qvDBEditCodigo\tMANT\n"
                                        "FormMantenimientoTiposContratos/qvDBEditNombre\tMantenimiento por guion\n"));
     EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
     EXPECT_EQ(nombreTipo(QStringLiteral("MANT")), QStringLiteral("Mantenimiento por guion"));
+    QFile log(home() + QStringLiteral("/dialogos.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString dialogos = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(dialogos.count(QStringLiteral("Hay cambios sin grabar")), 1) << dialogos.toStdString();
 
     // A failed step after the same edit: status 4, nothing of the edit committed.
     guion = editarSegundoTipo(QStringLiteral("Nunca grabado"));

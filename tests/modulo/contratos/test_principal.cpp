@@ -362,21 +362,27 @@ TEST_F(PrincipalTest, NoRenovadosBeforeAnyLauncherOpensOnTheCurrentYear) {
 
 // ---------------------------------------------------------------- closing all windows
 
-TEST_F(PrincipalTest, CloseAllStoresPendingRecordsAndAsksOnlyWhenOneCannotBeStored) {
+// What was typed is stored or dropped only on the user's word; a store that
+// fails is told and asked about again; an edit with nothing typed goes unasked.
+TEST_F(PrincipalTest, CloseAllAsksAboutPendingRecordsAndAgainWhenOneCannotBeStored) {
     struct Caso {
         const char *nombre;
-        bool pendiente;
+        bool pendiente, tecleado;
         int fallos;
         QList<ui::ScriptedAnswer> respuestas;
         bool cierra;
-        int preguntas, descartados;
+        int dialogos, descartados;
     } casos[] = {
-        {"nada pendiente", false, 0, {}, true, 0, 0},
-        {"pendiente que se graba", true, 0, {}, true, 0, 0},
-        {"no se graba: cancelar", true, 5, {Answer::Cancel}, false, 1, 0},
-        {"no se graba: sin respuesta", true, 5, {}, false, 1, 0},
-        {"no se graba: descartar", true, 5, {Answer::No}, true, 1, 1},
-        {"se graba al reintentar", true, 1, {Answer::Yes}, true, 1, 0},
+        {"nada pendiente", false, false, 0, {}, true, 0, 0},
+        {"en edición sin nada tecleado", true, false, 0, {}, true, 0, 1},
+        {"tecleado: Sí lo graba", true, true, 0, {Answer::Yes}, true, 1, 0},
+        {"tecleado: No lo descarta", true, true, 0, {Answer::No}, true, 1, 1},
+        {"tecleado: Cancelar", true, true, 0, {Answer::Cancel}, false, 1, 0},
+        {"tecleado: sin respuesta", true, true, 0, {}, false, 1, 0},
+        // The question, then the store's failure told in the question after it.
+        {"no se graba: cancelar", true, true, 5, {Answer::Yes, Answer::Cancel}, false, 2, 0},
+        {"no se graba: descartar", true, true, 5, {Answer::Yes, Answer::No}, true, 2, 1},
+        {"se graba al reintentar", true, true, 1, {Answer::Yes, Answer::Yes}, true, 2, 0},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -388,11 +394,12 @@ TEST_F(PrincipalTest, CloseAllStoresPendingRecordsAndAsksOnlyWhenOneCannotBeStor
         elegir(QStringLiteral("Consultas/Conceptos"));
         QPointer<QWidget> otra = actual();
         m->pendiente = c.pendiente;
+        m->tecleado = c.tecleado;
         m->fallosAlGrabar = c.fallos;
         DialogService::instance().setScript(c.respuestas);
         DialogService::instance().clearRecord();
         EXPECT_EQ(p().CerrarVentanas(), c.cierra);
-        EXPECT_EQ(DialogService::instance().record().size(), c.preguntas) << dialogos().join('\n').toStdString();
+        EXPECT_EQ(DialogService::instance().record().size(), c.dialogos) << dialogos().join('\n').toStdString();
         if (c.cierra) {
             EXPECT_TRUE(m.isNull());
             EXPECT_TRUE(otra.isNull());
@@ -406,11 +413,8 @@ TEST_F(PrincipalTest, CloseAllStoresPendingRecordsAndAsksOnlyWhenOneCannotBeStor
         if (m) {
             EXPECT_EQ(m->descartados, c.descartados);
         }
+        if (m) m->pendiente = false;
         p().CerrarVentanas();
-        if (m) {
-            m->pendiente = false;
-            p().CerrarVentanas();
-        }
     }
 }
 
@@ -472,6 +476,8 @@ TEST_F(PrincipalTest, CloseCurrentKeepsAMaintenanceWindowWhoseRecordCannotBePost
     QPointer<MantenimientoPrueba> m = ultimoMantenimiento_;
     m->pendiente = true;
     m->fallosAlGrabar = 1;
+    // "Sí" to storing what was typed; the store fails and says so.
+    DialogService::instance().setScript({Answer::Yes, Answer::OK});
     p().CerrarVentanaActual();
     ASSERT_TRUE(m);
     EXPECT_EQ(actual(), m);
@@ -479,8 +485,10 @@ TEST_F(PrincipalTest, CloseCurrentKeepsAMaintenanceWindowWhoseRecordCannotBePost
         QStringLiteral("Error | El formulario no puede cerrarse sin confirmar o rechazar los cambios ...")))
         << dialogos().join('\n').toStdString();
     // Posted the second time: it closes and the window shown before comes back.
-    DialogService::instance().clearRecord();
+    DialogService::instance().setScript({Answer::Yes});
     p().CerrarVentanaActual();
+    DialogService::instance().setScript({});
+    DialogService::instance().clearRecord();
     EXPECT_TRUE(m.isNull());
     EXPECT_EQ(actual(), conceptos);
     EXPECT_EQ(conceptos->geometry(), contenedor().rect());
@@ -990,16 +998,19 @@ TEST_F(PrincipalTest, ARecordThatCannotBeStoredAsksGrabarDescartarOrCancelar) {
     QList<ui::DialogRequest> preguntas;
     DialogService::instance().clearScript();
     DialogService::instance().setInteractiveWithoutScreen(true);
+    // "Sí" to storing what was typed; then the question that tells the failure.
     DialogService::instance().setPresenter([&preguntas](const ui::DialogRequest &r) {
         preguntas << r;
-        return ui::DialogResult{Answer::No, {}};
+        return ui::DialogResult{preguntas.size() == 1 ? Answer::Yes : Answer::No, {}};
     });
     p().close();  // "Salir" by the frame
     DialogService::instance().resetPresenter();
     DialogService::instance().setInteractiveWithoutScreen(false);
     DialogService::instance().setScript({});
-    ASSERT_EQ(preguntas.size(), 1);
-    const ui::DialogRequest &q = preguntas.first();
+    ASSERT_EQ(preguntas.size(), 2);
+    EXPECT_TRUE(preguntas.first().text.contains(QStringLiteral("Hay cambios sin grabar")))
+        << preguntas.first().text.toStdString();
+    const ui::DialogRequest &q = preguntas.last();
     EXPECT_EQ(q.buttons, (QList<Answer>{Answer::Yes, Answer::No, Answer::Cancel}));
     EXPECT_EQ(q.buttonTexts, (QStringList{QStringLiteral("Grabar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")}));
     EXPECT_EQ(q.defaultButton, Answer::Cancel);

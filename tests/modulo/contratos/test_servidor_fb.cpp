@@ -249,7 +249,8 @@ TEST_P(RutaServidorTest, KelvoDemoCreaLaBaseYTarvoModuloLaEdita) {
                                QStringLiteral("pulsa TabSheetLista"), QStringLiteral("fila qvDBGridLista 2"),
                                QStringLiteral("pulsa TabSheetFicha"), QStringLiteral("valor qvDBEditCodigo"),
                                QStringLiteral("pulsa wwDBNavegador/Edit"),
-                               QStringLiteral("escribe qvDBEditNombre ") + nombre, QStringLiteral("salir")});
+                               QStringLiteral("escribe qvDBEditNombre ") + nombre,
+                               QStringLiteral("pulsa wwDBNavegador/Post"), QStringLiteral("salir")});
     EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
     ASSERT_TRUE(r.salida.startsWith(QStringLiteral("qvDBEditCodigo\t"))) << r.salida.toStdString();
     const QString codigo = r.salida.section(QLatin1Char('\t'), 1).trimmed();

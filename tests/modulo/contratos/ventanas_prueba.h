@@ -42,6 +42,8 @@ public:
         }
     }
     bool RegistroPendiente() const override { return pendiente; }
+    // A pending record holds what the user typed unless told otherwise.
+    bool CambiosPorConfirmar() override { return pendiente && tecleado; }
     void DescartarRegistro() override {
         ++descartados;
         pendiente = false;
@@ -49,6 +51,7 @@ public:
     void AyudaFicha() override { ++ayudas; }
 
     bool pendiente = false;
+    bool tecleado = true;
     int fallosAlGrabar = 0;  // posts that fail before one succeeds
     int grabados = 0, descartados = 0, ayudas = 0;
 
