@@ -49,6 +49,7 @@ public:
 class ICambiosSinGuardar {
 public:
     virtual ~ICambiosSinGuardar() = default;
+    virtual bool HayCambiosSinGuardar() const = 0;
     virtual bool ResolverCambiosSinGuardar() = 0;
 };
 

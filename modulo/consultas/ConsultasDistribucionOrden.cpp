@@ -331,9 +331,7 @@ void TFormConsultasDistribucionOrden::SpeedButtonSeleccionConsultaClick()
     const bool recargar =
         d.PorDia ? otroInicio : otroInicio || FechaTexto(d.FechaFin) != FechaTexto(DistribucionFechaFin);
     // Loading other dates drops the list's changes: they are offered for saving first.
-    if (recargar && DatosModificadosSN() && ConfirmarProceso(QStringLiteral("Confirmación"), kPreguntaGuardar) &&
-        !GuardarConfiguracion())
-        return;
+    if (recargar && !ResolverCambiosSinGuardar()) return;
     FijarSeleccionDistribucion(d.Resultado());
     LabelFormaDistribucion->setText(DistribucionTiposDistribucionTodos ? QStringLiteral("TODAS")
                                                                        : DistribucionTipoDistribucion);
@@ -533,10 +531,20 @@ void TFormConsultasDistribucionOrden::BotonExcelClick()
 
 void TFormConsultasDistribucionOrden::SpeedButtonCerrarClick()
 {
-    if (DatosModificadosSN() && ConfirmarProceso(QStringLiteral("Confirmación"), kPreguntaGuardar) &&
-        !GuardarConfiguracion())
-        return;  // not saved: the window stays with the changes
+    if (!ResolverCambiosSinGuardar()) return;  // the window stays with the changes
     VolverFormularioAnterior(this);
+}
+
+bool TFormConsultasDistribucionOrden::ResolverCambiosSinGuardar() {
+    if (!DatosModificadosSN()) return true;
+    switch (PreguntarSiNoCancelar(QStringLiteral("Confirmación"), kPreguntaGuardar)) {
+        case ui::Answer::Yes:
+            return GuardarConfiguracion();
+        case ui::Answer::No:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TFormConsultasDistribucionOrden::qvBotonAyudaClick()

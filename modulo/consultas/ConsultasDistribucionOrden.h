@@ -8,6 +8,8 @@
 // leaving, or loading other dates, asks whether to save first.
 #pragma once
 
+#include "modulo/conexion/VentanasHijas.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -28,7 +30,7 @@ class TqvPanelEspera;
 class TqvDBEditLookup;
 class TqvDBGrid;
 
-class TFormConsultasDistribucionOrden : public QWidget {
+class TFormConsultasDistribucionOrden : public QWidget, public ICambiosSinGuardar {
     Q_OBJECT
 public:
     explicit TFormConsultasDistribucionOrden(QWidget *parent = nullptr);
@@ -59,6 +61,11 @@ public:
     bool GuardarConfiguracion();
 
     bool DatosModificadosSN() const;
+    bool HayCambiosSinGuardar() const override { return DatosModificadosSN(); }
+    // The list's changes before it is closed or loaded again: "Sí" saves them
+    // (a failed save keeps the window), "No" lets them go, "Cancelar" stays.
+    // True when the window may go on.
+    bool ResolverCambiosSinGuardar() override;
     TListaRutaOrden &Lista() const { return *FLista; }
 
     // ---- controls

@@ -836,7 +836,7 @@ bool TFormPrincipalFacturacion::CerrarVentanas() {
     if (formas.isEmpty()) return true;
     // Every pending record is stored (or dropped by choice) before anything is destroyed.
     for (int i = formas.size() - 1; i >= 0; --i) {
-        if (auto *c = dynamic_cast<ICambiosSinGuardar *>(formas[i])) {
+        if (auto *c = dynamic_cast<ICambiosSinGuardar *>(formas[i]); c && c->HayCambiosSinGuardar()) {
             Mostrar(formas[i], AlineacionPropia(formas[i]));
             if (!c->ResolverCambiosSinGuardar()) return false;
         }

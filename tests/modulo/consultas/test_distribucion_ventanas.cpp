@@ -3,6 +3,7 @@
 // selection's way out, the save question after every kind of change, the card
 // and the add dialog with what they leave in the list, the customer's zone and
 // the position dialog's checks.
+#include "modulo/conexion/Navegacion.h"
 #include "modulo/consultas/ConsultasDistribucionOrden.h"
 #include "modulo/consultas/FichaCliente.h"
 #include "modulo/consultas/FichaDireccionEnvio.h"
@@ -47,6 +48,15 @@ template <class D> void CuandoSeAbra(std::function<void(D &)> Accion)
     });
     t->start();
 }
+
+// The main window's part the route window asks of: which windows it closed.
+struct NavegacionAnotada : INavegacion {
+    QList<QWidget *> cerradas;
+    void VolverFormularioAnterior(QWidget *Formulario) override { cerradas << Formulario; }
+    void MostrarMenuVentanas() override {}
+    void AbrirMantenimientoListados(int, int) override {}
+    void AbrirMantenimientoFormularios(int, int) override {}
+};
 
 // Types a code into a lookup edit and leaves it, as a user would.
 void Teclear(TqvDBEditLookup *e, const QString &Texto)
@@ -163,12 +173,42 @@ TEST_F(VentanasDistribucion, CadaCambioDelUsuarioPreguntaAlSalir)
     if (l().isEditing()) l().post();
     EXPECT_EQ(l().fieldByName("ENVIARSN").asInteger(), 0);
     EXPECT_TRUE(ventana_->DatosModificadosSN());
+    // The last address moved to the first place through its dialog.
+    ASSERT_TRUE(l().locate("ORDEN", total()));
+    const int movida = idActual();
+    CuandoSeAbra<TFormVentanaMoverLineaaPosicion>([](TFormVentanaMoverLineaaPosicion &d) {
+        d.EditNumeroLinea->setText("1");
+        d.BitBtnAceptar->click();
+    });
+    ventana_->Button3->click();
+    ASSERT_EQ(l().fieldByName("ORDEN").asInteger(), 1);
+    const QString sqlOrden = QStringLiteral("SELECT ORDEN FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(movida);
+    const int ordenAntes = valor(sqlOrden).toInt();
+    ASSERT_NE(ordenAntes, 1);
 
-    // Leaving asks; "Cancel" (do not save) closes without writing.
-    ui::DialogService::instance().setScript({ui::Answer::Cancel});
-    ventana_->SpeedButtonCerrar->click();
-    EXPECT_EQ(titulos(), QStringList{QStringLiteral("Confirmación")});
-    EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE ENVIARSN = 0"), 0);
+    NavegacionAnotada navegacion;
+    EstablecerNavegacion(&navegacion);
+    // "Cerrar" asks Sí / No / Cancelar: Cancelar stays on the window with the
+    // changes, No leaves without writing, Sí writes and leaves.
+    const struct {
+        ui::Answer respuesta;
+        bool cierra, graba;
+    } casos[] = {{ui::Answer::Cancel, false, false}, {ui::Answer::No, true, false}, {ui::Answer::Yes, true, true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(ui::DialogService::answerName(c.respuesta).toStdString());
+        ui::DialogService::instance().clearRecord();
+        navegacion.cerradas.clear();
+        ui::DialogService::instance().setScript({c.respuesta, ui::Answer::OK});
+        ventana_->SpeedButtonCerrar->click();
+        ASSERT_FALSE(ui::DialogService::instance().record().isEmpty());
+        const ui::ShownDialog &pregunta = ui::DialogService::instance().record().first();
+        EXPECT_EQ(pregunta.title, QStringLiteral("Confirmación"));
+        EXPECT_EQ(navegacion.cerradas.size(), c.cierra ? 1 : 0);
+        EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE ENVIARSN = 0"), c.graba ? 1 : 0);
+        EXPECT_EQ(valor(sqlOrden).toInt(), c.graba ? 1 : ordenAntes);
+        EXPECT_EQ(ventana_->DatosModificadosSN(), !c.graba);
+    }
+    EstablecerNavegacion(nullptr);
 }
 
 TEST_F(VentanasDistribucion, OtrasFechasOfrecenGuardarAntesDeRecargar)

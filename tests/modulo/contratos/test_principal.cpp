@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using ui::Answer;
@@ -415,6 +417,65 @@ TEST_F(PrincipalTest, CloseAllAsksAboutPendingRecordsAndAgainWhenOneCannotBeStor
         }
         if (m) m->pendiente = false;
         p().CerrarVentanas();
+    }
+}
+
+// The route window's own changes: every way of closing it asks it first, and
+// its "Cancelar" keeps it (and the program) open; with nothing changed no way asks.
+TEST_F(PrincipalTest, EveryWayOfClosingAWindowWithChangesOfItsOwnAsksItFirst) {
+    QPointer<CambiosPrueba> ruta;
+    RegistroVentanas::instancia().Registrar(clases::ConsultasDistribucionOrden, [&](QWidget *padre) {
+        ruta = new CambiosPrueba(QStringLiteral("Distribución"), padre);
+        return ruta.data();
+    });
+    const struct {
+        const char *nombre;
+        std::function<void()> cerrar;
+        bool cierraPrograma;
+    } caminos[] = {
+        {"Ctrl+F4",
+         [&] {
+             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &p(), Qt::Key_F4,
+                             Qt::ControlModifier);
+         },
+         false},
+        {"Cerrar Ventanas Abiertas", [&] { p().CerrarVentanas(); }, false},
+        {"Salir", [&] { p().BotonLateral(QStringLiteral("Salir"))->click(); }, true},
+    };
+    for (const auto &c : caminos) {
+        for (const bool cambios : {false, true}) {
+            for (const bool sale : {false, true}) {
+                if (!cambios && !sale) continue;
+                SCOPED_TRACE(testing::Message() << c.nombre << (cambios ? ", con cambios" : ", sin cambios")
+                                                << (sale ? ", sale" : ", se queda"));
+                p().show();
+                p().activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&p()));
+                p().BotonLateral(QStringLiteral("Distribución"))->click();
+                ASSERT_TRUE(ruta);
+                ASSERT_EQ(actual(), ruta.data());
+                ruta->cambios = cambios;
+                ruta->sale = sale;
+                c.cerrar();
+                QApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                if (!sale) {
+                    ASSERT_TRUE(ruta);
+                    EXPECT_EQ(ruta->preguntas, 1);
+                    EXPECT_EQ(actual(), ruta.data());
+                    EXPECT_TRUE(p().isVisible());
+                    ruta->cambios = false;
+                    p().CerrarVentanas();
+                } else {
+                    if (ruta) {
+                        EXPECT_EQ(ruta->preguntas, cambios ? 1 : 0);
+                    }
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    EXPECT_TRUE(ruta.isNull() || actual() != ruta.data());
+                    EXPECT_EQ(p().isVisible(), !c.cierraPrograma);
+                }
+            }
+        }
     }
 }
 

@@ -59,6 +59,27 @@ private:
     int alineacion_;
 };
 
+// A window that keeps changes of its own until it saves them (the route
+// window): asked before it is closed, it lets go or keeps the user on it.
+class CambiosPrueba : public QWidget, public ICambiosSinGuardar {
+    Q_OBJECT
+public:
+    explicit CambiosPrueba(const QString &titulo, QWidget *padre = nullptr) : QWidget(padre) {
+        setWindowTitle(titulo);
+        resize(300, 200);
+    }
+    bool HayCambiosSinGuardar() const override { return cambios; }
+    bool ResolverCambiosSinGuardar() override {
+        if (!cambios) return true;
+        ++preguntas;
+        if (sale) cambios = false;  // saved or dropped
+        return sale;
+    }
+    bool cambios = false;
+    bool sale = true;  // the user's answer lets the window go
+    int preguntas = 0;
+};
+
 // The not-renewed and CPI queries: they keep what they are given in their
 // controls, as the real windows do.
 class ConsultaIPCPrueba : public QWidget, public IConsultasRenovacion, public IConsultasIncrementoIPC {
