@@ -11,6 +11,7 @@
 #include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/navigator.h"
 #include "plataforma/ui/silentabort.h"
+#include "plataforma/ui/windowkeys.h"
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvDBGrid.h"
@@ -222,8 +223,9 @@ void TPestanaDireccionesEnvio::ConstruirMenu() {
     auto accion = [&](QAction *&a, const char *texto, const QKeySequence &atajo) {
         a = MenuDireccionesEnvios->addAction(QString::fromUtf8(texto));
         a->setShortcut(atajo);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        // On the tab its keys act on the addresses, before the window's same keys and a field's own use of them.
+        ui::addWindowKey(this, atajo, [a] { a->trigger(); });
     };
     accion(SubirDireccin1, "Subir Dirección", QKeySequence(Qt::CTRL | Qt::Key_F7));
     accion(BajarDireccin1, "Bajar Dirección", QKeySequence(Qt::Key_F7));

@@ -169,6 +169,8 @@ void TFormMantenimientoFacturacion::ConstruirNavegador() {
                             "Cancelar Cambios", "Refrescar Datos"};
     for (int b = 0; b < ui::DBNavigator::ButtonCount; ++b)
         wwDBNavegador->setHint(static_cast<ui::DBNavigator::Button>(b), QString::fromUtf8(pistas[b]));
+    // ✔, ✗ and the rest by the keyboard, anywhere in the window: no Tab reaches buttons that take no focus.
+    wwDBNavegador->bindKeys(this);
     BotonImprimir = wwDBNavegador->addCustomButton(QStringLiteral("BotonImprimir"),
                                                    QStringLiteral("Imprimir Listados/Documentos"),
                                                    IconoImprimir(palette()),
@@ -180,9 +182,9 @@ void TFormMantenimientoFacturacion::ConstruirNavegador() {
                                                        QStringLiteral("Menú de Ventanas"),
                                                        style()->standardIcon(QStyle::SP_TitleBarNormalButton),
                                                        [] { ui::guard([] { MostrarMenuVentanas(); }); });
-    BotonCerrar = wwDBNavegador->addCustomButton(QStringLiteral("BotonCerrar"), QStringLiteral("Cerrar Formulario"),
-                                                 style()->standardIcon(QStyle::SP_DialogCloseButton),
-                                                 [this] { ui::guard([&] { CerrarFormulario(); }); });
+    BotonCerrar = wwDBNavegador->addCustomButton(
+        QStringLiteral("BotonCerrar"), QStringLiteral("Cerrar Formulario (Ctrl+F4)"),
+        style()->standardIcon(QStyle::SP_DialogCloseButton), [this] { ui::guard([&] { CerrarFormulario(); }); });
     ConectarNavegador();
 }
 
@@ -304,11 +306,9 @@ void TFormMantenimientoFacturacion::ConstruirMenuEdicion() {
     auto accion = [&](QAction *&a, const char *texto, const QKeySequence &atajo,
                       void (TFormMantenimientoFacturacion::*f)()) {
         a = MenuEdicion->addAction(QString::fromUtf8(texto));
-        if (!atajo.isEmpty()) {
-            a->setShortcut(atajo);
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            PanelFicha->addAction(a);
-        }
+        // Shown only: the key is the navigator's (bindKeys), the same command anywhere in the window.
+        if (!atajo.isEmpty()) a->setShortcut(atajo);
+        a->setShortcutContext(Qt::WidgetShortcut);
         connect(a, &QAction::triggered, this, [this, f] { ui::guard([&] { (this->*f)(); }); });
     };
     accion(AccionAnadir, "Añadir Registro", QKeySequence(Qt::CTRL | Qt::Key_A),

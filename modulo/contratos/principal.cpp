@@ -405,6 +405,7 @@ void TFormPrincipalFacturacion::CrearPanelLateral() {
     QToolButton *salir = Barra(QStringLiteral("Salir"), QStringLiteral("BarraSalir"));
     connect(salir, &QToolButton::clicked, this, &QWidget::close);
     col->addWidget(salir);
+    AtajosPanelLateral();
 
     auto *pie = new QHBoxLayout;
     DBImageLogoEmpresa_ = new QLabel(PanelLateral_);
@@ -421,6 +422,17 @@ void TFormPrincipalFacturacion::CrearPanelLateral() {
     pie->addWidget(cambiar, 0, Qt::AlignBottom);
     pie->addStretch(1);
     col->addLayout(pie);
+}
+
+// Each item of the side bar by the keyboard too: Alt and its place in the bar,
+// from the top, shown in its hint.
+void TFormPrincipalFacturacion::AtajosPanelLateral() {
+    int n = 0;
+    for (QAbstractButton *b : PanelLateral_->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)) {
+        if (b->objectName() == QLatin1String("qvBotonCambiarEmpresa") || ++n > 9) continue;
+        b->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + n)));
+        b->setToolTip(QStringLiteral("%1 (Alt+%2)").arg(QString(b->text()).remove(QLatin1Char('&'))).arg(n));
+    }
 }
 
 QAction *TFormPrincipalFacturacion::ElementoVentana(QMenu *menu, const QString &texto, const QString &clase,
@@ -447,8 +459,10 @@ void TFormPrincipalFacturacion::CrearMenus() {
         return a;
     };
     barra->addAction(QStringLiteral("  "));  // a blank first entry, no action
+    // Alt+letter opens each menu; the letters are none that the windows in the
+    // container use for their own tabs and buttons (Lista, Ficha, Asc., Colum....).
 
-    QMenu *contratos = barra->addMenu(QStringLiteral("Contratos"));
+    QMenu *contratos = barra->addMenu(QStringLiteral("C&ontratos"));
     ElementoVentana(contratos, QStringLiteral("Contratos"), clases::MantenimientoContratos, 3, true,
                     QStringLiteral("ActionMantenimientoContratos"));
     ElementoVentana(contratos, QStringLiteral("Tipos Contratos"), clases::MantenimientoTiposContratos, 3, true,
@@ -458,13 +472,13 @@ void TFormPrincipalFacturacion::CrearMenus() {
     ElementoVentana(contratos, QStringLiteral("Categorías Estadisticas"), clases::CategoriasEstadisticas, 2, true,
                     QStringLiteral("ActionMantenimientoLineasProducto"));
 
-    QMenu *facturacion = barra->addMenu(QStringLiteral("Facturación"));
+    QMenu *facturacion = barra->addMenu(QStringLiteral("Factu&ración"));
     elemento(facturacion, QStringLiteral("Facturación"), clases::MantenimientoGenerarAlbaranes,
              QStringLiteral("ActionFacturacion"), &TFormPrincipalFacturacion::AbrirFacturacion);
     elemento(facturacion, QStringLiteral("Generar Albaranes Pte. IPC"), clases::ConsultasGeneracionAlbaranesIPC, {},
              &TFormPrincipalFacturacion::AbrirGeneracionAlbaranesIPC);
 
-    QMenu *consultas = barra->addMenu(QStringLiteral("Consultas"));
+    QMenu *consultas = barra->addMenu(QStringLiteral("Co&nsultas"));
     QMenu *clientes = consultas->addMenu(QStringLiteral("Clientes"));
     ElementoVentana(clientes, QStringLiteral("Clientes General"), clases::ConsultasClientesGeneral, 3, false);
     ElementoVentana(clientes, QStringLiteral("Clientes y Conceptos"), clases::ConsultasClientesConceptos, 3, false);
@@ -485,7 +499,7 @@ void TFormPrincipalFacturacion::CrearMenus() {
     connect(analiticas->addAction(QStringLiteral("Analítica Contratos de Mantenimiento Clientes")), &QAction::triggered,
             this, [this] { IniciarAnalitica(QStringLiteral("6040")); });
 
-    QMenu *utilidades = barra->addMenu(QStringLiteral("Utilidades"));
+    QMenu *utilidades = barra->addMenu(QStringLiteral("&Utilidades"));
     ElementoVentana(utilidades, QStringLiteral("Mantenimiento Filtros Busqueda"), clases::MantenimientoFiltrosBusquedas,
                     3, false);
     ElementoVentana(utilidades, QStringLiteral("Mantenimiento Formularios"), clases::MantenimientoFormularios, 3, false);
@@ -504,10 +518,10 @@ void TFormPrincipalFacturacion::CrearMenus() {
     addAction(incrementoIPC);
     elementos_.append({incrementoIPC, clases::ConsultasIncrementoIPC});
 
-    QAction *ventanas = barra->addAction(QStringLiteral("Ventanas"));
+    QAction *ventanas = barra->addAction(QStringLiteral("&Ventanas"));
     connect(ventanas, &QAction::triggered, this, [this] { ui::guard([this] { DesplegarMenuVentanas(); }); });
 
-    QMenu *ver = barra->addMenu(QStringLiteral("Ver"));
+    QMenu *ver = barra->addMenu(QStringLiteral("V&er"));
     QAction *ayuda = ver->addAction(QStringLiteral("Ayuda"));
     ayuda->setShortcut(QKeySequence(Qt::Key_F1));
     ayuda->setShortcutContext(Qt::WindowShortcut);
@@ -521,7 +535,7 @@ void TFormPrincipalFacturacion::CrearMenus() {
     });
     connect(ver->addAction(QStringLiteral("Manual")), &QAction::triggered, this, [this] { ui::guard([this] { Manual(); }); });
 
-    QAction *salir = barra->addAction(QStringLiteral("Salir"));
+    QAction *salir = barra->addAction(QStringLiteral("&Salir"));
     connect(salir, &QAction::triggered, this, &QWidget::close);
 
     PopupMenuVentanas_ = new QMenu(this);
@@ -534,7 +548,7 @@ QAction *TFormPrincipalFacturacion::AccionMenu(const QString &ruta) const {
     for (int i = 0; i < partes.size(); ++i) {
         QAction *hallada = nullptr;
         for (QAction *a : nivel)
-            if (a->text() == partes[i]) hallada = a;
+            if (QString(a->text()).remove(QLatin1Char('&')) == partes[i]) hallada = a;
         if (!hallada) return nullptr;
         if (i == partes.size() - 1) return hallada;
         if (!hallada->menu()) return nullptr;

@@ -165,6 +165,7 @@ protected:
 
 private:
     void CrearPanelLateral();
+    void AtajosPanelLateral();
     void CrearMenus();
     QAction *ElementoVentana(QMenu *menu, const QString &texto, const QString &clase, int alineacion,
                              bool errorConMensaje, const QString &nombre = {});

@@ -5,9 +5,11 @@
 #include "plataforma/ui/lastrow.h"
 #include "plataforma/ui/pendingentry.h"
 #include "plataforma/ui/silentabort.h"
+#include "plataforma/ui/windowkeys.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QStyle>
 #include <QToolButton>
 
@@ -48,6 +50,20 @@ const Spec kSpecs[DBNavigator::ButtonCount] = {
     {"Cancel", "✘", "Cancelar Cambios"},      {"Refresh", "↻", "Refrescar Datos"},
 };
 
+// The keys of the buttons (bindKeys), with the names the hints show them by.
+// None is a key that a field or a grid of the window gives a meaning of its own.
+struct Key {
+    QKeyCombination key;
+    const char *shown;
+};
+const Key kKeys[DBNavigator::ButtonCount] = {
+    {Qt::ALT | Qt::Key_Home, "Alt+Inicio"},     {Qt::ALT | Qt::Key_PageUp, "Alt+Re Pág"},
+    {Qt::ALT | Qt::Key_PageDown, "Alt+Av Pág"}, {Qt::ALT | Qt::Key_End, "Alt+Fin"},
+    {Qt::CTRL | Qt::Key_A, "Ctrl+A"},           {Qt::CTRL | Qt::Key_E, "Ctrl+E"},
+    {Qt::CTRL | Qt::Key_M, "Ctrl+M"},           {Qt::CTRL | Qt::Key_G, "Ctrl+G"},
+    {Qt::CTRL | Qt::Key_D, "Ctrl+D"},           {Qt::CTRL | Qt::Key_R, "Ctrl+R"},
+};
+
 // The buttons take no focus: the control being typed in is left first, as leaving
 // it with the keyboard leaves it (its value written, a code looked up), so that the
 // action stores or leaves what the user typed. A cell of a grid is left by giving
@@ -84,7 +100,8 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), link_(std::make_uni
         auto *b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(kSpecs[i].name));
         b->setText(QString::fromUtf8(kSpecs[i].glyph));
-        b->setToolTip(QString::fromUtf8(kSpecs[i].hint));
+        hints_[i] = QString::fromUtf8(kSpecs[i].hint);
+        b->setToolTip(hints_[i]);
         b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumWidth(24);
         connect(b, &QToolButton::clicked, this, [this, i] { click(static_cast<Button>(i)); });
@@ -123,7 +140,22 @@ void DBNavigator::setVisibleButtons(const QList<Button> &buttons)
     for (int i = 0; i < ButtonCount; ++i) buttons_[i]->setVisible(buttons.contains(static_cast<Button>(i)));
 }
 
-void DBNavigator::setHint(Button b, const QString &hint) { buttons_[b]->setToolTip(hint); }
+void DBNavigator::setHint(Button b, const QString &hint) {
+    hints_[b] = hint;
+    buttons_[b]->setToolTip(keysBound_ ? QStringLiteral("%1 (%2)").arg(hint, QString::fromUtf8(kKeys[b].shown)) : hint);
+}
+
+void DBNavigator::bindKeys(QWidget *scope) {
+    keysBound_ = true;
+    for (int i = 0; i < ButtonCount; ++i) {
+        const auto b = static_cast<Button>(i);
+        setHint(b, hints_[i]);
+        QPointer<QToolButton> button = buttons_[i];
+        addWindowKey(scope, QKeySequence(kKeys[i].key), [this, b, button] {
+            if (button && button->isVisibleTo(this) && button->isEnabled()) click(b);
+        });
+    }
+}
 
 QToolButton *DBNavigator::addCustomButton(const QString &name, const QString &hint, const QIcon &icon,
                                           std::function<void()> onClick)

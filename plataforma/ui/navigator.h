@@ -33,7 +33,11 @@ public:
 
     void setVisibleButtons(const QList<Button> &buttons);
     QToolButton *button(Button b) const { return buttons_[b]; }
+    // The hint of a button; its key (bindKeys) is shown after it.
     void setHint(Button b, const QString &hint);
+    // Each button gets its key, acting anywhere in scope (the window) as a click
+    // does while the button is shown and enabled, and shown in its hint.
+    void bindKeys(QWidget *scope);
     // Runs the action as a click does (handlers included).
     void click(Button b);
 
@@ -61,6 +65,8 @@ private:
     std::unique_ptr<Link> link_;
     LastRowReader *lastRow_ = nullptr;
     QToolButton *buttons_[ButtonCount] = {};
+    QString hints_[ButtonCount];
+    bool keysBound_ = false;
     QHBoxLayout *layout_;
 };
 

@@ -152,7 +152,9 @@ TEST_P(ClienteAlSalirTest, UnCodigoSinClienteSeDiceAlSalirDelCampo) {
     ui::DialogService::instance().clearRecord();
     cliente->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(cliente->hasFocus(), 10000);
-    QTest::keyClick(cliente, Qt::Key_A, Qt::ControlModifier);
+    // The code selected from the keyboard (Ctrl+A adds a record in this window).
+    QTest::keyClick(cliente, Qt::Key_End);
+    QTest::keyClick(cliente, Qt::Key_Home, Qt::ShiftModifier);
     QTest::keyClicks(cliente, QString::fromLatin1(c.codigo));
     QTest::keyClick(cliente, Qt::Key_Tab);
     QApplication::processEvents();

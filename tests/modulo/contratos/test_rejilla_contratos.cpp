@@ -64,7 +64,9 @@ TEST_P(RejillaContratosTest, UnClicEnOtraFilaEditaEsaFila) {
     clicCelda(g, 1, QStringLiteral("CANTIDAD"));
     coinciden(g, "el clic en la cantidad de la fila 2");
     ASSERT_TRUE(g->editorOpen());
-    tecla(Qt::Key_A, Qt::ControlModifier);
+    // The cell's text selected from the keyboard (Ctrl+A adds a record in this window).
+    tecla(Qt::Key_End);
+    tecla(Qt::Key_Home, Qt::ShiftModifier);
     escribir(QStringLiteral("5"));
     tecla(Qt::Key_Tab);
     coinciden(g, "la cantidad tecleada y Tab");
@@ -201,7 +203,8 @@ TEST_P(ElegirEnLineaTest, LaLineaTomaElArticuloElegido) {
         clicCelda(g, c.fila, QStringLiteral("CODIGOARTICULO"));
         ASSERT_TRUE(g->editorOpen()) << "la celda del código no abre su editor";
         coinciden(g, "el clic en el código");
-        tecla(Qt::Key_A, Qt::ControlModifier);
+        tecla(Qt::Key_End);
+        tecla(Qt::Key_Home, Qt::ShiftModifier);
         escribir(QString::fromUtf8(c.tecleado));
         if (c.adelantadas) {
             // Typed on while the window prepares its list: the keys wait in the queue.
