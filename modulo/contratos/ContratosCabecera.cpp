@@ -313,6 +313,10 @@ void TCabeceraContrato::EnlazarDatos() {
     if (!DatosComunes) return;
     TDatosComunes &d = D();
     db::DataSource *c = &d.dsContratosCabecera;
+    // The period buttons act only on a contract in modification: they look it.
+    const auto enModificacion = [&d] { return d.tContratosCabecera.state() == db::State::Edit; };
+    ActivoEnEdicion(BotonAnioNuevo, c, enModificacion, TextoSoloEnModificacion());
+    ActivoEnEdicion(BotonAnioBorrar, c, enModificacion, TextoSoloEnModificacion());
     qvDBEditLookupTipoContrato->SetDataSource(c);
     qvDBEditLookupTipoContrato->SetDataField(QStringLiteral("CODIGOTIPOCONTRATO"));
     DBTextTipoContrato->setDataSource(c);
@@ -678,8 +682,9 @@ void TCabeceraContrato::BotonAnioBorrarClick() {
     TDatosComunes &d = D();
     if (d.tContratosCabecera.state() != db::State::Edit) return;
     if (!MostrarDialogo(QStringLiteral("   Aviso se borrará el Año seleccionado"),
-                        QStringLiteral("¿Desea Eliminar el periodo?  Si existen vencimientos facturados no debería de "
-                                       "borrarlo "),
+                        PreguntaNombrada(QStringLiteral("¿Desea Eliminar el periodo%1?"),
+                                         DescribirRegistro(d.tContratosFicha, {"ANIO"})) +
+                            QStringLiteral("  Si existen vencimientos facturados no debería de borrarlo "),
                         2, 2))
         return;
     db::DataSet &f = d.tContratosFicha;

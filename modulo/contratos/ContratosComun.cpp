@@ -8,6 +8,7 @@
 #include "qvlib/qvDBEdit.h"
 #include "plataforma/ui/dbgrid.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
@@ -372,4 +373,67 @@ void ColumnasRejilla(ui::DBGrid *Rejilla, const QStringList &Lineas) {
         ajustadas << partes.join(QLatin1Char('\t'));
     }
     Rejilla->setSelected(ajustadas);
+}
+
+// ---------------------------------------------------------------- naming a record, acting in edit
+
+QString DescribirRegistro(const db::DataSet &Datos, std::initializer_list<const char *> Campos) {
+    if (!Datos.active() || Datos.isEmpty()) return {};
+    QStringList partes;
+    for (const char *c : Campos) {
+        const db::Field *f = Datos.findField(QLatin1String(c));
+        const QString t = f ? f->displayText().trimmed() : QString();
+        if (!t.isEmpty()) partes << t;
+    }
+    return partes.join(QStringLiteral(" - "));
+}
+
+QString TextoSoloEnModificacion() {
+    return QStringLiteral("Sólo con el contrato en modificación: pulse antes ✎ (Modificar registro, Ctrl+M).");
+}
+
+QString PreguntaNombrada(const QString &Pregunta, const QString &Nombre) {
+    return Pregunta.arg(Nombre.isEmpty() ? QString() : QStringLiteral(" «%1»").arg(Nombre));
+}
+
+namespace {
+
+// Follows a data source's state for one button: enabled while the action can
+// run, its hint saying otherwise what the clerk must do first.
+class TActivoEnEdicion : public QObject {
+public:
+    TActivoEnEdicion(QAbstractButton *Boton, db::DataSource *Fuente, std::function<bool()> Puede, QString Falta)
+        : QObject(Boton),
+          boton_(Boton),
+          puede_(std::move(Puede)),
+          falta_(std::move(Falta)),
+          consejo_(Boton->toolTip()) {
+        link_.onEditingChange = [this] { Mirar(); };
+        link_.onActiveChange = [this] { Mirar(); };
+        link_.setDataSource(Fuente);
+        Mirar();
+    }
+    ~TActivoEnEdicion() override { link_.setDataSource(nullptr); }
+
+private:
+    void Mirar() {
+        bool puede = false;
+        ui::guard([&] { puede = puede_(); });
+        boton_->setEnabled(puede);
+        boton_->setToolTip(puede || falta_.isEmpty() ? consejo_
+                           : consejo_.isEmpty()      ? falta_
+                                                     : consejo_ + QLatin1Char('\n') + falta_);
+    }
+    QAbstractButton *boton_;
+    std::function<bool()> puede_;
+    QString falta_;
+    QString consejo_;
+    db::FieldDataLink link_;
+};
+
+}  // namespace
+
+void ActivoEnEdicion(QAbstractButton *Boton, db::DataSource *Fuente, std::function<bool()> Puede,
+                     const QString &Falta) {
+    if (Boton && Fuente) new TActivoEnEdicion(Boton, Fuente, std::move(Puede), Falta);
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QDialog;
 class QGridLayout;
 class QToolButton;
@@ -112,6 +113,17 @@ QLabel *Etiqueta(QGridLayout *Rejilla, const QString &Texto, int Fila, int Colum
 // The memo dialog of a text field (F3): the field's text in a larger box,
 // written back on "Aceptar" when the record is being edited or inserted.
 void EditarMemoCampo(QWidget *Padre, const QString &Titulo, db::DataSource *Fuente, const QString &Campo);
+
+// The texts of those fields of the current record joined with " - " (the empty
+// ones left out): what a question about the record names it by.
+QString DescribirRegistro(const db::DataSet &Datos, std::initializer_list<const char *> Campos);
+// The question with " «Nombre»" in place of its %1 (nothing when Nombre is empty).
+QString PreguntaNombrada(const QString &Pregunta, const QString &Nombre);
+// What a button that acts only on a contract in modification says meanwhile.
+QString TextoSoloEnModificacion();
+// The button is enabled only while Puede holds, checked whenever Fuente opens,
+// closes or changes between browsing and editing; meanwhile its hint adds Falta.
+void ActivoEnEdicion(QAbstractButton *Boton, db::DataSource *Fuente, std::function<bool()> Puede, const QString &Falta);
 
 // Whether the host delivery note of that id is still there.
 bool AlbaranExiste(int IdAlbaran);

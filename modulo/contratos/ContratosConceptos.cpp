@@ -1018,7 +1018,12 @@ void TPestanaConceptos::EliminarConcepto() {
     TDatosComunes &d = D();
     db::DataSet &l = d.tLineasAlbaran;
     if (!EnEdicionOInsercion(d.RxContratosCabecera) || !l.active() || l.isEmpty()) return;
-    if (!MostrarDialogo(QStringLiteral("Borrar Linea"), QStringLiteral("¿Desea Borrar el Concepto?"), 2, 2)) return;
+    // The question names the line: the grid's current row may not be the one the clerk looks at.
+    if (!MostrarDialogo(QStringLiteral("Borrar Linea"),
+                        PreguntaNombrada(QStringLiteral("¿Desea Borrar el Concepto%1?"),
+                                         DescribirRegistro(l, {"CODIGOARTICULO", "NOMBREARTICULO"})),
+                        2, 2))
+        return;
     if (!EnEdicionOInsercion(l)) l.edit();
     l.remove();
     l.close();

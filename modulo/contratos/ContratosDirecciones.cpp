@@ -382,7 +382,10 @@ void TPestanaDireccionesEnvio::EliminarRegistro2Click() {
     db::DataSet &e = D().tEnvios;
     if (!e.active() || e.isEmpty()) return;
     if (!MostrarDialogo(QStringLiteral("  Aviso"),
-                        QString(18, QLatin1Char(' ')) + QStringLiteral("¿Desea Eliminar la Dirección?"), 2, 2))
+                        QString(18, QLatin1Char(' ')) +
+                            PreguntaNombrada(QStringLiteral("¿Desea Eliminar la Dirección%1?"),
+                                             DescribirRegistro(e, {"NOMBREDIRECCION", "DIRECCIONNORMAL"})),
+                        2, 2))
         return;
     try {
         e.remove();

@@ -148,6 +148,10 @@ void TPestanaVencimientos::EnlazarDatos() {
     if (!DatosComunes) return;
     TDatosComunes &d = D();
     qvDBGridVencimientosFicha->setDataSource(&d.dsVencimientos);
+    // Generating and billing act only on a period in modification: they look it.
+    const auto enModificacion = [&d] { return d.tContratosFicha.state() == db::State::Edit; };
+    ActivoEnEdicion(BotonCrearVencimientos, &d.dsContratosFicha, enModificacion, TextoSoloEnModificacion());
+    ActivoEnEdicion(BotonFacturarVenci, &d.dsContratosFicha, enModificacion, TextoSoloEnModificacion());
     qvDBEditTotalVencimientos->setDataSource(&d.dsContratosFicha);
     qvDBEditTotalVencimientos->setDataField(QStringLiteral("TOTALALBARAN"));
     qvDBComboBoxPeriodicidadVenci->setDataSource(&d.dsContratosFicha);
@@ -338,7 +342,11 @@ void TPestanaVencimientos::EliminarVencimiento() {
     TDatosComunes &d = D();
     db::DataSet &v = d.tVencimientos;
     if (!EnEdicionOInsercion(d.tContratosCabecera) || !v.active() || v.isEmpty()) return;
-    if (!MostrarDialogo(QStringLiteral("Borrar Linea"), QStringLiteral("¿Desea Borrar el Vencimiento?"), 2, 2)) return;
+    if (!MostrarDialogo(QStringLiteral("Borrar Linea"),
+                        PreguntaNombrada(QStringLiteral("¿Desea Borrar el Vencimiento%1?"),
+                                         DescribirRegistro(v, {"FECHAVENCIMIENTO", "IMPORTE"})),
+                        2, 2))
+        return;
     if (!EnEdicionOInsercion(v)) v.edit();
     v.remove();
     ComprobarTotalesVencimientos(true, false);

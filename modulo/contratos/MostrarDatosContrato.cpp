@@ -127,8 +127,12 @@ void TFormMostrarDatos::showEvent(QShowEvent *e) {
 void TFormMostrarDatos::MostrarEstado(bool Cancelado) {
     BotonCancelar->setText(Cancelado ? QStringLiteral("DesCancelar") : QStringLiteral("Cancelar"));
     // Beside "Cerrar" the caption alone reads as closing the dialog: the hint says what it does.
-    BotonCancelar->setToolTip(Cancelado ? QStringLiteral("Deshacer la cancelación del contrato")
-                                        : QStringLiteral("Cancelar el contrato"));
+    // It acts only on a contract in modification: it looks it, and its hint says why.
+    const bool puede = EnEdicionOInsercion(D().tContratosCabecera);
+    BotonCancelar->setEnabled(puede);
+    BotonCancelar->setToolTip(
+        (Cancelado ? QStringLiteral("Deshacer la cancelación del contrato") : QStringLiteral("Cancelar el contrato")) +
+        (puede ? QString() : QLatin1Char('\n') + TextoSoloEnModificacion()));
     PanelCancelado->setVisible(Cancelado);
     if (Cancelado) {
         TqvIBQuery &q = D().qPeriodoCancelado;

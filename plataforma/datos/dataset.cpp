@@ -186,7 +186,8 @@ QVariant convertValue(FieldType type, const QVariant &v, int scale, const QStrin
         else if (tid == QMetaType::QDate) dt = QDateTime(v.toDate(), QTime(0, 0));
         else if (isText) {
             dt = parseDateTime(v.toString());
-            if (!dt.isValid()) throw Error(QString("'%1' no es una fecha válida").arg(v.toString()));
+            if (!dt.isValid())
+                throw Error(QString("'%1' no es una fecha válida para el campo '%2'").arg(v.toString(), fieldName));
         } else throw bad();
         if (type == FieldType::Date) return QVariant(dt.date());
         return QVariant(dt);
@@ -198,7 +199,8 @@ QVariant convertValue(FieldType type, const QVariant &v, int scale, const QStrin
             QTime t = parseTime(v.toString());
             if (!t.isValid()) {
                 QDateTime dt = parseDateTime(v.toString());
-                if (!dt.isValid()) throw Error(QString("'%1' no es una hora válida").arg(v.toString()));
+                if (!dt.isValid())
+                    throw Error(QString("'%1' no es una hora válida para el campo '%2'").arg(v.toString(), fieldName));
                 t = dt.time();
             }
             return QVariant(t);

@@ -1,5 +1,6 @@
 #include "plataforma/ui/datetyping.h"
 
+#include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/silentabort.h"
 
@@ -328,7 +329,10 @@ void DateTyping::tell(const QString &why)
         DialogRequest r;
         r.kind = DialogKind::Notice;
         r.title = QStringLiteral("Fecha no válida");
-        r.text = why;
+        // Named as the user sees the field: a window may hold several dates.
+        const auto *dc = dynamic_cast<const DataControl *>(edit_.data());
+        const QString name = dc ? const_cast<DataControl *>(dc)->fieldLink().shownName() : QString();
+        r.text = name.isEmpty() ? why : QStringLiteral("«%1»: %2").arg(name, why);
         r.icon = DialogIcon::Warning;
         DialogService::instance().show(r);
     });

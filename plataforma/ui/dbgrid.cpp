@@ -368,6 +368,13 @@ private:
 
 // ================================================================ delegate
 
+namespace {
+// The column's title as the user reads it, on one line.
+QString shownTitle(const GridColumn &c) {
+    return QString(c.title).replace(QLatin1Char('~'), QLatin1Char(' ')).simplified();
+}
+}  // namespace
+
 GridDelegate::GridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
@@ -379,6 +386,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     if (auto *dc = dynamic_cast<DataControl *>(w)) {
         dc->setDataSource(grid_->dataSource());
         dc->setDataField(c.fieldName);
+        dc->fieldLink().setCaption(shownTitle(c));
     }
     w->setAutoFillBackground(true);
     w->setProperty("tarvoEditorCelda", true);
@@ -407,7 +415,9 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     QVariant v = editor->property(editor->metaObject()->userProperty().name());
     guard([&] {
         db::Field *f = grid_->columnField(index.column());
-        if (f && grid_->beginEdit()) f->setText(v.toString());
+        if (!f || !grid_->beginEdit()) return;
+        CaptionWhileWriting named(f, shownTitle(grid_->columns_.at(index.column())));
+        f->setText(v.toString());
     });
     (void)model;
 }

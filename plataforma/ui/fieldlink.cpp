@@ -1,8 +1,22 @@
 #include "plataforma/ui/fieldlink.h"
 
+#include "plataforma/datos/dataset.h"
 #include "plataforma/ui/silentabort.h"
 
 namespace ui {
+
+CaptionWhileWriting::CaptionWhileWriting(db::Field *field, const QString &caption) {
+    if (!field || !field->dataSet() || caption.isEmpty() || caption == field->displayLabel()) return;
+    dataSet_ = field->dataSet();
+    name_ = field->fieldName();
+    label_ = field->displayLabel() == name_ ? QString() : field->displayLabel();
+    field->setDisplayLabel(caption);
+}
+
+CaptionWhileWriting::~CaptionWhileWriting() {
+    if (!dataSet_) return;
+    if (db::Field *f = dataSet_->findField(name_)) f->setDisplayLabel(label_);
+}
 
 FieldLink::FieldLink()
 {
@@ -22,11 +36,19 @@ bool FieldLink::beginChange()
     return ok;
 }
 
+QString FieldLink::shownName() const {
+    if (!caption_.isEmpty()) return caption_;
+    const db::Field *f = field();
+    return f && f->displayLabel() != f->fieldName() ? f->displayLabel() : QString();
+}
+
 bool FieldLink::commit()
 {
     if (!bound() || !link_.modified() || !field()) return true;
     bool ok = guard([&] {
-        if (onWrite) onWrite();
+        if (!onWrite) return;
+        CaptionWhileWriting named(field(), caption_);
+        onWrite();
     });
     if (ok) link_.reset();
     return ok;

@@ -16,6 +16,22 @@ class QWidget;
 
 namespace ui {
 
+// While the user's value is written, the field goes by the caption the user
+// sees it by (when there is one), so that a refusal names it so; its own
+// display label comes back afterwards.
+class CaptionWhileWriting {
+public:
+    CaptionWhileWriting(db::Field *field, const QString &caption);
+    ~CaptionWhileWriting();
+    CaptionWhileWriting(const CaptionWhileWriting &) = delete;
+    CaptionWhileWriting &operator=(const CaptionWhileWriting &) = delete;
+
+private:
+    // Found again afterwards: a write may reopen the dataset and make its fields anew.
+    db::DataSet *dataSet_ = nullptr;
+    QString name_, label_;
+};
+
 class FieldLink {
 public:
     FieldLink();
@@ -48,6 +64,11 @@ public:
     // Writes the pending value into the field. A value the field refuses is
     // reported through the dialog service; the control keeps it and false is returned.
     bool commit();
+    // The name the user sees the control by (a grid column's title) when it is
+    // not the field's own display label: a refusal of what was typed names it.
+    void setCaption(const QString &caption) { caption_ = caption; }
+    // That caption, or else the field's display label when it has one of its own; empty when neither.
+    QString shownName() const;
     // Drops the pending value and shows the field again.
     void reset() { link_.reset(); }
 
@@ -59,6 +80,7 @@ public:
 
 private:
     db::FieldDataLink link_;
+    QString caption_;
 };
 
 }  // namespace ui
