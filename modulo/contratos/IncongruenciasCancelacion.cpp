@@ -40,7 +40,16 @@ void Cortado(db::Field &destino, const db::Field &origen) {
 TFormIncongruenciasCancelacion::TFormIncongruenciasCancelacion(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FormIncongruenciasCancelacion"));
     setWindowTitle(QStringLiteral("Incongruencias Cancelación"));
+    DefinirLista();
+    auto *raiz = new QVBoxLayout(this);
+    ConstruirCabecera(raiz);
+    ConstruirRejilla(raiz);
+    connect(BotonSalir, &QPushButton::clicked, this,
+            [this] { EjecutarConErrorGeneral([this] { BotonSalirClick(); }); });
+}
 
+// The memory list the search fills: one row a contract, its two periods side by side.
+void TFormIncongruenciasCancelacion::DefinirLista() {
     db::MemoryDataSet &rx = rxIncongruenciasCancelacion;
     rx.setName(QStringLiteral("rxIncongruenciasCancelacion"));
     struct Def {
@@ -60,8 +69,10 @@ TFormIncongruenciasCancelacion::TFormIncongruenciasCancelacion(QWidget *parent) 
     for (const char *centrado : {"CodContrato", "FechaCancelacion", "PeriodoCancelacion", "PeriodoMaximoGenerado"})
         rx.fieldByName(QLatin1String(centrado)).setAlignment(Qt::AlignCenter);
     dsIncongruenciasCancelacion.setDataSet(&rxIncongruenciasCancelacion);
+}
 
-    auto *raiz = new QVBoxLayout(this);
+// The title, "Salir" and what the list is for.
+void TFormIncongruenciasCancelacion::ConstruirCabecera(QVBoxLayout *raiz) {
     auto *cabecera = new QHBoxLayout;
     cabecera->addWidget(TituloNegrita(QStringLiteral(" Incongruencias Cancelación"), 14, this));
     cabecera->addStretch();
@@ -84,7 +95,10 @@ TFormIncongruenciasCancelacion::TFormIncongruenciasCancelacion(QWidget *parent) 
             .join('\n'));
     MemoExplicacion->setMaximumHeight(110);
     raiz->addWidget(MemoExplicacion);
+}
 
+// The list, with the periods in bold and the last one generated in red.
+void TFormIncongruenciasCancelacion::ConstruirRejilla(QVBoxLayout *raiz) {
     qvDBGridIncongruencias = new TqvDBGrid(this);
     qvDBGridIncongruencias->setObjectName(QStringLiteral("qvDBGridIncongruencias"));
     qvDBGridIncongruencias->gridReadOnly = true;
@@ -109,12 +123,9 @@ TFormIncongruenciasCancelacion::TFormIncongruenciasCancelacion(QWidget *parent) 
     const int columnas = qvDBGridIncongruencias->verticalHeader()->sizeHint().width() +
                          qvDBGridIncongruencias->horizontalHeader()->length() +
                          2 * qvDBGridIncongruencias->frameWidth() + 24;
-    resize(std::max({columnas + raiz->contentsMargins().left() + raiz->contentsMargins().right(),
-                     sizeHint().width(), 760}),
+    resize(std::max(
+               {columnas + raiz->contentsMargins().left() + raiz->contentsMargins().right(), sizeHint().width(), 760}),
            std::max(sizeHint().height(), 460));
-
-    connect(BotonSalir, &QPushButton::clicked, this,
-            [this] { EjecutarConErrorGeneral([this] { BotonSalirClick(); }); });
 }
 
 TFormIncongruenciasCancelacion::~TFormIncongruenciasCancelacion() {

@@ -9,6 +9,7 @@
 
 class QPushButton;
 class QPlainTextEdit;
+class QVBoxLayout;
 class TqvDBGrid;
 
 class TFormIncongruenciasCancelacion : public QWidget {
@@ -29,6 +30,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    void DefinirLista();
+    void ConstruirCabecera(QVBoxLayout *raiz);
+    void ConstruirRejilla(QVBoxLayout *raiz);
 };
 
 // Registers the window under its class name, so that the main window's item opens it.

@@ -5,6 +5,7 @@
 #include "modulo/contratos/Mantenimiento.h"
 #include "plataforma/datos/datasource.h"
 
+class TDatosComunes;
 class TqvDBEdit;
 namespace ui {
 class DBCheckBox;
@@ -35,6 +36,10 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void ConstruirFicha();
+    void Enlazar(TDatosComunes &d);
+    void ConfigurarLista();
+
     db::FieldDataLink enlace_;
 };
 
