@@ -99,6 +99,13 @@ TFormSeleccionColumnas::TFormSeleccionColumnas(QWidget *parent)
     ListBoxTotal->setObjectName(QStringLiteral("ListBoxTotal"));
     ListBoxSeleccionados->setObjectName(QStringLiteral("ListBoxSeleccionados"));
     LabelColVisualizar->setObjectName(QStringLiteral("LabelColVisualizar"));
+    Construir();
+    Conectar();
+}
+
+// The two lists side by side, the moving buttons between them and the order buttons beside.
+void TFormSeleccionColumnas::Construir()
+{
     auto boton = [this](const char *nombre, const QString &texto) {
         auto *b = new QPushButton(texto, this);
         b->setObjectName(QLatin1String(nombre));
@@ -140,7 +147,10 @@ TFormSeleccionColumnas::TFormSeleccionColumnas(QWidget *parent)
     rejilla->addLayout(derecha, 1, 3);
     todo->insertLayout(0, rejilla);
     setLayout(todo);
+}
 
+void TFormSeleccionColumnas::Conectar()
+{
     connect(BotonLlevarTodas, &QPushButton::clicked, this, [this] { Par.LlevarTodas(); });
     connect(BotonLlevar, &QPushButton::clicked, this, [this] { Par.Llevar(); });
     connect(BotonSacarTodas, &QPushButton::clicked, this, [this] { Par.SacarTodas(); });

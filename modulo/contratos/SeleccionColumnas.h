@@ -47,4 +47,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    void Construir();
+    void Conectar();
 };

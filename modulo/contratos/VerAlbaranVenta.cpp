@@ -22,6 +22,14 @@ TFormVerAlbaran::TFormVerAlbaran(QWidget *parent) : QDialog(parent) {
     titulo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12pt;"));
     raiz->addWidget(titulo);
     db::DataSource *c = DatosComunes ? &DatosComunes->dsCabeceraAlbaranVenta : nullptr;
+    ConstruirCabecera(raiz, c);
+    ConstruirLineas(raiz);
+    ConstruirTotales(raiz, c);
+    ConstruirBotones(raiz);
+}
+
+// The note's header fields, read only.
+void TFormVerAlbaran::ConstruirCabecera(QVBoxLayout *raiz, db::DataSource *c) {
     auto *cabecera = new QGroupBox(this);
     auto *g = new QGridLayout(cabecera);
     CampoEnRejilla(g, QStringLiteral("Serie:"), 0, 0, c, QStringLiteral("CODIGOSERIE"), true);
@@ -42,6 +50,9 @@ TFormVerAlbaran::TFormVerAlbaran(QWidget *parent) : QDialog(parent) {
     CampoEnRejilla(g, QString(), 5, 1, c, QStringLiteral("NOMBREAGENTE"), true, 2);
     g->setColumnStretch(3, 1);
     raiz->addWidget(cabecera);
+}
+
+void TFormVerAlbaran::ConstruirLineas(QVBoxLayout *raiz) {
     qvDBGridLineas = new TqvDBGrid(this);
     qvDBGridLineas->setObjectName(QStringLiteral("qvDBGridLineas"));
     qvDBGridLineas->gridReadOnly = true;
@@ -52,6 +63,10 @@ TFormVerAlbaran::TFormVerAlbaran(QWidget *parent) : QDialog(parent) {
                                  QStringLiteral("IMPORTELINEA\t10\tImporte\tT")});
     if (DatosComunes) qvDBGridLineas->setDataSource(&DatosComunes->dsLineasAlbaranVenta);
     raiz->addWidget(qvDBGridLineas, 1);
+}
+
+// One row of captions over the note's totals.
+void TFormVerAlbaran::ConstruirTotales(QVBoxLayout *raiz, db::DataSource *c) {
     auto *totales = new QGridLayout;
     const std::pair<const char *, const char *> t[] = {{"Importe Bruto", "ImporteLineas"},
                                                        {"Comisiones", "IMPORTECOMISIONES"},
@@ -74,6 +89,9 @@ TFormVerAlbaran::TFormVerAlbaran(QWidget *parent) : QDialog(parent) {
         totales->addWidget(e, 1, col++);
     }
     raiz->addLayout(totales);
+}
+
+void TFormVerAlbaran::ConstruirBotones(QVBoxLayout *raiz) {
     auto *fila = new QHBoxLayout;
     fila->addStretch();
     BotonCerrar = new QPushButton(QStringLiteral("&Cerrar"), this);

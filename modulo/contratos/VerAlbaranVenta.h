@@ -5,7 +5,12 @@
 #include <QDialog>
 
 class QPushButton;
+class QVBoxLayout;
 class TqvDBGrid;
+
+namespace db {
+class DataSource;
+}
 
 class TFormVerAlbaran : public QDialog {
     Q_OBJECT
@@ -14,4 +19,10 @@ public:
     ~TFormVerAlbaran() override;
     TqvDBGrid *qvDBGridLineas = nullptr;
     QPushButton *BotonCerrar = nullptr;
+
+private:
+    void ConstruirCabecera(QVBoxLayout *raiz, db::DataSource *c);
+    void ConstruirLineas(QVBoxLayout *raiz);
+    void ConstruirTotales(QVBoxLayout *raiz, db::DataSource *c);
+    void ConstruirBotones(QVBoxLayout *raiz);
 };
