@@ -36,8 +36,17 @@ TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) 
     setWindowTitle(QStringLiteral("  Añadir Direcciones de Envío"));
     setModal(true);
     resize(1000, 600);
+    DefinirTabla();
+    auto *raiz = new QVBoxLayout(this);
+    ConstruirCabecera(raiz);
+    ConstruirRejilla(raiz);
+    ConstruirBotones(raiz);
+    Conectar();
+}
 
-    // The own table: the route list's columns and the tick.
+// The own table: the route list's columns and the tick.
+void TFormSeleccionarDireccionEnvio::DefinirTabla()
+{
     RxDireccionesRutaOrden.setName(QStringLiteral("RxDireccionesRutaOrden"));
     db::DataSet &origen = DatosComunes->RxDireccionesRutaOrden;
     for (const char *n : kCampos) {
@@ -50,8 +59,11 @@ TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) 
     RxDireccionesRutaOrden.onFilterRecord = [this](db::DataSet &, bool &acepta) { acepta = Ofrecida(); };
     dsRxDireccionesRutaOrden.setDataSet(&RxDireccionesRutaOrden);
     dsRxDireccionesRutaOrden.setAutoEdit(true);
+}
 
-    auto *raiz = new QVBoxLayout(this);
+// The form and route the addresses go to, and "Selección".
+void TFormSeleccionarDireccionEnvio::ConstruirCabecera(QVBoxLayout *raiz)
+{
     auto *cabecera = new QHBoxLayout;
     const auto negrita = [this](const QString &t) {
         auto *l = new QLabel(t, this);
@@ -78,7 +90,10 @@ TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) 
     SpeedButtonSeleccionConsulta->setAutoDefault(false);
     cabecera->addWidget(SpeedButtonSeleccionConsulta);
     raiz->addLayout(cabecera);
+}
 
+void TFormSeleccionarDireccionEnvio::ConstruirRejilla(QVBoxLayout *raiz)
+{
     qvDBGrid1 = new TqvDBGrid(this);
     qvDBGrid1->setObjectName(QStringLiteral("qvDBGrid1"));
     qvDBGrid1->setTitleLines(2);
@@ -88,7 +103,10 @@ TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) 
     qvDBGrid1->setDataSource(&dsRxDireccionesRutaOrden);
     raiz->addWidget(qvDBGrid1, 1);
     Orden = new TOrdenRejillaDistribucion(qvDBGrid1, RxDireccionesRutaOrden, false);
+}
 
+void TFormSeleccionarDireccionEnvio::ConstruirBotones(QVBoxLayout *raiz)
+{
     auto *botones = new QHBoxLayout;
     BitBtnMarcarTodos = new QPushButton(QStringLiteral("Marcar Todos"), this);
     BitBtnMarcarTodos->setObjectName(QStringLiteral("BitBtnMarcarTodos"));
@@ -100,7 +118,10 @@ TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) 
     TOpcionesAceptarCancelar opciones;
     opciones.Fila = botones;
     BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, opciones);
+}
 
+void TFormSeleccionarDireccionEnvio::Conectar()
+{
     connect(SpeedButtonSeleccionConsulta, &QPushButton::clicked, this,
             [this] { ui::guard([this] { SpeedButtonSeleccionConsultaClick(); }); });
     connect(BitBtnMarcarTodos, &QPushButton::clicked, this, [this] { ui::guard([this] { Marcar(true); }); });

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QList>
 
+class QVBoxLayout;
 class QLabel;
 class QPushButton;
 class TOrdenRejillaDistribucion;
@@ -51,5 +52,11 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    void DefinirTabla();
+    void ConstruirCabecera(QVBoxLayout *raiz);
+    void ConstruirRejilla(QVBoxLayout *raiz);
+    void ConstruirBotones(QVBoxLayout *raiz);
+    void Conectar();
+
     bool FCargada = false;
 };

@@ -128,6 +128,14 @@ TFormImprimirPlantilla::TFormImprimirPlantilla(QWidget *parent, bool Listado)
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(16, 14, 16, 12);
     raiz->setSpacing(10);
+    ConstruirEleccion(raiz, Listado);
+    ConstruirSalida(raiz, Listado);
+    Conectar();
+}
+
+// The template, the printer and the copies.
+void TFormImprimirPlantilla::ConstruirEleccion(QVBoxLayout *raiz, bool Listado)
+{
     auto *rejilla = new QGridLayout;
     rejilla->setHorizontalSpacing(10);
     rejilla->addWidget(new QLabel(Listado ? QStringLiteral("Listado") : QStringLiteral("Formulario"), this), 0, 0);
@@ -161,7 +169,11 @@ TFormImprimirPlantilla::TFormImprimirPlantilla(QWidget *parent, bool Listado)
     rejilla->addWidget(BotonIrMantenimiento, 2, 3);
     rejilla->setColumnStretch(2, 1);
     raiz->addLayout(rejilla);
+}
 
+// Where the report goes, a listing's remarks and the two buttons.
+void TFormImprimirPlantilla::ConstruirSalida(QVBoxLayout *raiz, bool Listado)
+{
     RadioGroupSalida = new TqvRadioGroup(QStringLiteral("  Tipo de Salida  "), this);
     RadioGroupSalida->setObjectName(QStringLiteral("RadioGroupSalida"));
     RellenarSalidas(*RadioGroupSalida);
@@ -176,7 +188,10 @@ TFormImprimirPlantilla::TFormImprimirPlantilla(QWidget *parent, bool Listado)
         raiz->addWidget(memo_);
     }
     BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, true);
+}
 
+void TFormImprimirPlantilla::Conectar()
+{
     connect(qvBotonOpcionesImpresora, &QPushButton::clicked, this, [this] { ui::guard([this] { OpcionesClick(); }); });
     connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { AceptarClick(); }); });
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);

@@ -18,6 +18,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QVBoxLayout;
 class TqvBoton;
 class TqvDBLookupCombo;
 class TqvIBQuery;
@@ -91,6 +92,9 @@ protected:
     QPlainTextEdit *memo_ = nullptr;
 
 private:
+    void ConstruirEleccion(QVBoxLayout *raiz, bool Listado);
+    void ConstruirSalida(QVBoxLayout *raiz, bool Listado);
+    void Conectar();
     void MostrarImpresora();
     TqvDBLookupCombo *combo_ = nullptr;
     std::unique_ptr<TqvIBQuery> consulta_;
