@@ -106,7 +106,7 @@ const Shape kShapes[] = {
     {"tecla", 1, true, true, 0},    {"fila", 2, false, false, 0},  {"celda", 3, true, false, 0},
     {"captura", 0, true, true, 0},  {"valor", 1, false, false, 2}, {"salir", 0, false, false, 0},
     {"bloqueo", 0, false, false, 0}, {"teclea", 0, true, true, 0}, {"desaparece", 1, false, false, 1},
-    {"memoria", 0, false, false, 0},
+    {"memoria", 0, false, false, 0}, {"transcurrido", 0, false, false, 0},
 };
 
 const Shape *shapeOf(const QString &command)
@@ -622,6 +622,7 @@ void UiScript::start()
     running_.clear();
     waiting_ = false;
     stall_.start();
+    sinceStall_.start();
     schedule(0);
 }
 
@@ -1042,6 +1043,9 @@ void UiScript::runStep(const UiScriptStep &s)
         print(s.args[0] + QLatin1Char('\t') + DialogService::escapeText(text));
     } else if (cmd == QLatin1String("bloqueo")) {
         print(QStringLiteral("bloqueo\t%1").arg(stall_.takeLongest()));
+        sinceStall_.restart();
+    } else if (cmd == QLatin1String("transcurrido")) {
+        print(QStringLiteral("transcurrido\t%1").arg(sinceStall_.elapsed()));
     } else if (cmd == QLatin1String("memoria")) {
         const int mb = peakMemoryMB();
         if (mb < 0) refuse(QStringLiteral("no se puede leer la memoria del programa"));

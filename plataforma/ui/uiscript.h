@@ -66,6 +66,12 @@
 //                                              went without processing events since
 //                                              the previous `bloqueo` (or the start);
 //                                              an idle program gives a few ms
+//   transcurrido                               prints "transcurrido<TAB>M": the ms
+//                                              since the previous `bloqueo` (or the
+//                                              start), the time the held span took;
+//                                              written before that span's `bloqueo`
+//                                              it lets a test judge a hold against
+//                                              its action on any machine
 //   memoria                                    prints "memoria<TAB>MB" on stdout: the
 //                                              most memory the program has held
 //                                              since it started (its resident peak,
@@ -106,6 +112,7 @@
 #include <QTimer>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 #include <functional>
 
@@ -179,6 +186,7 @@ private:
     QList<UiScriptStep> steps_;
     QTimer timer_;
     StallMeter stall_;  // `bloqueo`
+    QElapsedTimer sinceStall_;  // `transcurrido`
     int next_ = 0;
     int settle_ = 0;
     // Steps under way, innermost last, each with the modal window and pop-up

@@ -145,18 +145,22 @@ TEST_F(GuionConsultas, LasTareasLargasNoDetienenLaVentana) {
     const QStringList guion{
         QStringLiteral("menu Consultas/Vencimientos/Vencimientos General"),
         QStringLiteral("espera ") + v,
+        QStringLiteral("transcurrido"),
         QStringLiteral("bloqueo"),
         QStringLiteral("pulsa %1/SpeedButtonSeleccionConsulta").arg(v),
+        QStringLiteral("transcurrido"),
         QStringLiteral("bloqueo"),
         QStringLiteral("pulsa %1/BotonConfirmar").arg(v),
         QStringLiteral("espera FormConfirmarVencimientos"),
         QStringLiteral("pulsa FormConfirmarVencimientos/BotonConfirmar"),
+        QStringLiteral("transcurrido"),
         QStringLiteral("bloqueo"),
         QStringLiteral("pulsa %1/SpeedButtonListadoConsulta").arg(v),
         QStringLiteral("espera FormImprimirListado"),
         QStringLiteral("marca RadioPantalla 1"),
         QStringLiteral("pulsa BitBtnAceptar"),
         QStringLiteral("espera QRStandardPreview 120"),
+        QStringLiteral("transcurrido"),
         QStringLiteral("bloqueo"),
         QStringLiteral("valor QRStandardPreview/EstadoPagina"),
         QStringLiteral("pulsa QRStandardPreview/BotonCerrar"),
@@ -166,18 +170,17 @@ TEST_F(GuionConsultas, LasTareasLargasNoDetienenLaVentana) {
     EXPECT_EQ(kelvo({QStringLiteral("lanzar"), bd()}, guion, &salida, &errores, {QStringLiteral("OK")}), 0)
         << errores.toStdString();
     EXPECT_FALSE(errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << errores.toStdString();
-    const QStringList lineas = salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lineas.size(), 5) << salida.toStdString();
-    const char *pasos[] = {"abrir la ventana", "Selección", "Confirmar", "vista previa"};
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(lineas[i].startsWith(QStringLiteral("bloqueo\t"))) << lineas[i].toStdString();
-        // Each run takes seconds here; no hold is long on any machine (the quiet machine's
-        // figure is bench_ventanas').
-        EXPECT_LE(lineas[i].section(QLatin1Char('\t'), 1).toInt(), tarvo::test::kBloqueoCorto) << pasos[i];
-    }
+    // Each run takes seconds here; each hold is a small part of its run on any machine
+    // (the quiet machine's figure is bench_ventanas').
+    QStringList lineas;
+    tarvo::test::ComprobarBloqueos(salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                                   {QStringLiteral("abrir la ventana"), QStringLiteral("Selección"),
+                                    QStringLiteral("Confirmar"), QStringLiteral("vista previa")},
+                                   &lineas);
+    ASSERT_EQ(lineas.size(), 1) << salida.toStdString();
     // The preview shows the whole list: 20,000 due dates and the demo's, some 500 pages.
-    EXPECT_TRUE(lineas[4].startsWith(QStringLiteral("QRStandardPreview/EstadoPagina\tPágina 1 de "))) << lineas[4].toStdString();
-    EXPECT_GT(lineas[4].section(QLatin1Char(' '), -1).toInt(), 400) << lineas[4].toStdString();
+    EXPECT_TRUE(lineas[0].startsWith(QStringLiteral("QRStandardPreview/EstadoPagina\tPágina 1 de "))) << lineas[0].toStdString();
+    EXPECT_GT(lineas[0].section(QLatin1Char(' '), -1).toInt(), 400) << lineas[0].toStdString();
     EXPECT_EQ(tarvo::test::ValorEnBase(bd(), QStringLiteral(
                   "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
                   "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T "

@@ -4,6 +4,7 @@
 // without processing events since the previous `bloqueo`, and `memoria`, the
 // program's resident peak in MB.
 #include "plataforma/ui/uiscript.h"
+#include "tests/fixture/respuesta.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -141,6 +142,40 @@ TEST(Bloqueo, MeasuresTheLongestHoldSinceThePreviousOne)
     EXPECT_LT(n[1], 1600);
     EXPECT_LT(n[2], 150);  // a 400 ms idle wait
     EXPECT_LT(n[3], 150);  // a second of work that pumps events
+}
+
+// `transcurrido` gives the span that the next `bloqueo` closes: a test judges the
+// hold against it, the same on a quiet machine and a loaded one.
+TEST(Bloqueo, TranscurridoIsTheSpanTheNextHoldCloses)
+{
+    Ventana v;
+    ui::UiScript s(&v.win, v.hooks());
+    s.setLines({
+        QStringLiteral("bloqueo"),
+        QStringLiteral("pulsa BotonDormir"),
+        QStringLiteral("transcurrido"),
+        QStringLiteral("bloqueo"),
+        // Afresh after each hold: an idle wait is its own span.
+        QStringLiteral("pulsa BotonMostrarTarde"),
+        QStringLiteral("espera LabelTarde 5"),
+        QStringLiteral("transcurrido"),
+        QStringLiteral("bloqueo"),
+    });
+    s.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.isDone(); }, 20000));
+    ASSERT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    ASSERT_EQ(v.salida.size(), 5) << v.salida.join(QLatin1Char('\n')).toStdString();
+    const auto numero = [&](int i, const char *medida) {
+        EXPECT_TRUE(v.salida[i].startsWith(QLatin1String(medida) + QLatin1Char('\t'))) << v.salida[i].toStdString();
+        return v.salida[i].section(QLatin1Char('\t'), 1).toLongLong();
+    };
+    const qint64 sueno = numero(2, "bloqueo"), lapso = numero(1, "transcurrido");
+    EXPECT_GE(lapso, 990);
+    EXPECT_GE(lapso + 50, sueno);  // the span holds its hold
+    EXPECT_FALSE(tarvo::test::RespondioDurante(sueno, lapso));
+    const qint64 espera = numero(3, "transcurrido"), hueco = numero(4, "bloqueo");
+    EXPECT_GE(espera, 390);  // the 400 ms wait, without the earlier second
+    EXPECT_TRUE(tarvo::test::RespondioDurante(hueco, espera));
 }
 
 TEST(Bloqueo, GoesToStandardOutputWithoutAnOutputHook)
