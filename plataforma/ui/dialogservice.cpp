@@ -93,6 +93,7 @@ void DialogService::setScript(QList<ScriptedAnswer> answers)
 void DialogService::clearScript()
 {
     queue_.clear();
+    answerer_ = nullptr;
     scripted_ = false;
 }
 
@@ -150,11 +151,11 @@ bool isAcceptance(Answer a) { return a == Answer::OK || a == Answer::Yes; }
 DialogResult DialogService::answerFromScript(const DialogRequest &r)
 {
     DialogResult res;
-    if (queue_.isEmpty()) {
+    if (queue_.isEmpty() && !answerer_) {
         res.answer = Answer::Close;
         return res;
     }
-    const ScriptedAnswer a = queue_.takeFirst();
+    const ScriptedAnswer a = queue_.isEmpty() ? answerer_(r) : queue_.takeFirst();
     if (a.fails)
         throw DialogFailure(a.text.toStdString());
     res.answer = fitAnswer(r, a.answer);

@@ -105,6 +105,10 @@ public:
     // Scripted mode: answers taken from the queue, in order; an empty queue
     // answers Close. Replaces any queue, including the environment's.
     void setScript(QList<ScriptedAnswer> answers);
+    // Scripted mode: once the queue is empty, the answer this gives for each
+    // request (a test's clerk choosing among the buttons offered); unset, Close.
+    using Answerer = std::function<ScriptedAnswer(const DialogRequest &)>;
+    void setAnswerer(Answerer a) { answerer_ = std::move(a); }
     // Back to interactive mode (the environment's script is not read again).
     void clearScript();
     // Scripted mode from a file in the TARVO_DIALOG_SCRIPT format.
@@ -151,6 +155,7 @@ private:
     bool scripted_ = false;
     bool interactiveHeadless_ = false;
     QList<ScriptedAnswer> queue_;
+    Answerer answerer_;
     QList<ShownDialog> record_;
     QString logPath_;
     Presenter presenter_;

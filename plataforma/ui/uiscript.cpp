@@ -31,6 +31,8 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -101,12 +103,12 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"menu", 0, true, true, 0},     {"lateral", 0, true, true, 0}, {"espera", 1, false, false, 1},
-    {"escribe", 1, true, false, 0}, {"marca", 2, false, false, 0}, {"pulsa", 1, false, false, 0},
-    {"tecla", 1, true, true, 0},    {"fila", 2, false, false, 0},  {"celda", 3, true, false, 0},
-    {"captura", 0, true, true, 0},  {"valor", 1, false, false, 2}, {"salir", 0, false, false, 0},
-    {"bloqueo", 0, false, false, 0}, {"teclea", 0, true, true, 0}, {"desaparece", 1, false, false, 1},
-    {"memoria", 0, false, false, 0}, {"transcurrido", 0, false, false, 0},
+    {"menu", 0, true, true, 0},      {"lateral", 0, true, true, 0},        {"espera", 1, false, false, 1},
+    {"escribe", 1, true, false, 0},  {"marca", 2, false, false, 0},        {"pulsa", 1, false, false, 0},
+    {"tecla", 1, true, true, 0},     {"fila", 2, false, false, 0},         {"celda", 3, true, false, 0},
+    {"captura", 0, true, true, 0},   {"valor", 1, false, false, 2},        {"salir", 0, false, false, 0},
+    {"bloqueo", 0, false, false, 0}, {"teclea", 0, true, true, 0},         {"desaparece", 1, false, false, 1},
+    {"memoria", 0, false, false, 0}, {"transcurrido", 0, false, false, 0}, {"clic", 1, false, false, 2},
 };
 
 const Shape *shapeOf(const QString &command)
@@ -410,6 +412,43 @@ void click(QWidget *w)
     QCoreApplication::sendEvent(target, &up);
 }
 
+// A click of the mouse at a point of `area`, as the pointer gives it: the
+// visible widget under the point gets the press and the release, and the focus
+// goes first to the nearest one from it up that takes the focus on a click.
+void clickAt(QWidget *area, const QPoint &point) {
+    QWidget *target = area->childAt(point);
+    if (!target) target = area;
+    const QPointF local = target->mapFrom(area, point);
+    activate(target);
+    for (QWidget *f = target; f; f = f->parentWidget()) {
+        if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus)) {
+            if (!f->hasFocus()) f->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        if (f->isWindow()) break;
+    }
+    QPointer<QWidget> t(target);
+    const QPointF global = target->mapToGlobal(local);
+    QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &down);
+    if (!t) return;
+    QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(t, &up);
+}
+
+// Where a user clicks a control: its middle, or the box of a check box or option.
+QPoint clickPoint(QWidget *w) {
+    const bool check = qobject_cast<QCheckBox *>(w) != nullptr;
+    if (check || qobject_cast<QRadioButton *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(w);
+        const QRect box =
+            w->style()->subElementRect(check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, w);
+        if (box.isValid()) return box.center();
+    }
+    return w->rect().center();
+}
+
 QString textOf(QWidget *w)
 {
     if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
@@ -555,6 +594,14 @@ bool UiScript::parseLine(const QString &text, int line, UiScriptStep &step, QStr
         why = QStringLiteral("%1 no es un número de fila (desde 1)").arg(quoted(step.args[1]));
         return false;
     }
+    if (step.command == QLatin1String("clic") && step.args.size() == 2) {
+        why = QStringLiteral("clic en una celda necesita la fila y el campo");
+        return false;
+    }
+    if (step.command == QLatin1String("clic") && step.args.size() == 3 && !positiveInt(step.args[1], n)) {
+        why = QStringLiteral("%1 no es un número de fila (desde 1)").arg(quoted(step.args[1]));
+        return false;
+    }
     if (step.command == QLatin1String("valor") && step.args.size() == 2) {
         why = QStringLiteral("valor de una celda necesita la fila y el campo");
         return false;
@@ -599,6 +646,19 @@ bool UiScript::setLines(const QStringList &lines)
         }
         if (!s.command.isEmpty()) steps_.append(s);
     }
+    return true;
+}
+
+bool UiScript::appendLines(const QStringList &lines) {
+    const int first = steps_.isEmpty() ? 0 : steps_.last().line;
+    QList<UiScriptStep> added;
+    for (int i = 0; i < lines.size(); ++i) {
+        UiScriptStep s;
+        QString why;
+        if (!parseLine(lines[i], first + i + 1, s, why)) return false;
+        if (!s.command.isEmpty()) added.append(s);
+    }
+    steps_.append(added);
     return true;
 }
 
@@ -669,6 +729,15 @@ void UiScript::tick()
             return;
         }
     }
+    if (next_ >= steps_.size() && hooks_.more) {
+        const QStringList lines = hooks_.more();
+        if (done_) return;
+        if (!appendLines(lines)) {
+            fail((steps_.isEmpty() ? 0 : steps_.last().line) + 1,
+                 QStringLiteral("%1 no es una orden del guion").arg(quoted(lines.join(u'|'))));
+            return;
+        }
+    }
     if (next_ >= steps_.size()) {
         if (running_.isEmpty()) finish();
         else schedule(10);
@@ -691,7 +760,7 @@ void UiScript::tick()
     try {
         runStep(s);
     } catch (const StepFailure &e) {
-        fail(s.line, e.why());
+        skipOrFail(s, e.why());
     } catch (const SilentAbort &) {
         // The action ended without a message, as it would for a user.
     } catch (...) {
@@ -961,6 +1030,20 @@ void runCell(DBGrid *g, int row, const QString &field, const QString &value, con
         refuse(QStringLiteral("la celda %1 de %2 rechaza %3").arg(field, name, quoted(value)));
 }
 
+// A click on a cell where the grid shows it, as the mouse gives it.
+void runClickCell(DBGrid *g, int row, const QString &field, const QString &name) {
+    requireUsable(g, name);
+    fetchTo(g, row, name);
+    const int col = g->columnOf(field);
+    if (col < 0) refuse(QStringLiteral("%1 no tiene la columna %2").arg(name, field));
+    const QModelIndex cell = g->model()->index(row, col);
+    g->scrollTo(cell);
+    const QRect rect = g->visualRect(cell);
+    if (!rect.isValid() || !g->viewport()->rect().intersects(rect))
+        refuse(QStringLiteral("la celda %1 de la fila %2 de %3 no se ve").arg(field).arg(row + 1).arg(name));
+    clickAt(g->viewport(), g->viewport()->rect().intersected(rect).center());
+}
+
 QString cellValue(QAbstractItemView *v, int row, const QString &field, const QString &name)
 {
     auto *g = qobject_cast<DBGrid *>(v);
@@ -1012,6 +1095,15 @@ void UiScript::runStep(const UiScriptStep &s)
         if (auto *b = qobject_cast<QAbstractButton *>(w)) press(b);
         else if (w->metaObject()->indexOfSignal("clicked()") >= 0) click(w);
         else refuse(QStringLiteral("%1 (%2) no es un botón").arg(s.args[0], QString::fromLatin1(w->metaObject()->className())));
+    } else if (cmd == QLatin1String("clic")) {
+        if (s.args.size() == 3) {
+            auto *g = needAs<DBGrid>(s.args[0], m, "una rejilla de datos");
+            runClickCell(g, s.args[1].toInt() - 1, s.args[2], s.args[0]);
+        } else {
+            QWidget *w = need(s.args[0], m);
+            requireUsable(w, s.args[0]);
+            clickAt(w, clickPoint(w));
+        }
     } else if (cmd == QLatin1String("tecla")) {
         QWidget *w = need(s.args[0], m);
         requireUsable(w, s.args[0]);
@@ -1099,6 +1191,14 @@ void UiScript::fail(int line, const QString &why)
     std::fflush(stdout);
     // Nothing of the normal shut-down: it would commit what the script left pending.
     std::_Exit(kUiScriptFailureStatus);
+}
+
+void UiScript::skipOrFail(const UiScriptStep &s, const QString &why) {
+    if (!hooks_.skip) return fail(s.line, why);
+    const QString text = QStringLiteral("TARVO_UI_SCRIPT: line %1: %2").arg(s.line).arg(why);
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    if (!hooks_.skip(s, why)) fail(s.line, why);
 }
 
 void UiScript::finish()

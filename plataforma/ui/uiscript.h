@@ -27,6 +27,14 @@
 //                                              gets the code typed and is left with
 //                                              Tab, as a user would (its check runs)
 //   marca CheckBoxBaja 1                       check box or radio button, 0 or 1
+//   clic qvDBEditNombre                        a click of the mouse in the middle of
+//                                              the control (on the box of a check
+//                                              box or option): the widget under the
+//                                              pointer gets it, and the focus goes
+//                                              where such a click takes it
+//   clic RejillaLineas 2 CANTIDAD              a click on a grid's cell (row from 1,
+//                                              field name) at its place on screen,
+//                                              scrolled into view first
 //   pulsa BotonAceptar                         clicks a button or tool button (a
 //                                              widget with a clicked() signal gets a
 //                                              mouse click); a tab page's name
@@ -128,6 +136,12 @@ inline constexpr int kUiScriptFailureStatus = 4;
 // `escribe` types into it: the lookup edits check a code when the focus leaves.
 inline constexpr const char *kUiScriptLeaveAfterTyping = "tarvoSalirTrasEscribir";
 
+struct UiScriptStep {
+    int line = 0;  // in the file, from 1
+    QString command;
+    QStringList args;  // the command's words; the last one takes the rest of the line
+};
+
 struct UiScriptHooks {
     // `lateral`: the side-bar item of that caption; null when there is none.
     std::function<QAbstractButton *(const QString &caption)> sideBarButton;
@@ -138,12 +152,14 @@ struct UiScriptHooks {
     std::function<void(const QString &line)> output;
     // `salir`, once the main window closed: ends the event loop (empty: with status 0).
     std::function<void()> quit;
-};
-
-struct UiScriptStep {
-    int line = 0;           // in the file, from 1
-    QString command;
-    QStringList args;       // the command's words; the last one takes the rest of the line
+    // Once every line so far has run and settled: further lines to run (a clerk
+    // choosing each step by what the window shows now), or none to end there.
+    // Asked again after each of them.
+    std::function<QStringList()> more;
+    // A step that cannot be done, once its line is on stderr: true goes on with
+    // the next one (a replay whose earlier steps were left out) instead of
+    // failing. Empty: the run fails.
+    std::function<bool(const UiScriptStep &step, const QString &why)> skip;
 };
 
 class UiScript : public QObject {
@@ -156,6 +172,9 @@ public:
     // start() runs (no step is done then). False when it is not valid.
     bool load(const QString &path);
     bool setLines(const QStringList &lines);
+    // Adds lines after the last one (numbered on from it); false, adding none,
+    // when one is not a command of the seam.
+    bool appendLines(const QStringList &lines);
     // Runs the steps from the event loop.
     void start();
 
@@ -178,6 +197,7 @@ private:
     void runStep(const UiScriptStep &s);
     bool waitStep(const UiScriptStep &s);  // espera, desaparece: true while a widget of the name is visible
     void fail(int line, const QString &why);
+    void skipOrFail(const UiScriptStep &s, const QString &why);  // a step that cannot be done
     void finish();
     void print(const QString &line);  // `valor`, `bloqueo`
 

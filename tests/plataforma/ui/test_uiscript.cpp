@@ -486,6 +486,57 @@ TEST(UiScript, AStepThatCannotBeDoneEndsTheRunWithItsLine)
     }
 }
 
+// `clic` is the mouse: the widget under the pointer gets the press and the
+// release, the focus goes where a click takes it, and a grid's cell is clicked
+// where the grid shows it. A run given its steps one by one (`more`) and told
+// to go on past one it cannot do (`skip`) does both.
+TEST(UiScript, ClicIsTheMouseAndARunCanBeFedStepByStep) {
+    Ventana v;
+    QStringList pendientes = {QStringLiteral("clic EditSiguiente"), QStringLiteral("clic BotonPropio"),
+                              QStringLiteral("clic BotonDesactivado"), QStringLiteral("clic Rejilla 3 NOMBRE"),
+                              QStringLiteral("clic FormPrueba/CheckBaja")};
+    QStringList omitidos;
+    QList<QWidget *> focos;
+    ui::UiScriptHooks h = v.hooks();
+    h.more = [&]() -> QStringList {
+        if (pendientes.isEmpty()) return {};
+        focos << QApplication::focusWidget();
+        return {pendientes.takeFirst()};
+    };
+    h.skip = [&](const ui::UiScriptStep &paso, const QString &por) {
+        omitidos << QStringLiteral("%1: %2").arg(paso.line).arg(por);
+        return true;
+    };
+    ui::UiScript s(&v.win, h);
+    ASSERT_TRUE(v.correr(s, {QStringLiteral("clic EditPlano")}));
+    EXPECT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    ASSERT_EQ(focos.size(), 5);
+    EXPECT_EQ(focos[0], v.plano);
+    EXPECT_EQ(focos[1], v.siguiente);
+    EXPECT_EQ(v.pulsaciones, 1);
+    EXPECT_EQ(omitidos, QStringList{QStringLiteral("4: BotonDesactivado está desactivado")});
+    EXPECT_EQ(focos[4], v.rejilla->viewport()->hasFocus() ? static_cast<QWidget *>(v.rejilla->viewport())
+                                                          : static_cast<QWidget *>(v.rejilla));
+    EXPECT_EQ(v.rejilla->currentIndex().row(), 2);
+    EXPECT_EQ(v.rejilla->currentIndex().column(), v.rejilla->columnOf(QStringLiteral("NOMBRE")));
+    EXPECT_EQ(v.ds.fieldByName("ID").asInteger(), 3);
+    EXPECT_TRUE(v.casilla->isChecked());
+
+    // A line that is not a command ends the run with it.
+    Ventana w;
+    ui::UiScriptHooks g = w.hooks();
+    bool dado = false;
+    g.more = [&]() -> QStringList {
+        if (dado) return {};
+        dado = true;
+        return {QStringLiteral("clic Rejilla 2")};
+    };
+    ui::UiScript t(&w.win, g);
+    ASSERT_TRUE(w.correr(t, {}));
+    EXPECT_TRUE(t.failed());
+    EXPECT_EQ(t.failure(), QStringLiteral("TARVO_UI_SCRIPT: line 1: «clic Rejilla 2» no es una orden del guion"));
+}
+
 TEST(UiScript, SalirClosesTheMainWindow)
 {
     Ventana v;
