@@ -200,6 +200,13 @@ void TFormMantenimientoFacturacion::ConectarNavegador() {
             // Moving stores the record; over another user's change only when the
             // user says so ("Cancelar" stays on it).
             handled = !ConfirmarCambiosPendientes(*this, windowTitle());
+        } else if ((b <= ui::DBNavigator::Insert || b == ui::DBNavigator::Refresh) && RegistroPendiente()) {
+            // Moving, a new record or a refresh stores the record as "Grabar" does,
+            // all of it (a window's record may edit more than its own dataset, and
+            // the navigator alone would drop an edit it does not see); a record
+            // that cannot be stored has said why and stays, with what was typed.
+            GrabarRegistro(true);
+            handled = RegistroPendiente();
         }
     };
     wwDBNavegador->afterAction = [this](ui::DBNavigator::Button b) {
@@ -564,6 +571,9 @@ bool TFormMantenimientoFacturacion::IrALista() {
     try {
         ListaCamposOrden.clear();
         GrabarRegistro(true);
+        // A record that cannot be stored has said why and keeps its tab: the list
+        // would leave it pending behind, and the way back would drop it.
+        if (RegistroPendiente()) return false;
         ConEspera([this] { AbrirLista(); });
     } catch (const ui::SilentAbort &) {
         // The silent abort ends the action without a message: nothing to report.
