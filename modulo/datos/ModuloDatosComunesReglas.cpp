@@ -571,6 +571,16 @@ void TDatosComunes::ConectarReglasCadena() {
         }
     };
 
+    // ---- the period's lists: a clerk types in them only while the period is
+    // edited. Their rows' posts refuse a change made outside it, and a grid
+    // that took the typing would drop it without a word.
+    auto listasSiguenPeriodo = [this](db::DataSource &) {
+        const bool editando = Editando(tContratosFicha);
+        for (db::DataSource *f : {&dsLineasAlbaran, &dsVencimientos}) f->setAutoEdit(editando);
+    };
+    dsContratosFicha.onStateChange = listasSiguenPeriodo;
+    listasSiguenPeriodo(dsContratosFicha);
+
     // ---- concept lines
     tLineasAlbaran.beforeOpen = [this](db::DataSet &) {
         if (tContratosFicha.active())
