@@ -486,9 +486,10 @@ void TDatosComunes::DisenarTablasCodificadas() {
                 "  AND :PARFECHADESDE <= CAST(F.FECHAFIN AS DATE) + 1\n"
                 "ORDER BY C.IDCONTRATOSTIPOS, C.CODIGO, CL.CODIGO"));
 
+    // One line: a list's own condition is the WHERE line, the filters' lines go after it.
     const QString listas = QStringLiteral(
-        "FB.NOMBREQUERY IN ('qFiltrosBusquedas', 'qTiposContratos', 'qContratosCabecera', 'qContratosAnios',\n"
-        "    'qFormasDistribucion')");
+        "FB.NOMBREQUERY IN ('qFiltrosBusquedas', 'qTiposContratos', 'qContratosCabecera', 'qContratosAnios', "
+        "'qFormasDistribucion')");
     const QString filtrosBase = QStringLiteral(
         "SELECT FB.*, UA.USUARIO AS NOMBREUSUARIOALTA, UM.USUARIO AS NOMBREUSUARIOMODIFICACION\n"
         "FROM FILTROSBUSQUEDAS FB\n"

@@ -250,3 +250,22 @@ TEST_F(ListasEmpresa, FiltrosGuardadosPublicosYPropios) {
 }
 
 }  // namespace
+
+// The five lists that saved filters act on keep the list-query convention: the
+// filter's lines go between the line with WHERE and the last one (ORDER BY), so
+// the list's own condition is that one line. A condition over two lines lost
+// its second one when a filter was taken off ("Token unknown ... ORDER").
+TEST_F(ListasEmpresa, LasListasFiltrablesTienenSuCondicionEnUnaLinea) {
+    TDatosComunes &d = *comunes_;
+    for (auto [nombre, lista] :
+         {std::pair{"qContratosCabecera", &d.qContratosCabecera}, std::pair{"qContratosAnios", &d.qContratosAnios},
+          std::pair{"qTiposContratos", &d.qTiposContratos}, std::pair{"qFormasDistribucion", &d.qFormasDistribucion},
+          std::pair{"qFiltrosBusquedas", &d.qFiltrosBusquedas}}) {
+        SCOPED_TRACE(nombre);
+        const QStringList lineas = lista->sql().lines();
+        QStringList sinFiltro = lineas;
+        ASSERT_TRUE(QuitarLineasFiltro(sinFiltro));
+        EXPECT_EQ(sinFiltro.join(QLatin1Char('\n')).toStdString(), lineas.join(QLatin1Char('\n')).toStdString());
+        EXPECT_TRUE(lineas.last().startsWith(QLatin1String("ORDER BY"))) << lineas.last().toStdString();
+    }
+}
