@@ -404,6 +404,15 @@ void TDistractBar::Tick()
     emit animado();
 }
 
+namespace {
+int bombeos = 0;  // pumps under way, one inside another
+}  // namespace
+
+TDistractBar::Bombeo::Bombeo() { ++bombeos; }
+TDistractBar::Bombeo::~Bombeo() { --bombeos; }
+
+bool TDistractBar::Bombeando() { return bombeos > 0; }
+
 bool TDistractBar::BombearEventos()
 {
     static bool dentro = false;
@@ -411,9 +420,12 @@ bool TDistractBar::BombearEventos()
     if (dentro) return false;
     if (ultimo.isValid() && ultimo.elapsed() < 15) return false;
     dentro = true;
-    // Timers and repaints only: a click or a key now would start a second action
-    // in the middle of the run.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    {
+        const Bombeo bombeo;
+        // Timers and repaints only: a click or a key now would start a second action
+        // in the middle of the run.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     ultimo.restart();
     dentro = false;
     return true;

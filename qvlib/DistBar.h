@@ -223,6 +223,18 @@ public:
     // repaints through (user input stays queued until the run ends), at most
     // every few milliseconds and never re-entered. True when it pumped.
     static bool BombearEventos();
+    // Whether a run is letting events through now (BombearEventos, or a long
+    // call waited for): a timer that fires meanwhile runs in the middle of that
+    // run, whose window must still be there when it goes on.
+    static bool Bombeando();
+    // Marks a pump of one's own (a wait for a long call) as Bombeando does.
+    class Bombeo {
+    public:
+        Bombeo();
+        ~Bombeo();
+        Bombeo(const Bombeo &) = delete;
+        Bombeo &operator=(const Bombeo &) = delete;
+    };
 
     // Fired after every tick, on the GUI thread.
     std::function<void()> OnAnimate;

@@ -136,6 +136,7 @@ void TqvPanelEspera::EnSegundoPlano(const std::function<void()> &Llamada)
             if (cv.wait_for(l, std::chrono::milliseconds(15), [&] { return hecho; })) break;
         }
         // Repaints and timers only: no click starts a second action meanwhile.
+        const TDistractBar::Bombeo bombeo;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     hilo.join();

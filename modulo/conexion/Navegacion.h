@@ -29,6 +29,10 @@ void EstablecerNavegacion(INavegacion *Navegacion);
 
 // Forward to the main window; nothing happens without one.
 void VolverFormularioAnterior(QWidget *Formulario);
+// VolverFormularioAnterior once the click that asks for it has ended, and never
+// in the middle of another run that lets events through (a busy panel, a long
+// query): that run goes on with the window it works in, and the window goes after.
+void VolverFormularioAnteriorDespues(QWidget *Formulario);
 void MostrarMenuVentanas();
 
 // Controls whose dynamic property "tag" is 9999 keep their own look.

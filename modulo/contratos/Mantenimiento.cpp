@@ -758,11 +758,7 @@ void TFormMantenimientoFacturacion::CerrarFormulario() {
     // "Cancelar" keeps the window as it is, with nothing more said.
     if (!ResolverCambiosPendientes(*this, windowTitle())) return;
     if (!RegistroPendiente()) {
-        // Destroyed once the click that asked for it has ended.
-        QPointer<TFormMantenimientoFacturacion> yo(this);
-        QTimer::singleShot(0, [yo] {
-            if (yo) VolverFormularioAnterior(yo);
-        });
+        VolverFormularioAnteriorDespues(this);
     } else {
         MostrarMensaje(QStringLiteral("Aviso"),
                        QStringLiteral("El formulario no puede cerrarse sin confirmar o rechazar los cambios ..."));

@@ -111,12 +111,7 @@ TFormCategoriasEstadisticas::TFormCategoriasEstadisticas(QWidget *parent) : QWid
     connect(BotonAnadir, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonAnadirClick(); }); });
     connect(BotonEliminar, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonEliminarClick(); }); });
     connect(BotonModificar, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonModificarClick(); }); });
-    connect(BotonSalir, &QPushButton::clicked, this, [this] {
-        QPointer<TFormCategoriasEstadisticas> yo(this);
-        QTimer::singleShot(0, [yo] {
-            if (yo) VolverFormularioAnterior(yo);
-        });
-    });
+    connect(BotonSalir, &QPushButton::clicked, this, [this] { VolverFormularioAnteriorDespues(this); });
     connect(qvBotonAyuda, &QToolButton::clicked, this, [] {
         ui::guard([] {
             AbrirManualPDF(QStringLiteral("MantenimientoCategoriasEstadisticas"), QLatin1String(RutaManualTarvo));
