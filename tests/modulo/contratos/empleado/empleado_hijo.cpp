@@ -26,6 +26,7 @@
 #include "qvlib/qvFormContainer.h"
 #include "qvlib/qvScan.h"
 #include "tests/fixture/fixture.h"
+#include "tests/fixture/rejilla.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -1082,6 +1083,8 @@ QString TEmpleado::ComprobarRejillas() {
                           .arg(v.row() + 1)
                           .arg(ds->name())
                           .arg(actual + 1);
+        else if (const QString d = tarvo::test::DesacuerdoRejilla(*g); !d.isEmpty())
+            fallos << QStringLiteral("[rejilla] %1: %2").arg(Ruta(g, raiz), d);
     }
     return fallos.join(QLatin1Char('\n'));
 }
