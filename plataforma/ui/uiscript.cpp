@@ -922,6 +922,19 @@ void runKey(QWidget *w, const QString &keyName)
     }
 }
 
+// The control a key pressed now goes to: the focus, unless a modal window is
+// up and the focus is still in a window under it (the modal window was opened
+// but not yet activated), where the keyboard cannot reach.
+QWidget *keyTarget() {
+    QWidget *target = QApplication::focusWidget();
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || QApplication::activePopupWidget()) return target;
+    for (QWidget *w = target ? target->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == modal) return target;
+    return modal->focusWidget() ? modal->focusWidget() : modal;
+}
+
 // Each key to the control that has the focus when it is pressed, as from the
 // keyboard: a Tab moves on and the next keys go where the focus went.
 void runTyping(const QString &text)
@@ -930,7 +943,7 @@ void runTyping(const QString &text)
     QString why;
     if (!typedKeys(text, keys, why)) refuse(why);
     for (const KeyStroke &k : keys) {
-        QWidget *target = QApplication::focusWidget();
+        QWidget *target = keyTarget();
         if (!target) refuse(QStringLiteral("ningún control tiene el foco"));
         activate(target);
         if (qt_sendShortcutOverrideEvent(target, 0, k.key, k.modifiers, k.text, false, 1)) continue;

@@ -436,6 +436,28 @@ TEST(UiScript, StepsAfterAModalWindowActInsideIt)
                                      QStringLiteral("LabelEstado\tdesde el guion")}));
 }
 
+// A modal window opened but not yet active leaves the focus in the window
+// under it, which the keyboard cannot reach: `teclea` types into the modal one.
+TEST(UiScript, TecleaNoLlegaDetrasDeUnaVentanaModal) {
+    Ventana v;
+    ui::UiScriptHooks h = v.hooks();
+    QStringList pendientes = {QStringLiteral("teclea tras<Tab>"), QStringLiteral("pulsa BotonAceptar")};
+    h.more = [&]() -> QStringList {
+        if (pendientes.isEmpty()) return {};
+        if (QApplication::activeModalWidget()) {
+            // The main window keeps the focus, as before the modal one is activated.
+            QApplication::setActiveWindow(&v.win);
+            v.plano->setFocus();
+        }
+        return {pendientes.takeFirst()};
+    };
+    ui::UiScript s(&v.win, h);
+    ASSERT_TRUE(v.correr(s, {QStringLiteral("menu Archivo/Más/Diálogo")}));
+    EXPECT_TRUE(v.fallos.isEmpty()) << s.failure().toStdString();
+    EXPECT_EQ(v.plano->text(), QString());
+    EXPECT_EQ(v.estado->text(), QStringLiteral("tras"));
+}
+
 TEST(UiScript, AHandlerThatPumpsEventsHoldsTheNextStep)
 {
     Ventana v;
