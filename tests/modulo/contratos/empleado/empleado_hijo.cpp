@@ -204,6 +204,8 @@ const TPendiente kPendientes[] = {
     {"[perdido]", "salir", ""},
     // ✗ on a new contract tells what stays.
     {"[descartado]", "", ""},
+    // So does deleting it: its header, stored at the customer step, stays without a word.
+    {"[base] CONTRATOSCABECERA", "clic FormMantenimientoContratos/Delete", "nadie lo confirmó"},
 };
 
 bool Pendiente(const QString &Linea, const QString &Paso) {
