@@ -33,6 +33,11 @@ public:
     // The pending edit found its record changed by another user since it was
     // read: storing it now writes over that user's change.
     virtual bool CambiadoPorOtroUsuario() const { return false; }
+    // The pending edit found its record deleted by another user (CambiadoPorOtroUsuario
+    // holds too); storing it then stores the record anew when GrabarRecreaBorrado,
+    // and cannot store it otherwise.
+    virtual bool BorradoPorOtroUsuario() const { return false; }
+    virtual bool GrabarRecreaBorrado() const { return false; }
     // The pending edit is not stored (nor dropped) by closing the window without
     // the user's word: it writes over another user's change, or the window asks
     // for every change typed and not stored.

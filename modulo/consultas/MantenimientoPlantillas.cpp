@@ -5,6 +5,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/NuevoFormularioListado.h"
+#include "modulo/contratos/Mantenimiento.h"
 #include "modulo/consultas/SeleccionarDirectorio.h"
 #include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ExportacionPlantillas.h"
@@ -435,6 +436,14 @@ bool TFormMantenimientoPlantillas::RegistroPendiente() const {
     }
 }
 
+bool TFormMantenimientoPlantillas::CambiadoPorOtroUsuario() const {
+    return RegistroPendiente() && Plantillas().changedByAnother();
+}
+
+bool TFormMantenimientoPlantillas::BorradoPorOtroUsuario() const {
+    return RegistroPendiente() && Plantillas().deletedByAnother();
+}
+
 void TFormMantenimientoPlantillas::ActivarAcciones() {
     const bool pendiente = RegistroPendiente();
     const bool hay = plantillaEncontrada_ || pendiente;
@@ -714,7 +723,11 @@ void TFormMantenimientoPlantillas::DescartarRegistro() {
 void TFormMantenimientoPlantillas::SalirClick() {
     TqvIBDataSet &t = Plantillas();
     if (t.isEditing()) {
-        if (ConfirmarProceso(QStringLiteral("Confirmar cambios"), QStringLiteral("\n\r\n\r¿Desea confirmar los cambios?"))) {
+        // After another user's change the question says what confirming does to it.
+        const QString otro = TextoOtroUsuario(*this);
+        if (ConfirmarProceso(QStringLiteral("Confirmar cambios"),
+                             (otro.isEmpty() ? QString() : otro.mid(1) + QStringLiteral("\n")) +
+                                 QStringLiteral("\n\r\n\r¿Desea confirmar los cambios?"))) {
             AceptarClick();
             // A template that could not be stored keeps the window open.
             if (t.isEditing()) return;

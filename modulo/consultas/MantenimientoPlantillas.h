@@ -77,6 +77,11 @@ public:
     void GrabarRegistro(bool Grabar) override;
     bool RegistroPendiente() const override;
     void DescartarRegistro() override;
+    // The template being edited was changed, or deleted, by another user since
+    // it was read: closing asks before it is stored over that (or anew).
+    bool CambiadoPorOtroUsuario() const override;
+    bool BorradoPorOtroUsuario() const override;
+    bool GrabarRecreaBorrado() const override { return true; }
     void AyudaFicha() override;
 
     int TipoInicial = 0;

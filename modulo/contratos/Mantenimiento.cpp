@@ -694,6 +694,16 @@ bool TFormMantenimientoFacturacion::CambiosPorConfirmar() {
     return CambiadoPorOtroUsuario() || (Pendiente(f) && TDatosComunes::CambiosSinGrabar(*f));
 }
 
+bool TFormMantenimientoFacturacion::BorradoPorOtroUsuario() const {
+    db::DataSet *f = DataSetFicha();
+    return Pendiente(f) && f->deletedByAnother();
+}
+
+bool TFormMantenimientoFacturacion::GrabarRecreaBorrado() const {
+    db::DataSet *f = DataSetFicha();
+    return f && f->restoresDeleted();
+}
+
 // ---------------------------------------------------------------- record commands
 
 void TFormMantenimientoFacturacion::DespuesDeInsertar() {
@@ -1129,10 +1139,30 @@ void TFormMantenimientoFacturacion::TituloPestana(QWidget *Pestana, QBoxLayout *
 // ---------------------------------------------------------------------------
 // Pending edits
 
+QString TextoOtroUsuario(const IMantenimientoFacturacion &Ventana) {
+    if (Ventana.BorradoPorOtroUsuario())
+        return QStringLiteral("\n") + TDatosComunes::TextoBorradoPorOtroUsuario(Ventana.GrabarRecreaBorrado());
+    if (Ventana.CambiadoPorOtroUsuario()) return QStringLiteral("\n") + TDatosComunes::TextoCambiadoPorOtroUsuario();
+    return {};
+}
+
+bool BorradoSinGrabar(const IMantenimientoFacturacion &Ventana) {
+    return Ventana.BorradoPorOtroUsuario() && !Ventana.GrabarRecreaBorrado();
+}
+
+bool DescartarBorrado(IMantenimientoFacturacion &Ventana, const QString &Titulo, const QString &Texto) {
+    if (!ConfirmarProcesoBotones(Titulo, Texto + QStringLiteral("\n¿Desea descartarlos?"), QStringLiteral("Descartar"),
+                                 QStringLiteral("Cancelar"), 2))
+        return false;
+    Ventana.DescartarRegistro();
+    return true;
+}
+
 bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo,
                                 const std::function<void()> &Grabar) {
-    QString texto = QStringLiteral("Hay cambios sin grabar en \"%1\".").arg(Titulo);
-    if (Ventana.CambiadoPorOtroUsuario()) texto += QStringLiteral("\n") + TDatosComunes::TextoCambiadoPorOtroUsuario();
+    const QString texto = QStringLiteral("Hay cambios sin grabar en \"%1\".").arg(Titulo) + TextoOtroUsuario(Ventana);
+    // Asked whether to store what cannot be stored, every "Sí" would ask again.
+    if (BorradoSinGrabar(Ventana)) return DescartarBorrado(Ventana, Titulo, texto);
     const ui::Answer a = PreguntarSiNoCancelar(Titulo, texto + QStringLiteral("\n¿Desea grabarlos?"));
     if (a == ui::Answer::No) {
         Ventana.DescartarRegistro();

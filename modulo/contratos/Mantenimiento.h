@@ -124,6 +124,8 @@ public:
     bool CambiadoPorOtroUsuario() const override;
     // What was typed in the record and not stored: its closing asks first.
     bool CambiosPorConfirmar() override;
+    bool BorradoPorOtroUsuario() const override;
+    bool GrabarRecreaBorrado() const override;
     void AyudaFicha() override;
     // The closing runs its lists' closes in the background: a cursor left open
     // on a large sorted result keeps the server dropping it for long.
@@ -266,7 +268,9 @@ private:
 // "Sí" stores it, "No" drops it, "Cancelar" (or closing the question) keeps it.
 // False for "Cancelar"; a store that fails has said why and keeps the edit.
 // Grabar, when given, stores instead of the window's GrabarRegistro (a caller
-// that tells the failure itself, with its next question).
+// that tells the failure itself, with its next question). A record another user
+// deleted that cannot be stored offers only to drop the edit ("Descartar") or
+// keep it ("Cancelar").
 bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo,
                                 const std::function<void()> &Grabar = {});
 // Before a window closes: what was typed is stored or dropped on the user's word
@@ -274,3 +278,9 @@ bool ConfirmarCambiosPendientes(IMantenimientoFacturacion &Ventana, const QStrin
 // nothing written. False for "Cancelar".
 bool ResolverCambiosPendientes(IMantenimientoFacturacion &Ventana, const QString &Titulo,
                                const std::function<void()> &Grabar = {});
+// What such a question adds about another user's doing (a line break first), empty when nothing.
+QString TextoOtroUsuario(const IMantenimientoFacturacion &Ventana);
+// The edit's record was deleted by another user and cannot be stored.
+bool BorradoSinGrabar(const IMantenimientoFacturacion &Ventana);
+// The question for such an edit: true when the user drops it ("Descartar"), which is done.
+bool DescartarBorrado(IMantenimientoFacturacion &Ventana, const QString &Titulo, const QString &Texto);

@@ -828,9 +828,10 @@ bool TFormPrincipalFacturacion::GrabarPendiente(QWidget *w) {
     // What was typed is stored only on the user's word; a failure is told with the next question.
     if (!ResolverCambiosPendientes(*m, w->windowTitle(), grabar)) return false;
     while (m->RegistroPendiente()) {
-        QString texto = QStringLiteral("No se han podido grabar los cambios de \"%1\".").arg(w->windowTitle()) +
-                        (error.isEmpty() ? QString() : QStringLiteral("\n") + error);
-        if (m->CambiadoPorOtroUsuario()) texto += QStringLiteral("\n") + TDatosComunes::TextoCambiadoPorOtroUsuario();
+        const QString texto = QStringLiteral("No se han podido grabar los cambios de \"%1\".").arg(w->windowTitle()) +
+                              (error.isEmpty() ? QString() : QStringLiteral("\n") + error) + TextoOtroUsuario(*m);
+        // What cannot be stored is not offered for storing again.
+        if (BorradoSinGrabar(*m)) return DescartarBorrado(*m, QStringLiteral("Cambios sin grabar"), texto);
         const ui::Answer a =
             PreguntarSiNoCancelar(QStringLiteral("Cambios sin grabar"),
                                   texto + QStringLiteral("\n¿Desea grabarlos, descartarlos o cancelar el cierre?"),

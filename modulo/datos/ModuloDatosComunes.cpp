@@ -522,6 +522,10 @@ void TDatosComunes::DisenarTablasCodificadas() {
     Politica(tListados, QStringLiteral("GENIDLISTADOS"), QStringLiteral("IDLISTADOS"), false, false,
              QStringLiteral("¿Confirma los cambios para el Listado?"), QStringLiteral("¿Confirma la cancelación?"));
     tListados.addField(QStringLiteral("NombreTipoListado"), db::FieldType::String, db::FieldKind::Calculated, 50);
+    // A template stands alone: one another user deleted while it was edited is
+    // stored anew when its editor stores it knowing so.
+    tListados.setRestoresDeleted(true);
+    tFormularios.setRestoresDeleted(true);
 
     Disenar(qUsuarios, QStringLiteral("qUsuarios"),
             QStringLiteral("SELECT U.IDUSUARIOS, U.USUARIO, U.NOMBRE, U.GRUPOUSUARIOS, U.EMAIL, U.EMPRESADEFECTO,\n"

@@ -412,6 +412,9 @@ public:
     bool ContratoCambiadoPorOtroUsuario() const;
     // The line that a question before storing such an edit adds.
     static QString TextoCambiadoPorOtroUsuario();
+    // The same for an edit whose record another user deleted: storing it stores
+    // the record anew (SeRecrea), or it cannot be stored.
+    static QString TextoBorradoPorOtroUsuario(bool SeRecrea);
 
     // ---- a new contract stored before its "Grabar" (its header goes in at the customer step)
     // What the database holds of the contract: its periods, shipping addresses,

@@ -357,6 +357,15 @@ QString TDatosComunes::TextoCambiadoPorOtroUsuario() {
                           "sustituirán a los de ese usuario.");
 }
 
+QString TDatosComunes::TextoBorradoPorOtroUsuario(bool SeRecrea) {
+    return SeRecrea ? QStringLiteral(
+                          "Otro usuario ha borrado el registro mientras usted lo editaba: si graba sus "
+                          "cambios, se guardará de nuevo con ellos.")
+                    : QStringLiteral(
+                          "Otro usuario ha borrado el registro mientras usted lo editaba: sus cambios no "
+                          "se pueden grabar.");
+}
+
 bool TDatosComunes::GrabarPeriodo() {
     if (!Editando(tContratosFicha)) return true;
     try {

@@ -620,7 +620,7 @@ void DataSet::setState(State s)
 {
     if (state_ == s) return;
     state_ = s;
-    if (s != State::Edit && s != State::Insert) changedByAnother_ = false;
+    if (s != State::Edit && s != State::Insert) changedByAnother_ = deletedByAnother_ = false;
     dataEvent(DataEvent::UpdateState);
 }
 
@@ -1249,7 +1249,7 @@ void DataSet::post()
         return;
     }
     if (!isEditing() || inPost_) return;
-    bool changed = false;
+    bool changed = false, deleted = false;
     struct PostFlag {
         bool &f;
         explicit PostFlag(bool &b) : f(b) { f = true; }
@@ -1266,8 +1266,12 @@ void DataSet::post()
                 throw Error(QString("El campo '%1' debe tener un valor").arg(f->displayLabel()));
         }
         const bool inserting = state_ == State::Insert;
+        // A record another user deleted is stored anew when the dataset brings such records back.
+        const bool restoring = !inserting && deletedByAnother_ && restoresDeleted_;
         try {
-            internalPost(*edit_, inserting ? nullptr : editOriginal_.get());
+            internalPost(*edit_, inserting || restoring ? nullptr : editOriginal_.get());
+        } catch (const RecordDeletedError &) {
+            changed = deleted = true;
         } catch (const RecordChangedError &) {
             changed = true;
         }
@@ -1300,6 +1304,11 @@ void DataSet::post()
     }
     if (changed) {
         changedByAnother_ = true;
+        if (deleted) {
+            // Nothing to follow: the edit stays over the row as it was read.
+            deletedByAnother_ = true;
+            throw RecordDeletedError();
+        }
         followStoredRow();
         throw RecordChangedError();
     }

@@ -69,6 +69,15 @@ private:
 class RecordChangedError : public Error {
 public:
     RecordChangedError() : Error(QStringLiteral("El registro ha sido modificado por otro usuario.")) {}
+
+protected:
+    explicit RecordChangedError(const QString &message) : Error(message) {}
+};
+
+// The row the post would write is no longer there: another user deleted it.
+class RecordDeletedError : public RecordChangedError {
+public:
+    RecordDeletedError() : RecordChangedError(QStringLiteral("El registro ha sido borrado por otro usuario.")) {}
 };
 
 enum class State { Inactive, Browse, Edit, Insert, SetKey, CalcFields, Filter };
@@ -337,6 +346,14 @@ public:
     // (RecordChangedError): the edit now stands over that user's values and a
     // post writes over them. Cleared when the edit ends.
     bool changedByAnother() const { return changedByAnother_; }
+    // The last post of the current edit found its row deleted by another user
+    // (RecordDeletedError; changedByAnother() holds too). Cleared when the edit ends.
+    bool deletedByAnother() const { return deletedByAnother_; }
+    // A post after that finding stores the record anew, as it stands in the edit
+    // (its key included), instead of failing again. Off by default: a record whose
+    // rows hang from others is not brought back on its own.
+    bool restoresDeleted() const { return restoresDeleted_; }
+    void setRestoresDeleted(bool b) { restoresDeleted_ = b; }
     // The stored values the current edit of an existing row started from (empty
     // when not in such an edit).
     QVector<QVariant> editOriginalValues() const;
@@ -509,6 +526,8 @@ private:
     bool readOnly_ = false;
     bool modified_ = false;
     bool changedByAnother_ = false;
+    bool deletedByAnother_ = false;
+    bool restoresDeleted_ = false;
     bool eof_ = true, bof_ = true;
     bool filtered_ = false;
     bool autoCalcFields_ = true;

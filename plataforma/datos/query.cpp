@@ -799,12 +799,36 @@ void EditableDataSet::postChanges(const ModifyStatement &m, Row &row, const Row 
     }
 
     startTransaction();
-    if (!verify.isEmpty() && !lockAndCompare(m.target, m.condition, verify, row, old)) throw RecordChangedError();
-    fb::Statement &st =
-        ownStatement(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m.target, keep.join(QStringLiteral(", ")), m.condition));
-    for (const QString &n : st.paramNames()) st.setParam(n, paramFromRow(n, row, &old));
-    st.execute();
-    if (st.rowsAffected() == 0) throw RecordChangedError();
+    releasingLockOnConflict([&] {
+        if (!verify.isEmpty() && !lockAndCompare(m.target, m.condition, verify, row, old)) throw RecordDeletedError();
+        fb::Statement &st = ownStatement(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m.target, keep.join(QStringLiteral(", ")), m.condition));
+        for (const QString &n : st.paramNames()) st.setParam(n, paramFromRow(n, row, &old));
+        st.execute();
+        if (st.rowsAffected() == 0) throw RecordChangedError();
+    });
+}
+
+// A write that meets another user's change takes back the lock it took on the
+// row to compare it: the transaction goes on (commit-retaining keeps it for
+// long), and the other user must be able to change that row again meanwhile.
+void EditableDataSet::releasingLockOnConflict(const std::function<void()> &write) {
+    fb::Transaction *tr = effectiveTransaction();
+    const QString savepoint = QStringLiteral("TARVO_ESCRITURA");
+    database()->executeImmediate(QStringLiteral("SAVEPOINT ") + savepoint, *tr);
+    try {
+        write();
+    } catch (const RecordChangedError &) {
+        try {
+            database()->executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint, *tr);
+            database()->executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + savepoint + QStringLiteral(" ONLY"),
+                                         *tr);
+        } catch (const fb::Error &) {
+            // The conflict is what the user learns; the lock then goes with the transaction.
+        }
+        throw;
+    }
+    database()->executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + savepoint + QStringLiteral(" ONLY"), *tr);
 }
 
 void EditableDataSet::internalPost(Row &row, const Row *old)
@@ -836,7 +860,7 @@ void EditableDataSet::internalDelete(const Row &row)
         // A row already gone is told as such below.
         if (!compared.isEmpty() && parseDelete(delete_.text(), target, condition)) {
             startTransaction();
-            lockAndCompare(target, condition, compared, row, row);
+            releasingLockOnConflict([&] { lockAndCompare(target, condition, compared, row, row); });
         }
         n = runWithFields(delete_, row, &row);
     } catch (const fb::Error &e) {

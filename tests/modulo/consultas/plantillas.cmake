@@ -1,7 +1,8 @@
 # The template maintenance windows and their global export, on fresh demo databases.
 add_executable(test_mantenimiento_plantillas
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_mantenimiento_plantillas.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/test_mantenimiento_plantillas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_plantillas_dos_usuarios.cpp)
 target_link_libraries(test_mantenimiento_plantillas PRIVATE modulo_consultas tarvo_fixture GTest::gtest Qt6::Test)
 tarvo_add_gtest(test_mantenimiento_plantillas)
 
