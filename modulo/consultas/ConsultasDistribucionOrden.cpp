@@ -475,13 +475,27 @@ void TFormConsultasDistribucionOrden::SpeedButton3Click()
 
 bool TFormConsultasDistribucionOrden::GuardarConfiguracion()
 {
-    return IntentarOAvisar(QStringLiteral("Error al Guardar"),
-                           QStringLiteral("No se ha guardado ninguna dirección; la lista conserva los cambios. Error: "),
-                           3, [this] {
-                               if (Filas().isEditing()) Filas().post();
-                               ConEspera(QStringLiteral("Guardando Datos..."),
-                                         [this] { SinMarcar([this] { FLista->Guardar(); }); });
-                           });
+    bool cambiada = false;
+    const bool guardada = IntentarOAvisar(
+        QStringLiteral("Error al Guardar"),
+        QStringLiteral("No se ha guardado ninguna dirección; la lista conserva los cambios. Error: "), 3, [&] {
+            if (Filas().isEditing()) Filas().post();
+            try {
+                ConEspera(QStringLiteral("Guardando Datos..."), [this] { SinMarcar([this] { FLista->Guardar(); }); });
+            } catch (const TListaRutaOrden::TRutaCambiada &e) {
+                // Another user's order stands: the list shows it, and this one's moves are made again on it.
+                cambiada = true;
+                MostrarDialogo(QStringLiteral("Aviso"),
+                               QString::fromStdString(e.what()) +
+                                   QStringLiteral("\nLa lista se ha leído de nuevo con lo que hay guardado: vuelva a "
+                                                  "hacer sus cambios sobre ella."),
+                               4, 1);
+            }
+        });
+    if (!cambiada) return guardada;
+    CargarDireccionesRutaOrden();
+    ContarDirecciones();
+    return false;
 }
 
 void TFormConsultasDistribucionOrden::SpeedButton4Click()

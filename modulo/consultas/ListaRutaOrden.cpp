@@ -2,6 +2,7 @@
 
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/fb/fb.h"
 #include "qvlib/qvPanelEspera.h"
 
 #include <QSet>
@@ -348,10 +349,7 @@ int TListaRutaOrden::Guardar() {
     if (l.isEditing()) l.post();
     const bool filtrada = l.filtered();
     const int actual = l.isEmpty() ? 0 : l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger();
-    struct TFila {
-        int Id;
-        TGuardado G;
-    };
+    using TFila = TFilaGuardar;
     QList<TFila> cambiadas;
     db::ControlsDisabled quieta(l);
     {
@@ -376,6 +374,7 @@ int TListaRutaOrden::Guardar() {
         // in the background while the window shows its busy bar.
         db::runLongCall([&] {
             tr.start();
+            ComprobarRutas(tr, cambiadas);
             {
                 fb::Statement u(s.database(), &tr);
                 u.prepare(s.SQL());
@@ -405,4 +404,93 @@ int TListaRutaOrden::Guardar() {
     restaurar();
     Modificada_ = false;
     return static_cast<int>(cambiadas.size());
+}
+
+void TListaRutaOrden::ComprobarRutas(fb::Transaction &Tr, const QList<TFilaGuardar> &Cambiadas) {
+    if (Cambiadas.isEmpty()) return;
+    // A route is a distribution form and a route (0 for none), as the list numbers them.
+    using TRuta = QPair<int, int>;
+    auto ruta = [](const TGuardado &g) { return TRuta(Entero(g.Forma), Entero(g.Ruta)); };
+    QSet<TRuta> rutas;
+    QHash<int, bool> comprobar;  // id -> written by this save
+    for (const TFilaGuardar &f : Cambiadas) {
+        rutas.insert(ruta(f.G));
+        if (auto it = Guardados_.constFind(f.Id); it != Guardados_.constEnd()) rutas.insert(ruta(it.value()));
+        comprobar.insert(f.Id, true);
+    }
+    for (auto it = Guardados_.constBegin(); it != Guardados_.constEnd(); ++it)
+        if (!comprobar.contains(it.key()) && rutas.contains(ruta(it.value()))) comprobar.insert(it.key(), false);
+
+    const QString cambiada = QStringLiteral(
+        "Otro usuario ha cambiado el orden de la ruta mientras usted la ordenaba: no se ha guardado nada.");
+    TSentenciaSQL &s = Datos_.IBSQLUpdateDireccionesRutaOrden;
+    // By key, a batch at a time; the last batch repeats its last key.
+    constexpr int kLote = 100;
+    QStringList marcas;
+    for (int i = 0; i < kLote; ++i) marcas << QStringLiteral(":I%1").arg(i);
+    const QString columnas = QStringLiteral(
+                                 "SELECT IDENVIOS, ENVIARSN, ORDEN, IDFORMADISTRIBUCION, IDRUTA, OBSERVACIONES\n"
+                                 "FROM CONTRATOSENVIOS WHERE IDENVIOS IN (%1)")
+                                 .arg(marcas.join(QStringLiteral(", ")));
+    // The rows of those routes held until the commit: a save of the same route
+    // by another user meanwhile waits for nothing and is refused as well.
+    fb::Statement bloqueo(s.database(), &Tr);
+    bloqueo.prepare(columnas + QStringLiteral("\nWITH LOCK"));
+    const QList<int> ids = comprobar.keys();
+    QSet<int> vistas;
+    auto lote = [&](fb::Statement &q, int desde) {
+        for (int i = 0; i < kLote; ++i) q.setParam(i, ids[std::min(desde + i, static_cast<int>(ids.size()) - 1)]);
+        q.open();
+        while (q.fetch()) {
+            const int id = q.value(0).toInt();
+            vistas.insert(id);
+            TGuardado ahora;
+            ahora.Enviar = Entero(q.value(1));
+            ahora.Orden = Entero(q.value(2));
+            ahora.Forma = Entero(q.value(3));
+            ahora.Ruta = Entero(q.value(4));
+            ahora.Observaciones = q.value(5).toString();
+            const TGuardado leido = Guardados_.value(id);
+            // A row this save writes must be as read; the others only keep their place.
+            const bool igual =
+                comprobar.value(id) ? ahora == leido : ahora.Orden == leido.Orden && ruta(ahora) == ruta(leido);
+            if (!igual) {
+                q.close();
+                throw TRutaCambiada(cambiada.toStdString());
+            }
+        }
+        q.close();
+    };
+    try {
+        for (int desde = 0; desde < ids.size(); desde += kLote) lote(bloqueo, desde);
+    } catch (const fb::Error &e) {
+        if (e.kind() != fb::ErrorKind::LockConflict) throw;
+        throw TRutaCambiada(QStringLiteral("Otro usuario está guardando el orden de la ruta en este momento: no se ha "
+                                           "guardado nada.")
+                                .toStdString());
+    }
+    // A row gone is a change too.
+    if (vistas.size() != ids.size()) throw TRutaCambiada(cambiada.toStdString());
+
+    // The list's other rows that another user moved into one of those routes.
+    fb::Statement lectura(s.database(), &Tr);
+    lectura.prepare(columnas);
+    QList<int> resto;
+    for (auto it = Guardados_.constBegin(); it != Guardados_.constEnd(); ++it)
+        if (!comprobar.contains(it.key())) resto << it.key();
+    for (int desde = 0; desde < resto.size(); desde += kLote) {
+        for (int i = 0; i < kLote; ++i)
+            lectura.setParam(i, resto[std::min(desde + i, static_cast<int>(resto.size()) - 1)]);
+        lectura.open();
+        while (lectura.fetch()) {
+            TGuardado ahora;
+            ahora.Forma = Entero(lectura.value(3));
+            ahora.Ruta = Entero(lectura.value(4));
+            if (rutas.contains(ruta(ahora))) {
+                lectura.close();
+                throw TRutaCambiada(cambiada.toStdString());
+            }
+        }
+        lectura.close();
+    }
 }

@@ -22,8 +22,12 @@
 #include <QVariant>
 
 #include <functional>
+#include <stdexcept>
 
 class TDatosComunes;
+namespace fb {
+class Transaction;
+}
 
 class TListaRutaOrden {
 public:
@@ -63,9 +67,20 @@ public:
     // what counts as saved.
     void Releer(const QList<int> &IdsEnvios);
 
+    // Another user changed, since this list was read, a row it writes or a row
+    // of a route (distribution form and route) whose order it writes: nothing
+    // was written. Its message is the one the user reads.
+    class TRutaCambiada : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     // Writes ENVIARSN, ORDEN, IDFORMADISTRIBUCION, IDRUTA (0 as NULL) and
     // OBSERVACIONES of the changed rows, shown or not, in one transaction.
-    // Returns the rows written; raises the database error after rolling back.
+    // Every row of the routes it touches is first locked and compared with what
+    // the list read: an order another user saved meanwhile (or is saving) is
+    // never mixed with this one (TRutaCambiada). Returns the rows written;
+    // raises the database error after rolling back.
     int Guardar();
 
     bool Modificada() const { return Modificada_; }
@@ -78,6 +93,13 @@ private:
     };
     struct TCampos;
     struct TCopiaFila;
+    struct TFilaGuardar {
+        int Id;
+        TGuardado G;
+    };
+    // Inside the save's transaction: locks the rows written and their routes'
+    // other rows and raises TRutaCambiada when one is not as the list read it.
+    void ComprobarRutas(fb::Transaction &Tr, const QList<TFilaGuardar> &Cambiadas);
     static TGuardado Actual(const TCampos &Campos);
     void CopiarFila(const TCopiaFila &Copia, bool Nueva);
     void OrdenarPorOrden();

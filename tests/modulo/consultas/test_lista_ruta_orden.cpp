@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -473,4 +474,124 @@ TEST_F(ListaRutaOrdenMasa, GuardarEscribeCadaFilaComoLaLista) {
     EXPECT_EQ(valor(sinTocar.arg(cargadas.join(','))), otras);
     // Saved: nothing left to write.
     EXPECT_EQ(lista_->Guardar(), 0);
+}
+
+// ------------------------------------------------------- two users, one route
+
+namespace {
+
+// What the other user does between this list's load and its save.
+struct TCasoOtroUsuario {
+    const char *Nombre;
+    // Given the route's five rows (ids by position 1..5) and the other route's
+    // rows, writes through the other attachment.
+    std::function<void(const std::vector<int> &, const std::vector<int> &)> Hace;
+    bool Rechaza;
+    bool EnEsteMomento;  // the other's save still open when this one runs
+};
+
+}  // namespace
+
+TEST_F(ListaRutaOrdenTest, ElOrdenQueOtroGuardoEnLaMismaRutaNoSeMezclaConElPropio) {
+    const auto orden = [](int id, int pos) {
+        return QString("UPDATE CONTRATOSENVIOS SET ORDEN = %1 WHERE IDENVIOS = %2").arg(pos).arg(id);
+    };
+    const std::vector<TCasoOtroUsuario> casos = {
+        {"mueve la quinta a la primera posición",
+         [&](const std::vector<int> &r, const std::vector<int> &) {
+             ejecutar(orden(r[4], 1));
+             for (int i = 0; i < 4; ++i) ejecutar(orden(r[i], i + 2));
+         },
+         true, false},
+        {"intercambia la cuarta y la quinta, que esta lista no toca",
+         [&](const std::vector<int> &r, const std::vector<int> &) {
+             ejecutar(orden(r[3], 5));
+             ejecutar(orden(r[4], 4));
+         },
+         true, false},
+        {"pasa a esta ruta una dirección de la otra",
+         [&](const std::vector<int> &, const std::vector<int> &o) {
+             ejecutar(QString("UPDATE CONTRATOSENVIOS SET IDRUTA = 901, ORDEN = 6 WHERE IDENVIOS = %1").arg(o[0]));
+         },
+         true, false},
+        {"está guardando la ruta y aún no ha terminado", nullptr, true, true},
+        {"ordena la otra ruta",
+         [&](const std::vector<int> &, const std::vector<int> &o) {
+             ejecutar(orden(o[0], 8));
+             ejecutar(orden(o[2], 6));
+         },
+         false, false},
+        {"cambia las observaciones de una dirección de la ruta",
+         [&](const std::vector<int> &r, const std::vector<int> &) {
+             ejecutar(
+                 QString("UPDATE CONTRATOSENVIOS SET OBSERVACIONES = 'Timbre roto' WHERE IDENVIOS = %1").arg(r[4]));
+         },
+         false, false},
+    };
+    ejecutar("INSERT INTO RUTAS (IDRUTAS, CODIGO, NOMBRE) VALUES (901, 'R1', 'Ruta norte')");
+    ejecutar("INSERT INTO RUTAS (IDRUTAS, CODIGO, NOMBRE) VALUES (902, 'R2', 'Ruta sur')");
+    std::vector<int> todas;
+    for (l().first(); !l().eof(); l().next()) todas.push_back(idActual());
+    ASSERT_GE(todas.size(), 8u);
+    const std::vector<int> ruta(todas.begin(), todas.begin() + 5), otra(todas.begin() + 5, todas.begin() + 8);
+    for (const TCasoOtroUsuario &caso : casos) {
+        SCOPED_TRACE(caso.Nombre);
+        // Both users start from route 901 at 1..5 and route 902 at 6..8.
+        for (int i = 0; i < 5; ++i)
+            ejecutar(QString("UPDATE CONTRATOSENVIOS SET IDRUTA = 901, ORDEN = %1, OBSERVACIONES = NULL "
+                             "WHERE IDENVIOS = %2")
+                         .arg(i + 1)
+                         .arg(ruta[i]));
+        for (int i = 0; i < 3; ++i)
+            ejecutar(QString("UPDATE CONTRATOSENVIOS SET IDRUTA = 902, ORDEN = %1 WHERE IDENVIOS = %2")
+                         .arg(i + 6)
+                         .arg(otra[i]));
+        lista_->Cargar(dia_, dia_);
+        DistribucionIdRuta = 901;
+        ASSERT_EQ(lista_->Contar(), 5);
+        // This user moves the first to the third place.
+        ASSERT_TRUE(l().locate("IDCONTRATOSENVIOS", ruta[0]));
+        lista_->MoverAPosicion(3);
+        std::unique_ptr<fb::Transaction> abierta;
+        if (caso.EnEsteMomento) {
+            abierta = std::make_unique<fb::Transaction>(&db());
+            abierta->start();
+            fb::Statement s(&db(), abierta.get());
+            s.prepare(orden(ruta[4], 1));
+            s.execute();
+        } else {
+            caso.Hace(ruta, otra);
+        }
+        const std::map<int, int> suyo = ordenesEnBase();
+        if (caso.Rechaza) {
+            try {
+                lista_->Guardar();
+                ADD_FAILURE() << "guardó sobre el orden del otro usuario";
+            } catch (const TListaRutaOrden::TRutaCambiada &e) {
+                EXPECT_NE(std::string(e.what()).find(caso.EnEsteMomento ? "en este momento" : "ha cambiado el orden"),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_EQ(ordenesEnBase(), suyo);  // nothing of this user's written
+            EXPECT_TRUE(lista_->Modificada());
+        } else {
+            EXPECT_EQ(lista_->Guardar(), 3);
+            const std::map<int, int> ahora = ordenesEnBase();
+            EXPECT_EQ(ahora.at(ruta[0]), 3);
+            EXPECT_EQ(ahora.at(ruta[1]), 1);
+            EXPECT_EQ(ahora.at(ruta[2]), 2);
+        }
+        if (abierta) abierta->rollback();
+        // Whatever happened, the route's positions are each held once.
+        std::set<int> posiciones;
+        for (const auto &[id, pos] : ordenesEnBase()) {
+            const bool enRuta =
+                valor(QString("SELECT COALESCE(IDRUTA, 0) FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id)).toInt() ==
+                901;
+            if (enRuta) {
+                EXPECT_TRUE(posiciones.insert(pos).second) << "posición " << pos << " repetida";
+            }
+        }
+        DistribucionIdRuta = 0;
+    }
 }
