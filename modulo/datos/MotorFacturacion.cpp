@@ -567,11 +567,19 @@ bool TMotorFacturacion::Reclamar(TUnidad &U, TResultadoFacturacion &R) {
     return false;
 }
 
-void TMotorFacturacion::ReleerVencimiento(TUnidad &U) {
+QString TMotorFacturacion::ReleerVencimiento(TUnidad &U) {
     // Held by this unit since it was claimed: what it reads now is what it bills,
-    // whatever the caller's copy says (a list loaded before another user changed it).
-    fb::Statement &s = Sentencia(
-        kReleer, "SELECT IMPORTE, FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = :ID");
+    // whatever the caller's copy says (a list loaded before another user changed
+    // it), and the contract it belongs to as it is now.
+    fb::Statement &s =
+        Sentencia(kReleer,
+                  "SELECT V.IMPORTE, V.FECHAVENCIMIENTO, C.IDCONTRATOSCABECERA, C.BORRADO, C.CANCELADO,\n"
+                  "  C.FECHACANCELACION, T.EMPRESA\n"
+                  "FROM CONTRATOSVENCIMIENTOS V\n"
+                  "LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+                  "LEFT JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+                  "LEFT JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                  "WHERE V.IDCONTRATOSVENCIMIENTOS = :ID");
     s.setParam(QStringLiteral("ID"), U.V.IdVencimiento);
     s.open();
     if (!s.fetch()) {
@@ -580,10 +588,22 @@ void TMotorFacturacion::ReleerVencimiento(TUnidad &U) {
     }
     const double importe = s.value(0).toDouble();
     const QDate fecha = s.value(1).toDate();
+    const bool existe = !s.isNull(2);
+    const bool borrado = s.value(3).toInt() == 1, cancelado = s.value(4).toInt() == 1;
+    const QDate cancelacion = s.value(5).toDate();
+    const int empresa = s.value(6).toInt();
     s.close();
     U.ImporteCambiado = Centimos(importe) != Centimos(U.V.Importe);
     U.V.Importe = importe;
     if (fecha.isValid()) U.V.Fecha = fecha;
+    if (!existe) return QStringLiteral("El contrato del vencimiento ya no existe.");
+    if (borrado) return QStringLiteral("El contrato ha sido borrado.");
+    if (empresa != EmpresaActiva) return QStringLiteral("El contrato ya no es de esta empresa.");
+    // As the cancellation leaves it: nothing due after its date.
+    if (cancelado && cancelacion.isValid() && U.V.Fecha > cancelacion)
+        return QStringLiteral("El contrato está cancelado desde el %1.")
+            .arg(cancelacion.toString(QStringLiteral("dd/MM/yyyy")));
+    return {};
 }
 
 void TMotorFacturacion::LeerPeriodo(TUnidad &U) {
@@ -850,7 +870,13 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
         // note in it lets it go within moments.
         Etapa(kErrorCabecera, [&] { TomarSerie(V.Cabecera.IdSerie); });
         if (!Reclamar(u, r)) return r;
-        ReleerVencimiento(u);
+        if (const QString motivo = ReleerVencimiento(u); !motivo.isEmpty()) {
+            // The claim goes with the rest: the due date stays unbilled.
+            tr_.rollback();
+            r.ContratoNoVigente = true;
+            r.Error = motivo;
+            return r;
+        }
         LeerPeriodo(u);
         CabeceraYEnlace(u);
         LineasSegunModo(u);

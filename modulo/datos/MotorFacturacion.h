@@ -106,6 +106,10 @@ struct TResultadoFacturacion {
     QString Albaran;
     // Found already billed by another user: nothing was done, and it is no failure.
     bool YaFacturado = false;
+    // Its contract, read again inside the unit, is deleted, cancelled before
+    // the due date's date or of another company: nothing was done, Error says
+    // which, and the run lists it apart.
+    bool ContratoNoVigente = false;
     QString AlbaranOtro;        // the note that user made ("SERIE/NUMERO"), when it still exists
     int IdAlbaran = 0;          // 0 when nothing stayed
     QString Error;              // why the due date was not billed
@@ -204,7 +208,8 @@ private:
     // One due date's unit, step by step (Facturar); each on the active transaction.
     struct TUnidad;
     bool Reclamar(TUnidad &U, TResultadoFacturacion &R);
-    void ReleerVencimiento(TUnidad &U);
+    // Empty when the due date's contract may still be billed; else why not.
+    QString ReleerVencimiento(TUnidad &U);
     static void AnotarFacturado(const TUnidad &U, TResultadoFacturacion &R);
     void LeerPeriodo(TUnidad &U);
     void CabeceraYEnlace(TUnidad &U);

@@ -81,6 +81,12 @@ QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
             texto += QStringLiteral("\r\n%1 ya los había facturado otro usuario: el fichero de incidencias los "
                                     "lista aparte.")
                          .arg(r.YaFacturados);
+        if (r.SinContrato > 0)
+            texto += QStringLiteral(
+                         "\r\nNo se han facturado %1 vencimiento(s) cuyo contrato se ha borrado, cancelado "
+                         "o cambiado de empresa desde que se cargó la lista: el fichero de incidencias "
+                         "los lista aparte.")
+                         .arg(r.SinContrato);
         if (r.NoIntentados > 0)
             texto += QStringLiteral("\r\nNo se han intentado %1 vencimiento(s) marcado(s).").arg(r.NoIntentados);
     }
@@ -128,6 +134,10 @@ QString LineaIncidenciaOtroUsuario(const TVencimientoFacturar &v, const QString 
            (Albaran.isEmpty() ? QString() : QStringLiteral(" Alb.: ") + Albaran);
 }
 
+QString LineaIncidenciaSinContrato(const TVencimientoFacturar &v, const QString &Motivo) {
+    return QStringLiteral("NO FACTURADO -- ") + DescripcionVencimiento(v) + QStringLiteral(" ") + Motivo;
+}
+
 QString LineaIncidenciaImporteCambiado(const TVencimientoFacturar &v, const TResultadoFacturacion &r) {
     const QString mascara = QStringLiteral("#,##0.00");
     return QStringLiteral("IMPORTE CAMBIADO -- Vto.: ") + sys::formatDate(r.Fecha.isValid() ? r.Fecha : v.Fecha) +
@@ -152,6 +162,12 @@ QString CabeceraIncidenciasConexionPerdida() {
 
 QString CabeceraIncidenciasOtroUsuario() {
     return QStringLiteral("-- VENCIMIENTOS QUE YA HABÍA FACTURADO OTRO USUARIO (ESTE PROCESO NO LOS HA FACTURADO) --");
+}
+
+QString CabeceraIncidenciasSinContrato() {
+    return QStringLiteral(
+        "-- VENCIMIENTOS CUYO CONTRATO SE HA BORRADO, CANCELADO O CAMBIADO DE EMPRESA DESDE QUE SE "
+        "CARGÓ LA LISTA (NO FACTURADOS) --");
 }
 
 QString TextoErrorVencimiento(const TVencimientoFacturar &v, const QString &Error) {
@@ -501,6 +517,7 @@ bool TFormListaFacturarVencimientos::GenerarAlbaranes() {
     fallos_.clear();
     sinConfirmar_.clear();
     deOtros_.clear();
+    sinContrato_.clear();
 
     // The failed due dates, to be looked at again once the run is over.
     std::vector<const TVencimientoFacturar *> fallidos;
@@ -528,6 +545,9 @@ bool TFormListaFacturarVencimientos::GenerarAlbaranes() {
             if (r.ImporteCambiado) cambiados_ << LineaIncidenciaImporteCambiado(v, r);
         } else if (r.YaFacturado) {
             deOtros_ << LineaIncidenciaOtroUsuario(v, r.AlbaranOtro);
+        } else if (r.ContratoNoVigente) {
+            // Nothing to undo and nothing the user can do here: no question, the run goes on.
+            sinContrato_ << LineaIncidenciaSinContrato(v, r.Error);
         } else {
             // The due date went back whole; the user chooses whether the run goes on.
             fallos_ << LineaIncidenciaFallo(v, r.Error);
@@ -569,6 +589,7 @@ bool TFormListaFacturarVencimientos::GenerarAlbaranes() {
         }
     }
     resultado_.YaFacturados = deOtros_.size();
+    resultado_.SinContrato = sinContrato_.size();
     resultado_.ImportesCambiados = cambiados_.size();
     resultado_.Fallidos = fallos_.size();
 
@@ -599,6 +620,7 @@ void TFormListaFacturarVencimientos::ComponerIncidencias() {
     seccion(CabeceraIncidenciasFallos(), fallos_);
     seccion(CabeceraIncidenciasConexionPerdida(), sinConfirmar_);
     seccion(CabeceraIncidenciasOtroUsuario(), deOtros_);
+    seccion(CabeceraIncidenciasSinContrato(), sinContrato_);
     if (!incidencias.isEmpty() && resultado_.NoIntentados > 0) incidencias << LineaNoIntentados(resultado_);
 }
 

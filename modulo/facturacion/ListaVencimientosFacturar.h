@@ -30,6 +30,7 @@ struct TResultadoGeneracion {
     int Intentados = 0;
     int Facturados = 0;         // by this run
     int YaFacturados = 0;       // found billed by another user
+    int SinContrato = 0;        // left: their contract deleted, cancelled or moved since the list was loaded
     int Fallidos = 0;
     int NoIntentados = 0;       // marked, and left when the run stopped early
     int ImportesCambiados = 0;  // billed with an amount that another user changed after the list was loaded
@@ -43,8 +44,9 @@ struct TResultadoGeneracion {
     // adjustments of the due dates billed, those billed with an amount that is
     // not the list's, why each failed due date was not
     // billed (in billing order), the due date left unconfirmed by a lost
-    // connection, those another user had billed, and the marked due dates the
-    // run did not reach.
+    // connection, those another user had billed, those whose contract was
+    // deleted, cancelled or moved to another company since the list was
+    // loaded, and the marked due dates the run did not reach.
     QStringList Incidencias;
 };
 
@@ -52,6 +54,8 @@ struct TResultadoGeneracion {
 QString LineaIncidenciaFallo(const TVencimientoFacturar &Vencimiento, const QString &Error);
 // The warnings-file line of a due date that another user had billed, with their note.
 QString LineaIncidenciaOtroUsuario(const TVencimientoFacturar &Vencimiento, const QString &Albaran);
+// The warnings-file line of a due date left because of its contract, with why.
+QString LineaIncidenciaSinContrato(const TVencimientoFacturar &Vencimiento, const QString &Motivo);
 // The warnings-file line of a due date billed with the amount the database
 // held, not the list's: both amounts and the note.
 QString LineaIncidenciaImporteCambiado(const TVencimientoFacturar &Vencimiento, const TResultadoFacturacion &Resultado);
@@ -61,6 +65,7 @@ QString CabeceraIncidenciasImporteCambiado();
 QString CabeceraIncidenciasFallos();
 QString CabeceraIncidenciasConexionPerdida();
 QString CabeceraIncidenciasOtroUsuario();
+QString CabeceraIncidenciasSinContrato();
 // The question after a failed due date: go on with the next one?
 QString TextoErrorVencimiento(const TVencimientoFacturar &Vencimiento, const QString &Error);
 
@@ -138,5 +143,5 @@ private:
     bool generando_ = false;
     TResultadoGeneracion resultado_;
     // The lines of the warnings file, gathered while the run goes.
-    QStringList ajustes_, cambiados_, fallos_, sinConfirmar_, deOtros_;
+    QStringList ajustes_, cambiados_, fallos_, sinConfirmar_, deOtros_, sinContrato_;
 };

@@ -667,6 +667,83 @@ TEST_F(GeneracionAlbaranesTest, LoQueFacturoOtroUsuarioSeListaAparteYNoComoFallo
     ui::DialogService::instance().setScript({});
 }
 
+// Another user deletes a contract, cancels one, moves one to another company
+// after the list was loaded: the run reads each contract again inside its due
+// date's unit and bills none of them, asks nothing, and lists them under a
+// heading of their own; a due date on the cancellation day itself is billed.
+TEST_F(GeneracionAlbaranesTest, ElContratoBorradoCanceladoODeOtraEmpresaTrasCargarLaListaNoSeFactura) {
+    for (const char *c : {"DEMO-002", "DEMO-004", "DEMO-005", "DEMO-007", "DEMO-008"})
+        ajustarPeriodo(c, "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'");
+    ASSERT_GT(contar("SELECT COUNT(*) FROM EMPRESAS WHERE IDEMPRESAS <> 1"), 0);
+    ejecutar(
+        "INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, CODIGO, NOMBRE, IDSERIEALBARAN, EMPRESA, "
+        "IDARTICULOPRINCIPAL, IDALMACENFICHA) SELECT FIRST 1 990, 'OTRA', 'De otra empresa', IDSERIEALBARAN, "
+        "(SELECT MIN(IDEMPRESAS) FROM EMPRESAS WHERE IDEMPRESAS <> 1), IDARTICULOPRINCIPAL, IDALMACENFICHA "
+        "FROM CONTRATOSTIPOS");
+    const int otroTipo = 990;
+    const int borrado = vencimientos("DEMO-002").first(), cancelado = vencimientos("DEMO-004").first(),
+              enElDia = vencimientos("DEMO-005").first(), movido = vencimientos("DEMO-007").first(),
+              normal = vencimientos("DEMO-008").first();
+    const auto fecha = [&](int id) {
+        return valor(QString("SELECT FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
+                         .arg(id))
+            .toDate();
+    };
+    auto w = seleccionar({});
+    comunes_->CargarVencimientosFacturar();
+    const int ultima = contar("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA");
+    // The other user, once the list is loaded.
+    const auto cabecera = [&](const char *codigo, const QString &asignaciones) {
+        ejecutar(QString("UPDATE CONTRATOSCABECERA SET %1 WHERE CODIGO = '%2'").arg(asignaciones, codigo));
+    };
+    cabecera("DEMO-002", "BORRADO = 1");
+    cabecera(
+        "DEMO-004",
+        QString("CANCELADO = 1, FECHACANCELACION = '%1'").arg(fecha(cancelado).addDays(-1).toString("yyyy-MM-dd")));
+    cabecera("DEMO-005", QString("CANCELADO = 1, FECHACANCELACION = '%1'").arg(fecha(enElDia).toString("yyyy-MM-dd")));
+    cabecera("DEMO-007", QString("IDCONTRATOSTIPOS = %1").arg(otroTipo));
+    TFormListaFacturarVencimientos lista;
+    marcar({borrado, cancelado, enElDia, movido, normal});
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    lista.GenerarAlbaranes();
+    ui::DialogService::instance().setScript({});
+    const TResultadoGeneracion &r = lista.Resultado();
+    EXPECT_EQ(r.Facturados, 2);
+    EXPECT_EQ(r.SinContrato, 3);
+    EXPECT_EQ(r.Fallidos, 0);
+    for (int id : {borrado, cancelado, movido}) {
+        EXPECT_EQ(vencimiento(id)["FACTURADO"].toInt(), 0) << id;
+        EXPECT_TRUE(vencimiento(id)["IDALBARAN"].isNull()) << id;
+    }
+    for (int id : {enElDia, normal}) EXPECT_GT(vencimiento(id)["IDALBARAN"].toInt(), ultima) << id;
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1").arg(ultima)), 2);
+    // Their section, each line with its contract and why.
+    const qsizetype i = r.Incidencias.indexOf(CabeceraIncidenciasSinContrato());
+    ASSERT_GE(i, 0) << r.Incidencias.join("\n").toStdString();
+    ASSERT_GE(r.Incidencias.size(), i + 4) << r.Incidencias.join("\n").toStdString();
+    const QStringList seccion = r.Incidencias.mid(i + 1, 3);
+    const std::vector<std::pair<QString, QString>> esperado = {
+        {"DEMO-002", "El contrato ha sido borrado."},
+        {"DEMO-004", QString::fromUtf8("El contrato está cancelado desde el %1.")
+                         .arg(fecha(cancelado).addDays(-1).toString("dd/MM/yyyy"))},
+        {"DEMO-007", "El contrato ya no es de esta empresa."}};
+    for (const auto &[contrato, motivo] : esperado) {
+        const auto l = std::find_if(seccion.begin(), seccion.end(),
+                                    [&](const QString &x) { return x.contains("Contrato.: " + contrato + "  - "); });
+        ASSERT_NE(l, seccion.end()) << contrato.toStdString() << "\n" << r.Incidencias.join("\n").toStdString();
+        EXPECT_TRUE(l->startsWith("NO FACTURADO -- Vto.: ")) << l->toStdString();
+        EXPECT_TRUE(l->endsWith(motivo)) << l->toStdString();
+    }
+    EXPECT_EQ(r.Incidencias.indexOf(CabeceraIncidenciasFallos()), -1);
+    // No question per due date: only the closing message, which counts them.
+    const QStringList d = dialogos();
+    ASSERT_EQ(d.size(), 1) << d.join("\n").toStdString();
+    EXPECT_TRUE(
+        d[0].contains(QString::fromUtf8("No se han facturado 3 vencimiento(s) cuyo contrato se ha borrado, "
+                                        "cancelado o cambiado de empresa")))
+        << d[0].toStdString();
+}
+
 // Another user changes a due date's amount after the list was loaded: the run
 // bills the amount the database holds when the due date's unit starts, not the
 // list's, and names that due date in the warnings file under a heading of its
