@@ -16,8 +16,19 @@ namespace {
 [[noreturn]] void Fallar(const QString &Texto) { throw std::runtime_error(Texto.toStdString()); }
 
 enum Clave {
-    kReclamar, kPrimerPeriodo, kPeriodos, kPeriodosNuevos, kSubir, kAnotar, kSumaVencimientos, kSumaLineas,
-    kCuentaLineas, kTotalPeriodo, kLineas, kLinea
+    kReclamar,
+    kPrimerPeriodo,
+    kPeriodos,
+    kPeriodosNuevos,
+    kSubir,
+    kSubidos,
+    kAnotar,
+    kSumaVencimientos,
+    kSumaLineas,
+    kCuentaLineas,
+    kTotalPeriodo,
+    kLineas,
+    kLinea
 };
 
 // The contract's periods, with the first one left out or not. Each period's due
@@ -33,6 +44,12 @@ const char *const kSqlPeriodosNuevos =
     "ORDER BY ANIO, IDCONTRATOSFICHA";
 const char *const kSqlSubir =
     "UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + :PARIMPORTE\n"
+    "WHERE IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA AND FECHAVENCIMIENTO + 0 >= :PARFECHAVENCIMIENTO";
+// The due dates the raise just took, held by it until the commit: those
+// billed already and the first still to bill.
+const char *const kSqlSubidos =
+    "SELECT COUNT(*), SUM(FACTURADO), MIN(CASE WHEN FACTURADO = 0 THEN FECHAVENCIMIENTO END)\n"
+    "FROM CONTRATOSVENCIMIENTOS\n"
     "WHERE IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA AND FECHAVENCIMIENTO + 0 >= :PARFECHAVENCIMIENTO";
 
 }  // namespace
@@ -278,15 +295,14 @@ TAplicacionIPC::Efecto TAplicacionIPC::AplicarContrato(const TContratoIPC &c, co
             tr_.rollback();
             return Efecto::Omitido;
         }
-        std::vector<int> anios;
         try {
-            anios = SubirVencimientos(c, o);
+            const TSubida subida = SubirVencimientos(c, o);
             // Nothing raised, nothing written: the claim goes back with the rest.
-            if (anios.empty()) {
+            if (subida.Anios.empty()) {
                 tr_.rollback();
                 return Efecto::SinVencimientos;
             }
-            Anotar(c, o, anios);
+            Anotar(c, o, subida);
         } catch (const fb::Error &x) {
             if (x.kind() != fb::ErrorKind::LockConflict) throw;
             Fallar(QStringLiteral("Otro usuario tiene en uso un vencimiento, un periodo o una línea de concepto de "
@@ -329,7 +345,7 @@ bool TAplicacionIPC::Reclamar(const TContratoIPC &c, const TOpcionesIPC &o) {
     }
 }
 
-std::vector<int> TAplicacionIPC::SubirVencimientos(const TContratoIPC &c, const TOpcionesIPC &o) {
+TAplicacionIPC::TSubida TAplicacionIPC::SubirVencimientos(const TContratoIPC &c, const TOpcionesIPC &o) {
     const QDateTime inicio(QDate(o.Anio, 1, 1), QTime(0, 0));
     int primero = 0;
     if (o.NoAplicarContratosNuevos) {
@@ -354,23 +370,48 @@ std::vector<int> TAplicacionIPC::SubirVencimientos(const TContratoIPC &c, const 
         while (q.fetch()) periodos.emplace_back(q.value(0).toInt(), q.value(1).toInt());
         q.close();
     }
-    std::vector<int> anios;
+    TSubida r;
+    QDate primeraPendiente;
     fb::Statement &subir = Sentencia(kSubir, kSqlSubir);
+    fb::Statement &subidos = Sentencia(kSubidos, kSqlSubidos);
     for (const auto &[periodo, anio] : periodos) {
         subir.setParam(QStringLiteral("PARIMPORTE"), c.Propuesta.PorVencimiento);
         subir.setParam(QStringLiteral("PARIDCONTRATOSFICHA"), periodo);
         subir.setParam(QStringLiteral("PARFECHAVENCIMIENTO"), inicio);
         subir.execute();
-        if (subir.rowsAffected() > 0 && (anios.empty() || anios.back() != anio)) anios.push_back(anio);
+        if (subir.rowsAffected() <= 0) continue;
+        if (r.Anios.empty() || r.Anios.back() != anio) r.Anios.push_back(anio);
+        // Billed before or after the proposal was read, whatever its period's
+        // label: each raised one that was billed owes its rise.
+        subidos.setParam(QStringLiteral("PARIDCONTRATOSFICHA"), periodo);
+        subidos.setParam(QStringLiteral("PARFECHAVENCIMIENTO"), inicio);
+        subidos.open();
+        if (subidos.fetch()) {
+            r.Facturados += subidos.value(1).toInt();
+            const QDate d = subidos.value(2).toDate();
+            if (d.isValid() && (!primeraPendiente.isValid() || d < primeraPendiente)) {
+                primeraPendiente = d;
+                r.AnioPendiente = anio;
+            }
+        }
+        subidos.close();
     }
-    return anios;
+    return r;
 }
 
-void TAplicacionIPC::Anotar(const TContratoIPC &c, const TOpcionesIPC &o, const std::vector<int> &anios) {
+void TAplicacionIPC::Anotar(const TContratoIPC &c, const TOpcionesIPC &o, const TSubida &subida) {
     const TPropuestaIPC &x = c.Propuesta;
     if (x.Total == 0)
         Fallar(QStringLiteral("El contrato no tiene importe anual: no se puede expresar el incremento en porcentaje."));
     const double porcentajeImporte = (x.TotalNuevo - x.Total) / x.Total * 100;
+    // The owed part is the rise the billed due dates got, as many as there
+    // are now; the rest of the increase raises what is still to bill.
+    const double pendiente = subida.Facturados * x.PorVencimiento;
+    const double aplicado = std::max(0.0, x.Incremento + x.Pendiente - pendiente);
+    // It waits in the period of the first raised due date still to bill, which
+    // bills it with the next note (option 1); with none left, in the first raised.
+    const std::vector<int> &anios = subida.Anios;
+    const int anioPendiente = subida.AnioPendiente ? subida.AnioPendiente : anios.front();
     fb::Statement &anotar = Sentencia(kAnotar,
                                       "UPDATE CONTRATOSFICHA SET IPC_INCREMENTOPORCENTAJE = :PORCENTAJE,\n"
                                       "  IPC_INCREMENTOIMPORTE = :IMPORTE, IPC_FECHAAPLICADO = :FECHA,\n"
@@ -380,14 +421,15 @@ void TAplicacionIPC::Anotar(const TContratoIPC &c, const TOpcionesIPC &o, const 
                                       "WHERE IDCONTRATOSCABECERA = :CONTRATO AND ANIO = :ANIO");
     for (size_t i = 0; i < anios.size(); ++i) {
         const bool primeroRaised = i == 0;
+        const bool debe = anios[i] == anioPendiente;
         // The first period's percentage is the proposal's (the CPI value, or what
         // the user typed over it).
         anotar.setParam(QStringLiteral("PORCENTAJE"), primeroRaised && o.EsPorcentaje ? x.Porcentaje : porcentajeImporte);
         anotar.setParam(QStringLiteral("IMPORTE"), x.TotalNuevo - x.Total);
         anotar.setParam(QStringLiteral("FECHA"), o.Aplicado);
-        anotar.setParam(QStringLiteral("APLICADO"), x.Incremento);
-        anotar.setParam(QStringLiteral("PENDIENTE"), primeroRaised ? x.Pendiente : 0.0);
-        anotar.setParam(QStringLiteral("OPCION"), primeroRaised ? c.OpcionPendiente : 0);
+        anotar.setParam(QStringLiteral("APLICADO"), aplicado);
+        anotar.setParam(QStringLiteral("PENDIENTE"), debe ? pendiente : 0.0);
+        anotar.setParam(QStringLiteral("OPCION"), debe ? c.OpcionPendiente : 0);
         anotar.setParam(QStringLiteral("CONTRATO"), c.IdContrato);
         anotar.setParam(QStringLiteral("ANIO"), anios[i]);
         anotar.execute();

@@ -141,8 +141,16 @@ private:
     enum class Efecto { Aplicado, Omitido, SinVencimientos };
     Efecto AplicarContrato(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones);
     bool Reclamar(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones);
-    std::vector<int> SubirVencimientos(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones);
-    void Anotar(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones, const std::vector<int> &Anios);
+    // What the raise left: the periods raised (their labels, in order), how
+    // many of the due dates raised were billed already, and the label of the
+    // period of the first raised one still to bill (0: none).
+    struct TSubida {
+        std::vector<int> Anios;
+        int Facturados = 0;
+        int AnioPendiente = 0;
+    };
+    TSubida SubirVencimientos(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones);
+    void Anotar(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones, const TSubida &Subida);
     void ResolverEnVuelo(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones, TResultadoIPC &Resultado);
     fb::Statement &Sentencia(int Clave, const char *Sql);
 

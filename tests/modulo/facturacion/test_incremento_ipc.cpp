@@ -1394,3 +1394,57 @@ TEST_F(IncrementoIPCTest, LosAlbaranesIpcMuestranLaBarraYLaCuentaYNoDetienenLaVe
     EXPECT_EQ(rx.recordCount(), 0);
     ui::DialogService::instance().clearScript();
 }
+
+// Every raised due date that was billed owes its rise, whatever its period's
+// label and whenever it was billed: a due date of the CPI year in the period
+// of the year before, billed before the proposal, and one of the period of the
+// year billed by another user between the proposal and the application. The
+// owed part waits in the period whose next due date bills it (option 1).
+TEST_F(IncrementoIPCTest, CadaVencimientoSubidoYaFacturadoCuentaEnLaParteDebida) {
+    TContratoIPC c = mensual("DEMO-001", {100}, 0);
+    const int anterior = periodo("DEMO-001", kAnio - 1);
+    ejecutar(QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
+                     "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, 100, "
+                     "'%2-01-01', 1, %3)")
+                 .arg(anterior)
+                 .arg(kAnio)
+                 .arg(kAnio - 1));
+    // The proposal as the window loads it: one billed due date of the year.
+    bool hallado = false;
+    for (const TContratoIPC &p : CargarPropuestaIPC(db(), 1, kAnio, true, 3))
+        if (p.IdContrato == c.IdContrato) {
+            c.Propuesta = p.Propuesta;
+            hallado = true;
+        }
+    ASSERT_TRUE(hallado);
+    ASSERT_EQ(cts(c.Propuesta.Pendiente), 300);
+    c.OpcionPendiente = 1;
+    // Another user bills January of the CPI year's period meanwhile.
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSFICHA = %1 AND "
+                     "FECHAVENCIMIENTO = '%2-01-15'")
+                 .arg(periodo("DEMO-001", kAnio))
+                 .arg(kAnio));
+    TAplicacionIPC a(db());
+    const TResultadoIPC r = a.Aplicar({c}, opciones());
+    ASSERT_EQ(r.Aplicados, 1) << r.Fallos.join("\n").toStdString();
+    // Two billed due dates were raised by 3 each: 6 owed, in all of the contract.
+    const QString deContrato = QString("FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1").arg(c.IdContrato);
+    const QString subidosFacturados =
+        QString(
+            "SELECT SUM(V.IMPORTE - 100) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON "
+            "F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1 AND V.FACTURADO = 1")
+            .arg(c.IdContrato);
+    EXPECT_EQ(cts(valor(subidosFacturados).toDouble()), 600);
+    EXPECT_EQ(cts(valor("SELECT SUM(IPC_IMPORTEPENDIENTE) " + deContrato).toDouble()), 600);
+    EXPECT_EQ(cts(ipc("DEMO-001", "IPC_IMPORTEPENDIENTE").toDouble()), 600);
+    EXPECT_EQ(ipc("DEMO-001", "IPC_OPCIONCOBROPENDIENTE").toInt(), 1);
+    EXPECT_EQ(cts(ipc("DEMO-001", "IPC_IMPORTEAPLICADO").toDouble()), 3000);
+    // The period that holds it has a raised due date still to bill.
+    EXPECT_GT(contar(QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1 AND FACTURADO = 0")
+                         .arg(periodo("DEMO-001", kAnio))),
+              0);
+    EXPECT_EQ(
+        cts(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(anterior))
+                .toDouble()),
+        0);
+}
