@@ -360,6 +360,49 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
         ficha.post();
     });
 
+    // 5. A contract with a cancellation date ends there: nothing due after it.
+    bool fueraDePlazo = false;
+    paso("Error al cancelar los vencimientos. Codigo: ", [&] {
+        const db::Field &cancelacion = tContratosCabecera.fieldByName(QStringLiteral("FECHACANCELACION"));
+        if (cancelacion.isNull()) return;
+        const QDate fecha = cancelacion.asDate();
+        if (fecha < campo("FECHAINICIO").asDate()) {
+            // The new period would start after the contract ends: it is not made.
+            fueraDePlazo = true;
+            ErroresRenovacion += QStringLiteral(
+                                     "Contrato %1 - %2: cancelado el %3, antes de empezar el periodo del "
+                                     "año %4; no se renueva.\r\n")
+                                     .arg(codigo, nombre, fecha.toString(QStringLiteral("dd/MM/yyyy")))
+                                     .arg(campo("ANIO").asInteger());
+            return;
+        }
+        if (fecha >= campo("FECHAFIN").asDate()) return;
+        // As the cancellation on a date does: the due dates after it go, the
+        // last one before it is prorated to the day.
+        fb::Statement cancelar(base_, &tr);
+        cancelar.prepare(QStringLiteral("EXECUTE PROCEDURE PRCONTRATOSCANCELAR(:CONTRATO, :USUARIO, :OBSERVACIONES)"));
+        cancelar.setParam(QStringLiteral("CONTRATO"),
+                          tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
+        cancelar.setParam(QStringLiteral("USUARIO"), UsuarioActivo);
+        cancelar.setParam(
+            QStringLiteral("OBSERVACIONES"),
+            QStringLiteral("Este vencimiento ha sido generado como resultado del prorrateo del contrato."));
+        cancelar.execute();
+        // The period the contract ends in says so, as a cancellation in it would.
+        if (tContratosCabecera.fieldByName(QStringLiteral("CANCELADO")).asInteger() != 1) return;
+        fb::Statement marcar(base_, &tr);
+        marcar.prepare(
+            QStringLiteral("UPDATE CONTRATOSFICHA SET CANCELACION_EN_PERIODO = 1, FECHA_CANCELACION = :FECHA\n"
+                           "WHERE IDCONTRATOSFICHA = :PERIODO"));
+        marcar.setParam(QStringLiteral("FECHA"), Dia(fecha));
+        marcar.setParam(QStringLiteral("PERIODO"), campo("IDCONTRATOSFICHA").value());
+        marcar.execute();
+    });
+    if (fueraDePlazo) {
+        tr.rollback();
+        return false;
+    }
+
     if (fallo.isEmpty()) {
         try {
             // The commit waits for the disk: a window that shows its progress makes
@@ -382,7 +425,7 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
     // One line per incident, so that those of different contracts do not run on.
     if (!fallo.isEmpty()) ErroresRenovacion += fallo + QStringLiteral("\r\n");
 
-    // 5. The caller reopens what it shows (the contract's datasets close with
+    // 6. The caller reopens what it shows (the contract's datasets close with
     // the renewal's transaction).
     return fallo.isEmpty();
 }

@@ -719,3 +719,63 @@ TEST_F(RenovacionTest, DosUsuariosRenuevanElMismoContratoUnaVez) {
 }
 
 }  // namespace
+
+// A contract with a cancellation date ends there: renewed into the period
+// that date falls in, it has no due date after it and the last one before it
+// prorated, as the cancellation on a date leaves it, and the period says it
+// ends cancelled; a date before the new period starts leaves the contract out
+// with an incident, nothing made.
+TEST_F(RenovacionTest, NingunVencimientoDespuesDeLaFechaDeCancelacion) {
+    const int id = contrato("DEMO-001");
+    const int viejo = ultimoPeriodo(id);
+    ejecutar(QString("UPDATE CONTRATOSFICHA SET TOTALPORVENCIMIENTOSN = 0 WHERE IDCONTRATOSFICHA = %1").arg(viejo));
+    const QDate inicio = dePeriodo(viejo, "FECHAFIN").toDateTime().date().addDays(1);
+    const QDate cancelacion = inicio.addMonths(3).addDays(14);
+    const int viejos = vencimientos(viejo);
+    ejecutar(
+        QString("UPDATE CONTRATOSCABECERA SET CANCELADO = 1, FECHACANCELACION = '%1' WHERE IDCONTRATOSCABECERA = %2")
+            .arg(cancelacion.toString("yyyy-MM-dd"))
+            .arg(id));
+    renovar(id);
+    EXPECT_EQ(comunes_->ErroresRenovacion, QString());
+    ASSERT_EQ(periodos(id), 2);
+    const int nuevo = ultimoPeriodo(id);
+    const QString deNuevo = QString("FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(nuevo);
+    EXPECT_EQ(
+        contar(
+            QString("SELECT COUNT(*) %1 AND FECHAVENCIMIENTO > '%2'").arg(deNuevo, cancelacion.toString("yyyy-MM-dd"))),
+        0);
+    EXPECT_EQ(vencimientos(nuevo), 4);
+    // The last one covers the days up to the cancellation only.
+    const QVariantMap ultimo =
+        fila("SELECT FIRST 1 IMPORTE, OBSERVACIONES " + deNuevo + " ORDER BY FECHAVENCIMIENTO DESC");
+    const QVariantMap primero = fila("SELECT FIRST 1 IMPORTE " + deNuevo + " ORDER BY FECHAVENCIMIENTO");
+    EXPECT_LT(Centimos(ultimo["IMPORTE"].toDouble()), Centimos(primero["IMPORTE"].toDouble()));
+    EXPECT_GT(Centimos(ultimo["IMPORTE"].toDouble()), 0);
+    EXPECT_EQ(ultimo["OBSERVACIONES"].toString(),
+              "Este vencimiento ha sido generado como resultado del prorrateo del contrato.");
+    EXPECT_EQ(dePeriodo(nuevo, "CANCELACION_EN_PERIODO").toInt(), 1);
+    EXPECT_EQ(dePeriodo(nuevo, "FECHA_CANCELACION").toDateTime().date(), cancelacion);
+    EXPECT_EQ(vencimientos(viejo), viejos);
+
+    // Cancelled before the next period would start: not renewed.
+    const int otro = contrato("DEMO-004");
+    const int otroViejo = ultimoPeriodo(otro);
+    const QDate fin = dePeriodo(otroViejo, "FECHAFIN").toDateTime().date();
+    ejecutar(
+        QString("UPDATE CONTRATOSCABECERA SET CANCELADO = 1, FECHACANCELACION = '%1' WHERE IDCONTRATOSCABECERA = %2")
+            .arg(fin.addDays(-10).toString("yyyy-MM-dd"))
+            .arg(otro));
+    const int vencimientosAntes = vencimientos(otroViejo);
+    comunes_->ErroresRenovacion.clear();
+    renovar(otro);
+    EXPECT_EQ(periodos(otro), 1);
+    EXPECT_EQ(vencimientos(otroViejo), vencimientosAntes);
+    const QString &e = comunes_->ErroresRenovacion;
+    EXPECT_TRUE(e.startsWith(QString::fromUtf8("Contrato DEMO-004 - Central receptora de alarmas: cancelado el %1, "
+                                               "antes de empezar el periodo del año ")
+                                 .arg(fin.addDays(-10).toString("dd/MM/yyyy"))))
+        << e.toStdString();
+    EXPECT_TRUE(e.endsWith(QString::fromUtf8("; no se renueva.\r\n"))) << e.toStdString();
+    EXPECT_FALSE(comunes_->tContratosCabecera.active());
+}
