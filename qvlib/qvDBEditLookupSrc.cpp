@@ -334,6 +334,7 @@ void TCustomQvDBEditLookup::CargarDataSetResultadoSinVentana(const QString &Text
 {
     if (!FDataBase || !FDataBase->isConnected()) return;
     if (ResultadoEnUso()) return;
+    if (AjustarBusqueda) AjustarBusqueda(*this);
     const QStringList disenado = FSQL;
     FNoEncontrado = false;
     try {
@@ -552,6 +553,7 @@ void TCustomQvDBEditLookup::ConfirmarCambios()
 
 qvscan::Inicio TCustomQvDBEditLookup::InicioScan(int TipoOrdenacion)
 {
+    if (AjustarBusqueda) AjustarBusqueda(*this);
     const TConjuntoOpciones o = FOpcionesBusqueda;
     qvscan::Inicio i;
     i.Compras = o.contiene(Es_Compras);

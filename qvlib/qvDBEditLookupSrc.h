@@ -115,6 +115,11 @@ public:
     TConjuntoOpciones OpcionesBusqueda() const { return FOpcionesBusqueda; }
     void SetOpcionesBusqueda(TConjuntoOpciones Opciones);
     int ValorGrupoEmpresas = 0;
+    // Called as every search starts (direct or through the search window): the
+    // program's rule that a lookup over a table of a company (or of a group of
+    // companies) offers the active one's rows only adds the matching option and
+    // value when its window did not.
+    static inline std::function<void(TCustomQvDBEditLookup &)> AjustarBusqueda;
     // The form designer's tag: 77 marks the edits whose parameter "Empresa" takes
     // the active company when the window is shown.
     int Tag = 0;

@@ -5,6 +5,8 @@
 #include "qvlib/qvIBDataSet.h"
 #include "qvlib/qvIBQuery.h"
 
+#include <QRegularExpression>
+
 #include <exception>
 #include <memory>
 
@@ -164,6 +166,66 @@ void ActivarAuditoria(db::DataSet *DataSet)
         d->IdUsuarioActivo = UsuarioActivo;
     }
 }
+
+namespace {
+
+// The tables of the host database that belong to a company (EMPRESA) and to a
+// group of companies (GRUPOEMPRESAS), as lookups read them.
+const QStringList &TablasDeEmpresa() {
+    static const QStringList t{"ALBARANESVENTA",
+                               "BANCOS",
+                               "CONTRATOSFORMADISTRIBUCION",
+                               "CONTRATOSLINEAPRODUCTO",
+                               "CONTRATOSTIPOS",
+                               "CONTRATOS_CESTADISTICA1",
+                               "CONTRATOS_CESTADISTICA2",
+                               "DOCUMENTOSCOBRO",
+                               "FACTURASVENTA",
+                               "FORMULARIOS",
+                               "MOVIMIENTOSALMACEN",
+                               "MOVIMIENTOSCOBRO",
+                               "REMESAS",
+                               "SERIESDOCUMENTOS",
+                               "SERIESFACTURAS"};
+    return t;
+}
+const QStringList &TablasDeGrupo() {
+    static const QStringList t{"AGENTESVENTA", "ALMACENES",   "ARTICULOS", "CARTERAS",     "CLIENTES", "FORMASPAGO",
+                               "LISTADOS",     "PROVEEDORES", "RUTAS",     "TARIFASVENTA", "ZONAS"};
+    return t;
+}
+
+// The first table a lookup's query reads from.
+QString TablaPrincipal(const QStringList &Sql) {
+    static const QRegularExpression de(QStringLiteral("\\bFROM\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = de.match(Sql.join(QLatin1Char('\n')));
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+// Every lookup over a company's table offers the active company's rows, over a
+// group's table the active group's: the option its window gave it, or this one.
+void AjustarBusquedaEmpresa(TCustomQvDBEditLookup &e) {
+    const QString tabla = TablaPrincipal(e.SQL());
+    const bool porEmpresa = TablasDeEmpresa().contains(tabla), porGrupo = TablasDeGrupo().contains(tabla);
+    // Without a company (no session yet) there is nothing to narrow to; a query
+    // that binds its company or group itself already does.
+    if ((!porEmpresa && !porGrupo) || EmpresaActiva == 0) return;
+    static const QRegularExpression propia(QStringLiteral("\\bEMPRESA\\s*=|\\bGRUPOEMPRESAS\\s*="),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (propia.match(e.SQL().join(QLatin1Char('\n'))).hasMatch()) return;
+    TConjuntoOpciones o = e.OpcionesBusqueda();
+    if (o.contiene(Filtrar_por_Empresa) || o.contiene(Filtrar_por_Grupo_de_Empresas)) return;
+    o.incluir(porEmpresa ? Filtrar_por_Empresa : Filtrar_por_Grupo_de_Empresas);
+    e.SetOpcionesBusqueda(o);
+    e.ValorGrupoEmpresas = porEmpresa ? EmpresaActiva : GrupoEmpresasActivo;
+}
+
+const bool kAjusteInstalado = [] {
+    TCustomQvDBEditLookup::AjustarBusqueda = AjustarBusquedaEmpresa;
+    return true;
+}();
+
+}  // namespace
 
 void PrepararBusquedas(QWidget *Form)
 {

@@ -5,6 +5,7 @@
 // searches and scans by a chosen column; every column of every lookup searches
 // without an error and finds what the demo holds; the dialogs name their controls as
 // their design does; "Generar Remesa" has its handler and stays disabled.
+#include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ConsultaBase.h"
 #include "modulo/consultas/FichaCliente.h"
 #include "modulo/consultas/FichaDireccionEnvio.h"
@@ -37,6 +38,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,6 +113,35 @@ protected:
     std::vector<std::unique_ptr<QWidget>> dialogos_;
 };
 
+// The main table of a lookup's query and the name its columns go by.
+struct TTablaBusqueda {
+    QString Tabla, Nombre;
+};
+TTablaBusqueda TablaDeBusqueda(const QStringList &Sql) {
+    static const QRegularExpression de(QStringLiteral("\\bFROM\\s+(\\w+)(?:\\s+(?:AS\\s+)?(\\w+))?"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = de.match(Sql.join(QLatin1Char('\n')));
+    if (!m.hasMatch()) return {};
+    TTablaBusqueda t{m.captured(1).toUpper(), m.captured(1)};
+    const QString alias = m.captured(2).toUpper();
+    static const QStringList palabras = {"WHERE", "INNER", "LEFT", "RIGHT", "JOIN", "ORDER", "GROUP", "UNION", "FULL"};
+    if (!alias.isEmpty() && !palabras.contains(alias)) t.Nombre = m.captured(2);
+    return t;
+}
+
+// The query with the row's company (or group) as its first column.
+QStringList ConColumnaEmpresa(QStringList Sql, const QString &Columna) {
+    static const QRegularExpression select(QStringLiteral("\\bSELECT\\s+(DISTINCT\\s+|FIRST\\s+\\d+\\s+)?"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (QString &l : Sql) {
+        const QRegularExpressionMatch m = select.match(l);
+        if (!m.hasMatch()) continue;
+        l.insert(m.capturedEnd(), Columna + QStringLiteral(" AS PRUEBAEMPRESA, "));
+        break;
+    }
+    return Sql;
+}
+
 // What a lookup's own query holds in a column: the first text that is not
 // empty, as the engine gives it, cut to what a clerk would type.
 QString MuestraDeColumna(TCustomQvDBEditLookup *e, const QString &campo) {
@@ -117,7 +149,16 @@ QString MuestraDeColumna(TCustomQvDBEditLookup *e, const QString &campo) {
     fb::Transaction tr(base);
     tr.start();
     fb::Statement s(base, &tr);
-    s.prepare(e->SQL().join(QLatin1Char('\n')));
+    // A lookup that offers one company's rows (or one group's) finds a text of those.
+    if (TCustomQvDBEditLookup::AjustarBusqueda) TCustomQvDBEditLookup::AjustarBusqueda(*e);
+    const bool porEmpresa = e->OpcionesBusqueda().contiene(Filtrar_por_Empresa);
+    const bool porGrupo = e->OpcionesBusqueda().contiene(Filtrar_por_Grupo_de_Empresas);
+    const TTablaBusqueda t = TablaDeBusqueda(e->SQL());
+    const bool suya = (porEmpresa || porGrupo) && !t.Nombre.isEmpty();
+    s.prepare((suya ? ConColumnaEmpresa(e->SQL(), t.Nombre + (porEmpresa ? QStringLiteral(".EMPRESA")
+                                                                         : QStringLiteral(".GRUPOEMPRESAS")))
+                    : e->SQL())
+                  .join(QLatin1Char('\n')));
     for (int i = 0; i < e->ParametrosSQL().count(); ++i) {
         const db::Param &p = e->ParametrosSQL()[i];
         if (s.hasParam(p.name())) s.setParam(p.name(), p.value());
@@ -126,6 +167,7 @@ QString MuestraDeColumna(TCustomQvDBEditLookup *e, const QString &campo) {
     QString muestra;
     s.open();
     while (columna >= 0 && muestra.isEmpty() && s.fetch()) {
+        if (suya && s.value(0).toInt() != e->ValorGrupoEmpresas) continue;
         const QVariant v = s.value(columna);
         if (v.typeId() == QMetaType::QString) muestra = v.toString().trimmed().left(12).trimmed();
     }
@@ -453,4 +495,108 @@ TEST_F(BusquedasVentanasTest, GenerarRemesaTieneSuManejadorYQuedaDesactivado) {
     for (const ui::ShownDialog &d : ui::DialogService::instance().record())
         aviso = aviso || d.text.contains(QStringLiteral("La Remesa no fue generada."));
     EXPECT_TRUE(aviso);
+}
+
+// ---------------------------------------------------------------- each company's own rows
+
+namespace {
+
+// The program started in the demo's second company, which the test moves to a
+// group of its own: the first company's rows, and its group's, are another's.
+class BusquedasEmpresaDosTest : public BusquedasVentanasTest {
+protected:
+    void SetUp() override {
+        PrincipalPrueba::SetUp();
+        ejecutar("INSERT INTO GRUPOEMPRESAS (IDGRUPOEMPRESAS, CODIGO, NOMBRE) VALUES (2, 'G02', 'Grupo de prueba')");
+        ejecutar("UPDATE EMPRESAS SET GRUPOEMPRESAS = 2 WHERE IDEMPRESAS = 2");
+        ASSERT_TRUE(principal_->FormCreate({QStringLiteral("2"), QStringLiteral("2"), fresh().path(),
+                                            QStringLiteral("1"), QStringLiteral("SYSDBA"),
+                                            QLatin1String(tarvo::test::kPassword), QString(), QString(), QString()}));
+        principal_->show();
+        ASSERT_EQ(EmpresaActiva, 2);
+        ASSERT_EQ(GrupoEmpresasActivo, 2);
+        ui::DialogService::instance().clearRecord();
+    }
+    // The tables of the host database that belong to a company (EMPRESA) or to
+    // a group of companies (GRUPOEMPRESAS), by name.
+    QMap<QString, QString> tablasDeEmpresa() {
+        QMap<QString, QString> r;
+        for (const QVariantMap &f :
+             filas("SELECT TRIM(RF.RDB$RELATION_NAME) AS TABLA, TRIM(RF.RDB$FIELD_NAME) AS COLUMNA "
+                   "FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                   "WHERE R.RDB$SYSTEM_FLAG = 0 AND R.RDB$VIEW_BLR IS NULL "
+                   "AND RF.RDB$FIELD_NAME IN ('EMPRESA', 'GRUPOEMPRESAS') ORDER BY 2 DESC"))
+            r[f["TABLA"].toString()] = f["COLUMNA"].toString();  // EMPRESA over GRUPOEMPRESAS
+        r.remove(QStringLiteral("PREFERENCIASUSUARIOS"));
+        return r;
+    }
+};
+
+}  // namespace
+
+// Every lookup of every window and of the dialogs they open whose rows come
+// from a table that belongs to a company offers, in the second company, that
+// company's rows only (or its group's): each lookup is a case, searched as the
+// clerk searches it, every row it lists read for the company it belongs to.
+TEST_F(BusquedasEmpresaDosTest, CadaBusquedaOfreceSoloLasFilasDeLaEmpresaActiva) {
+    const QMap<QString, QString> tablas = tablasDeEmpresa();
+    ASSERT_TRUE(tablas.contains(QStringLiteral("SERIESDOCUMENTOS")));
+    crearVentanas();
+    const QList<QPair<QString, TCustomQvDBEditLookup *>> todas = busquedasDeVentanas();
+    ASSERT_GE(todas.size(), 115);
+    QStringList fallos;
+    int casos = 0;
+    QMap<QString, int> porTabla;
+    for (const auto &[ventana, e] : todas) {
+        const TTablaBusqueda t = TablaDeBusqueda(e->SQL());
+        if (!tablas.contains(t.Tabla)) continue;
+        const QString donde =
+            ventana + QLatin1Char('/') + e->objectName() + QStringLiteral(" (") + t.Tabla + QStringLiteral(")");
+        if (!e->DataBase()) e->SetDataBase(&DatosSesion->BaseDatosKelvo);
+        if (!e->DataBase()->isConnected()) continue;
+        ++casos;
+        ++porTabla[t.Tabla];
+        const int esperada = tablas[t.Tabla] == QLatin1String("EMPRESA") ? EmpresaActiva : GrupoEmpresasActivo;
+        e->setReadOnly(false);
+        e->Ventana_Scan_Grande = false;  // every row listed at once, without a text to search
+        const QStringList original = e->SQL();
+        e->SetSQL(ConColumnaEmpresa(original, t.Nombre + QLatin1Char('.') + tablas[t.Tabla]));
+        bool abierta = false, leida = false;
+        QSet<int> ajenas;
+        InstalarEjecutorScan([&](QDialog &d) {
+            auto &s = dynamic_cast<TqvScan &>(d);
+            abierta = true;
+            d.show();
+            QCoreApplication::processEvents();
+            if (s.qvQueryScan.active() && s.qvQueryScan.findField(QStringLiteral("PRUEBAEMPRESA"))) {
+                leida = true;
+                for (s.qvQueryScan.first(); !s.qvQueryScan.eof(); s.qvQueryScan.next()) {
+                    const int de = s.qvQueryScan.fieldByName(QStringLiteral("PRUEBAEMPRESA")).asInteger();
+                    if (de != esperada) ajenas.insert(de);
+                }
+            }
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        ui::DialogService::instance().clearRecord();
+        e->setText(QString());
+        e->AbrirScan(2);
+        InstalarEjecutorScan({});
+        e->SetSQL(original);
+        for (const ui::ShownDialog &r : ui::DialogService::instance().record())
+            fallos << donde + QStringLiteral(": ") + r.title + QStringLiteral(": ") + r.text;
+        if (!abierta || !leida)
+            fallos << donde + QStringLiteral(": su búsqueda no se ha podido leer");
+        else if (!ajenas.isEmpty()) {
+            QStringList de;
+            for (int x : ajenas) de << QString::number(x);
+            fallos << donde + QStringLiteral(": ofrece filas de ") + tablas[t.Tabla] + QStringLiteral(" ") +
+                          de.join(QStringLiteral(", "));
+        }
+    }
+    EXPECT_TRUE(fallos.isEmpty()) << fallos.size() << " de " << casos << ":\n"
+                                  << fallos.join(QLatin1Char('\n')).toStdString();
+    // The lookups over series, payment forms, warehouses, agents and carteras are among them.
+    for (const char *t : {"SERIESDOCUMENTOS", "FORMASPAGO", "ALMACENES", "AGENTESVENTA", "CARTERAS"})
+        EXPECT_GT(porTabla.value(QLatin1String(t)), 0) << t;
 }
