@@ -45,6 +45,15 @@ bool Confirmado(const QString &texto) {
     return ui::DialogService::instance().show(r).answer == ui::Answer::OK;
 }
 
+// A view renamed or deleted by its position and title found neither: another
+// user deleted it, or gave it another title, since the menus were filled.
+void AvisarVistaCambiada(const QString &Titulo) {
+    MostrarErrorAviso(QStringLiteral("Aviso"),
+                      QStringLiteral("La vista «%1» ya no está en Favoritos con ese título: otro usuario la ha "
+                                     "eliminado o le ha cambiado el título. No se ha cambiado nada.")
+                          .arg(Titulo));
+}
+
 }  // namespace
 
 TFormGuardarVistaEnFavoritos::TFormGuardarVistaEnFavoritos(QWidget *parent) : QDialog(parent) {
@@ -332,22 +341,27 @@ void TVistasFavoritos::CambiarTitulo(int Posicion, const QString &Viejo, QString
     nuevo = nuevo.left(kLongitudNombreVista);
     TqvIBQuery &q = datos_.qConsulta;
     q.close();
+    const QString viejo = SinAmpersand(Viejo);  // Viejo may be NombreListadoActual itself
+    // Without a view loaded there is nothing to rename.
+    if (viejo.isEmpty()) return;
     q.sql().setText(QStringLiteral(
         "UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = :NOMBREMENU\n"
-        "WHERE (POSICION = :POSICION) AND (TIPOLISTADO = :TIPOLISTADO)"));
+        "WHERE (POSICION = :POSICION) AND (TIPOLISTADO = :TIPOLISTADO) AND (REPLACE(NOMBREMENU, '&', '') = :VIEJO)"));
     q.paramByName(QStringLiteral("NOMBREMENU")).setAsString(nuevo);
     q.paramByName(QStringLiteral("POSICION")).setAsInteger(Posicion);
     q.paramByName(QStringLiteral("TIPOLISTADO")).setAsInteger(tipoListado_);
+    q.paramByName(QStringLiteral("VIEJO")).setAsString(viejo);
     q.execSQL();
     Confirmar(datos_);
-    const QString viejo = SinAmpersand(Viejo);  // Viejo may be NombreListadoActual itself
+    if (q.rowsAffected() <= 0) {
+        AvisarVistaCambiada(viejo);
+        return;
+    }
     // The current view follows its new title: a second rename or a delete finds its entries.
     if (!NombreListadoActual.isEmpty() && Posicion == PosicionListadoActual) {
         NombreListadoActual = nuevo;
         pivote_.MostrarTitulo(QStringLiteral("   ") + SinAmpersand(nuevo));
     }
-    // Without a view loaded there is no old title to match.
-    if (viejo.isEmpty()) return;
     for (QMenu *m : Menus)
         if (m)
             for (QAction *a : m->actions())
@@ -371,11 +385,15 @@ bool TVistasFavoritos::EliminarFilas(int Posicion, const QString &Titulo, const 
     TqvIBQuery &q = datos_.qConsulta;
     q.close();
     q.sql().setText(QStringLiteral(
-        "DELETE FROM ESTADISTICACLIENTEMESVISTAFAV\nWHERE (POSICION = :POSICION) AND (TIPOLISTADO = :TIPOLISTADO)"));
+        "DELETE FROM ESTADISTICACLIENTEMESVISTAFAV\nWHERE (POSICION = :POSICION) AND (TIPOLISTADO = :TIPOLISTADO)\n"
+        "  AND (REPLACE(NOMBREMENU, '&', '') = :TITULO)"));
     q.paramByName(QStringLiteral("POSICION")).setAsInteger(Posicion);
     q.paramByName(QStringLiteral("TIPOLISTADO")).setAsInteger(tipoListado_);
+    q.paramByName(QStringLiteral("TITULO")).setAsString(titulo);
     q.execSQL();
     Confirmar(datos_);
+    // Its entries go either way: what they name is no longer there.
+    if (q.rowsAffected() <= 0) AvisarVistaCambiada(titulo);
     for (QMenu *m : Menus)
         if (m)
             for (QAction *a : m->actions())

@@ -39,7 +39,7 @@ inventario() {
         done | LC_ALL=C sort | uniq -c | awk '{ n = $1; sub(/^[ \t]*[0-9]+ /, ""); print $0 "\t" n }'
 }
 
-reglas='^(clave-y-valores|reclamo-condicionado|en-la-unidad|bloquea-y-compara|fila-nueva|recalcula-derivados|solo-clave)$'
+reglas='^(clave-y-valores|reclamo-condicionado|en-la-unidad|bloquea-y-compara|fila-nueva|recalcula-derivados|paso-sobre-lo-guardado|del-usuario|solo-clave)$'
 
 encontrado=$(inventario)
 listado=$(grep -v '^#' "$lista" | grep -v '^[[:space:]]*$' || true)

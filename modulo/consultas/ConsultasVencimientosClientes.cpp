@@ -269,6 +269,15 @@ void ReabrirLista(TqvIBQuery &q)
     }
 }
 
+// What the end of the confirmation adds for the listed due dates it could not change.
+QString TextoApartados(int Apartados) {
+    if (Apartados == 0) return {};
+    return QStringLiteral(
+               "\n%1 vencimiento(s) de la lista no se han cambiado: otro usuario los ha borrado, o ha borrado su "
+               "contrato o lo ha pasado a otra empresa, desde que se hizo la selección.")
+        .arg(Apartados);
+}
+
 }  // namespace
 
 void TFormConfirmarVencimientos::Confirmar(int Valor)
@@ -282,6 +291,7 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
         accept();
         return;
     }
+    int apartados = 0;  // listed, and no longer there to change
     {
         // A long list takes a while: the busy bar moves and the windows repaint meanwhile.
         TqvEsperando espera(*PanelEspera);
@@ -301,15 +311,27 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
             tr.start();
             try {
                 fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
-                s.prepare(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS\n SET CONFIRMADO = :PARTIPO \n"
-                                         "WHERE IDCONTRATOSVENCIMIENTOS = :PARIDCONTRATOSVENCIMIENTOS"));
+                // Only a due date whose contract is still this company's and not
+                // deleted: another user may have changed that since the selection.
+                s.prepare(
+                    QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS\n SET CONFIRMADO = :PARTIPO \n"
+                                   "WHERE IDCONTRATOSVENCIMIENTOS = :PARIDCONTRATOSVENCIMIENTOS\n"
+                                   "  AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F\n"
+                                   "    JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+                                   "    JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                                   "    WHERE F.IDCONTRATOSFICHA = CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA\n"
+                                   "      AND C.BORRADO = 0 AND T.EMPRESA = :PAREMPRESA)"));
                 s.setParam(QStringLiteral("PARTIPO"), Valor);
+                s.setParam(QStringLiteral("PAREMPRESA"), EmpresaActiva);
                 // The updates in the background, the bar moving: one of them may
                 // have to write out changed pages first, and the window waits on none.
                 db::runLongCall([&] {
                     for (int id : ids) {
+                        // A row of a period without due dates has nothing to change.
+                        if (id <= 0) continue;
                         s.setParam(QStringLiteral("PARIDCONTRATOSVENCIMIENTOS"), id);
                         s.execute();
+                        if (s.rowsAffected() <= 0) ++apartados;
                     }
                 });
                 // Writing many changed pages to disk: in the background, the bar moving.
@@ -348,6 +370,7 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
             return;
         }
     }
-    MostrarMensaje(QStringLiteral("Proceso Terminado"), QStringLiteral("Proceso Terminado"));
+    MostrarMensaje(QStringLiteral("Proceso Terminado"),
+                   QStringLiteral("Proceso Terminado") + TextoApartados(apartados));
     accept();
 }

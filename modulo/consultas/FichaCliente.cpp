@@ -93,15 +93,26 @@ void TFormFichaCliente::BitBtnAceptarClick()
         return;
     TSentenciaSQL &s = DatosComunes->IBSQLUpdateCliente;
     fb::Transaction *tr = s.transaction();
+    bool cambiada = false;
     if (!IntentarOAvisar(QStringLiteral("Zona del Cliente"),
                          QStringLiteral("No se ha podido cambiar la zona del cliente. Error: "), 3, [&] {
                              if (tr && !tr->isActive()) tr->start();
                              s.ParamByName(QStringLiteral("ZONA"), FIdZona ? QVariant(FIdZona) : QVariant());
                              s.ParamByName(QStringLiteral("IDCLIENTES"), FIdCliente);
+                             s.ParamByName(QStringLiteral("ZONAANTES"), FIdZonaInicial);
                              s.ExecQuery();
+                             cambiada = s.FilasAfectadas() > 0;
                              if (tr && tr->isActive()) tr->commitRetaining();
                          }))
         return;
+    if (!cambiada) {
+        MostrarDialogo(QStringLiteral("Zona del Cliente"),
+                       QStringLiteral("Otro usuario ha cambiado la zona del cliente %1 desde que se abrió su ficha: no "
+                                      "se ha cambiado.")
+                           .arg(FCliente),
+                       4, 1);
+        return;
+    }
     FCambiada = true;
     accept();
 }

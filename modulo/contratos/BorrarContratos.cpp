@@ -64,13 +64,18 @@ void TFormBorrarContratos::PrepararConsultas() {
         "WHERE C.BORRADO = 1 AND T.EMPRESA = :EMPRESA\n"
         "ORDER BY T.CODIGO, C.CODIGO"));
     Restaurar.setName(QStringLiteral("Restaurar"));
-    Restaurar.sql().setText(
-        QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 0 WHERE IDCONTRATOSCABECERA = :ID"));
+    // Both act on a contract of this company still marked deleted: one another
+    // user restored (in use again) or moved since the list was read stays as it is.
+    Restaurar.sql().setText(QStringLiteral(
+        "UPDATE CONTRATOSCABECERA SET BORRADO = 0 WHERE IDCONTRATOSCABECERA = :ID AND BORRADO = 1\n"
+        "  AND IDCONTRATOSTIPOS IN (SELECT IDCONTRATOSTIPOS FROM CONTRATOSTIPOS WHERE EMPRESA = :EMPRESA)"));
     // Periods go with the header, and with each period its lines, due dates and
     // addresses, through the cascading keys: one statement, so either the whole
     // contract goes or, on any error, nothing of it.
     Borrar.setName(QStringLiteral("Borrar"));
-    Borrar.sql().setText(QStringLiteral("DELETE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID"));
+    Borrar.sql().setText(QStringLiteral(
+        "DELETE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID AND BORRADO = 1\n"
+        "  AND IDCONTRATOSTIPOS IN (SELECT IDCONTRATOSTIPOS FROM CONTRATOSTIPOS WHERE EMPRESA = :EMPRESA)"));
     for (TqvIBQuery *q : {&qListaBorrados, &Restaurar, &Borrar}) {
         q->setDatabase(&DatosSesion->BaseDatosKelvo);
         q->setTransaction(&DatosSesion->IBTransaccion);
@@ -209,10 +214,22 @@ int TFormBorrarContratos::IdActual() const {
     return f.isNull() ? 0 : f.asInteger();
 }
 
+void TFormBorrarContratos::EjecutarSobreBorrado(TqvIBQuery &Sentencia, int Id) {
+    Sentencia.paramByName(QStringLiteral("ID")).setValue(Id);
+    Sentencia.paramByName(QStringLiteral("EMPRESA")).setValue(EmpresaActiva);
+    Sentencia.execSQL();
+    if (Sentencia.rowsAffected() > 0) return;
+    MostrarDialogo(QStringLiteral("Aviso"),
+                   QStringLiteral("Otro usuario ha restaurado, eliminado o pasado a otra empresa el contrato desde que "
+                                  "se cargó la lista: no se ha cambiado nada. La lista se lee de nuevo."),
+                   4, 1);
+}
+
 void TFormBorrarContratos::BotonRestaurarClick() {
+    const int id = IdActual();
+    if (id == 0) return;
     try {
-        Restaurar.paramByName(QStringLiteral("ID")).setValue(IdActual());
-        Restaurar.execSQL();
+        EjecutarSobreBorrado(Restaurar, id);
     } catch (...) {
         MostrarDialogo(QStringLiteral("Error al restaurar"),
                        QStringLiteral("Ocurrió un error al restaurar el contrato, vuelva a entrar y compruebe el "
@@ -231,8 +248,7 @@ void TFormBorrarContratos::BotonEliminarClick() {
                         2))
         return;
     try {
-        Borrar.paramByName(QStringLiteral("ID")).setValue(id);
-        Borrar.execSQL();
+        EjecutarSobreBorrado(Borrar, id);
     } catch (...) {
         MostrarDialogo(QStringLiteral("Error al Borrar"),
                        QStringLiteral("Ocurrió un error al borrar el contrato, vuelva a entrar y compruebe el "

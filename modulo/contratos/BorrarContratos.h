@@ -53,6 +53,9 @@ private:
     void ConectarBotones();
 
     void Recargar();
+    // Restores or purges the contract Id, still marked deleted; says so when
+    // another user restored or purged it since the list was read.
+    void EjecutarSobreBorrado(TqvIBQuery &Sentencia, int Id);
     int IdActual() const;
     QHash<int, QString> usuarios_;
 };

@@ -320,7 +320,12 @@ void TPestanaVencimientos::ComprobarTotalesVencimientos(bool Preguntar, bool Cor
         }
     }
     if (Corregir) {
-        d.SumarImporteUltimoVencimiento(periodo, dif);
+        if (!d.SumarImporteUltimoVencimiento(periodo, dif))
+            MostrarDialogo(
+                QStringLiteral("Aviso"),
+                QStringLiteral("No se ha corregido la diferencia: el periodo no tiene ningún vencimiento sin "
+                               "facturar."),
+                4, 1);
         RefrescarVencimientos();
     }
 }
@@ -396,9 +401,18 @@ void TPestanaVencimientos::BotonFacturarVenciClick() {
     const QVariant id = v.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).value();
     const QVariant albaran = v.fieldByName(QStringLiteral("IDALBARAN")).value();
     auto marcar = [&](int valor) {
-        d.IBSQLFacturarVenci.ParamByName(QStringLiteral("PARIDCONTRATOSVENCIMIENTOS"), id);
-        d.IBSQLFacturarVenci.ParamByName(QStringLiteral("PARVALOR"), valor);
-        d.IBSQLFacturarVenci.ExecQuery();
+        TSentenciaSQL &s = d.IBSQLFacturarVenci;
+        s.ParamByName(QStringLiteral("PARIDCONTRATOSVENCIMIENTOS"), id);
+        s.ParamByName(QStringLiteral("PARVALOR"), valor);
+        s.ParamByName(QStringLiteral("PARANTES"), valor == 0 ? 1 : 0);
+        s.ParamByName(QStringLiteral("PARALBARAN"), albaran);
+        s.ExecQuery();
+        // The list is read again on the way out: it shows what that user left.
+        if (s.FilasAfectadas() == 0)
+            MostrarDialogo(QStringLiteral("Aviso"),
+                           QStringLiteral("Otro usuario ha facturado, desfacturado o borrado el vencimiento desde que "
+                                          "se leyó: no se ha cambiado."),
+                           4, 1);
     };
     if (v.fieldByName(QStringLiteral("FACTURADO")).asInteger() != 0) {
         const QString texto =

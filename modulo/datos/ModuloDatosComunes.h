@@ -331,8 +331,9 @@ public:
     // ---- other operations
     // Fills the navigation list with the ids of the company's contracts.
     void CargarContratosCabecera();
-    // Adds Importe to the latest unbilled due date of the period and commits.
-    void SumarImporteUltimoVencimiento(int IdPeriodo, double Importe);
+    // Adds Importe to the latest unbilled due date of the period and commits;
+    // false when the period has none left unbilled (nothing was changed).
+    bool SumarImporteUltimoVencimiento(int IdPeriodo, double Importe);
     // Replaces every due date of the period shown (tContratosFicha, being
     // edited) with Plan, through tVencimientos and its rules, on a transaction
     // of its own committed once: all of them or, when a step fails, none (the

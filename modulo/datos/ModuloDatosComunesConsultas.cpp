@@ -235,16 +235,23 @@ void TDatosComunes::DisenarFacturacion() {
             "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
             "  LEFT JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
             "WHERE AV.IDALBARANESVENTA = :PARIDALBARANESVENTA"));
-    IBSQLFacturarVenci.SetSQL(L("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = :PARVALOR\n"
-                                "WHERE IDCONTRATOSVENCIMIENTOS = :PARIDCONTRATOSVENCIMIENTOS"));
+    // Only from the state the window read: a due date another user billed, or
+    // unbilled, meanwhile is left as that user left it.
+    IBSQLFacturarVenci.SetSQL(
+        L("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = :PARVALOR\n"
+          "WHERE IDCONTRATOSVENCIMIENTOS = :PARIDCONTRATOSVENCIMIENTOS\n"
+          "  AND COALESCE(FACTURADO, 0) = :PARANTES AND IDALBARAN IS NOT DISTINCT FROM :PARALBARAN"));
     qConsulta.setName(QStringLiteral("qConsulta"));
 
     sInsertarCabeceraAlbaran.setStoredProcName(QStringLiteral("PRINSERTARALBARANVENTA"));
     sInsertarLineaAlbaran.setStoredProcName(QStringLiteral("PRINSERTARLINEAALBARANVENTA"));
     sRecalcularAlbaran.setStoredProcName(QStringLiteral("PRCALCULOALBARANLINEASVENTA"));
     sBorrarAlbaran.setStoredProcName(QStringLiteral("PRBORRARALBARANVENTA"));
-    IBSQLVENCIMIENTOSIDALBARAN.SetSQL(L("UPDATE CONTRATOSVENCIMIENTOS SET IDALBARAN = :PARIDALBARAN, FACTURADO = 1\n"
-                                        "WHERE IDCONTRATOSVENCIMIENTOS = :PARIDCONTRATOSVENCIMIENTOS"));
+    // A note is linked to a due date that nobody billed meanwhile, never over another's.
+    IBSQLVENCIMIENTOSIDALBARAN.SetSQL(
+        L("UPDATE CONTRATOSVENCIMIENTOS SET IDALBARAN = :PARIDALBARAN, FACTURADO = 1\n"
+          "WHERE IDCONTRATOSVENCIMIENTOS = :PARIDCONTRATOSVENCIMIENTOS\n"
+          "  AND COALESCE(FACTURADO, 0) = 0 AND IDALBARAN IS NULL"));
     Texto(qClienteSujetoPasivo, "qClienteSujetoPasivo",
           L("SELECT S.IDSERIESDOCUMENTOS, S.REGIMENIVA_SUJETO_PASIVO_ID, R.CODIGO AS CODIGOIVA,\n"
             "  R.NOMBRE AS NOMBREIVA, R.TIPOIVAFIJO\n"
@@ -344,7 +351,9 @@ void TDatosComunes::DisenarDistribucion() {
         L("UPDATE CONTRATOSENVIOS SET ENVIARSN = :ENVIARSN, ORDEN = :ORDEN,\n"
           "  IDFORMADISTRIBUCION = :IDFORMADISTRIBUCION, IDRUTA = :IDRUTA, OBSERVACIONES = :OBSERVACIONES\n"
           "WHERE IDENVIOS = :IDENVIOS"));
-    IBSQLUpdateCliente.SetSQL(L("UPDATE CLIENTES SET ZONA = :ZONA WHERE IDCLIENTES = :IDCLIENTES"));
+    // From the zone the card read: another user's change meanwhile is not written over.
+    IBSQLUpdateCliente.SetSQL(
+        L("UPDATE CLIENTES SET ZONA = :ZONA WHERE IDCLIENTES = :IDCLIENTES AND COALESCE(ZONA, 0) = :ZONAANTES"));
 }
 
 namespace {

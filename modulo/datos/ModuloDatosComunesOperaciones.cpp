@@ -161,7 +161,7 @@ void TDatosComunes::BorrarContratoNoConfirmado(const QVariant &IdContrato) {
     tr.commitRetaining();
 }
 
-void TDatosComunes::SumarImporteUltimoVencimiento(int IdPeriodo, double Importe) {
+bool TDatosComunes::SumarImporteUltimoVencimiento(int IdPeriodo, double Importe) {
     fb::Transaction &tr = DatosSesion->IBTransaccion;
     tr.ensureStarted();
     // A billed due date whose note was deleted has no note either: only an
@@ -170,18 +170,26 @@ void TDatosComunes::SumarImporteUltimoVencimiento(int IdPeriodo, double Importe)
     q.prepare(QStringLiteral("SELECT FIRST 1 IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS\n"
                              "WHERE IDCONTRATOSFICHA = :ID AND IDALBARAN IS NULL AND FACTURADO = 0\n"
                              "ORDER BY FECHAVENCIMIENTO DESC"));
-    q.setParam(QStringLiteral("ID"), IdPeriodo);
-    q.open();
-    QVariant id;
-    if (q.fetch()) id = q.value(0);
-    q.close();
+    // Still unbilled as it is written: one another user billed since it was
+    // chosen keeps the amount its note has, and the next one is chosen.
     fb::Statement u(base_, &tr);
-    u.prepare(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + :IMPORTE\n"
-                             "WHERE IDCONTRATOSVENCIMIENTOS = :ID"));
-    u.setParam(QStringLiteral("IMPORTE"), Importe);
-    u.setParam(QStringLiteral("ID"), id);
-    u.execute();
+    u.prepare(
+        QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + :IMPORTE\n"
+                       "WHERE IDCONTRATOSVENCIMIENTOS = :ID AND IDALBARAN IS NULL AND FACTURADO = 0"));
+    for (;;) {
+        q.setParam(QStringLiteral("ID"), IdPeriodo);
+        q.open();
+        QVariant id;
+        if (q.fetch()) id = q.value(0);
+        q.close();
+        if (id.isNull()) return false;
+        u.setParam(QStringLiteral("IMPORTE"), Importe);
+        u.setParam(QStringLiteral("ID"), id);
+        u.execute();
+        if (u.rowsAffected() > 0) break;
+    }
     DatosSesion->ConfirmarCambios(false);
+    return true;
 }
 
 int TDatosComunes::BuscarAlmacen(const QString &Codigo) {

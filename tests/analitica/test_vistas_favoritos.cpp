@@ -330,6 +330,48 @@ TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
 
 namespace {
 
+// The menus were filled; then another user renamed one view and deleted the
+// other. Renaming the first and deleting the second touch nothing of theirs:
+// each says so, and the deleted one's entries go.
+TEST_F(VistasFavoritosTest, RenombrarOEliminarLoQueOtroUsuarioCambioNoLoPisa) {
+    const int primera = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Primera"));
+    const int segunda = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Segunda"));
+    std::unique_ptr<fb::Database> otro = fresh().attach();
+    otro->executeImmediate(
+        QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = 'Suya' WHERE POSICION = %1")
+            .arg(primera));
+    otro->executeImmediate(
+        QStringLiteral("DELETE FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1").arg(segunda));
+    vistas_->PedirTitulo = [](QString &Titulo, const QString &) {
+        Titulo = QStringLiteral("Nuestra");
+        return true;
+    };
+    const QString aviso = QStringLiteral(
+        "ya no está en Favoritos con ese título: otro usuario la ha eliminado o le ha "
+        "cambiado el título. No se ha cambiado nada.");
+    mis1_.actions()[0]->trigger();
+    ui::DialogService::instance().clearRecord();
+    vistas_->ModificarTituloFavoritos();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Suya'")),
+              5);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Nuestra'")),
+              0);
+    ASSERT_EQ(ui::DialogService::instance().record().size(), 1);
+    EXPECT_TRUE(ui::DialogService::instance().record()[0].text.contains(aviso) ||
+                ui::DialogService::instance().record()[0].details.contains(aviso));
+
+    mis1_.actions()[1]->trigger();
+    ui::DialogService::instance().clearRecord();
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    vistas_->EliminarDeFavoritos();
+    ASSERT_EQ(ui::DialogService::instance().record().size(), 2);
+    EXPECT_TRUE(ui::DialogService::instance().record()[1].text.contains(aviso) ||
+                ui::DialogService::instance().record()[1].details.contains(aviso));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5);
+    EXPECT_EQ(textos(mis1_), QStringList{QStringLiteral("Primera")});
+    otro->detach();
+}
+
 TEST_F(VistasFavoritosTest, UnaVistaEditadaNoPisaLoQueOtroUsuarioCambio) {
     ASSERT_EQ(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Por cliente")), 1);
     TqvIBDataSet &t = datos_->tVistaFavoritos;

@@ -238,6 +238,65 @@ TEST_F(Consultas, ConfirmarTodosEnUnaTransaccionONinguno) {
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")), 4);
 }
 
+// The list was selected; meanwhile another user deleted a due date of it, moved
+// its contract to another company, or deleted the contract. "Confirmar" changes
+// only what is still this company's, and says how many it left.
+TEST_F(Consultas, ConfirmarDejaLoQueOtroUsuarioBorroOPasoAOtraEmpresaYLoCuenta) {
+    struct Caso {
+        const char *nombre;
+        const char *otro;  // what the other user did after the selection
+        int valor;
+        QList<int> confirmados;  // the due dates 9301-9304 with CONFIRMADO = 1 after it
+        int apartados;
+        const char *deshacer;  // what puts the contract back for the next case
+    };
+    const Caso casos[] = {
+        {"un vencimiento borrado",
+         "DELETE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = 9304",
+         1,
+         {9301, 9302, 9303},
+         1,
+         nullptr},
+        {"el contrato en otra empresa",
+         "UPDATE CONTRATOSCABECERA SET IDCONTRATOSTIPOS = 902 WHERE "
+         "IDCONTRATOSCABECERA = 9001",
+         0,
+         {9301, 9302, 9303},
+         3,
+         "UPDATE CONTRATOSCABECERA SET IDCONTRATOSTIPOS = 901 WHERE IDCONTRATOSCABECERA = 9001"},
+        {"el contrato borrado",
+         "UPDATE CONTRATOSCABECERA SET BORRADO = 1 WHERE IDCONTRATOSCABECERA = 9001",
+         0,
+         {9301, 9302, 9303},
+         3,
+         nullptr},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        TFormConsultasVencimientosClientes v;
+        SoloPruebas(v.Tipos);
+        v.SpeedButtonSeleccionConsultaClick();
+        ASSERT_FALSE(Columna(v, "IDCONTRATOSVENCIMIENTOS").isEmpty());
+        ejecutar(QString::fromLatin1(c.otro));
+        ui::DialogService::instance().clearRecord();
+        TFormConfirmarVencimientos d(&v);
+        d.Confirmar(c.valor);
+        QList<int> confirmados;
+        for (const QVector<QVariant> &f : consultar(
+                 QStringLiteral("SELECT IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1 AND "
+                                "IDCONTRATOSVENCIMIENTOS BETWEEN 9301 AND 9304 ORDER BY 1")))
+            confirmados << f.value(0).toInt();
+        EXPECT_EQ(confirmados, c.confirmados);
+        EXPECT_EQ(Dialogos(),
+                  QStringList{
+                      QStringLiteral("Proceso Terminado: Proceso Terminado\n%1 vencimiento(s) de la lista no se han "
+                                     "cambiado: otro usuario los ha borrado, o ha borrado su contrato o lo ha pasado a "
+                                     "otra empresa, desde que se hizo la selección.")
+                          .arg(c.apartados)});
+        if (c.deshacer) ejecutar(QString::fromLatin1(c.deshacer));
+    }
+}
+
 // The session's attachment ended from outside, as a server that goes would:
 // "Confirmar" says so in Spanish (the engine's words go to the log) and what
 // it left, and nothing changed.

@@ -458,6 +458,37 @@ TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige)
     EXPECT_FALSE(ventana_->DatosModificadosSN());
 }
 
+// The card is open on the customer's zone; another user changes that zone
+// before "Aceptar": the change is not written over theirs, and it says so.
+TEST_F(VentanasDistribucion, ZonaDelClienteQueOtroUsuarioCambioNoSeSobrescribe) {
+    Abrir(ElegirFurgoneta);
+    l().first();
+    const int cliente = l().fieldByName("IDCLIENTE").asInteger();
+    const QString sqlZona = QStringLiteral("SELECT ZONA FROM CLIENTES WHERE IDCLIENTES = %1").arg(cliente);
+    const int zona = valor(sqlZona).toInt();
+    const int otra = zona == 4 ? 5 : 4, deOtro = 6;
+    ASSERT_NE(zona, deOtro);
+    const QString codigo = otra == 4 ? QStringLiteral("MAD") : QStringLiteral("CAT");
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    CuandoSeAbra<TFormFichaCliente>([&](TFormFichaCliente &d) {
+        Teclear(d.qvDBEditLookupZonaCliente, codigo);
+        db().executeImmediate(
+            QStringLiteral("UPDATE CLIENTES SET ZONA = %1 WHERE IDCLIENTES = %2").arg(deOtro).arg(cliente));
+        d.BitBtnAceptar->click();
+        d.reject();
+    });
+    ventana_->Button1->click();
+    EXPECT_EQ(valor(sqlZona).toInt(), deOtro);
+    const QStringList vistos = titulos();
+    ASSERT_EQ(vistos.size(), 2);
+    const QString aviso = ui::DialogService::instance().record().last().text;
+    EXPECT_TRUE(aviso.startsWith(QStringLiteral("Otro usuario ha cambiado la zona del cliente ")))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.endsWith(QStringLiteral("desde que se abrió su ficha: no se ha cambiado.")))
+        << aviso.toStdString();
+    EXPECT_FALSE(ventana_->DatosModificadosSN());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the address query

@@ -144,6 +144,45 @@ TEST_F(FacturarTest, DesfacturarConservaElAlbaranYVolverAFacturarSoloMarca) {
     EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 1);
 }
 
+// The window shows the due date billed without a note; meanwhile another user
+// unbilled it and a billing run billed it with a note. "Desfacturar" then
+// leaves it as it is (billed, with that note) and says so.
+TEST_F(FacturarTest, DesfacturarLoQueOtroUsuarioFacturoConSuAlbaranNoLoToca) {
+    alPrimerVencimiento();
+    const int id = ven("IDCONTRATOSVENCIMIENTOS").asInteger();
+    Modal([&](QDialog &d) {
+        static_cast<TFormFacturarVencimiento &>(d).rbMarcarFacturado->setChecked(true);
+        return Pulsar(d, "BotonAceptar");
+    });
+    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    ASSERT_EQ(ven("FACTURADO").asInteger(), 1);
+    ASSERT_TRUE(ven("IDALBARAN").isNull());
+    // That mark stored, as the contract's "Grabar" stores it.
+    DatosSesion->IBTransaccion.commitRetaining();
+    const QVariant nota = valor(QStringLiteral("SELECT FIRST 1 IDALBARANESVENTA FROM ALBARANESVENTA ORDER BY 1"));
+    ASSERT_FALSE(nota.isNull());
+    db().executeImmediate(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IDALBARAN = %1 WHERE "
+                                         "IDCONTRATOSVENCIMIENTOS = %2")
+                              .arg(nota.toInt())
+                              .arg(id));
+    DialogService::instance().clearRecord();
+    DialogService::instance().setScript({Answer::OK, Answer::OK});
+    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    const auto &vistos = DialogService::instance().record();
+    ASSERT_EQ(vistos.size(), 2);
+    EXPECT_EQ(vistos[1].text, QStringLiteral("Otro usuario ha facturado, desfacturado o borrado el vencimiento desde "
+                                             "que se leyó: no se ha cambiado."));
+    EXPECT_EQ(
+        contar(
+            QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)),
+        1);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)),
+        nota);
+    // The tab shows what that user left.
+    EXPECT_EQ(ven("IDALBARAN").asInteger(), nota.toInt());
+}
+
 TEST_F(FacturarTest, FueraDeEdicionNoSeFacturaYSinAlbaranNoHayNadaQueVer) {
     w = abrir();
     irA(QStringLiteral("DEMO-002"));

@@ -203,6 +203,57 @@ TEST_F(DepuracionTest, RestoringPutsTheContractBackInTheLists) {
     EXPECT_EQ(qobject_cast<TFormBorrarContratos *>(principal_->FormContainer()->ActiveForm()), nullptr);
 }
 
+// The list was read; meanwhile another user restored the contract (it is in
+// use again) or purged it. Neither button then touches it: the window says so
+// and reads the list again. Each button against each change of the other user.
+TEST_F(DepuracionTest, UnContratoQueOtroUsuarioRestauroOEliminoNoSeTocaYSeDice) {
+    const QList<int> ids = contratos();
+    ASSERT_GE(ids.size(), 4);
+    struct Caso {
+        const char *nombre;
+        bool eliminar;  // this user's button: "Eliminar" or "Restaurar"
+        const char *otro;
+    };
+    const Caso casos[] = {
+        {"eliminar el restaurado", true, "UPDATE CONTRATOSCABECERA SET BORRADO = 0 WHERE IDCONTRATOSCABECERA = %1"},
+        {"eliminar el eliminado", true, "DELETE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1"},
+        {"restaurar el eliminado", false, "DELETE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1"},
+        {"eliminar el de otra empresa", true,
+         "UPDATE CONTRATOSCABECERA SET IDCONTRATOSTIPOS = 902 WHERE IDCONTRATOSCABECERA = %1"},
+    };
+    // A type of the second company, for the contract another user moves there.
+    db().executeImmediate(
+        QStringLiteral("INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, EMPRESA, CODIGO, NOMBRE, "
+                       "IDSERIEALBARAN, IDARTICULOPRINCIPAL, IDALMACENFICHA) VALUES (902, 2, 'ZZ2', "
+                       "'Pruebas', 1, 1, 1)"));
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const int id = ids[n++];
+        db().executeImmediate(
+            QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 1 WHERE IDCONTRATOSCABECERA = %1").arg(id));
+        TFormBorrarContratos *w = abrirBorrar();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->qListaBorrados.locate(QStringLiteral("IDCONTRATOSCABECERA"), id));
+        db().executeImmediate(QString::fromLatin1(c.otro).arg(id));
+        const Cuenta despuesDelOtro = cuenta(QStringLiteral("= %1").arg(id));
+        DialogService::instance().clearRecord();
+        DialogService::instance().setScript({Answer::OK, Answer::OK});
+        (c.eliminar ? w->BotonEliminar : w->BotonRestaurar)->click();
+        DatosSesion->IBTransaccion.commitRetaining();
+        // What the other user left stands: restored with all its rows, or gone.
+        EXPECT_EQ(cuenta(QStringLiteral("= %1").arg(id)), despuesDelOtro);
+        const QStringList vistos = dialogos();
+        EXPECT_TRUE(vistos.contains(QStringLiteral(
+            "Aviso | Otro usuario ha restaurado, eliminado o pasado a otra empresa el contrato desde que se cargó la "
+            "lista: no se ha cambiado nada. La lista se lee de nuevo.")))
+            << vistos.join('\n').toStdString();
+        EXPECT_FALSE(w->qListaBorrados.locate(QStringLiteral("IDCONTRATOSCABECERA"), id));
+        w->BotonCerrar->click();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(DepuracionTest, TheIncongruenceListShowsCancelledContractsWithLaterPeriods) {
     const QList<int> ids = contratos();
     ASSERT_GE(ids.size(), 3);

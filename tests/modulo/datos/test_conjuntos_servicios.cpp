@@ -159,8 +159,10 @@ TEST_F(ConjuntosServicios, SentenciasDeLaDistribucionEsperanAlCommitDelLlamador)
     d.IBSQLUpdateDireccionesRutaOrden.ParamByName("OBSERVACIONES", "Portería");
     d.IBSQLUpdateDireccionesRutaOrden.ParamByName("IDENVIOS", envio);
     d.IBSQLUpdateDireccionesRutaOrden.ExecQuery();
+    // From the zone the customer has now.
     d.IBSQLUpdateCliente.ParamByName("ZONA", 1);
     d.IBSQLUpdateCliente.ParamByName("IDCLIENTES", 2);
+    d.IBSQLUpdateCliente.ParamByName("ZONAANTES", valor("SELECT COALESCE(ZONA, 0) FROM CLIENTES WHERE IDCLIENTES = 2"));
     d.IBSQLUpdateCliente.ExecQuery();
     const QString orden = QString("SELECT ORDEN FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(envio);
     // Another user sees nothing before the caller commits.

@@ -355,7 +355,7 @@ TEST_F(DatosComunesTest, SumarImporteSoloAlUltimoVencimientoSinFacturar) {
                      .arg(periodo)
                      .arg(fecha)
                      .arg(facturado));
-    d.SumarImporteUltimoVencimiento(periodo, 0.5);
+    EXPECT_TRUE(d.SumarImporteUltimoVencimiento(periodo, 0.5));
     auto importe = [&](const char *fecha) {
         return valor(QString("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1 AND "
                              "FECHAVENCIMIENTO = '%2'").arg(periodo).arg(fecha)).toDouble();
@@ -363,6 +363,10 @@ TEST_F(DatosComunesTest, SumarImporteSoloAlUltimoVencimientoSinFacturar) {
     EXPECT_DOUBLE_EQ(importe("2026-03-01"), 10);
     EXPECT_DOUBLE_EQ(importe("2026-02-01"), 10.5);
     EXPECT_DOUBLE_EQ(importe("2026-01-01"), 10);
+    // Another user billed the rest since: nothing takes the correction, and the caller learns so.
+    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSFICHA = %1").arg(periodo));
+    EXPECT_FALSE(d.SumarImporteUltimoVencimiento(periodo, 0.5));
+    EXPECT_DOUBLE_EQ(importe("2026-02-01"), 10.5);
 }
 
 TEST_F(DatosComunesTest, BorrarMarcaElContratoYLoQuitaDeLasListas) {

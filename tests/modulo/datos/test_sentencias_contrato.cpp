@@ -58,9 +58,20 @@ TEST_F(SentenciasContrato, BorrarVencimientosDeUnPeriodoYMarcarCanceladoYFactura
 
     const int v = valor(QString("SELECT IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1")
                             .arg(anterior_)).toInt();
+    // Marked billed from the state read (not billed, no note); from any other, nothing changes.
     d.IBSQLFacturarVenci.ParamByName("PARVALOR", 1);
     d.IBSQLFacturarVenci.ParamByName("PARIDCONTRATOSVENCIMIENTOS", v);
+    d.IBSQLFacturarVenci.ParamByName("PARANTES", 0);
+    d.IBSQLFacturarVenci.ParamByName("PARALBARAN", QVariant());
     d.IBSQLFacturarVenci.ExecQuery();
+    EXPECT_EQ(d.IBSQLFacturarVenci.FilasAfectadas(), 1);
+    DatosSesion->ConfirmarCambios(false);
+    EXPECT_EQ(
+        valor(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v)).toInt(),
+        1);
+    d.IBSQLFacturarVenci.ParamByName("PARVALOR", 0);
+    d.IBSQLFacturarVenci.ExecQuery();
+    EXPECT_EQ(d.IBSQLFacturarVenci.FilasAfectadas(), 0);
     DatosSesion->ConfirmarCambios(false);
     EXPECT_EQ(valor(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v))
                   .toInt(), 1);
