@@ -8,6 +8,7 @@
 #include "qvlib/qvFormContainer.h"
 
 #include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/process.h"
@@ -93,6 +94,10 @@ bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
     try {
         ctx_.EmpresaActiva = Entero(p, 0);
         ctx_.GrupoEmpresasActivo = Entero(p, 1);
+        // The shared working context: every search over a company's (or a
+        // group's) table offers this run's rows only.
+        ::EmpresaActiva = ctx_.EmpresaActiva;
+        ::GrupoEmpresasActivo = ctx_.GrupoEmpresasActivo;
         ctx_.RutaBaseDatos = p.value(2);
         ctx_.UsuarioActivo = Entero(p, 3);
         ctx_.NombreUsuario = p.value(4);

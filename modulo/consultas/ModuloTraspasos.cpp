@@ -1,6 +1,7 @@
 #include "modulo/consultas/ModuloTraspasos.h"
 
 #include "modulo/conexion/ModuloSesion.h"
+#include "modulo/conexion/Varios.h"
 #include "modulo/consultas/ImportadoresContratos.h"
 
 #include <QCoreApplication>
@@ -10,16 +11,22 @@
 TDatosTraspasos *DatosTraspasos = nullptr;
 
 namespace {
+// Codes are looked up among the active company's rows (or its group's) only:
+// another company's customer, series or article of the same code is not this one's.
 const char *const kSqlBuscarCliente =
-    "SELECT IDCLIENTES,CODIGO,NOMBRE, CARTERA, FORMAPAGO FROM CLIENTES WHERE CODIGO = :PARCODIGO";
-const char *const kSqlBuscarArticulo = "SELECT IDARTICULOS, CODIGO, NOMBRE FROM ARTICULOS WHERE CODIGO = :PARCODIGO";
+    "SELECT IDCLIENTES,CODIGO,NOMBRE, CARTERA, FORMAPAGO FROM CLIENTES WHERE CODIGO = :PARCODIGO "
+    "AND GRUPOEMPRESAS = :PARGRUPOEMPRESAS";
+const char *const kSqlBuscarArticulo =
+    "SELECT IDARTICULOS, CODIGO, NOMBRE FROM ARTICULOS WHERE CODIGO = :PARCODIGO AND GRUPOEMPRESAS = :PARGRUPOEMPRESAS";
 const char *const kSqlBuscarSerie =
     "SELECT IdSeriesDocumentos, Codigo, Nombre, DocumentoInterno FROM SeriesDocumentos "
-    "WHERE ((ALBARANVENTASN = 1) AND (CODIGO = :PARCODIGO))";
+    "WHERE ((ALBARANVENTASN = 1) AND (CODIGO = :PARCODIGO) AND (EMPRESA = :PAREMPRESA))";
 const char *const kSqlBuscarFormaPago =
-    "SELECT IDFORMASPAGO, CARTERA FROM FORMASPAGO WHERE ((CODIGO = :PARCODIGO)AND (ComprasSN != 0))";
+    "SELECT IDFORMASPAGO, CARTERA FROM FORMASPAGO WHERE ((CODIGO = :PARCODIGO)AND (ComprasSN != 0) "
+    "AND (GRUPOEMPRESAS = :PARGRUPOEMPRESAS))";
 const char *const kSqlFormaDistribucion =
-    "SELECT IDCONTRATOSFORMADISTRIBUCION, CODIGO FROM CONTRATOSFORMADISTRIBUCION WHERE CODIGO = :PARCODIGO";
+    "SELECT IDCONTRATOSFORMADISTRIBUCION, CODIGO FROM CONTRATOSFORMADISTRIBUCION WHERE CODIGO = :PARCODIGO "
+    "AND EMPRESA = :PAREMPRESA";
 const char *const kSqlBuscarTipoContrato =
     "SELECT IDCONTRATOSTIPOS, CODIGO, IDALMACENFICHA, IDARTICULOPRINCIPAL, IDSERIEALBARAN, REFERENCIAALBARAN, "
     "TEXTOFACTURA, TIPOVENCIMIENTOS, TOTALPORVENCIMIENTOSN, DETALLARALBARANSN FROM CONTRATOSTIPOS "
@@ -156,6 +163,9 @@ void TDatosTraspasos::Ejecutar(fb::Statement &S, std::initializer_list<std::pair
         IBTransaccionTraspasos.start();
     for (const auto &[nombre, valor] : Parametros)
         S.setParam(QString::fromLatin1(nombre), valor);
+    if (S.hasParam(QStringLiteral("PAREMPRESA"))) S.setParam(QStringLiteral("PAREMPRESA"), EmpresaActiva);
+    if (S.hasParam(QStringLiteral("PARGRUPOEMPRESAS")))
+        S.setParam(QStringLiteral("PARGRUPOEMPRESAS"), GrupoEmpresasActivo);
     if (S.type() == fb::StatementType::Select || S.type() == fb::StatementType::SelectForUpdate) {
         S.open();
         S.fetch();

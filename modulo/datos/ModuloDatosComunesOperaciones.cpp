@@ -201,8 +201,12 @@ int TDatosComunes::BuscarAlmacen(const QString &Codigo) {
     fb::Statement s(b, tr);
     // A wide parameter: a code longer than the column matches nothing instead
     // of failing on truncation.
-    s.prepare(QStringLiteral("SELECT IDALMACENES FROM ALMACENES WHERE CODIGO = CAST(:CODIGO AS VARCHAR(255))"));
+    // The active group's warehouse of that code, never another group's.
+    s.prepare(
+        QStringLiteral("SELECT IDALMACENES FROM ALMACENES WHERE CODIGO = CAST(:CODIGO AS VARCHAR(255))\n"
+                       "  AND GRUPOEMPRESAS = :GRUPO"));
     s.setParam(QStringLiteral("CODIGO"), Codigo);
+    s.setParam(QStringLiteral("GRUPO"), GrupoEmpresasActivo);
     s.open();
     const int id = s.fetch() ? s.value(0).toInt() : 0;
     s.close();

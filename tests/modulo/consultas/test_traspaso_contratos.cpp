@@ -220,6 +220,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "Línea 2: Faltan valores en el registro: se esperaba el valor 48 y hay 46", 2}),
     [](const ::testing::TestParamInfo<CasoFallido> &i) { return std::string(i.param.nombre); });
 
+// Codes that only another company (or another group of companies) holds are
+// not found: a customer of another group fails the contract, and a
+// distribution form of another company is left off its address.
+TEST_F(TraspasoContratos, LosCodigosSeBuscanSoloEntreLasFilasDeLaEmpresaActiva) {
+    ejecutar(QStringLiteral("INSERT INTO GRUPOEMPRESAS (IDGRUPOEMPRESAS, CODIGO, NOMBRE) VALUES (2, 'G02', 'Otro')"));
+    ejecutar(
+        QStringLiteral("INSERT INTO CLIENTES (IDCLIENTES, CODIGO, NOMBRE, GRUPOEMPRESAS) VALUES (990, '00099', "
+                       "'Cliente de otro grupo', 2)"));
+    ejecutar(
+        QStringLiteral("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, NOMBRE, CODIGO, "
+                       "EMPRESA) VALUES (901, 'De la otra empresa', 'OTR', 2)"));
+    escribir(QStringLiteral("XCONTRAT.TXT"),
+             {contrato({{3, "00099"}}), contrato({{1, "502"}, {3, "00010"}, {44, "OTR"}})});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {});
+    traspasar();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCLIENTE = 990")), 0);
+    const QStringList errores = log(QStringLiteral("ErrorContratos.Log"));
+    EXPECT_TRUE(errores.join('\n').contains(QStringLiteral("El Cliente: 00099"))) << errores.join('\n').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON "
+                                    "F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON "
+                                    "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900")),
+              1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE IDFORMADISTRIBUCION = 901")), 0);
+}
+
 TEST_F(TraspasoContratos, LineaODireccionQueFallaSeSaltaYElContratoQuedaConSusVencimientos)
 {
     // The customer 10's addresses are refused by the database.

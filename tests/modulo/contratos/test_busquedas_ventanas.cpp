@@ -31,6 +31,7 @@
 #include "qvlib/qvScanComun.h"
 #include "tests/modulo/contratos/principal_prueba.h"
 #include "tests/fixture/contraste.h"
+#include "tests/qvlib/busquedas_empresa.h"
 #include "tests/qvlib/formatos_busqueda.h"
 
 #include <QApplication>
@@ -113,34 +114,9 @@ protected:
     std::vector<std::unique_ptr<QWidget>> dialogos_;
 };
 
-// The main table of a lookup's query and the name its columns go by.
-struct TTablaBusqueda {
-    QString Tabla, Nombre;
-};
-TTablaBusqueda TablaDeBusqueda(const QStringList &Sql) {
-    static const QRegularExpression de(QStringLiteral("\\bFROM\\s+(\\w+)(?:\\s+(?:AS\\s+)?(\\w+))?"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = de.match(Sql.join(QLatin1Char('\n')));
-    if (!m.hasMatch()) return {};
-    TTablaBusqueda t{m.captured(1).toUpper(), m.captured(1)};
-    const QString alias = m.captured(2).toUpper();
-    static const QStringList palabras = {"WHERE", "INNER", "LEFT", "RIGHT", "JOIN", "ORDER", "GROUP", "UNION", "FULL"};
-    if (!alias.isEmpty() && !palabras.contains(alias)) t.Nombre = m.captured(2);
-    return t;
-}
-
-// The query with the row's company (or group) as its first column.
-QStringList ConColumnaEmpresa(QStringList Sql, const QString &Columna) {
-    static const QRegularExpression select(QStringLiteral("\\bSELECT\\s+(DISTINCT\\s+|FIRST\\s+\\d+\\s+)?"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    for (QString &l : Sql) {
-        const QRegularExpressionMatch m = select.match(l);
-        if (!m.hasMatch()) continue;
-        l.insert(m.capturedEnd(), Columna + QStringLiteral(" AS PRUEBAEMPRESA, "));
-        break;
-    }
-    return Sql;
-}
+using busquedas::ConColumnaEmpresa;
+using busquedas::TablaDeBusqueda;
+using busquedas::TTablaBusqueda;
 
 // What a lookup's own query holds in a column: the first text that is not
 // empty, as the engine gives it, cut to what a clerk would type.
@@ -517,19 +493,6 @@ protected:
         ASSERT_EQ(GrupoEmpresasActivo, 2);
         ui::DialogService::instance().clearRecord();
     }
-    // The tables of the host database that belong to a company (EMPRESA) or to
-    // a group of companies (GRUPOEMPRESAS), by name.
-    QMap<QString, QString> tablasDeEmpresa() {
-        QMap<QString, QString> r;
-        for (const QVariantMap &f :
-             filas("SELECT TRIM(RF.RDB$RELATION_NAME) AS TABLA, TRIM(RF.RDB$FIELD_NAME) AS COLUMNA "
-                   "FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
-                   "WHERE R.RDB$SYSTEM_FLAG = 0 AND R.RDB$VIEW_BLR IS NULL "
-                   "AND RF.RDB$FIELD_NAME IN ('EMPRESA', 'GRUPOEMPRESAS') ORDER BY 2 DESC"))
-            r[f["TABLA"].toString()] = f["COLUMNA"].toString();  // EMPRESA over GRUPOEMPRESAS
-        r.remove(QStringLiteral("PREFERENCIASUSUARIOS"));
-        return r;
-    }
 };
 
 }  // namespace
@@ -539,7 +502,7 @@ protected:
 // company's rows only (or its group's): each lookup is a case, searched as the
 // clerk searches it, every row it lists read for the company it belongs to.
 TEST_F(BusquedasEmpresaDosTest, CadaBusquedaOfreceSoloLasFilasDeLaEmpresaActiva) {
-    const QMap<QString, QString> tablas = tablasDeEmpresa();
+    const QMap<QString, QString> tablas = busquedas::TablasDeEmpresa(DatosSesion->BaseDatosKelvo);
     ASSERT_TRUE(tablas.contains(QStringLiteral("SERIESDOCUMENTOS")));
     crearVentanas();
     const QList<QPair<QString, TCustomQvDBEditLookup *>> todas = busquedasDeVentanas();
@@ -557,42 +520,8 @@ TEST_F(BusquedasEmpresaDosTest, CadaBusquedaOfreceSoloLasFilasDeLaEmpresaActiva)
         ++casos;
         ++porTabla[t.Tabla];
         const int esperada = tablas[t.Tabla] == QLatin1String("EMPRESA") ? EmpresaActiva : GrupoEmpresasActivo;
-        e->setReadOnly(false);
-        e->Ventana_Scan_Grande = false;  // every row listed at once, without a text to search
-        const QStringList original = e->SQL();
-        e->SetSQL(ConColumnaEmpresa(original, t.Nombre + QLatin1Char('.') + tablas[t.Tabla]));
-        bool abierta = false, leida = false;
-        QSet<int> ajenas;
-        InstalarEjecutorScan([&](QDialog &d) {
-            auto &s = dynamic_cast<TqvScan &>(d);
-            abierta = true;
-            d.show();
-            QCoreApplication::processEvents();
-            if (s.qvQueryScan.active() && s.qvQueryScan.findField(QStringLiteral("PRUEBAEMPRESA"))) {
-                leida = true;
-                for (s.qvQueryScan.first(); !s.qvQueryScan.eof(); s.qvQueryScan.next()) {
-                    const int de = s.qvQueryScan.fieldByName(QStringLiteral("PRUEBAEMPRESA")).asInteger();
-                    if (de != esperada) ajenas.insert(de);
-                }
-            }
-            d.hide();
-            return int(QDialog::Rejected);
-        });
-        ui::DialogService::instance().clearRecord();
-        e->setText(QString());
-        e->AbrirScan(2);
-        InstalarEjecutorScan({});
-        e->SetSQL(original);
-        for (const ui::ShownDialog &r : ui::DialogService::instance().record())
-            fallos << donde + QStringLiteral(": ") + r.title + QStringLiteral(": ") + r.text;
-        if (!abierta || !leida)
-            fallos << donde + QStringLiteral(": su búsqueda no se ha podido leer");
-        else if (!ajenas.isEmpty()) {
-            QStringList de;
-            for (int x : ajenas) de << QString::number(x);
-            fallos << donde + QStringLiteral(": ofrece filas de ") + tablas[t.Tabla] + QStringLiteral(" ") +
-                          de.join(QStringLiteral(", "));
-        }
+        for (const QString &f : busquedas::FallosEmpresa(e, tablas, esperada))
+            fallos << donde + QStringLiteral(": ") + f;
     }
     EXPECT_TRUE(fallos.isEmpty()) << fallos.size() << " de " << casos << ":\n"
                                   << fallos.join(QLatin1Char('\n')).toStdString();

@@ -152,7 +152,11 @@ TEST_F(SentenciasContrato, AlmacenPorCodigo) {
         QString codigo;
         int id;
     };
-    for (const Caso &c : {Caso{"02", 2}, Caso{"03", 3}, Caso{"", 0}, Caso{"99", 0}, Caso{"02' OR '1' = '1", 0}})
+    // A warehouse of another group of companies is not this group's, whatever its code.
+    ejecutar("INSERT INTO GRUPOEMPRESAS (IDGRUPOEMPRESAS, CODIGO, NOMBRE) VALUES (2, 'G02', 'Otro')");
+    ejecutar("INSERT INTO ALMACENES (IDALMACENES, CODIGO, NOMBRE, GRUPOEMPRESAS) VALUES (990, '77', 'Ajeno', 2)");
+    for (const Caso &c :
+         {Caso{"02", 2}, Caso{"03", 3}, Caso{"", 0}, Caso{"99", 0}, Caso{"02' OR '1' = '1", 0}, Caso{"77", 0}})
         EXPECT_EQ(d.BuscarAlmacen(c.codigo), c.id) << c.codigo.toStdString();
 }
 
