@@ -3,6 +3,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/VariosRutinas.h"
+#include "plataforma/ui/silentabort.h"
 #include "plataforma/sistema/codepage.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/sistema/savefile.h"
@@ -49,17 +50,8 @@ void prepararTransaccion(fb::Transaction &t, fb::Database *db) {
     t.setAutoStopAction(fb::EndAction::CommitRetaining);
 }
 
-QString textoError(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const fb::Error &err) {
-        return err.message();
-    } catch (const std::exception &err) {
-        return QString::fromStdString(err.what());
-    } catch (...) {
-        return QStringLiteral("Error desconocido");
-    }
-}
+// The engine's own words are for the log: the user reads them in Spanish.
+QString textoError(std::exception_ptr e) { return ui::exceptionText(e); }
 
 // The closing message of the upgrade: a plain message box with its icon and OK
 // alone (the program's own message dialog, with its picture and a "Cancelar"

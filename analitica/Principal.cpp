@@ -10,6 +10,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
+#include "plataforma/ui/silentabort.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/process.h"
 
@@ -125,10 +126,8 @@ bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
         sesion.ActualizarBD();
         if (ctx_.OpcionAnalitica == 6040) AbrirAnaliticaClientes();
         else if (ctx_.OpcionAnalitica == 6041) AbrirAnaliticaConceptos();
-    } catch (const fb::Error &e) {
-        MostrarDialogo(QStringLiteral("Error"), e.message(), 2, 1);
-    } catch (const std::exception &e) {
-        MostrarDialogo(QStringLiteral("Error"), QString::fromStdString(e.what()), 2, 1);
+    } catch (const std::exception &) {
+        MostrarDialogo(QStringLiteral("Error"), ui::exceptionText(std::current_exception()), 2, 1);
     }
     if (analitica::Datos && analitica::DatosSesion && analitica::DatosSesion->BaseDeDatos.isConnected()) {
         TqvIBQuery &q = analitica::Datos->qEmpresas;

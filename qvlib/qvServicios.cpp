@@ -1,10 +1,10 @@
 #include "qvlib/qvServicios.h"
 
 #include "plataforma/datos/dataset.h"
-#include "plataforma/datos/refusals.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/silentabort.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -126,20 +126,9 @@ void TextoCampo(db::Field &Field, QString &Text, bool DisplayText)
 
 QString TextoError(std::exception_ptr error)
 {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const fb::Error &e) {
-        // A refusal of the engine in Spanish; a dataset's write already says it with its captions.
-        const QString rechazo = db::refusalText(e);
-        return rechazo.isEmpty() ? e.message() : rechazo;
-    } catch (const db::Error &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        // Not a standard exception: the generic text below is given.
-    }
-    return QStringLiteral("Error desconocido");
+    // The engine's errors in Spanish, as every message gives them; a dataset's
+    // write already says its refusal with its captions.
+    return ui::exceptionText(error);
 }
 
 CursorEspera::CursorEspera()

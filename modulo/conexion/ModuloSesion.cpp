@@ -50,16 +50,8 @@ void prepararTransaccionPorDefecto(fb::Transaction &t, fb::Database *db)
     t.setAutoStopAction(fb::EndAction::CommitRetaining);
 }
 
-QString textoError(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const fb::Error &err) {
-        return err.message();
-    } catch (...) {
-        return ui::exceptionText(e);
-    }
-}
+// The engine's own words are for the log: the user reads them in Spanish.
+QString textoError(std::exception_ptr e) { return ui::exceptionText(e); }
 
 // The statement of the first batch that adds CONFIRMADO to databases made
 // before the column existed; on a new database it fails, as expected.

@@ -8,6 +8,7 @@
 #include "modulo/conexion/RegistroVentanas.h"
 #include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBGrid.h"
 
 #include <QCheckBox>
@@ -23,10 +24,8 @@ namespace {
 QString TextoError(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
-    } catch (const db::Error &x) {
-        return x.message();
-    } catch (const std::exception &x) {
-        return QString::fromLocal8Bit(x.what());
+    } catch (const std::exception &) {
+        return ui::exceptionText(e);
     } catch (...) {
         // Not a standard exception: no text to add to the message.
         return {};

@@ -147,18 +147,66 @@ QString checkConstraint(const fb::Error &e)
              relation.isEmpty() ? QStringLiteral("la tabla") : relation);
 }
 
-// Whether the message is still the engine's own lines, as the error was raised
-// (not a text given to it since, such as a refusal already said with captions).
-bool engineWords(const fb::Error &e)
-{
+// The lines of the engine's text, without their leading dashes.
+QStringList engineLines(const fb::Error &e) {
     QStringList parts;
     for (QString line : e.details().split(QLatin1Char('\n'))) {
         line = line.trimmed();
         while (line.startsWith(QLatin1Char('-'))) line = line.mid(1).trimmed();
         if (!line.isEmpty()) parts << line;
     }
-    return e.message() == parts.join(QStringLiteral("; "));
+    return parts;
 }
+
+// A record another transaction holds, or changed after this one's snapshot: the
+// engine says both with the same codes (a deadlock and an update conflict, or a
+// lock conflict or time-out), so one text says both.
+QString lockConflict() {
+    return QStringLiteral(
+        "Otro usuario está cambiando o ha cambiado el mismo registro: no se ha guardado. Espere a "
+        "que termine e inténtelo de nuevo.");
+}
+
+// "Table unknown", "Column unknown", "Procedure unknown": the object is the line after.
+QString unknownObject(const fb::Error &e) {
+    const QStringList lines = engineLines(e);
+    const auto after = [&](const char *what) -> QString {
+        const int i = int(lines.indexOf(QLatin1String(what)));
+        if (i < 0 || i + 1 >= lines.size()) return {};
+        QString name = lines[i + 1];
+        // "At line 1, column 15" follows the name on some statements.
+        if (name.startsWith(QLatin1String("At line"))) return {};
+        return name;
+    };
+    QString kind, name;
+    if (e.hasCode(isc_dsql_relation_err)) {
+        kind = QStringLiteral("la tabla");
+        name = after("Table unknown");
+    } else if (e.hasCode(isc_dsql_procedure_err)) {
+        kind = QStringLiteral("el procedimiento");
+        name = after("Procedure unknown");
+    } else {
+        kind = QStringLiteral("la columna");
+        name = after("Column unknown");
+    }
+    return QStringLiteral(
+               "La base de datos no tiene %1%2 que el programa necesita: no es una base de datos de Kelvo "
+               "o le falta la actualización de esta versión.")
+        .arg(kind, name.isEmpty() ? QString() : QLatin1Char(' ') + name);
+}
+
+// A trigger's or a procedure's own exception: its text is the user's, in the
+// line after the exception's name; where it was raised is for the log.
+QString userException(const fb::Error &e) {
+    const QStringList lines = engineLines(e);
+    for (int i = 0; i + 2 < lines.size(); ++i)
+        if (lines[i].startsWith(QLatin1String("exception "))) return lines[i + 2];
+    return {};
+}
+
+// Whether the message is still the engine's own lines, as the error was raised
+// (not a text given to it since, such as a refusal already said with captions).
+bool engineWords(const fb::Error &e) { return e.message() == engineLines(e).join(QStringLiteral("; ")); }
 
 }  // namespace
 
@@ -182,6 +230,20 @@ QString refusalText(const fb::Error &e, const CaptionOf &caption, const ShownVal
     if (e.kind() == fb::ErrorKind::LostConnection)
         return QStringLiteral("Se ha perdido la conexión con la base de datos. Compruebe la red o el servidor y "
                               "vuelva a intentarlo.");
+    if (e.kind() == fb::ErrorKind::DiskFull)
+        return QStringLiteral(
+            "El disco de la base de datos está lleno: no se ha podido guardar. Libere espacio en "
+            "el disco del servidor y vuelva a intentarlo.");
+    if (e.kind() == fb::ErrorKind::LockConflict || e.hasCode(isc_lock_timeout)) return lockConflict();
+    if (e.hasCode(isc_io_error) || e.hasCode(isc_io_read_err) || e.hasCode(isc_io_write_err))
+        return QStringLiteral(
+            "No se ha podido leer o escribir el fichero de la base de datos; el motivo está en el "
+            "registro del programa.");
+    if (e.hasCode(isc_dsql_relation_err) || e.hasCode(isc_dsql_field_err) || e.hasCode(isc_dsql_procedure_err))
+        return unknownObject(e);
+    if (e.hasCode(isc_except) || e.hasCode(isc_except2)) {
+        if (const QString own = userException(e); !own.isEmpty()) return own;
+    }
     if (e.hasCode(isc_not_valid)) return notValid(e, caption);
     if (e.hasCode(isc_unique_key_violation) || e.hasCode(isc_no_dup)) return duplicate(e, caption, shown);
     if (e.hasCode(isc_foreign_key)) return foreignKey(e, caption);

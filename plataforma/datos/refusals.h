@@ -1,8 +1,12 @@
-// The engine's common refusals of a write, said in Spanish for the user: a value
-// missing, a code that already exists, a record others refer to (or a reference
-// to none), a value out of its column's range, a condition of the table, a
-// lost connection, and a connection refused for its user name or password. The field is named by its caption; the engine's own text stays
-// in the error's details and in the programs' log.
+// The engine's errors said in Spanish for the user, the one translation every
+// message and every run uses: a value missing, a code that already exists, a
+// record others refer to (or a reference to none), a value out of its column's
+// range, a condition of the table, a record another user holds or changed at
+// the same time, a lost connection, a full disk or a file that cannot be read or
+// written, a table, column or procedure the database lacks, a trigger's own
+// exception (its text alone), and a connection refused for its user name or
+// password. The field is named by its caption; the engine's own text stays in
+// the error's details and in the programs' log.
 #pragma once
 
 #include "plataforma/fb/fb.h"

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include <cerrno>
 #include <unistd.h>
 
 #ifndef TARVO_FIREBIRD_ROOT
@@ -66,18 +67,35 @@ ErrorKind Error::kind() const {
         if (hasCode(c)) return ErrorKind::LockConflict;
     for (long c : lostCodes)
         if (hasCode(c)) return ErrorKind::LostConnection;
+    if (hasCode(isc_io_error) || hasCode(isc_io_write_err)) {
+        // The operating system's reason travels as its own error number (a server
+        // sends it too); its text is the last resort.
+        for (size_t i = 0; i + 1 < status_.size() && status_[i] != isc_arg_end;
+             i += status_[i] == isc_arg_cstring ? 3 : 2)
+            if (status_[i] == isc_arg_unix && (status_[i + 1] == ENOSPC || status_[i + 1] == EDQUOT))
+                return ErrorKind::DiskFull;
+        if (details().contains(QLatin1String("No space left on device"))) return ErrorKind::DiskFull;
+    }
     return ErrorKind::Other;
 }
 
-bool isLostConnection(std::exception_ptr e) {
+namespace {
+bool isKind(std::exception_ptr e, ErrorKind k) {
     try {
         std::rethrow_exception(e);
     } catch (const Error &x) {
-        return x.kind() == ErrorKind::LostConnection;
+        return x.kind() == k;
     } catch (...) {
         return false;
     }
 }
+}  // namespace
+
+bool isLostConnection(std::exception_ptr e) { return isKind(e, ErrorKind::LostConnection); }
+
+bool isDiskFull(std::exception_ptr e) { return isKind(e, ErrorKind::DiskFull); }
+
+bool stopsEveryRun(std::exception_ptr e) { return isLostConnection(e) || isDiskFull(e); }
 
 namespace {
 
@@ -86,15 +104,11 @@ std::function<void(const Error &)> &errorLog() {
     return log;
 }
 
+thread_local int logPauses = 0;
+
 // Reports the error to the log, then raises it. A failing log never hides the error.
 [[noreturn]] void throwLogged(const Error &e) {
-    if (errorLog()) {
-        try {
-            errorLog()(e);
-        } catch (...) {
-            // A log that cannot be written must not replace the error being raised.
-        }
-    }
+    if (logPauses == 0) logError(e);
     throw e;
 }
 
@@ -112,6 +126,18 @@ QString oneLine(const QString &text) {
 }  // namespace
 
 void setErrorLog(std::function<void(const Error &)> log) { errorLog() = std::move(log); }
+
+void logError(const Error &e) {
+    if (!errorLog()) return;
+    try {
+        errorLog()(e);
+    } catch (...) {
+        // A log that cannot be written must not replace the error being reported.
+    }
+}
+
+ErrorLogPause::ErrorLogPause() { ++logPauses; }
+ErrorLogPause::~ErrorLogPause() { --logPauses; }
 
 // ================================================================ environment
 

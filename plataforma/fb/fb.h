@@ -35,6 +35,7 @@ namespace fb {
 enum class ErrorKind {
     LockConflict,    // 335544345 lock conflict, 335544336 deadlock, 335544451 update conflict
     LostConnection,  // network errors, shutdown, lost connection
+    DiskFull,        // a write of the database's file refused for want of space
     Other
 };
 
@@ -79,10 +80,27 @@ private:
 
 // Whether an exception is the loss of the connection to the database.
 bool isLostConnection(std::exception_ptr e);
+// Whether an exception is a write the database's disk has no room for.
+bool isDiskFull(std::exception_ptr e);
+// Whether after this exception the database takes no more work: its
+// connection is lost, or its disk is full. A run stops there.
+bool stopsEveryRun(std::exception_ptr e);
 
 // Where every error of a statement is reported once, with its SQL text, as it is
 // raised: the programs write it to their log. None by default.
 void setErrorLog(std::function<void(const Error &)> log);
+// Reports an error to that log (a failing log is ignored).
+void logError(const Error &e);
+// While one lives on a thread, the errors raised on it are not reported as they
+// are raised: a wait that tries a statement again and again reports its wait
+// once, itself, with logError.
+class ErrorLogPause {
+public:
+    ErrorLogPause();
+    ~ErrorLogPause();
+    ErrorLogPause(const ErrorLogPause &) = delete;
+    ErrorLogPause &operator=(const ErrorLogPause &) = delete;
+};
 
 constexpr long kLockConflict = 335544345L;
 constexpr long kDeadlock = 335544336L;

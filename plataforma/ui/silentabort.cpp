@@ -1,5 +1,6 @@
 #include "plataforma/ui/silentabort.h"
 
+#include "plataforma/datos/refusals.h"
 #include "plataforma/ui/dialogservice.h"
 
 #include <QString>
@@ -17,6 +18,10 @@ QString exceptionText(std::exception_ptr e)
     try {
         if (e)
             std::rethrow_exception(e);
+    } catch (const fb::Error &x) {
+        // The engine's own words are for the log.
+        const QString text = db::refusalText(x);
+        return text.isEmpty() ? x.message() : text;
     } catch (const std::exception &x) {
         return QString::fromUtf8(x.what());
     } catch (...) {

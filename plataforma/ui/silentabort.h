@@ -30,8 +30,9 @@ void reportException(std::exception_ptr e) noexcept;
 using ExceptionReporter = std::function<bool(std::exception_ptr e)>;
 void setExceptionReporter(ExceptionReporter reporter);
 
-// The text to show for an exception: what() read as UTF-8, or a fixed text for
-// anything that is not a std::exception.
+// The text to show for an exception: a database error in Spanish as
+// db::refusalText says it (its own message when that has none), what() read as
+// UTF-8 for any other, or a fixed text for anything that is not a std::exception.
 QString exceptionText(std::exception_ptr e);
 
 // Runs a slot body. The silent abort is dropped, anything else is reported.

@@ -52,15 +52,22 @@ protected:
     static QList<Caso> casos()
     {
         const QString bloqueo = "lock conflict on no wait transaction";
+        const QString enUso =
+            "Otro usuario está cambiando o ha cambiado el mismo registro: no se ha guardado. "
+            "Espere a que termine e inténtelo de nuevo.";
         return {
-            {"bloqueo", [=] { throw fb::Error(bloqueo, {}, {fb::kLockConflict}); }, ui::DialogKind::Error,
-             "Aviso", "Aviso", textoBloqueo(bloqueo)},
+            // The engine's reason in Spanish inside the design's text, never its own words.
+            {"bloqueo", [=] { throw fb::Error(bloqueo, {}, {fb::kLockConflict}); }, ui::DialogKind::Error, "Aviso",
+             "Aviso", textoBloqueo(enUso)},
             {"conflicto de actualización",
              [] { throw fb::Error("update conflicts with concurrent update", {}, {fb::kUpdateConflict}); },
-             ui::DialogKind::Error, "Aviso", "Aviso", textoBloqueo("update conflicts with concurrent update")},
+             ui::DialogKind::Error, "Aviso", "Aviso", textoBloqueo(enUso)},
             {"otro error de base de datos",
-             [] { throw fb::Error("Column unknown\nCODIGOX", {}, {335544569L}); }, ui::DialogKind::Notice,
-             "Aviso", "Aviso\r\nColumn unknown\nCODIGOX", {}},
+             [] { throw fb::Error("Column unknown\nCODIGOX", {}, {335544569L}); },
+             ui::DialogKind::Notice,
+             "Aviso",
+             "Aviso\r\nColumn unknown\nCODIGOX",
+             {}},
             {"recursos", [] { throw ui::OutOfResources("sin identificadores de ventana"); }, ui::DialogKind::Error,
              "Aviso", "Error de sistema", "No hay recursos suficientes" + CR + CR + "sin identificadores de ventana"},
             {"ficheros", [] { throw std::system_error(std::make_error_code(std::errc::too_many_files_open), "abrir"); },
@@ -74,8 +81,12 @@ protected:
              "Error de sistema",
              "Acceso a memoria no permitido." + CR + "Es posible que este utilizando demasiados recuros," + CR +
                  "cierre ventanas que no utilice y reintente la operación." + CR + CR + "lectura de la dirección 0"},
-            {"cualquier otro", [] { throw std::runtime_error("No existe el contrato"); }, ui::DialogKind::Notice,
-             "Aviso", "Aviso\r\nNo existe el contrato", {}},
+            {"cualquier otro",
+             [] { throw std::runtime_error("No existe el contrato"); },
+             ui::DialogKind::Notice,
+             "Aviso",
+             "Aviso\r\nNo existe el contrato",
+             {}},
             {"desconocido", [] { throw 3; }, ui::DialogKind::Notice, "Aviso", "Aviso\r\nError desconocido", {}},
         };
     }

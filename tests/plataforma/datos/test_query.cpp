@@ -1,6 +1,7 @@
 // The query and the editable dataset over a fresh embedded database.
 #include "plataforma/datos/memorydataset.h"
 #include "plataforma/datos/query.h"
+#include "plataforma/datos/refusals.h"
 #include "tests/fixture/fixture.h"
 
 #include <gtest/gtest.h>
@@ -978,6 +979,69 @@ TEST_F(DatosSql, TheEnginesRefusalsAreSaidInSpanishWithTheFieldsCaption)
             if (t->isEditing()) t->cancel();
     }
     fb::setErrorLog(nullptr);
+}
+
+// The engine's other errors a user may meet are said in Spanish too, one
+// translation for every message: a record another user holds or changed, a
+// table or column the database lacks, and a trigger's own exception (its text
+// alone, with its letters).
+TEST_F(DatosSql, TheEnginesOtherErrorsAreSaidInSpanishToo) {
+    db().executeImmediate("CREATE TABLE PADRE (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(20))");
+    db().executeImmediate("INSERT INTO PADRE (ID, NOMBRE) VALUES (1, 'uno')");
+    db().executeImmediate("CREATE EXCEPTION E_CERRADO 'El año está cerrado para la peña'");
+    db().executeImmediate(
+        "CREATE TRIGGER PADRE_BU FOR PADRE BEFORE UPDATE AS BEGIN "
+        "IF (NEW.ID = 2) THEN EXCEPTION E_CERRADO; END");
+    auto otra = fresh().attach();
+    const auto ejecutar = [](fb::Database &base, fb::Transaction &tr, const QString &sql) {
+        fb::Statement s(&base, &tr);
+        s.prepare(sql);
+        s.execute();
+    };
+    const auto textoDe = [](const std::function<void()> &accion) {
+        try {
+            accion();
+        } catch (const fb::Error &e) {
+            return db::refusalText(e).toStdString();
+        }
+        return std::string("aceptado");
+    };
+    // Held or changed since the snapshot, the engine says both alike: one text.
+    const std::string enUso =
+        "Otro usuario está cambiando o ha cambiado el mismo registro: no se ha guardado. "
+        "Espere a que termine e inténtelo de nuevo.";
+    {
+        fb::Transaction suya(otra.get());
+        ejecutar(*otra, suya, "UPDATE PADRE SET NOMBRE = 'suyo' WHERE ID = 1");
+        fb::Transaction sinEspera(&db());
+        EXPECT_EQ(textoDe([&] { ejecutar(db(), sinEspera, "UPDATE PADRE SET NOMBRE = 'mio' WHERE ID = 1"); }), enUso);
+        fb::TransactionParams espera;
+        espera.wait = true;
+        espera.lockTimeout = 1;
+        fb::Transaction conEspera(&db(), espera);
+        EXPECT_EQ(textoDe([&] { ejecutar(db(), conEspera, "UPDATE PADRE SET NOMBRE = 'mio' WHERE ID = 1"); }), enUso);
+        sinEspera.rollback();
+        conEspera.rollback();
+        // A snapshot older than the other's change cannot change the record after it.
+        fb::TransactionParams foto;
+        foto.isolation = fb::Isolation::Concurrency;
+        foto.wait = true;
+        fb::Transaction antigua(&db(), foto);
+        ejecutar(db(), antigua, "SELECT 1 FROM RDB$DATABASE");
+        suya.commit();
+        EXPECT_EQ(textoDe([&] { ejecutar(db(), antigua, "UPDATE PADRE SET NOMBRE = 'mio' WHERE ID = 1"); }), enUso);
+        antigua.rollback();
+    }
+    fb::Transaction tr(&db());
+    EXPECT_EQ(textoDe([&] { ejecutar(db(), tr, "SELECT ID FROM KLBD"); }),
+              "La base de datos no tiene la tabla KLBD que el programa necesita: no es una base de datos de Kelvo o "
+              "le falta la actualización de esta versión.");
+    EXPECT_EQ(textoDe([&] { ejecutar(db(), tr, "SELECT IDBDKL FROM PADRE"); }),
+              "La base de datos no tiene la columna IDBDKL que el programa necesita: no es una base de datos de Kelvo "
+              "o le falta la actualización de esta versión.");
+    EXPECT_EQ(textoDe([&] { ejecutar(db(), tr, "UPDATE PADRE SET ID = 2 WHERE ID = 1"); }),
+              "El año está cerrado para la peña");
+    tr.rollback();
 }
 
 // A key that exists names its values as the record shows them: an id by the code
