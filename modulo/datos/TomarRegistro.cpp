@@ -11,6 +11,8 @@ TRegistroTomado TomarRegistro(fb::Statement &Bloqueo, const TEsperaRegistro &Esp
     espera.start();
     for (;;) {
         try {
+            // A wait is one entry of the log, however many tries it takes.
+            const fb::ErrorLogPause sinRegistro;
             Bloqueo.open();
             r.Existe = Bloqueo.fetch();
             if (r.Existe) r.Fila = Bloqueo.row();
@@ -18,7 +20,12 @@ TRegistroTomado TomarRegistro(fb::Statement &Bloqueo, const TEsperaRegistro &Esp
             return r;
         } catch (const fb::Error &e) {
             Bloqueo.close();
-            if (e.kind() != fb::ErrorKind::LockConflict || espera.elapsed() >= Espera.Milisegundos) throw;
+            if (e.kind() != fb::ErrorKind::LockConflict) {
+                fb::logError(e);
+                throw;
+            }
+            if (!r.Esperado) fb::logError(e);
+            if (espera.elapsed() >= Espera.Milisegundos) throw;
         }
         r.Esperado = true;
         if (Espera.AlEsperar) Espera.AlEsperar();

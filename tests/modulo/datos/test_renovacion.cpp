@@ -677,21 +677,26 @@ TEST_F(RenovacionTest, DosUsuariosRenuevanElMismoContratoUnaVez) {
         int esperas = 0;
         d.EsperaContratoRenovacion.Milisegundos = c.otro == CasoOtroUsuario::NoSuelta ? 0 : 60000;
         d.EsperaContratoRenovacion.AlEsperar = [&] {
-            // The other renewal ends while this one waits.
-            if (++esperas > 1 || !otro.isActive()) return;
+            // The other renewal ends while this one waits, some tries later.
+            if (++esperas < 20 || !otro.isActive()) return;
             if (c.otro == CasoOtroUsuario::Confirma) otro.commit();
             if (c.otro == CasoOtroUsuario::Deshace) otro.rollback();
         };
         d.ErroresRenovacion.clear();
         d.CargarContratosCabecera();
         ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", id));
+        // However many tries the wait takes, the log gets one entry of it.
+        int registrados = 0;
+        fb::setErrorLog([&](const fb::Error &) { ++registrados; });
         const bool renovado = d.RenovarContrato(id, 0, {}, false, false, 0, 0, false, 0, {}, anio);
+        fb::setErrorLog(nullptr);
         d.EsperaContratoRenovacion = {};
         if (otro.isActive()) otro.rollback();
 
         EXPECT_EQ(renovado, c.renueva);
+        EXPECT_EQ(registrados, 1);
         if (c.otro != CasoOtroUsuario::NoSuelta) {
-            EXPECT_GE(esperas, 1);
+            EXPECT_GE(esperas, 20);
         }
         // One period of the year in every case: the other's or this one's.
         EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 AND ANIO = %2")
