@@ -438,6 +438,7 @@ private:
     void DisenarListasMemoria();
     void ConectarReglasCadena();
     void ConectarReglasTablas();
+    void ConectarNombresPlantillas();
     void ConectarTextos();
     void AplicarPresentacion();
 

@@ -1104,6 +1104,7 @@ void TDatosComunes::ConectarReglasTablas() {
         AsignarGrupoEmpresas(&d);
     };
     tFiltrosBusquedas.onNewRecord = [](db::DataSet &d) { d.fieldByName(QStringLiteral("PRIVADO")).setValue(0); };
+    ConectarNombresPlantillas();
 
     // Product lines and statistics categories: a code is required and unique
     // within the company, and one still in use is not deleted, so that no
@@ -1211,6 +1212,56 @@ void TDatosComunes::ConectarReglasTablas() {
         RxConsultasIncrementoIPCFilterRecord(d, a);
     };
     RxDireccionesRutaOrden.onFilterRecord = [this](db::DataSet &d, bool &a) { RxDireccionesRutaOrdenFilterRecord(d, a); };
+}
+
+void TDatosComunes::ConectarNombresPlantillas() {
+    // A template is chosen by its name in every print dialog: two of one type
+    // under one name, within the company group (listings) or the company
+    // (forms), could not be told apart.
+    struct TPlantilla {
+        TqvIBDataSet *tabla;
+        const char *nombreTabla, *clave, *tipo, *ambito, *clase;
+        std::function<int()> valorAmbito;
+        std::function<QString(int)> nombreTipo;
+    };
+    const TPlantilla plantillas[] = {
+        {&tListados, "LISTADOS", "IDLISTADOS", "TIPOLISTADO", "GRUPOEMPRESAS", "listado",
+         [] { return GrupoEmpresasActivo; }, [](int Tipo) { return TextoTipoListado(Tipo); }},
+        {&tFormularios, "FORMULARIOS", "IDFORMULARIOS", "TIPOFORMULARIO", "EMPRESA", "formulario",
+         [] { return EmpresaActiva; }, [](int) { return QStringLiteral("Libre"); }}};
+    for (const TPlantilla &p : plantillas) {
+        auto anterior = p.tabla->beforePost;
+        p.tabla->beforePost = [this, p, anterior](db::DataSet &d) {
+            const QString nombre = d.fieldByName(QStringLiteral("NOMBRE")).asString().trimmed();
+            const int tipo = d.fieldByName(QLatin1String(p.tipo)).asInteger();
+            if (!nombre.isEmpty()) {
+                fb::Transaction &tr = DatosSesion->IBTransaccion;
+                tr.ensureStarted();
+                fb::Statement s(base_, &tr);
+                s.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE UPPER(TRIM(NOMBRE)) = UPPER(:NOMBRE) AND "
+                                         "%2 = :TIPO AND %3 = :AMBITO AND %4 IS DISTINCT FROM :ID")
+                              .arg(QLatin1String(p.nombreTabla), QLatin1String(p.tipo), QLatin1String(p.ambito),
+                                   QLatin1String(p.clave)));
+                s.setParam(QStringLiteral("NOMBRE"), nombre);
+                s.setParam(QStringLiteral("TIPO"), tipo);
+                // The record's own group or company; the active one for a new record without it.
+                const db::Field &ambito = d.fieldByName(QLatin1String(p.ambito));
+                s.setParam(QStringLiteral("AMBITO"), ambito.isNull() ? QVariant(p.valorAmbito()) : ambito.value());
+                s.setParam(QStringLiteral("ID"), d.fieldByName(QLatin1String(p.clave)).value());
+                s.open();
+                const bool repetido = s.fetch() && s.value(0).toInt() > 0;
+                s.close();
+                if (repetido) {
+                    MostrarDialogo(QStringLiteral("Nombre repetido"),
+                                   QStringLiteral("Ya existe un %1 «%2» del tipo «%3». Elija otro nombre para este %1.")
+                                       .arg(QLatin1String(p.clase), nombre, p.nombreTipo(tipo)),
+                                   4, 1);
+                    throw ui::SilentAbort();
+                }
+            }
+            if (anterior) anterior(d);
+        };
+    }
 }
 
 void TDatosComunes::RxConsultasIncrementoIPCFilterRecord(db::DataSet &DataSet, bool &Accept) {

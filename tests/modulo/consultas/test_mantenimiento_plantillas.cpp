@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -122,6 +124,76 @@ TEST_F(VentanasPlantillas, AceptarSinPlantillaNoGraba) {
     w.BitBtnCancelar->click();
     EXPECT_EQ(comunes_->tListados.state(), db::State::Browse);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM LISTADOS WHERE NOMBRE = 'Renovar'"), 1);
+}
+
+// A name that another template of the same type already has, in the same company
+// group (listings) or company (forms), is refused naming it, whatever its case;
+// the row stays in edit with what was typed. The same name in another
+// group or company, or of another type, is taken.
+TEST_F(VentanasPlantillas, UnNombreQueYaTieneOtraPlantillaDelTipoSeRechaza) {
+    ejecutar(
+        "INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, FORMULARIO, EMPRESA, GENERADOR) "
+        "VALUES (4, 'Segundo', 6000, 'k', 1, 2)");
+    struct Caso {
+        const char *nombre;
+        bool listados;
+        const char *actual;  // the template renamed
+        const char *tecleado;
+        const char *rechazo;  // empty: stored
+    } casos[] = {
+        {"listado repetido", true, "Beta", "ALFA", "Ya existe un listado «ALFA» del tipo «Contratos»."},
+        {"listado de otro grupo", true, "Beta", "Ajeno", ""},
+        {"formulario repetido", false, "Segundo", "CONTRATO", "Ya existe un formulario «CONTRATO» del tipo «Libre»."},
+        {"formulario de otra empresa", false, "Segundo", "Contrato Meseta", ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        std::unique_ptr<TFormMantenimientoPlantillas> w;
+        if (c.listados)
+            w = std::make_unique<TFormMantenimientoListados>();
+        else
+            w = std::make_unique<TFormMantenimientoFormularios>();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        if (!c.listados) w->CargarTipos(1);
+        db::DataSet &plantillas = c.listados ? static_cast<db::DataSet &>(comunes_->tListados)
+                                             : static_cast<db::DataSet &>(comunes_->tFormularios);
+        ASSERT_TRUE(w->qPlantillas.locate(QStringLiteral("NOMBRE"), QString::fromUtf8(c.actual)));
+        ASSERT_EQ(plantillas.fieldByName("NOMBRE").asString(), QString::fromUtf8(c.actual));
+        QLineEdit *nombre = w->findChild<QLineEdit *>(QStringLiteral("qvDBEditNombre"));
+        ASSERT_NE(nombre, nullptr);
+        nombre->setFocus();
+        nombre->selectAll();
+        QTest::keyClicks(nombre, QString::fromUtf8(c.tecleado));
+        QTest::keyClick(nombre, Qt::Key_Return);
+        const QString tabla = c.listados ? QStringLiteral("LISTADOS") : QStringLiteral("FORMULARIOS");
+        const QString conNombre = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NOMBRE = '%2'");
+        const int antes = contar(conNombre.arg(tabla, QString::fromUtf8(c.tecleado)));
+        ui::DialogService::instance().clearRecord();
+        ui::DialogService::instance().setScript({ui::Answer::OK});
+        w->BitBtnAceptar->click();
+        const int guardados = contar(conNombre.arg(tabla, QString::fromUtf8(c.tecleado))) - antes;
+        if (*c.rechazo) {
+            ASSERT_EQ(textos().size(), 1) << textos().join("\n").toStdString();
+            EXPECT_TRUE(textos()[0].startsWith(QString::fromUtf8(c.rechazo))) << textos()[0].toStdString();
+            EXPECT_EQ(guardados, 0);
+            EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NOMBRE = '%2'")
+                                 .arg(tabla, QString::fromUtf8(c.actual))),
+                      1);
+            EXPECT_NE(plantillas.state(), db::State::Browse);
+            EXPECT_EQ(plantillas.fieldByName("NOMBRE").asString(), QString::fromUtf8(c.tecleado));
+            ui::DialogService::instance().setScript({ui::Answer::OK});
+            w->BitBtnCancelar->click();
+        } else {
+            EXPECT_TRUE(textos().isEmpty()) << textos().join("\n").toStdString();
+            EXPECT_EQ(guardados, 1);
+            // Back as it was, for the next case.
+            ejecutar(QStringLiteral("UPDATE %1 SET NOMBRE = '%2' WHERE NOMBRE = '%3'")
+                         .arg(tabla, QString::fromUtf8(c.actual), QString::fromUtf8(c.tecleado)));
+        }
+        EXPECT_EQ(plantillas.state(), db::State::Browse);
+    }
 }
 
 TEST_F(VentanasPlantillas, AbiertaParaUnaPlantillaVaSuPestanaYLaAbre) {
