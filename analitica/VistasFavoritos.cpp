@@ -7,6 +7,7 @@
 #include "plataforma/ui/dialogservice.h"
 #include "plataforma/ui/modal.h"
 #include "qvlib/qvDBEdit.h"
+#include "qvlib/qvServicios.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -65,7 +66,8 @@ TFormGuardarVistaEnFavoritos::TFormGuardarVistaEnFavoritos(QWidget *parent) : QD
     capa->addWidget(new QLabel(QStringLiteral("Nombre Vista"), this));
     qvDBEditNombreVista = new TqvDBEdit(this);
     qvDBEditNombreVista->setObjectName(QStringLiteral("qvDBEditNombreVista"));
-    qvDBEditNombreVista->setMaxLength(100);
+    // No more than NOMBREMENU holds: a longer title would be refused when saved.
+    qvDBEditNombreVista->setMaxLength(kLongitudNombreVista);
     capa->addWidget(qvDBEditNombreVista);
     labelNombreActual = new QLabel(QStringLiteral("."), this);
     labelNombreActual->setObjectName(QStringLiteral("labelNombreActual"));
@@ -143,8 +145,9 @@ QList<TFilaVista> LeerFilasVista(TDatos &Datos, int Posicion, int TipoListado) {
 
 TVistasFavoritos::TVistasFavoritos(TDatos &Datos, int TipoListado, IVistaPivote &Pivote)
     : datos_(Datos), tipoListado_(TipoListado), pivote_(Pivote) {
-    PedirTitulo = [](QString &Titulo, const QString &Actual) {
+    PedirTitulo = [this](QString &Titulo, const QString &Actual) {
         TFormGuardarVistaEnFavoritos dialogo;
+        LimitarTitulo(dialogo);
         dialogo.qvDBEditNombreVista->setText(SinAmpersand(Actual));
         dialogo.labelNombreActual->setText(Actual);
         if (dialogo.exec() != QDialog::Accepted) return false;
@@ -215,16 +218,25 @@ void TVistasFavoritos::CargarMenusFavoritos(int Favorito) {
 void TVistasFavoritos::GuardarVistaPreguntando(QWidget *Padre) {
     ui::Modal<TFormGuardarVistaEnFavoritos> dialogoModal(Padre);
     TFormGuardarVistaEnFavoritos &dialogo = *dialogoModal;
+    LimitarTitulo(dialogo);
     if (dialogoModal.exec() != QDialog::Accepted) return;
     const QString nombre = dialogo.qvDBEditNombreVista->text();
     if (nombre.trimmed().isEmpty()) return;
     GuardarVistaActualEnFavoritos(nombre);
 }
 
+void TVistasFavoritos::LimitarTitulo(TFormGuardarVistaEnFavoritos &Dialogo) const {
+    qv::LimitarAColumna(Dialogo.qvDBEditNombreVista, datos_.qConsulta.database(), kColumnaNombreVista);
+}
+
+void TVistasFavoritos::ComprobarTitulo(const QString &Titulo) const {
+    qv::ComprobarLongitud(Titulo, datos_.qConsulta.database(), kColumnaNombreVista, QStringLiteral("Nombre Vista"));
+}
+
 int TVistasFavoritos::GuardarVistaActualEnFavoritos(const QString &NombreMenu) {
     if (NombreMenu.trimmed().isEmpty()) return 0;
-    // NOMBREMENU holds 35 characters: a longer title is cut rather than refused by the database.
-    const QString titulo = NombreMenu.left(kLongitudNombreVista);
+    const QString &titulo = NombreMenu;
+    ComprobarTitulo(titulo);
     TqvIBQuery &q = datos_.qConsulta;
     fb::Transaction *t = q.transaction();
     fb::Database *base = q.database();
@@ -338,7 +350,7 @@ void TVistasFavoritos::ModificarTituloVista(int Posicion, const QString &Titulo)
 }
 
 void TVistasFavoritos::CambiarTitulo(int Posicion, const QString &Viejo, QString nuevo, const QList<QMenu *> &Menus) {
-    nuevo = nuevo.left(kLongitudNombreVista);
+    ComprobarTitulo(nuevo);
     TqvIBQuery &q = datos_.qConsulta;
     q.close();
     const QString viejo = SinAmpersand(Viejo);  // Viejo may be NombreListadoActual itself

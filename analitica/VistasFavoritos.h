@@ -69,8 +69,9 @@ public:
     virtual void MostrarTitulo(const QString &Titulo) = 0;
 };
 
-// Longest title a view keeps (the width of NOMBREMENU).
+// Longest title a view keeps (the width of NOMBREMENU), and that column.
 inline constexpr int kLongitudNombreVista = 35;
+inline constexpr const char *kColumnaNombreVista = "ESTADISTICACLIENTEMESVISTAFAV.NOMBREMENU";
 
 // The title dialog of a view.
 class TFormGuardarVistaEnFavoritos : public QDialog {
@@ -143,6 +144,9 @@ private:
     void QuitarEntradas();
     // The rows' new title, and the entries of Menus that carried the old one.
     void CambiarTitulo(int Posicion, const QString &Viejo, QString Nuevo, const QList<QMenu *> &Menus);
+    // The title dialog takes no more than NOMBREMENU holds; a longer title is refused.
+    void LimitarTitulo(TFormGuardarVistaEnFavoritos &Dialogo) const;
+    void ComprobarTitulo(const QString &Titulo) const;
     bool EliminarFilas(int Posicion, const QString &Titulo, const QList<QMenu *> &Menus);
     TDatos &datos_;
     int tipoListado_;

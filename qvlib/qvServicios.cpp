@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QGuiApplication>
 
 #ifdef Q_OS_WIN
@@ -129,6 +130,31 @@ QString TextoError(std::exception_ptr error)
     // The engine's errors in Spanish, as every message gives them; a dataset's
     // write already says its refusal with its captions.
     return ui::exceptionText(error);
+}
+
+int CaracteresColumna(fb::Database *Base, const QString &Columna) {
+    if (!Base || !Base->isConnected()) return 0;
+    try {
+        const fb::Column c =
+            fb::describeColumn(*Base, Columna.section(QLatin1Char('.'), 0, 0), Columna.section(QLatin1Char('.'), 1));
+        return c.characters;
+    } catch (const fb::Error &) {
+        // A column the database lacks: what is written to it says so then.
+        return 0;
+    }
+}
+
+void LimitarAColumna(QLineEdit *Edit, fb::Database *Base, const QString &Columna) {
+    if (const int n = CaracteresColumna(Base, Columna); Edit && n > 0) Edit->setMaxLength(n);
+}
+
+void ComprobarLongitud(const QString &Texto, fb::Database *Base, const QString &Columna, const QString &Campo) {
+    const int n = CaracteresColumna(Base, Columna);
+    if (n > 0 && Texto.size() > n)
+        throw db::Error(QStringLiteral("«%1» admite %2 caracteres y el texto tiene %3: acórtelo, no se ha guardado.")
+                            .arg(Campo)
+                            .arg(n)
+                            .arg(Texto.size()));
 }
 
 CursorEspera::CursorEspera()

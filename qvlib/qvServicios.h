@@ -13,8 +13,12 @@
 #include <functional>
 #include <optional>
 
+class QLineEdit;
 namespace db {
 class Field;
+}
+namespace fb {
+class Database;
 }
 namespace sys {
 class IniFile;
@@ -62,6 +66,16 @@ void TextoCampo(db::Field &Field, QString &Text, bool DisplayText);
 // The text of an exception as the user should read it (fb::Error, db::Error,
 // any std::exception).
 QString TextoError(std::exception_ptr error);
+
+// The characters that the text column "TABLA.COLUMNA" holds, as the engine
+// describes it; 0 when Base is not connected or has no such column.
+int CaracteresColumna(fb::Database *Base, const QString &Columna);
+// A line edit whose text is stored in that column takes no more than it holds,
+// as one bound to the column's field does.
+void LimitarAColumna(QLineEdit *Edit, fb::Database *Base, const QString &Columna);
+// Refuses Texto, naming the field by Campo, when it is longer than the column
+// holds: nothing is stored cut.
+void ComprobarLongitud(const QString &Texto, fb::Database *Base, const QString &Columna, const QString &Campo);
 
 // The SQL-wait cursor while it lives: every exit path, an exception included,
 // gives the cursor back. Does nothing without a GUI application.

@@ -205,6 +205,32 @@ TEST_F(GuionAnalitica, UnaDemoNuevaMuestraLosConceptosSinRecargarLosHechos) {
     EXPECT_EQ(valorDe(salida, "LabelTotalRegistros"), QStringLiteral("Total Registros:  %1").arg(hechos));
 }
 
+// The view's title edit takes no more than NOMBREMENU holds: what is typed past
+// it never reaches the edit (the script says what was left), and nothing is
+// stored cut.
+TEST_F(GuionAnalitica, ElNombreDeUnaVistaNoAdmiteMasDeLoQueCabeEnSuColumna) {
+    QString salida, errores;
+    ASSERT_EQ(ejecutar(QStringLiteral(KELVO_BIN), {"demo", bd()}, {}, {}, nullptr, &errores), 0)
+        << errores.toStdString();
+    const QString largo = QStringLiteral("Ventas por cliente y concepto del segundo semestre");
+    const QStringList guion{
+        "espera FormSeleccionDatos_AnaliticaContratosMtoClientes 20",
+        "pulsa BotonConfirmar",
+        "espera FormAnaliticaContratosMtoClientes",
+        "pulsa BotonGuardarVista",
+        "escribe qvDBEditNombreVista " + largo,
+        "pulsa BotonAceptar",
+        "salir",
+    };
+    EXPECT_NE(analitica(6040, guion, {}, &salida, &errores), 0);
+    EXPECT_TRUE(errores.contains(
+        QStringLiteral("line 5: qvDBEditNombreVista no admite «%1» (queda «%2»)").arg(largo, largo.left(35))))
+        << errores.toStdString();
+    EXPECT_EQ(
+        valor("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU STARTING WITH 'Ventas por'").toInt(),
+        0);
+}
+
 // A view title the database's code page cannot hold, in the program itself: the
 // notice names the character and no row of the view is stored.
 TEST_F(GuionAnalitica, UnaVistaConUnCaracterQueLaBaseNoAdmiteSeRechazaConSuNombre) {

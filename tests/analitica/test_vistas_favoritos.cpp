@@ -111,18 +111,40 @@ TEST_F(VistasFavoritosTest, GuardarEscribeUnaFilaPorCampoYLaPosicionCuentaAmbosA
     ASSERT_EQ(de6040.size(), 1);
     EXPECT_EQ(de6040[0].NombreMenu, QStringLiteral("Meses"));
 
-    // An empty title stores nothing; a long one is cut to the column's width.
+    // An empty title stores nothing; one longer than the column holds is refused
+    // naming the field (saved or renamed), and nothing is stored cut.
     EXPECT_EQ(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("  ")), 0);
-    EXPECT_GT(vistas_->GuardarVistaActualEnFavoritos(QString(60, QLatin1Char('x'))), p3);
-    EXPECT_EQ(valor(QStringLiteral("SELECT MAX(CHAR_LENGTH(NOMBREMENU)) FROM ESTADISTICACLIENTEMESVISTAFAV")).toInt(), 35);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5 + 1 + 5 + 5);
+    const QString largo = QStringLiteral("Ventas por cliente y concepto del segundo semestre");
+    ASSERT_EQ(largo.size(), 50);
+    const QString rechazo = QString::fromUtf8("«Nombre Vista» admite 35 caracteres y el texto tiene 50");
+    try {
+        vistas_->GuardarVistaActualEnFavoritos(largo);
+        ADD_FAILURE() << "stored";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().startsWith(rechazo)) << e.message().toStdString();
+    }
+    mis1_.actions()[0]->trigger();
+    vistas_->PedirTitulo = [&](QString &Titulo, const QString &) {
+        Titulo = largo;
+        return true;
+    };
+    try {
+        vistas_->ModificarTituloFavoritos();
+        ADD_FAILURE() << "renamed";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().startsWith(rechazo)) << e.message().toStdString();
+    }
+    EXPECT_EQ(valor(QStringLiteral("SELECT MAX(CHAR_LENGTH(NOMBREMENU)) FROM ESTADISTICACLIENTEMESVISTAFAV")).toInt(),
+              11);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5 + 1 + 5);
+    EXPECT_EQ(textos(mis1_), (QStringList{QStringLiteral("Por cliente"), QStringLiteral("Otra")}));
 
     // A row that fails leaves none of the view behind.
     pivote_.campos[2].Nombre = QString(60, QLatin1Char('z'));
     EXPECT_ANY_THROW(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Rota")));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Rota'")), 0);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5 + 1 + 5 + 5);
-    EXPECT_EQ(textos(mis1_).size(), 3);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5 + 1 + 5);
+    EXPECT_EQ(textos(mis1_).size(), 2);
 }
 
 // A title with a character the database's code page lacks is refused naming it:
