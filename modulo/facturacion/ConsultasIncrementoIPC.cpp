@@ -409,6 +409,12 @@ void TFormConsultasIncrementoIPC::CorregirFila(db::Field &Campo, TDatoPropuestaI
         CorregirPropuestaIPC(LeerPropuesta(rx), rx.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).asInteger(),
                              facturados == facturados_.end() ? 0 : facturados->second,
                              ComboBoxTipoIPC->currentIndex() == 0, Dato, Campo.asFloat());
+    // The increase raises the fees: a value that would lower them is refused.
+    if (p.Incremento + p.Pendiente < 0)
+        throw std::runtime_error(QStringLiteral("\"%1\": el incremento del IPC no puede ser negativo; con ese valor el "
+                                                "contrato bajaría de %2 a %3.")
+                                     .arg(Campo.displayLabel(), Euros(p.Total), Euros(p.TotalNuevo))
+                                     .toStdString());
     corrigiendo_ = true;
     struct TFin {
         bool &b;
@@ -488,15 +494,13 @@ void TFormConsultasIncrementoIPC::SpeedButtonSeleccionConsultaClick() {
     TDatosComunes &d = *DatosComunes;
     TqvIBQuery &q = d.qConsultasIncrementoIPC;
     const bool porcentaje = ComboBoxTipoIPC->currentIndex() == 0;
-    const std::optional<double> valor = LeerValorIPC(qvDBEditIPC->text());
-    if (!valor) {
+    // The value comes from the launcher, which refuses these already.
+    if (const QString motivo = MotivoValorIPCNoValido(qvDBEditIPC->text()); !motivo.isEmpty()) {
         MostrarDialogo(QStringLiteral("Incremento I.P.C."),
-                       QStringLiteral("El incremento del I.P.C. indicado (\"%1\") no es un número: indíquelo en "
-                                      "\"Renovación e IPC\".")
-                           .arg(qvDBEditIPC->text()),
-                       4, 1);
+                       motivo + QStringLiteral(" Indíquelo en \"Renovación e IPC\"."), 4, 1);
         return;
     }
+    const std::optional<double> valor = LeerValorIPC(qvDBEditIPC->text());
     TConstructorSQL b;
     ConstruirSQL(b);
     // One wait panel for the open and the load of the proposal.

@@ -28,7 +28,8 @@ enum Clave {
     kCuentaLineas,
     kTotalPeriodo,
     kLineas,
-    kLinea
+    kLinea,
+    kUltimoVencimiento
 };
 
 // The contract's periods, with the first one left out or not. Each period's due
@@ -59,6 +60,21 @@ std::optional<double> LeerValorIPC(const QString &Texto) {
     const int punto = t.indexOf(QLatin1Char('.'));
     if (punto >= 0) t[punto] = QLatin1Char(',');
     return sys::parseSpanishNumber(t);
+}
+
+QString MotivoValorIPCNoValido(const QString &Texto) {
+    const std::optional<double> valor = LeerValorIPC(Texto);
+    if (!valor)
+        return QStringLiteral(
+                   "El «Incremento del IPC» indicado (\"%1\") no es un número: indíquelo con un número "
+                   "(por ejemplo 2,5).")
+            .arg(Texto.trimmed());
+    if (*valor < 0)
+        return QStringLiteral(
+                   "El «Incremento del IPC» no puede ser negativo (%1): el IPC sube las cuotas. Indique 0 o "
+                   "un incremento mayor.")
+            .arg(Texto.trimmed());
+    return {};
 }
 
 namespace {
@@ -247,6 +263,7 @@ TResultadoIPC TAplicacionIPC::Aplicar(const std::vector<TContratoIPC> &Contratos
     if (!o.Aplicado.isValid()) o.Aplicado = QDateTime::currentDateTime();
     const auto conAlgo = [](const TContratoIPC &c) { return c.Propuesta.Incremento > 0 || c.Propuesta.Pendiente > 0; };
     r.Marcados = static_cast<int>(std::count_if(Contratos.begin(), Contratos.end(), conAlgo));
+    r.SinIncremento = static_cast<int>(Contratos.size()) - r.Marcados;
 
     int intentados = 0;
     for (const TContratoIPC &c : Contratos) {
@@ -260,7 +277,7 @@ TResultadoIPC TAplicacionIPC::Aplicar(const std::vector<TContratoIPC> &Contratos
                 if (e == Efecto::Aplicado)
                     ++r.Aplicados;
                 else if (e == Efecto::SinVencimientos)
-                    r.SinVencimientos << c.Codigo + QStringLiteral(" - ") + c.Nombre;
+                    r.SinVencimientos << c.Codigo + QStringLiteral(" - ") + c.Nombre + UltimoVencimiento();
                 else
                     ++r.Omitidos;
             } catch (const ui::SilentAbort &) {
@@ -299,6 +316,7 @@ TAplicacionIPC::Efecto TAplicacionIPC::AplicarContrato(const TContratoIPC &c, co
             const TSubida subida = SubirVencimientos(c, o);
             // Nothing raised, nothing written: the claim goes back with the rest.
             if (subida.Anios.empty()) {
+                ultimoVencimiento_ = LeerUltimoVencimiento(c);
                 tr_.rollback();
                 return Efecto::SinVencimientos;
             }
@@ -437,6 +455,25 @@ void TAplicacionIPC::Anotar(const TContratoIPC &c, const TOpcionesIPC &o, const 
     }
 }
 
+QDate TAplicacionIPC::LeerUltimoVencimiento(const TContratoIPC &c) {
+    fb::Statement &q = Sentencia(kUltimoVencimiento,
+                                 "SELECT MAX(V.FECHAVENCIMIENTO) FROM CONTRATOSFICHA F\n"
+                                 "  INNER JOIN CONTRATOSVENCIMIENTOS V ON V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA\n"
+                                 "WHERE F.IDCONTRATOSCABECERA = :C");
+    q.setParam(QStringLiteral("C"), c.IdContrato);
+    q.open();
+    const QDate d = q.fetch() ? q.value(0).toDate() : QDate();
+    q.close();
+    return d;
+}
+
+QString TAplicacionIPC::UltimoVencimiento() const {
+    // Why nothing was raised: a period labelled with the CPI year can lie wholly
+    // before it (one of eight months), or the contract has no due dates at all.
+    if (!ultimoVencimiento_.isValid()) return QStringLiteral(" (no tiene ningún vencimiento)");
+    return QStringLiteral(" (su último vencimiento es del %1)").arg(sys::formatDate(ultimoVencimiento_));
+}
+
 void TAplicacionIPC::ResolverEnVuelo(const TContratoIPC &c, const TOpcionesIPC &o, TResultadoIPC &r) {
     // Its commit may have reached the database while the answer was lost: what
     // stands is read on a connection of its own, when there is one to be had.
@@ -498,19 +535,31 @@ QString TextoFinIncrementoIPC(const TResultadoIPC &r, int Anio) {
                                              "del IPC se ha detenido. Compruebe la red o el servidor.") +
                           salto + salto + r.EnVuelo
                     : salto + QStringLiteral("Proceso Incremento IPC Finalizado");
-    if (r.ConexionPerdida || r.Aplicados != r.Marcados)
+    // How many were raised is said in every case, none included.
+    if (r.Marcados == 0)
+        t += salto + salto + QStringLiteral("No se ha aplicado el IPC a ningún contrato.");
+    else if (r.ConexionPerdida || r.Aplicados != r.Marcados)
         t += salto + salto +
              QStringLiteral("Este proceso ha aplicado el IPC a %1 de %2 contrato(s) marcado(s).")
                  .arg(r.Aplicados)
                  .arg(r.Marcados);
+    else
+        t += salto + salto + QStringLiteral("Se ha aplicado el IPC a %1 contrato(s).").arg(r.Aplicados);
+    if (r.SinIncremento > 0)
+        t +=
+            salto + salto +
+            QStringLiteral("%1 contrato(s) marcado(s) no tenían incremento que aplicar (0 o menos) y no se han tocado.")
+                .arg(r.SinIncremento);
     if (r.Omitidos > 0)
         t += salto + salto +
              QStringLiteral("%1 contrato(s) ya tenían el IPC aplicado (aplicado por otro usuario) y no se han tocado.")
                  .arg(r.Omitidos);
     if (!r.SinVencimientos.isEmpty())
         t += salto + salto +
-             QStringLiteral("%1 contrato(s) no tienen vencimientos desde el 01/01/%2: no se les ha aplicado el IPC y "
-                            "siguen como estaban:")
+             QStringLiteral(
+                 "%1 contrato(s) no tienen vencimientos desde el 01/01/%2: no se les ha aplicado el IPC y "
+                 "siguen como estaban; se les podrá aplicar cuando tengan vencimientos de %2 (al "
+                 "renovarlos):")
                  .arg(r.SinVencimientos.size())
                  .arg(Anio) +
              salto + r.SinVencimientos.join(salto);

@@ -29,6 +29,9 @@
 // The CPI value as typed: its first "." is read as the decimal comma, the
 // rest the Spanish way ("2.5" and "2,5" are 2.5; "1.000,5" is not a number).
 std::optional<double> LeerValorIPC(const QString &Texto);
+// Why the CPI value typed cannot be applied (not a number, or negative: the
+// increase raises fees, never lowers them); empty when it can.
+QString MotivoValorIPCNoValido(const QString &Texto);
 
 // One contract of the proposal.
 struct TPropuestaIPC {
@@ -99,7 +102,9 @@ struct TResultadoIPC {
     int Marcados = 0;        // contracts given with an increase or an owed part
     int Aplicados = 0;
     int Omitidos = 0;        // applied before, or by another user meanwhile
-    QStringList SinVencimientos;  // "code - name": no due date to raise, nothing written
+    int SinIncremento = 0;   // given with no increase nor owed part above 0: not touched
+    // "code - name (its last due date)": no due date to raise, nothing written.
+    QStringList SinVencimientos;
     QStringList Fallos;      // "code - name: why", one per contract rolled back
     // The connection to the database went: the run stopped at the contract it
     // was applying, which EnVuelo tells as the database held it when it could
@@ -152,10 +157,13 @@ private:
     TSubida SubirVencimientos(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones);
     void Anotar(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones, const TSubida &Subida);
     void ResolverEnVuelo(const TContratoIPC &Contrato, const TOpcionesIPC &Opciones, TResultadoIPC &Resultado);
+    QDate LeerUltimoVencimiento(const TContratoIPC &Contrato);
+    QString UltimoVencimiento() const;
     fb::Statement &Sentencia(int Clave, const char *Sql);
 
     fb::Database &db_;
     fb::Transaction tr_;
     fb::StatementCache sentencias_{db_, tr_};
     bool aplicando_ = false;
+    QDate ultimoVencimiento_;  // of the last contract found with nothing to raise
 };

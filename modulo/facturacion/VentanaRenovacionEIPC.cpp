@@ -120,10 +120,10 @@ void TFormIndicarIncrementoIPC::RxSpinAnioActualChange() {
 }
 
 void TFormIndicarIncrementoIPC::btnRenovarClick() {
-    // A value that is not a number would stop the proposal at its first contract.
-    if (!LeerValorIPC(qvDBEditIPC->text())) {
-        MostrarDialogo(QStringLiteral("Incremento I.P.C."),
-                       QStringLiteral("Indique el incremento del I.P.C. con un número (por ejemplo 2,5)."), 4, 1);
+    // A value that is not a number would stop the proposal at its first contract,
+    // and a negative one would lower the fees that the run is meant to raise.
+    if (const QString motivo = MotivoValorIPCNoValido(qvDBEditIPC->text()); !motivo.isEmpty()) {
+        MostrarDialogo(QStringLiteral("Incremento I.P.C."), motivo, 4, 1);
         qvDBEditIPC->setFocus();
         return;
     }

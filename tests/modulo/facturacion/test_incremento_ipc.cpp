@@ -377,14 +377,19 @@ TEST_F(IncrementoIPCTest, LosAniosConHuecosSeRecorrenComoSonYSinContratosNuevos)
                         .arg(periodo("DEMO-004", kAnio - 1))).toInt(), 0);
 }
 
-// A contract whose due dates of the CPI year are gone: nothing is raised, so
-// nothing is written, in either mode; its period stays a candidate, and the
-// closing message names it.
+// A contract with no due dates from the CPI year on (none left at all, or a
+// period labelled with the year whose due dates lie before it, as one of eight
+// months can): nothing is raised, so nothing is written, in either mode; its
+// period stays a candidate, and the closing message names it with its last due
+// date, and says when it can be raised.
 TEST_F(IncrementoIPCTest, UnContratoSinVencimientosDelAnioQuedaComoEstaba) {
     struct Caso {
         const char *codigo;
         int modo;
-    } casos[] = {{"DEMO-001", 0}, {"DEMO-004", 1}};
+        bool antesDelAnio;  // its due dates moved a year back, not deleted
+        const char *motivo;
+    } casos[] = {{"DEMO-001", 0, false, " (no tiene ningún vencimiento)"},
+                 {"DEMO-004", 1, true, " (su último vencimiento es del 15/12/2029)"}};
     const QString kPeriodo = QStringLiteral(
         "SELECT TOTALALBARAN, IPC_APLICADOSN, IPC_IMPORTEAPLICADO, IPC_IMPORTEPENDIENTE, IPC_INCREMENTOPORCENTAJE, "
         "IPC_INCREMENTOIMPORTE, IPC_FECHAAPLICADO, IPC_OPCIONCOBROPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1");
@@ -394,13 +399,19 @@ TEST_F(IncrementoIPCTest, UnContratoSinVencimientosDelAnioQuedaComoEstaba) {
         TContratoIPC c = mensual(k.codigo, {60, 40}, 0);
         c.OpcionPendiente = 1;
         const int p = periodo(k.codigo, kAnio);
-        ejecutar(QString("DELETE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(p));
+        if (k.antesDelAnio)
+            ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = FECHAVENCIMIENTO - 365 WHERE "
+                             "IDCONTRATOSFICHA = %1")
+                         .arg(p));
+        else
+            ejecutar(QString("DELETE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(p));
         const auto antes = consultar(kPeriodo.arg(p));
         const auto lineasAntes = lineas(k.codigo);
         const TResultadoIPC r = a.Aplicar({c}, opciones(k.modo));
         EXPECT_EQ(r.Aplicados, 0);
         EXPECT_TRUE(r.Fallos.isEmpty()) << r.Fallos.join("\n").toStdString();
-        EXPECT_EQ(r.SinVencimientos, QStringList{QString(k.codigo) + " - Contrato " + k.codigo});
+        EXPECT_EQ(r.SinVencimientos,
+                  QStringList{QString(k.codigo) + " - Contrato " + k.codigo + QString::fromUtf8(k.motivo)});
         EXPECT_EQ(consultar(kPeriodo.arg(p)), antes);
         EXPECT_EQ(lineas(k.codigo), lineasAntes);
         EXPECT_EQ(ipc(k.codigo, "IPC_APLICADOSN").toInt(), 0);
@@ -408,6 +419,8 @@ TEST_F(IncrementoIPCTest, UnContratoSinVencimientosDelAnioQuedaComoEstaba) {
         EXPECT_TRUE(texto.contains("1 contrato(s) no tienen vencimientos desde el 01/01/2030")) << texto.toStdString();
         EXPECT_TRUE(texto.contains(QString(k.codigo) + " - Contrato ")) << texto.toStdString();
         EXPECT_TRUE(texto.contains("ha aplicado el IPC a 0 de 1 contrato(s)")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString::fromUtf8("se les podrá aplicar cuando tengan vencimientos de 2030")))
+            << texto.toStdString();
     }
     EXPECT_EQ(CargarPropuestaIPC(db(), 1, kAnio, true, 3).size(), 2u);
 }
@@ -531,7 +544,9 @@ TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasD
     TAplicacionIPC aplicacion(db());
     const TResultadoIPC r = aplicacion.Aplicar({a, b, d}, opciones(0));
     EXPECT_EQ(r.Aplicados, 2);
-    EXPECT_EQ(r.SinVencimientos, QStringList{"DEMO-005 - Contrato DEMO-005"});
+    ASSERT_EQ(r.SinVencimientos.size(), 1);
+    EXPECT_TRUE(r.SinVencimientos[0].startsWith("DEMO-005 - Contrato DEMO-005 ("))
+        << r.SinVencimientos[0].toStdString();
     TOpcionesIPC o = opciones(1);
     o.NoAplicarContratosNuevos = true;
     EXPECT_EQ(aplicacion.Aplicar({c}, o).Aplicados, 1);
@@ -784,19 +799,35 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueOtroUsuarioCambiaMientrasEsperaNoSeFac
     EXPECT_DOUBLE_EQ(valor(pendiente).toDouble(), 0);
 }
 
-TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroYLaEleccionSeLeeAlCerrar) {
-    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+// The CPI value is a number, and not a negative one (the increase raises the
+// fees): anything else is refused naming the field, and the dialog stays open.
+TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroNoNegativoYLaEleccionSeLeeAlCerrar) {
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK, ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
     TFormIndicarIncrementoIPC d;
+    d.show();
     d.RxSpinAnioActual->setValue(2025);
     EXPECT_EQ(d.Label1->text(), QString::fromUtf8("(Solo los que existan en 2024 que han sido renovados)\n Deben estan "
                                                   "YA Renovados en 2025"));
-    for (const char *malo : {"", "tres"}) {
-        d.qvDBEditIPC->setText(QString::fromUtf8(malo));
-        d.btnRenovarClick();
-        EXPECT_FALSE(d.Aceptado) << malo;
+    const struct {
+        const char *valor, *motivo;
+    } malos[] = {{"", "no es un número"},
+                 {"tres", "(\"tres\") no es un número"},
+                 {"-3", "no puede ser negativo (-3)"},
+                 {"-0,5", "no puede ser negativo (-0,5)"}};
+    for (const auto &m : malos) {
+        SCOPED_TRACE(m.valor);
+        d.qvDBEditIPC->selectAll();
+        QTest::keyClick(d.qvDBEditIPC, Qt::Key_Delete);
+        QTest::keyClicks(d.qvDBEditIPC, QString::fromUtf8(m.valor));
+        QTest::mouseClick(d.btnRenovar, Qt::LeftButton);
+        EXPECT_FALSE(d.Aceptado);
+        ASSERT_FALSE(ui::DialogService::instance().record().isEmpty());
+        const QString texto = ui::DialogService::instance().record().last().text;
+        EXPECT_TRUE(texto.contains(QString::fromUtf8("«Incremento del IPC»"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(m.motivo))) << texto.toStdString();
     }
-    EXPECT_EQ(ui::DialogService::instance().record().size(), 2);
+    EXPECT_EQ(ui::DialogService::instance().record().size(), 4);
     d.qvDBEditIPC->setText("2.5");
     d.btnRenovarClick();
     EXPECT_TRUE(d.Aceptado);
