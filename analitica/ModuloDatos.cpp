@@ -4,9 +4,16 @@
 
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace analitica {
 
 TDatos *Datos = nullptr;
+
+TRecargaEnCurso::TRecargaEnCurso()
+    : std::runtime_error(
+          "Otro usuario está recargando los datos de la analítica en este momento: espere a que "
+          "termine y vuelva a confirmar la selección.") {}
 
 namespace {
 
@@ -187,7 +194,14 @@ void TDatos::CargarHechos(fb::Database &Base, fb::Transaction &Transaccion, int 
     st.prepare(QStringLiteral("EXECUTE PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS(:ANIODESDE, :ANIOHASTA)"));
     st.setParam(QStringLiteral("ANIODESDE"), AnioDesde);
     st.setParam(QStringLiteral("ANIOHASTA"), AnioHasta);
-    st.execute();
+    try {
+        st.execute();
+    } catch (const fb::Error &e) {
+        // The facts of those years are held by another user's reload, which
+        // makes them anew: this one would make the same.
+        if (e.kind() != fb::ErrorKind::LockConflict) throw;
+        throw TRecargaEnCurso();
+    }
 }
 
 void TDatos::PrepararDatosTablaEstadistica(int AnioDesde, int AnioHasta) {

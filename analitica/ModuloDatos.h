@@ -10,7 +10,15 @@
 
 #include <QString>
 
+#include <stdexcept>
+
 namespace analitica {
+
+// Another user is reloading the facts: the message says so, for the user to wait.
+class TRecargaEnCurso : public std::runtime_error {
+public:
+    TRecargaEnCurso();
+};
 
 class TDatosSesion;
 
@@ -34,6 +42,8 @@ public:
     // Reloads the fact table for the years AnioDesde..AnioHasta; errors reach the caller.
     void PrepararDatosTablaEstadistica(int AnioDesde, int AnioHasta);
     // The same reload on another attachment's transaction (a worker's), left to the caller to commit.
+    // A reload that meets another user's reload of the same facts raises
+    // TRecargaEnCurso, which says so.
     static void CargarHechos(fb::Database &Base, fb::Transaction &Transaccion, int AnioDesde, int AnioHasta);
 
     // The design text of the concept analysis query (the selection dialog replaces it).

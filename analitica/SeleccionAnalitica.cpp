@@ -259,10 +259,22 @@ void CargarSeleccion(TDialogoSeleccion &dialogo, const std::function<void()> &ca
     } catch (...) {
         espera.Ocultar();
         reactivar();
+        const std::exception_ptr e = std::current_exception();
+        // The options are not to blame for a lost server, a full disk or another user's reload.
+        bool ajeno = fb::stopsEveryRun(e);
+        try {
+            std::rethrow_exception(e);
+        } catch (const TRecargaEnCurso &) {
+            ajeno = true;
+        } catch (...) {
+            // Any other error: the options may be the cause.
+        }
         MostrarMensaje(QStringLiteral("Error en la consulta"),
-                       QStringLiteral("\r\nSe produjo un error al realizar la consulta, asegurese de que las opciones son las "
-                                      "correctas. Error: ") +
-                           qv::TextoError(std::current_exception()));
+                       QStringLiteral("\r\n") +
+                           (ajeno ? QString()
+                                  : QStringLiteral("Se produjo un error al realizar la consulta, asegurese de "
+                                                   "que las opciones son las correctas. Error: ")) +
+                           qv::TextoError(e));
     }
 }
 

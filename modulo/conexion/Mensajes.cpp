@@ -442,6 +442,30 @@ bool PedirTexto(const QString &Titulo, const QString &Mensaje, QString &Texto)
     return true;
 }
 
+TParadaProceso ParadaDe(std::exception_ptr E) {
+    if (fb::isLostConnection(E)) return TParadaProceso::ConexionPerdida;
+    if (fb::isDiskFull(E)) return TParadaProceso::DiscoLleno;
+    return TParadaProceso::Ninguna;
+}
+
+QString TextoProcesoDetenido(TParadaProceso Parada, const QString &Proceso) {
+    switch (Parada) {
+        case TParadaProceso::ConexionPerdida:
+            return QStringLiteral(
+                       "Se ha perdido la conexión con la base de datos: el proceso de %1 se ha detenido. "
+                       "Compruebe la red o el servidor.")
+                .arg(Proceso);
+        case TParadaProceso::DiscoLleno:
+            return QStringLiteral(
+                       "El disco de la base de datos está lleno: el proceso de %1 se ha detenido. Libere "
+                       "espacio en el disco del servidor antes de seguir.")
+                .arg(Proceso);
+        case TParadaProceso::Ninguna:
+            break;
+    }
+    return {};
+}
+
 InformeExcepcion ClasificarExcepcion(std::exception_ptr E)
 {
     try {

@@ -83,6 +83,15 @@ struct InformeExcepcion {
 };
 InformeExcepcion ClasificarExcepcion(std::exception_ptr E);
 
+// Why a run stopped before its end: the database took no more work, its
+// connection lost or its disk full (fb::stopsEveryRun). Each run then stops at
+// the unit it was on and says it once, at its end.
+enum class TParadaProceso { Ninguna, ConexionPerdida, DiscoLleno };
+TParadaProceso ParadaDe(std::exception_ptr E);
+// The first line of that closing message: "Se ha perdido la conexión con la
+// base de datos: el proceso de <Proceso> se ha detenido. …".
+QString TextoProcesoDetenido(TParadaProceso Parada, const QString &Proceso);
+
 // Makes the shared dialogs the ones the dialog service shows for requests that
 // bring no dialog of their own (the application's last net among them), and
 // installs the shared routines that the qv datasets call (their error reports

@@ -250,13 +250,14 @@ void TImportadorDatos::FinRegistro()
         try {
             ImportarRegistro();
         } catch (...) {
-            // With the connection gone every record left would fail the same way.
-            if (fb::isLostConnection(std::current_exception()))
-                throw EConexionPerdida(
-                    QStringLiteral("Se ha perdido la conexión con la base de datos: el traspaso se ha detenido en la "
-                                   "línea %1 del fichero %2.")
-                        .arg(FNumeroLinea)
-                        .arg(FNombreFichero));
+            // With the connection gone or the disk full every record left would fail the same way.
+            if (fb::stopsEveryRun(std::current_exception()))
+                throw EBaseNoDisponible((fb::isDiskFull(std::current_exception())
+                                             ? QStringLiteral("El disco de la base de datos está lleno: ")
+                                             : QStringLiteral("Se ha perdido la conexión con la base de datos: ")) +
+                                        QStringLiteral("el traspaso se ha detenido en la línea %1 del fichero %2.")
+                                            .arg(FNumeroLinea)
+                                            .arg(FNombreFichero));
             ++FRegistrosFallidos;
             EscribirLog(QStringLiteral("Línea %1: %2").arg(FNumeroLinea).arg(ui::exceptionText(std::current_exception())));
         }

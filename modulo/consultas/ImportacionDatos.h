@@ -14,9 +14,10 @@
 // The log is written whole at the end of the file. A log that cannot be written
 // (or an old one that cannot be removed) fails the whole import with
 // EImportacionNoRealizada: records that failed without a word would pass for a
-// clean import. So does a connection to the database lost in the middle of the
-// file (EConexionPerdida): no further record could be stored, and the run ends
-// at that record instead of logging every one left as failed.
+// clean import. So does a connection to the database lost, or its disk filled,
+// in the middle of the file (EBaseNoDisponible): no further record could be
+// stored, and the run ends at that record instead of logging every one left as
+// failed.
 #pragma once
 
 #include <QFile>
@@ -34,11 +35,12 @@ public:
     explicit EImportacionNoRealizada(const QString &Mensaje) : std::runtime_error(Mensaje.toStdString()) {}
 };
 
-// The connection to the database went while a record was being stored: nothing
-// of the run can be kept, and the message says where it stopped.
-class EConexionPerdida : public EImportacionNoRealizada {
+// The connection to the database went, or its disk filled, while a record was
+// being stored: nothing of the run can be kept, and the message says why and
+// where it stopped.
+class EBaseNoDisponible : public EImportacionNoRealizada {
 public:
-    explicit EConexionPerdida(const QString &Mensaje) : EImportacionNoRealizada(Mensaje) {}
+    explicit EBaseNoDisponible(const QString &Mensaje) : EImportacionNoRealizada(Mensaje) {}
 };
 
 // One field of the file layout: documents the layout; records are read by position.

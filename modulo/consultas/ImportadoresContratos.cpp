@@ -26,12 +26,11 @@ void DejarPasarMensajes()
     throw std::runtime_error(Mensaje.toStdString());
 }
 
-// Called in a handler: a lost connection is no fault of the record, and goes on
-// as it is to end the whole import, instead of becoming the record's message.
-void RelanzarConexionPerdida()
-{
-    if (fb::isLostConnection(std::current_exception()))
-        throw;
+// Called in a handler: a lost connection or a full disk is no fault of the
+// record, and goes on as it is to end the whole import, instead of becoming the
+// record's message.
+void RelanzarBaseNoDisponible() {
+    if (fb::stopsEveryRun(std::current_exception())) throw;
 }
 
 // Commits the session's default transaction, as leaving either importer does.
@@ -272,7 +271,7 @@ void TImportadorContratos::InsertarCabecera(TRegistroContrato &R)
         if (R.idCabecera == 0)
             Fallar(QStringLiteral("No se encuentra la cabecera insertada"));
     } catch (...) {
-        RelanzarConexionPerdida();
+        RelanzarBaseNoDisponible();
         Fallar(R.cabeceraMensaje + QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
     }
 }
@@ -349,7 +348,7 @@ void TImportadorContratos::InsertarFicha(TRegistroContrato &R, const TDatosPerio
             Fallar(QStringLiteral("No se encuentra la ficha insertada"));
         D.AnotarClave(R.clave, R.idFicha);
     } catch (...) {
-        RelanzarConexionPerdida();
+        RelanzarBaseNoDisponible();
         Fallar(R.cabeceraMensaje + QStringLiteral(". Fallo al insertar la ficha") + QStringLiteral(". Error: ") +
                ui::exceptionText(std::current_exception()));
     }
@@ -389,7 +388,7 @@ void TImportadorContratos::InsertarLinea(const TRegistroContrato &R, const TDato
                     {"FECHAALTA", R.ahora},
                     {"USUARIOALTA", R.usuario}});
     } catch (...) {
-        RelanzarConexionPerdida();
+        RelanzarBaseNoDisponible();
         // The line is left out and the contract stays: the log tells which and why.
         Anotar(R.cabeceraMensaje + QStringLiteral(". Fallo al insertar la línea %1 (%2), que no se traspasa")
                                        .arg(Numero).arg(codigoLinea) +
@@ -430,7 +429,7 @@ void TImportadorContratos::InsertarEnvio(const TRegistroContrato &R, const TDato
                     {"FECHAALTA", R.ahora},
                     {"USUARIOALTA", R.usuario}});
     } catch (...) {
-        RelanzarConexionPerdida();
+        RelanzarBaseNoDisponible();
         // The contract stays without its address: the log tells why.
         Anotar(R.cabeceraMensaje + QStringLiteral(". Fallo al insertar la dirección de envío, que no se traspasa") +
                QStringLiteral(". Error: ") + ui::exceptionText(std::current_exception()));
@@ -478,7 +477,7 @@ void TImportadorVencimientos::ImportarRegistro()
                     {"FECHAALTA", QDateTime::currentDateTime()},
                     {"USUARIOALTA", UsuarioActivo}});
     } catch (...) {
-        RelanzarConexionPerdida();
+        RelanzarBaseNoDisponible();
         // The message names the record and, last, why it was not stored.
         Fallar(QStringLiteral("Error en el traspaso de Vencimientos. Codigo: ") + S + QStringLiteral(" ") + N +
                QStringLiteral(" ") + A + QStringLiteral(". Fecha: ") + fecha + QStringLiteral(". Importe: ") +

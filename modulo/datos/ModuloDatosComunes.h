@@ -363,7 +363,9 @@ public:
     // start, so that two users renewing it at once renew it one after the
     // other (EsperaContratoRenovacion). With AnioRenovacion, a contract that
     // has a period labelled with that year when the hold is taken is not
-    // renewed: its entry says so. True when the renewal was stored.
+    // renewed: its entry says so. True when the renewal was stored. A lost
+    // connection or a full disk (fb::stopsEveryRun) is raised to the caller
+    // after the rollback, with no entry: the run stops there.
     bool RenovarContrato(int IdContrato, int IdSerie, const QString &Referencia, bool CambiarSerie,
                          bool CambiarReferencia, int TipoIncremento, double ValorIncremento,
                          bool IncrementoComoLinea, int IdArticulo, const QString &NombreArticulo,

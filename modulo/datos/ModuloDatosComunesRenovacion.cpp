@@ -252,11 +252,15 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
     const QString nombre = tContratosCabecera.fieldByName(QStringLiteral("NOMBRE")).asString();
 
     QString fallo;
+    // A lost connection or a full disk is no incident of this contract: it stops
+    // the whole run, which the caller tells once.
+    std::exception_ptr parada;
     auto paso = [&](const char *texto, const std::function<void()> &hacer) {
         if (!fallo.isEmpty()) return;
         try {
             hacer();
         } catch (...) {
+            if (fb::stopsEveryRun(std::current_exception())) parada = std::current_exception();
             fallo = QString::fromUtf8(texto) + codigo + QStringLiteral(" Nombre: ") + nombre +
                     QStringLiteral(" Error: ") + qv::TextoError(std::current_exception());
         }
@@ -409,6 +413,7 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
             // it on a worker thread and keeps painting.
             db::runLongCall([&] { tr.commit(); });
         } catch (...) {
+            if (fb::stopsEveryRun(std::current_exception())) parada = std::current_exception();
             fallo = QStringLiteral("Error al renovar el contrato. Codigo: ") + codigo + QStringLiteral(" Nombre: ") +
                     nombre + QStringLiteral(" Error: ") + qv::TextoError(std::current_exception());
         }
@@ -422,6 +427,7 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
             // The failure is in fallo; the engine drops what a failed rollback leaves.
         }
     }
+    if (parada) std::rethrow_exception(parada);
     // One line per incident, so that those of different contracts do not run on.
     if (!fallo.isEmpty()) ErroresRenovacion += fallo + QStringLiteral("\r\n");
 

@@ -86,8 +86,8 @@ void Etapa(const char *Mensaje, Fn &&Cuerpo) {
     } catch (const TErrorEtapa &) {
         throw;
     } catch (...) {
-        // A lost connection is no fault of the stage: it goes on as it is.
-        if (fb::isLostConnection(std::current_exception())) throw;
+        // A lost connection or a full disk is no fault of the stage: it goes on as it is.
+        if (fb::stopsEveryRun(std::current_exception())) throw;
         throw TErrorEtapa(U(Mensaje) + TextoError(std::current_exception()));
     }
 }
@@ -914,6 +914,8 @@ TResultadoFacturacion TMotorFacturacion::Facturar(const TVencimientoFacturar &V,
         } else {
             r.Error = TextoError(e);
         }
+        // The connection stays, so the unit went back whole; nothing after it can be stored.
+        r.DiscoLleno = fb::isDiskFull(e);
     }
     return r;
 }

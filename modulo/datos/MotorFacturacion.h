@@ -121,6 +121,9 @@ struct TResultadoFacturacion {
     // reached it.
     bool ConexionPerdida = false;
     int AlbaranSinConfirmar = 0;
+    // The database's disk is full: the unit went back (Error says so), and no
+    // due date after it can be billed either.
+    bool DiscoLleno = false;
 };
 
 // A due date as the database holds it now.

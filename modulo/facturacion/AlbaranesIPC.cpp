@@ -76,6 +76,8 @@ TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
         if (!TomarPeriodo(IdPeriodo, importe)) return YaFacturado(r);
         CobrarPendiente(IdPeriodo, importe);
         const int albaran = CrearAlbaran(v);
+        // Stands only if the commit reaches the database.
+        r.AlbaranSinConfirmar = albaran;
         tr.commit();
         r.Facturado = true;
         r.IdAlbaran = albaran;
@@ -84,11 +86,68 @@ TResultadoFacturacion TAlbaranesIPC::Facturar(int IdPeriodo) {
         DeshacerUnidad(tr);
         throw;
     } catch (...) {
-        r.Error = ui::exceptionText(std::current_exception());
+        const std::exception_ptr e = std::current_exception();
+        r.Error = ui::exceptionText(e);
+        r.ConexionPerdida = fb::isLostConnection(e);
+        r.DiscoLleno = fb::isDiskFull(e);
         // The failure is in r.Error; a lost connection takes the transaction with it.
         DeshacerUnidad(tr);
     }
     return r;
+}
+
+void TAlbaranesIPC::ResolverEnVuelo(int IdPeriodo, int Albaran, TResultadoAlbaranesIPC &R) {
+    // Its commit may have reached the database while the answer was lost: the
+    // note it made stands then, and counts as this run's.
+    QString periodo = QStringLiteral("Periodo %1").arg(IdPeriodo);
+    const auto enVuelo = [&] {
+        return QStringLiteral("El periodo que se estaba facturando (") + periodo + QStringLiteral(") ");
+    };
+    try {
+        if (!ConectarAparte) throw std::runtime_error("sin conexión aparte");
+        const std::unique_ptr<fb::Database> aparte = ConectarAparte();
+        periodo = DescribirPeriodo(aparte.get(), IdPeriodo);
+        QString nota;
+        double pendiente = 0;
+        {
+            fb::Transaction t(aparte.get());
+            t.start();
+            fb::Statement q(aparte.get(), &t);
+            q.prepare(
+                QStringLiteral("SELECT (SELECT S.CODIGO || '/' || A.NUMERO FROM ALBARANESVENTA A\n"
+                               "    INNER JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO\n"
+                               "    WHERE A.IDALBARANESVENTA = :A),\n"
+                               "  (SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = :P)\n"
+                               "FROM RDB$DATABASE"));
+            q.setParam(QStringLiteral("A"), Albaran);
+            q.setParam(QStringLiteral("P"), IdPeriodo);
+            q.open();
+            if (q.fetch()) {
+                nota = q.value(0).toString();
+                pendiente = q.value(1).toDouble();
+            }
+            q.close();
+            t.commit();
+        }
+        aparte->detach();
+        if (Albaran != 0 && !nota.isEmpty()) {
+            ++R.Facturados;
+            R.Albaranes.push_back(Albaran);
+            R.EnVuelo = enVuelo() + QStringLiteral("quedó facturado en el albarán ") + nota + QLatin1Char('.');
+        } else if (pendiente == 0) {
+            R.EnVuelo = enVuelo() + QStringLiteral("ya no tiene IPC pendiente: lo había facturado otro usuario.");
+        } else {
+            R.EnVuelo = enVuelo() + QStringLiteral("no quedó facturado: su importe sigue pendiente.");
+        }
+        return;
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        // Not known: the user is told to look once the database can be reached.
+    }
+    R.EnVuelo = enVuelo() + QStringLiteral(
+                                "queda sin confirmar: no se sabe si quedó facturado. Compruébelo cuando "
+                                "la base de datos vuelva a estar disponible.");
 }
 
 void TAlbaranesIPC::DeshacerUnidad(fb::Transaction &tr) noexcept {
@@ -201,11 +260,25 @@ TResultadoAlbaranesIPC TAlbaranesIPC::Generar(const std::vector<int> &Periodos) 
             m.Olvidar();
         }
     } fin{generando_, motor_};
-    for (int p : Periodos) {
+    for (size_t i = 0; i < Periodos.size(); ++i) {
+        const int p = Periodos[i];
         // The note touches the database only: a window that shows its busy bar
         // makes it on a worker thread and repaints meanwhile.
         TResultadoFacturacion f;
         db::runLongCall([&] { f = Facturar(p); });
+        if (f.ConexionPerdida || f.DiscoLleno) {
+            // No period after it can be billed: the run stops here, and says it once.
+            r.NoIntentados = static_cast<int>(Periodos.size() - i - 1);
+            if (f.ConexionPerdida) {
+                r.Parada = TParadaProceso::ConexionPerdida;
+                ResolverEnVuelo(p, f.AlbaranSinConfirmar, r);
+            } else {
+                r.Parada = TParadaProceso::DiscoLleno;
+                r.Fallos << DescribirPeriodo(motor_.Transaccion().database(), p) + QStringLiteral(": ") + f.Error;
+            }
+            if (DespuesDeCadaAlbaran) DespuesDeCadaAlbaran();
+            break;
+        }
         if (f.Facturado) {
             ++r.Facturados;
             r.Albaranes.push_back(f.IdAlbaran);

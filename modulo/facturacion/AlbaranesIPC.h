@@ -11,6 +11,7 @@
 // and the agent; committed once after the last step, rolled back whole on error.
 #pragma once
 
+#include "modulo/conexion/Mensajes.h"
 #include "modulo/datos/MotorFacturacion.h"
 #include "modulo/datos/TomarRegistro.h"
 
@@ -18,6 +19,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct TResultadoAlbaranesIPC {
@@ -25,6 +27,14 @@ struct TResultadoAlbaranesIPC {
     std::vector<int> Albaranes;  // the notes made, in order
     QStringList Fallos;          // why each period that was not billed failed
     QStringList DeOtroUsuario;   // the periods another user billed first
+    // The database took no more work (its connection lost, or its disk full):
+    // the run stopped at the period it was billing. After a lost connection
+    // EnVuelo tells how that period stands, as read again on a connection of
+    // its own (or that it could not be); after a full disk it went back and is
+    // among Fallos.
+    TParadaProceso Parada = TParadaProceso::Ninguna;
+    QString EnVuelo;
+    int NoIntentados = 0;  // the periods given that the run did not reach
 };
 
 class TAlbaranesIPC {
@@ -32,6 +42,9 @@ public:
     explicit TAlbaranesIPC(TMotorFacturacion &Motor) : motor_(Motor) {}
 
     std::function<void()> DespuesDeCadaAlbaran;
+    // A connection of its own, to read how the period in flight stands once the
+    // session's was lost; none: it is told as not known.
+    std::function<std::unique_ptr<fb::Database>()> ConectarAparte;
     // How long a note waits for its period while another user bills it.
     TEsperaRegistro Espera;
     bool Generando() const { return generando_; }
@@ -44,6 +57,7 @@ public:
 
 private:
     TResultadoFacturacion YaFacturado(TResultadoFacturacion &R);
+    void ResolverEnVuelo(int IdPeriodo, int Albaran, TResultadoAlbaranesIPC &Resultado);
     // The steps of one note, in the order they hold and write.
     QVector<QVariant> LeerPendiente(int IdPeriodo);
     bool TomarPeriodo(int IdPeriodo, double Importe);

@@ -1,6 +1,7 @@
 #include "modulo/facturacion/ConsultasGeneracionAlbaranesIPC.h"
 
 #include "modulo/conexion/Mensajes.h"
+#include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/RegistroVentanas.h"
 #include "modulo/conexion/Navegacion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
@@ -203,6 +204,7 @@ TResultadoAlbaranesIPC TFormConsultasGeneracionAlbaranesIPC::GenerarAlbaranes() 
     PanelEspera->PonerCuenta(0, total);
     TqvEsperando espera(*PanelEspera, QStringLiteral("Generando Albaranes IPC ..."));
     TAlbaranesIPC albaranes(d.Motor());
+    albaranes.ConectarAparte = [] { return DatosSesion->ConectarAparte(); };
     albaranes.DespuesDeCadaAlbaran = [&] {
         PanelEspera->PonerCuenta(++hechos, total);
         TqvPanelEspera::Bombear();
@@ -225,7 +227,13 @@ void TFormConsultasGeneracionAlbaranesIPC::SpeedButtonRenovarClick() {
                                  QStringLiteral("Aceptar"), QStringLiteral("Cancelar"), 2))
         return;
     const TResultadoAlbaranesIPC r = GenerarAlbaranes();
-    QString texto = QStringLiteral("\n\rProceso Generación Albaranes Finalizado");
+    const QString salto = QStringLiteral("\n\r");
+    QString texto = salto + (r.Parada == TParadaProceso::Ninguna
+                                 ? QStringLiteral("Proceso Generación Albaranes Finalizado")
+                                 : TextoProcesoDetenido(r.Parada, QStringLiteral("generación de albaranes del IPC")));
+    if (!r.EnVuelo.isEmpty()) texto += salto + salto + r.EnVuelo;
+    if (r.Parada != TParadaProceso::Ninguna)
+        texto += salto + salto + QStringLiteral("Este proceso ha generado %1 albarán(es).").arg(r.Facturados);
     // Those another user billed first are no failure: counted, not listed.
     if (!r.DeOtroUsuario.isEmpty())
         texto += QStringLiteral("\n\r\n\rEl IPC pendiente de %1 periodo(s) ya lo había facturado otro usuario; no se "
@@ -235,8 +243,12 @@ void TFormConsultasGeneracionAlbaranesIPC::SpeedButtonRenovarClick() {
         texto += QStringLiteral("\n\r\n\rNo se han generado %1 albarán(es); sus importes siguen pendientes:\n\r")
                      .arg(r.Fallos.size()) +
                  r.Fallos.join(QStringLiteral("\n\r"));
-    MostrarDialogo(QStringLiteral("Proceso Generación Albaranes Finalizado"), texto, 4, 4);
-    SpeedButtonSeleccionConsultaClick();
+    if (r.NoIntentados > 0)
+        texto += salto + salto + QStringLiteral("No se han intentado %1 periodo(s) marcado(s).").arg(r.NoIntentados);
+    MostrarDialogo(QStringLiteral("Proceso Generación Albaranes Finalizado"), texto,
+                   r.Parada == TParadaProceso::Ninguna ? 4 : 3, 4);
+    // Without the connection a new load would only fail again, with a message of its own.
+    if (r.Parada != TParadaProceso::ConexionPerdida) SpeedButtonSeleccionConsultaClick();
 }
 
 void RegistrarConsultasGeneracionAlbaranesIPC() {

@@ -625,7 +625,7 @@ void TFormConsultasIncrementoIPC::SpeedButtonRenovarClick() {
         return;
     const TResultadoIPC r = AplicarIncrementoIPC(FechaInicioIPC);
     MostrarDialogo(QStringLiteral("Proceso Incremento IPC Finalizado"), TextoFinIncrementoIPC(r, Anio()),
-                   r.ConexionPerdida ? 3 : 4, 4);
+                   r.ConexionPerdida || r.DiscoLleno ? 3 : 4, 4);
     // The proposal is spent: the next load lists only what is still to raise.
     DatosComunes->RxConsultasIncrementoIPC.close();
     ActualizarSumas();

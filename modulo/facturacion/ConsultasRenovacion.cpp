@@ -107,16 +107,20 @@ void TFormConsultasRenovacion::ConstruirSQL(TConstructorSQL &B) {
 
 void TFormConsultasRenovacion::SpeedButtonRenovarClick() {
     // The list is made again whatever the dialog did: the renewed contracts leave it.
+    // Not once the connection is lost: the new list would only fail, with a message of its own.
     struct TSeleccionFinal {
         QPointer<TFormConsultasRenovacion> w;
+        TParadaProceso parada = TParadaProceso::Ninguna;
         ~TSeleccionFinal() {
-            if (w) ui::guard([this] { w->SpeedButtonSeleccionConsultaClick(); });
+            if (w && parada != TParadaProceso::ConexionPerdida)
+                ui::guard([this] { w->SpeedButtonSeleccionConsultaClick(); });
         }
     } final{this};
     ui::Modal<TFormRenovacionContratos> dModal(this);
     TFormRenovacionContratos &d = *dModal;
     d.AnioRenovacion = RxSpinAnioActual->value();
     dModal.exec();
+    final.parada = d.Parada;
 }
 
 void RegistrarConsultasRenovacion() {

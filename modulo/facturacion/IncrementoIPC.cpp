@@ -1,5 +1,6 @@
 #include "modulo/facturacion/IncrementoIPC.h"
 
+#include "modulo/conexion/Mensajes.h"
 #include "modulo/facturacion/CondicionesContrato.h"
 
 #include "plataforma/datos/query.h"
@@ -283,7 +284,8 @@ TResultadoIPC TAplicacionIPC::Aplicar(const std::vector<TContratoIPC> &Contratos
             } catch (const ui::SilentAbort &) {
                 throw;
             } catch (...) {
-                if (fb::isLostConnection(std::current_exception())) {
+                const TParadaProceso parada = ParadaDe(std::current_exception());
+                if (parada == TParadaProceso::ConexionPerdida) {
                     // Nothing more can be applied: the run ends at this contract.
                     r.ConexionPerdida = true;
                     r.NoIntentados = r.Marcados - intentados;
@@ -293,6 +295,12 @@ TResultadoIPC TAplicacionIPC::Aplicar(const std::vector<TContratoIPC> &Contratos
                 QString motivo = qv::TextoError(std::current_exception());
                 motivo.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
                 r.Fallos << c.Codigo + QStringLiteral(" - ") + c.Nombre + QStringLiteral(": ") + motivo;
+                if (parada == TParadaProceso::DiscoLleno) {
+                    // The connection stays and the contract went back; nothing after it can be stored.
+                    r.DiscoLleno = true;
+                    r.NoIntentados = r.Marcados - intentados;
+                    break;
+                }
             }
         }
         if (DespuesDeCadaContrato) DespuesDeCadaContrato();
@@ -530,15 +538,15 @@ void TAplicacionIPC::ResolverEnVuelo(const TContratoIPC &c, const TOpcionesIPC &
 
 QString TextoFinIncrementoIPC(const TResultadoIPC &r, int Anio) {
     const QString salto = QStringLiteral("\n\r");
+    const QString proceso = QStringLiteral("incremento del IPC");
     QString t = r.ConexionPerdida
-                    ? salto + QStringLiteral("Se ha perdido la conexión con la base de datos: el proceso de incremento "
-                                             "del IPC se ha detenido. Compruebe la red o el servidor.") +
-                          salto + salto + r.EnVuelo
-                    : salto + QStringLiteral("Proceso Incremento IPC Finalizado");
+                    ? salto + TextoProcesoDetenido(TParadaProceso::ConexionPerdida, proceso) + salto + salto + r.EnVuelo
+                : r.DiscoLleno ? salto + TextoProcesoDetenido(TParadaProceso::DiscoLleno, proceso)
+                               : salto + QStringLiteral("Proceso Incremento IPC Finalizado");
     // How many were raised is said in every case, none included.
     if (r.Marcados == 0)
         t += salto + salto + QStringLiteral("No se ha aplicado el IPC a ningún contrato.");
-    else if (r.ConexionPerdida || r.Aplicados != r.Marcados)
+    else if (r.ConexionPerdida || r.DiscoLleno || r.Aplicados != r.Marcados)
         t += salto + salto +
              QStringLiteral("Este proceso ha aplicado el IPC a %1 de %2 contrato(s) marcado(s).")
                  .arg(r.Aplicados)

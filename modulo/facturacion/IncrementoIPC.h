@@ -110,6 +110,9 @@ struct TResultadoIPC {
     // was applying, which EnVuelo tells as the database held it when it could
     // be read again (or that it could not).
     bool ConexionPerdida = false;
+    // The database's disk filled: the run stopped at the contract it could not
+    // store, which went back whole and is listed among Fallos.
+    bool DiscoLleno = false;
     int NoIntentados = 0;    // left when the run stopped
     QString EnVuelo;
 };

@@ -63,11 +63,12 @@ QString DescripcionVencimiento(const TVencimientoFacturar &v) {
 // due date, how many it billed, failed, found billed by another user and did
 // not reach.
 QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
-    QString texto = r.ConexionPerdida ? QStringLiteral("Se ha perdido la conexión con la base de datos: el proceso de "
-                                                       "facturación se ha detenido.\r\n\r\n") +
-                                            r.EnVuelo
-                    : r.Abortado      ? QStringLiteral("Proceso abortado por el usuario")
-                                      : QStringLiteral("Proceso de facturación terminado");
+    QString texto = r.ConexionPerdida
+                        ? TextoProcesoDetenido(TParadaProceso::ConexionPerdida, QStringLiteral("facturación")) +
+                              QStringLiteral("\r\n\r\n") + r.EnVuelo
+                    : r.DiscoLleno ? TextoProcesoDetenido(TParadaProceso::DiscoLleno, QStringLiteral("facturación"))
+                    : r.Abortado   ? QStringLiteral("Proceso abortado por el usuario")
+                                   : QStringLiteral("Proceso de facturación terminado");
     if (r.Facturados != Marcados) {
         texto += QStringLiteral("\r\n\r\nEste proceso ha facturado %1 de %2 vencimiento(s) marcado(s).")
                      .arg(r.Facturados)
@@ -101,6 +102,7 @@ QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
 QString LineaNoIntentados(const TResultadoGeneracion &r) {
     return QStringLiteral("-- %1: %2 VENCIMIENTO(S) MARCADO(S) SIN INTENTAR --")
         .arg(r.ConexionPerdida ? QStringLiteral("PROCESO DETENIDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS")
+             : r.DiscoLleno    ? QStringLiteral("PROCESO DETENIDO AL LLENARSE EL DISCO DE LA BASE DE DATOS")
                                : QStringLiteral("PROCESO ABORTADO POR EL USUARIO"))
         .arg(r.NoIntentados);
 }
@@ -552,10 +554,16 @@ bool TFormListaFacturarVencimientos::GenerarAlbaranes() {
             // The due date went back whole; the user chooses whether the run goes on.
             fallos_ << LineaIncidenciaFallo(v, r.Error);
             fallidos.push_back(&v);
-            if (!MostrarDialogo(QStringLiteral("Error al crear el albarán"), TextoErrorVencimiento(v, r.Error), 2, 2)) {
+            if (!r.DiscoLleno &&
+                !MostrarDialogo(QStringLiteral("Error al crear el albarán"), TextoErrorVencimiento(v, r.Error), 2, 2)) {
                 resultado_.Abortado = true;
                 break;
             }
+        }
+        if (r.DiscoLleno) {
+            // No due date after it can be stored either: the run stops, said once at its end.
+            resultado_.DiscoLleno = true;
+            break;
         }
     }
     resultado_.NoIntentados = static_cast<int>(marcados.size()) - resultado_.Intentados;
@@ -605,7 +613,7 @@ bool TFormListaFacturarVencimientos::GenerarAlbaranes() {
     }
     const QString texto = TextoFinGeneracion(resultado_, static_cast<int>(marcados.size()));
     MostrarDialogo(QStringLiteral("Proceso Terminado"), texto,
-                   resultado_.Abortado || resultado_.ConexionPerdida ? 3 : 4, 1);
+                   resultado_.Abortado || resultado_.ConexionPerdida || resultado_.DiscoLleno ? 3 : 4, 1);
     return true;
 }
 

@@ -40,6 +40,9 @@ struct TResultadoGeneracion {
     // read again (or that it could not).
     bool ConexionPerdida = false;
     QString EnVuelo;
+    // The database's disk filled: the run stopped at the due date it could not
+    // store (a failure, listed with the others), without asking whether to go on.
+    bool DiscoLleno = false;
     // The warnings file's lines, each section under its own heading: the
     // adjustments of the due dates billed, those billed with an amount that is
     // not the list's, why each failed due date was not

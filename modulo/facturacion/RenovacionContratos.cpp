@@ -82,6 +82,53 @@ TConsultaVencimientos ConsultaRenovacion(const TSeleccionRenovacion &s) {
     return c;
 }
 
+namespace {
+
+// How the contract a stopped run was renewing stands: after a lost connection
+// its commit may have reached the database, so its period of the year is looked
+// for on a connection of its own (and counted as this run's when found).
+QString RenovacionEnVuelo(int IdContrato, const QString &Codigo, const QString &Nombre, int Anio,
+                          TResultadoRenovacion &R) {
+    const QString contrato =
+        QStringLiteral("El contrato que se estaba renovando (") +
+        (Codigo.isEmpty() ? QString::number(IdContrato) : Codigo + QStringLiteral(" - ") + Nombre) +
+        QStringLiteral(") ");
+    if (R.Parada == TParadaProceso::DiscoLleno) return contrato + QStringLiteral("no se ha renovado.");
+    try {
+        const std::unique_ptr<fb::Database> aparte = DatosSesion->ConectarAparte();
+        int periodos = 0;
+        {
+            fb::Transaction t(aparte.get());
+            t.start();
+            fb::Statement q(aparte.get(), &t);
+            q.prepare(
+                QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID AND "
+                               "ANIO = :ANIO"));
+            q.setParam(QStringLiteral("ID"), IdContrato);
+            q.setParam(QStringLiteral("ANIO"), Anio);
+            q.open();
+            if (q.fetch()) periodos = q.value(0).toInt();
+            q.close();
+            t.commit();
+        }
+        aparte->detach();
+        if (periodos > 0) {
+            ++R.Renovados;
+            return contrato + QStringLiteral("quedó renovado al año %1.").arg(Anio);
+        }
+        return contrato + QStringLiteral("no quedó renovado.");
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        // Not known: the user is told to look once the database can be reached.
+    }
+    return contrato + QStringLiteral(
+                          "queda sin confirmar: no se sabe si quedó renovado. Compruébelo cuando la base "
+                          "de datos vuelva a estar disponible.");
+}
+
+}  // namespace
+
 TResultadoRenovacion RenovarContratos(const std::vector<int> &Contratos, const TOpcionesRenovacion &o,
                                       const std::function<void(int, const QString &)> &Progreso) {
     TDatosComunes &d = *DatosComunes;
@@ -119,11 +166,12 @@ TResultadoRenovacion RenovarContratos(const std::vector<int> &Contratos, const T
     } espera(d.EsperaContratoRenovacion, [&] {
         if (Progreso) Progreso(hechos, nombre);
     });
-    for (int id : Contratos) {
+    for (size_t i = 0; i < Contratos.size(); ++i) {
+        const int id = Contratos[i];
         // The contract's code and name, for the counter line and its incident.
         QString codigo;
         nombre.clear();
-        {
+        try {
             fb::Transaction t(&base);
             t.start();
             fb::Statement q(&base, &t);
@@ -136,21 +184,26 @@ TResultadoRenovacion RenovarContratos(const std::vector<int> &Contratos, const T
             }
             q.close();
             t.commit();
-        }
-        if (d.RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id)) {
-            try {
+            if (d.RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id)) {
                 // Whether it already has the year's period is asked once the
                 // contract is held, inside the renewal itself.
                 if (d.RenovarContrato(id, o.IdSerieNueva, o.ReferenciaNueva, o.CambiarSerie, o.CambiarReferencia, 0,
                                       0, false, 0, QString(), o.Anio))
                     ++r.Renovados;
-            } catch (const ui::SilentAbort &) {
-                throw;
-            } catch (...) {
-                // One incident per contract that could not be renewed; the next goes on.
-                d.ErroresRenovacion += QStringLiteral("Contrato %1 - %2: %3\r\n")
-                                           .arg(codigo, nombre, ui::exceptionText(std::current_exception()));
             }
+        } catch (const ui::SilentAbort &) {
+            throw;
+        } catch (...) {
+            r.Parada = ParadaDe(std::current_exception());
+            if (r.Parada != TParadaProceso::Ninguna) {
+                // No contract after it can be renewed: the run stops here, and says it once.
+                r.NoIntentados = static_cast<int>(Contratos.size() - i - 1);
+                r.EnVuelo = RenovacionEnVuelo(id, codigo, nombre, o.Anio, r);
+                break;
+            }
+            // One incident per contract that could not be renewed; the next goes on.
+            d.ErroresRenovacion += QStringLiteral("Contrato %1 - %2: %3\r\n")
+                                       .arg(codigo, nombre, ui::exceptionText(std::current_exception()));
         }
         ++hechos;
         if (Progreso) Progreso(hechos, nombre);
@@ -319,6 +372,7 @@ void TFormRenovacionContratos::btnRenovarClick() {
         return;
     Incidencias.clear();
     TFinRenovacion fin;
+    TResultadoRenovacion detenida;
     {
         ui::Modal<TFormRenovacionesContratos> runModal(this);
         TFormRenovacionesContratos &run = *runModal;
@@ -329,9 +383,15 @@ void TFormRenovacionContratos::btnRenovarClick() {
         run.CambiarReferencia = rbReferenciaCambiar->isChecked();
         runModal.exec();
         Incidencias = run.Incidencias;
+        Parada = run.Parada;
         fin = {run.Iniciada, run.Contratos, run.Renovados, AnioRenovacion};
+        detenida = {run.Contratos, run.Renovados, run.Incidencias, run.Parada, run.EnVuelo, run.NoIntentados};
     }
-    if (!Incidencias.isEmpty()) {
+    if (Parada != TParadaProceso::Ninguna) {
+        // Said once, with the incidents met before the stop.
+        const TMensajeFinRenovacion m = MensajeRenovacionDetenida(detenida, AnioRenovacion);
+        MostrarDialogo(m.Titulo, m.Texto, m.Icono, 1);
+    } else if (!Incidencias.isEmpty()) {
         ui::Modal<TFormIncidenciasRenovacion> iModal(this);
         TFormIncidenciasRenovacion &i = *iModal;
         i.Incidencias = Incidencias;
@@ -341,6 +401,23 @@ void TFormRenovacionContratos::btnRenovarClick() {
         MostrarDialogo(m.Titulo, m.Texto, m.Icono, 1);
     }
     accept();
+}
+
+TMensajeFinRenovacion MensajeRenovacionDetenida(const TResultadoRenovacion &R, int Anio) {
+    const QString salto = QStringLiteral("\n\r");
+    QString t = TextoProcesoDetenido(R.Parada, QStringLiteral("renovación"));
+    if (!R.EnVuelo.isEmpty()) t += salto + salto + R.EnVuelo;
+    t += salto + salto +
+         (R.Renovados == 1 ? QStringLiteral("Se ha renovado 1 contrato al año %1.").arg(Anio)
+                           : QStringLiteral("Se han renovado %1 contratos al año %2.")
+                                 .arg(sys::formatFloat(QStringLiteral("#,##0"), R.Renovados))
+                                 .arg(Anio));
+    if (R.NoIntentados > 0)
+        t += salto + QStringLiteral("No se han intentado %1 contrato(s) de la lista.").arg(R.NoIntentados);
+    if (!R.Incidencias.isEmpty())
+        t += salto + salto + QStringLiteral("Incidencias antes de detenerse:") + salto +
+             QString(R.Incidencias).replace(QLatin1String("\r\n"), salto).trimmed();
+    return {QStringLiteral("  Renovación detenida."), t, 3};
 }
 
 TMensajeFinRenovacion MensajeFinRenovacion(const TFinRenovacion &Fin) {

@@ -4,6 +4,7 @@
 // renews them one by one, each on its own unit, collecting the incidents.
 #pragma once
 
+#include "modulo/conexion/Mensajes.h"
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 
 #include <QDate>
@@ -41,6 +42,12 @@ struct TResultadoRenovacion {
     int Contratos = 0;    // in the list
     int Renovados = 0;    // renewed and stored by this run
     QString Incidencias;  // this run's only
+    // The database took no more work (its connection lost, or its disk full):
+    // the run stopped at the contract it was renewing, which EnVuelo tells as
+    // the database holds it (read on a connection of its own after a loss).
+    TParadaProceso Parada = TParadaProceso::Ninguna;
+    QString EnVuelo;
+    int NoIntentados = 0;  // the contracts given that the run did not reach
 };
 
 // Renews the contracts given, in order, through RenovarContrato of DatosComunes;
@@ -63,6 +70,10 @@ struct TMensajeFinRenovacion {
     int Icono = 4;
 };
 TMensajeFinRenovacion MensajeFinRenovacion(const TFinRenovacion &Fin);
+// The message of a run that stopped (Resultado.Parada): why, how the contract in
+// flight stands, how many it renewed and did not reach, and the incidents met
+// before the stop.
+TMensajeFinRenovacion MensajeRenovacionDetenida(const TResultadoRenovacion &Resultado, int Anio);
 
 class QLabel;
 class QLineEdit;
@@ -90,6 +101,8 @@ public:
     int AnioRenovacion = 0;
     int IdSerieNueva = 0;
     QString Incidencias;
+    // Why the run stopped before its end (the database took no more work).
+    TParadaProceso Parada = TParadaProceso::Ninguna;
 
     QRadioButton *rbSerieNoCambiar = nullptr, *rbSerieCambiar = nullptr;
     TqvDBEditLookup *qvDBEditLookupSerieAlbaran = nullptr;

@@ -116,12 +116,18 @@ void TFormRenovacionesContratos::IniciarRenovacion() {
         });
         Incidencias = r.Incidencias;
         Renovados = r.Renovados;
+        Parada = r.Parada;
+        EnVuelo = r.EnVuelo;
+        NoIntentados = r.NoIntentados;
     } catch (const ui::SilentAbort &) {
         throw;
     } catch (...) {
-        // The run stopped: what was renewed stays, and the stop is one more incident.
-        Incidencias += QStringLiteral("La renovación se ha detenido: ") + ui::exceptionText(std::current_exception()) +
-                       QStringLiteral("\r\n");
+        // The run stopped: what was renewed stays. A lost connection or a full
+        // disk is told once by the closing message; anything else is one more incident.
+        Parada = ParadaDe(std::current_exception());
+        if (Parada == TParadaProceso::Ninguna)
+            Incidencias += QStringLiteral("La renovación se ha detenido: ") +
+                           ui::exceptionText(std::current_exception()) + QStringLiteral("\r\n");
     }
     BarraProgreso->setValue(0);
     LabelCuenta->setText(QStringLiteral("PROCESO DE TRASPASO TERMINADO"));

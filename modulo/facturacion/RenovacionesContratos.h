@@ -29,6 +29,10 @@ public:
     QString Incidencias;
     bool Iniciada = false;
     int Contratos = 0, Renovados = 0;
+    // Why it stopped before its end, and how the contract in flight stands.
+    TParadaProceso Parada = TParadaProceso::Ninguna;
+    QString EnVuelo;
+    int NoIntentados = 0;
 
     void FormShow();
     void Timer1Timer();

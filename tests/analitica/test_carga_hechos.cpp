@@ -9,6 +9,7 @@
 #include "plataforma/pivote/store.h"
 
 #include "qvlib/qvButton.h"
+#include "tests/fixture/fallos.h"
 #include "tests/fixture/respuesta.h"
 
 #include <QCheckBox>
@@ -608,5 +609,32 @@ TEST_F(FormaContratoTest, TextoDeLaFormaYDeLaCancelacionPorPeriodo) {
                                              .arg(f[0].toString().replace(QLatin1Char('\''), QStringLiteral("''"))))
                                        .toString());
 }
+
+}  // namespace
+
+namespace {
+
+// The fault table's analytics reload: each fault at its first fact written; the
+// engine's words reach no dialog (a deadlock with another reload says that
+// another user is reloading), and a lost server or a full disk is said once.
+class FallosRecarga : public tarvo::test::ConFallos<CargaHechosTest> {};
+
+TEST_P(FallosRecarga, AlRecargarLosHechos) {
+    auto fallo = provocar(QStringLiteral("OLAP_CONTRATOS_CONCEPTOS"));
+    analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos d(1);
+    d.CheckBoxActualizarDatosTablaIntermedia->setChecked(true);
+    d.show();
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    d.AplicarSeleccion();
+    terminar(*fallo);
+    comprobar(0);
+    if (GetParam() == tarvo::test::Fallo::Interbloqueo && !ui::DialogService::instance().record().isEmpty()) {
+        EXPECT_TRUE(ui::DialogService::instance().record().last().text.contains(
+            QString::fromUtf8("Otro usuario está recargando los datos de la analítica")))
+            << ui::DialogService::instance().record().last().text.toStdString();
+    }
+}
+
+TARVO_CASOS_FALLOS(FallosRecarga);
 
 }  // namespace

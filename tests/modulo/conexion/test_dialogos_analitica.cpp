@@ -252,10 +252,10 @@ TEST_F(AnaliticaTest, ElGuionYElRegistroGobiernanSusDialogos)
               "error\tAviso\tError\\ndetalle\tOK\n");
 }
 
-// TarvoAnalitica does not decode errors: its qv datasets show the bare message in a
-// notice, where TarvoModulo's explain a lock conflict.
-TEST_F(AnaliticaTest, LosConjuntosQvMuestranElMensajeTalCual)
-{
+// TarvoAnalitica's qv datasets show the error in a plain notice, in Spanish as
+// every message gives it (never the engine's words), where TarvoModulo's explain
+// a lock conflict in the design's error dialog.
+TEST_F(AnaliticaTest, LosConjuntosQvMuestranElMensajeEnCastellano) {
     ui::DialogService::instance().setScript({});
     const QString bloqueo = "lock conflict on no wait transaction";
     InstalarDialogos();
@@ -266,7 +266,9 @@ TEST_F(AnaliticaTest, LosConjuntosQvMuestranElMensajeTalCual)
     ASSERT_EQ(record().size(), 2);
     EXPECT_EQ(record()[0].kind, ui::DialogKind::Notice);
     EXPECT_EQ(record()[0].title, "Aviso");
-    EXPECT_EQ(record()[0].text, bloqueo);
+    EXPECT_EQ(record()[0].text,
+              "Otro usuario está cambiando o ha cambiado el mismo registro: no se ha guardado. "
+              "Espere a que termine e inténtelo de nuevo.");
     EXPECT_EQ(record()[1].kind, ui::DialogKind::Error);
     EXPECT_TRUE(record()[1].details.startsWith("Coincidencia en el uso del registro."));
 }

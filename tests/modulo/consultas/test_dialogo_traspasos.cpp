@@ -3,6 +3,7 @@
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "tests/fixture/disco_prueba.h"
+#include "tests/fixture/fallos.h"
 #include "traspasos_prueba.h"
 
 #include <QDir>
@@ -473,6 +474,31 @@ TEST_P(ConexionPerdida, ElTraspasoSeDetieneConUnMensajeYNoQuedaNada)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
                                     "'Traspasado desde Kelvo'")), 0);
 }
+
+// The fault table's import: each fault at its first contract written; the
+// engine's words reach no dialog, and a lost server or a full disk is said
+// once.
+class FallosTraspaso : public tarvo::test::ConFallos<DialogoTraspasos> {};
+
+TEST_P(FallosTraspaso, AlTraspasarLosContratos) {
+    QStringList contratosFichero, vencimientosFichero;
+    for (int i = 0; i < 10; ++i) {
+        const QString numero = QString::number(700 + i);
+        contratosFichero << contrato({{1, numero}});
+        vencimientosFichero << vencimiento(numero, "01/03/2025", "10", "0");
+    }
+    escribir(QStringLiteral("XCONTRAT.TXT"), contratosFichero);
+    escribir(QStringLiteral("XLCONTRA.TXT"), vencimientosFichero);
+    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    elegirTipo(QStringLiteral("KV"));
+    auto fallo = provocar(QStringLiteral("CONTRATOSCABECERA"));
+    DialogService::instance().setScript({Answer::Cancel, Answer::Cancel, Answer::Cancel});
+    dialogo_->BitBtnAceptar->Click();
+    terminar(*fallo);
+    comprobar(0);
+}
+
+TARVO_CASOS_FALLOS(FallosTraspaso);
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ConexionPerdida,

@@ -15,6 +15,7 @@
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
+#include "tests/fixture/fallos.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QApplication>
@@ -381,6 +382,26 @@ TEST_F(VentanasDistribucion, GuardarRechazadoNoEscribeNadaYConservaElFiltro)
     ventana_->SpeedButtonCerrar->click();
     EXPECT_TRUE(ventana_->DatosModificadosSN());
 }
+
+// The fault table's distribution save: each fault at its first write of the
+// addresses; the engine's words reach no dialog, and a lost server or a full
+// disk is said once after the question.
+class FallosDistribucion : public tarvo::test::ConFallos<VentanasDistribucion> {};
+
+TEST_P(FallosDistribucion, AlGuardarElOrden) {
+    Abrir(ElegirFurgoneta);
+    ASSERT_GE(total(), 8);
+    ventana_->Button4->click();
+    ASSERT_TRUE(l().locate("ORDEN", 1));
+    ventana_->Lista().MoverAPosicion(10);
+    auto fallo = provocar("CONTRATOSENVIOS");
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK, ui::Answer::OK});
+    ventana_->Button5->click();
+    terminar(*fallo);
+    comprobar(1);
+}
+
+TARVO_CASOS_FALLOS(FallosDistribucion);
 
 TEST_F(VentanasDistribucion, MoverAPosicionCompruebaElNumero)
 {

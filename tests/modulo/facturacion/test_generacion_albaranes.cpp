@@ -1086,8 +1086,10 @@ TEST_F(GeneracionAlbaranesTest, UnaConexionPerdidaDetieneElProcesoYDiceComoQuedo
         // One message, naming the lost connection and how the due date in flight stands.
         const QStringList d = dialogos();
         ASSERT_EQ(d.size(), 1) << d.join("\n").toStdString();
-        EXPECT_TRUE(d[0].startsWith(QString::fromUtf8("Proceso Terminado: Se ha perdido la conexión con la base de datos: "
-                                                      "el proceso de facturación se ha detenido.\r\n\r\n")))
+        EXPECT_TRUE(
+            d[0].startsWith(QString::fromUtf8("Proceso Terminado: Se ha perdido la conexión con la base de datos: "
+                                              "el proceso de facturación se ha detenido. Compruebe la red o el "
+                                              "servidor.\r\n\r\n")))
             << d[0].toStdString();
         EXPECT_TRUE(d[0].contains("Contrato.: " + contratoEnCurso)) << d[0].toStdString();
         EXPECT_TRUE(d[0].contains(c.respuestaPerdida ? QString(") quedó facturado en el albarán " + nota + ".")
