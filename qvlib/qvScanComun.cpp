@@ -190,7 +190,9 @@ QString MotivoError(std::exception_ptr Error)
     try {
         if (Error) std::rethrow_exception(Error);
     } catch (const fb::Error &e) {
-        const QString rechazo = db::refusalText(e);
+        // A search names its own columns: one the database lacks is the
+        // search's fault, told as any other and left in the log.
+        const QString rechazo = db::isUnknownObject(e) ? QString() : db::refusalText(e);
         if (!rechazo.isEmpty()) return rechazo;
         return QStringLiteral("La base de datos no ha podido hacer la búsqueda; el motivo queda anotado en el "
                               "registro del programa.");

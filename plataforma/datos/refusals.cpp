@@ -167,6 +167,14 @@ QString lockConflict() {
         "que termine e inténtelo de nuevo.");
 }
 
+}  // namespace
+
+bool isUnknownObject(const fb::Error &e) {
+    return e.hasCode(isc_dsql_relation_err) || e.hasCode(isc_dsql_field_err) || e.hasCode(isc_dsql_procedure_err);
+}
+
+namespace {
+
 // "Table unknown", "Column unknown", "Procedure unknown": the object is the line after.
 QString unknownObject(const fb::Error &e) {
     const QStringList lines = engineLines(e);
@@ -239,8 +247,7 @@ QString refusalText(const fb::Error &e, const CaptionOf &caption, const ShownVal
         return QStringLiteral(
             "No se ha podido leer o escribir el fichero de la base de datos; el motivo está en el "
             "registro del programa.");
-    if (e.hasCode(isc_dsql_relation_err) || e.hasCode(isc_dsql_field_err) || e.hasCode(isc_dsql_procedure_err))
-        return unknownObject(e);
+    if (isUnknownObject(e)) return unknownObject(e);
     if (e.hasCode(isc_except) || e.hasCode(isc_except2)) {
         if (const QString own = userException(e); !own.isEmpty()) return own;
     }

@@ -33,6 +33,10 @@ using ShownValueOf = std::function<QString(const QString &relation, const QStrin
 // values of a key that already exists are named by what the user sees for them.
 QString refusalText(const fb::Error &e, const CaptionOf &caption = {}, const ShownValueOf &shown = {});
 
+// Whether the statement names a table, column or procedure that the database
+// lacks (refusalText names it, for a database of another schema).
+bool isUnknownObject(const fb::Error &e);
+
 // The captions of a dataset's fields: the display label of the field that comes
 // from that column (by its origin, or by its name).
 CaptionOf captionsOf(const DataSet &ds);
