@@ -255,6 +255,24 @@ TEstadoVencimiento LeerEstadoVencimiento(fb::Database &Base, int IdVencimiento) 
     return r;
 }
 
+QVector<QVariant> LeerFila(fb::Database &Base, const QString &Sql, const QVariantMap &Parametros) {
+    fb::TransactionParams p;
+    p.readOnly = true;
+    fb::Transaction t(&Base, p);
+    t.start();
+    QVector<QVariant> fila;
+    {
+        fb::Statement q(&Base, &t);
+        q.prepare(Sql);
+        for (auto i = Parametros.cbegin(); i != Parametros.cend(); ++i) q.setParam(i.key(), i.value());
+        q.open();
+        if (q.fetch()) fila = q.row();
+        q.close();
+    }
+    t.commit();
+    return fila;
+}
+
 TEstadoVencimiento TMotorFacturacion::Estado(int IdVencimiento) {
     return LeerEstado(Sentencia(kEstadoVencimiento, kSqlEstadoVencimiento), IdVencimiento);
 }

@@ -137,7 +137,9 @@ struct TEstadoVencimiento {
 // The due date's state read on a short transaction of its own on Base (any
 // attachment, also one opened after the session's was lost).
 TEstadoVencimiento LeerEstadoVencimiento(fb::Database &Base, int IdVencimiento);
-
+// The first row of Sql, with its named Parametros, read the same way: how a
+// unit in flight stands once the session's connection was lost. Empty: no row.
+QVector<QVariant> LeerFila(fb::Database &Base, const QString &Sql, const QVariantMap &Parametros);
 
 // The inputs of the note header procedure that every billed note gives alike.
 const std::vector<std::pair<const char *, QVariant>> &EntradasFijasCabecera();

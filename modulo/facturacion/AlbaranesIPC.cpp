@@ -107,29 +107,17 @@ void TAlbaranesIPC::ResolverEnVuelo(int IdPeriodo, int Albaran, TResultadoAlbara
         if (!ConectarAparte) throw std::runtime_error("sin conexión aparte");
         const std::unique_ptr<fb::Database> aparte = ConectarAparte();
         periodo = DescribirPeriodo(aparte.get(), IdPeriodo);
-        QString nota;
-        double pendiente = 0;
-        {
-            fb::Transaction t(aparte.get());
-            t.start();
-            fb::Statement q(aparte.get(), &t);
-            q.prepare(
-                QStringLiteral("SELECT (SELECT S.CODIGO || '/' || A.NUMERO FROM ALBARANESVENTA A\n"
-                               "    INNER JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO\n"
-                               "    WHERE A.IDALBARANESVENTA = :A),\n"
-                               "  (SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = :P)\n"
-                               "FROM RDB$DATABASE"));
-            q.setParam(QStringLiteral("A"), Albaran);
-            q.setParam(QStringLiteral("P"), IdPeriodo);
-            q.open();
-            if (q.fetch()) {
-                nota = q.value(0).toString();
-                pendiente = q.value(1).toDouble();
-            }
-            q.close();
-            t.commit();
-        }
+        const QVector<QVariant> fila =
+            LeerFila(*aparte,
+                     QStringLiteral("SELECT (SELECT S.CODIGO || '/' || A.NUMERO FROM ALBARANESVENTA A\n"
+                                    "    INNER JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO\n"
+                                    "    WHERE A.IDALBARANESVENTA = :A),\n"
+                                    "  (SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = :P)\n"
+                                    "FROM RDB$DATABASE"),
+                     {{QStringLiteral("A"), Albaran}, {QStringLiteral("P"), IdPeriodo}});
         aparte->detach();
+        const QString nota = fila.value(0).toString();
+        const double pendiente = fila.value(1).toDouble();
         if (Albaran != 0 && !nota.isEmpty()) {
             ++R.Facturados;
             R.Albaranes.push_back(Albaran);

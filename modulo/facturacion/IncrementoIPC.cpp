@@ -1,6 +1,7 @@
 #include "modulo/facturacion/IncrementoIPC.h"
 
 #include "modulo/conexion/Mensajes.h"
+#include "modulo/datos/MotorFacturacion.h"
 #include "modulo/facturacion/CondicionesContrato.h"
 
 #include "plataforma/datos/query.h"
@@ -492,29 +493,19 @@ void TAplicacionIPC::ResolverEnVuelo(const TContratoIPC &c, const TOpcionesIPC &
     try {
         if (ConectarAparte) {
             std::unique_ptr<fb::Database> aparte = ConectarAparte();
-            {
-                fb::Transaction t(aparte.get());
-                t.start();
-                {
-                    fb::Statement q(aparte.get(), &t);
-                    q.prepare(QStringLiteral(
-                        "SELECT (SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :C AND "
-                        "IPC_APLICADOSN = 1 AND IPC_FECHAAPLICADO = :FECHA),\n"
-                        "  (SELECT MAX(IPC_APLICADOSN) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :C AND ANIO = :A)\n"
-                        "FROM RDB$DATABASE"));
-                    q.setParam(QStringLiteral("C"), c.IdContrato);
-                    q.setParam(QStringLiteral("FECHA"), o.Aplicado);
-                    q.setParam(QStringLiteral("A"), o.Anio);
-                    q.open();
-                    if (q.fetch()) {
-                        nuestros = q.value(0).toInt();
-                        aplicado = q.value(1).toInt();
-                    }
-                    q.close();
-                }
-                t.commit();
-            }
+            const QVector<QVariant> fila = LeerFila(
+                *aparte,
+                QStringLiteral(
+                    "SELECT (SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :C AND "
+                    "IPC_APLICADOSN = 1 AND IPC_FECHAAPLICADO = :FECHA),\n"
+                    "  (SELECT MAX(IPC_APLICADOSN) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :C AND ANIO = :A)\n"
+                    "FROM RDB$DATABASE"),
+                {{QStringLiteral("C"), c.IdContrato},
+                 {QStringLiteral("FECHA"), o.Aplicado},
+                 {QStringLiteral("A"), o.Anio}});
             aparte->detach();
+            nuestros = fila.isEmpty() ? -1 : fila.value(0).toInt();
+            aplicado = fila.value(1).toInt();
         }
     } catch (const ui::SilentAbort &) {
         throw;

@@ -4,6 +4,7 @@
 
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/datos/ModuloDatosComunes.h"
+#include "modulo/datos/MotorFacturacion.h"
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/facturacion/RenovacionesContratos.h"
 #include "plataforma/sistema/format.h"
@@ -96,21 +97,13 @@ QString RenovacionEnVuelo(int IdContrato, const QString &Codigo, const QString &
     if (R.Parada == TParadaProceso::DiscoLleno) return contrato + QStringLiteral("no se ha renovado.");
     try {
         const std::unique_ptr<fb::Database> aparte = DatosSesion->ConectarAparte();
-        int periodos = 0;
-        {
-            fb::Transaction t(aparte.get());
-            t.start();
-            fb::Statement q(aparte.get(), &t);
-            q.prepare(
-                QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID AND "
-                               "ANIO = :ANIO"));
-            q.setParam(QStringLiteral("ID"), IdContrato);
-            q.setParam(QStringLiteral("ANIO"), Anio);
-            q.open();
-            if (q.fetch()) periodos = q.value(0).toInt();
-            q.close();
-            t.commit();
-        }
+        const int periodos =
+            LeerFila(*aparte,
+                     QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID AND "
+                                    "ANIO = :ANIO"),
+                     {{QStringLiteral("ID"), IdContrato}, {QStringLiteral("ANIO"), Anio}})
+                .value(0)
+                .toInt();
         aparte->detach();
         if (periodos > 0) {
             ++R.Renovados;
