@@ -218,9 +218,9 @@ void TFormAnaliticaContratosMtoClientes::ConstruirBarraMenus() {
     exportar_ = mmMain->addMenu(QStringLiteral("Exportar"));
     exportar_->setObjectName(QStringLiteral("Exportar1"));
     // Each export's entry carries its tag.
-    for (const auto &[texto, tag] : {std::pair{QStringLiteral("Excel"), 5}, std::pair{kExcelAntiguo, 1},
-                                     std::pair{QStringLiteral("HTML"), 3}, std::pair{QStringLiteral("Text"), 2},
-                                     std::pair{QStringLiteral("XML"), 4}})
+    for (const auto &[texto, tag] :
+         {std::pair{QStringLiteral("Excel"), 5}, std::pair{kExcelAntiguo, 1}, std::pair{QStringLiteral("HTML"), 3},
+          std::pair{QStringLiteral("Texto"), 2}, std::pair{QStringLiteral("XML"), 4}})
         exportar_->addAction(texto)->setData(tag);
     QMenu *informes = mmMain->addMenu(QStringLiteral("Informes Predefinidos"));
     informes->setObjectName(QStringLiteral("InformesPredefinidos1"));
@@ -469,7 +469,7 @@ void TFormAnaliticaContratosMtoClientes::ExportarClick(int Tag) {
     if (ExportarOpcionesdeFiltros1->isChecked()) areas |= pivot::PivotGrid::FilterArea;
     if (ExportarFiltrosdeLinea1->isChecked()) areas |= pivot::PivotGrid::RowHeaders;
     if (ExportarFiltrosdeColumna1->isChecked()) areas |= pivot::PivotGrid::ColumnHeaders;
-    ExportarRejilla(*DBPivotGrid, Tag, areas, this);
+    ExportarRejilla(*DBPivotGrid, Tag, areas, this, windowTitle().trimmed());
 }
 
 void TFormAnaliticaContratosMtoClientes::qvBotonMasCamposClick() {

@@ -273,7 +273,7 @@ void TFormPlantillaAnalitica::ConstruirMenuExportar() {
     PopupMenuExportar->addSeparator();
     entrada(QStringLiteral("HTML"), 3);
     PopupMenuExportar->addSeparator();
-    entrada(QStringLiteral("Text"), 2);
+    entrada(QStringLiteral("Texto"), 2);
     PopupMenuExportar->addSeparator();
     entrada(QStringLiteral("XML"), 4);
 }
@@ -423,10 +423,16 @@ void TFormPlantillaAnalitica::qvBotonSalirClick() {
 
 void TFormPlantillaAnalitica::ExportarClick(int Tag) {
     // The file carries the row headers only: the filter and column areas stay out.
-    ExportarRejilla(*DBPivotGrid, Tag, pivot::PivotGrid::RowHeaders, this);
+    ExportarRejilla(*DBPivotGrid, Tag, pivot::PivotGrid::RowHeaders, this, TituloAnalisis());
 }
 
-void TFormPlantillaAnalitica::ExportarResumenDatos() { ExportarExcel(&Grid->PivotGridSummaryDataSet, QString()); }
+QString TFormPlantillaAnalitica::TituloAnalisis() const {
+    return (fcLabelTitulo->text().trimmed() + QLatin1Char(' ') + fcLabelTituloListado->text().trimmed()).trimmed();
+}
+
+void TFormPlantillaAnalitica::ExportarResumenDatos() {
+    ExportarExcel(&Grid->PivotGridSummaryDataSet, QString(), QStringLiteral("Resumen Datos"));
+}
 
 void TFormPlantillaAnalitica::qvBotonGuardarFavoritosClick() {
     if (Vistas) Vistas->GuardarVistaPreguntando(this);

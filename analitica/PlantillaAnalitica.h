@@ -94,6 +94,8 @@ public:
     void qvBotonSalirClick();
     void ExportarClick(int Tag);
     void ExportarResumenDatos();
+    // What the exports are named after: the analysis and the view shown.
+    QString TituloAnalisis() const;
     void qvBotonGuardarFavoritosClick();
     void JvCheckedComboBoxHechosChange();
     void TimerSeleccionTimer();

@@ -309,7 +309,7 @@ void TSplitterAnalitica::AplicarModo(int Modo) {
 
 // ================================================================ export
 
-void ExportarRejilla(TDBPivotGrid &Rejilla, int Tag, int AreasVisibles, QWidget *Padre) {
+void ExportarRejilla(TDBPivotGrid &Rejilla, int Tag, int AreasVisibles, QWidget *Padre, const QString &Titulo) {
     pivot::ExportFormat formato;
     QString filtro;
     switch (Tag) {
@@ -348,7 +348,7 @@ void ExportarRejilla(TDBPivotGrid &Rejilla, int Tag, int AreasVisibles, QWidget 
     try {
         pivot::HeaderAreasGuard areas(Rejilla, AreasVisibles);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        pivot::exportGrid(Rejilla, formato, ruta);
+        pivot::exportGrid(Rejilla, formato, ruta, Titulo);
         QApplication::restoreOverrideCursor();
     } catch (const pivot::ExportError &e) {
         QApplication::restoreOverrideCursor();

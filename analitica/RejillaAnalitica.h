@@ -115,10 +115,11 @@ TqvBoton *CrearBotonAnalitica(QWidget *Padre, const char *Nombre, const QString 
 
 // Export of the grid in the format of an export entry's tag (5 and 1 Excel,
 // 3 HTML, 2 text, 4 XML): the save dialog, then the file with only the header
-// areas of AreasVisibles; the grid's header areas come back in every case.
+// areas of AreasVisibles, under the analysis' Titulo (the sheet's name, the
+// page's title); the grid's header areas come back in every case.
 // Every Excel entry writes the current format, named ".xlsx" (kExcelAntiguo is
 // the caption of the entry that the older format's users look for).
-void ExportarRejilla(TDBPivotGrid &Rejilla, int Tag, int AreasVisibles, QWidget *Padre);
+void ExportarRejilla(TDBPivotGrid &Rejilla, int Tag, int AreasVisibles, QWidget *Padre, const QString &Titulo);
 inline const QString kExcelAntiguo = QStringLiteral("Excel 97-2003 (se guarda como .xlsx)");
 inline const QString kExcelAntiguoResumen = QStringLiteral("Excel 97-2003 Resumen Datos (se guarda como .xlsx)");
 

@@ -50,12 +50,12 @@ void ExportarExcel(ui::DBGrid *Rejilla, const QString &Hoja)
     VentanaModal.exec();
 }
 
-void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo)
-{
+void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo, const QString &Hoja) {
     ui::Modal<TFormExportacionExcell> VentanaModal(ui::dialogOwner());
     TFormExportacionExcell &Ventana = *VentanaModal;
     prepararVentana(Ventana);
     Ventana.dsGrid.setDataSet(DataSet);
     Ventana.Inicializar(Prefijo);
+    Ventana.Exportar.Hoja = Hoja;
     VentanaModal.exec();
 }

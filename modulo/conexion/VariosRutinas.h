@@ -244,8 +244,8 @@ void ExportarExcel(db::DataSource *Fuente);
 // takes its column's title), and the sheet is named after Hoja (the query's name).
 void ExportarExcel(ui::DBGrid *Rejilla, const QString &Hoja = {});
 // The same over a dataset, with the named column sets of the INI files that begin with
-// Prefijo (an empty prefix hides them).
-void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo);
+// Prefijo (an empty prefix hides them), the sheet named after Hoja.
+void ExportarExcel(db::DataSet *DataSet, const QString &Prefijo, const QString &Hoja = {});
 
 // ---------------------------------------------------------------- filter dialog and column choice
 // The filter dialog and the column chooser are windows of the contract module; their

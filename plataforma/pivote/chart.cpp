@@ -3,8 +3,10 @@
 #include "plataforma/sistema/format.h"
 
 #include <QBarCategoryAxis>
+#include <QCursor>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QHorizontalBarSeries>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -21,7 +23,10 @@
 #include <QPieLegendMarker>
 #include <QScrollArea>
 #include <QFontMetrics>
+#include <QSet>
+#include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -37,6 +42,10 @@ constexpr int kPieMinimo = 160;
 // above and below its lines.
 constexpr int kMargenTarta = 60;
 constexpr int kMargenLeyenda = 100;
+// What the value axis, its labels and the legend take of a bar chart's width.
+constexpr int kAnchoEjeYLeyenda = 160;
+// What the value axis, the legend under it and the margins take of its height.
+constexpr int kAltoEjeYLeyenda = 130;
 }  // namespace
 
 QColor ColorSobre(const QColor &fondo) {
@@ -119,6 +128,9 @@ void PivotChart::placePieLabels() {
 void PivotChart::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     if (diagrama_ == Diagram::Pie && lineas_ != 0 && legendLines() != lineas_) rebuild();
+    // The names on the axis are shortened for the room of the moment.
+    const int sitio = roomForLabels();
+    if (diagrama_ != Diagram::Pie && sitioRotulos_ != 0 && std::abs(sitio - sitioRotulos_) > 8) rebuild();
 }
 
 void PivotChart::clear() {
@@ -249,14 +261,28 @@ void PivotChart::rebuild() {
         vista_->setMinimumSize(ancho + 60 + kPieMinimo, std::max(int(leyenda.size()) * (fm.height() + 8) + kMargenLeyenda, kPieMinimo + kMargenTarta));
     } else {
         auto *eje = new QBarCategoryAxis;
-        eje->append(categorias_);
-        grafico->addAxis(eje, Qt::AlignBottom);
+        // Names too long to stand under their bars: the bars lie down, their
+        // names at their left; the lines write them upwards.
+        const QFontMetrics fm(eje->labelsFont());
+        const bool tumbadas = diagrama_ == Diagram::Bar && !fitAcross(fm);
+        const int sitio = roomForLabels();
+        const QStringList rotulos = tumbadas || !fitAcross(fm) ? axisLabels(fm, sitio) : categorias_;
+        eje->append(rotulos);
+        if (!tumbadas && rotulos != categorias_) eje->setLabelsAngle(-90);
+        grafico->addAxis(eje, tumbadas ? Qt::AlignLeft : Qt::AlignBottom);
         auto *ejeY = new QValueAxis;
         ejeY->setLabelFormat(QStringLiteral("%.0f"));
-        grafico->addAxis(ejeY, Qt::AlignLeft);
+        grafico->addAxis(ejeY, tumbadas ? Qt::AlignBottom : Qt::AlignLeft);
+        // The series' names under the chart: the width is the names' room.
+        grafico->legend()->setAlignment(Qt::AlignBottom);
+        sitioRotulos_ = sitio;
+        // Lying bars want a line of height for each name, or Qt shows "...":
+        // the chart grows and scrolls.
+        if (tumbadas) vista_->setMinimumHeight(int(categorias_.size()) * (fm.height() + 10) + kAltoEjeYLeyenda);
         double minimo = 0, maximo = 0;
         if (diagrama_ == Diagram::Bar) {
-            auto *barras = new QBarSeries;
+            QAbstractBarSeries *barras = tumbadas ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
+                                                  : static_cast<QAbstractBarSeries *>(new QBarSeries);
             for (int k = 0; k < series_.size(); ++k) {
                 if (!visibles_.value(k, true)) continue;
                 auto *set = new QBarSet(titulos[k].trimmed());
@@ -290,12 +316,75 @@ void PivotChart::rebuild() {
             }
         }
         ejeY->setRange(minimo, maximo > minimo ? maximo * 1.05 : minimo + 1);
-        if (categorias_.size() > 12) eje->setLabelsAngle(-60);
+        QStringList nombres;
+        for (const QString &t : titulos) nombres << t.trimmed();
+        showTips(grafico, nombres, formatos);
     }
     QChart *viejo = vista_->chart();
     vista_->setChart(grafico);
     delete viejo;
     placePieLabels();
+}
+
+int PivotChart::roomForLabels() const {
+    // Qt gives the axis of the names at most 2/5 of the chart, less its ticks
+    // and margins; a little less than that, or it shortens them again to a bare
+    // "...". The chart's own size less the row of its selectors (and the bar of
+    // the scroll area): its scroll area may not have been laid out yet.
+    const int alto = height() - selector_->sizeHint().height() - 2 - layout()->spacing();
+    const int ancho = width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return (diagrama_ == Diagram::Bar ? ancho : alto) * 2 / 5 - 70;
+}
+
+bool PivotChart::fitAcross(const QFontMetrics &fm) const {
+    const int n = std::max<int>(1, int(categorias_.size()));
+    const int porCategoria = std::max(1, (vista_->width() - kAnchoEjeYLeyenda) / n);
+    int mayor = 0;
+    for (const QString &c : categorias_) mayor = std::max(mayor, fm.horizontalAdvance(c));
+    return mayor + 8 <= porCategoria;
+}
+
+QStringList PivotChart::axisLabels(const QFontMetrics &fm, int sitio) const {
+    // Each name as long as the room the axis has for it (Qt's own shortening
+    // leaves a bare "..."), shortened by "…" at its end, or in its middle when
+    // the ends alone would read alike. The whole name is the tip of its bars.
+    const int largo = std::max(40, sitio);
+    for (Qt::TextElideMode modo : {Qt::ElideRight, Qt::ElideMiddle}) {
+        QStringList r;
+        for (const QString &c : categorias_) r << fm.elidedText(c, modo, largo);
+        if (QSet<QString>(r.begin(), r.end()).size() == r.size()) return r;
+    }
+    // Names that read alike even so are told apart by their order.
+    QStringList r;
+    for (int i = 0; i < categorias_.size(); ++i) {
+        const QString orden = QStringLiteral("%1. ").arg(i + 1);
+        r << orden + fm.elidedText(categorias_[i], Qt::ElideRight, largo - fm.horizontalAdvance(orden));
+    }
+    return r;
+}
+
+void PivotChart::showTips(QChart *grafico, const QStringList &titulos, const QStringList &formatos) {
+    // The whole name of the category under the mouse, with its value.
+    auto tip = [this, titulos, formatos](int indice, const QString &serie, double valor) {
+        if (indice < 0 || indice >= categorias_.size()) return;
+        const QString formato = formatos.value(int(titulos.indexOf(serie)));
+        QToolTip::showText(QCursor::pos(),
+                           categorias_[indice] + QStringLiteral(": ") + sys::formatFloat(formato, valor), vista_);
+    };
+    for (QAbstractSeries *s : grafico->series()) {
+        if (auto *barras = qobject_cast<QAbstractBarSeries *>(s)) {
+            connect(barras, &QAbstractBarSeries::hovered, this, [tip](bool dentro, int indice, QBarSet *set) {
+                if (!dentro) return QToolTip::hideText();
+                tip(indice, set->label(), set->at(indice));
+            });
+        } else if (auto *linea = qobject_cast<QLineSeries *>(s)) {
+            connect(linea, &QLineSeries::hovered, this, [tip, linea](const QPointF &p, bool dentro) {
+                if (!dentro) return QToolTip::hideText();
+                const int indice = int(std::lround(p.x()));
+                tip(indice, linea->name(), indice >= 0 && indice < linea->count() ? linea->at(indice).y() : p.y());
+            });
+        }
+    }
 }
 
 void PivotChart::customize() {

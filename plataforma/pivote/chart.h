@@ -15,6 +15,7 @@ class QChartView;
 class QComboBox;
 class QToolButton;
 class QChart;
+class QFontMetrics;
 
 namespace pivot {
 
@@ -62,6 +63,14 @@ protected:
 
 private:
     int legendLines() const;
+    // The pixels the axis of the names has for each of them.
+    int roomForLabels() const;
+    // Whether every category's name fits across under its bar.
+    bool fitAcross(const QFontMetrics &fm) const;
+    // The categories as the bar and line charts' axis writes them, in that room (pixels).
+    QStringList axisLabels(const QFontMetrics &fm, int room) const;
+    // The whole category and value under the mouse, as a tip.
+    void showTips(QChart *chart, const QStringList &seriesTitles, const QStringList &formats);
     // The shares written on the slices, each only where its slice holds it whole.
     void placePieLabels();
     QChartView *vista_;
@@ -76,6 +85,7 @@ private:
     int serieTarta_ = 0;
     bool etiquetas_ = true;
     int lineas_ = 0;  // legend lines the last pie was drawn for
+    int sitioRotulos_ = 0;  // room the last axis' names were shortened for
 };
 
 }  // namespace pivot

@@ -53,6 +53,30 @@ QString resumenFiltro(const Result &r, const Field *f) {
     return QStringLiteral("(%1 de %2 valores)").arg(dentro.size()).arg(total);
 }
 
+// A member that is a number (a year, a count) is written as one: its cell
+// keeps the value as well as the text.
+void numeroDeMiembro(const Result &r, const Result::Axis &eje, const HeaderSpan &h, SheetCell &c) {
+    if (h.total || h.grandTotal || h.dataCaption) return;
+    const QVariant v = r.member(eje, h.node);
+    switch (v.typeId()) {
+        case QMetaType::Short:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            c.value = v.toDouble();
+            c.format = QStringLiteral("0");
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            c.value = v.toDouble();
+            c.format = h.field ? h.field->displayFormat() : QString();
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 Sheet buildSheet(const PivotGrid &g, const SheetOptions &o) {
@@ -62,7 +86,10 @@ Sheet buildSheet(const PivotGrid &g, const SheetOptions &o) {
     const Result &r = *rp;
     const int D = std::max(1, r.dataCount());
     const int lineasC = int(r.columns().lines.size()), lineasF = int(r.rows().lines.size());
-    const int H = headerLevels(r, false), K = headerLevels(r, true);
+    const int H = headerLevels(r, false);
+    const bool arbolEnColumnas =
+        o.treeLevelsInColumns && r.rows().totals == TotalsLocation::Tree && !r.rows().fields.empty();
+    const int K = arbolEnColumnas ? int(r.rows().fields.size()) : headerLevels(r, true);
 
     std::vector<const Field *> filtros;
     if (o.filterArea)
@@ -125,7 +152,7 @@ Sheet buildSheet(const PivotGrid &g, const SheetOptions &o) {
             poner(fila, 0, c);
         }
         const int ultima = fila + H - 1;
-        if (r.rows().totals == TotalsLocation::Tree || r.rows().fields.empty()) {
+        if ((r.rows().totals == TotalsLocation::Tree && !arbolEnColumnas) || r.rows().fields.empty()) {
             SheetCell c;
             c.kind = SheetCell::Kind::Corner;
             if (o.rowFieldHeaders) {
@@ -150,6 +177,7 @@ Sheet buildSheet(const PivotGrid &g, const SheetOptions &o) {
         c.rowSpan = h.levels;
         c.colSpan = h.last - h.first + 1;
         c.total = h.total || h.grandTotal;
+        numeroDeMiembro(r, r.columns(), h, c);
         poner(fila + h.level, K + h.first, c);
     }
     fila += H;
@@ -161,7 +189,14 @@ Sheet buildSheet(const PivotGrid &g, const SheetOptions &o) {
         c.colSpan = h.levels;
         c.total = h.total || h.grandTotal;
         c.indent = h.indent;
-        poner(fila + h.first, h.level, c);
+        numeroDeMiembro(r, r.rows(), h, c);
+        int columna = h.level;
+        if (arbolEnColumnas) {
+            // Its level's own column; the grand total in the first.
+            columna = h.grandTotal ? 0 : std::min(h.indent, K - 1);
+            c.indent = 0;
+        }
+        poner(fila + h.first, columna, c);
     }
     for (int i = 0; i < lineasF; ++i) {
         const bool totalFila = r.rows().lines[size_t(i)].kind != Result::LineKind::Value;
@@ -233,7 +268,16 @@ void escribirXlsx(const Sheet &s, const QString &path, const QString &titulo) {
     lxw_format *cabeceraTotal = formato(true, 0xE8EFF9, true, {}, true);
     lxw_format *cabeceraFila = formato(false, 0xE8EFF9, true, {}, false);
     lxw_format *cabeceraFilaTotal = formato(true, 0xE8EFF9, true, {}, false);
-    QHash<QString, lxw_format *> numeros, numerosTotal;
+    QHash<QString, lxw_format *> numeros, numerosTotal, numerosCabecera;
+    // A header that is a number (a year) keeps its header's look and shows as the grid does.
+    auto numeroCabecera = [&](const SheetCell &c) {
+        const QString clave = QString::number(int(c.kind)) + QLatin1Char('|') + c.format;
+        auto it = numerosCabecera.find(clave);
+        if (it != numerosCabecera.end()) return it.value();
+        lxw_format *f = formato(false, 0xE8EFF9, true, c.format, c.kind == SheetCell::Kind::ColumnHeader);
+        numerosCabecera.insert(clave, f);
+        return f;
+    };
     auto numero = [&](const QString &mascara, bool total) {
         auto &m = total ? numerosTotal : numeros;
         auto it = m.find(mascara);
@@ -259,6 +303,8 @@ void escribirXlsx(const Sheet &s, const QString &path, const QString &titulo) {
                 case SheetCell::Kind::Value: f = numero(c.format, c.total); break;
                 case SheetCell::Kind::Empty: break;
             }
+            const bool cifra = !std::isnan(c.value);
+            if (cifra && c.kind != SheetCell::Kind::Value) f = numeroCabecera(c);
             QString texto = c.text;
             if (c.indent > 0) texto = QString(c.indent * 2, QLatin1Char(' ')) + texto;
             const QByteArray t = texto.toUtf8();
@@ -266,12 +312,10 @@ void escribirXlsx(const Sheet &s, const QString &path, const QString &titulo) {
             const lxw_col_t c0 = lxw_col_t(j);
             if (c.rowSpan > 1 || c.colSpan > 1) {
                 error = worksheet_merge_range(ws, r0, c0, lxw_row_t(i + c.rowSpan - 1), lxw_col_t(j + c.colSpan - 1),
-                                              c.kind == SheetCell::Kind::Value ? "" : t.constData(), f);
-                if (error == LXW_NO_ERROR && c.kind == SheetCell::Kind::Value && !std::isnan(c.value))
-                    error = worksheet_write_number(ws, r0, c0, c.value, f);
-            } else if (c.kind == SheetCell::Kind::Value) {
-                error = std::isnan(c.value) ? worksheet_write_blank(ws, r0, c0, f)
-                                            : worksheet_write_number(ws, r0, c0, c.value, f);
+                                              c.kind == SheetCell::Kind::Value || cifra ? "" : t.constData(), f);
+                if (error == LXW_NO_ERROR && cifra) error = worksheet_write_number(ws, r0, c0, c.value, f);
+            } else if (c.kind == SheetCell::Kind::Value || cifra) {
+                error = !cifra ? worksheet_write_blank(ws, r0, c0, f) : worksheet_write_number(ws, r0, c0, c.value, f);
             } else if (t.isEmpty()) {
                 error = worksheet_write_blank(ws, r0, c0, f);
             } else {
@@ -404,8 +448,10 @@ void writeSheet(const Sheet &s, ExportFormat f, const QString &path, const QStri
     }
 }
 
-void exportGrid(const PivotGrid &g, ExportFormat f, const QString &path) {
-    writeSheet(buildSheet(g, sheetOptionsOf(g)), f, path, g.windowTitle());
+void exportGrid(const PivotGrid &g, ExportFormat f, const QString &path, const QString &title) {
+    SheetOptions o = sheetOptionsOf(g);
+    o.treeLevelsInColumns = f == ExportFormat::Xlsx;
+    writeSheet(buildSheet(g, o), f, path, title.isEmpty() ? g.windowTitle() : title);
 }
 
 }  // namespace pivot

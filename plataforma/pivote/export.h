@@ -25,7 +25,8 @@ struct SheetCell {
     enum class Kind { Empty, Filter, FieldHeader, Corner, ColumnHeader, RowHeader, Value };
     Kind kind = Kind::Empty;
     QString text;
-    double value = std::numeric_limits<double>::quiet_NaN();  // Value cells
+    // Value cells, and headers of a numeric member (a year): NaN otherwise.
+    double value = std::numeric_limits<double>::quiet_NaN();
     QString format;   // display format of a value
     int rowSpan = 1, colSpan = 1;
     bool covered = false;  // inside another cell's span
@@ -48,6 +49,10 @@ struct SheetOptions {
     bool rowFieldHeaders = true;
     bool columnFieldHeaders = true;
     bool expandAll = true;
+    // Tree totals (each member on its own line under its parent): every level
+    // in a column of its own, as a spreadsheet keeps them, instead of one
+    // column indented by level.
+    bool treeLevelsInColumns = false;
 };
 // The header areas the grid shows now.
 SheetOptions sheetOptionsOf(const PivotGrid &g);
@@ -63,8 +68,10 @@ private:
 };
 
 // Writes the grid, fully expanded, to path (the whole file or nothing: an
-// earlier file of that name stays when writing fails). Raises ExportError.
-void exportGrid(const PivotGrid &g, ExportFormat f, const QString &path);
+// earlier file of that name stays when writing fails), under the title given
+// (the grid's window title when none): the sheet's name, the page's title.
+// Raises ExportError.
+void exportGrid(const PivotGrid &g, ExportFormat f, const QString &path, const QString &title = {});
 void writeSheet(const Sheet &s, ExportFormat f, const QString &path, const QString &title = {});
 
 }  // namespace pivot

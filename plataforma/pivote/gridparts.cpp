@@ -1,5 +1,7 @@
 #include "plataforma/pivote/gridparts.h"
 
+#include "plataforma/ui/figures.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QHBoxLayout>
@@ -15,13 +17,17 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 
 namespace pivot {
 
 namespace {
 
 constexpr int kHueco = 4;
+// The room a cell's text leaves at each side.
+constexpr int kMargenCelda = 4;
 
 QMimeData *mimeDe(const Field *f) {
     auto *m = new QMimeData;
@@ -339,6 +345,21 @@ void FieldBar::dropEvent(QDropEvent *e) {
 
 // ================================================================ cells
 
+QString CellDelegate::shownText(const QModelIndex &i, bool selected) const {
+    const CellDraw c = describe(i, selected, false, grid_->view()->font());
+    return ui::fitFigure(QFontMetrics(c.font), c.text, grid_->view()->columnWidth(i.column()) - 2 * kMargenCelda);
+}
+
+int CellDelegate::neededWidth(const QModelIndex &i) const {
+    int w = 0;
+    // Selected, a hook may draw it bold.
+    for (bool sel : {false, true}) {
+        const CellDraw c = describe(i, sel, false, grid_->view()->font());
+        if (!c.text.isEmpty()) w = std::max(w, QFontMetrics(c.font).horizontalAdvance(c.text) + 2 * kMargenCelda + 1);
+    }
+    return w;
+}
+
 CellDraw CellDelegate::describe(const QModelIndex &i, bool selected, bool focused, const QFont &font) const {
     CellDraw c;
     PivotModel *m = grid_->model();
@@ -384,7 +405,16 @@ void CellDelegate::paint(QPainter *p, const QStyleOptionViewItem &o, const QMode
     p->drawLine(o.rect.bottomLeft(), o.rect.bottomRight());
     p->setFont(c.font);
     p->setPen(c.foreground);
-    p->drawText(o.rect.adjusted(4, 0, -4, 0), int(c.alignment), c.text);
+    // The column is as wide as its widest figure (PivotView::applyWidths); one
+    // that still does not fit shows "###", never its last digits. A cell the
+    // view's edge cuts shows it in the part in sight, or "###" there.
+    QRect texto = o.rect.adjusted(kMargenCelda, 0, -kMargenCelda, 0);
+    const int borde = grid_->view()->viewport()->width();
+    if (o.rect.left() < 0 || o.rect.right() >= borde)
+        texto = QRect(QPoint(std::max(o.rect.left(), 0), o.rect.top()),
+                      QPoint(std::min(o.rect.right(), borde - 1), o.rect.bottom()))
+                    .adjusted(kMargenCelda, 0, -kMargenCelda, 0);
+    p->drawText(texto, int(c.alignment), ui::fitFigure(QFontMetrics(c.font), c.text, texto.width()));
     if (c.focused) {
         QPen pen(QColor(60, 60, 60));
         pen.setStyle(Qt::DotLine);
@@ -573,7 +603,7 @@ void PivotView::applyWidths() {
         int w = grid_->dataHeaderWidth;
         if (d >= 0 && d < r->dataCount()) {
             const auto &campo = r->dataFields()[size_t(d)];
-            w = std::max(campo->width(), fm.horizontalAdvance(campo->caption()) + 12);
+            w = std::max({campo->width(), fm.horizontalAdvance(campo->caption()) + 12, figuresWidth(s)});
         }
         if (hh->sectionSize(s) != w) hh->resizeSection(s, w);
     }
@@ -583,6 +613,36 @@ void PivotView::applyWidths() {
     updateGeometries();
     verticalHeader()->viewport()->update();
     hh->viewport()->update();
+}
+
+int PivotView::figuresWidth(int section) const {
+    // The widest figure of a column is its largest or its most negative value
+    // in each kind of line (totals and open members may be drawn larger or bold):
+    // those cells are measured as they are drawn.
+    PivotModel *m = grid_->model();
+    const Result *r = m->result();
+    const int d = m->dataIndex(section), linea = m->columnLine(section);
+    if (!r || d < 0 || d >= r->dataCount()) return 0;
+    struct Extremos {
+        int mayor = -1, menor = -1;
+        double vMayor = 0, vMenor = 0;
+    };
+    std::array<Extremos, 6> clases{};
+    const auto &filas = r->rows().lines;
+    for (size_t i = 0; i < filas.size(); ++i) {
+        const double v = r->value(int(i), linea, d);
+        if (std::isnan(v)) continue;
+        const auto &n = r->rows().nodes[size_t(filas[i].node)];
+        Extremos &e = clases[size_t(int(filas[i].kind) * 2 + (n.expanded && !n.children.empty() ? 1 : 0))];
+        if (e.mayor < 0 || v > e.vMayor) e.mayor = int(i), e.vMayor = v;
+        if (e.menor < 0 || v < e.vMenor) e.menor = int(i), e.vMenor = v;
+    }
+    const auto *delegado = static_cast<const CellDelegate *>(itemDelegate());
+    int w = 0;
+    for (const Extremos &e : clases)
+        for (int fila : {e.mayor, e.menor})
+            if (fila >= 0) w = std::max(w, delegado->neededWidth(m->index(fila, section)));
+    return w;
 }
 
 void PivotView::updateCorner() {

@@ -71,6 +71,10 @@ public:
     void paint(QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &i) const override;
     // The cell as it is drawn (hook applied).
     CellDraw describe(const QModelIndex &i, bool selected, bool focused, const QFont &font) const;
+    // The text the cell shows at its column's width: its figure whole, or "###".
+    QString shownText(const QModelIndex &i, bool selected = false) const;
+    // The width its figure needs, selected or not.
+    int neededWidth(const QModelIndex &i) const;
 
 private:
     PivotGrid *grid_;
@@ -110,6 +114,8 @@ public:
     void updateCorner();
     // Column widths by data field, and the header sizes, from the grid.
     void applyWidths();
+    // The width the widest figure of a column needs.
+    int figuresWidth(int section) const;
 
 protected:
     void updateGeometries() override;

@@ -81,6 +81,13 @@ std::shared_ptr<rpt::Document> preparePrint(const PivotGrid &g, const PrintSetti
 
     std::vector<double> anchos(size_t(s.columns));
     for (int j = 0; j < s.columns; ++j) anchos[size_t(j)] = std::max(8.0, s.widths[size_t(j)] * caracter + 2);
+    // A figure is printed whole: its column as wide as it is in its own letter (totals bold).
+    for (int i = s.headerRows; i < s.rows; ++i)
+        for (int j = s.headerColumns; j < s.columns; ++j) {
+            const SheetCell &c = s.at(i, j);
+            if (c.kind == SheetCell::Kind::Value && !c.covered && c.colSpan == 1 && !c.text.isEmpty())
+                anchos[size_t(j)] = std::max(anchos[size_t(j)], (c.total ? tmb : tm).width(c.text) + 2.5);
+        }
     // Row headers never take more than half the page: they are repeated on every one.
     double cabeceras = 0;
     for (int j = 0; j < s.headerColumns; ++j) cabeceras += anchos[size_t(j)];
@@ -178,13 +185,19 @@ std::shared_ptr<rpt::Document> preparePrint(const PivotGrid &g, const PrintSetti
                     const bool grueso = c.total || c.kind == SheetCell::Kind::FieldHeader || c.kind == SheetCell::Kind::Filter;
                     const rpt::TextMetrics &m = grueso ? tmb : tm;
                     const double sangria = 1 + c.indent * 3;
-                    const double disponible = r.width() - sangria - 1;
+                    double disponible = r.width() - sangria - 1;
+                    double tx = r.left() + sangria;
+                    // A filter's line is not a grid's: its caption whole, what it keeps after it,
+                    // as far as the page's edge.
+                    if (c.kind == SheetCell::Kind::Filter) {
+                        if (oj > 0) tx = std::max(tx, ps.marginLeft + 1 + tmb.width(s.at(oi, 0).text) + 3);
+                        disponible = ps.marginLeft + util - tx;
+                    }
                     rpt::Item t;
                     t.kind = rpt::ItemKind::Text;
                     t.font = grueso ? fNegrita : fNormal;
                     t.text = recortar(m, c.text, disponible);
                     const double ancho = m.width(t.text);
-                    double tx = r.left() + sangria;
                     if (c.kind == SheetCell::Kind::Value) tx = r.right() - 1 - ancho;
                     else if (c.kind == SheetCell::Kind::ColumnHeader) tx = r.left() + (r.width() - ancho) / 2;
                     t.rect = QRectF(tx, r.top(), ancho, fila);

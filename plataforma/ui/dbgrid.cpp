@@ -4,6 +4,7 @@
 #include "plataforma/datos/query.h"
 #include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/dialogservice.h"
+#include "plataforma/ui/figures.h"
 #include "plataforma/ui/lastrow.h"
 #include "plataforma/ui/pendingentry.h"
 #include "plataforma/ui/silentabort.h"
@@ -11,12 +12,14 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaProperty>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -467,6 +470,45 @@ bool GridDelegate::eventFilter(QObject *obj, QEvent *event)
     return QStyledItemDelegate::eventFilter(obj, event);
 }
 
+QStyleOptionViewItem GridDelegate::shownOption(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    // A value the grid's edge cuts would read as another ("850," of "850,00",
+    // "0" of "00005"): it is drawn in the part of its cell in sight, whole
+    // when it fits there and ended by "…" when it does not.
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const int borde = grid_->viewport()->width();
+    if (opt.rect.left() < 0 || opt.rect.right() >= borde) {
+        opt.rect.setLeft(std::max(opt.rect.left(), 0));
+        opt.rect.setRight(std::min(opt.rect.right(), borde - 1));
+    }
+    // A figure is not ended by "…" either: too narrow for it, the cell shows "###".
+    const db::Field *f = grid_->columnField(index.column());
+    if (f && db::isNumericType(f->dataType()) && looksLikeFigure(opt.text)) {
+        const QWidget *w = option.widget;
+        const QStyle *style = w ? w->style() : QApplication::style();
+        const int margen = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const int sitio = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w).width() - 2 * margen;
+        opt.text = fitFigure(QFontMetrics(opt.font), opt.text, sitio);
+    }
+    return opt;
+}
+
+QString GridDelegate::shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    return shownOption(option, index).text;
+}
+
+bool GridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) {
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString entero = index.data(Qt::DisplayRole).toString();
+        if (!entero.isEmpty() && shownText(option, index) != entero) {
+            QToolTip::showText(event->globalPos(), entero, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const GridColumn &c = grid_->columns_.at(index.column());
@@ -486,16 +528,9 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         box.rect = QRect(option.rect.center() - QPoint(sz.width() / 2, sz.height() / 2), sz);
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
     } else {
-        // A value the grid's edge cuts would read as another ("850," of "850,00",
-        // "0" of "00005"): it is drawn in the part of its cell in sight, whole
-        // when it fits there and ended by "…" when it does not.
-        QStyleOptionViewItem opt(option);
-        const int borde = grid_->viewport()->width();
-        if (opt.rect.left() < 0 || opt.rect.right() >= borde) {
-            opt.rect.setLeft(std::max(opt.rect.left(), 0));
-            opt.rect.setRight(std::min(opt.rect.right(), borde - 1));
-        }
-        QStyledItemDelegate::paint(painter, opt, index);
+        QStyleOptionViewItem opt = shownOption(option, index);
+        const QWidget *w = option.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
     }
     // The handler reads the drawn row's values through the column's field.
     db::Field *f = grid_->columnField(index.column());
@@ -784,6 +819,7 @@ int DBGrid::columnPixels(int i) const
         const QString valor = widestValue(f, c);
         if (!valor.isEmpty()) diseno = std::max(diseno, fontMetrics().horizontalAdvance(valor) + 8);
     }
+    diseno = std::max(diseno, footerPixels(footers_.value(c.fieldName.toUpper())));
     if (c.title.isEmpty()) return diseno;
     return titlePixels(c.title, diseno);
 }
@@ -941,7 +977,15 @@ void DBGrid::setShowFooter(bool on)
 void DBGrid::setFooterText(const QString &fieldName, const QString &text)
 {
     footers_.insert(fieldName.toUpper(), text);
+    // A total is read whole: its column grows to hold it.
+    const int i = columnOf(fieldName);
+    if (i >= 0 && header_->sectionSize(i) < footerPixels(text)) header_->resizeSection(i, footerPixels(text));
     footer_->update();
+}
+
+int DBGrid::footerPixels(const QString &text) const {
+    // The footer draws its text 3 pixels in from each side of a framed cell.
+    return text.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text) + 8;
 }
 
 QString DBGrid::footerText(const QString &fieldName) const { return footers_.value(fieldName.toUpper()); }

@@ -89,11 +89,17 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The whole figure of a cell too narrow for it.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    // The text a cell shows: its value, or "###" for a figure its room cuts.
+    QString shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
 protected:
     bool eventFilter(QObject *editor, QEvent *event) override;
 
 private:
+    QStyleOptionViewItem shownOption(const QStyleOptionViewItem &option, const QModelIndex &index) const;
     DBGrid *grid_;
 };
 
@@ -125,8 +131,9 @@ public:
     // Pixels of a width in characters, and back.
     int charsToPixels(int chars) const;
     int pixelsToChars(int px) const;
-    // Pixels column i takes: its design width, never narrower than its title.
+    // Pixels column i takes: its design width, never narrower than its title nor its footer's text.
     int columnPixels(int i) const;
+    int footerPixels(const QString &text) const;
     // Reads the widths the user gave the columns back into the column list.
     void takeWidths();
     // The column of that field takes the room the others leave, never narrower

@@ -11,9 +11,12 @@
 #include "analitica/SeleccionDatos_AnaliticaContratosMtoClientes.h"
 #include "plataforma/pivote/export.h"
 #include "plataforma/sistema/inifile.h"
+#include "plataforma/ui/dialogservice.h"
+#include "tests/qvlib/lector_xlsx.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -411,3 +414,64 @@ TEST(SeleccionClientes, LosControlesDeLaVentanaSeLeenComoLaEleccion) {
 }
 
 }  // namespace
+
+// The exports of the customer analysis from its "Exportar" menu, as a clerk
+// takes them: the menu in Spanish; the workbook with the period, the customer
+// and the concept each in a column of its own (not one column indented with
+// blanks), the years as numbers, the amounts under their own heading and the
+// sheet named after the analysis; the page with its title.
+TEST_F(AnaliticaClientesTest, LasExportacionesDelMenuSeLeenComoLaRejilla) {
+    analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
+    TSeleccionClientes s = TSeleccionClientes::Inicial();
+    s.EstadoTodos = true;
+    QList<QPair<QString, QVariant>> p;
+    TqvIBQuery &q = datos_->qAnaliticaContratos;
+    q.close();
+    q.sql().setText(analitica::SqlAnaliticaClientes(s, 1, p));
+    for (const auto &[n, v] : p) q.paramByName(n).setValue(v);
+    w.DBPivotGrid->CargarDesde(q);
+    w.BotonDesplegarClick();
+    auto *menu = w.mmMain->findChild<QMenu *>(QStringLiteral("Exportar1"));
+    ASSERT_NE(menu, nullptr);
+    QStringList entradas;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator()) entradas << a->text();
+    EXPECT_TRUE(entradas.contains(QStringLiteral("Texto"))) << entradas.join(", ").toStdString();
+    EXPECT_FALSE(entradas.contains(QStringLiteral("Text"))) << entradas.join(", ").toStdString();
+    auto exportar = [&](int tag, const QString &nombre) {
+        const QString ruta = QDir(carpeta_.path()).filePath(nombre);
+        ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(ruta)});
+        for (QAction *a : menu->actions())
+            if (a->data().toInt() == tag) a->trigger();
+        return ruta;
+    };
+    const xlsxtest::Libro x(exportar(5, QStringLiteral("clientes.xlsx")));
+    ASSERT_TRUE(x.valido());
+    EXPECT_EQ(x.nombreHoja().toStdString(),
+              QStringLiteral("Analítica Contratos de Mantenimiento Clientes").left(31).toStdString());
+    // A year in A, a customer in B under it, a concept in C under that; no text begins with blanks.
+    const int anio = contar(QStringLiteral("SELECT FIRST 1 F.ANIO FROM CONTRATOSFICHA F ORDER BY F.ANIO"));
+    bool vistoAnio = false, vistoCliente = false, vistoConcepto = false;
+    for (int fila = 1; fila <= x.filas(); ++fila) {
+        for (const QString &ref : x.fila(fila)) {
+            const QString t = x.texto(ref);
+            EXPECT_FALSE(x.esCadena(ref) && t.startsWith(QLatin1Char(' ')) && !t.trimmed().isEmpty())
+                << ref.toStdString() << " \"" << t.toStdString() << "\"";
+        }
+        const QString a = QStringLiteral("A%1").arg(fila), b = QStringLiteral("B%1").arg(fila),
+                      c = QStringLiteral("C%1").arg(fila);
+        if (x.existe(a) && !x.esCadena(a) && x.tieneValor(a) && int(x.numero(a)) >= anio && int(x.numero(a)) < 3000)
+            vistoAnio = true;
+        if (vistoAnio && x.esCadena(b) && !x.texto(b).contains(QStringLiteral("Totales"))) vistoCliente = true;
+        if (vistoCliente && x.esCadena(c) && x.texto(c).contains(QStringLiteral(" - "))) vistoConcepto = true;
+        EXPECT_FALSE(x.esCadena(a) && x.texto(a).trimmed() == QString::number(anio))
+            << "el año es texto en " << a.toStdString();
+    }
+    EXPECT_TRUE(vistoAnio && vistoCliente && vistoConcepto) << vistoAnio << vistoCliente << vistoConcepto;
+
+    QFile html(exportar(3, QStringLiteral("clientes.html")));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString pagina = QString::fromUtf8(html.readAll());
+    EXPECT_TRUE(pagina.contains(QStringLiteral("<title>Analítica Contratos de Mantenimiento Clientes</title>")))
+        << pagina.left(400).toStdString();
+}

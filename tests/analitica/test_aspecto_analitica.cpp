@@ -225,6 +225,52 @@ TEST_P(AspectoAnaliticaTest, LaAnaliticaDeConceptosMuestraEnteroLoQueTiene) {
     EnModal(QStringLiteral("ConfigurarPagina"), {}, [&] { w->qvBotonConfigurarPagina->Click(); });
 }
 
+// The figures of a firm of real size (its totals in millions; the demo's
+// amounts a thousand times over) in both analyses, folded and unfolded: every
+// cell of the grid, the grand totals drawn larger included, shows its whole
+// figure, and so do the summary's and the detail's.
+TEST_P(AspectoAnaliticaTest, LasCifrasDeUnaEmpresaGrandeSeLeenEnteras) {
+    QStringList hechos = {QStringLiteral("HECHO_IMPCONCEPTO")};
+    for (int m = 1; m <= 12; ++m) hechos << QStringLiteral("HECHO_MES%1").arg(m, 2, 10, QLatin1Char('0'));
+    for (QString &h : hechos) h = QStringLiteral("%1 = %1 * 1000 + 0.42").arg(h);
+    ejecutar(QStringLiteral("UPDATE OLAP_CONTRATOS_CONCEPTOS SET ") + hechos.join(QStringLiteral(", ")));
+    ejecutar(
+        QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET IMPORTELINEA = IMPORTELINEA * 1000 + 0.42, "
+                       "CANTIDAD = CANTIDAD * 1000"));
+    const double total =
+        valor(QStringLiteral("SELECT SUM(HECHO_IMPCONCEPTO) FROM OLAP_CONTRATOS_CONCEPTOS")).toDouble();
+    ASSERT_GT(total, 1e6);
+    auto revisar = [&](analitica::TDBPivotGrid *g, const QString &nombre) {
+        SCOPED_TRACE(nombre.toStdString());
+        QApplication::processEvents();
+        const QStringList fallos = aspecto::CifrasMalPintadas(g, nombre);
+        EXPECT_TRUE(fallos.isEmpty()) << fallos.join('\n').toStdString();
+        RevisarVentana(principal_.get(), GetParam(), capturas_, nombre);
+    };
+    Arrancar(6041);
+    auto *c = analitica::FormAnaliticaContratos_Conceptos;
+    ASSERT_NE(c, nullptr);
+    EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratos_Conceptos_millones"), ConfirmarSeleccion, [&] {
+        principal_->showMaximized();
+        EXPECT_TRUE(Esperar([&] { return c->DBPivotGrid->factCount() > 0 && !QApplication::activeModalWidget(); }));
+    });
+    c->Grid->ActivarNivel(0);
+    revisar(c->DBPivotGrid, QStringLiteral("AnaliticaConceptos_millones_plegada"));
+    c->qvBotonDesplegar->Click();
+    revisar(c->DBPivotGrid, QStringLiteral("AnaliticaConceptos_millones_desplegada"));
+    principal_.reset();
+
+    Arrancar(6040);
+    auto *k = analitica::FormAnaliticaContratosMtoClientes;
+    ASSERT_NE(k, nullptr);
+    EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratosMtoClientes_millones"), ConfirmarSeleccion, [&] {
+        principal_->showMaximized();
+        EXPECT_TRUE(Esperar([&] { return k->DBPivotGrid->factCount() > 0 && !QApplication::activeModalWidget(); }));
+    });
+    k->Grid->ActivarNivel(0);
+    revisar(k->DBPivotGrid, QStringLiteral("AnaliticaClientes_millones"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Tamanos, AspectoAnaliticaTest, ::testing::Values(QSize(1024, 720), QSize(1366, 768)),
                          [](const ::testing::TestParamInfo<QSize> &i) {
                              return std::to_string(i.param.width()) + "x" + std::to_string(i.param.height());

@@ -4,6 +4,7 @@
 #include "plataforma/datos/memorydataset.h"
 #include "plataforma/pivote/grid.h"
 #include "plataforma/pivote/gridparts.h"
+#include "tests/fixture/aspecto.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -288,4 +289,58 @@ TEST_F(RejillaTest, UnaColumnaDeDatosNoCortaSuTitulo) {
         }
     }
     EXPECT_GT(vistas, 0);
+}
+
+// Figures of millions in columns designed for thousands, drawn as the analyses
+// draw them (grand totals two points larger and bold, zeros empty, selected
+// cells bold): each is painted whole inside its cell at the column's width,
+// and a column the user narrows comes back to its widest figure.
+TEST_F(RejillaTest, UnaCifraNuncaPierdeSusDigitos) {
+    db::MemoryDataSet m;
+    m.addFieldDef(QStringLiteral("ZONA"), db::FieldType::String, 10);
+    m.addFieldDef(QStringLiteral("ANIO"), db::FieldType::Integer);
+    m.addFieldDef(QStringLiteral("CLASE"), db::FieldType::String, 5);
+    m.addFieldDef(QStringLiteral("IMPORTE"), db::FieldType::Float);
+    m.addFieldDef(QStringLiteral("UNIDADES"), db::FieldType::Float);
+    m.open();
+    // 8.559.356,42 in all, and a loss that gives a long negative figure.
+    const double importes[] = {4279678.21, 4279678.21, -729389.90, 729389.90, 108491.32, -108491.32};
+    for (int i = 0; i < 6; ++i) {
+        m.append();
+        m.fieldByName(QStringLiteral("ZONA")).setValue(i < 3 ? QStringLiteral("Norte") : QStringLiteral("Sur"));
+        m.fieldByName(QStringLiteral("ANIO")).setValue(2025 + i % 2);
+        m.fieldByName(QStringLiteral("CLASE")).setValue(QStringLiteral("K%1").arg(i % 2));
+        m.fieldByName(QStringLiteral("IMPORTE")).setValue(importes[i]);
+        m.fieldByName(QStringLiteral("UNIDADES")).setValue(0.0);
+        m.post();
+    }
+    grid_.onCustomDrawCell = [](pivot::CellDraw &c) {
+        if (c.rowKind == pivot::Result::LineKind::GrandTotal) {
+            c.font.setPointSizeF(c.font.pointSizeF() + 2);
+            c.font.setBold(true);
+        }
+        if (c.selected) c.font.setBold(true);
+        if (c.value == 0) c.text.clear();
+    };
+    grid_.engine().beginUpdate();
+    importe_->setWidth(90);
+    unidades_->setWidth(40);
+    grid_.setStore(pivot::ColumnStore::fromDataSet(m));
+    grid_.engine().endUpdate();
+    QCoreApplication::processEvents();
+    const QStringList fallos = aspecto::CifrasMalPintadas(&grid_, QStringLiteral("rejilla"));
+    EXPECT_TRUE(fallos.isEmpty()) << fallos.join('\n').toStdString();
+    // The grand total is there, whole.
+    auto *delegado = static_cast<pivot::CellDelegate *>(grid_.view()->itemDelegate());
+    const int filas = grid_.model()->rowCount(), columnas = grid_.model()->columnCount();
+    QStringList textos;
+    for (int c = 0; c < columnas; ++c) textos << delegado->shownText(grid_.model()->index(filas - 1, c));
+    EXPECT_TRUE(textos.contains(QStringLiteral("8.559.356,42"))) << textos.join(' ').toStdString();
+    // Narrowed by the user, a column keeps room for its widest figure.
+    grid_.view()->horizontalHeader()->resizeSection(columnas - 2, 30);
+    QCoreApplication::processEvents();
+    EXPECT_GE(grid_.view()->columnWidth(columnas - 2),
+              delegado->neededWidth(grid_.model()->index(filas - 1, columnas - 2)));
+    const QStringList despues = aspecto::CifrasMalPintadas(&grid_, QStringLiteral("rejilla estrechada"));
+    EXPECT_TRUE(despues.isEmpty()) << despues.join('\n').toStdString();
 }

@@ -6,10 +6,16 @@
 #include "plataforma/pivote/datasets.h"
 #include "plataforma/pivote/export.h"
 #include "plataforma/pivote/grid.h"
+#include "plataforma/informes/document.h"
 #include "plataforma/pivote/print.h"
 #include "tests/qvlib/lector_xlsx.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QSet>
+#include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -351,4 +357,141 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The print of a grid whose row headers are narrow (a year) under filters with
+// long captions, as the concept analysis has them: every filter's caption and
+// what it keeps are printed whole, and so is every figure, the bold totals of
+// millions included; the exports of a tree of totals put each level in a
+// column of its own, with the years as numbers.
+TEST(VistasPivoteImpresion, LosFiltrosYLasCifrasSeImprimenEnteros) {
+    db::MemoryDataSet m;
+    m.addFieldDef(QStringLiteral("ANIO"), db::FieldType::Integer);
+    m.addFieldDef(QStringLiteral("CLIENTE"), db::FieldType::String, 30);
+    m.addFieldDef(QStringLiteral("TIPO"), db::FieldType::String, 10);
+    m.addFieldDef(QStringLiteral("IMPORTE"), db::FieldType::Float);
+    m.open();
+    for (int i = 0; i < 8; ++i) {
+        m.append();
+        m.fieldByName(QStringLiteral("ANIO")).setValue(2025 + i % 2);
+        m.fieldByName(QStringLiteral("CLIENTE")).setValue(QStringLiteral("Cliente %1").arg(i % 3));
+        m.fieldByName(QStringLiteral("TIPO")).setValue(QStringLiteral("T%1").arg(i % 2));
+        m.fieldByName(QStringLiteral("IMPORTE")).setValue(1069919.55 + i);
+        m.post();
+    }
+    pivot::PivotGrid grid;
+    grid.engine().beginUpdate();
+    grid.addField(QStringLiteral("fAnio"), QStringLiteral("ANIO"), QStringLiteral("  Periodo  "), Area::Row);
+    grid.addField(QStringLiteral("fCliente"), QStringLiteral("CLIENTE"), QStringLiteral("  Cliente  "), Area::Row);
+    const QStringList filtros = {QStringLiteral("  Contrato Tipo Cód.  "),
+                                 QStringLiteral("  Contabilidad Cod. Facturación  "),
+                                 QStringLiteral("  Concepto Cód.  "), QStringLiteral("  Cód. Postal  ")};
+    for (int i = 0; i < filtros.size(); ++i)
+        grid.addField(QStringLiteral("fFiltro%1").arg(i), QStringLiteral("TIPO"), filtros[i], Area::Filter);
+    grid.addField(QStringLiteral("fImporte"), QStringLiteral("IMPORTE"), QStringLiteral("Importe"), Area::Data)
+        ->setDisplayFormat(QStringLiteral("#,##0.00"));
+    grid.setStore(pivot::ColumnStore::fromDataSet(m));
+    grid.engine().endUpdate();
+    grid.collapseAll(Area::Row);
+    pivot::PrintSettings ps;
+    ps.fontSize = 7;
+    const auto doc = pivot::preparePrint(grid, ps);
+    ASSERT_GT(doc->pageCount(), 0);
+    const QStringList textos = doc->pageTexts(0);
+    for (const QString &f : filtros)
+        EXPECT_TRUE(textos.contains(f.trimmed())) << f.toStdString() << ": " << textos.join(" | ").toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("(Todos)")));
+    for (const QString &t : textos) EXPECT_FALSE(t.contains(QStringLiteral("…"))) << t.toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("8.559.384,40"))) << textos.join(" | ").toStdString();
+
+    // Each level in a column of its own, the years as numbers.
+    grid.engine().rowTotalsLocation = pivot::TotalsLocation::Tree;
+    grid.engine().optionsChanged();
+    QTemporaryDir dir;
+    const QString libro = dir.filePath(QStringLiteral("arbol.xlsx"));
+    pivot::exportGrid(grid, pivot::ExportFormat::Xlsx, libro, QStringLiteral("Análisis de prueba"));
+    const xlsxtest::Libro x(libro);
+    ASSERT_TRUE(x.valido());
+    EXPECT_EQ(x.nombreHoja(), QStringLiteral("Análisis de prueba"));
+    int anios = 0, clientes = 0;
+    for (int fila = 1; fila <= x.filas(); ++fila) {
+        const QString a = QStringLiteral("A%1").arg(fila), b = QStringLiteral("B%1").arg(fila);
+        if (x.tieneValor(a) && !x.esCadena(a)) {
+            const double v = x.numero(a);
+            EXPECT_TRUE(v == 2025 || v == 2026) << v;
+            ++anios;
+        }
+        if (x.esCadena(b) && x.texto(b).startsWith(QStringLiteral("Cliente "))) ++clientes;
+        EXPECT_FALSE(x.esCadena(a) && x.texto(a).startsWith(QLatin1Char(' '))) << x.texto(a).toStdString();
+    }
+    EXPECT_EQ(anios, 2);
+    EXPECT_EQ(clientes, 6);
+}
+
+// The bar and line charts of a summary whose categories are long names (a
+// concept of each year, a customer): every category's label on the axis is
+// readable, the name itself or its beginning ended by "…" (never Qt's bare
+// "..."), and the whole name is the tip of its bars; at a small size too.
+TEST(VistasPivoteGrafico, LasCategoriasDeLasBarrasSeLeen) {
+    db::MemoryDataSet m;
+    m.addFieldDef(QStringLiteral("CATEGORIA"), db::FieldType::String, 80);
+    m.addFieldDef(QStringLiteral("IMPORTE"), db::FieldType::Float);
+    m.open();
+    QStringList nombres;
+    for (int i = 0; i < 9; ++i) {
+        nombres << QStringLiteral("2026 - MANTENIMIENTO INTEGRAL DE INSTALACIONES %1 - CUOTA ANUAL").arg(i);
+        m.append();
+        m.fieldByName(QStringLiteral("CATEGORIA")).setValue(nombres.back());
+        m.fieldByName(QStringLiteral("IMPORTE")).setValue(1000.0 * (i + 1));
+        m.post();
+    }
+    pivot::PivotChart grafico;
+    grafico.setDataSet(&m);
+    grafico.addDataGroup(QStringLiteral("CATEGORIA"));
+    grafico.addSeries(QStringLiteral("IMPORTE"));
+    for (const QSize tam : {QSize(900, 420), QSize(560, 300)})
+        for (auto diagrama : {pivot::PivotChart::Diagram::Bar, pivot::PivotChart::Diagram::Line}) {
+            SCOPED_TRACE(testing::Message() << tam.width() << "x" << tam.height() << " " << int(diagrama));
+            grafico.resize(tam);
+            grafico.show();
+            grafico.setDiagram(diagrama);
+            grafico.rebuild();
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            grafico.grab();
+            auto *vista = grafico.findChild<QChartView *>(QStringLiteral("VistaGrafico"));
+            ASSERT_NE(vista, nullptr);
+            QStringList vistos;
+            for (QGraphicsItem *it : vista->scene()->items()) {
+                auto *t = qgraphicsitem_cast<QGraphicsTextItem *>(it);
+                if (t && t->isVisible()) vistos << t->toPlainText();
+            }
+            // One label a name: the name, or its beginning and its end about a "…" (after
+            // its number when the ends alone read alike); each label another. A small
+            // chart of lines has room for little more than the number.
+            const bool apretado = diagrama == pivot::PivotChart::Diagram::Line && tam.height() < 400;
+            QSet<QString> rotulos;
+            for (int i = 0; i < nombres.size(); ++i) {
+                const QString &n = nombres[i];
+                QString suyo;
+                for (const QString &v : vistos) {
+                    const QString orden = QStringLiteral("%1. ").arg(i + 1);
+                    const QString sin = v.startsWith(orden) ? v.mid(orden.size()) : v;
+                    const QString cabeza = sin.section(QStringLiteral("…"), 0, 0),
+                                  cola = sin.section(QStringLiteral("…"), 1);
+                    const bool numerada = QRegularExpression("^\\d+\\. ").match(v).hasMatch();
+                    if (numerada && !v.startsWith(orden)) continue;
+                    if ((v == n || (sin.contains(QStringLiteral("…")) && cabeza.size() >= (apretado ? 1 : 6) &&
+                                    n.startsWith(cabeza) && n.endsWith(cola))) &&
+                        !rotulos.contains(v) && suyo.isEmpty())
+                        suyo = v;
+                }
+                EXPECT_FALSE(suyo.isEmpty()) << n.toStdString() << " entre: " << vistos.join(" | ").toStdString();
+                if (!suyo.isEmpty()) rotulos.insert(suyo);
+            }
+            EXPECT_EQ(rotulos.size(), nombres.size()) << vistos.join(" | ").toStdString();
+            for (const QString &v : vistos)
+                EXPECT_FALSE(v == QStringLiteral("...") || v.endsWith(QStringLiteral("..."))) << v.toStdString();
+            // The whole name of a category, for its tip.
+            EXPECT_EQ(grafico.categories(), nombres);
+        }
 }

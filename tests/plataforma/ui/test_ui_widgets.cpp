@@ -8,11 +8,13 @@
 #include "plataforma/ui/keys.h"
 #include "plataforma/ui/navigator.h"
 #include "plataforma/ui/pages.h"
+#include "tests/fixture/aspecto.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QToolButton>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTest>
 #include <QTextCursor>
@@ -563,4 +565,46 @@ TEST(Navegador, LasAccionesSePuedenVetarYAmpliar)
     QToolButton *b = n.addCustomButton("Ayuda", "Ayuda", {}, [&] { ++extra; });
     b->click();
     EXPECT_EQ(extra, 1);
+}
+
+// A figure wider than its column is never shown in part: each cell is painted
+// with its whole figure or "###" (its tip says the figure), whatever the
+// column's width; the footer's total widens its column to be read whole.
+TEST(Rejilla, UnaCifraQueNoCabeNoSePintaCortada) {
+    Tabla t;
+    const double importes[] = {8559356.42, -729389.90, 8491.32};
+    t.ds.fieldByName("IMPORTE").setDisplayFormat("#,##0.00");
+    int i = 0;
+    for (t.ds.first(); !t.ds.eof(); t.ds.next()) {
+        t.ds.edit();
+        t.ds.fieldByName("IMPORTE").setAsFloat(importes[i++]);
+        t.ds.post();
+    }
+    t.ds.first();
+    Ventana v;
+    auto *g = new ui::DBGrid;
+    v.lay->addWidget(g);
+    g->setDataSource(&t.src);
+    v.mostrar();
+    auto *delegado = static_cast<ui::GridDelegate *>(g->itemDelegate());
+    for (int ancho : {3, 6, 9, 14}) {
+        SCOPED_TRACE(testing::Message() << ancho << " caracteres");
+        g->setSelected({QString("IMPORTE\t%1\tImporte\tF").arg(ancho), "NOMBRE\t10\tNombre\tF"});
+        QApplication::processEvents();
+        const QStringList fallos = aspecto::CifrasMalPintadas(g, QStringLiteral("rejilla"));
+        EXPECT_TRUE(fallos.isEmpty()) << fallos.join('\n').toStdString();
+        QStyleOptionViewItem op;
+        op.initFrom(g);
+        op.font = g->font();
+        op.rect = g->visualRect(g->model()->index(0, 0));
+        const QString visto = delegado->shownText(op, g->model()->index(0, 0));
+        EXPECT_TRUE(visto == "8.559.356,42" || QRegularExpression("^#+$").match(visto).hasMatch())
+            << visto.toStdString();
+    }
+    // The total of the footer in a column of three characters.
+    g->setSelected({"IMPORTE\t3\tImporte\tF"});
+    g->setShowFooter(true);
+    g->setFooterText("IMPORTE", "7.838.457,84");
+    const int margen = 8;
+    EXPECT_GE(g->horizontalHeader()->sectionSize(0), g->fontMetrics().horizontalAdvance("7.838.457,84") + margen);
 }
