@@ -138,6 +138,10 @@ QByteArray Document::toBytes() const
         for (const DocPage &p : pages)
             for (const Item &it : p.items)
                 if (it.kind == ItemKind::RichText) s << it.from;
+        // Then what the spreadsheet reads of each text.
+        for (const DocPage &p : pages)
+            for (const Item &it : p.items)
+                if (it.kind == ItemKind::Text) s << it.line << it.furniture << it.whole;
     }
     QByteArray out;
     QDataStream head(&out, QIODevice::WriteOnly);
@@ -239,6 +243,12 @@ std::shared_ptr<Document> Document::fromBytes(const QByteArray &bytes)
         for (DocPage &p : doc->pages)
             for (Item &it : p.items)
                 if (it.kind == ItemKind::RichText) s >> it.from;
+        if (s.status() != QDataStream::Ok) throw damaged();
+    }
+    if (!s.atEnd()) {
+        for (DocPage &p : doc->pages)
+            for (Item &it : p.items)
+                if (it.kind == ItemKind::Text) s >> it.line >> it.furniture >> it.whole;
         if (s.status() != QDataStream::Ok) throw damaged();
     }
     return doc;

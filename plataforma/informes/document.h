@@ -42,6 +42,12 @@ struct Item {
     int image = -1;           // image: index into Document::images
     ImageScale scale = ImageScale::Fit;
     double from = 0;          // rich text: where the part shown starts in it, mm (one going on over pages)
+    // Text: what the exports that keep values rather than pages (the
+    // spreadsheet) read of it. Its element's text may take several lines, or be
+    // cut to its box: the first line holds it whole, and each line its place.
+    QString whole;           // the whole text, on the first line of one broken or cut
+    qint16 line = 0;         // which line of its element's text it is (0 the first)
+    bool furniture = false;  // a text of the page rather than of the report: its footer, its number
 };
 
 struct DocPage {

@@ -116,6 +116,7 @@ private:
         QString html;          // fixed rich text
         QString lastText;
         bool hasLast = false;
+        bool pageNumber = false;  // its text tells the page's number or their count
     };
     struct CBand {
         const Band *band = nullptr;
@@ -153,7 +154,7 @@ private:
         bool visible = true;
     };
     Out layout(CBand &cb, double width, bool measureOnly);
-    void layoutText(Out &o, CElement &ce, const QString &text, double bandHeight);
+    void layoutText(Out &o, CElement &ce, const QString &text, bool furniture);
     QString elementText(CElement &ce);
     void layoutImage(Out &o, CElement &ce);
     void layoutRich(Out &o, CElement &ce);
@@ -218,6 +219,7 @@ private:
           *detail_ = nullptr, *summary_ = nullptr, *pageFooter_ = nullptr;
     CBand *compiling_ = nullptr;
     bool usesPages_ = false;
+    bool namesPage_ = false;  // the element being compiled names PAGINA or PAGINAS
     QHash<QByteArray, int> blobImages_;
 
     db::DataSet *main_ = nullptr;
@@ -264,6 +266,7 @@ int Run::resolve(const QString &qualifier, const QString &name)
     else if (n == QLatin1String("EMPRESA") || n == QLatin1String("COMPANY")) r.kind = NameRef::Company;
     else if (n == QLatin1String("USUARIO") || n == QLatin1String("USER")) r.kind = NameRef::User;
     else if (n == QLatin1String("LINEA") || n == QLatin1String("LÍNEA") || n == QLatin1String("LINE")) r.kind = NameRef::Line;
+    if (r.kind == NameRef::Page || r.kind == NameRef::Pages) namesPage_ = true;
     if (r.kind != NameRef::Null) return addName(r);
     for (auto it = context_.values.constBegin(); it != context_.values.constEnd(); ++it) {
         if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
@@ -413,6 +416,7 @@ std::unique_ptr<Expression> Run::compileExpr(const QString &text, const CBand &c
 void Run::compileElement(CBand &cb, const Element &e, CElement &ce)
 {
     ce.e = &e;
+    namesPage_ = false;
     if (e.isText()) ce.font = doc_->fontIndex(e.font);
     if (!e.visibleIf.trimmed().isEmpty()) ce.visible = compileExpr(e.visibleIf, cb, &e);
     auto fieldRef = [&] {
@@ -453,6 +457,7 @@ void Run::compileElement(CBand &cb, const Element &e, CElement &ce)
     case ElementKind::Rectangle: break;
     }
     if (e.stretch && (e.isText() || e.kind == ElementKind::RichText)) cb.stretches = true;
+    ce.pageNumber = namesPage_;
 }
 
 Run::CBand *Run::compileBand(const Band *b)
@@ -566,8 +571,7 @@ QString Run::elementText(CElement &ce)
     }
 }
 
-void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHeight)
-{
+void Run::layoutText(Out &o, CElement &ce, const QString &rawText, bool furniture) {
     const Element &e = *ce.e;
     QString text = rawText;
     if (e.suppressRepeated && !probing_) {
@@ -585,9 +589,10 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHe
     double oneWidth = -1;
     bool oneLine = false;
     QStringList lines;  // when broken
+    bool cut = false;   // a line cut to its box (it ends in "…")
     if (!text.isEmpty()) {
         oneLine = m.fitsOneLine(text, boxWidth, &oneWidth);
-        if (!oneLine) lines = m.breakLines(text, boxWidth, e.wordWrap || e.kind == ElementKind::Memo);
+        if (!oneLine) lines = m.breakLines(text, boxWidth, e.wordWrap || e.kind == ElementKind::Memo, &cut);
     }
     const double lh = m.lineSpacing();
     double height = e.rect.height();
@@ -596,7 +601,12 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHe
         height = std::max(height, count * lh + 2 * pad);
     } else if (count > 1) {
         const int fit = std::max(1, static_cast<int>(std::floor((box.height() + 0.01) / lh)));
-        count = std::min<qsizetype>(count, fit);
+        if (count > fit) {
+            // The lines that do not fit are left out: the last one shown says so.
+            count = fit;
+            lines[count - 1] = m.withEllipsis(lines[count - 1], boxWidth);
+            cut = true;
+        }
     }
     const QRectF full(e.rect.left(), e.rect.top(), e.rect.width(), height);
     if (e.background.isValid() && e.background.alpha() > 0) {
@@ -612,6 +622,7 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHe
     if (e.vAlign == VAlign::Center) y += (inner.height() - textHeight) / 2;
     else if (e.vAlign == VAlign::Bottom) y += inner.height() - textHeight;
     const QRgb color = e.color.isValid() ? e.color.rgba() : 0xff000000;
+    qint16 made = 0;  // the lines given, the first with the whole text
     for (qsizetype i = 0; i < count; ++i) {
         const QString &line = oneLine ? text : lines[i];
         if (!line.isEmpty()) {
@@ -627,6 +638,10 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHe
             it.text = line;
             it.font = ce.font;
             it.color = color;
+            it.line = made;
+            if (made == 0 && (cut || count > 1)) it.whole = text;
+            if (made < 32767) ++made;
+            it.furniture = furniture;
             o.items.push_back(std::move(it));
         }
         y += lh;
@@ -640,7 +655,6 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, double bandHe
         o.items.push_back(f);
     }
     o.height = std::max(o.height, full.bottom());
-    (void)bandHeight;
 }
 
 void Run::layoutImage(Out &o, CElement &ce)
@@ -728,7 +742,7 @@ Run::Out Run::layout(CBand &cb, double width, bool measureOnly)
         case ElementKind::Field:
         case ElementKind::Expression:
         case ElementKind::Memo:
-            layoutText(o, ce, elementText(ce), b.height);
+            layoutText(o, ce, elementText(ce), b.kind == BandKind::PageFooter || ce.pageNumber);
             break;
         case ElementKind::RichText: layoutRich(o, ce); break;
         case ElementKind::Image: layoutImage(o, ce); break;

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
 #include <QDate>
 #include <QMap>
 #include <QRegularExpression>
@@ -179,21 +180,56 @@ Region regionOf(const DocPage &p, const PageLine &l)
     return Region::Body;
 }
 
+// The column of each text: texts that keep the same edge of the page (an
+// amount and its total their right one, a name and its heading their left
+// one) go in one column, that of the box most texts stand in.
+class Columns {
+public:
+    explicit Columns(const Document &doc) {
+        for (const DocPage &p : doc.pages)
+            for (const Item &it : p.items)
+                if (it.kind == ItemKind::Text && !it.text.isEmpty() && !it.furniture)
+                    ++uses_[{halfMm(it.rect.left()), halfMm(it.rect.right())}];
+    }
+
+    // The column's key: the left edge of the box it is, in half millimetres.
+    qint64 of(const Placed &p) {
+        const bool right = p.anchor == Placed::Right;
+        const QPair<qint64, qint64> own{halfMm(p.item->rect.left()), halfMm(p.item->rect.right())};
+        const auto known = chosen_.constFind({own, right});
+        if (known != chosen_.constEnd()) return known.value();
+        const qint64 edge = right ? own.second : own.first;
+        qint64 best = own.first, near = 0;
+        int most = -1;
+        for (auto it = uses_.constBegin(); it != uses_.constEnd(); ++it) {
+            // A millimetre and a half apart at most: boxes a column's margin narrower.
+            const qint64 apart = std::abs((right ? it.key().second : it.key().first) - edge);
+            if (apart > 3 || it.value() < most || (it.value() == most && apart >= near)) continue;
+            most = it.value();
+            near = apart;
+            best = it.key().first;
+        }
+        chosen_.insert({own, right}, best);
+        return best;
+    }
+
+private:
+    static qint64 halfMm(double mm) { return std::llround(mm * 2); }
+
+    QHash<QPair<qint64, qint64>, int> uses_;
+    QHash<QPair<QPair<qint64, qint64>, bool>, qint64> chosen_;
+};
+
 Grid gridOf(const Document &doc)
 {
     Grid g;
-    QMap<qint64, int> colIndex;
-    for (const DocPage &p : doc.pages)
-        for (const Item &it : p.items)
-            if (it.kind == ItemKind::Text && !it.text.isEmpty()) colIndex.insert(std::llround(it.rect.left()), 0);
-    int n = 0;
-    for (auto it = colIndex.begin(); it != colIndex.end(); ++it) it.value() = n++;
     std::vector<std::vector<PageLine>> pages;
     for (const DocPage &p : doc.pages) pages.push_back(linesOf(p));
     // Pages the engine made say where their headers and footer are: the
     // headers are written once, where the first page has them, and the footer
-    // ("Usuario: ...", "Página 1 de 9") once, after the last row. Of other
-    // pages, a line that every page repeats at the same place is written once.
+    // ("Usuario: ...", "Página 1 de 9") not at all, nor a page's number: a
+    // book of one sheet has no pages. Of other pages, a line that every page
+    // repeats at the same place is written once.
     QSet<QString> repeated;
     if (pages.size() >= 2) {
         for (const PageLine &l : pages.front()) repeated.insert(lineKey(l));
@@ -203,27 +239,62 @@ Grid gridOf(const Document &doc)
             repeated.intersect(here);
         }
     }
-    auto put = [&](const PageLine &l) {
-        ++g.rows;
-        for (const Item *t : l.items) g.cells.push_back({g.rows - 1, colIndex.value(std::llround(t->rect.left())), t->text});
+    Placer placer(doc);
+    Columns columns(doc);
+    struct Pending {
+        int row;
+        qint64 column;
+        QString text;
     };
-    std::vector<const PageLine *> footer;  // of the first page that has one
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const DocPage &page = doc.pages[i];
-        const bool firstFooter = footer.empty();
-        for (const PageLine &l : pages[i]) {
-            const Region r = regionOf(page, l);
-            if (r == Region::Header && i > 0) continue;
-            if (r == Region::Footer) {
-                if (firstFooter) footer.push_back(&l);
+    std::vector<Pending> cells;
+    QSet<qint64> used;
+    auto put = [&](const PageLine &l) {
+        const size_t first = cells.size();
+        for (const Placed &p : placer.place(l)) {
+            const Item &t = *p.item;
+            // A value is one cell: its first line holds it whole, the lines it
+            // goes on in are not written again.
+            if (t.furniture || t.line > 0) continue;
+            const QString text = t.whole.isEmpty() ? t.text : t.whole;
+            const qint64 column = columns.of(p);
+            // Two texts of a line in one column share its cell.
+            auto same = std::find_if(cells.begin() + qsizetype(first), cells.end(),
+                                     [&](const Pending &c) { return c.column == column; });
+            if (same != cells.end()) {
+                same->text += QLatin1Char(' ') + text;
                 continue;
             }
+            cells.push_back({g.rows, column, text});
+            used.insert(column);
+        }
+        if (cells.size() > first) ++g.rows;
+    };
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const DocPage &page = doc.pages[i];
+        for (const PageLine &l : pages[i]) {
+            const Region r = regionOf(page, l);
+            if ((r == Region::Header && i > 0) || r == Region::Footer) continue;
             if (i > 0 && page.bodyTop < 0 && repeated.contains(lineKey(l))) continue;
             put(l);
         }
     }
-    for (const PageLine *l : footer) put(*l);
+    QList<qint64> keys(used.begin(), used.end());
+    std::sort(keys.begin(), keys.end());
+    for (qint64 k : keys) g.columns << k / 2.0;
+    for (const Pending &c : cells) g.cells.push_back({c.row, int(keys.indexOf(c.column)), c.text});
     return g;
+}
+
+// The name of the sheet: the report's, without the characters a sheet's name
+// cannot hold, at most 31 of them.
+QString sheetName(const QString &title) {
+    QString n = title.simplified();
+    static const QRegularExpression bad(QStringLiteral("[\\[\\]:*?/\\\\]"));
+    n.replace(bad, QStringLiteral(" "));
+    n = n.simplified().left(31).trimmed();
+    while (n.startsWith(QLatin1Char('\''))) n.remove(0, 1);
+    while (n.endsWith(QLatin1Char('\''))) n.chop(1);
+    return n.isEmpty() ? QStringLiteral("Informe") : n;
 }
 
 // A number as the report prints it ("1.234,56", "-3,5", "2023", "12,00 €"):
@@ -274,8 +345,20 @@ void writeSpreadsheet(const Document &doc, const QString &path)
     const QByteArray tmpName = QFile::encodeName(tmp.filePath(QStringLiteral("libro.xlsx")));
     lxw_workbook *book = workbook_new(tmpName.constData());
     if (!book) throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, sheetName(doc.title).toUtf8().constData());
+    if (!sheet) sheet = workbook_add_worksheet(book, nullptr);
     const Grid g = gridOf(doc);
+    // Each column as wide as its longest value, so that a figure shows whole.
+    QMap<int, int> widest;
+    for (const Grid::Cell &c : g.cells) {
+        int longest = 0;
+        for (const QString &part : c.text.split(QLatin1Char('\n'))) longest = std::max(longest, int(part.size()));
+        widest[c.col] = std::max(widest.value(c.col), longest);
+    }
+    for (auto it = widest.constBegin(); it != widest.constEnd(); ++it)
+        if (it.key() <= 16383)
+            worksheet_set_column(sheet, static_cast<lxw_col_t>(it.key()), static_cast<lxw_col_t>(it.key()),
+                                 std::clamp(it.value() * 1.1 + 2, 8.0, 80.0), nullptr);
     // Numbers and dates are written as such, shown as the report shows them.
     lxw_format *fecha = workbook_add_format(book);
     format_set_num_format(fecha, "dd/mm/yyyy");
@@ -434,21 +517,38 @@ void writeRtf(const Document &doc, const QString &path)
                    "\\paperh" + twips(sheet.height) + "\\margl" + twips(first) + "\\margr" + twips(std::min(10.0, first)) +
                    "\\margt567\\margb567\n";
     Placer placer(doc);
+    // Each text in its own size (half points) and weight: the paragraph in the
+    // size of its largest text, the others in a group of their own.
+    auto fontOf = [&](const Item &t) {
+        return t.font >= 0 && t.font < static_cast<int>(doc.fonts.size()) ? doc.fonts[static_cast<size_t>(t.font)]
+                                                                          : Font();
+    };
+    auto halfPoints = [](const Font &f) { return std::max(2LL, std::llround((f.size > 0 ? f.size : 9) * 2)); };
     for (int i = 0; i < doc.pageCount(); ++i) {
         if (i > 0) r += "\\page\n";
         for (const PageLine &l : linesOf(doc.pages[static_cast<size_t>(i)])) {
+            long long size = 0;
+            for (const Item *t : l.items) size = std::max(size, halfPoints(fontOf(*t)));
             QByteArray stops, texts;
+            auto run = [&](const Item &t) {
+                const Font f = fontOf(t);
+                QByteArray codes;
+                if (halfPoints(f) != size) codes += "\\fs" + QByteArray::number(halfPoints(f));
+                if (f.bold) codes += "\\b";
+                if (f.italic) codes += "\\i";
+                return codes.isEmpty() ? rtfText(t.text) : '{' + codes + ' ' + rtfText(t.text) + '}';
+            };
             for (const Placed &p : placer.place(l)) {
                 const double at = p.anchor == Placed::Right ? p.right : p.anchor == Placed::Centre ? (p.left + p.right) / 2 : p.left;
                 if (p.anchor == Placed::Left && at - first < 0.5 && texts.isEmpty()) {
-                    texts += rtfText(p.item->text);
+                    texts += run(*p.item);
                     continue;
                 }
                 stops += p.anchor == Placed::Right ? "\\tqr" : p.anchor == Placed::Centre ? "\\tqc" : "";
                 stops += "\\tx" + twips(at - first);
-                texts += "\\tab " + rtfText(p.item->text);
+                texts += "\\tab " + run(*p.item);
             }
-            r += "\\pard\\plain\\f0\\fs18" + stops + ' ' + texts + "\\par\n";
+            r += "\\pard\\plain\\f0\\fs" + QByteArray::number(size) + stops + ' ' + texts + "\\par\n";
         }
     }
     r += "}\n";

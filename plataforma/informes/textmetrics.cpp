@@ -84,8 +84,16 @@ bool TextMetrics::fitsOneLine(const QString &text, double boxWidth, double *text
     return *textWidth <= boxWidth + 1e-6;
 }
 
-QStringList TextMetrics::breakLines(const QString &text, double boxWidth, bool wrap) const
-{
+QString TextMetrics::withEllipsis(const QString &line, double boxWidth) const {
+    const QChar ellipsis(0x2026);
+    const double mark = advance(ellipsis);
+    QString s = line.left(fitPrefix(line, std::max(0.0, boxWidth - mark)).size());
+    if (width(s) + mark > boxWidth + 1e-6) s.clear();
+    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+    return s + ellipsis;
+}
+
+QStringList TextMetrics::breakLines(const QString &text, double boxWidth, bool wrap, bool *cut) const {
     double w = 0;
     if (fitsOneLine(text, boxWidth, &w)) return {text};
     QStringList out;
@@ -97,7 +105,12 @@ QStringList TextMetrics::breakLines(const QString &text, double boxWidth, bool w
     const QStringList paragraphs = t.split(QLatin1Char('\n'));
     for (const QString &para : paragraphs) {
         if (!wrap) {
-            out << (width(para) <= boxWidth + 1e-6 ? para : fitPrefix(para, boxWidth));
+            if (width(para) <= boxWidth + 1e-6) {
+                out << para;
+            } else {
+                out << withEllipsis(para, boxWidth);
+                if (cut) *cut = true;
+            }
             continue;
         }
         if (width(para) <= boxWidth + 1e-6) {

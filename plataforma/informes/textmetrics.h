@@ -35,8 +35,12 @@ public:
     double width(const QString &text) const;         // mm
     // The text's lines for a box of that width: paragraphs at line breaks, and
     // within them at blanks when wrap is on (a word wider than the box is cut);
-    // without wrap a line wider than the box is cut to fit.
-    QStringList breakLines(const QString &text, double boxWidth, bool wrap) const;
+    // without wrap a line wider than the box is cut to fit, and marked so with
+    // a "…" at its end (cut tells whether any was).
+    QStringList breakLines(const QString &text, double boxWidth, bool wrap, bool *cut = nullptr) const;
+    // The line shortened to end in "…" within the width: a line that stands for
+    // more than it shows.
+    QString withEllipsis(const QString &line, double boxWidth) const;
     // Whether the text is one line that fits the box as it is (most are), and its width.
     bool fitsOneLine(const QString &text, double boxWidth, double *textWidth) const;
 

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace xlsxtest {
 
 struct Celda {
@@ -87,6 +89,19 @@ public:
     QStringList fila(int n) const { return filas_.value(n); }
     int filas() const { return filas_.isEmpty() ? 0 : filas_.lastKey(); }
     const QStringList &cadenas() const { return cadenas_; }
+    // The last column that holds a cell (1-based: A is 1).
+    int columnas() const {
+        int mayor = 0;
+        for (auto it = celdas_.constBegin(); it != celdas_.constEnd(); ++it) {
+            int n = 0;
+            for (QChar ch : it.key()) {
+                if (!ch.isLetter()) break;
+                n = n * 26 + (ch.unicode() - u'A' + 1);
+            }
+            mayor = std::max(mayor, n);
+        }
+        return mayor;
+    }
     // Width of a column (1-based) when the sheet sets one, else -1.
     double ancho(int columna) const { return anchos_.value(columna, -1); }
 

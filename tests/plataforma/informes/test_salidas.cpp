@@ -279,7 +279,7 @@ TEST(Outputs, SpreadsheetWritesNumbersDatesAndTheHeaderOnce)
 
 // A listing the engine made over several pages: its page header at the top
 // once, every row once and in order, its footer ("Usuario", "Página N de M")
-// once after the last row; a year as printed, the amounts as numbers that show
+// not at all (a book of one sheet has no pages); a year as printed, the amounts as numbers that show
 // their euro sign (so that they add up), the dates as dates. The same from the
 // prepared file read back.
 TEST(Outputs, SpreadsheetOfAListingOverPages)
@@ -324,8 +324,8 @@ TEST(Outputs, SpreadsheetOfAListingOverPages)
             footers += cell.startsWith("Usuario") || cell.startsWith("Página");
         }
         EXPECT_EQ(headers, 1);
-        EXPECT_EQ(footers, 2);
-        // Row 1 the header; then every row in order; the footer last.
+        EXPECT_EQ(footers, 0);
+        // Row 1 the header; then every row in order, the last row the last.
         EXPECT_EQ(x.texto("A1"), "Listado de cuotas");
         for (int i = 1; i <= 150; ++i) {
             const QString row = QString::number(i + 1);
@@ -333,9 +333,8 @@ TEST(Outputs, SpreadsheetOfAListingOverPages)
             ++data;
         }
         EXPECT_EQ(data, 150);
-        EXPECT_EQ(x.texto("A152"), "Usuario: ana");
-        EXPECT_EQ(x.texto("D152"), QString("Página 1 de %1").arg(doc->pageCount()));
-        EXPECT_EQ(x.filas(), 152);
+        EXPECT_EQ(x.filas(), 151);
+        EXPECT_EQ(x.nombreHoja(), "Cuotas");
         // 2021 is shown as 2021, not 2.021.
         EXPECT_FALSE(x.esCadena("B2"));
         EXPECT_DOUBLE_EQ(x.numero("B2"), 2021);
@@ -346,6 +345,142 @@ TEST(Outputs, SpreadsheetOfAListingOverPages)
         EXPECT_EQ(x.formato("C2"), "#,##0.00 \"€\"");
         EXPECT_EQ(x.formato("D2"), "dd/mm/yyyy");
     }
+}
+
+// A listing as the demo templates make them, over pages: in the workbook each
+// total stands in its amount's column (its box a margin wider than theirs),
+// each value whole in one cell (a name cut on the page to its box, an address
+// wrapped in three lines), no page furniture (the footer, the page's number in
+// the header), the sheet named after the report. The same from the prepared
+// file read back. On the page the cut name ends in "…".
+TEST(Outputs, SpreadsheetHoldsWholeValuesAndTotalsInTheirColumns) {
+    db::MemoryDataSet t;
+    std::vector<QVariantList> rows;
+    const QString largo = "Mantenimiento integral del hotel Miramar y sus jardines";
+    const QString direccion = "COMUNIDAD DE PROPIETARIOS AV. DEL PUERTO 45";
+    double suma = 0;
+    for (int i = 1; i <= 120; ++i) {
+        rows.push_back({i % 7 == 0 ? largo : QString("Cuota %1").arg(i),
+                        i % 5 == 0 ? direccion : QString("Calle %1").arg(i), 1000.0 * i + 0.25});
+        suma += 1000.0 * i + 0.25;
+    }
+    fillTable(t, "q", {"NOMBRE:s", "DIRECCION:s", "IMPORTE:f"}, rows);
+    Report r;
+    r.name = "Vencimientos por fecha";
+    Band &h = r.ensureBand(BandKind::PageHeader);
+    h.height = 10;
+    h.elements.push_back(label("Vencimientos", 0, 0, 80));
+    Element numero = expression("'Página ' + PAGINA", 140, 0, 40);
+    numero.hAlign = HAlign::Right;
+    h.elements.push_back(numero);
+    r.ensureBand(BandKind::ColumnHeader);
+    r.ensureBand(BandKind::Detail);
+    Band &ch = *r.band(BandKind::ColumnHeader);
+    ch.height = 6;
+    ch.elements.push_back(label("Nombre", 1, 0, 38));
+    ch.elements.push_back(label("Dirección", 41, 0, 38));
+    Element importe = label("Importe", 81, 0, 38);
+    importe.hAlign = HAlign::Right;
+    ch.elements.push_back(importe);
+    Band &d = *r.band(BandKind::Detail);
+    d.height = 5;
+    d.elements.push_back(field("q", "NOMBRE", 1, 0, 38));
+    Element domicilio = field("q", "DIRECCION", 41, 0, 38);
+    domicilio.wordWrap = domicilio.stretch = true;
+    d.elements.push_back(domicilio);
+    d.elements.push_back(amount("q", "IMPORTE", 81, 0, 38));
+    Band &sum = r.ensureBand(BandKind::Summary);
+    sum.height = 6;
+    sum.elements.push_back(expression("'Total registros: ' + TEXTO(CUENTA())", 0, 0, 60));
+    Element total = expression("FORMATONUMERO('#,##0.00', SUMA(q.IMPORTE)) + ' €'", 80, 0, 39.5);
+    total.hAlign = HAlign::Right;
+    sum.elements.push_back(total);
+    Band &f = r.ensureBand(BandKind::PageFooter);
+    f.height = 8;
+    f.elements.push_back(expression("'Usuario: ' + USUARIO", 0, 1, 60));
+    f.elements.push_back(expression("'Página ' + PAGINA + ' de ' + PAGINAS", 110, 1, 60));
+    PrintContext c;
+    c.user = "ana";
+    Bindings b;
+    b.setMain("q", &t);
+    const auto doc = prepare(r, b, c);
+    ASSERT_GE(doc->pageCount(), 2);
+    // On the page: the long name cut to its box, and marked so.
+    QStringList cortados;
+    for (const QString &texto : doc->pageTexts(0))
+        if (texto.startsWith("Mantenimiento")) cortados << texto;
+    ASSERT_FALSE(cortados.isEmpty());
+    for (const QString &texto : cortados) {
+        EXPECT_NE(texto, largo);
+        EXPECT_TRUE(texto.endsWith(QString::fromUtf8("…"))) << texto.toStdString();
+    }
+    QTemporaryDir dir;
+    doc->save(dir.filePath("v.QRP"));
+    const auto back = Document::load(dir.filePath("v.QRP"));
+    for (const auto &written : {doc, back}) {
+        const xlsxtest::Libro x(exportDocument(*written, dir.filePath("v.xlsx"), ExportFormat::Spreadsheet).front());
+        ASSERT_TRUE(x.valido());
+        EXPECT_EQ(x.nombreHoja(), "Vencimientos por fecha");
+        for (const QString &cell : x.cadenas()) {
+            EXPECT_FALSE(cell.startsWith("Página") || cell.startsWith("Usuario")) << cell.toStdString();
+            EXPECT_FALSE(cell.endsWith(QString::fromUtf8("…"))) << cell.toStdString();
+            EXPECT_FALSE(cell.startsWith("PROPIETARIOS") || cell.startsWith("PUERTO")) << cell.toStdString();
+        }
+        // The header, the column headings, each row, the total: one row each.
+        EXPECT_EQ(x.texto("A1"), "Vencimientos");
+        EXPECT_EQ(x.texto("A2"), "Nombre");
+        EXPECT_EQ(x.texto("B2"), "Dirección");
+        EXPECT_EQ(x.texto("C2"), "Importe");
+        for (int i = 1; i <= 120; ++i) {
+            const QString fila = QString::number(i + 2);
+            SCOPED_TRACE(fila.toStdString());
+            ASSERT_EQ(x.texto("A" + fila), i % 7 == 0 ? largo : QString("Cuota %1").arg(i));
+            ASSERT_EQ(x.texto("B" + fila), i % 5 == 0 ? direccion : QString("Calle %1").arg(i));
+            ASSERT_DOUBLE_EQ(x.numero("C" + fila), 1000.0 * i + 0.25);
+        }
+        EXPECT_EQ(x.texto("A123"), "Total registros: 120");
+        EXPECT_FALSE(x.esCadena("C123"));
+        EXPECT_DOUBLE_EQ(x.numero("C123"), suma);
+        EXPECT_EQ(x.filas(), 123);
+        EXPECT_EQ(x.columnas(), 3);
+    }
+}
+
+// The RTF export writes each text in its size and weight: the 8 pt rows, the
+// 14 pt bold title.
+TEST(Outputs, RtfKeepsEachTextsSize) {
+    db::MemoryDataSet t;
+    fillTable(t, "q", {"NOMBRE:s", "IMPORTE:f"}, {{"Ana", 5.0}, {"Benito", 7.5}});
+    Report r;
+    Band &title = r.ensureBand(BandKind::Title);
+    Element head = label("Vencimientos", 0, 0, 120, 8);
+    head.font.size = 14;
+    head.font.bold = true;
+    title.elements.push_back(head);
+    Band &d = r.ensureBand(BandKind::Detail);
+    Element nombre = field("q", "NOMBRE", 0, 0, 60);
+    nombre.font.size = 8;
+    d.elements.push_back(nombre);
+    Element imp = amount("q", "IMPORTE", 70, 0, 30);
+    imp.font.size = 7;
+    d.elements.push_back(imp);
+    Bindings b;
+    b.setMain("q", &t);
+    const auto doc = prepare(r, b);
+    QTemporaryDir dir;
+    QFile f(exportDocument(*doc, dir.filePath("s.rtf"), ExportFormat::Rtf).front());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString rtf = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(rtf.contains(QRegularExpression("\\\\pard\\\\plain\\\\f0\\\\fs28 \\{\\\\b Vencimientos\\}\\\\par")))
+        << rtf.toStdString();
+    for (const char *nombre : {"Ana", "Benito"})
+        EXPECT_TRUE(
+            rtf.contains(QRegularExpression(QString("\\\\pard\\\\plain\\\\f0\\\\fs16\\\\tqr\\\\tx\\d+ %1\\\\tab "
+                                                    "\\{\\\\fs14 [0-9,]+ \\\\u8364\\?\\}\\\\par")
+                                                .arg(nombre))))
+            << nombre << "\n"
+            << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains("\\fs18"));
 }
 
 // Each text of a cell as a number (with the format that shows it as printed)
