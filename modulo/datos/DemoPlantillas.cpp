@@ -67,7 +67,7 @@ struct TColumna {
     HAlign alineacion = HAlign::Left;
     const char *formato = "";
     const char *expresion = "";
-    bool ajustar = false;  // a long text goes on in more lines instead of being cut
+    bool ajustar = false;  // a long text goes on in more lines instead of being cut (every text field does)
 };
 
 struct TListado {
@@ -119,7 +119,12 @@ rpt::Report Listado(const TTipoListado &tipo, const TListado &l) {
                              ? Expresion(T(c.expresion), x + margen, 0.5, c.ancho - 2 * margen, 4.5, 8, false, c.alineacion)
                              : Campo(ds, T(c.campo), x + margen, 0.5, c.ancho - 2 * margen, 4.5, 8, false, c.alineacion,
                                      T(c.formato));
-        e.wordWrap = e.stretch = c.ajustar;
+        // A name, an address or a code as long as its column in the database
+        // can hold goes on in more lines: a text field is never cut.
+        const bool texto = !*c.expresion && !*c.formato && c.alineacion == HAlign::Left;
+        e.wordWrap = e.stretch = c.ajustar || texto;
+        // A figure or a date never loses digits: one wider than its column is written smaller.
+        e.shrink = !e.wordWrap;
         detalle.elements.push_back(e);
         x += c.ancho;
     }
@@ -147,12 +152,17 @@ rpt::Report Listado(const TTipoListado &tipo, const TListado &l) {
         gc.height = 8;
         rpt::Element e = Expresion(T(l.cabeceraGrupo), 0, 2, ancho, 5.5, 9.5, true);
         e.color = kAzul;
+        e.wordWrap = e.stretch = true;
         gc.elements.push_back(e);
         rpt::Band &gp = r.ensureBand(BandKind::GroupFooter, g.name);
         gp.height = 8;
         gp.elements.push_back(Linea(0, 0.5, ancho, kGris, 0.2));
         gp.elements.push_back(Expresion(QStringLiteral("'Registros: ' + TEXTO(CUENTA())"), 0, 1.5, 60, 5, 8, true));
-        if (xSuma >= 0) gp.elements.push_back(Expresion(suma, xSuma, 1.5, anchoSuma - 0.5, 5, 8, true, HAlign::Right));
+        if (xSuma >= 0) {
+            rpt::Element total = Expresion(suma, xSuma, 1.5, anchoSuma - 0.5, 5, 8, true, HAlign::Right);
+            total.shrink = true;
+            gp.elements.push_back(total);
+        }
     }
 
     rpt::Band &resumen = r.ensureBand(BandKind::Summary);
@@ -160,7 +170,11 @@ rpt::Report Listado(const TTipoListado &tipo, const TListado &l) {
     resumen.elements.push_back(Linea(0, 1, ancho, kAzul, 0.5));
     resumen.elements.push_back(
         Expresion(QStringLiteral("'Total registros: ' + TEXTO(CUENTA())"), 0, 3, 80, 5, 9, true));
-    if (xSuma >= 0) resumen.elements.push_back(Expresion(suma, xSuma, 3, anchoSuma - 0.5, 5, 9, true, HAlign::Right));
+    if (xSuma >= 0) {
+        rpt::Element total = Expresion(suma, xSuma, 3, anchoSuma - 0.5, 5, 9, true, HAlign::Right);
+        total.shrink = true;
+        resumen.elements.push_back(total);
+    }
 
     rpt::Band &pie = r.ensureBand(BandKind::PageFooter);
     pie.height = 8;
@@ -170,7 +184,10 @@ rpt::Report Listado(const TTipoListado &tipo, const TListado &l) {
     return r;
 }
 
-// The address labels: 3 across, 8 rows a sheet, no header.
+// The address labels: 3 across, 8 rows a sheet, no header. A label does not
+// grow: each line of the address goes on in the lines its box has and, when
+// even so it does not fit (a name as long as its column holds), is written
+// smaller; an addressee is never cut.
 rpt::Report Etiquetas(const TTipoListado &tipo) {
     rpt::Report r;
     r.name = QStringLiteral("Etiquetas de envío 3 x 8");
@@ -185,15 +202,19 @@ rpt::Report Etiquetas(const TTipoListado &tipo) {
     const QString ds = tipo.DataSetPrincipal;
     rpt::Band &d = r.ensureBand(BandKind::Detail);
     d.height = 37;
-    d.elements.push_back(Campo(ds, QStringLiteral("NOMBREDIRECCION"), 6, 5, 60, 5, 9.5, true));
-    d.elements.push_back(Campo(ds, QStringLiteral("PERSONACONTACTO"), 6, 10.5, 60, 4.5, 8));
-    d.elements.push_back(Campo(ds, QStringLiteral("DIRECCION"), 6, 15.5, 60, 4.5, 8.5));
-    d.elements.push_back(Expresion(QStringLiteral("%1.CODIGOPOSTAL + ' ' + %1.LOCALIDAD").arg(ds), 6, 20.5, 60, 4.5, 8.5,
-                                   true));
-    d.elements.push_back(Campo(ds, QStringLiteral("PROVINCIA"), 6, 25.5, 60, 4.5, 8.5));
-    rpt::Element contrato = Expresion(QStringLiteral("'Contrato ' + %1.CODIGOCONTRATO").arg(ds), 6, 31, 60, 4, 6.5);
+    auto linea = [&](rpt::Element e, bool partir) {
+        e.wordWrap = partir;
+        e.shrink = true;
+        d.elements.push_back(e);
+    };
+    linea(Campo(ds, QStringLiteral("NOMBREDIRECCION"), 6, 3, 60, 9, 9.5, true), true);
+    linea(Campo(ds, QStringLiteral("PERSONACONTACTO"), 6, 12.5, 60, 4, 8), false);
+    linea(Campo(ds, QStringLiteral("DIRECCION"), 6, 17, 60, 8, 8.5), true);
+    linea(Expresion(QStringLiteral("%1.CODIGOPOSTAL + ' ' + %1.LOCALIDAD").arg(ds), 6, 25.5, 60, 4, 8.5, true), false);
+    linea(Campo(ds, QStringLiteral("PROVINCIA"), 6, 29.5, 60, 3.5, 8), false);
+    rpt::Element contrato = Expresion(QStringLiteral("'Contrato ' + %1.CODIGOCONTRATO").arg(ds), 6, 33, 60, 3.5, 6.5);
     contrato.color = kGris;
-    d.elements.push_back(contrato);
+    linea(contrato, false);
     return r;
 }
 

@@ -437,6 +437,8 @@ void PropertyEditor::showElement(int bi, int ei)
         combo("PropVertical", QStringLiteral("Vertical"), {QStringLiteral("Arriba"), QStringLiteral("Centro"), QStringLiteral("Abajo")},
               int(e.vAlign), [](Element &el, int i) { el.vAlign = VAlign(i); });
         check("PropAjustar", QStringLiteral("Partir en líneas"), e.wordWrap, [](Element &el, bool on) { el.wordWrap = on; });
+        check("PropReducir", QStringLiteral("Reducir hasta caber"), e.shrink,
+              [](Element &el, bool on) { el.shrink = on; });
         check("PropSuprimir", QStringLiteral("Suprimir valores repetidos"), e.suppressRepeated, [](Element &el, bool on) { el.suppressRepeated = on; });
         check("PropMarco", QStringLiteral("Con marco"), e.frame, [](Element &el, bool on) { el.frame = on; });
     }

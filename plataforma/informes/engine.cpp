@@ -581,19 +581,35 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, bool furnitur
             ce.hasLast = true;
         }
     }
-    TextMetrics &m = metrics(ce.font);
     const double pad = e.frame ? 0.5 : 0;
     const QRectF box = e.rect.adjusted(pad, pad, -pad, -pad);
     // A text of one line that fits (most) is placed as it is, with the width measured once.
     const double boxWidth = std::max(0.1, box.width());
+    int font = ce.font;
     double oneWidth = -1;
     bool oneLine = false;
     QStringList lines;  // when broken
     bool cut = false;   // a line cut to its box (it ends in "…")
-    if (!text.isEmpty()) {
-        oneLine = m.fitsOneLine(text, boxWidth, &oneWidth);
-        if (!oneLine) lines = m.breakLines(text, boxWidth, e.wordWrap || e.kind == ElementKind::Memo, &cut);
+    auto breakIn = [&](int f) {
+        TextMetrics &fm = metrics(f);
+        cut = false;
+        lines.clear();
+        oneLine = fm.fitsOneLine(text, boxWidth, &oneWidth);
+        if (!oneLine) lines = fm.breakLines(text, boxWidth, e.wordWrap || e.kind == ElementKind::Memo, &cut);
+        const int room = std::max(1, static_cast<int>(std::floor((box.height() + 0.01) / fm.lineSpacing())));
+        return oneLine || (!cut && (e.stretch || lines.size() <= room));
+    };
+    if (!text.isEmpty() && !breakIn(font) && e.shrink) {
+        // Smaller, half a point at a time, until it fits its box (or the
+        // smallest size, cut as any other).
+        Font smaller = doc_->fonts[static_cast<size_t>(ce.font)];
+        while (smaller.size - 0.5 >= kMinShrinkSize - 1e-9) {
+            smaller.size -= 0.5;
+            font = doc_->fontIndex(smaller);
+            if (breakIn(font)) break;
+        }
     }
+    TextMetrics &m = metrics(font);
     const double lh = m.lineSpacing();
     double height = e.rect.height();
     qsizetype count = oneLine ? 1 : lines.size();
@@ -636,7 +652,7 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, bool furnitur
             it.rect = QRectF(inner.left(), y, inner.width(), lh);
             it.origin = QPointF(x, y + m.ascent());
             it.text = line;
-            it.font = ce.font;
+            it.font = font;
             it.color = color;
             it.line = made;
             if (made == 0 && (cut || count > 1)) it.whole = text;

@@ -46,6 +46,9 @@ private:
 // (0, the column's default, marks the rows of the older generator).
 inline constexpr int kGeneratorId = 2;
 
+// The smallest size (points) a text that shrinks to fit its box is written in.
+inline constexpr double kMinShrinkSize = 5;
+
 enum class Orientation { Portrait, Landscape };
 enum class ColumnOrder { Across, Down };
 
@@ -114,6 +117,7 @@ struct Element {
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wordWrap = false;
+    bool shrink = false;      // a text that does not fit its box is written smaller, down to kMinShrinkSize
     bool stretch = false;     // the element (and its band) grows to hold its text
     QString visibleIf;        // expression; empty: always
     bool suppressRepeated = false;  // the same value as just above is left blank

@@ -137,6 +137,7 @@ void writeElement(QXmlStreamWriter &w, const Element &e)
         if (e.hAlign != def.hAlign) w.writeAttribute(QStringLiteral("alineacion"), QLatin1String(nameOf(kHAlign, int(e.hAlign))));
         if (e.vAlign != def.vAlign) w.writeAttribute(QStringLiteral("vertical"), QLatin1String(nameOf(kVAlign, int(e.vAlign))));
         flag("ajustar", e.wordWrap, false);
+        flag("reducir", e.shrink, false);
         flag("suprimirRepetidos", e.suppressRepeated, false);
         flag("marco", e.frame, false);
     }
@@ -366,6 +367,7 @@ private:
         if (has(QStringLiteral("vertical")))
             e.vAlign = VAlign(valueOf(kVAlign, x_.attributes().value(QLatin1String("vertical")), "alineación vertical"));
         e.wordWrap = flag(QStringLiteral("ajustar"), false);
+        e.shrink = flag(QStringLiteral("reducir"), false);
         e.stretch = flag(QStringLiteral("crecer"), false);
         e.visibleIf = text(QStringLiteral("visibleSi"));
         e.suppressRepeated = flag(QStringLiteral("suprimirRepetidos"), false);

@@ -7,6 +7,7 @@
 #include "modulo/datos/ModuloDatosInformes.h"
 #include "modulo/datos/TiposListado.h"
 #include "plataforma/informes/informes.h"
+#include "plataforma/datos/memorydataset.h"
 #include "plataforma/informes/textmetrics.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 #include "tests/modulo/datos/grupos_informe.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QMap>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -190,6 +192,146 @@ TEST_F(PlantillasDemo, LaHojaDeRutaNoCortaElDestinatario) {
     textos.replace(QStringLiteral("  "), QStringLiteral(" "));
     EXPECT_TRUE(textos.contains(largo)) << textos.toStdString();
     EXPECT_TRUE(textos.contains(QStringLiteral("Bar Ñandú"))) << textos.toStdString();
+}
+
+// A text of words as real names have, as long as n characters, told apart by its start.
+QString TextoLargo(const QString &Inicio, int n) {
+    static const QStringList palabras = {"GESTORÍA",   "MARTÍNEZ",  "Y",           "ASOCIADOS,",    "S.L.",
+                                         "INDUSTRIAS", "METÁLICAS", "NERVIÓN",     "SUPERMERCADOS", "GIRALDA,",
+                                         "COMUNIDAD",  "DE",        "PROPIETARIOS"};
+    QString t = Inicio;
+    for (int i = 0; t.size() < n; ++i) t += QLatin1Char(' ') + palabras[i % palabras.size()];
+    t = t.left(n);
+    while (t.endsWith(QLatin1Char(' '))) t[t.size() - 1] = QLatin1Char('W');
+    return t;
+}
+
+// A memory table of the fields of Origen, with Filas rows whose texts are as
+// long as their columns hold (Nombres gives the first ones of a text column
+// instead), and numbers and dates as wide as they come.
+void LlenarAlMaximo(db::DataSet &Origen, db::MemoryDataSet &Tabla, int Filas,
+                    const QMap<QString, QStringList> &Nombres = {}) {
+    // Every field the templates may name, the calculated ones as plain data.
+    for (db::Field *f : Origen.fields()) Tabla.addFieldDef(f->fieldName(), f->dataType(), f->size(), false, f->scale());
+    Tabla.open();
+    for (int fila = 0; fila < Filas; ++fila) {
+        Tabla.append();
+        for (db::Field *f : Tabla.fields()) {
+            switch (f->dataType()) {
+                case db::FieldType::String: {
+                    const QStringList &nombres = Nombres.value(f->fieldName());
+                    const int largo = f->size() > 0 ? f->size() : 40;
+                    f->setValue(fila < nombres.size()
+                                    ? nombres[fila]
+                                    : TextoLargo(QStringLiteral("%1%2").arg(QChar('A' + fila % 26)).arg(fila), largo));
+                    break;
+                }
+                case db::FieldType::SmallInt:
+                    f->setValue(fila % 2);
+                    break;
+                case db::FieldType::Integer:
+                case db::FieldType::LargeInt:
+                    f->setValue(fila % 2 ? 1 : 2147483);
+                    break;
+                case db::FieldType::Float:
+                case db::FieldType::Currency:
+                case db::FieldType::BCD:
+                    f->setValue(98765432.19 + fila);
+                    break;
+                case db::FieldType::Date:
+                case db::FieldType::DateTime:
+                    f->setValue(QDateTime(QDate(2026, 12, 28), QTime(0, 0)));
+                    break;
+                default:
+                    break;
+            }
+        }
+        Tabla.post();
+    }
+}
+
+// The texts of a document, without their blanks, in the order they are placed.
+QString TextosSinBlancos(const rpt::Document &Doc) {
+    QString todo;
+    for (int p = 0; p < Doc.pageCount(); ++p) todo += Doc.pageTexts(p).join(QString());
+    return todo.remove(QLatin1Char(' '));
+}
+
+// Every demo listing and the labels print whole the longest value each text
+// column of their data can hold: the text goes on in more lines, or the label
+// writes it smaller; nothing is cut ("…").
+TEST_F(PlantillasDemo, CadaTextoCabeEnteroAunqueLleneSuColumna) {
+    for (const TTipoListado &t : TiposListado()) {
+        if (t.Tipo == 0) continue;
+        SCOPED_TRACE(t.Tipo);
+        abrirPrincipal(t.Tipo);
+        ASSERT_TRUE(PrepararDisenadorListado(*comunes_, *informes_, t.Tipo));
+        ASSERT_NE(informes_->DataSetListado, nullptr);
+        db::MemoryDataSet tabla;
+        LlenarAlMaximo(*informes_->DataSetListado, tabla, 4);
+        const rpt::Report r = PlantillaDemoListado(t.Tipo);
+        rpt::Bindings b;
+        for (const QString &n : informes_->GeneradorListados.AvailableDatasetNames)
+            b.add(n, n == t.DataSetPrincipal ? &tabla : DataSetPorNombre(*comunes_, n));
+        b.setMain(t.DataSetPrincipal, &tabla);
+        const auto doc = rpt::prepare(r, b, {});
+        for (int p = 0; p < doc->pageCount(); ++p)
+            for (const QString &texto : doc->pageTexts(p))
+                EXPECT_FALSE(texto.endsWith(QString::fromUtf8("…")))
+                    << "página " << p + 1 << ": " << texto.toStdString();
+        // Each text field of the rows whole, on as many lines as it takes.
+        const QString todo = TextosSinBlancos(*doc);
+        const rpt::Band *detalle = r.band(rpt::BandKind::Detail);
+        ASSERT_NE(detalle, nullptr);
+        int vistos = 0;
+        for (const rpt::Element &e : detalle->elements) {
+            if (e.kind != rpt::ElementKind::Field) continue;
+            db::Field *f = tabla.findField(e.field);
+            ASSERT_NE(f, nullptr) << e.field.toStdString();
+            if (f->dataType() != db::FieldType::String) continue;
+            for (tabla.first(); !tabla.eof(); tabla.next()) {
+                const QString valor = f->asString().remove(QLatin1Char(' '));
+                EXPECT_TRUE(todo.contains(valor)) << e.field.toStdString() << ": " << f->asString().toStdString();
+                ++vistos;
+            }
+        }
+        EXPECT_GT(vistos, 0);
+    }
+}
+
+// The 3 x 8 labels, read back from their PDF label by label: each addressee
+// whole, the usual long names and one as long as its column holds.
+TEST_F(PlantillasDemo, LasEtiquetasDicenEnteroElDestinatario) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "sin pdftotext";
+    abrirPrincipal(6120);
+    ASSERT_TRUE(PrepararDisenadorListado(*comunes_, *informes_, 6120));
+    const QStringList nombres = {
+        QStringLiteral("GESTORÍA MARTÍNEZ Y ASOCIADOS, S.L."), QStringLiteral("INDUSTRIAS METÁLICAS NERVIÓN, S.A."),
+        QStringLiteral("SUPERMERCADOS GIRALDA, S.L."), QStringLiteral("COMUNIDAD DE PROPIETARIOS AV. DEL PUERTO 45"),
+        TextoLargo(QStringLiteral("LARGO"), 128)};
+    QStringList destinatarios;
+    for (int i = 0; i < 24; ++i) destinatarios << nombres[i % nombres.size()];
+    db::MemoryDataSet tabla;
+    LlenarAlMaximo(comunes_->RxEtiquetas, tabla, 24, {{QStringLiteral("NOMBREDIRECCION"), destinatarios}});
+    rpt::Bindings b;
+    b.add(QStringLiteral("qEmpresas"), DataSetPorNombre(*comunes_, QStringLiteral("qEmpresas")));
+    b.setMain(QStringLiteral("RxEtiquetas"), &tabla);
+    const auto doc = rpt::prepare(PlantillaDemoListado(6120), b, {});
+    ASSERT_EQ(doc->pageCount(), 1);
+    const QString pdf = QDir(home()).filePath("etiquetas.pdf");
+    rpt::writePdf(*doc, pdf);
+    // Label i: column i % 3 of 70 mm, row i / 3 of 37 mm under the half millimetre of margin; in points.
+    auto puntos = [](double mm) { return QString::number(qRound(mm * 72 / 25.4)); };
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        QProcess p;
+        p.start("pdftotext", {"-r", "72", "-x", puntos(70 * (i % 3)), "-y", puntos(0.5 + 37 * (i / 3)), "-W",
+                              puntos(70), "-H", puntos(37), pdf, "-"});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString leido = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+        EXPECT_TRUE(leido.contains(destinatarios[i])) << destinatarios[i].toStdString() << "\n" << leido.toStdString();
+        EXPECT_FALSE(leido.contains(QString::fromUtf8("…"))) << leido.toStdString();
+    }
 }
 
 TEST_F(PlantillasDemo, SeGuardanUnaVezPorTipoYElFormularioImprime) {
