@@ -217,6 +217,15 @@ CeldaLeida leerCelda(ColumnaSalida &c, TReglasCeldasExcel reglas, std::string &t
         r.formato = FormatoCelda::Texto;
         return r;
     }
+    // A value the grid shows as a word ("Si", "No", "Cancelado") is written as
+    // the grid shows it, not as the number under it.
+    if (!esTexto && f->onGetText) {
+        const QString visto = f->displayText();
+        if (std::any_of(visto.begin(), visto.end(), [](QChar ch) { return ch.isLetter(); })) {
+            c.ancho = std::max(c.ancho, static_cast<int>(visto.size()));
+            return conTexto(visto, FormatoCelda::General);
+        }
+    }
     if (f->isNull())
         return r;
 

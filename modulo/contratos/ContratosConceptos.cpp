@@ -365,11 +365,18 @@ void TPestanaConceptos::ConstruirPaginas(QVBoxLayout *Raiz) {
     conceptos->setObjectName(QStringLiteral("TabSheetConceptos"));
     auto *lc = new QVBoxLayout(conceptos);
     lc->setContentsMargins(2, 2, 2, 2);
-    // Beside the tabs, where it takes no line of the grid's room.
-    auto *precios = new QLabel(QStringLiteral("Precios sin IVA  "), PageControlConceptos);
+    // Beside the tabs, where it takes no line of the grid's room; the hidden
+    // billing's sums stand there too when its list goes under the grid.
+    auto *esquina = new QWidget(PageControlConceptos);
+    esquina->setObjectName(QStringLiteral("EsquinaConceptos"));
+    EsquinaConceptos = new QHBoxLayout(esquina);
+    EsquinaConceptos->setContentsMargins(0, 0, 0, 0);
+    EsquinaConceptos->setSpacing(24);
+    auto *precios = new QLabel(QStringLiteral("Precios sin IVA  "), esquina);
     precios->setObjectName(QStringLiteral("LabelPreciosSinIva"));
     precios->setToolTip(QStringLiteral("Los precios aquí reflejados estan sin IVA"));
-    PageControlConceptos->setCornerWidget(precios, Qt::TopRightCorner);
+    EsquinaConceptos->addWidget(precios);
+    PageControlConceptos->setCornerWidget(esquina, Qt::TopRightCorner);
     FilaConceptos = new QBoxLayout(QBoxLayout::LeftToRight);
     lc->addLayout(FilaConceptos, 1);
     ConstruirRejillaConceptos(conceptos);
@@ -418,18 +425,19 @@ void TPestanaConceptos::ConstruirPanelOculto(QWidget *Pagina) {
     // A row of the list for each line of the grid, as tall.
     PanelRellenarConceptos->verticalHeader()->setDefaultSectionSize(qvDBGridLineasContrato->verticalHeader()->defaultSectionSize());
     lo->addWidget(PanelRellenarConceptos, 1);
-    auto *totales = new QGridLayout;
-    TotalesPanelOculto = totales;
-    LabelMostrado = new QLabel(PanelOculto);
+    TotalesPanelOculto = new QWidget(PanelOculto);
+    TotalesPanelOculto->setObjectName(QStringLiteral("TotalesPanelOculto"));
+    auto *totales = new QGridLayout(TotalesPanelOculto);
+    totales->setContentsMargins(0, 0, 0, 0);
+    LabelMostrado = new QLabel(TotalesPanelOculto);
     LabelMostrado->setObjectName(QStringLiteral("LabelMostrado"));
-    LabelResto = new QLabel(PanelOculto);
+    LabelResto = new QLabel(TotalesPanelOculto);
     LabelResto->setObjectName(QStringLiteral("LabelResto"));
     for (QLabel *l : {LabelMostrado, LabelResto}) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    totales->addWidget(new QLabel(QStringLiteral("Mostrado:"), PanelOculto), 0, 0);
-    totales->addWidget(LabelMostrado, 0, 1);
-    totales->addWidget(new QLabel(QStringLiteral("Resto:"), PanelOculto), 1, 0);
-    totales->addWidget(LabelResto, 1, 1);
-    lo->addLayout(totales);
+    EtiquetasTotalesOculto[0] = new QLabel(QStringLiteral("Mostrado:"), TotalesPanelOculto);
+    EtiquetasTotalesOculto[1] = new QLabel(QStringLiteral("Resto:"), TotalesPanelOculto);
+    ColocarTotalesOculto(false);
+    lo->addWidget(TotalesPanelOculto);
     lo->addStretch(0);  // under the grid, what is left of the line
     FilaConceptos->addWidget(PanelOculto);
 }
@@ -759,11 +767,32 @@ void TPestanaConceptos::ColocarPanelOculto(bool Debajo) {
     CapaPanelOculto->setStretch(1, Debajo ? 0 : 1);
     CapaPanelOculto->setStretch(3, Debajo ? 1 : 0);
     CapaPanelOculto->setAlignment(LabelMostrarAlFacturar, Debajo ? Qt::AlignTop : Qt::Alignment());
-    CapaPanelOculto->setAlignment(TotalesPanelOculto, Debajo ? Qt::AlignTop : Qt::Alignment());
+    // Under the grid the list takes lines the record may not have in sight:
+    // the sums go on the tabs' line, in a row, where they are read at once.
+    if (Debajo) {
+        CapaPanelOculto->removeWidget(TotalesPanelOculto);
+        TotalesPanelOculto->setParent(EsquinaConceptos->parentWidget());
+        EsquinaConceptos->insertWidget(0, TotalesPanelOculto);
+    } else {
+        EsquinaConceptos->removeWidget(TotalesPanelOculto);
+        TotalesPanelOculto->setParent(PanelOculto);
+        CapaPanelOculto->insertWidget(2, TotalesPanelOculto);
+    }
+    ColocarTotalesOculto(Debajo);
+    TotalesPanelOculto->setVisible(!Debajo || PanelOculto->isVisibleTo(this));
     const int alto = PanelRellenarConceptos->horizontalHeader()->sizeHint().height() +
                      3 * PanelRellenarConceptos->verticalHeader()->defaultSectionSize() +
                      2 * PanelRellenarConceptos->frameWidth();
     PanelRellenarConceptos->setMaximumHeight(Debajo ? alto : QWIDGETSIZE_MAX);
+}
+
+void TPestanaConceptos::ColocarTotalesOculto(bool EnFila) {
+    auto *g = static_cast<QGridLayout *>(TotalesPanelOculto->layout());
+    QWidget *piezas[] = {EtiquetasTotalesOculto[0], LabelMostrado, EtiquetasTotalesOculto[1], LabelResto};
+    for (QWidget *w : piezas) g->removeWidget(w);
+    for (int i = 0; i < 4; ++i) g->addWidget(piezas[i], EnFila ? 0 : i / 2, EnFila ? i : i % 2);
+    g->setHorizontalSpacing(EnFila ? 6 : -1);
+    g->setColumnMinimumWidth(2, EnFila ? 12 : 0);
 }
 
 int TPestanaConceptos::AnchoColumnasHasta(const QString &Campo) const {
@@ -824,6 +853,7 @@ void TPestanaConceptos::RadioGroupAlFacturarChange() {
 void TPestanaConceptos::MostrarFacturacionOculta() {
     if (!v_.Inicializada()) return;
     PanelOculto->hide();
+    if (PanelOcultoDebajo) TotalesPanelOculto->hide();
     db::DataSet &p = D().tContratosFicha;
     const bool oculta =
         p.active() && !p.isEmpty() && p.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger() == 2;
@@ -836,6 +866,7 @@ void TPestanaConceptos::MostrarFacturacionOculta() {
     AcomodarPanelOculto();
     if (oculta) {
         PanelOculto->show();
+        TotalesPanelOculto->show();
         CalcularImportesFacturacionOculta();
         RellenarPanelOculto();
     }

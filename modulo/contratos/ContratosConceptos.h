@@ -67,7 +67,11 @@ public:
     void ColocarPanelOculto(bool Debajo);
     QBoxLayout *FilaConceptos = nullptr;    // the grid and the side panel
     QBoxLayout *CapaPanelOculto = nullptr;  // the side panel's parts
-    QLayout *TotalesPanelOculto = nullptr;  // "Mostrado:" and "Resto:"
+    QWidget *TotalesPanelOculto = nullptr;  // "Mostrado:" and "Resto:", in the panel or on the tabs' line
+    QLabel *EtiquetasTotalesOculto[2] = {};
+    QHBoxLayout *EsquinaConceptos = nullptr;  // beside the concept tabs
+    // The sums one under another, or in a row.
+    void ColocarTotalesOculto(bool EnFila);
     bool PanelOcultoDebajo = false;
     int AnchoFicha = 0;  // the record's width, as AcomodarGrupos last had it
 

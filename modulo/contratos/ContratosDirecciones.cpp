@@ -59,6 +59,7 @@ void TPestanaDireccionesEnvio::ConstruirLista(QSplitter *divisor) {
     auto *izquierda = new QWidget(divisor);
     auto *li = new QVBoxLayout(izquierda);
     li->setContentsMargins(0, 0, 0, 0);
+    CapaLista = li;
     auto *titulo = new QLabel(QStringLiteral("Lista de Clientes de Envio"), izquierda);
     titulo->setObjectName(QStringLiteral("LabelListaEnvio"));
     titulo->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -191,19 +192,24 @@ void TPestanaDireccionesEnvio::ConstruirCodigos(QWidget *tarjeta, QGridLayout *g
     qvDBEditLookupEnvioDistribucion->ValorGrupoEmpresas = EmpresaActiva;
 }
 
-// Rows 10 to 12: the order and the two remarks.
-void TPestanaDireccionesEnvio::ConstruirObservaciones(QWidget *tarjeta, QGridLayout *g) {
-    CampoEnRejilla(g, QStringLiteral("Orden:"), 10, 0, nullptr, QStringLiteral("ORDEN"), false)->setMaximumWidth(60);
-    auto memo = [&](ui::DBMemo *&m, const char *nombre, const char *etiqueta, int fila) {
-        Etiqueta(g, QString::fromUtf8(etiqueta), fila, 0);
-        m = new ui::DBMemo(tarjeta);
+// The order, on the NIF's line; the two remarks, each under its caption, under
+// the list of addresses, where the card leaves them room: the card is read
+// whole at the start size. Made last, they keep their place in the tab order.
+void TPestanaDireccionesEnvio::ConstruirObservaciones(QWidget *, QGridLayout *g) {
+    CampoEnRejilla(g, QStringLiteral("Orden:"), 1, 2, nullptr, QStringLiteral("ORDEN"), false)->setMaximumWidth(60);
+    QWidget *izquierda = CapaLista->parentWidget();
+    auto memo = [&](ui::DBMemo *&m, const char *nombre, const char *etiqueta) {
+        m = new ui::DBMemo(izquierda);
         m->setObjectName(QLatin1String(nombre));
         m->setMaximumHeight(60);
         m->setToolTip(QStringLiteral("F3 para ampliar"));
-        g->addWidget(m, fila, 1, 1, 3);
+        auto *l = new QLabel(QString::fromUtf8(etiqueta), izquierda);
+        l->setBuddy(m);
+        CapaLista->addWidget(l);
+        CapaLista->addWidget(m);
     };
-    memo(MemoTextoDirObsNormales, "MemoTextoDirObsNormales", "Observaciones Internas:", 11);
-    memo(MemoTextoDirObsEtiqueta, "MemoTextoDirObsEtiqueta", "Observaciones Etiqueta:", 12);
+    memo(MemoTextoDirObsNormales, "MemoTextoDirObsNormales", "Observaciones Internas:");
+    memo(MemoTextoDirObsEtiqueta, "MemoTextoDirObsEtiqueta", "Observaciones Etiqueta:");
 }
 
 // The hidden search of the customer's address to copy.

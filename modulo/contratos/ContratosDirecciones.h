@@ -10,6 +10,7 @@ class QGridLayout;
 class QMenu;
 class QPushButton;
 class QSplitter;
+class QVBoxLayout;
 class TDBText;
 class TqvDBDateTimePicker;
 class TqvDBEdit;
@@ -73,6 +74,7 @@ private:
     void ConstruirVacaciones(QWidget *tarjeta, QGridLayout *g);
     void ConstruirCodigos(QWidget *tarjeta, QGridLayout *g);
     void ConstruirObservaciones(QWidget *tarjeta, QGridLayout *g);
+    QVBoxLayout *CapaLista = nullptr;  // the left side: the list, and under it the remarks
     void ConstruirBuscarDireccion();
     void ConstruirMenu();
     // The controls' fields, once the data module exists.

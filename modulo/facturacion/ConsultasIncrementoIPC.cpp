@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -133,6 +134,8 @@ void TFormConsultasIncrementoIPC::ConstruirDisposicion() {
     CrearBarraIPC();
     CrearSeleccion();
     PrepararRejilla();
+    // The selection pane takes what its groups need; the grid, all the rest.
+    Separador->setStretchFactor(1, 0);
 
     // Under the grid: the option filter, the marks; then the sums and the actions.
     auto *raiz = static_cast<QVBoxLayout *>(layout());
@@ -196,6 +199,18 @@ void TFormConsultasIncrementoIPC::CrearSeleccion() {
     CheckBoxVencimientoYaFacturado->setObjectName(QStringLiteral("CheckBoxVencimientoYaFacturado"));
     CheckBoxVencimientoYaFacturado->setVisible(false);
     v->addWidget(CheckBoxVencimientoYaFacturado);
+    // The periodicity under the order, beside the other groups: the selection
+    // is one band, and the proposal's grid keeps the height for its rows.
+    auto *rejilla = static_cast<QGridLayout *>(sel->layout());
+    const QList<QGroupBox *> grupos = sel->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < grupos.size(); ++i) {
+        rejilla->removeWidget(grupos[i]);
+        if (i < 3)
+            rejilla->addWidget(grupos[i], 0, i, 2, 1, Qt::AlignTop);
+        else
+            rejilla->addWidget(grupos[i], i - 3, 3, Qt::AlignTop);
+    }
+    rejilla->setRowStretch(1, 1);
 }
 
 // The grid: every column takes typing; what is typed stays in the proposal
@@ -212,13 +227,13 @@ void TFormConsultasIncrementoIPC::PrepararRejilla() {
         return c;
     };
     QList<ui::GridColumn> columnas = {marca,
-                                      Columna("NOMBRECLIENTE", 40, "Cliente"),
-                                      Columna("CODIGO", 15, "Nº Contrato"),
-                                      Columna("NOMBRE", 40, "Descripción Contrato"),
-                                      Columna("TOTALALBARAN", 15, "Mant. Viejo"),
-                                      Columna("PORCENTAJEINCIPC", 10, "%", "Incremento"),
-                                      Columna("TOTALINCREMENTOIPC", 12, "Neto", "Incremento"),
-                                      Columna("TOTALALBARANNUEVO", 15, "Mant. Nuevo"),
+                                      Columna("NOMBRECLIENTE", 24, "Cliente"),
+                                      Columna("CODIGO", 11, "Nº Contrato"),
+                                      Columna("NOMBRE", 24, "Descripción Contrato"),
+                                      Columna("TOTALALBARAN", 11, "Mant. Viejo"),
+                                      Columna("PORCENTAJEINCIPC", 7, "%", "Incremento"),
+                                      Columna("TOTALINCREMENTOIPC", 11, "Neto", "Incremento"),
+                                      Columna("TOTALALBARANNUEVO", 11, "Mant. Nuevo"),
                                       Columna("VACIO", 4, ""),
                                       Columna("TOTALPENDIENTEIPC", 12, "Importe", "CUOTAS YA FACTURADAS"),
                                       opcion};

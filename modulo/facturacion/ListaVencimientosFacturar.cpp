@@ -239,13 +239,13 @@ void TFormListaFacturarVencimientos::ConstruirRejilla(QVBoxLayout *raiz) {
     ui::GridColumn marca = col("SELECCIONADO", 7, "Selección");
     marca.readOnly = false;
     marca.checkBox = true;
-    qvDBGridConsulta->setColumns(
-        {marca, col("CODIGOCONTRATO", 9, "Cod Contra"), col("NOMBRECONTRATO", 35, "Nombre Contrato"),
-         col("PERIODOCONTRATO", 7, "Periodo"), col("CONFIRMADO", 10, "Confirmado"),
-         col("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"), col("ANIOVENCIMIENTO", 10, "Anio Venci"),
-         col("MesVencimiento", 13, "Mes Venci"), col("IMPORTE", 10, "Importe"), col("FACTURADO", 10, "Facturado"),
-         col("CODIGOCLIENTE", 7, "Cod Cliente"), col("NOMBRECLIENTE", 35, "Nombre Cliente"),
-         col("TextoTipoFacturacion", 32, "Tipo de Facturacion")});
+    qvDBGridConsulta->setColumns({marca, col("CODIGOCONTRATO", 11, "Cod Contra"),
+                                  col("NOMBRECONTRATO", 35, "Nombre Contrato"), col("PERIODOCONTRATO", 7, "Periodo"),
+                                  col("CONFIRMADO", 10, "Confirmado"), col("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
+                                  col("ANIOVENCIMIENTO", 10, "Anio Venci"), col("MesVencimiento", 13, "Mes Venci"),
+                                  col("IMPORTE", 10, "Importe"), col("FACTURADO", 10, "Facturado"),
+                                  col("CODIGOCLIENTE", 7, "Cod Cliente"), col("NOMBRECLIENTE", 35, "Nombre Cliente"),
+                                  col("TextoTipoFacturacion", 32, "Tipo de Facturacion")});
     qvDBGridConsulta->setShowFooter(true);
     raiz->addWidget(qvDBGridConsulta, 1);
 }
@@ -395,7 +395,7 @@ void TFormListaFacturarVencimientos::CalcularTotal() {
 }
 
 void TFormListaFacturarVencimientos::qvDBGridConsultaUpdateFooter() {
-    qvDBGridConsulta->setFooterText(QStringLiteral("IMPORTE"), sys::formatFloat(QStringLiteral("#,##0.000"), total_));
+    qvDBGridConsulta->setFooterText(QStringLiteral("IMPORTE"), sys::formatFloat(QStringLiteral("#,##0.00"), total_));
 }
 
 void TFormListaFacturarVencimientos::BotonGenerarRemesaClick() { GenerarRemesa(); }

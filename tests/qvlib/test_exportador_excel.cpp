@@ -95,6 +95,27 @@ TEST_F(ExportadorExcel, ModuloEscribeLosTextosConFormatoDeTextoYLoDemasPorSuValo
     EXPECT_GT(x.ancho(2), 5.0);
 }
 
+// A number the grid shows as a word ("Si" / "No") is written as the grid shows
+// it, in both builds; one it shows as a number stays a number.
+TEST_F(ExportadorExcel, UnValorQueLaRejillaMuestraComoPalabraSeEscribeComoSeMuestra) {
+    Lista l;
+    l.ds.fieldByName("UNIDADES").onGetText = [](db::Field &f, QString &t, bool) {
+        t = !f.isNull() && f.asInteger() == 3 ? QStringLiteral("Si") : QStringLiteral("No");
+    };
+    l.ds.fieldByName("IMPORTE").onGetText = [](db::Field &f, QString &t, bool d) { t = f.defaultText(d); };
+    for (TReglasCeldasExcel reglas : {TReglasCeldasExcel::Modulo, TReglasCeldasExcel::Analitica}) {
+        ASSERT_TRUE(exportar(l, {"Unidades", "Importe"}, reglas, ruta("sino.xlsx")));
+        const Libro x(ruta("sino.xlsx"));
+        ASSERT_TRUE(x.valido());
+        EXPECT_EQ(x.texto("A2"), "Si");
+        EXPECT_EQ(x.texto("A3"), "No");  // null, shown "No"
+        EXPECT_EQ(x.texto("A4"), "No");
+        EXPECT_TRUE(x.esCadena("A4"));
+        EXPECT_FALSE(x.esCadena("B2"));
+        EXPECT_DOUBLE_EQ(x.numero("B2"), 1234.5);
+    }
+}
+
 // The sheet takes the query's name as Excel accepts it; a number keeps the format
 // its column shows; a day without time of day, or in a column that shows no time,
 // is written as a date; one with its time as a date and time.

@@ -29,6 +29,7 @@
 #include "modulo/contratos/MantenimientoCategoriasEstadisticas.h"
 #include "modulo/contratos/ContratosCabecera.h"
 #include "modulo/contratos/ContratosConceptos.h"
+#include "modulo/contratos/ContratosDirecciones.h"
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvDBRadioGroup.h"
 #include "modulo/contratos/ContratosListaEnvios.h"
@@ -65,6 +66,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,6 +87,29 @@ using aspecto::Revisar;
 using aspecto::RevisarVentana;
 
 namespace {
+
+// The label of w's that reads texto.
+QLabel *Rotulo(QWidget *w, const QString &texto) {
+    for (QLabel *l : w->findChildren<QLabel *>())
+        if (l->text() == texto) return l;
+    return nullptr;
+}
+
+// Whether w is in sight whole with the record at its top: within the record's
+// scrolled view, and cut by none of the widgets it lies in.
+void EnteroALaVista(QWidget *w, QScrollArea *ficha) {
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(ficha, nullptr);
+    ficha->verticalScrollBar()->setValue(0);
+    ficha->horizontalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    const std::string nombre = (w->objectName() + QLatin1Char(' ') + w->property("text").toString()).toStdString();
+    ASSERT_TRUE(w->isVisible()) << nombre;
+    const QRect r(w->mapTo(ficha->viewport(), QPoint(0, 0)), w->size());
+    EXPECT_TRUE(ficha->viewport()->rect().contains(r))
+        << nombre << " en " << r.y() << ".." << r.bottom() << ", vista hasta " << ficha->viewport()->height();
+    EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << nombre;
+}
 
 class AspectoVentanasTest : public PrincipalPrueba, public ::testing::WithParamInterface<QSize> {
 protected:
@@ -107,7 +133,8 @@ protected:
     }
     // Runs abrir, which shows a modal window; once it is up, checks it as a
     // window of its own on the screen of the test's size, and closes it.
-    void RevisarModal(const QString &nombre, const std::function<void()> &abrir) {
+    void RevisarModal(const QString &nombre, const std::function<void()> &abrir,
+                      const std::function<void(QWidget *)> &ademas = {}) {
         bool vista = false;
         QTimer reloj;
         reloj.setInterval(50);
@@ -118,6 +145,7 @@ protected:
             reloj.stop();
             QApplication::processEvents();
             RevisarVentana(m, GetParam(), capturas_, nombre);
+            if (ademas) ademas(m);
             if (auto *d = qobject_cast<QDialog *>(m)) d->reject();
             else m->close();
         });
@@ -326,6 +354,26 @@ TEST_P(AspectoVentanasTest, LaPropuestaDeIPCMuestraEnteroLoQueTiene) {
     QAction *a = principal_->findChild<QAction *>(QStringLiteral("ActionConsultaIncrementoIPC"));
     ASSERT_NE(a, nullptr);
     RevisarAccion(a);
+    // The proposal's own figures are read without scrolling sideways: the old
+    // amount, the increment (% and net) and the new amount lie whole in the
+    // grid's view; on the larger screen the grid holds more than 8 rows.
+    QWidget *w = principal_->FormContainer()->ActiveForm();
+    ASSERT_NE(w, nullptr);
+    auto *rejilla = w->findChild<TqvDBGrid *>(QStringLiteral("qvDBGridConsulta"));
+    ASSERT_NE(rejilla, nullptr);
+    EXPECT_EQ(rejilla->horizontalScrollBar()->value(), 0);
+    for (const char *campo : {"TOTALALBARAN", "PORCENTAJEINCIPC", "TOTALINCREMENTOIPC", "TOTALALBARANNUEVO"}) {
+        SCOPED_TRACE(campo);
+        const int col = rejilla->columnOf(QLatin1String(campo));
+        ASSERT_GE(col, 0);
+        EXPECT_LE(rejilla->columnViewportPosition(col) + rejilla->horizontalHeader()->sectionSize(col),
+                  rejilla->viewport()->width());
+    }
+    const int filas = rejilla->viewport()->height() / rejilla->verticalHeader()->defaultSectionSize();
+    if (GetParam().height() >= 768)
+        EXPECT_GT(filas, 8);
+    else
+        EXPECT_GE(filas, 5);
 }
 
 // The filter dialog and the search window (over the demo's customers, as the
@@ -392,6 +440,17 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
         ASSERT_TRUE(w->PageControlDatos->setActivePage(i));
         revisar(QLatin1String(nombres[i]));
     }
+    // At the start size too, the shipping card's remarks are read with their
+    // captions, without scrolling the record.
+    {
+        ASSERT_TRUE(w->PageControlDatos->setActivePage(3));
+        QApplication::processEvents();
+        auto *ficha = w->findChild<QScrollArea *>(QStringLiteral("ScrollFicha"));
+        for (const char *rotulo : {"Observaciones Internas:", "Observaciones Etiqueta:"})
+            EnteroALaVista(Rotulo(w->TabSheetDirecciones, QString::fromUtf8(rotulo)), ficha);
+        EnteroALaVista(w->TabSheetDirecciones->MemoTextoDirObsNormales, ficha);
+        EnteroALaVista(w->TabSheetDirecciones->MemoTextoDirObsEtiqueta, ficha);
+    }
     // The period list, open over the record: each period whole in its column.
     ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
     w->Cabecera->qvBotonListaAniosClick();
@@ -432,6 +491,64 @@ TEST_P(AspectoVentanasTest, LaFacturacionMuestraEnteraLaSeleccionElDetalleYLaLis
         Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoGenerarAlbaranes_seleccion_%1").arg(i + 1));
     }
     RevisarModal(QStringLiteral("FormListaFacturarVencimientos"), [&] { w->BotonExportar->click(); });
+}
+
+// Every code of the column in sight whole: as wide as its text and the
+// cell's margins.
+void CodigosEnteros(ui::DBGrid *g, const char *campo) {
+    ASSERT_NE(g, nullptr);
+    const int col = g->columnOf(QLatin1String(campo));
+    ASSERT_GE(col, 0) << campo;
+    ASSERT_GT(g->model()->rowCount(), 0) << campo;
+    for (int fila = 0; fila < g->model()->rowCount(); ++fila) {
+        const QString codigo = g->model()->index(fila, col).data().toString();
+        EXPECT_EQ(codigo.size(), 10) << codigo.toStdString();
+        EXPECT_LE(g->fontMetrics().horizontalAdvance(codigo) + 6, g->horizontalHeader()->sectionSize(col))
+            << campo << " " << codigo.toStdString();
+    }
+}
+
+// Contract codes as long as they may be (ten characters): the billing's list
+// of due dates and the list of contracts not renewed show them whole.
+TEST_P(AspectoVentanasTest, LosCodigosDeContratoMasLargosSeLeenEnterosEnLasListas) {
+    {
+        fb::Transaction t(&db());
+        t.start();
+        fb::Statement s(&db(), &t);
+        s.prepare(QStringLiteral("UPDATE CONTRATOSCABECERA SET CODIGO = '0001-' || LPAD(IDCONTRATOSCABECERA, 5, '0')"));
+        s.execute();
+        t.commit();
+    }
+    RegistrarMantenimientoGenerarAlbaranes();
+    RegistrarConsultasRenovacion();
+    QAction *a = principal_->AccionMenu(QStringLiteral("Facturación/Facturación"));
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    QApplication::processEvents();
+    auto *w = qobject_cast<TFormMantenimientoGenerarAlbaranes *>(principal_->FormContainer()->ActiveForm());
+    ASSERT_NE(w, nullptr);
+    w->CheckBoxFechasVenciTodas->click();
+    w->SpeedButtonSeleccionConsulta->click();
+    QApplication::processEvents();
+    RevisarModal(
+        QStringLiteral("FormListaFacturarVencimientos_codigos"), [&] { w->BotonExportar->click(); },
+        [](QWidget *lista) {
+            CodigosEnteros(lista->findChild<TqvDBGrid *>(QStringLiteral("qvDBGridConsulta")), "CODIGOCONTRATO");
+        });
+
+    QAction *b = principal_->AccionMenu(QStringLiteral("Consultas/No Renovados"));
+    ASSERT_NE(b, nullptr);
+    b->trigger();
+    QApplication::processEvents();
+    QWidget *r = principal_->FormContainer()->ActiveForm();
+    ASSERT_NE(r, nullptr);
+    // The demo's contracts, of this year, are not renewed for the next one yet.
+    auto *anio = r->findChild<QSpinBox *>(QStringLiteral("RxSpinAnioActual"));
+    ASSERT_NE(anio, nullptr);
+    anio->setValue(QDate::currentDate().year() + 1);
+    QApplication::processEvents();
+    CodigosEnteros(r->findChild<TqvDBGrid *>(QStringLiteral("qvDBGridConsulta")), "CODIGO");
+    Revisar(r, principal_->FormContainer(), capturas_, QStringLiteral("FormConsultasRenovacion_codigos"));
 }
 
 // The contract window on a demo contract of each billing mode, each reached
@@ -482,6 +599,13 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturaci
             EXPECT_EQ(w->TabSheetDatos->PanelRellenarConceptos->rowCount(), m.lineas);
             EXPECT_EQ(w->TabSheetDatos->LabelMostrado->text().toStdString(), "850,00");
             EXPECT_EQ(w->TabSheetDatos->LabelResto->text().toStdString(), "360,00");
+            // Both sums in sight with their captions, wherever the side list stands.
+            auto *ficha = w->findChild<QScrollArea *>(QStringLiteral("ScrollFicha"));
+            for (QWidget *suma : {static_cast<QWidget *>(w->TabSheetDatos->LabelMostrado),
+                                  static_cast<QWidget *>(w->TabSheetDatos->LabelResto),
+                                  static_cast<QWidget *>(Rotulo(w->TabSheetDatos, QStringLiteral("Mostrado:"))),
+                                  static_cast<QWidget *>(Rotulo(w->TabSheetDatos, QStringLiteral("Resto:")))})
+                EnteroALaVista(suma, ficha);
         }
         TqvDBGrid *conceptos = w->TabSheetDatos->qvDBGridLineasContrato;
         EXPECT_EQ(conceptos->model()->rowCount(), m.lineas);

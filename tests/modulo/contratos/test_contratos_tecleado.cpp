@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -341,16 +342,29 @@ TEST_F(RegimenIvaTest, ElAlbaranDeUnContratoHechoEnLaVentanaLlevaElRegimenDeSuCl
     EXPECT_GT(nota.value(QStringLiteral("IMPORTEALBARAN")).toDouble(), importe);
     // "Ver Albarán": the header with its regime and total.
     QString regimen, total;
+    QStringList totales;  // those not shown with two decimals
     Modal([&](QDialog &d) {
         regimen = comunes_->qCabeceraAlbaranVenta.active() && !comunes_->qCabeceraAlbaranVenta.isEmpty()
                       ? comunes_->qCabeceraAlbaranVenta.fieldByName(QStringLiteral("CODIGOREGIMENIVA")).asString()
                       : QString();
         if (auto *e = d.findChild<QLineEdit *>(QStringLiteral("qvDBEditIMPORTEALBARAN"))) total = e->text();
+        // Every total in euros and cents, the withholding's too ("0,00", not "0").
+        for (const char *campo : {"ImporteLineas", "IMPORTECOMISIONES", "IMPORTEDESCUENTOS", "IMPORTEGASTOS",
+                                  "TotalIVAconRecargo", "IMPORTERETENCIONIRPF", "IMPORTEALBARAN"}) {
+            auto *e = d.findChild<QLineEdit *>(QStringLiteral("qvDBEdit") + QLatin1String(campo));
+            if (!e) {
+                totales << QStringLiteral("%1: falta").arg(QLatin1String(campo));
+                continue;
+            }
+            if (!QRegularExpression(QStringLiteral("^-?[0-9.]+,[0-9]{2}$")).match(e->text()).hasMatch())
+                totales << QStringLiteral("%1: «%2»").arg(QLatin1String(campo), e->text());
+        }
         return Pulsar(d, "BotonCerrar");
     });
     QTest::mouseClick(w->TabSheetVencimientos->BotonVerAlbaran, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(regimen.trimmed(), QStringLiteral("GEN"));
+    EXPECT_TRUE(totales.isEmpty()) << totales.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(total, sys::formatFloat(QStringLiteral("#,##0.00"), nota.value(QStringLiteral("IMPORTEALBARAN")).toDouble()));
 }
 

@@ -289,7 +289,11 @@ TEST_F(GeneracionAlbaranesTest, ElTotalDelPieCubreTodasLasFilasMarcadasONo) {
     QCoreApplication::processEvents();
     const double total = valor("SELECT SUM(IMPORTE) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0").toDouble();
     EXPECT_EQ(cts(lista.Total()), cts(total));
-    EXPECT_EQ(lista.qvDBGridConsulta->footerText("IMPORTE"), sys::formatFloat("#,##0.000", total));
+    // An amount in euros and cents, as the rows show theirs.
+    EXPECT_EQ(lista.qvDBGridConsulta->footerText("IMPORTE"), sys::formatFloat("#,##0.00", total));
+    EXPECT_TRUE(
+        QRegularExpression("^-?[0-9.]+,[0-9]{2}$").match(lista.qvDBGridConsulta->footerText("IMPORTE")).hasMatch())
+        << lista.qvDBGridConsulta->footerText("IMPORTE").toStdString();
     lista.SpeedButton1Click();
     int marcadas = 0;
     db::DataSet &rx = comunes_->RxVencimientosFacturar;
@@ -297,7 +301,7 @@ TEST_F(GeneracionAlbaranesTest, ElTotalDelPieCubreTodasLasFilasMarcadasONo) {
     EXPECT_EQ(marcadas, rx.recordCount());
     lista.SpeedButton2Click();
     for (rx.first(); !rx.eof(); rx.next()) EXPECT_EQ(rx.fieldByName("SELECCIONADO").asInteger(), 0);
-    EXPECT_EQ(lista.qvDBGridConsulta->footerText("IMPORTE"), sys::formatFloat("#,##0.000", total));
+    EXPECT_EQ(lista.qvDBGridConsulta->footerText("IMPORTE"), sys::formatFloat("#,##0.00", total));
     EXPECT_FALSE(lista.BotonGenerarRemesa->isEnabled());
 
     // Nothing marked: the button says so and does nothing else; no run, no
