@@ -88,6 +88,29 @@ void ExtraerTabla(const QStringList &Sql, QString &Tabla, QString &Abreviatura)
     }
 }
 
+QString NombreLegible(const QString &Tabla) {
+    // Words where the name changes from lower to upper case; each word with its
+    // first letter in upper case and the rest in lower.
+    QStringList palabras;
+    QString palabra;
+    for (int i = 0; i < Tabla.size(); ++i) {
+        const QChar c = Tabla[i];
+        if (c == QLatin1Char('_') || c.isSpace()) {
+            if (!palabra.isEmpty()) palabras << palabra;
+            palabra.clear();
+            continue;
+        }
+        if (c.isUpper() && i > 0 && Tabla[i - 1].isLower() && !palabra.isEmpty()) {
+            palabras << palabra;
+            palabra.clear();
+        }
+        palabra += c;
+    }
+    if (!palabra.isEmpty()) palabras << palabra;
+    for (QString &p : palabras) p = p.left(1).toUpper() + p.mid(1).toLower();
+    return palabras.join(QLatin1Char(' '));
+}
+
 QString ExtraerCampoCodigo(const QString &PrimeraLinea, bool SaltarFirst)
 {
     QString s = PrimeraLinea;
@@ -768,19 +791,19 @@ void TqvScan::FormShow()
     switch (FTipoOrdenacion) {
     case 0:
         ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Código"));
-        setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Búsqueda por Código de ") + FTabla);
+        setWindowTitle(TituloModo(QStringLiteral("Búsqueda por Código")));
         FCampoOrdenacion = FScanCampoCodigo;
         campoBusqueda_ = campoColumna(0);
         break;
     case 1:
         ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Nombre"));
-        setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Búsqueda por Nombre de ") + FTabla);
+        setWindowTitle(TituloModo(QStringLiteral("Búsqueda por Nombre")));
         FCampoOrdenacion = FScanCampoNombre;
         campoBusqueda_ = campoColumna(FFormatoCamposQuery.size() > 1 ? 1 : 0);
         break;
     default:
         ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Scan por Nombre"));
-        setWindowTitle(FInicio.CaptionVentana + QStringLiteral(" Scan por Nombre de ") + FTabla);
+        setWindowTitle(TituloModo(QStringLiteral("Scan por Nombre")));
         FCampoOrdenacion = FScanCampoNombre;
         campoBusqueda_ = campoColumna(FFormatoCamposQuery.size() > 1 ? 1 : 0);
         break;
@@ -963,10 +986,9 @@ void TqvScan::CambiarTipoOrdenacion(int TipoOrdenacion)
 {
     try {
         FTipoOrdenacion = TipoOrdenacion;
-        const QString que = TipoOrdenacion == 0   ? QStringLiteral(" Búsqueda por Código de ")
-                            : TipoOrdenacion == 1 ? QStringLiteral(" Búsqueda por Nombre de ")
-                                                  : QStringLiteral(" Scan por Nombre de ");
-        setWindowTitle(FInicio.CaptionVentana + que + FTabla);
+        setWindowTitle(TituloModo(TipoOrdenacion == 0   ? QStringLiteral("Búsqueda por Código")
+                                  : TipoOrdenacion == 1 ? QStringLiteral("Búsqueda por Nombre")
+                                                        : QStringLiteral("Scan por Nombre")));
         FCampoOrdenacion = TipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
         const int col = TipoOrdenacion == 0 ? 0 : (FFormatoCamposQuery.size() > 1 ? 1 : 0);
         campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(col)).fieldName;
@@ -989,6 +1011,14 @@ QString TqvScan::ColumnaOtraBusqueda(int Posicion) const
 }
 
 QString TqvScan::TituloFormato(int Posicion) const { return ComboBoxOtrasBusquedas->itemText(Posicion); }
+
+QString TqvScan::TituloModo(const QString &Modo) const {
+    // The caption says what is searched ("Seleccione una Ruta"); without one, the
+    // table read, in words rather than as the database spells it.
+    const QString caption = FInicio.CaptionVentana.trimmed();
+    if (!caption.isEmpty()) return caption + QLatin1Char(' ') + Modo;
+    return Modo + QStringLiteral(" de ") + qvsql::NombreLegible(FTabla);
+}
 
 void TqvScan::ElegirOtraBusqueda(int Posicion)
 {

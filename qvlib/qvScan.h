@@ -55,6 +55,8 @@ bool ContieneMay(const QString &Texto, const QString &Que);
 // "FROM TABLE ALIAS": the table and the alias from its blank on (blank
 // included); without a blank, the whole text for both.
 void ExtraerTabla(const QStringList &Sql, QString &Tabla, QString &Abreviatura);
+// A table's name in words: "SeriesDocumentos" is "Series Documentos", "RUTAS" "Rutas".
+QString NombreLegible(const QString &Tabla);
 // The first column: after "SELECT " (and "FIRST n " when SaltarFirst), up to the
 // first comma, cut before " AS ".
 QString ExtraerCampoCodigo(const QString &PrimeraLinea, bool SaltarFirst = true);
@@ -205,6 +207,8 @@ private:
     void MostrarPanelScan(const QString &Titulo);
     QString ColumnaOtraBusqueda(int Posicion) const;
     QString TituloFormato(int Posicion) const;
+    // The window's caption in a mode ("Búsqueda por Código"): what is searched, and how.
+    QString TituloModo(const QString &Modo) const;
     void ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st);
     void ColocarControles();
 

@@ -114,6 +114,7 @@ void ConfigurarBusquedaConsulta(TqvDBEditLookup *Edit, TBusquedaConsulta Tipo)
             Edit->SetParametrosSQL(p);
         }
         Edit->SetFormatoCampos(L({"CODIGO@4@Código", "NOMBRE@35@Nombre"}));
+        Edit->Caption_Ventana = QStringLiteral("Seleccione un Contrato");
         Edit->Tag = 77;
         break;
     case TBusquedaConsulta::FormasPago:

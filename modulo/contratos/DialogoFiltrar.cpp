@@ -175,6 +175,7 @@ QHBoxLayout *TFormDialogoFiltrar::ConstruirTitulo()
 {
     qvDBEditLookupNombreFiltro = new TqvDBEditLookup;
     qvDBEditLookupNombreFiltro->setObjectName(QStringLiteral("qvDBEditLookupNombreFiltro"));
+    qvDBEditLookupNombreFiltro->Caption_Ventana = QStringLiteral("Seleccione un Filtro");
     SpeedButtonCargarFiltro = Boton(this, "SpeedButtonCargarFiltro", QStringLiteral("Seleccionar &Filtro"),
                                     QStringLiteral("Recuperar Filtro Almacenado"));
     auto *titulo = new QHBoxLayout;

@@ -89,6 +89,7 @@ void TFormDialogoDatosPresentadorRemesa::CrearBusquedas() {
     };
     qvDBEditLookupBancoDestino = new TqvDBEditLookup;
     qvDBEditLookupBancoDestino->setObjectName(QStringLiteral("qvDBEditLookupBancoDestino"));
+    qvDBEditLookupBancoDestino->Caption_Ventana = QStringLiteral("Seleccione un Banco");
     qvDBEditLookupBancoDestino->SetSQL(
         {QStringLiteral("SELECT B.CODIGO AS CODIGO,"),
          QStringLiteral("B.NOMBRE AS BANCO, COALESCE(B.CODIGOBANCO, '') || ' / ' || COALESCE(B.CODIGOSUCURSAL, '') || "
@@ -102,6 +103,7 @@ void TFormDialogoDatosPresentadorRemesa::CrearBusquedas() {
 
     qvDBEditLookupCartera = new TqvDBEditLookup;
     qvDBEditLookupCartera->setObjectName(QStringLiteral("qvDBEditLookupCartera"));
+    qvDBEditLookupCartera->Caption_Ventana = QStringLiteral("Seleccione una Cartera");
     qvDBEditLookupCartera->SetSQL({QStringLiteral("SELECT C.CODIGO AS CODIGO,"),
                                    QStringLiteral("C.NOMBRE AS NOMBRE, C.IDCARTERAS"), QStringLiteral("FROM CARTERAS C"),
                                    QStringLiteral("ORDER BY C.CODIGO")});
@@ -111,6 +113,7 @@ void TFormDialogoDatosPresentadorRemesa::CrearBusquedas() {
 
     qvDBEditLookupIva = new TqvDBEditLookup;
     qvDBEditLookupIva->setObjectName(QStringLiteral("qvDBEditLookupIva"));
+    qvDBEditLookupIva->Caption_Ventana = QStringLiteral("Seleccione un Tipo de IVA");
     qvDBEditLookupIva->SetSQL({QStringLiteral("SELECT I.CODIGO AS CODIGO,"),
                                QStringLiteral("I.NOMBRE AS NOMBRE, I.PORCENTAJEIVA, I.IDTABLAIVA"),
                                QStringLiteral("FROM TABLAIVA I"), QStringLiteral("ORDER BY I.CODIGO")});

@@ -285,14 +285,18 @@ TBusqueda BusquedaTipos() {
 }
 
 TBusqueda BusquedaContratos() {
-    return {{QStringLiteral("SELECT CONTRATOSCABECERA.CODIGO AS CODIGO,"),
-             QStringLiteral("CONTRATOSCABECERA.NOMBRE AS NOMBRE, CONTRATOSCABECERA.IDCONTRATOSCABECERA"),
-             QStringLiteral("FROM CONTRATOSCABECERA CONTRATOSCABECERA"),
-             QStringLiteral("INNER JOIN CONTRATOSTIPOS ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = "
-                            "CONTRATOSCABECERA.IDCONTRATOSTIPOS)"),
-             QStringLiteral("WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)"), QStringLiteral("AND (CONTRATOSCABECERA.BORRADO = 0)"),
-             QStringLiteral("ORDER BY CONTRATOSCABECERA.CODIGO")},
-            kCodigoNombre, QString(), {}, 77};
+    return {
+        {QStringLiteral("SELECT CONTRATOSCABECERA.CODIGO AS CODIGO,"),
+         QStringLiteral("CONTRATOSCABECERA.NOMBRE AS NOMBRE, CONTRATOSCABECERA.IDCONTRATOSCABECERA"),
+         QStringLiteral("FROM CONTRATOSCABECERA CONTRATOSCABECERA"),
+         QStringLiteral("INNER JOIN CONTRATOSTIPOS ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = "
+                        "CONTRATOSCABECERA.IDCONTRATOSTIPOS)"),
+         QStringLiteral("WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)"),
+         QStringLiteral("AND (CONTRATOSCABECERA.BORRADO = 0)"), QStringLiteral("ORDER BY CONTRATOSCABECERA.CODIGO")},
+        kCodigoNombre,
+        QStringLiteral("Seleccione un Contrato"),
+        {},
+        77};
 }
 
 QGroupBox *NuevoGrupo(QVBoxLayout *donde, QWidget *padre, const QString &Titulo) {

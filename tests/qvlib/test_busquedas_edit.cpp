@@ -159,7 +159,8 @@ TEST_F(BusquedasTest, F2AbreLaVentanaYLaFilaElegidaSeCopia)
     QTest::keyClick(edit_, Qt::Key_Delete);
     QTest::keyClick(edit_, Qt::Key_F2);
     EXPECT_EQ(veces_, 1);
-    EXPECT_EQ(titulo, "Seleccione una Zona Búsqueda por Código de ZONAS");
+    // What is searched, in the caption the edit gives, not the table's name.
+    EXPECT_EQ(titulo, "Seleccione una Zona Búsqueda por Código");
     EXPECT_EQ(filas, 7);
     EXPECT_EQ(ev.veces, 1);
     EXPECT_EQ(ev.nombre, "Madrid y corredor");

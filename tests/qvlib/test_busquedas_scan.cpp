@@ -28,6 +28,7 @@ struct Ventana {
     QString texto;
     bool grande = true, funcionamientoGrande = false, contar = true, clientes = false, repetidos = false;
     int ignorar = 0;
+    QString caption = QStringLiteral("Seleccione");
     db::Params params;
 
     void abrir(fb::Database *base, TqvScan &s)
@@ -40,7 +41,7 @@ struct Ventana {
         i.FormatoCampos = formatos;
         i.OrigenFormatoCampos = origenes;
         i.TextoScan = texto;
-        i.CaptionVentana = QStringLiteral("Seleccione");
+        i.CaptionVentana = caption;
         i.DataBase = base;
         i.Parametros = params;
         i.VerGrande = grande;
@@ -316,12 +317,23 @@ TEST_F(BusquedasTest, BusquedaAlTeclear)
         EXPECT_EQ(s.qvQueryScan.recordCount(), 3);
         QTest::keyClick(s.wwIncrementalSearchScan, Qt::Key_F4);
         EXPECT_EQ(codigos(s), QStringList{"MAD"});
-        EXPECT_EQ(s.windowTitle(), "Seleccione Búsqueda por Nombre de ZONAS");
+        EXPECT_EQ(s.windowTitle(), "Seleccione Búsqueda por Nombre");
         // F5 searches inside the name.
         s.wwIncrementalSearchScan->selectAll();
         QTest::keyClicks(s.wwIncrementalSearchScan, "sur");
         QTest::keyClick(s.wwIncrementalSearchScan, Qt::Key_F5);
         EXPECT_EQ(codigos(s), QStringList{"VSUR"});
+    }
+    {
+        // Without a caption, the table in words, not as the database spells it.
+        Ventana v;
+        v.sql = kZonas;
+        v.caption.clear();
+        TqvScan s;
+        v.abrir(&db(), s);
+        EXPECT_EQ(s.windowTitle(), "Búsqueda por Código de Zonas");
+        EXPECT_EQ(qvsql::NombreLegible("SeriesDocumentos"), "Series Documentos");
+        EXPECT_EQ(qvsql::NombreLegible("CODIGOS_POSTALES"), "Codigos Postales");
     }
 }
 

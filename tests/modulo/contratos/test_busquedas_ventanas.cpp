@@ -185,6 +185,22 @@ TEST_F(BusquedasVentanasTest, CadaBusquedaDeCadaVentanaDaColumnasQueLaVentanaDeB
     EXPECT_GE(todas.size(), 115);
 }
 
+// Every lookup of every window says what it searches ("Seleccione una Ruta"):
+// its search window's title reads that, not the table's name ("de RUTAS").
+TEST_F(BusquedasVentanasTest, CadaBusquedaDiceQueBuscaEnElTituloDeSuVentana) {
+    crearVentanas();
+    QStringList fallos;
+    for (const auto &[ventana, e] : busquedasDeVentanas()) {
+        QString tabla, alias;
+        qvsql::ExtraerTabla(e->SQL(), tabla, alias);
+        const QString caption = e->Caption_Ventana.trimmed();
+        if (caption.isEmpty() || (!tabla.isEmpty() && caption.contains(tabla)))
+            fallos << ventana + QLatin1Char('/') + e->objectName() + QStringLiteral(": «") + caption +
+                          QStringLiteral("»");
+    }
+    EXPECT_TRUE(fallos.isEmpty()) << fallos.join(QLatin1Char('\n')).toStdString();
+}
+
 // Every column that any lookup of any window offers among its other searches
 // searches by what the column lists, even when the list names it by an alias
 // ("NOMBRECONTRATO" for C.NOMBRE) or takes it from a joined table (the
