@@ -10,6 +10,7 @@
 #include "qvlib/qvServicios.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -146,7 +147,8 @@ QList<TFilaVista> LeerFilasVista(TDatos &Datos, int Posicion, int TipoListado) {
 TVistasFavoritos::TVistasFavoritos(TDatos &Datos, int TipoListado, IVistaPivote &Pivote)
     : datos_(Datos), tipoListado_(TipoListado), pivote_(Pivote) {
     PedirTitulo = [this](QString &Titulo, const QString &Actual) {
-        TFormGuardarVistaEnFavoritos dialogo;
+        // Over the window the user works in, as the dialog that saves a view.
+        TFormGuardarVistaEnFavoritos dialogo(QApplication::activeWindow());
         LimitarTitulo(dialogo);
         dialogo.qvDBEditNombreVista->setText(SinAmpersand(Actual));
         dialogo.labelNombreActual->setText(Actual);

@@ -6,6 +6,7 @@
 
 #include <QDateTimeEdit>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -14,6 +15,28 @@
 #include <algorithm>
 
 namespace ui {
+
+namespace {
+
+// The texts of Qt that its Spanish translation leaves in English: the kinds
+// of file of the file dialog's "Tipo" column.
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileSystemModel") != 0) return {};
+        static const QHash<QByteArray, QString> textos = {
+            {"Folder", QStringLiteral("Carpeta")},     {"File Folder", QStringLiteral("Carpeta")},
+            {"Drive", QStringLiteral("Unidad")},       {"File", QStringLiteral("Archivo")},
+            {"%1 File", QStringLiteral("Archivo %1")}, {"Shortcut", QStringLiteral("Acceso directo")},
+            {"Alias", QStringLiteral("Alias")},        {"Unknown", QStringLiteral("Desconocido")},
+        };
+        return textos.value(QByteArray(source));
+    }
+};
+
+}  // namespace
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -29,6 +52,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
         qtTranslated_ = installTranslator(qt);
     else
         delete qt;
+    installTranslator(new MissingQtTexts(this));
 }
 
 int titleBarWidth(const QWidget *w)
@@ -55,6 +79,12 @@ void widenForTitle(QWidget *w)
     if (w->windowFlags() & Qt::FramelessWindowHint) return;
     const int ancho = std::min(titleBarWidth(w), w->maximumWidth());
     if (w->width() >= ancho) return;
+    // A dialog not placed yet is centred over its window once it shows: moving
+    // it here would leave it where it was made, at the screen's corner.
+    if (!w->testAttribute(Qt::WA_Moved)) {
+        w->resize(ancho, w->height());
+        return;
+    }
     const int mas = ancho - w->width();
     w->setGeometry(w->x() - mas / 2, w->y(), ancho, w->height());
 }

@@ -89,6 +89,15 @@ protected:
         mientras();
         EXPECT_TRUE(vista) << nombre.toStdString();
     }
+    // A dialog that opens over the program's window, not at the screen's corner; closed.
+    void SobreLaVentana(QWidget *dialogo) {
+        const QRect ventana = principal_->frameGeometry();
+        const QPoint centro = dialogo->frameGeometry().center();
+        EXPECT_TRUE(ventana.contains(centro))
+            << dialogo->objectName().toStdString() << " en " << centro.x() << "," << centro.y();
+        EXPECT_LE(std::abs(centro.x() - ventana.center().x()), 2) << dialogo->objectName().toStdString();
+        if (auto *d = qobject_cast<QDialog *>(dialogo)) d->reject();
+    }
     // Events run until listo holds (or the time is over).
     static bool Esperar(const std::function<bool()> &listo, int ms = 30000) {
         QElapsedTimer t;
@@ -194,7 +203,9 @@ TEST_P(AspectoAnaliticaTest, LaAnaliticaDeClientesMuestraEnteroLoQueTiene) {
     QApplication::processEvents();
     RevisarVentana(principal_.get(), GetParam(), capturas_, QStringLiteral("AnaliticaClientes_detalle"));
 
-    EnModal(QStringLiteral("FormGuardarVistaEnFavoritos_clientes"), {}, [&] { w->BotonGuardarVista->Click(); });
+    EnModal(
+        QStringLiteral("FormGuardarVistaEnFavoritos_clientes"), [&](QWidget *d) { SobreLaVentana(d); },
+        [&] { w->BotonGuardarVista->Click(); });
     EnModal(QStringLiteral("ConfigurarPagina_clientes"), {}, [&] { w->BotonConfigurarPagina->click(); });
 }
 
@@ -221,7 +232,9 @@ TEST_P(AspectoAnaliticaTest, LaAnaliticaDeConceptosMuestraEnteroLoQueTiene) {
     QApplication::processEvents();
     RevisarVentana(principal_.get(), GetParam(), capturas_, QStringLiteral("AnaliticaConceptos_detalle"));
 
-    EnModal(QStringLiteral("FormGuardarVistaEnFavoritos"), {}, [&] { w->qvBotonGuardarFavoritos->Click(); });
+    EnModal(
+        QStringLiteral("FormGuardarVistaEnFavoritos"), [&](QWidget *d) { SobreLaVentana(d); },
+        [&] { w->qvBotonGuardarFavoritos->Click(); });
     EnModal(QStringLiteral("ConfigurarPagina"), {}, [&] { w->qvBotonConfigurarPagina->Click(); });
 }
 

@@ -20,10 +20,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -402,6 +404,28 @@ TEST_P(FallosDistribucion, AlGuardarElOrden) {
 }
 
 TARVO_CASOS_FALLOS(FallosDistribucion);
+
+// The position dialog opens over its window, wherever the window stands.
+TEST_F(VentanasDistribucion, MoverAPosicionSeAbreSobreSuVentana) {
+    Abrir(ElegirFurgoneta);
+    // Off the screen's corner and within the screen, so that nothing moves the dialog but its window.
+    const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    ventana_->setGeometry(pantalla.x() + pantalla.width() / 4, pantalla.y() + pantalla.height() / 4,
+                          pantalla.width() / 2, pantalla.height() / 2);
+    QApplication::processEvents();
+    QRect dialogo;
+    CuandoSeAbra<TFormVentanaMoverLineaaPosicion>([&](TFormVentanaMoverLineaaPosicion &d) {
+        QApplication::processEvents();
+        dialogo = d.frameGeometry();
+        d.BitBtnCancelar->click();
+    });
+    ventana_->Button3->click();
+    ASSERT_FALSE(dialogo.isNull());
+    const QRect sobre = ventana_->frameGeometry();
+    EXPECT_TRUE(sobre.contains(dialogo.center())) << dialogo.x() << "," << dialogo.y() << " fuera de " << sobre.x()
+                                                  << "," << sobre.y() << " " << sobre.width() << "x" << sobre.height();
+    EXPECT_LE(std::abs(dialogo.center().x() - sobre.center().x()), 2);
+}
 
 TEST_F(VentanasDistribucion, MoverAPosicionCompruebaElNumero)
 {

@@ -1,12 +1,19 @@
 // Qt's own texts, as both programs' application object shows them: in Spanish.
 #include "plataforma/ui/application.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +45,20 @@ TEST(TraduccionQt, LosTextosPropiosDeQtSalenEnEspanol)
         EXPECT_FALSE(textos.contains(QLatin1String(ingles))) << ingles << " en " << textos.join(", ").toStdString();
     EXPECT_TRUE(textos.contains(QStringLiteral("Cancelar"))) << textos.join(", ").toStdString();
     EXPECT_TRUE(textos.contains(QStringLiteral("Guardar"))) << textos.join(", ").toStdString();
+
+    // The "Tipo" column of its files: a folder is a "Carpeta".
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(QDir(carpeta.path()).mkdir(QStringLiteral("Listados")));
+    QFileSystemModel modelo;
+    const QModelIndex raiz = modelo.setRootPath(carpeta.path());
+    for (int i = 0; i < 200 && modelo.rowCount(raiz) == 0; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(modelo.rowCount(raiz), 1);
+    const QString tipo = modelo.data(modelo.index(0, 2, raiz)).toString();
+    EXPECT_EQ(tipo.toStdString(), "Carpeta");
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(carpeta.path())).toStdString(), "Carpeta");
 
     // The context menu of an edit.
     QLineEdit e(QStringLiteral("texto"));
