@@ -13,6 +13,7 @@
 #include "plataforma/ui/silentabort.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/process.h"
+#include "plataforma/ui/application.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,12 +74,37 @@ TFormPrincipalTarvoEstadisticas::TFormPrincipalTarvoEstadisticas(QWidget *parent
     setCentralWidget(FormContainer);
 }
 
-void TFormPrincipalTarvoEstadisticas::closeEvent(QCloseEvent *e) {
-    analitica::TTrabajoAnalitica::CancelarTodos();
+namespace {
+// The analysis dialog whose data are loading, if any.
+analitica::TDialogoSeleccion *DialogoCargando() {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *d = dynamic_cast<analitica::TDialogoSeleccion *>(w); d && d->isVisible() && d->Espera.Trabajo.EnCurso())
-            d->reject();
+            return d;
+    return nullptr;
+}
+
+void CancelarCarga() {
+    analitica::TTrabajoAnalitica::CancelarTodos();
+    if (analitica::TDialogoSeleccion *d = DialogoCargando()) d->reject();
+}
+}  // namespace
+
+void TFormPrincipalTarvoEstadisticas::closeEvent(QCloseEvent *e) {
+    CancelarCarga();
     QMainWindow::closeEvent(e);
+}
+
+bool TFormPrincipalTarvoEstadisticas::event(QEvent *e) {
+    if (e->type() != ui::Application::blockedCloseEvent()) return QMainWindow::event(e);
+    if (!DialogoCargando()) return true;
+    if (ConfirmarProceso(
+            QStringLiteral("TarvoAnalitica"),
+            QStringLiteral("Se están recargando los datos del análisis.\n\n¿Cancelar la recarga y salir de "
+                           "TarvoAnalitica?"))) {
+        CancelarCarga();
+        close();
+    }
+    return true;
 }
 
 TFormPrincipalTarvoEstadisticas::~TFormPrincipalTarvoEstadisticas() {

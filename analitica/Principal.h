@@ -42,6 +42,9 @@ protected:
     // Closing the program while an analysis loads: its statement is cancelled and
     // its dialog closed, so that the run ends at once and cleanly.
     void closeEvent(QCloseEvent *e) override;
+    // The window system's close while the load's dialog blocks the window (Qt
+    // drops it): the user is told the data are reloading, and may stop and leave.
+    bool event(QEvent *e) override;
 
 private:
     ContextoAnalitica ctx_;

@@ -7,7 +7,7 @@ PAQUETES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-5compat-dev qt6-svg-dev libqt6svg6
   firebird3.0-server-core firebird3.0-server libfbclient2 firebird-dev firebird3.0-utils
   libxlsxwriter-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-translations-l10n
-  xvfb xauth fonts-dejavu-core libqt6opengl6-dev xdg-utils poppler-utils unzip ccache clang-format)
+  xvfb xauth fonts-dejavu-core libqt6opengl6-dev libxcb1-dev xdg-utils poppler-utils unzip ccache clang-format)
 
 instalar() {
   local faltan=()

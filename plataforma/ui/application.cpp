@@ -12,6 +12,14 @@
 #include <QTranslator>
 #include <QWidget>
 
+#ifdef TARVO_XCB
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
 #include <algorithm>
 
 namespace ui {
@@ -36,7 +44,51 @@ public:
     }
 };
 
+#ifdef TARVO_XCB
+// The window manager's request to close a window (WM_DELETE_WINDOW) that a
+// modal window blocks: Qt drops it, the window is told with blockedCloseEvent.
+class BlockedCloseFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto *e = static_cast<const xcb_generic_event_t *>(message);
+        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(e);
+        if (m->format != 32 || m->data.data32[0] != deleteWindowAtom()) return false;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) return false;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!w->testAttribute(Qt::WA_WState_Created) || w->winId() != WId(m->window)) continue;
+            if (w != modal && !w->isAncestorOf(modal) && !modal->isAncestorOf(w))
+                QCoreApplication::postEvent(w, new QEvent(Application::blockedCloseEvent()));
+            break;
+        }
+        return false;  // Qt goes on as ever
+    }
+
+private:
+    static xcb_atom_t deleteWindowAtom() {
+        static const xcb_atom_t atom = [] {
+            auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+            if (!x11 || !x11->connection()) return xcb_atom_t(XCB_ATOM_NONE);
+            static const char nombre[] = "WM_DELETE_WINDOW";
+            const xcb_intern_atom_cookie_t c = xcb_intern_atom(x11->connection(), 1, sizeof nombre - 1, nombre);
+            xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(x11->connection(), c, nullptr);
+            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(r);
+            return a;
+        }();
+        return atom;
+    }
+};
+#endif
+
 }  // namespace
+
+QEvent::Type Application::blockedCloseEvent() {
+    static const auto tipo = QEvent::Type(QEvent::registerEventType());
+    return tipo;
+}
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -53,6 +105,12 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     else
         delete qt;
     installTranslator(new MissingQtTexts(this));
+#ifdef TARVO_XCB
+    if (platformName() == QLatin1String("xcb")) {
+        static BlockedCloseFilter filtro;
+        installNativeEventFilter(&filtro);
+    }
+#endif
 }
 
 int titleBarWidth(const QWidget *w)

@@ -7,6 +7,7 @@
 #include "analitica/SeleccionAnalitica.h"
 #include "analitica/SeleccionDatos_AnaliticaContratos_Conceptos.h"
 #include "plataforma/pivote/store.h"
+#include "plataforma/ui/application.h"
 
 #include "qvlib/qvButton.h"
 #include "tests/fixture/fallos.h"
@@ -344,11 +345,21 @@ TEST_F(CargaHechosTest, CerrarElDialogoOElProgramaDuranteLaRecargaLaCancelaYDeja
     struct Caso {
         const char *nombre;
         std::function<void(QDialog &)> cerrar;
+        bool pregunta = false;  // the user is asked first
+    };
+    // The window system's close of the blocked window (Qt drops it): the
+    // program says it is reloading, and the user chooses to leave.
+    const auto cierreDelSistema = [&principal](QDialog &) {
+        ui::DialogService::instance().setScript({ui::Answer::OK});
+        QEvent cierre(ui::Application::blockedCloseEvent());
+        QCoreApplication::sendEvent(&principal, &cierre);
     };
     const Caso casos[] = {{"el cierre del diálogo", [](QDialog &d) { d.reject(); }},
-                          {"el cierre de la ventana principal", [&principal](QDialog &) { principal.close(); }}};
+                          {"el cierre de la ventana principal", [&principal](QDialog &) { principal.close(); }},
+                          {"el cierre pedido al sistema de ventanas", cierreDelSistema, true}};
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nombre);
+        ui::DialogService::instance().clearRecord();
         analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos d(1);
         d.CheckBoxActualizarDatosTablaIntermedia->setChecked(true);
         bool cargados = false;
@@ -384,7 +395,14 @@ TEST_F(CargaHechosTest, CerrarElDialogoOElProgramaDuranteLaRecargaLaCancelaYDeja
         EXPECT_FALSE(d.isVisible());
         EXPECT_TRUE(d.Espera.Trabajo.Cancelado());
         EXPECT_FALSE(d.Espera.Panel->isVisible());
-        EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
+        const QList<ui::ShownDialog> dichos = ui::DialogService::instance().record();
+        if (caso.pregunta) {
+            ASSERT_EQ(dichos.size(), 1);
+            EXPECT_TRUE(dichos.front().text.contains(QStringLiteral("Se están recargando los datos")))
+                << dichos.front().text.toStdString();
+        } else {
+            EXPECT_TRUE(dichos.isEmpty());
+        }
         // Nothing of the cancelled reload stays: the previous facts, row for row.
         EXPECT_EQ(FilasDeHechos(filas(todas)), antes);
     }
