@@ -472,6 +472,12 @@ void TFormConsultasDistribucion::ListadoClick()
                              }))
             return;
         Consulta().first();
+        if (DatosComunes->RxEtiquetas.isEmpty()) {
+            MostrarAviso(
+                QStringLiteral("No hay etiquetas que imprimir: ninguna dirección de la selección tiene a "
+                               "dónde enviar."));
+            return;
+        }
         ImprimirListadoTipo(6120, 0, this);
     } else {
         ImprimirListadoTipo(6110, 0, this);

@@ -534,6 +534,13 @@ void TFormConsultasDistribucionOrden::SpeedButton7Click()
         return;
     }
     if (id) Filas().locate(QStringLiteral("IDCONTRATOSENVIOS"), id);
+    // A route with no address to send makes no label: a blank sheet would not say why.
+    if (DatosComunes->RxEtiquetas.isEmpty()) {
+        MostrarAviso(
+            QStringLiteral("No hay etiquetas que imprimir: ninguna dirección de la ruta está marcada para "
+                           "enviar."));
+        return;
+    }
     ImprimirListadoTipo(6120, 0, this);
 }
 

@@ -427,6 +427,37 @@ TEST_F(VentanasDistribucion, MoverAPosicionSeAbreSobreSuVentana) {
     EXPECT_LE(std::abs(dialogo.center().x() - sobre.center().x()), 2);
 }
 
+// A route whose addresses are all left out of the sending prints no blank
+// sheet: the user is told there is nothing to print.
+TEST_F(VentanasDistribucion, LasEtiquetasDeUnaRutaSinEnviosLoDicen) {
+    Abrir(ElegirFurgoneta);
+    for (l().first(); !l().eof(); l().next()) {
+        l().edit();
+        l().fieldByName("ENVIARSN").setValue(0);
+        l().post();
+    }
+    // Any print dialog that opened all the same is closed, so that the test goes on.
+    QTimer cierre;
+    cierre.setInterval(20);
+    bool impreso = false;
+    QObject::connect(&cierre, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            impreso = true;
+            d->reject();
+        }
+    });
+    cierre.start();
+    ui::DialogService::instance().setScript({ui::Answer::OK});
+    ventana_->SpeedButton7->click();
+    cierre.stop();
+    EXPECT_FALSE(impreso);
+    QStringList textos;
+    for (const ui::ShownDialog &d : ui::DialogService::instance().record()) textos << d.text;
+    ASSERT_EQ(textos.size(), 1) << textos.join('\n').toStdString();
+    EXPECT_TRUE(textos.front().contains(QStringLiteral("No hay etiquetas que imprimir")))
+        << textos.front().toStdString();
+}
+
 TEST_F(VentanasDistribucion, MoverAPosicionCompruebaElNumero)
 {
     Abrir(ElegirFurgoneta);
