@@ -153,6 +153,20 @@ protected:
         abrir();
         EXPECT_TRUE(vista) << nombre.toStdString();
     }
+    // The billing window from its menu, with every due date selected.
+    TFormMantenimientoGenerarAlbaranes *AbrirFacturacionConTodas() {
+        QAction *a = principal_->AccionMenu(QStringLiteral("Facturación/Facturación"));
+        EXPECT_NE(a, nullptr);
+        if (!a) return nullptr;
+        a->trigger();
+        QApplication::processEvents();
+        auto *w = qobject_cast<TFormMantenimientoGenerarAlbaranes *>(principal_->FormContainer()->ActiveForm());
+        if (!w) return nullptr;
+        w->CheckBoxFechasVenciTodas->click();
+        w->SpeedButtonSeleccionConsulta->click();
+        QApplication::processEvents();
+        return w;
+    }
     // The contract window from its menu, once it has read its contracts (in the
     // background: the bound only keeps a stuck window from holding the run).
     TFormMantenimientoContratos *AbrirContratos() {
@@ -475,15 +489,8 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
 // "Vista Previa - Facturación" shows, a window of its own on the screen.
 TEST_P(AspectoVentanasTest, LaFacturacionMuestraEnteraLaSeleccionElDetalleYLaLista) {
     RegistrarMantenimientoGenerarAlbaranes();
-    QAction *a = principal_->AccionMenu(QStringLiteral("Facturación/Facturación"));
-    ASSERT_NE(a, nullptr);
-    a->trigger();
-    QApplication::processEvents();
-    auto *w = qobject_cast<TFormMantenimientoGenerarAlbaranes *>(principal_->FormContainer()->ActiveForm());
+    TFormMantenimientoGenerarAlbaranes *w = AbrirFacturacionConTodas();
     ASSERT_NE(w, nullptr);
-    w->CheckBoxFechasVenciTodas->click();
-    w->SpeedButtonSeleccionConsulta->click();
-    QApplication::processEvents();
     ASSERT_TRUE(w->BotonExportar->isVisible());
     for (int i = 0; i < w->JvPageControl->count(); ++i) {
         w->JvPageControl->setActivePage(i);
@@ -521,15 +528,8 @@ TEST_P(AspectoVentanasTest, LosCodigosDeContratoMasLargosSeLeenEnterosEnLasLista
     }
     RegistrarMantenimientoGenerarAlbaranes();
     RegistrarConsultasRenovacion();
-    QAction *a = principal_->AccionMenu(QStringLiteral("Facturación/Facturación"));
-    ASSERT_NE(a, nullptr);
-    a->trigger();
-    QApplication::processEvents();
-    auto *w = qobject_cast<TFormMantenimientoGenerarAlbaranes *>(principal_->FormContainer()->ActiveForm());
+    TFormMantenimientoGenerarAlbaranes *w = AbrirFacturacionConTodas();
     ASSERT_NE(w, nullptr);
-    w->CheckBoxFechasVenciTodas->click();
-    w->SpeedButtonSeleccionConsulta->click();
-    QApplication::processEvents();
     RevisarModal(
         QStringLiteral("FormListaFacturarVencimientos_codigos"), [&] { w->BotonExportar->click(); },
         [](QWidget *lista) {

@@ -21,14 +21,18 @@ using pivot::Area;
 
 class RejillaTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        db::MemoryDataSet m;
+    // The fields the grid lays out: zone, year, class and two amounts.
+    static void AbrirCampos(db::MemoryDataSet &m) {
         m.addFieldDef(QStringLiteral("ZONA"), db::FieldType::String, 10);
         m.addFieldDef(QStringLiteral("ANIO"), db::FieldType::Integer);
         m.addFieldDef(QStringLiteral("CLASE"), db::FieldType::String, 5);
         m.addFieldDef(QStringLiteral("IMPORTE"), db::FieldType::Float);
         m.addFieldDef(QStringLiteral("UNIDADES"), db::FieldType::Float);
         m.open();
+    }
+    void SetUp() override {
+        db::MemoryDataSet m;
+        AbrirCampos(m);
         const QStringList zonas = {QStringLiteral("Norte"), QStringLiteral("Sur"), QStringLiteral("Este")};
         for (int i = 0; i < 120; ++i) {
             m.append();
@@ -297,12 +301,7 @@ TEST_F(RejillaTest, UnaColumnaDeDatosNoCortaSuTitulo) {
 // and a column the user narrows comes back to its widest figure.
 TEST_F(RejillaTest, UnaCifraNuncaPierdeSusDigitos) {
     db::MemoryDataSet m;
-    m.addFieldDef(QStringLiteral("ZONA"), db::FieldType::String, 10);
-    m.addFieldDef(QStringLiteral("ANIO"), db::FieldType::Integer);
-    m.addFieldDef(QStringLiteral("CLASE"), db::FieldType::String, 5);
-    m.addFieldDef(QStringLiteral("IMPORTE"), db::FieldType::Float);
-    m.addFieldDef(QStringLiteral("UNIDADES"), db::FieldType::Float);
-    m.open();
+    AbrirCampos(m);
     // 8.559.356,42 in all, and a loss that gives a long negative figure.
     const double importes[] = {4279678.21, 4279678.21, -729389.90, 729389.90, 108491.32, -108491.32};
     for (int i = 0; i < 6; ++i) {
