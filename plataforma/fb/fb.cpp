@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -526,6 +525,12 @@ QString Database::encodeChecked(const QString &text, QByteArray &bytes) const {
 }
 
 QString Database::decode(const char *data, int len) const {
+    QString out;
+    decodeInto(out, data, len);
+    return out;
+}
+
+void Database::decodeInto(QString &out, const char *data, int len) const {
     // Most text is plain ASCII, the same in every single-byte code page.
     bool ascii = true;
     int i = 0;
@@ -535,14 +540,30 @@ QString Database::decode(const char *data, int len) const {
         ascii = (w & 0x8080808080808080ULL) == 0;
     }
     for (; ascii && i < len; ++i) ascii = static_cast<unsigned char>(data[i]) < 0x80;
-    if (ascii) return QString::fromLatin1(data, len);
-    QTextCodec *c = att_ ? att_->codec : codecForCharset(charset_);
-    const DecodeTable *table = att_ ? att_->table : decodeTableFor(c);
-    if (!table) return c->toUnicode(data, len);
-    QString out(len, Qt::Uninitialized);
+    const DecodeTable *table = nullptr;
+    if (!ascii) {
+        QTextCodec *c = att_ ? att_->codec : codecForCharset(charset_);
+        table = att_ ? att_->table : decodeTableFor(c);
+        if (!table) {
+            out = c->toUnicode(data, len);
+            return;
+        }
+    }
+    if (len == 0) {
+        out = QString::fromLatin1(data, 0);
+        return;
+    }
+    // Written over in place only when nobody else holds it: a shared or too
+    // small buffer gives way to a new one.
+    if (!out.isDetached() || out.capacity() < len)
+        out = QString(len, Qt::Uninitialized);
+    else
+        out.resize(len);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    for (int i = 0; i < len; ++i) o[i] = (*table)[static_cast<unsigned char>(data[i])];
-    return out;
+    if (ascii)
+        for (int k = 0; k < len; ++k) o[k] = static_cast<unsigned char>(data[k]);
+    else
+        for (int k = 0; k < len; ++k) o[k] = (*table)[static_cast<unsigned char>(data[k])];
 }
 
 void Database::registerTransaction(Transaction *t) {
@@ -888,40 +909,157 @@ struct Statement::Impl {
     IMessageMetadata *outMeta = nullptr;
     std::vector<Column> inCols;
     std::vector<Column> outCols;
+    // What reading a column needs of it, packed: a row reads them all in turn.
+    struct Slot {
+        int sqlType, subType, scale, length, charset;
+        unsigned offset, nullOffset;
+    };
+    std::vector<Slot> packed;
     QVector<QVariant> params;
     std::vector<unsigned char> outBuf;
     QHash<QString, int> colIndex;
     Status fetchStatus;  // one for every row of a cursor, not one made per row
-    // Each text column's last bytes and the text made of them: a column that
-    // repeats its value from row to row (a town, a state, a code) shares that
-    // text instead of decoding and allocating it again.
-    struct LastText {
+    // Texts that repeat share one string instead of being decoded and
+    // allocated again, so that the rows a dataset caches hold each of them
+    // once: the previous row's value of the column (a contract's name on each
+    // of its due dates), and a few recent values found by their bytes (a town,
+    // a type's code, a customer's name that comes back). A column whose values
+    // hardly repeat (a name per row) stops looking after its first rows and
+    // costs its decoding only.
+    struct TextSlot {
         std::string bytes;
         QString text;
         bool valid = false;
+        bool holds(const char *data, int len) const {
+            return valid && bytes.size() == size_t(len) && sameBytes(bytes.data(), data, size_t(len));
+        }
+        // Short texts mostly: compared in place, eight bytes at a time.
+        static bool sameBytes(const char *a, const char *b, size_t n) {
+            for (; n >= 8; a += 8, b += 8, n -= 8) {
+                quint64 x, y;
+                std::memcpy(&x, a, 8);
+                std::memcpy(&y, b, 8);
+                if (x != y) return false;
+            }
+            for (; n > 0; --n)
+                if (*a++ != *b++) return false;
+            return true;
+        }
+        const QString &take(const char *data, int len, QString decoded) {
+            bytes.assign(data, size_t(len));
+            text = std::move(decoded);
+            valid = true;
+            return text;
+        }
     };
-    std::vector<LastText> lastText;
-    // And the texts each column gave while the cursor is open: a value that
-    // comes back on any later row (a customer's name on each of its due dates)
-    // shares the first one's storage, so that many rows cached hold it once.
-    std::vector<QSet<QString>> seenTexts;
+    struct TextColumn {
+        static constexpr int kSlots = 64;    // a power of two
+        static constexpr int kTrial = 512;   // lookups before a column is judged
+        TextSlot own;                        // the previous value, once the column stopped looking
+        TextSlot *last = nullptr;            // the previous row's value
+        std::unique_ptr<TextSlot[]> recent;  // while the column looks
+        int lookups = 0;
+        int hits = 0;
+        bool looking = true;
+    };
+    std::vector<TextColumn> texts;
     static constexpr int kSharedTextLength = 128;
-    static constexpr qsizetype kSharedTextsPerColumn = 200000;
+
+    static size_t hashBytes(const char *data, int len) {
+        quint64 h = quint64(len) * 0x9E3779B97F4A7C15ULL;
+        int i = 0;
+        for (; i + 8 <= len; i += 8) {
+            quint64 w;
+            std::memcpy(&w, data + i, 8);
+            h = (h ^ w) * 0x100000001B3ULL;
+            h ^= h >> 29;
+        }
+        for (; i < len; ++i) h = (h ^ static_cast<unsigned char>(data[i])) * 0x100000001B3ULL;
+        return size_t(h ^ (h >> 32));
+    }
 
     const QString &text(const Database &db, size_t column, const char *data, int len) {
-        LastText &l = lastText[column];
-        if (l.valid && l.bytes.size() == size_t(len) && std::memcmp(l.bytes.data(), data, size_t(len)) == 0)
-            return l.text;
-        l.bytes.assign(data, size_t(len));
-        l.text = db.decode(data, len);
-        l.valid = true;
-        if (len <= kSharedTextLength && column < seenTexts.size()) {
-            QSet<QString> &seen = seenTexts[column];
-            const auto it = seen.constFind(l.text);
-            if (it != seen.constEnd()) l.text = *it;
-            else if (seen.size() < kSharedTextsPerColumn) seen.insert(l.text);
+        TextColumn &c = texts[column];
+        if (c.last && c.last->holds(data, len)) return c.last->text;
+        if (!c.looking || len > kSharedTextLength) {
+            c.last = &c.own;
+            return c.own.take(data, len, db.decode(data, len));
         }
-        return l.text;
+        if (!c.recent) c.recent = std::make_unique<TextSlot[]>(TextColumn::kSlots);
+        TextSlot &s = c.recent[hashBytes(data, len) & (TextColumn::kSlots - 1)];
+        c.last = &s;
+        ++c.lookups;
+        if (s.holds(data, len)) {
+            ++c.hits;
+            return s.text;
+        }
+        const QString &t = s.take(data, len, db.decode(data, len));
+        if (c.lookups >= TextColumn::kTrial && c.hits * 16 < c.lookups) {
+            // Hardly any value came back: the column keeps the previous one only.
+            c.own = s;
+            c.last = &c.own;
+            c.recent.reset();
+            c.looking = false;
+            return c.own.text;
+        }
+        return t;
+    }
+
+    // The column's text into out, shared where text() shares it. Once the
+    // column stopped looking, a text that differs from the previous row's is
+    // decoded into out's own buffer when the reader let the previous one go.
+    void textInto(const Database &db, size_t column, const char *data, int len, QVariant &out) {
+        TextColumn &c = texts[column];
+        if (c.last && c.last->holds(data, len)) return putText(out, c.last->text);
+        if (c.looking && len <= kSharedTextLength) return putText(out, text(db, column, data, len));
+        c.last = &c.own;
+        c.own.bytes.assign(data, size_t(len));
+        c.own.valid = true;
+        c.own.text = QString();
+        if (out.typeId() == QMetaType::QString) {
+            QString &held = *static_cast<QString *>(out.data());
+            db.decodeInto(held, data, len);
+            c.own.text = held;
+        } else {
+            db.decodeInto(c.own.text, data, len);
+            out.setValue(c.own.text);
+        }
+    }
+
+    // A buffer read row after row that already holds this very text (a
+    // column's repeated value) keeps it: no count taken and given back.
+    static void putText(QVariant &out, const QString &t) {
+        if (out.typeId() == QMetaType::QString) {
+            const QString &held = *static_cast<const QString *>(out.constData());
+            if (held.isSharedWith(t) && held.size() == t.size()) return;
+        }
+        out.setValue(t);
+    }
+
+    // The midnights of the days met lately, about three years of them: the
+    // thread's own cache (localMidnight) costs a lookup in thread storage at
+    // every date.
+    struct Day {
+        ISC_DATE day = 0;
+        QDateTime midnight;
+        bool valid = false;
+    };
+    static constexpr size_t kDays = 1024;  // a power of two
+    std::unique_ptr<std::array<Day, kDays>> days;
+    const QDateTime &midnight(ISC_DATE d) {
+        if (!days) days = std::make_unique<std::array<Day, kDays>>();
+        Day &x = (*days)[size_t(d) & (kDays - 1)];
+        if (!x.valid || x.day != d) {
+            x.midnight = localMidnight(d);
+            x.day = d;
+            x.valid = true;
+        }
+        return x.midnight;
+    }
+
+    // A new cursor shares nothing with the previous one: the rows read keep their texts.
+    void forgetTexts() {
+        for (TextColumn &c : texts) c = TextColumn();
     }
 
     ~Impl() { release(); }
@@ -1010,8 +1148,10 @@ void Statement::prepare(const QString &sql, bool raw) {
     st.check();
     d_->inCols = describe(d_->inMeta);
     d_->outCols = describe(d_->outMeta);
-    d_->lastText.assign(d_->outCols.size(), {});
-    d_->seenTexts.assign(d_->outCols.size(), {});
+    d_->packed.clear();
+    for (const Column &c : d_->outCols)
+        d_->packed.push_back({c.sqlType, c.subType, c.scale, c.length, c.charset, c.offset, c.nullOffset});
+    d_->texts = std::vector<Impl::TextColumn>(d_->outCols.size());
     if (raw) {
         paramNames_.clear();
         for (size_t i = 0; i < d_->inCols.size(); ++i) paramNames_ << QString();
@@ -1039,8 +1179,8 @@ void Statement::unprepare() {
     d_->release();
     d_->inCols.clear();
     d_->outCols.clear();
-    d_->lastText.clear();
-    d_->seenTexts.clear();
+    d_->packed.clear();
+    d_->texts.clear();
     d_->params.clear();
     d_->colIndex.clear();
     paramNames_.clear();
@@ -1421,8 +1561,7 @@ void Statement::close() {
         if (st.w.getState() & IStatus::STATE_ERRORS) d_->rs->release();  // transaction already ended
         d_->rs = nullptr;
     }
-    // The texts of a cursor are shared within it only: the rows read keep theirs.
-    for (QSet<QString> &seen : d_->seenTexts) seen = QSet<QString>();
+    d_->forgetTexts();
     eof_ = true;
     haveOutputRow_ = false;
 }
@@ -1472,24 +1611,19 @@ QVariant Statement::decodeColumn(int i, const unsigned char *row) const {
 }
 
 QVector<QVariant> Statement::row() const {
-    // Filled in place: every row of a dataset's read goes through here.
-    const int n = int(d_->outCols.size());
-    QVector<QVariant> r(n);
-    if (!haveOutputRow_) return r;
-    const unsigned char *buf = d_->outBuf.data();
-    QVariant *o = r.data();
-    for (int i = 0; i < n; ++i) {
-        // Each value made in its slot (the returned value is not moved): the
-        // slot's null variant holds nothing, and one stands again if a read fails.
-        o[i].~QVariant();
-        try {
-            new (o + i) QVariant(readColumnFrom(i, buf));
-        } catch (...) {
-            new (o + i) QVariant();
-            throw;
-        }
-    }
+    QVector<QVariant> r(int(d_->outCols.size()));
+    readRow(r.data());
     return r;
+}
+
+void Statement::readRow(QVariant *values) const {
+    const int n = int(d_->outCols.size());
+    if (!haveOutputRow_) {
+        for (int i = 0; i < n; ++i) values[i] = QVariant();
+        return;
+    }
+    const unsigned char *buf = d_->outBuf.data();
+    for (int i = 0; i < n; ++i) readColumnInto(i, buf, values[i]);
 }
 
 QVariant Statement::readColumn(int i) const {
@@ -1498,29 +1632,53 @@ QVariant Statement::readColumn(int i) const {
 }
 
 QVariant Statement::readColumnFrom(int i, const unsigned char *row) const {
-    const Column &c = d_->outCols[size_t(i)];
-    if (*reinterpret_cast<const ISC_SHORT *>(row + c.nullOffset) != 0) return QVariant();
+    QVariant v;
+    readColumnInto(i, row, v);
+    return v;
+}
+
+// Into out in place: a slot that held a value of the same kind (the previous
+// row's) is overwritten, not made again.
+void Statement::readColumnInto(int i, const unsigned char *row, QVariant &out) const {
+    const Impl::Slot &c = d_->packed[size_t(i)];
+    if (*reinterpret_cast<const ISC_SHORT *>(row + c.nullOffset) != 0) {
+        if (out.isValid()) out = QVariant();
+        return;
+    }
     const unsigned char *p = row + c.offset;
     switch (c.sqlType) {
         case SQL_SHORT: {
             ISC_SHORT v;
             std::memcpy(&v, p, 2);
-            return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(int(v));
+            if (c.scale < 0)
+                out.setValue(scaled(v, c.scale));
+            else
+                out.setValue(int(v));
+            return;
         }
         case SQL_LONG: {
             ISC_LONG v;
             std::memcpy(&v, p, 4);
-            return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(int(v));
+            if (c.scale < 0)
+                out.setValue(scaled(v, c.scale));
+            else
+                out.setValue(int(v));
+            return;
         }
         case SQL_INT64: {
             ISC_INT64 v;
             std::memcpy(&v, p, 8);
-            return c.scale < 0 ? QVariant(scaled(v, c.scale)) : QVariant(qlonglong(v));
+            if (c.scale < 0)
+                out.setValue(scaled(v, c.scale));
+            else
+                out.setValue(qlonglong(v));
+            return;
         }
         case SQL_FLOAT: {
             float v;
             std::memcpy(&v, p, 4);
-            return QVariant(double(v));
+            out.setValue(double(v));
+            return;
         }
         case SQL_DOUBLE:
         case SQL_D_FLOAT: {
@@ -1531,49 +1689,68 @@ QVariant Statement::readColumnFrom(int i, const unsigned char *row) const {
                 const double f = kPow10[std::min(-c.scale, 18)];
                 v = std::round(v * f) / f;
             }
-            return QVariant(v);
+            out.setValue(v);
+            return;
         }
         case SQL_TEXT: {
             int len = c.length;
             const char *s = reinterpret_cast<const char *>(p);
-            if (c.charset == 1) return QVariant(QByteArray(s, len));  // OCTETS
+            if (c.charset == 1) {  // OCTETS
+                out.setValue(QByteArray(s, len));
+                return;
+            }
             while (len > 0 && s[len - 1] == ' ') --len;  // CHAR padding
-            return QVariant(d_->text(*db_, size_t(i), s, len));
+            d_->textInto(*db_, size_t(i), s, len, out);
+            return;
         }
         case SQL_VARYING: {
             ISC_USHORT len;
             std::memcpy(&len, p, 2);
             const char *s = reinterpret_cast<const char *>(p + 2);
-            if (c.charset == 1) return QVariant(QByteArray(s, len));
-            return QVariant(d_->text(*db_, size_t(i), s, len));
+            if (c.charset == 1) {
+                out.setValue(QByteArray(s, len));
+                return;
+            }
+            d_->textInto(*db_, size_t(i), s, len, out);
+            return;
         }
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP ts;
             std::memcpy(&ts, p, sizeof ts);
-            if (ts.timestamp_time == 0) return QVariant(localMidnight(ts.timestamp_date));
-            return QVariant(QDateTime(toQDate(ts.timestamp_date), toQTime(ts.timestamp_time)));
+            if (ts.timestamp_time == 0)
+                out.setValue(d_->midnight(ts.timestamp_date));
+            else
+                out.setValue(QDateTime(toQDate(ts.timestamp_date), toQTime(ts.timestamp_time)));
+            return;
         }
         case SQL_TYPE_DATE: {
             ISC_DATE dd;
             std::memcpy(&dd, p, 4);
-            return QVariant(localMidnight(dd));
+            out.setValue(d_->midnight(dd));
+            return;
         }
         case SQL_TYPE_TIME: {
             ISC_TIME t;
             std::memcpy(&t, p, 4);
-            return QVariant(toQTime(t));
+            out.setValue(toQTime(t));
+            return;
         }
         case SQL_BLOB: {
             unsigned char id[8];
             std::memcpy(id, p, 8);
             const QByteArray data = readBlob(*db_, *tr_, id);
-            if (c.subType == 1) return QVariant(db_->decode(data.constData(), int(data.size())));
-            return QVariant(data);
+            if (c.subType == 1)
+                out.setValue(db_->decode(data.constData(), int(data.size())));
+            else
+                out.setValue(data);
+            return;
         }
         case SQL_BOOLEAN:
-            return QVariant(bool(*p));
+            out.setValue(bool(*p));
+            return;
         default:
-            return QVariant();
+            out = QVariant();
+            return;
     }
 }
 

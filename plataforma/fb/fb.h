@@ -182,6 +182,10 @@ public:
     // character the set lacks as '?': what goes to the engine uses encodeChecked().
     QByteArray encode(const QString &text) const;
     QString decode(const char *data, int len) const;
+    // The same into out, whose buffer is written over when out is its only
+    // owner and has the room: a reader that lets each row's text go before the
+    // next keeps one buffer, as a plain loop over the rows does.
+    void decodeInto(QString &out, const char *data, int len) const;
     // Encodes text; the reason when one of its characters has no code in the
     // connection's character set, naming the character ("el carácter «Ω» (U+03A9)
     // no existe en ..."), empty when every one has.
@@ -358,6 +362,9 @@ public:
 
     // The whole current row as values (one conversion per column).
     QVector<QVariant> row() const;
+    // The same into values[0 .. columnCount()), each slot's old value let go: a
+    // reader of many rows keeps one buffer instead of a vector per row.
+    void readRow(QVariant *values) const;
     // The engine's buffer of the current row, laid out by each column's offset
     // and nullOffset (a 16-bit flag, non-zero for NULL); for readers that decode
     // only what they have not met before. Valid until the next fetch.
@@ -372,6 +379,7 @@ private:
     void ensurePrepared() const;
     QVariant readColumn(int i) const;
     QVariant readColumnFrom(int i, const unsigned char *row) const;
+    void readColumnInto(int i, const unsigned char *row, QVariant &out) const;
 
     Database *db_ = nullptr;
     Transaction *tr_ = nullptr;

@@ -23,8 +23,28 @@ using namespace Firebird;
 
 namespace {
 
+const char *const kPaginas =
+    "SELECT I.MON$PAGE_FETCHES FROM MON$IO_STATS I JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = I.MON$STAT_ID "
+    "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION";
+
+// Pages this attachment has fetched so far, read in a snapshot of its own.
+long long paginas(fb::Database &db) {
+    fb::Transaction tr(&db);
+    long long n = 0;
+    {
+        fb::Statement q(&db, &tr);
+        q.prepare(QString::fromLatin1(kPaginas));
+        q.open();
+        if (q.fetch()) n = q.value(0).toLongLong();
+        q.close();
+    }
+    tr.commit();
+    return n;
+}
+
 // Our layer: each row read as the datasets read it, every column a value.
-double nuestra(fb::Database &db, const QString &sql, long long &n, long long &chars) {
+double nuestra(fb::Database &db, const QString &sql, long long &n, long long &chars, long long &pags) {
+    const long long antes = paginas(db);
     QElapsedTimer t;
     t.start();
     fb::Transaction tr(&db);
@@ -32,14 +52,17 @@ double nuestra(fb::Database &db, const QString &sql, long long &n, long long &ch
     q.prepare(sql);
     q.open();
     n = chars = 0;
+    QVector<QVariant> r(q.columnCount());
     while (q.fetch()) {
-        const QVector<QVariant> r = q.row();
+        q.readRow(r.data());
         chars += r.at(1).toString().size();
         ++n;
     }
     q.close();
     tr.commit();
-    return double(t.nsecsElapsed()) / 1e6;
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    pags = paginas(db) - antes;
+    return ms;
 }
 
 struct Columna {
@@ -47,9 +70,27 @@ struct Columna {
     int escala;
 };
 
+// The same count through the client API alone.
+long long paginasDirecto(IAttachment *att, ThrowStatusWrapper &st) {
+    ITransaction *tra = att->startTransaction(&st, 0, nullptr);
+    IStatement *stmt = att->prepare(&st, tra, 0, kPaginas, 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata *meta = stmt->getOutputMetadata(&st);
+    std::vector<unsigned char> buf(meta->getMessageLength(&st));
+    IResultSet *rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
+    long long n = 0;
+    if (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK &&
+        !*reinterpret_cast<const ISC_SHORT *>(buf.data() + meta->getNullOffset(&st, 0)))
+        std::memcpy(&n, buf.data() + meta->getOffset(&st, 0), sizeof n);
+    rs->close(&st);
+    stmt->free(&st);
+    meta->release();
+    tra->commit(&st);
+    return n;
+}
+
 // The client API alone: a message buffer per row, each column copied into a
 // plain value of its kind (integers, doubles, a string of the text, the date's day).
-double bucleDirecto(const QString &ruta, const QString &sql, long long &n, long long &chars) {
+double bucleDirecto(const QString &ruta, const QString &sql, long long &n, long long &chars, long long &pags) {
     IMaster *master = fb_get_master_interface();
     ThrowStatusWrapper st(master->getStatus());
     IProvider *prov = master->getDispatcher();
@@ -61,6 +102,7 @@ double bucleDirecto(const QString &ruta, const QString &sql, long long &n, long 
     double ms = 0;
     IAttachment *att = prov->attachDatabase(&st, r.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
+    const long long antes = paginasDirecto(att, st);
     t.start();
     ITransaction *tra = att->startTransaction(&st, 0, nullptr);
     const QByteArray s = sql.toUtf8();
@@ -113,6 +155,7 @@ double bucleDirecto(const QString &ruta, const QString &sql, long long &n, long 
     meta->release();
     tra->commit(&st);
     ms = double(t.nsecsElapsed()) / 1e6;
+    pags = paginasDirecto(att, st) - antes;
     att->detach(&st);
     prov->release();
     if (enteros == 42 && reales == 42) std::printf(" ");  // the values are used
@@ -140,18 +183,32 @@ int main(int argc, char **argv) {
         "'Mantenimiento anual de equipos'); I = I + 1; END END").arg(rows));
     const QString sql = QStringLiteral("SELECT * FROM FILAS");
 
-    // Both paths five times, alternating, each one's best time counted: one
-    // run on a busy machine says little.
-    long long n = 0, chars = 0, nDirecto = 0, charsDirecto = 0;
+    // Both paths fifteen times, alternating (which goes first alternating as
+    // well), each one's best time counted: one run on a busy machine says
+    // little. The pages each round fetched are printed beside its time, so
+    // that a round that read more is seen.
+    long long n = 0, chars = 0, nDirecto = 0, charsDirecto = 0, pagsOurs = 0, pagsBare = 0;
     double ours = 1e300, bare = 1e300;
-    for (int vuelta = 0; vuelta < 5; ++vuelta) {
-        ours = std::min(ours, nuestra(db, sql, n, chars));
-        bare = std::min(bare, bucleDirecto(path, sql, nDirecto, charsDirecto));
+    for (int vuelta = 0; vuelta < 15; ++vuelta) {
+        long long p1 = 0, p2 = 0;
+        double a = 0, b = 0;
+        if (vuelta % 2 == 0) {
+            a = nuestra(db, sql, n, chars, p1);
+            b = bucleDirecto(path, sql, nDirecto, charsDirecto, p2);
+        } else {
+            b = bucleDirecto(path, sql, nDirecto, charsDirecto, p2);
+            a = nuestra(db, sql, n, chars, p1);
+        }
+        std::printf("ronda %d: plataforma/fb %.1f ms (%lld páginas), bucle directo %.1f ms (%lld páginas)\n",
+                    vuelta + 1, a, p1, b, p2);
+        if (a < ours) ours = a, pagsOurs = p1;
+        if (b < bare) bare = b, pagsBare = p2;
     }
     db.detach();
     std::printf("filas: %lld (%lld caracteres leídos; bucle directo: %lld filas, %lld bytes)\n", n, chars, nDirecto,
                 charsDirecto);
-    std::printf("plataforma/fb:  %.1f ms\nbucle directo:  %.1f ms\n", ours, bare);
+    std::printf("plataforma/fb:  %.1f ms (%lld páginas)\nbucle directo:  %.1f ms (%lld páginas)\n", ours, pagsOurs,
+                bare, pagsBare);
 
     const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
     if (!isql.isEmpty()) {

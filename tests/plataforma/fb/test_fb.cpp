@@ -8,6 +8,8 @@
 
 #include <limits>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -391,14 +393,19 @@ TEST_F(FbTest, TextsRepeatedFromRowToRowReadAsStored) {
         }
         tr.commit();
     }
-    for (bool porFila : {false, true}) {
+    for (int modo : {0, 1, 2}) {
         fb::Transaction tr(&db());
         fb::Statement q(&db(), &tr);
         q.prepare(QStringLiteral("SELECT NOMBRE, FIJO FROM PRUEBA ORDER BY ID"));
         q.open();
+        // readRow fills the same two values each row, as the datasets' fetch does.
+        QVector<QVariant> enSitio(2);
         for (int i = 0; i < 10; ++i) {
             ASSERT_TRUE(q.fetch());
-            const QVector<QVariant> fila = porFila ? q.row() : QVector<QVariant>{q.value(0), q.value(1)};
+            if (modo == 2) q.readRow(enSitio.data());
+            const QVector<QVariant> fila = modo == 0   ? QVector<QVariant>{q.value(0), q.value(1)}
+                                           : modo == 1 ? q.row()
+                                                       : enSitio;
             if (nombres[i])
                 EXPECT_EQ(fila[0], QVariant(*nombres[i])) << i;
             else
@@ -409,6 +416,84 @@ TEST_F(FbTest, TextsRepeatedFromRowToRowReadAsStored) {
         q.close();
         tr.commit();
     }
+}
+
+// A column whose few values recur, not only from one row to the next, keeps
+// one text per value for all the rows that read it.
+TEST_F(FbTest, TextsThatRecurInAColumnShareOneCopy) {
+    const QString ciudades[] = {QStringLiteral("Valencia"), QStringLiteral("Alicante"), QStringLiteral("Castellón"),
+                                QStringLiteral("Teruel"), QStringLiteral("Cuenca")};
+    constexpr int kFilas = 3000;
+    {
+        fb::Transaction tr(&db());
+        fb::Statement ins(&db(), &tr);
+        ins.prepare(QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE, FIJO) VALUES (:I, :N, 'X')"));
+        for (int i = 0; i < kFilas; ++i) {
+            ins.setParam(QStringLiteral("I"), i);
+            ins.setParam(QStringLiteral("N"), ciudades[i % 5]);
+            ins.execute();
+        }
+        tr.commit();
+    }
+    fb::Transaction tr(&db());
+    fb::Statement q(&db(), &tr);
+    q.prepare(QStringLiteral("SELECT NOMBRE FROM PRUEBA ORDER BY ID"));
+    q.open();
+    std::vector<QString> leidos;
+    QVariant v;
+    while (q.fetch()) {
+        q.readRow(&v);
+        leidos.push_back(v.toString());
+    }
+    q.close();
+    tr.commit();
+    ASSERT_EQ(leidos.size(), size_t(kFilas));
+    std::set<const QChar *> copias;
+    for (int i = 0; i < kFilas; ++i) {
+        ASSERT_EQ(leidos[i], ciudades[i % 5]) << i;
+        copias.insert(leidos[i].constData());
+    }
+    EXPECT_LE(copias.size(), 10u);
+}
+
+// A column whose texts do not come back is read into the reader's buffer
+// over the previous row's text when the reader let it go; a text the reader
+// kept stays as it was read, whichever rows it kept.
+TEST_F(FbTest, TextsThatDoNotRecurNeverChangeATextTheReaderKept) {
+    constexpr int kFilas = 2000;
+    const auto nombre = [](int i) {
+        return (i % 7 == 0 ? QStringLiteral("Señora %1") : QStringLiteral("Cliente %1 de la lista")).arg(i);
+    };
+    {
+        fb::Transaction tr(&db());
+        fb::Statement ins(&db(), &tr);
+        ins.prepare(QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE, FIJO) VALUES (:I, :N, 'X')"));
+        for (int i = 0; i < kFilas; ++i) {
+            ins.setParam(QStringLiteral("I"), i);
+            ins.setParam(QStringLiteral("N"), i % 11 == 5 ? QVariant() : QVariant(nombre(i)));
+            ins.execute();
+        }
+        tr.commit();
+    }
+    fb::Transaction tr(&db());
+    fb::Statement q(&db(), &tr);
+    q.prepare(QStringLiteral("SELECT NOMBRE FROM PRUEBA ORDER BY ID"));
+    q.open();
+    std::vector<std::pair<int, QString>> guardados;
+    QVariant v;
+    for (int i = 0; q.fetch(); ++i) {
+        q.readRow(&v);
+        if (i % 11 == 5) {
+            EXPECT_TRUE(v.isNull()) << i;
+            continue;
+        }
+        ASSERT_EQ(v.toString(), nombre(i)) << i;
+        if (i % 3 == 0) guardados.emplace_back(i, v.toString());
+    }
+    q.close();
+    tr.commit();
+    ASSERT_FALSE(guardados.empty());
+    for (const auto &[i, texto] : guardados) EXPECT_EQ(texto, nombre(i)) << i;
 }
 
 TEST_F(FbTest, NumericBlobAndNullRoundTrips) {
