@@ -5,6 +5,7 @@ target_sources(qvlib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/qvDBEdit.h ${CMAKE_CURRENT_LIST_DIR}/qvDBEdit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qvButton.h ${CMAKE_CURRENT_LIST_DIR}/qvButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qvDBGrid.h ${CMAKE_CURRENT_LIST_DIR}/qvDBGrid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qvGuardadoRejillas.h ${CMAKE_CURRENT_LIST_DIR}/qvGuardadoRejillas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qvDBComboBox.h ${CMAKE_CURRENT_LIST_DIR}/qvDBComboBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qvDBLookupCombo.h ${CMAKE_CURRENT_LIST_DIR}/qvDBLookupCombo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qvDBDateTimePicker.h ${CMAKE_CURRENT_LIST_DIR}/qvDBDateTimePicker.cpp

@@ -6,6 +6,7 @@
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvFormContainer.h"
+#include "qvlib/qvGuardadoRejillas.h"
 #include "qvlib/qvPerfil.h"
 #include "qvlib/qvServicios.h"
 
@@ -71,29 +72,37 @@ ui::GridColumn TqvDBGrid::ColumnaDeValor(const QString &campo, const QString &va
 
 bool TqvDBGrid::datasetAbierto() const { return dataSource() && dataSet() && dataSet()->active(); }
 
-void TqvDBGrid::guardar(bool Avisar)
-{
+TEntradasRejilla TqvDBGrid::Entradas() {
     takeWidths();
-    sys::IniFile ini(FicheroRejillas(), sys::IniFile::Mode::Buffered);
-    const QString sec = Seccion();
-    ini.eraseSection(sec);
+    TEntradasRejilla e;
     for (const QString &l : selected()) {
         const ui::GridColumn c = ui::GridColumn::fromLine(l);
-        ini.writeString(sec, c.fieldName, ValorColumna(c));
+        e.append({c.fieldName, ValorColumna(c)});
     }
-    if (!Avisar) {
-        if (!ini.updateFile()) throw std::runtime_error(ini.lastError().toStdString());
+    return e;
+}
+
+void TqvDBGrid::guardar(bool Avisar) {
+    TGuardadoRejillas &g = TGuardadoRejillas::Instancia();
+    if (Avisar) {
+        // Every grid saves on every focus change: the writer's thread puts it in
+        // the file, when the file holds another layout, and tells a failure.
+        g.Guardar(FicheroRejillas(), Seccion(), Entradas());
         return;
     }
-    // Every grid saves on every focus change: a file that cannot be written is
-    // told once, not at each one, until a save of it succeeds again.
-    static QString avisado;
-    if (avisado == ini.fileName()) {
-        if (ini.updateFile()) avisado.clear();
-        return;
+    // The error reaches the caller: written here, after what was handed over before.
+    g.Esperar();
+    const TEntradasRejilla e = Entradas();
+    const QString sec = Seccion();
+    if (g.Leer(FicheroRejillas(), sec) == e) return;
+    sys::IniFile ini(FicheroRejillas(), sys::IniFile::Mode::Buffered);
+    ini.eraseSection(sec);
+    for (const auto &[clave, valor] : e) ini.writeString(sec, clave, valor);
+    if (!ini.updateFile()) {
+        const QString motivo = ini.lastError();
+        ini.reload();
+        throw std::runtime_error(motivo.toStdString());
     }
-    if (!qv::GuardarConfiguracion(ini, QStringLiteral("la disposición de las columnas de la lista")))
-        avisado = ini.fileName();
 }
 
 void TqvDBGrid::GuardarListaColumnas()
@@ -105,15 +114,13 @@ void TqvDBGrid::GuardarListaColumnas()
 void TqvDBGrid::CargarListaColumnas()
 {
     if (!datasetAbierto()) return;
-    sys::IniFile ini(FicheroRejillas(), sys::IniFile::Mode::Buffered);
-    const QString sec = Seccion();
-    const QStringList claves = ini.readSection(sec);
-    if (claves.isEmpty()) return;
+    const TEntradasRejilla entradas = TGuardadoRejillas::Instancia().Leer(FicheroRejillas(), Seccion());
+    if (entradas.isEmpty()) return;
     QList<ui::GridColumn> cols;
     QSet<QString> listados;
-    for (const QString &k : claves) {
+    for (const auto &[k, valor] : entradas) {
         if (!dataSet()->findField(k)) continue;
-        ui::GridColumn c = ColumnaDeValor(k, ini.readString(sec, k));
+        ui::GridColumn c = ColumnaDeValor(k, valor);
         const int old = columnOf(k);
         if (old >= 0) {
             c.checkBox = columns().at(old).checkBox;
@@ -137,8 +144,8 @@ void TqvDBGrid::CargarListaColumnas()
 void TqvDBGrid::Comprobar_rejillas()
 {
     if (!datasetAbierto()) return;
-    sys::IniFile ini(FicheroRejillas(), sys::IniFile::Mode::Buffered);
-    if (ini.readSection(Seccion()).size() != columns().size()) GuardarListaColumnas();
+    if (TGuardadoRejillas::Instancia().Leer(FicheroRejillas(), Seccion()).size() != columns().size())
+        GuardarListaColumnas();
 }
 
 void TqvDBGrid::CargarListaInicial()

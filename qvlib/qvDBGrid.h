@@ -11,6 +11,7 @@
 
 #include "plataforma/ui/dbgrid.h"
 #include "qvlib/qvEtiquetas.h"
+#include "qvlib/qvGuardadoRejillas.h"
 
 #include <QSet>
 
@@ -74,6 +75,8 @@ private:
     // Saves the layout. A file that cannot be written raises, or with Avisar is
     // told under the usual notice (once while it lasts) and the grid goes on.
     void guardar(bool Avisar);
+    // The layout as the file keeps it: each shown column's field and value.
+    TEntradasRejilla Entradas();
     QStringList listaInicial_;
     bool PrimeraVez = true;
     bool agregarFaltantes_ = false;

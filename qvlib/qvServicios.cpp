@@ -99,8 +99,12 @@ bool GuardarConfiguracion(sys::IniFile &Ini, const QString &Ajuste)
     if (Ini.updateFile()) return true;
     const QString motivo = Ini.lastError();
     Ini.reload();
-    MostrarAviso(QStringLiteral("No se ha podido guardar %1.\n%2.").arg(Ajuste, motivo));
+    AvisarNoGuardado(Ajuste, motivo);
     return false;
+}
+
+void AvisarNoGuardado(const QString &Ajuste, const QString &Motivo) {
+    MostrarAviso(QStringLiteral("No se ha podido guardar %1.\n%2.").arg(Ajuste, Motivo));
 }
 
 void InformarErrorBaseDatos(std::exception_ptr error) { actuales().informarErrorBaseDatos(error); }

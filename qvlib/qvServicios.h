@@ -52,6 +52,8 @@ void MostrarAviso(const QString &texto);
 // not saved (Ajuste, "los filtros de la rejilla"), the file and why; then false
 // and the changes are dropped, so that nothing writes them later unannounced.
 bool GuardarConfiguracion(sys::IniFile &Ini, const QString &Ajuste);
+// The notice of a setting that could not be saved, with the reason (that names the file).
+void AvisarNoGuardado(const QString &Ajuste, const QString &Motivo);
 void InformarErrorBaseDatos(std::exception_ptr error);
 
 // The text of every field of a qv dataset: the datasets give their fields this

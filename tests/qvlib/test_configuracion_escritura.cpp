@@ -6,6 +6,7 @@
 #include "plataforma/datos/memorydataset.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/ui/dbgrid.h"
+#include "qvlib/qvGuardadoRejillas.h"
 #include "qvlib/qvScanArticulos.h"
 #include "qvlib/wwFiltrosRejilla.h"
 #include "qvlib/wwRichEditForm.h"
@@ -124,6 +125,7 @@ TEST_F(ConfiguracionTest, LaConfiguracionQueNoSePuedeEscribirSeAvisaYLaVentanaSi
         qputenv("TARVO_HOME", QFile::encodeName(tmp.filePath(QStringLiteral("fichero/instalacion"))));
         ui::DialogService::instance().clearRecord();
         c.guardar();
+        TGuardadoRejillas::Instancia().Esperar();
         qputenv("TARVO_HOME", casa);
         // The windows with a list keep its layout in "Rejillas.ini" too, told the same way.
         QList<ui::ShownDialog> vistos = ui::DialogService::instance().record();

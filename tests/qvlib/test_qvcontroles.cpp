@@ -10,6 +10,7 @@
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvDBImage.h"
 #include "qvlib/qvDBRadioGroup.h"
+#include "qvlib/qvGuardadoRejillas.h"
 #include "qvlib/qvGroupBox.h"
 #include "qvlib/qvRadioGroup.h"
 #include "qvlib/qvMemoryTable.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QFileDialog>
@@ -220,6 +222,7 @@ TEST_F(Controles, RejillasIniPrimeraVezColumnaNuevaYRestauracion)
         EXPECT_EQ(g->Seccion(), seccion);
         f.mostrar();
         g->setFocus();
+        TGuardadoRejillas::Instancia().Esperar();
         sys::IniFile ini(fichero);
         EXPECT_EQ(ini.readSection(seccion), (QStringList{"A", "B", "C"}));
         EXPECT_EQ(ini.readString(seccion, "A"), "4;;Código;;T");
@@ -228,6 +231,7 @@ TEST_F(Controles, RejillasIniPrimeraVezColumnaNuevaYRestauracion)
         g->horizontalHeader()->resizeSection(1, g->charsToPixels(30));
         g->horizontalHeader()->moveSection(2, 0);
         otro->setFocus();
+        TGuardadoRejillas::Instancia().Esperar();
         ini.reload();
         EXPECT_EQ(ini.readSection(seccion), (QStringList{"C", "A", "B"}));
         EXPECT_EQ(ini.readString(seccion, "B"), "30;;Nombre~Cliente;;F;;Datos");
@@ -258,6 +262,7 @@ TEST_F(Controles, RejillasIniPrimeraVezColumnaNuevaYRestauracion)
         g->setSelected(kCuatroColumnas);
         f.mostrar();
         g->setFocus();
+        TGuardadoRejillas::Instancia().Esperar();
         sys::IniFile ini(fichero);
         EXPECT_EQ(ini.readSection(seccion), (QStringList{"A", "B", "C", "D"}));
         EXPECT_EQ(g->selected(), kCuatroColumnas);
@@ -673,6 +678,45 @@ TEST_F(Controles, CortarYPegarImagenEditanAntes)
     }
 }
 
+// Every focus change saves the layout, but the file is only written again when
+// the layout changed: a grid entered and left as it was costs no write (each
+// write of the file puts a new one in its place).
+TEST_F(Controles, UnDisenoSinCambiosNoSeEscribeOtraVez) {
+    const QString fichero = TqvDBGrid::FicheroRejillas();
+    const QString seccion = "FormPruebaqvDBGridSinCambios";
+    Tabla t;
+    Formulario f;
+    TqvDBGrid *g = f.rejilla("qvDBGridSinCambios", t, kTresColumnas);
+    QLineEdit *otro = f.otro;
+    f.mostrar();
+    g->setFocus();
+    otro->setFocus();
+    TGuardadoRejillas::Instancia().Esperar();
+    ASSERT_TRUE(QFile::exists(fichero));
+    // Dated long ago: a write would date it now.
+    const QDateTime antiguo(QDate(2001, 2, 3), QTime(4, 5, 6));
+    {
+        QFile f(fichero);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(antiguo, QFileDevice::FileModificationTime));
+    }
+    const auto fecha = [&] { return QFileInfo(fichero).lastModified(); };
+    ASSERT_EQ(fecha(), antiguo);
+    for (int vez = 0; vez < 3; ++vez) {
+        g->setFocus();
+        otro->setFocus();
+    }
+    TGuardadoRejillas::Instancia().Esperar();
+    EXPECT_EQ(fecha(), antiguo) << "el fichero se ha escrito otra vez sin cambios";
+    // A change is written, and read back by the next grid that enters.
+    g->setFocus();
+    g->horizontalHeader()->resizeSection(0, g->charsToPixels(11));
+    otro->setFocus();
+    TGuardadoRejillas::Instancia().Esperar();
+    sys::IniFile ini(fichero);
+    EXPECT_EQ(ini.readString(seccion, "A"), "11;;A;;F");
+}
+
 // A layout that cannot be saved is told: TarvoModulo under the usual notice,
 // once while the file stays unwritable (each focus change saves), TarvoAnalitica
 // by the error that reaches the handler.
@@ -696,6 +740,7 @@ TEST_F(Controles, UnDisenoQueNoSePuedeGuardarSeAvisa)
             otro->setFocus();
         }
         EXPECT_TRUE(otro->hasFocus());  // the focus change itself goes on
+        TGuardadoRejillas::Instancia().Esperar();
         const auto &mostrados = ui::DialogService::instance().record();
         if (analitica) {
             ASSERT_FALSE(mostrados.isEmpty());
@@ -713,6 +758,7 @@ TEST_F(Controles, UnDisenoQueNoSePuedeGuardarSeAvisa)
             EXPECT_TRUE(mostrados[0].text.contains(QStringLiteral("en su lugar hay una carpeta")))
                 << mostrados[0].text.toStdString();
             EXPECT_NO_THROW(g->GuardarListaColumnas());
+            TGuardadoRejillas::Instancia().Esperar();
             EXPECT_EQ(mostrados.size(), 1);
         }
     }
@@ -763,6 +809,7 @@ TEST_F(Controles, SalirDeLaRejillaDesdeSuEditorGuardaElDiseno)
     // From the cell editor straight to another control: the grid is left.
     otro->setFocus();
     ASSERT_TRUE(otro->hasFocus());
+    TGuardadoRejillas::Instancia().Esperar();
     sys::IniFile ini(TqvDBGrid::FicheroRejillas());
     EXPECT_EQ(ini.readString(seccion, "A"), "9;;A;;F");
     // Entered again, it loads what the file holds.
