@@ -55,7 +55,12 @@ class Libro {
 public:
     explicit Libro(const QString &fichero) : nombre_(QFile::encodeName(fichero))
     {
-        libro_ = workbook_new(nombre_.constData());
+        // Each row goes to the sheet's file once the next one begins (the rows
+        // are written in order), its texts written in it: the workbook holds one
+        // row, not the whole sheet until the file closes.
+        lxw_workbook_options opciones{};
+        opciones.constant_memory = LXW_TRUE;
+        libro_ = workbook_new_opt(nombre_.constData(), &opciones);
     }
     ~Libro()
     {

@@ -50,7 +50,8 @@ public:
     // Cells that hold a value (a styled empty cell holds none).
     bool tieneValor(const QString &ref) const { return celdas_.contains(ref) && !celdas_[ref].valor.isNull(); }
     Celda celda(const QString &ref) const { return celdas_.value(ref); }
-    // The cell's text: the shared string itself, else the value as written.
+    // The cell's text: the shared string itself, else the value as written (an
+    // inline string's own text).
     QString texto(const QString &ref) const
     {
         const Celda c = celdas_.value(ref);
@@ -58,7 +59,11 @@ public:
             return cadenas_.value(c.valor.toInt());
         return c.valor;
     }
-    bool esCadena(const QString &ref) const { return celdas_.value(ref).tipo == QLatin1String("s"); }
+    // A text cell, shared or written in line: the same cell to whoever reads it.
+    bool esCadena(const QString &ref) const {
+        const QString &t = celdas_.value(ref).tipo;
+        return t == QLatin1String("s") || t == QLatin1String("inlineStr");
+    }
     double numero(const QString &ref) const { return celdas_.value(ref).valor.toDouble(); }
     // Format code of the cell's style: custom codes as written, the built-in text
     // format as "@", the general one as "General".
@@ -101,6 +106,22 @@ public:
             mayor = std::max(mayor, n);
         }
         return mayor;
+    }
+    // Every cell as a reader takes it, row after row: its reference, whether it
+    // is a text, a number or a truth value, its text or value and its number
+    // format; how the file stores it (shared or inline texts) is not told.
+    QString lectura() const {
+        QString l;
+        for (auto fila = filas_.cbegin(); fila != filas_.cend(); ++fila)
+            for (const QString &ref : fila.value()) {
+                const Celda &c = celdas_[ref];
+                const QString tipo = esCadena(ref)                  ? QStringLiteral("texto")
+                                     : c.tipo == QLatin1String("b") ? QStringLiteral("logico")
+                                     : c.valor.isNull()             ? QStringLiteral("vacia")
+                                                                    : QStringLiteral("numero");
+                l += ref + u'\t' + tipo + u'\t' + texto(ref) + u'\t' + formato(ref) + u'\n';
+            }
+        return l;
     }
     // Width of a column (1-based) when the sheet sets one, else -1.
     double ancho(int columna) const { return anchos_.value(columna, -1); }
@@ -195,8 +216,9 @@ private:
                 filas_[ref.mid(i).toInt()] << ref;
             } else if (r.name() == QLatin1String("v") && !ref.isEmpty()) {
                 celdas_[ref].valor = r.readElementText();
-            } else if (r.name() == QLatin1String("t") && !ref.isEmpty()) {  // inline strings
-                celdas_[ref].valor = r.readElementText();
+            } else if (r.name() == QLatin1String("t") && !ref.isEmpty()) {  // inline strings, in runs or whole
+                Celda &c = celdas_[ref];
+                c.valor = (c.valor.isNull() ? QStringLiteral("") : c.valor) + decodificar(r.readElementText());
             }
         }
     }

@@ -13,7 +13,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -328,6 +332,47 @@ TEST_F(ExportadorExcel, VuelveAlRegistroDeAntesConLosControlesActivosYAvisaDelPr
     EXPECT_EQ(avisos, (QList<int>{1, 2, 3, 3}));
 }
 
+namespace {
+
+// The process's resident memory now, in KB.
+long memoriaResidenteKb() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> campos = f.readAll().split(' ');
+    return campos.size() > 1 ? campos[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+}  // namespace
+
+// A long list is written row after row: the workbook does not keep the sheet
+// in memory until the file closes, so that exporting what the window already
+// holds costs a few rows' worth, not the sheet's again (a hundred bytes a cell).
+TEST_F(ExportadorExcel, UnaListaLargaSeEscribeSinGuardarLaHojaEnMemoria) {
+    Lista l;
+    constexpr int kFilas = 60000;
+    l.ds.disableControls();
+    for (int i = 0; i < kFilas; ++i)
+        l.fila(QStringLiteral("C%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("Cliente número %1").arg(i), i * 1.5, i,
+               QDate(2024, 1, 1).addDays(i % 365), QDateTime(QDate(2024, 1, 1), QTime(i % 24, 0)),
+               QStringLiteral("Notas de la fila %1").arg(i), QVariant());
+    l.ds.enableControls();
+    const long antes = memoriaResidenteKb();
+    long pico = antes;
+    exportador_.OnProgress = [&](int n) {
+        if (n % 500 == 0) pico = std::max(pico, memoriaResidenteKb());
+    };
+    ASSERT_TRUE(exportar(l, todas_, TReglasCeldasExcel::Modulo, ruta("larga.xlsx")));
+    pico = std::max(pico, memoriaResidenteKb());
+    const long crecimientoKb = pico - antes;
+    // Some 420,000 cells: kept whole they would take tens of MB.
+    EXPECT_LT(crecimientoKb, 16 * 1024) << crecimientoKb << " KB";
+    const Libro x(ruta("larga.xlsx"));
+    ASSERT_TRUE(x.valido());
+    EXPECT_EQ(x.filas(), kFilas + 4);
+    EXPECT_EQ(x.texto("B60004"), QStringLiteral("C059999"));
+    EXPECT_TRUE(x.esCadena("A60004"));
+}
+
 TEST(NombreFicheroExcel, SiempreTerminaEnXlsx)
 {
     const struct { const char *dado, *escrito; } casos[] = {
@@ -540,8 +585,9 @@ struct CasoLibroFijo {
     bool correcto;
     int fallidas;
     const char *error;
-    // SHA-256 of the sheet, the shared strings, the styles and the workbook part.
-    const char *hoja, *cadenas, *estilos, *libro;
+    // SHA-256 of every cell as a reader takes it (xlsxtest::Libro::lectura),
+    // of the styles and of the workbook part.
+    const char *lectura, *estilos, *libro;
 };
 
 void PrintTo(const CasoLibroFijo &c, std::ostream *os) { *os << c.nombre; }
@@ -553,9 +599,11 @@ std::string huella(const QString &fichero, const QString &parte)
     return QCryptographicHash::hash(xlsxtest::parte(fichero, parte), QCryptographicHash::Sha256).toHex().toStdString();
 }
 
-// The workbook is the one the earlier writer (every cell written on the window's
-// thread) made for the same rows with this library: its parts' digests were
-// taken from it. Only the file's creation time may differ.
+// The workbook reads as the one the earlier writers made for the same rows with
+// this library (every cell written on the window's thread, then the whole sheet
+// held until the file closed): the digests of its cells as read, its styles and
+// its workbook part were taken from them. How the sheet keeps its texts (shared
+// then, in line now that it is written row by row) is no reader's business.
 TEST_P(LibroFijo, EsElDeSiempreParaLasMismasFilas)
 {
     const CasoLibroFijo &c = GetParam();
@@ -577,33 +625,29 @@ TEST_P(LibroFijo, EsElDeSiempreParaLasMismasFilas)
     }
     const QString f = ruta("variada.xlsx");
     EXPECT_EQ(xlsxtest::Libro(f).filas(), ListaVariada::kFilas + 1);
-    EXPECT_EQ(huella(f, "xl/worksheets/sheet1.xml"), c.hoja);
-    EXPECT_EQ(huella(f, "xl/sharedStrings.xml"), c.cadenas);
+    const QByteArray lectura = xlsxtest::Libro(f).lectura().toUtf8();
+    EXPECT_EQ(QCryptographicHash::hash(lectura, QCryptographicHash::Sha256).toHex().toStdString(), c.lectura);
     EXPECT_EQ(huella(f, "xl/styles.xml"), c.estilos);
     EXPECT_EQ(huella(f, "xl/workbook.xml"), c.libro);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Exportacion, LibroFijo,
-    ::testing::Values(
-        CasoLibroFijo{"ModuloConFallos", TReglasCeldasExcel::Modulo, true, true, 479, "",
-                      "c870984a9bc050afae0303311fe4b39d12d5535473e79b812e7a9d093b3208a5",
-                      "87a719f35edc43da3e331c82ad1ece06ec781712eb0da6d73cb5def9b00bcd58",
-                      "81aa3f62b0d8033e2f5cc039c44801167c7d3db0c58780149defcd550a6a3a94",
-                      "45bc7f3dfd62f28f3fe476fc49d2c4ae3735de62b500b7abbe044c05558cb8ce"},
-        CasoLibroFijo{"Modulo", TReglasCeldasExcel::Modulo, false, true, 0, "",
-                      "44d9f734a29b2bc6c81768a21f8e974e744845433aa180d55124df741dd4cd92",
-                      "87a719f35edc43da3e331c82ad1ece06ec781712eb0da6d73cb5def9b00bcd58",
-                      "cc215b2c33dd51c2265286fc134b1553a7f4f539a11dbfa612e8578381c06fdf",
-                      "45bc7f3dfd62f28f3fe476fc49d2c4ae3735de62b500b7abbe044c05558cb8ce"},
-        CasoLibroFijo{"Analitica", TReglasCeldasExcel::Analitica, false, true, 0, "",
-                      "d03ad1f6e1ad89f13617749a6276f9a15170cf2513011702f28358c26ba5cbc8",
-                      "87a719f35edc43da3e331c82ad1ece06ec781712eb0da6d73cb5def9b00bcd58",
-                      "20b6a8ba79e084d897aa7ca8fe6b6d96fe3749532836ddc02ca5d80ae791497c",
-                      "45bc7f3dfd62f28f3fe476fc49d2c4ae3735de62b500b7abbe044c05558cb8ce"},
-        // The first cell that fails names the export's error; the file is not left.
-        CasoLibroFijo{"AnaliticaConFallos", TReglasCeldasExcel::Analitica, true, false, 2,
-                      "No se puede escribir la celda de la fila 1003, columna Importe", "", "", "", ""}),
+    ::testing::Values(CasoLibroFijo{"ModuloConFallos", TReglasCeldasExcel::Modulo, true, true, 479, "",
+                                    "787d42d0d819ebad9552a4f64bedfc4834ab3c3ddccdc3d15bb80516a374c7f9",
+                                    "81aa3f62b0d8033e2f5cc039c44801167c7d3db0c58780149defcd550a6a3a94",
+                                    "45bc7f3dfd62f28f3fe476fc49d2c4ae3735de62b500b7abbe044c05558cb8ce"},
+                      CasoLibroFijo{"Modulo", TReglasCeldasExcel::Modulo, false, true, 0, "",
+                                    "8356671df224b363013ccacbcf1675644c5e73394a9dff3fc3a347ea8796755d",
+                                    "cc215b2c33dd51c2265286fc134b1553a7f4f539a11dbfa612e8578381c06fdf",
+                                    "45bc7f3dfd62f28f3fe476fc49d2c4ae3735de62b500b7abbe044c05558cb8ce"},
+                      CasoLibroFijo{"Analitica", TReglasCeldasExcel::Analitica, false, true, 0, "",
+                                    "55c7d6832eba1035790d3bc2d5e7e51e309d4d29b173003993e925cb28e32762",
+                                    "20b6a8ba79e084d897aa7ca8fe6b6d96fe3749532836ddc02ca5d80ae791497c",
+                                    "45bc7f3dfd62f28f3fe476fc49d2c4ae3735de62b500b7abbe044c05558cb8ce"},
+                      // The first cell that fails names the export's error; the file is not left.
+                      CasoLibroFijo{"AnaliticaConFallos", TReglasCeldasExcel::Analitica, true, false, 2,
+                                    "No se puede escribir la celda de la fila 1003, columna Importe", "", "", ""}),
     [](const auto &i) { return std::string(i.param.nombre); });
 
 TEST_F(ExportadorExcel, LasReglasSonLasDelPerfilDelPrograma)
