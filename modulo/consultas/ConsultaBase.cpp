@@ -698,8 +698,10 @@ void TFormConsultaBase::RecorrerConsulta(const std::function<void(db::DataSet &)
 {
     db::DataSet &q = FConsulta;
     {
-        // The grid follows once at the end, not row by row.
+        // The grid follows once at the end, not row by row; the rows not read
+        // yet are read in the background first.
         db::ControlsDisabled quieta(q);
+        db::fetchRemainingRows(q);
         q.first();
         while (!q.eof()) {
             Fila(q);

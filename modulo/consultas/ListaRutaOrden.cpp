@@ -133,6 +133,8 @@ void TListaRutaOrden::Cargar(const QDateTime &Inicio, const QDateTime &Fin) {
         l.open();
         Guardados_.clear();
         const TCopiaFila copia(l, q);
+        // Its rows read in the background, then copied here.
+        db::fetchRemainingRows(q);
         for (q.first(); !q.eof(); q.next()) {
             CopiarFila(copia, true);
             Bombear();

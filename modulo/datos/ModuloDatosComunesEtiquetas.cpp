@@ -113,6 +113,7 @@ void LlenarEtiquetas(db::DataSet &Etiquetas, db::DataSet &Origen, const TOrigenE
     db::ControlsDisabled quieta(Origen);
     db::ControlsDisabled quietas(Etiquetas);
     const TCopiaEtiqueta copia(Etiquetas, Origen, o);
+    db::fetchRemainingRows(Origen);
     for (Origen.first(); !Origen.eof(); Origen.next()) {
         const TDireccionEtiqueta d = Direccion(copia);
         if (d != TDireccionEtiqueta::Ninguna) copia.Anadir(Etiquetas, d == TDireccionEtiqueta::Vacaciones, Copias);

@@ -667,15 +667,14 @@ void TFormMantenimientoGenerarAlbaranes::SpeedButtonSeleccionConsultaClick() {
     try {
         int filas = 0;
         {
-            // The cursor opens in the background; its rows are read with the
-            // window repainting between them, the grid still until the end.
+            // The cursor opens and its rows are read in the background, as
+            // the other long lists are, the window repainting meanwhile and
+            // the grid still until the end.
             TqvEsperando espera(*PanelEspera);
             q.open();
             db::ControlsDisabled quieta(q);
-            for (q.first(); !q.eof(); q.next()) {
-                ++filas;
-                TqvPanelEspera::Bombear();
-            }
+            db::fetchRemainingRows(q);
+            filas = q.recordCount();
             q.first();
         }
         LabelContratosSeleccionados->setText(QString::number(filas) + QStringLiteral(" Contrato(s) seleccionado(s)"));

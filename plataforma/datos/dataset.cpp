@@ -779,18 +779,37 @@ void DataSet::discardRows()
     ++rowsGeneration_;
 }
 
-void DataSet::appendFetched(const QVector<QVariant> &columns)
+RowPtr DataSet::makeFetchedRow(const QVector<QVariant> &columns) const
 {
     auto r = std::make_shared<Row>();
-    r->id = newRowId();
     QVarLengthArray<QVariant, 64> values(slotCount_);
     for (Field *f : fieldList_) {
         if (f->kind_ != FieldKind::Data || f->defIndex_ < 0) continue;
         values[f->slot_] = convertValue(f->type_, columns.value(f->defIndex_), f->scale_, f->name_);
     }
     r->values.assign(values.constData(), int(values.size()));
+    return r;
+}
+
+void DataSet::appendFetched(const QVector<QVariant> &columns) { storeFetched(makeFetchedRow(columns)); }
+
+void DataSet::storeFetched(RowPtr r)
+{
+    r->id = newRowId();
     store_.push_back(r);
-    if (!filtered_ || passesFilter(*r)) view_.push_back(r);
+    if (!filtered_ || passesFilter(*r)) view_.push_back(std::move(r));
+}
+
+void DataSet::appendMadeRows(std::vector<RowPtr> &rows)
+{
+    // Room for all of them at once, still growing as the rows one by one do.
+    const auto room = [n = rows.size()](std::vector<RowPtr> &v) {
+        if (v.capacity() < v.size() + n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
+    };
+    room(store_);
+    if (!filtered_) room(view_);
+    for (RowPtr &r : rows) storeFetched(std::move(r));
+    rows.clear();
 }
 
 bool DataSet::ensureRow(int index)

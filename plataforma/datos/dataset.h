@@ -479,6 +479,12 @@ protected:
 
     // Appends a row of source columns (in defs_ order) to the cache.
     void appendFetched(const QVector<QVariant> &columns);
+    // The same row made (its values converted and packed as the cache keeps
+    // them) but not stored: a driver may make many on another thread while
+    // nothing changes the dataset's fields, then store them here in order.
+    RowPtr makeFetchedRow(const QVector<QVariant> &columns) const;
+    void appendMadeRows(std::vector<RowPtr> &rows);
+    void storeFetched(RowPtr r);
     void fire(const DataSetEvent &ev) { if (ev) ev(*this); }
     void checkActive() const;
     // checkBrowseMode before the cursor moves, which it never does from a record in edit.

@@ -406,6 +406,50 @@ void SqlDataSet::readRestOfColumn(const QString &column, const std::function<voi
     }
 }
 
+void SqlDataSet::fetchRemaining()
+{
+    checkActive();
+    // The rows the open read ahead join first, as a move over them would take them.
+    while (!atEnd_ && !prefetched_.empty()) fetchMore(static_cast<int>(prefetched_.size()));
+    if (atEnd_) return;
+    if (!stmt_ || !stmt_->isOpen()) {
+        atEnd_ = true;
+        return;
+    }
+    fb::Statement *stmt = stmt_.get();
+    std::vector<RowPtr> rows;
+    bool toEnd = false;
+    const auto join = [&] {
+        fetched_ += static_cast<int>(rows.size());
+        appendMadeRows(rows);
+    };
+    try {
+        runLongCall([&] {
+            QVector<QVariant> buffer(stmt->columnCount());
+            while (stmt->fetch()) {
+                stmt->readRow(buffer.data());
+                rows.push_back(makeFetchedRow(buffer));
+            }
+            toEnd = true;
+            try {
+                stmt->close();
+            } catch (const fb::Error &) {
+                // Every row is read; a failing close loses nothing.
+            }
+        });
+    } catch (...) {
+        join();
+        throw;
+    }
+    atEnd_ = toEnd;
+    join();
+}
+
+void fetchRemainingRows(DataSet &ds)
+{
+    if (auto *q = dynamic_cast<SqlDataSet *>(&ds); q && q->active()) q->fetchRemaining();
+}
+
 void SqlDataSet::internalClose()
 {
     atEnd_ = true;
@@ -455,7 +499,10 @@ bool SqlDataSet::fetchMore(int max)
             }
             break;
         }
-        appendFetched(stmt_->row());
+        // One buffer for every row: the cache keeps the values, not the vector.
+        fetchBuffer_.resize(stmt_->columnCount());
+        stmt_->readRow(fetchBuffer_.data());
+        appendFetched(fetchBuffer_);
         ++n;
         ++fetched_;
     }

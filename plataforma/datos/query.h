@@ -82,6 +82,14 @@ public:
     // dataset or widget. Not for a filtered dataset.
     void readRestOfColumn(const QString &column, const std::function<void(const QVariant &value)> &reader);
 
+    // Every row the cursor has not given yet, read and made as the cache keeps
+    // them in one long call (runLongCall), then joined to the cache here in
+    // their order: a long result read off the GUI thread when a busy window
+    // runs the call in the background. The call touches nothing of the dataset
+    // but its statement. A failing read keeps the rows read before it, and the
+    // cursor where it stopped.
+    void fetchRemaining();
+
     // Every dataset with a cursor open on tr reads the rows it has not read
     // yet, so that tr can end (a commit or rollback that is not retaining)
     // without taking them along: the datasets stay open with all their rows,
@@ -131,10 +139,15 @@ private:
     // first rows), waiting to join the cache on the GUI thread.
     std::deque<QVector<QVariant>> prefetched_;
     bool prefetchedToEnd_ = false;
+    QVector<QVariant> fetchBuffer_;  // the row being read into the cache
     bool atEnd_ = true;
     int fetched_ = 0;
     bool refreshing_ = false;
 };
+
+// Reads the rows a query has not read yet (SqlDataSet::fetchRemaining) before a
+// walk over every row of it; another dataset has them all already.
+void fetchRemainingRows(DataSet &ds);
 
 class Query : public SqlDataSet {
 public:

@@ -208,6 +208,59 @@ TEST_F(DatosSql, TheRestOfAColumnIsReadApartInTheLongCall)
     setLongCallRunner(antes);
 }
 
+// The rows a walk over the whole result needs, read at once: those not cached
+// yet in one long call on another thread, joined to the cache in their order;
+// the current row stays, a filter keeps applying, and the walk then reads
+// nothing more. A dataset read to its end, or closed, is left as it is.
+TEST_F(DatosSql, TheRemainingRowsAreReadInOneLongCall)
+{
+    makeRows(250);
+    int llamadas = 0;
+    const LongCallRunner antes = setLongCallRunner([&](const std::function<void()> &call) {
+        ++llamadas;
+        LlamarEnOtroHilo(call);
+    });
+    QStringList esperados;
+    for (int i = 1; i <= 250; ++i) esperados << QString("Fila %1").arg(i);
+    std::sort(esperados.begin(), esperados.end(), std::greater<QString>());
+    for (const int andadas : {0, 150, 250}) {
+        SCOPED_TRACE(andadas);
+        Query q;
+        setUp(q);
+        q.sql().setText("SELECT ID, NOMBRE FROM FILAS ORDER BY NOMBRE DESC");
+        q.open();
+        for (int i = 0; i < andadas; ++i) q.next();
+        const int enCache = q.cachedCount();
+        const QString actual = q.fieldByName("NOMBRE").asString();
+        llamadas = 0;
+        fetchRemainingRows(q);
+        EXPECT_EQ(llamadas, enCache < 250 ? 1 : 0);
+        EXPECT_TRUE(q.allRowsFetched());
+        EXPECT_EQ(q.recordCount(), 250);
+        EXPECT_EQ(q.fieldByName("NOMBRE").asString(), actual);
+        llamadas = 0;
+        QStringList vistos;
+        for (q.first(); !q.eof(); q.next()) vistos << q.fieldByName("NOMBRE").asString();
+        EXPECT_EQ(vistos, esperados);
+        EXPECT_EQ(llamadas, 0);
+        q.close();
+        fetchRemainingRows(q);
+        EXPECT_FALSE(q.active());
+    }
+    // A filtered dataset: the rows read join the cache, only those that pass are seen.
+    Query q;
+    setUp(q);
+    q.sql().setText("SELECT ID, NOMBRE FROM FILAS ORDER BY ID");
+    q.onFilterRecord = [](DataSet &ds, bool &accept) { accept = ds.fieldByName("ID").asInteger() % 2 == 0; };
+    q.setFiltered(true);
+    q.open();
+    fetchRemainingRows(q);
+    EXPECT_EQ(q.recordCount(), 125);
+    q.last();
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 250);
+    setLongCallRunner(antes);
+}
+
 // Closing a cursor not read to its end makes the server drop the rest of its
 // result (a large sort: its work file), so with a runner that close is a long
 // call of its own, made on another thread; a cursor already read to its end
