@@ -37,7 +37,7 @@ TqvIBDataSet::ResultadoCommit TqvIBDataSet::confirmar(bool aviso, std::exception
         return ResultadoCommit::Rechazado;
     }
     try {
-        tr->commitRetaining();
+        db::runLongCall([tr] { tr->commitRetaining(); });
     } catch (...) {
         // The changes stay pending on the transaction and flagged here.
         if (error) *error = std::current_exception();
@@ -194,7 +194,7 @@ void TqvIBDataSet::pasoDespuesDeCerrar()
     fb::Transaction *tr = effectiveTransaction();
     if (tr && tr->isActive() && ControlTransacciones) {
         try {
-            tr->commitRetaining();
+            db::runLongCall([tr] { tr->commitRetaining(); });
         } catch (...) {
             qv::InformarErrorBaseDatos(std::current_exception());
             throw ui::SilentAbort();

@@ -27,7 +27,7 @@ void TqvIBQuery::pasoAntesDeAbrir()
     }
     try {
         fb::Transaction *tr = effectiveTransaction();
-        if (tr && tr->isActive()) tr->commitRetaining();
+        if (tr && tr->isActive()) db::runLongCall([tr] { tr->commitRetaining(); });
         PrepararQuery();
         fire(beforeOpen);
     } catch (const ui::SilentAbort &) {
@@ -102,7 +102,7 @@ void TqvIBQuery::AbrirSecuencial(const std::function<void(fb::Statement &)> &Lec
     cursor_.poner();
     try {
         fb::Transaction *tr = effectiveTransaction();
-        if (tr && tr->isActive()) tr->commitRetaining();
+        if (tr && tr->isActive()) db::runLongCall([tr] { tr->commitRetaining(); });
         PrepararQuery();
         readForward(Lector);
     } catch (...) {

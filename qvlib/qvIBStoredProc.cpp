@@ -81,7 +81,7 @@ void TqvIBStoredProc::Preparar()
     fb::Transaction *tr = transaccion();
     if (tr && tr->isActive()) {
         try {
-            tr->commitRetaining();
+            db::runLongCall([tr] { tr->commitRetaining(); });
         } catch (...) {
             errorCommit = std::current_exception();
         }
@@ -116,6 +116,6 @@ void TqvIBStoredProc::Ejecutar()
         p.setBound(b);
     }
     fb::Transaction *tr = transaccion();
-    if (tr && tr->isActive()) tr->commitRetaining();
+    if (tr && tr->isActive()) db::runLongCall([tr] { tr->commitRetaining(); });
     qv::RecortarMemoriaProceso();
 }

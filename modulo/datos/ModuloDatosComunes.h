@@ -26,6 +26,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace db {
@@ -163,6 +164,11 @@ private:
 
 // Opens a text file in the desktop's viewer for its kind, without a shell.
 void AbrirConVisorTexto(const QString &Ruta);
+
+// Sql (its "%1" the list of markers) run on Tr for every lot of Claves, a few
+// hundred keys a statement; Fila gets each row.
+void PorLotes(fb::Transaction &Tr, const char *Sql, const std::vector<int> &Claves,
+              const std::function<void(fb::Statement &)> &Fila);
 
 class TDatosComunes {
 public:
@@ -370,6 +376,13 @@ public:
                          bool CambiarReferencia, int TipoIncremento, double ValorIncremento,
                          bool IncrementoComoLinea, int IdArticulo, const QString &NombreArticulo,
                          int AnioRenovacion = 0);
+    // The code and name of each contract of Ids that exists, read in one long
+    // call (db::runLongCall) on a read-only transaction of its own: a run over
+    // many contracts reads them once, and in the background when its window lets it.
+    struct TCodigoNombre {
+        QString Codigo, Nombre;
+    };
+    std::unordered_map<int, TCodigoNombre> CodigosNombresContratos(const std::vector<int> &Ids);
     // Fill RxEtiquetas afresh, Copias rows per address one after the other in
     // the source's order: from the open (or opened) qConsultasDistribucion,
     // with the vacation address where it applies for the window and no label

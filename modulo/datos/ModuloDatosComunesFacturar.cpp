@@ -215,18 +215,17 @@ const char *const kSqlDevueltos =
     "  AND NOT EXISTS (SELECT 1 FROM DOCUMENTOSCOBRO D2 WHERE D2.MOVIMIENTODEVOLUCION = M.IDMOVIMIENTOSCOBRO)\n"
     "GROUP BY M.CLIENTEORIGEN";
 
+}  // namespace
+
 // Keys bound in one statement; the last lot repeats its last key.
 constexpr int kClavesPorLote = 200;
 
-// Sql (its "%1" the list of markers) run on the default transaction for every
-// lot of Claves; Fila gets each row.
-void PorLotes(const char *Sql, const std::vector<int> &Claves, const std::function<void(fb::Statement &)> &Fila) {
+void PorLotes(fb::Transaction &Tr, const char *Sql, const std::vector<int> &Claves,
+              const std::function<void(fb::Statement &)> &Fila) {
     if (Claves.empty()) return;
-    fb::Transaction &tr = DatosSesion->IBTransaccion;
-    if (!tr.isActive()) tr.start();
     QStringList marcas;
     for (int i = 0; i < kClavesPorLote; ++i) marcas << QStringLiteral(":K%1").arg(i);
-    fb::Statement q(&DatosSesion->BaseDatosKelvo, &tr);
+    fb::Statement q(Tr.database(), &Tr);
     q.prepare(QString::fromUtf8(Sql).arg(marcas.join(QStringLiteral(", "))));
     for (size_t i = 0; i < Claves.size(); i += kClavesPorLote) {
         for (int j = 0; j < kClavesPorLote; ++j)
@@ -236,8 +235,6 @@ void PorLotes(const char *Sql, const std::vector<int> &Claves, const std::functi
         q.close();
     }
 }
-
-}  // namespace
 
 void TDatosComunes::CargarVencimientosFacturar() {
     TqvRxMemoryData &rx = RxVencimientosFacturar;
@@ -273,13 +270,15 @@ void TDatosComunes::CargarVencimientosFacturar() {
     std::map<int, QDateTime> ultimos;
     std::map<int, int> devueltos;
     db::runLongCall([&] {
-        PorLotes(kSqlUltimosFacturados, {contratos.begin(), contratos.end()}, [&](fb::Statement &s) {
+        fb::Transaction &tr = DatosSesion->IBTransaccion;
+        if (!tr.isActive()) tr.start();
+        PorLotes(tr, kSqlUltimosFacturados, {contratos.begin(), contratos.end()}, [&](fb::Statement &s) {
             const QVariant fecha = s.value(1);
             if (fecha.isNull()) return;
             QDateTime &u = ultimos[s.value(0).toInt()];
             if (!u.isValid() || fecha.toDateTime() > u) u = fecha.toDateTime();
         });
-        PorLotes(kSqlDevueltos, {clientes.begin(), clientes.end()},
+        PorLotes(tr, kSqlDevueltos, {clientes.begin(), clientes.end()},
                  [&](fb::Statement &s) { devueltos[s.value(0).toInt()] += s.value(1).toInt(); });
     });
 

@@ -207,6 +207,24 @@ bool TDatosComunes::TomarContratoRenovacion(fb::Transaction &Tr, int IdContrato,
     return false;
 }
 
+std::unordered_map<int, TDatosComunes::TCodigoNombre> TDatosComunes::CodigosNombresContratos(
+    const std::vector<int> &Ids) {
+    std::unordered_map<int, TCodigoNombre> r;
+    fb::TransactionParams p = DatosSesion->IBTransaccion.params();
+    p.readOnly = true;
+    fb::Transaction tr(base_, p);
+    tr.setAutoStopAction(fb::EndAction::Rollback);
+    db::runLongCall([&] {
+        tr.start();
+        PorLotes(tr,
+                 "SELECT IDCONTRATOSCABECERA, CODIGO, NOMBRE FROM CONTRATOSCABECERA\n"
+                 "WHERE IDCONTRATOSCABECERA IN (%1)",
+                 Ids, [&r](fb::Statement &s) { r[s.value(0).toInt()] = {s.value(1).toString(), s.value(2).toString()}; });
+        tr.commit();
+    });
+    return r;
+}
+
 bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &Referencia, bool CambiarSerie,
                                     bool CambiarReferencia, int TipoIncremento, double ValorIncremento,
                                     bool IncrementoComoLinea, int IdArticulo, const QString &NombreArticulo,
@@ -220,7 +238,9 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
     fb::Transaction tr(base_, DatosSesion->IBTransaccion.params());
     tr.setAllowAutoStart(false);
     tr.setAutoStopAction(fb::EndAction::Rollback);
-    tr.start();
+    // Its start and its end write to the disk, and wait for it: a window that
+    // shows its progress makes them on a worker thread and keeps painting.
+    db::runLongCall([&] { tr.start(); });
     // The contract's datasets and statements move onto it for the call, with
     // their own commits off; they come back closed, whatever happens.
     struct TTransaccionPropia {
@@ -242,7 +262,7 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
     // finds the period it made.
     if (!TomarContratoRenovacion(tr, RxContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger(),
                                  AnioRenovacion)) {
-        tr.rollback();
+        db::runLongCall([&] { tr.rollback(); });
         return false;
     }
 
@@ -422,7 +442,7 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
     // no lines spread halfway.
     if (tr.isActive()) {
         try {
-            tr.rollback();
+            db::runLongCall([&] { tr.rollback(); });
         } catch (...) {
             // The failure is in fallo; the engine drops what a failed rollback leaves.
         }

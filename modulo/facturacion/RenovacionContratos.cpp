@@ -120,26 +120,43 @@ QString RenovacionEnVuelo(int IdContrato, const QString &Codigo, const QString &
                           "de datos vuelva a estar disponible.");
 }
 
+// Onto the first row from Desde on whose key is Id, else the first of the whole
+// (memory) list; false when there is none.
+bool PonerEnContrato(db::DataSet &Lista, const QString &Clave, int Id, int Desde) {
+    int i = Lista.findCached(Clave, Id, {}, Desde);
+    if (i < 0) i = Lista.findCached(Clave, Id, {}, 0);
+    if (i < 0) return false;
+    Lista.setRecNo(i + 1);
+    return true;
+}
+
 }  // namespace
 
 TResultadoRenovacion RenovarContratos(const std::vector<int> &Contratos, const TOpcionesRenovacion &o,
                                       const std::function<void(int, const QString &)> &Progreso) {
     TDatosComunes &d = *DatosComunes;
-    fb::Database &base = DatosSesion->BaseDatosKelvo;
     {
         struct TCargando {
             bool &b;
             explicit TCargando(bool &x) : b(x) { b = true; }
             ~TCargando() { b = false; }
         } cargando(d.CargandoContratosSN);
-        db::DataSet &rx = d.RxContratosCabecera;
+        // Loaded whole, as the navigation list is: a post per row held the
+        // window for long at a hundred thousand contracts.
+        std::vector<QVector<QVariant>> filas;
+        filas.reserve(Contratos.size());
+        for (int id : Contratos) filas.push_back({QVariant(id)});
+        TqvRxMemoryData &rx = d.RxContratosCabecera;
         rx.close();
         rx.open();
-        for (int id : Contratos) {
-            rx.append();
-            rx.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).setValue(id);
-            rx.post();
+        rx.disableControls();
+        try {
+            rx.appendRows(filas);
+        } catch (...) {
+            rx.enableControls();
+            throw;
         }
+        rx.enableControls();
     }
     // This run's incidents only.
     d.ErroresRenovacion.clear();
@@ -159,25 +176,32 @@ TResultadoRenovacion RenovarContratos(const std::vector<int> &Contratos, const T
     } espera(d.EsperaContratoRenovacion, [&] {
         if (Progreso) Progreso(hechos, nombre);
     });
+    // The contracts' codes and names, for the counter line and the incidents:
+    // read once, in the background, so that the run starts no transaction on
+    // the GUI thread but each renewal's own (which it starts in the background too).
+    std::unordered_map<int, TDatosComunes::TCodigoNombre> nombres;
+    try {
+        nombres = d.CodigosNombresContratos(Contratos);
+    } catch (const ui::SilentAbort &) {
+        throw;
+    } catch (...) {
+        r.Parada = ParadaDe(std::current_exception());
+        if (r.Parada == TParadaProceso::Ninguna) throw;
+        // Not one contract could be read: none was tried, and the stop is said once.
+        r.NoIntentados = r.Contratos;
+        r.Incidencias = d.ErroresRenovacion;
+        return r;
+    }
+    const QString clave = QStringLiteral("IDCONTRATOSCABECERA");
     for (size_t i = 0; i < Contratos.size(); ++i) {
         const int id = Contratos[i];
-        // The contract's code and name, for the counter line and its incident.
-        QString codigo;
-        nombre.clear();
+        const auto it = nombres.find(id);
+        const QString codigo = it != nombres.end() ? it->second.Codigo : QString();
+        nombre = it != nombres.end() ? it->second.Nombre : QString();
         try {
-            fb::Transaction t(&base);
-            t.start();
-            fb::Statement q(&base, &t);
-            q.prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID"));
-            q.setParam(0, id);
-            q.open();
-            if (q.fetch()) {
-                codigo = q.value(0).toString();
-                nombre = q.value(1).toString();
-            }
-            q.close();
-            t.commit();
-            if (d.RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id)) {
+            // The list holds the contracts in the run's order: each is looked for
+            // from its own place, not from the first (a whole pass each at 100,000).
+            if (PonerEnContrato(d.RxContratosCabecera, clave, id, hechos)) {
                 // Whether it already has the year's period is asked once the
                 // contract is held, inside the renewal itself.
                 if (d.RenovarContrato(id, o.IdSerieNueva, o.ReferenciaNueva, o.CambiarSerie, o.CambiarReferencia, 0,

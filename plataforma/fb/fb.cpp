@@ -580,6 +580,12 @@ void Database::unregisterTransaction(Transaction *t) {
 
 
 namespace {
+thread_local long long limitesTransaccion = 0;
+}  // namespace
+
+long long transactionBoundariesOnThisThread() { return limitesTransaccion; }
+
+namespace {
 ITransaction *traOf(const Transaction &t) { return t.handle() ? t.handle()->tra : nullptr; }
 IAttachment *attOf(const Database *db) {
     if (!db || !db->isConnected()) throw Error(QStringLiteral("La base de datos no está conectada."));
@@ -629,6 +635,7 @@ void Transaction::start() {
         tpb->insertTag(&st, isc_tpb_nowait);
     }
     st.check();
+    ++limitesTransaccion;
     ITransaction *tra = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
     tpb->dispose();
     st.check();
@@ -650,6 +657,7 @@ void Transaction::ensureStarted() {
 void Transaction::apply(EndAction a) {
     std::lock_guard<std::recursive_mutex> g(m_);
     if (!isActive()) throw Error(QStringLiteral("La transacción no está activa."));
+    ++limitesTransaccion;
     Status st(db_);
     try {
         switch (a) {

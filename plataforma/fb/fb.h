@@ -395,6 +395,11 @@ private:
 // prepares per unit, for the benches, and a check that one stays prepared.
 long long preparedCount();
 
+// Transactions started or ended (committed or rolled back, retaining or not) on
+// the calling thread so far: each waits for the disk, and a run that must leave
+// its thread none of those waits checks that it made none there.
+long long transactionBoundariesOnThisThread();
+
 // ---------------------------------------------------------------- blobs
 
 QByteArray readBlob(Database &db, Transaction &tr, const unsigned char blobId[8]);

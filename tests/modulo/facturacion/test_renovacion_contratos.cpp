@@ -7,6 +7,7 @@
 #include "modulo/facturacion/RenovacionesContratos.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvIBQuery.h"
+#include "qvlib/qvPanelEspera.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -147,6 +148,34 @@ TEST_F(RenovacionContratosTest, LaRenovacionDesdeUnaListaViejaNoDuplicaYCadaPasa
     o.Anio = anio_ + 1;
     EXPECT_TRUE(RenovarContratos({otros.front()}, o).Incidencias.isEmpty());
     EXPECT_EQ(periodos(segunda.front(), anio_ + 1), 1);
+}
+
+// A run over the list leaves the window's thread no wait for the disk: every
+// transaction it starts or ends (the reading of the contracts' names, each
+// renewal's own) is started and ended in the background while the window
+// keeps painting, as the run's window has it.
+TEST_F(RenovacionContratosTest, LaRenovacionNoEmpiezaNiTerminaTransaccionesEnElHiloDeLaVentana) {
+    TSeleccionRenovacion s;
+    s.Anio = anio_;
+    std::vector<int> ids;
+    const QStringList lista = listados(s, &ids);
+    ASSERT_GE(lista.size(), 3);
+    TOpcionesRenovacion o;
+    o.Anio = anio_;
+    TResultadoRenovacion r;
+    long long enLaVentana = 0;
+    {
+        const TqvEnSegundoPlano segundoPlano;
+        const long long antes = fb::transactionBoundariesOnThisThread();
+        r = RenovarContratos(ids, o);
+        enLaVentana = fb::transactionBoundariesOnThisThread() - antes;
+    }
+    EXPECT_EQ(enLaVentana, 0);
+    EXPECT_EQ(r.Renovados, static_cast<int>(ids.size())) << r.Incidencias.toStdString();
+    for (const QString &c : lista) EXPECT_EQ(periodos(c, anio_), 1) << c.toStdString();
+    // An incident still names the contract by its code and name.
+    const TResultadoRenovacion otra = RenovarContratos({ids.front()}, o);
+    EXPECT_TRUE(otra.Incidencias.startsWith("Contrato " + lista.front() + " - ")) << otra.Incidencias.toStdString();
 }
 
 namespace {
