@@ -24,6 +24,7 @@
 #include "qvlib/qvPerfil.h"
 #include "tests/analitica/hechos_conjunto.h"
 #include "tests/analitica/recarga_medida.h"
+#include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
 
 #include <QApplication>
@@ -216,15 +217,25 @@ void medirCargaDeHechos(int hechosPedidos) {
     const QString procedimiento = QStringLiteral("EXECUTE PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS(1980, 2050)");
     const QString conjunto = prueba_analitica::SqlHechosConjunto(1980, 2050);
     double carga = 1e300, insertSelect = 1e300;
+    long long paginasCarga = 0, paginasConjunto = 0;
     QString resumenCarga, resumenConjunto;
     for (int vuelta = 0; vuelta < 2; ++vuelta) {
-        carga = std::min(carga, ejecutarMedido(*db, {procedimiento}));
+        long long p0 = tarvo::test::PaginasLeidas(*db);
+        const double c = ejecutarMedido(*db, {procedimiento});
+        long long p1 = tarvo::test::PaginasLeidas(*db);
+        if (c < carga) carga = c, paginasCarga = p1 - p0;
         resumenCarga = resumenHechos(*db);
-        insertSelect = std::min(insertSelect, ejecutarMedido(*db, {borrar, conjunto}));
+        p0 = tarvo::test::PaginasLeidas(*db);
+        const double i = ejecutarMedido(*db, {borrar, conjunto});
+        p1 = tarvo::test::PaginasLeidas(*db);
+        if (i < insertSelect) insertSelect = i, paginasConjunto = p1 - p0;
         resumenConjunto = resumenHechos(*db);
+        std::printf("vuelta %d: carga de hechos %.0f ms, INSERT ... SELECT %.0f ms\n", vuelta + 1, c, i);
     }
     const int hechos = contarHechos(*db);
-    std::printf("carga de hechos: %.0f ms; INSERT ... SELECT: %.0f ms (%d hechos)\n", carga, insertSelect, hechos);
+    std::printf("carga de hechos: %.0f ms (%lld páginas leídas); INSERT ... SELECT: %.0f ms (%lld páginas leídas; "
+                "%d hechos)\n",
+                carga, paginasCarga, insertSelect, paginasConjunto, hechos);
     std::printf("carga: %s\nINSERT ... SELECT: %s\n", resumenCarga.toUtf8().constData(), resumenConjunto.toUtf8().constData());
     std::printf("mismos hechos: %s\n", resumenCarga == resumenConjunto ? "sí" : "NO");
     std::printf("proporción (carga de hechos / INSERT … SELECT): %.3f\n", carga / insertSelect);
@@ -282,32 +293,38 @@ int main(int argc, char **argv) {
         st.close();
     }
     double lectura = 1e300, carga = 1e300;
+    long long paginasLectura = 0, paginasCarga = 0;
     std::shared_ptr<pivot::ColumnStore> store;
     double memoriaCarga = 0;
     for (int vuelta = 0; vuelta < 4; ++vuelta) {
         {
+            const long long p0 = tarvo::test::PaginasLeidas(*db);
             fb::Statement st(db.get(), &tr);
             abrir(st);
             reloj.restart();
             int n = 0;
             while (st.fetch()) ++n;
-            lectura = std::min(lectura, ahoraMs(reloj));
+            const double ms = ahoraMs(reloj);
             st.close();
+            if (ms < lectura) lectura = ms, paginasLectura = tarvo::test::PaginasLeidas(*db) - p0;
         }
         {
             store.reset();
             const double antes = memoriaMb();
+            const long long p0 = tarvo::test::PaginasLeidas(*db);
             fb::Statement st(db.get(), &tr);
             abrir(st);
             reloj.restart();
             store = pivot::ColumnStore::fromStatement(st);
-            carga = std::min(carga, ahoraMs(reloj));
+            const double ms = ahoraMs(reloj);
+            if (ms < carga) carga = ms, paginasCarga = tarvo::test::PaginasLeidas(*db) - p0;
             memoriaCarga = std::max(memoriaCarga, memoriaMb() - antes);
         }
     }
-    std::printf("lectura simple: %.0f ms; carga en columnas: %.0f ms (%d filas, %.1f MB en columnas, %.1f MB más de "
-                "memoria residente)\n",
-                lectura, carga, store->rowCount(), double(store->memoryBytes()) / (1024.0 * 1024.0), memoriaCarga);
+    std::printf("lectura simple: %.0f ms (%lld páginas leídas); carga en columnas: %.0f ms (%lld páginas leídas; %d "
+                "filas, %.1f MB en columnas, %.1f MB más de memoria residente)\n",
+                lectura, paginasLectura, carga, paginasCarga, store->rowCount(),
+                double(store->memoryBytes()) / (1024.0 * 1024.0), memoriaCarga);
 
     // Firebird's GROUP BY of the starting layout: period, due-date year and concept, fourteen facts.
     QStringList sumas;
@@ -319,8 +336,10 @@ int main(int argc, char **argv) {
                                 "GROUP BY TIEMPO_PERIODO_ANIO, TIEMPO_VTO_ANIO, CONCEPTO_NOMBRE")
                                 .arg(sumas.join(QStringLiteral(", ")));
     double groupBy = 1e300;
+    long long paginasGroupBy = 0;
     int grupos = 0;
     for (int vuelta = 0; vuelta < 3; ++vuelta) {
+        const long long p0 = tarvo::test::PaginasLeidas(*db);
         fb::Statement st(db.get(), &tr);
         reloj.restart();
         st.prepare(agrupar);
@@ -328,10 +347,12 @@ int main(int argc, char **argv) {
         grupos = 0;
         while (st.fetch()) ++grupos;
         st.close();
-        groupBy = std::min(groupBy, ahoraMs(reloj));
+        const double ms = ahoraMs(reloj);
+        if (ms < groupBy) groupBy = ms, paginasGroupBy = tarvo::test::PaginasLeidas(*db) - p0;
     }
     tr.commit();
-    std::printf("GROUP BY de Firebird: %.0f ms (%d grupos)\n", groupBy, grupos);
+    std::printf("GROUP BY de Firebird: %.0f ms (%d grupos, %lld páginas leídas; la reagregación no lee la base)\n",
+                groupBy, grupos, paginasGroupBy);
 
     // The concept analysis' grid, its fields as the window makes them, expanded like the GROUP BY.
     pivot::PivotGrid grid;

@@ -7,6 +7,8 @@
 // with their values and run with isql-fb on a third fresh copy, in one
 // transaction. Printed: both import rates (the rate must not fall with the
 // size), the script's time and the ratio import / inserts (goal: at most 3).
+// The three runs take turns, three rounds, each one's best counted, the pages
+// its attachment fetched printed beside each time.
 //
 //   build/bin/bench_traspasos [contratos]      (10000 by default)
 #include "plataforma/sistema/codepage.h"
@@ -30,6 +32,8 @@
 namespace {
 
 using tarvo::test::FreshDatabase;
+
+constexpr int kRondas = 3;
 
 using tarvo::test::kTipoTraspaso;
 using tarvo::test::kVencimientosPorContratoTraspaso;
@@ -110,6 +114,26 @@ QByteArray guion(const FreshDatabase &base, long long &filas)
     return salida;
 }
 
+// The script inserted every due date of the import.
+void comprobarGuion(const FreshDatabase &destino, int contratos)
+{
+    auto db = destino.attach();
+    fb::Transaction tr(db.get());
+    tr.start();
+    {
+        fb::Statement q(db.get(), &tr);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
+                                 "'Traspasado desde Kelvo'"));
+        q.open();
+        q.fetch();
+        if (q.value(0).toLongLong() != static_cast<long long>(contratos) * kVencimientosPorContratoTraspaso)
+            throw std::runtime_error("el guion de isql no insertó todos los vencimientos");
+        q.close();
+    }
+    tr.commit();
+    db->detach();
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -127,63 +151,76 @@ int main(int argc, char **argv)
         tarvo::test::EscribirFicherosTraspaso(carpetaPequena.path(), pequeno);
         tarvo::test::EscribirFicherosTraspaso(carpeta.path(), contratos);
 
-        FreshDatabase basePequena(true);
-        tarvo::test::PrepararDestinoTraspaso(basePequena.path());
-        const double msPequeno = tarvo::test::TraspasarComoElDialogo(basePequena.path(), carpetaPequena.path());
-
-        FreshDatabase base(true);
-        tarvo::test::PrepararDestinoTraspaso(base.path());
-        const double ms = tarvo::test::TraspasarComoElDialogo(base.path(), carpeta.path());
-
-        long long filas = 0;
-        const QByteArray sql = guion(base, filas);
-        FreshDatabase destino(true);
-        tarvo::test::PrepararDestinoTraspaso(destino.path());
-        QFile script(carpeta.filePath(QStringLiteral("inserciones.sql")));
-        if (!script.open(QIODevice::WriteOnly) || script.write(sql) != sql.size())
-            throw std::runtime_error("no se puede escribir el guion de isql");
-        script.close();
-
         const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
         if (isql.isEmpty())
             throw std::runtime_error("isql-fb no está instalado");
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer t;
-        t.start();
-        p.start(isql, {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"),
-                       QLatin1String(tarvo::test::kUser), QStringLiteral("-password"),
-                       QLatin1String(tarvo::test::kPassword), QStringLiteral("-i"), script.fileName(),
-                       destino.path()});
-        p.waitForFinished(-1);
-        const double msIsql = double(t.nsecsElapsed()) / 1e6;
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            throw std::runtime_error("isql-fb no pudo ejecutar el guion");
-        {
-            auto db = destino.attach();
-            fb::Transaction tr(db.get());
-            tr.start();
-            fb::Statement q(db.get(), &tr);
-            q.prepare(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
-                                     "'Traspasado desde Kelvo'"));
-            q.open();
-            q.fetch();
-            if (q.value(0).toLongLong() != static_cast<long long>(contratos) * kVencimientosPorContratoTraspaso)
-                throw std::runtime_error("el guion de isql no insertó todos los vencimientos");
-            q.close();
-            tr.commit();
-            db->detach();
+
+        // The small import, the large one and the script by turns, each one's
+        // best round counted: a change in the machine's load between them
+        // weighs on all, not on one of them alone.
+        double msPequeno = 1e300, ms = 1e300, msIsql = 1e300;
+        long long pagPequeno = 0, pag = 0, pagIsql = 0, filas = 0;
+        QString script;
+        for (int ronda = 1; ronda <= kRondas; ++ronda) {
+            long long pp = 0, pg = 0, pi = 0;
+            FreshDatabase basePequena(true);
+            tarvo::test::PrepararDestinoTraspaso(basePequena.path());
+            const double p1 = tarvo::test::TraspasarComoElDialogo(basePequena.path(), carpetaPequena.path(), &pp);
+
+            FreshDatabase base(true);
+            tarvo::test::PrepararDestinoTraspaso(base.path());
+            const double p2 = tarvo::test::TraspasarComoElDialogo(base.path(), carpeta.path(), &pg);
+
+            if (script.isEmpty()) {
+                // The script's last statement before its commit tells the pages
+                // its own attachment fetched.
+                const QByteArray sql = guion(base, filas).replace(
+                    "COMMIT;\n", "SELECT 'PAGINAS', I.MON$PAGE_FETCHES FROM MON$IO_STATS I JOIN MON$ATTACHMENTS A "
+                                 "ON A.MON$STAT_ID = I.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION;\n"
+                                 "COMMIT;\n");
+                QFile f(carpeta.filePath(QStringLiteral("inserciones.sql")));
+                if (!f.open(QIODevice::WriteOnly) || f.write(sql) != sql.size())
+                    throw std::runtime_error("no se puede escribir el guion de isql");
+                script = f.fileName();
+            }
+            FreshDatabase destino(true);
+            tarvo::test::PrepararDestinoTraspaso(destino.path());
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QElapsedTimer t;
+            t.start();
+            p.start(isql, {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"),
+                           QLatin1String(tarvo::test::kUser), QStringLiteral("-password"),
+                           QLatin1String(tarvo::test::kPassword), QStringLiteral("-i"), script, destino.path()});
+            p.waitForFinished(-1);
+            const double p3 = double(t.nsecsElapsed()) / 1e6;
+            if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                throw std::runtime_error("isql-fb no pudo ejecutar el guion");
+            for (const QByteArray &l : p.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> partes = l.simplified().split(' ');
+                if (partes.size() == 2 && partes[0] == "PAGINAS") pi = partes[1].toLongLong();
+            }
+            comprobarGuion(destino, contratos);
+            std::printf("ronda %d: traspaso de %d %.1f ms (%lld páginas), de %d %.1f ms (%lld páginas), "
+                        "inserciones directas %.1f ms (%lld páginas)\n",
+                        ronda, pequeno, p1, pp, contratos, p2, pg, p3, pi);
+            std::fflush(stdout);
+            if (p1 < msPequeno) msPequeno = p1, pagPequeno = pp;
+            if (p2 < ms) ms = p2, pag = pg;
+            if (p3 < msIsql) msIsql = p3, pagIsql = pi;
         }
 
         const double ritmoPequeno = pequeno / (msPequeno / 1000.0);
         const double ritmo = contratos / (ms / 1000.0);
         std::printf("contratos: %d, con %d vencimientos cada uno; filas insertadas: %lld\n", contratos,
                     kVencimientosPorContratoTraspaso, filas);
-        std::printf("traspaso de %d contratos: %.1f ms (%.0f contratos/s)\n", pequeno, msPequeno, ritmoPequeno);
-        std::printf("traspaso de %d contratos: %.1f ms (%.0f contratos/s)\n", contratos, ms, ritmo);
+        std::printf("traspaso de %d contratos: %.1f ms (%.0f contratos/s, %lld páginas; la mejor de %d rondas)\n",
+                    pequeno, msPequeno, ritmoPequeno, pagPequeno, kRondas);
+        std::printf("traspaso de %d contratos: %.1f ms (%.0f contratos/s, %lld páginas; la mejor de %d rondas)\n",
+                    contratos, ms, ritmo, pag, kRondas);
         std::printf("ritmo (%d / %d): %.2f\n", contratos, pequeno, ritmo / ritmoPequeno);
-        std::printf("inserciones directas (isql-fb, una transacción): %.1f ms\n", msIsql);
+        std::printf("inserciones directas (isql-fb, una transacción): %.1f ms (%lld páginas; la mejor de %d rondas)\n",
+                    msIsql, pagIsql, kRondas);
         std::printf("proporción (traspaso / inserciones directas): %.2f\n", ms / msIsql);
         return 0;
     } catch (const std::exception &e) {

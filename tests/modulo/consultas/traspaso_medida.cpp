@@ -5,6 +5,7 @@
 #include "modulo/consultas/ModuloTraspasos.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/codepage.h"
+#include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
 #include "tests/modulo/conexion/contexto_prueba.h"
 
@@ -80,7 +81,7 @@ void EscribirFicherosTraspaso(const QString &carpeta, int contratos)
     }
 }
 
-double TraspasarComoElDialogo(const QString &Ruta, const QString &carpeta)
+double TraspasarComoElDialogo(const QString &Ruta, const QString &carpeta, long long *Paginas)
 {
     FijarContextoPrueba(Ruta);
     auto sesion = std::make_unique<TDatosSesion>();
@@ -93,12 +94,14 @@ double TraspasarComoElDialogo(const QString &Ruta, const QString &carpeta)
         DatosTraspasos = &datos;
         datos.RutaEnlace = carpeta;
         datos.IdTipoContado = kTipoTraspaso;
+        const long long antes = Paginas ? PaginasLeidas(sesion->BaseDatosKelvo) : 0;
         QElapsedTimer t;
         t.start();
         datos.TraspasarContratos();
         if (datos.IBTransaccionTraspasos.isActive())
             datos.IBTransaccionTraspasos.commit();
         ms = double(t.nsecsElapsed()) / 1e6;
+        if (Paginas) *Paginas = PaginasLeidas(sesion->BaseDatosKelvo) - antes;
         DatosTraspasos = nullptr;
     }
     for (const char *log : {"/ErrorContratos.Log", "/ErrorVtos.Log"})

@@ -19,7 +19,8 @@ void EscribirFicherosTraspaso(const QString &Carpeta, int Contratos);
 
 // One import of the files in Carpeta into the database at Ruta (the tests'
 // working context), committed at its end; its time in milliseconds. Throws
-// when it left an error log.
-double TraspasarComoElDialogo(const QString &Ruta, const QString &Carpeta);
+// when it left an error log. Paginas, when given, receives the pages the
+// session's attachment fetched meanwhile.
+double TraspasarComoElDialogo(const QString &Ruta, const QString &Carpeta, long long *Paginas = nullptr);
 
 }  // namespace tarvo::test

@@ -8,6 +8,8 @@
 //   siguiente: X ms
 // where R is the opening time with 50,000 contracts over the time with 50, and
 // X the slowest median time of moving to the next contract in either company.
+// The two companies are opened by turns, four rounds, each one's best opening
+// counted; each opening's pages read are printed beside its time.
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
@@ -16,6 +18,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/application.h"
 #include "plataforma/ui/dialogservice.h"
+#include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
 #include "tests/modulo/conexion/contexto_prueba.h"
 
@@ -87,9 +90,12 @@ void CrearContratos(const QString &ruta, int n) {
 }
 
 struct Medida {
-    double abrir = 0;      // ms, the best of the repetitions
-    double siguiente = 0;  // ms, median
+    double abrir = 0;           // ms, the best of the repetitions
+    long long paginas = 0;      // pages the best opening read
+    std::vector<double> pasos;  // ms of each move to the next contract
 };
+
+constexpr int kRondas = 4;
 
 double Mediana(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -109,9 +115,10 @@ Medida Medir(const QString &ruta, int repeticiones, int movimientos) {
         TDatosComunes comunes;
         DatosComunes = &comunes;
         comunes.AbrirTablasComunes();
-        std::vector<double> aperturas, pasos;
+        m.abrir = 1e300;
         for (int r = 0; r < repeticiones; ++r) {
             comunes.CerrarTablas();
+            const long long antes = tarvo::test::PaginasLeidas(sesion.BaseDatosKelvo);
             QElapsedTimer t;
             t.start();
             auto ventana = std::make_unique<TFormMantenimientoContratos>();
@@ -119,21 +126,23 @@ Medida Medir(const QString &ruta, int repeticiones, int movimientos) {
             ventana->show();
             while (!ventana->Inicializada()) QApplication::processEvents(QEventLoop::AllEvents, 5);
             QApplication::processEvents();
-            aperturas.push_back(double(t.nsecsElapsed()) / 1e6);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (ms < m.abrir) {
+                m.abrir = ms;
+                m.paginas = tarvo::test::PaginasLeidas(sesion.BaseDatosKelvo) - antes;
+            }
             if (r + 1 == repeticiones) {
                 for (int i = 0; i < movimientos; ++i) {
                     QElapsedTimer p;
                     p.start();
                     comunes.RxContratosCabecera.next();
                     QApplication::processEvents();
-                    pasos.push_back(double(p.nsecsElapsed()) / 1e6);
+                    m.pasos.push_back(double(p.nsecsElapsed()) / 1e6);
                 }
             }
             ventana.reset();
             QApplication::processEvents();
         }
-        m.abrir = *std::min_element(aperturas.begin(), aperturas.end());
-        m.siguiente = Mediana(pasos);
         comunes.CerrarTablas();
         DatosComunes = nullptr;
     }
@@ -160,12 +169,29 @@ int main(int argc, char **argv) {
         std::printf("contratos escritos en %.1f s\n", double(t.elapsed()) / 1000.0);
         // The first opening of a process pays for fonts and styles: not measured.
         Medir(pocos.path(), 1, 1);
-        const Medida a = Medir(pocos.path(), 3, 30);
-        const Medida b = Medir(muchos.path(), 3, 30);
-        std::printf("50 contratos: abrir %.1f ms, siguiente %.1f ms\n", a.abrir, a.siguiente);
-        std::printf("50.000 contratos: abrir %.1f ms, siguiente %.1f ms\n", b.abrir, b.siguiente);
-        std::printf("proporción (50.000 / 50): %.2f\n", b.abrir / a.abrir);
-        std::printf("siguiente: %.1f ms\n", std::max(a.siguiente, b.siguiente));
+        // The two companies by turns (few, many, few, many...), each one's
+        // best opening kept: on a busy machine one run says little.
+        Medida a, b;
+        a.abrir = b.abrir = 1e300;
+        const auto juntar = [](Medida &Total, const Medida &Ronda) {
+            if (Ronda.abrir < Total.abrir) Total.abrir = Ronda.abrir, Total.paginas = Ronda.paginas;
+            Total.pasos.insert(Total.pasos.end(), Ronda.pasos.begin(), Ronda.pasos.end());
+        };
+        for (int ronda = 1; ronda <= kRondas; ++ronda) {
+            const Medida x = Medir(pocos.path(), 1, 10);
+            const Medida y = Medir(muchos.path(), 1, 10);
+            std::printf("ronda %d: abrir con 50 %.1f ms (%lld páginas), con 50.000 %.1f ms (%lld páginas)\n", ronda,
+                        x.abrir, x.paginas, y.abrir, y.paginas);
+            std::fflush(stdout);
+            juntar(a, x);
+            juntar(b, y);
+        }
+        std::printf("50 contratos: abrir %.1f ms (%lld páginas), siguiente %.1f ms\n", a.abrir, a.paginas,
+                    Mediana(a.pasos));
+        std::printf("50.000 contratos: abrir %.1f ms (%lld páginas), siguiente %.1f ms\n", b.abrir, b.paginas,
+                    Mediana(b.pasos));
+        std::printf("proporción (50.000 / 50): %.2f (la mejor de %d rondas)\n", b.abrir / a.abrir, kRondas);
+        std::printf("siguiente: %.1f ms\n", std::max(Mediana(a.pasos), Mediana(b.pasos)));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Error: %s\n", e.what());
         return 1;

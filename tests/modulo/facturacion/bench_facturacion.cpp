@@ -10,7 +10,9 @@
 // commit per due date, and keeps a session transaction open as the program
 // does (see directa); both must leave the same rows. The same is done first
 // with N / 10, so that the time per due date can be compared between the two
-// sizes (the two sizes by turns, twice, their mean compared), and once more on a copy without forced writes, to tell the engine's
+// sizes (the two sizes by turns, three times, the bare run after each large
+// one, each one's best round compared, the pages read printed beside each
+// time), and once more on a copy without forced writes, to tell the engine's
 // and our work from the disk's write latency (the host keeps forced writes:
 // each page a commit changed is written synchronously). Printed: both times
 // per due date, the bare time, the pages written per due date, the time
@@ -34,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -41,7 +44,7 @@ using tarvo::test::FreshDatabase;
 
 constexpr int kVencimientosPorContrato = 4;
 // Rounds of the two sizes measured by turns.
-constexpr int kRondas = 2;
+constexpr int kRondas = 3;
 
 // N due dates of detailed-concepts contracts whose concept lines add up to
 // each due date's amount (no adjustment line). A period's concept prices are
@@ -194,10 +197,23 @@ void sinEscrituraForzada(const FreshDatabase &base) {
 }
 
 // The run as the user makes it, every due date; its time in milliseconds.
-double nuestra(const FreshDatabase &base, long long *paginas = nullptr) {
+// Pages fetched (read from the cache or the disk) by every attachment so far.
+long long paginasLeidas(const FreshDatabase &base) {
+    return contar(base, QStringLiteral("SELECT COALESCE(SUM(MON$PAGE_FETCHES), 0) FROM MON$IO_STATS WHERE "
+                                       "MON$STAT_GROUP = 1"));
+}
+
+double nuestra(const FreshDatabase &base, long long *paginas = nullptr, long long *leidas = nullptr) {
+    std::vector<long long> lecturas;
     const tarvo::test::TFacturacionUsuario r = tarvo::test::FacturarComoElUsuario(
-        base.path(), {}, paginas ? std::function<long long()>([&base] { return paginasEscritas(base); }) : nullptr);
+        base.path(), {},
+        paginas || leidas ? std::function<long long()>([&] {
+            lecturas.push_back(paginasLeidas(base));
+            return paginasEscritas(base);
+        })
+                          : nullptr);
     if (paginas) *paginas = r.Paginas;
+    if (leidas) *leidas = lecturas.size() == 2 ? lecturas[1] - lecturas[0] : 0;
     return r.Ms;
 }
 
@@ -241,7 +257,7 @@ private:
 // billing with its session's transaction started again read-only, which holds
 // nothing back. The plain client reads the list the same way and does the
 // same, so that both do the same work.
-double directa(const FreshDatabase &base, long long *paginas = nullptr) {
+double directa(const FreshDatabase &base, long long *paginas = nullptr, long long *leidas = nullptr) {
     auto db = base.attach();
     fb::Transaction sesion(db.get());
     sesion.start();
@@ -256,6 +272,7 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
         return p;
     };
     const long long antes = paginas ? paginasEscritas(base) : 0;
+    const long long leidasAntes = leidas ? paginasLeidas(base) : 0;
     QElapsedTimer t;
     t.start();
     auto lista = std::make_unique<fb::Statement>(db.get(), &sesion);
@@ -427,8 +444,9 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr) {
         cambioAgentes->execute();
         tr.commit();
     }
-    if (paginas) *paginas = paginasEscritas(base) - antes;
     const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (paginas) *paginas = paginasEscritas(base) - antes;
+    if (leidas) *leidas = paginasLeidas(base) - leidasAntes;
     lista.reset();
     sesion.commit();
     db->detach();
@@ -446,29 +464,36 @@ int main(int argc, char **argv) {
     qputenv("TARVO_HOME", QFile::encodeName(casa.path()));
     fb::setupEmbedded();
     try {
-        // The two sizes by turns (small, large, small, large…): a change in the
-        // machine's load between them weighs on both, not on one of them alone.
-        double msPequeno = 0, ms = 0;
-        long long paginas = 0;
-        std::unique_ptr<FreshDatabase> base;
+        // The two sizes by turns (small, large, small, large…), the bare run
+        // after each large one: a change in the machine's load between them
+        // weighs on all, not on one of them alone. Each one's best round counts.
+        double msPequeno = 1e300, ms = 1e300, msDirecta = 1e300;
+        long long paginas = 0, paginasDirecta = 0, leidasPequeno = 0, leidas = 0, leidasDirecta = 0;
+        std::unique_ptr<FreshDatabase> base, baseDirecta;
         for (int ronda = 1; ronda <= kRondas; ++ronda) {
             FreshDatabase basePequena(true);
             sembrar(basePequena, pequeno);
-            const double p = nuestra(basePequena);
+            long long wp = 0, rp = 0, wg = 0, rg = 0, wd = 0, rd = 0;
+            const double p = nuestra(basePequena, &wp, &rp);
             comprobar(basePequena, pequeno, "nuestra");
             base = std::make_unique<FreshDatabase>(true);
             sembrar(*base, n);
-            paginas = 0;
-            const double g = nuestra(*base, &paginas);
+            const double g = nuestra(*base, &wg, &rg);
             comprobar(*base, n, "nuestra");
-            std::printf("ronda %d: %d vencimientos %.2f ms cada uno, %d vencimientos %.2f ms cada uno\n", ronda,
-                        pequeno, p / pequeno, n, g / n);
+            baseDirecta = std::make_unique<FreshDatabase>(true);
+            sembrar(*baseDirecta, n);
+            const double d = directa(*baseDirecta, &wd, &rd);
+            comprobar(*baseDirecta, n, "directa");
+            std::printf("ronda %d: %d vencimientos %.2f ms cada uno (%.0f páginas leídas cada uno), %d vencimientos "
+                        "%.2f ms cada uno (%.0f páginas), directa %.2f ms cada uno (%.0f páginas)\n",
+                        ronda, pequeno, p / pequeno, double(rp) / pequeno, n, g / n, double(rg) / n, d / n,
+                        double(rd) / n);
             std::fflush(stdout);
-            msPequeno += p;
-            ms += g;
+            if (p < msPequeno) msPequeno = p, leidasPequeno = rp;
+            if (g < ms) ms = g, paginas = wg, leidas = rg;
+            if (d < msDirecta) msDirecta = d, paginasDirecta = wd, leidasDirecta = rd;
         }
-        msPequeno /= kRondas;
-        ms /= kRondas;
+        compararNotas(*base, *baseDirecta);
 
         FreshDatabase baseAsincrona(true);
         sembrar(baseAsincrona, n);
@@ -476,20 +501,16 @@ int main(int argc, char **argv) {
         const double msAsincrona = nuestra(baseAsincrona);
         comprobar(baseAsincrona, n, "nuestra sin escritura forzada");
 
-        FreshDatabase baseDirecta(true);
-        sembrar(baseDirecta, n);
-        long long paginasDirecta = 0;
-        const double msDirecta = directa(baseDirecta, &paginasDirecta);
-        comprobar(baseDirecta, n, "directa");
-        compararNotas(*base, baseDirecta);
-
         std::printf("vencimientos: %d (contratos de conceptos detallados, dos líneas y un agente)\n", n);
-        std::printf("facturación de %d vencimientos (media de %d rondas): %.1f ms (%.2f ms por vencimiento)\n", pequeno,
-                    kRondas, msPequeno,
-                    msPequeno / pequeno);
-        std::printf("facturación de %d vencimientos (media de %d rondas): %.1f ms\n", n, kRondas, ms);
-        std::printf("directa (mismas llamadas, una transacción por vencimiento): %.1f ms (%.2f ms por vencimiento)\n",
-                    msDirecta, msDirecta / n);
+        std::printf("facturación de %d vencimientos (la mejor de %d rondas): %.1f ms (%.2f ms y %.0f páginas leídas "
+                    "por vencimiento)\n",
+                    pequeno, kRondas, msPequeno, msPequeno / pequeno, double(leidasPequeno) / pequeno);
+        std::printf("facturación de %d vencimientos (la mejor de %d rondas): %.1f ms (%.0f páginas leídas por "
+                    "vencimiento)\n",
+                    n, kRondas, ms, double(leidas) / n);
+        std::printf("directa (mismas llamadas, una transacción por vencimiento; la mejor de %d rondas): %.1f ms "
+                    "(%.2f ms y %.0f páginas leídas por vencimiento)\n",
+                    kRondas, msDirecta, msDirecta / n, double(leidasDirecta) / n);
         std::printf("escrituras de página por vencimiento (con escritura forzada, cada una espera al disco): %.1f\n",
                     double(paginas) / n);
         std::printf("escrituras de página por vencimiento, directa: %.1f\n", double(paginasDirecta) / n);

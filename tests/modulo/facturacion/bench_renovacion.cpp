@@ -6,17 +6,19 @@
 // ids, in its order), on the first N of them. Printed, one line per base:
 //
 //   RUTA: N contratos renovados, X ms, P páginas leídas y S sentencias preparadas
-//         por contrato; parada más larga del hilo: M ms
+//         por contrato (la mejor de R rondas); parada más larga del hilo: M ms
 //
 // (M: the longest the thread went without processing events, the commits made
 // on a worker thread and the events processed after each contract, as the
-// run's window does)
-// and, with two bases, the second's cost over the first's (goal: 1.2 at most
+// run's window does; the longest of all the base's rounds). The bases take
+// turns, R rounds (3 unless told), each round on the next N contracts of the
+// same copy; each round's line is printed as it ends, each base's best round
+// at the close, and, with two bases, the second's cost over the first's (goal: 1.2 at most
 // from 20,000 to 100,000 contracts):
 //
 //   ms por contrato, segunda / primera: R
 //
-//   build/bin/bench_renovacion [--anio AAAA] [--contratos N] BASE1 [BASE2]
+//   build/bin/bench_renovacion [--anio AAAA] [--contratos N] [--rondas R] BASE1 [BASE2]
 //
 // The year is the current one unless told; N is 300 unless told.
 #include "modulo/conexion/ModuloSesion.h"
@@ -144,6 +146,7 @@ int main(int argc, char **argv) {
     ui::DialogService::instance().setScript({});
     int anio = QDate::currentDate().year();
     int contratos = 300;
+    int rondas = 3;
     const auto opcion = [&](const char *Nombre, int &Valor) {
         const int i = args.indexOf(QLatin1String(Nombre));
         if (i < 0 || i + 1 >= args.size()) return;
@@ -152,23 +155,44 @@ int main(int argc, char **argv) {
     };
     opcion("--anio", anio);
     opcion("--contratos", contratos);
-    if (args.isEmpty() || args.size() > 2) {
-        std::fputs("Uso: bench_renovacion [--anio AAAA] [--contratos N] BASE1 [BASE2]\n", stderr);
+    opcion("--rondas", rondas);
+    if (args.isEmpty() || args.size() > 2 || rondas < 1) {
+        std::fputs("Uso: bench_renovacion [--anio AAAA] [--contratos N] [--rondas R] BASE1 [BASE2]\n", stderr);
         return 2;
     }
     try {
-        std::vector<TMedida> medidas;
-        for (int i = 0; i < args.size(); ++i) {
-            const QString copia = tarvo::test::CopiarBaseMedida(args[i], tmp.path() + QStringLiteral("/base%1").arg(i));
-            const TMedida m = Medir(copia, anio, contratos);
-            std::printf("%s: %d contratos renovados, %.2f ms, %.0f páginas leídas y %.1f sentencias preparadas "
-                        "por contrato; parada más larga del hilo: %lld ms\n",
-                        qPrintable(args[i]), m.Contratos, m.Ms, m.Paginas, m.Preparadas,
-                        static_cast<long long>(m.Parada));
-            std::fflush(stdout);
-            medidas.push_back(m);
-            QDir(tmp.path() + QStringLiteral("/base%1").arg(i)).removeRecursively();
+        // The bases by turns (first, second, first, second...), each round on
+        // the next N contracts of the same copy, each base's best round kept:
+        // on a busy machine one run says little.
+        std::vector<QString> copias;
+        for (int i = 0; i < args.size(); ++i)
+            copias.push_back(tarvo::test::CopiarBaseMedida(args[i], tmp.path() + QStringLiteral("/base%1").arg(i)));
+        std::vector<TMedida> medidas(args.size());
+        for (int ronda = 1; ronda <= rondas; ++ronda) {
+            for (int i = 0; i < args.size(); ++i) {
+                const TMedida m = Medir(copias[i], anio, contratos);
+                std::printf("ronda %d, %s: %d contratos renovados, %.2f ms, %.0f páginas leídas y %.1f sentencias "
+                            "preparadas por contrato; parada más larga del hilo: %lld ms\n",
+                            ronda, qPrintable(args[i]), m.Contratos, m.Ms, m.Paginas, m.Preparadas,
+                            static_cast<long long>(m.Parada));
+                std::fflush(stdout);
+                if (ronda == 1 || m.Ms < medidas[i].Ms) {
+                    const qint64 parada = std::max(m.Parada, medidas[i].Parada);
+                    medidas[i] = m;
+                    medidas[i].Parada = parada;
+                } else {
+                    medidas[i].Parada = std::max(medidas[i].Parada, m.Parada);
+                }
+            }
         }
+        for (int i = 0; i < args.size(); ++i) {
+            const TMedida &m = medidas[i];
+            std::printf("%s: %d contratos renovados, %.2f ms, %.0f páginas leídas y %.1f sentencias preparadas "
+                        "por contrato (la mejor de %d rondas); parada más larga del hilo: %lld ms\n",
+                        qPrintable(args[i]), m.Contratos, m.Ms, m.Paginas, m.Preparadas, rondas,
+                        static_cast<long long>(m.Parada));
+        }
+        for (int i = 0; i < args.size(); ++i) QDir(tmp.path() + QStringLiteral("/base%1").arg(i)).removeRecursively();
         if (medidas.size() == 2) {
             std::printf("páginas por contrato, segunda / primera: %.2f\n", medidas[1].Paginas / medidas[0].Paginas);
             std::printf("ms por contrato, segunda / primera: %.2f\n", medidas[1].Ms / medidas[0].Ms);

@@ -28,14 +28,20 @@
 // contract (the same 1,000 at each size) and TarvoAnalitica's fact reload per
 // fact:
 //
-//   facturación por vencimiento (20k): X ms (N vencimientos en T ms)
+//   facturación por vencimiento (20k), ronda 1: X ms y P páginas leídas por unidad (N vencimientos en T ms)
+//   facturación por vencimiento (20k): X ms y P páginas leídas por unidad (la mejor de 2 rondas)
 //   facturación por vencimiento por unidad 100k / 20k: R     goal: 1.2 at most
+//
+// (the sizes by turns, small, large, small, large, each one's best round kept)
 //
 // Then the CPI increase applied in-process to every candidate of two demo
 // databases, one with some 200 candidates and one with ten times as many (and
 // ten times the contracts): its cost per contract must not grow with them.
 //
 //   ms por contrato con 2000 / con 200: R                    goal: 1.3 at most
+//
+// Last, a table of each action's hold at each size, its closing line the worst
+// of each size ("peor bloqueo").
 //
 //   build/bin/bench_ventanas                   builds the 20k database in a temporary folder
 //   build/bin/bench_ventanas --copias 2500     and a 100k one, and measures on both
@@ -138,11 +144,15 @@ QStringList HastaVencimientosGeneral() {
               "pulsa FormConsultasVencimientosClientes/SpeedButtonSeleccionConsulta"});
 }
 
-// The renewal's options of the launcher's not-renewed list, up to its start.
-QStringList HastaRenovar() {
+// The launcher's not-renewed list of the year, open.
+QStringList HastaNoRenovados() {
     return S({"lateral Renovación e IPC", "espera FormVentanaRenovacionEIPC", "pulsa BotonRenovacion",
-              "pulsa btnRenovar", "espera FormConsultasRenovacion 600", "pulsa SpeedButtonRenovar",
-              "espera FormRenovacionContratos 600"});
+              "pulsa btnRenovar", "espera FormConsultasRenovacion 600"});
+}
+
+// The renewal's options of that list, up to its start.
+QStringList HastaRenovar() {
+    return HastaNoRenovados() + S({"pulsa SpeedButtonRenovar", "espera FormRenovacionContratos 600"});
 }
 
 // TarvoAnalitica's concept analysis of every state, its facts reloaded first
@@ -184,8 +194,13 @@ std::vector<TAccion> Acciones() {
                                        "pulsa FormConsultasDistribucion/SpeedButtonSeleccionConsulta"});
     const QStringList etiquetas =
         ListadoEnPantalla("FormConsultasDistribucion/SpeedButtonListadoConsulta") + APantalla();
+    const QStringList noRenovados = HastaNoRenovados();
     return {
         {QStringLiteral("Aplicar Selección (facturación)"), facturacion,
+         S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}), {}, {}},
+        // Every due date to bill, whatever its date: the longest list of the window.
+        {QStringLiteral("Aplicar Selección con Todas (facturación)"),
+         facturacion + S({"marca CheckBoxFechasVenciTodas 1"}),
          S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}), {}, {}},
         {QStringLiteral("Vista Previa - Facturación"),
          facturacion + S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}),
@@ -323,6 +338,13 @@ std::vector<TAccion> Acciones() {
         {QStringLiteral("Generar Albaranes (lista a facturar)"),
          facturacion + listaAFacturar + S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
          S({"pulsa FormListaFacturarVencimientos/BitBtnAceptar"}), {}, S({"OK"})},
+        {QStringLiteral("Lista de no renovados (renovación)"), noRenovados.mid(0, noRenovados.size() - 2),
+         noRenovados.mid(noRenovados.size() - 2), {}, {}},
+        {QStringLiteral("Ctrl+Fin (no renovados)"), noRenovados,
+         S({"tecla FormConsultasRenovacion/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}), {}, {}},
+        {QStringLiteral("Listado en pantalla (no renovados)"), noRenovados,
+         ListadoEnPantalla("FormConsultasRenovacion/SpeedButtonListadoConsulta") + APantalla(),
+         S({"pulsa QRStandardPreview/BotonCerrar"}), {}},
         {QStringLiteral("Renovar contratos (renovación)"), HastaRenovar(),
          S({"pulsa FormRenovacionContratos/btnRenovar", "desaparece FormRenovacionesContratos 3600"}), {},
          S({"OK", "OK"})},
@@ -349,11 +371,18 @@ struct TMemoria {
 };
 
 std::vector<TMemoria> Memorias() {
+    const QStringList leidos =
+        HastaVencimientosGeneral() + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End",
+                                        "desaparece LeyendoRegistros 600"});
     return {
         {QStringLiteral("lista a facturar"), HastaListaCompleta() + S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
          {}},
-        {QStringLiteral("Vencimientos General"),
-         HastaVencimientosGeneral() + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}), {}},
+        {QStringLiteral("Vencimientos General"), leidos, {}},
+        // Every due date exported with every column, the list read first.
+        {QStringLiteral("Exportar a Excel (Vencimientos General)"),
+         leidos + S({"pulsa FormConsultasVencimientosClientes/SpeedButton1", "espera FormExportacionExcell 600",
+                     "pulsa ButtonPasaraVisualizarTodas", "pulsa btnAceptar"}),
+         S({"text:%HOME%/vencimientos.xlsx", "No"})},
     };
 }
 
@@ -531,7 +560,17 @@ TMedidaIPC MedirIPC(const QString &Ruta, int Parte = 1) {
 struct TMedidaUnidad {
     long long Unidades = 0;
     double Ms = 0;
+    long long Paginas = 0;  // read meanwhile by every attachment of the measure
 };
+
+// The attachment that keeps the database's own count of pages read while a
+// measure runs in this process (--unidad), and that count now; 0 without it.
+std::unique_ptr<fb::Database> &Monitor() {
+    static std::unique_ptr<fb::Database> m;
+    return m;
+}
+
+long long PaginasDelProceso() { return Monitor() ? tarvo::test::PaginasLeidasDeLaBase(*Monitor()) : 0; }
 
 // How many copies of the demo the base holds: its copied contracts' codes
 // begin with the copy's number ("0042-00017").
@@ -576,20 +615,23 @@ TMedidaUnidad Facturacion(const QString &Ruta) {
         db->detach();
     }
     const tarvo::test::TFacturacionUsuario r =
-        tarvo::test::FacturarComoElUsuario(Ruta, [&](TFormMantenimientoGenerarAlbaranes &v) {
-            v.RadioButtonVenciDia->click();
-            v.DateTimePickerVenciDia->setValue(QDateTime(dia, QTime(0, 0)));
-            v.CheckBoxContratosTodos->setChecked(false);
-            v.qvDBEditLookupContratoDesde->setText(QStringLiteral("0001-"));
-            v.qvDBEditLookupContratoHasta->setText(QStringLiteral("%1-~").arg(copias, 4, 10, QLatin1Char('0')));
-        });
+        tarvo::test::FacturarComoElUsuario(
+            Ruta,
+            [&](TFormMantenimientoGenerarAlbaranes &v) {
+                v.RadioButtonVenciDia->click();
+                v.DateTimePickerVenciDia->setValue(QDateTime(dia, QTime(0, 0)));
+                v.CheckBoxContratosTodos->setChecked(false);
+                v.qvDBEditLookupContratoDesde->setText(QStringLiteral("0001-"));
+                v.qvDBEditLookupContratoHasta->setText(QStringLiteral("%1-~").arg(copias, 4, 10, QLatin1Char('0')));
+            },
+            PaginasDelProceso);
     if (r.Facturados == 0) throw std::runtime_error("facturación: ningún vencimiento facturado");
-    return {r.Facturados, r.Ms};
+    return {r.Facturados, r.Ms, r.Paginas};
 }
 
 TMedidaUnidad Ipc(const QString &Ruta) {
     const TMedidaIPC m = MedirIPC(Ruta, kParte);
-    return {m.Contratos, m.Ms * m.Contratos};
+    return {m.Contratos, m.Ms * m.Contratos, std::llround(m.Paginas * m.Contratos)};
 }
 
 // One in kParte of the contracts the not-renewed list of the first company shows
@@ -619,10 +661,11 @@ TMedidaUnidad Renovacion(const QString &Ruta) {
         comunes->AbrirTablasComunes();
         TOpcionesRenovacion o;
         o.Anio = anio;
+        const long long paginas = PaginasDelProceso();
         QElapsedTimer t;
         t.start();
         const TResultadoRenovacion r = RenovarContratos(contratos, o);
-        m = {r.Renovados, double(t.nsecsElapsed()) / 1e6};
+        m = {r.Renovados, double(t.nsecsElapsed()) / 1e6, PaginasDelProceso() - paginas};
         DatosComunes = nullptr;
         if (r.Renovados != int(contratos.size()))
             throw std::runtime_error("renovación: " + std::to_string(r.Renovados) + " de " +
@@ -641,14 +684,17 @@ TMedidaUnidad Traspaso(const QString &Ruta) {
     QDir().mkpath(carpeta);
     tarvo::test::EscribirFicherosTraspaso(carpeta, kContratosTraspaso);
     tarvo::test::PrepararDestinoTraspaso(Ruta);
-    return {kContratosTraspaso, tarvo::test::TraspasarComoElDialogo(Ruta, carpeta)};
+    const long long paginas = PaginasDelProceso();
+    const double ms = tarvo::test::TraspasarComoElDialogo(Ruta, carpeta);
+    return {kContratosTraspaso, ms, PaginasDelProceso() - paginas};
 }
 
 TMedidaUnidad Recarga(const QString &Ruta) {
+    const long long paginas = PaginasDelProceso();
     const tarvo::test::TRecargaHechos r = tarvo::test::RecargarHechosComoElUsuario(Ruta);
     if (!r.Abierta) throw std::runtime_error("recarga de hechos: TarvoAnalitica no abre la base");
     if (r.Hechos == 0) throw std::runtime_error("recarga de hechos: la tabla quedó vacía");
-    return {r.Hechos, r.Ms};
+    return {r.Hechos, r.Ms, PaginasDelProceso() - paginas};
 }
 
 struct TPorUnidad {
@@ -672,8 +718,13 @@ const TPorUnidad kPorUnidad[] = {
 int MedirUnidadAqui(const QString &Nombre, const QString &Ruta) {
     for (const TPorUnidad &u : kPorUnidad)
         if (Nombre == QString::fromUtf8(u.Nombre)) {
+            // Attached for the whole measure: the database's count of pages
+            // read by every attachment of this process lives while one is.
+            Monitor() = Abrir(Ruta);
             const TMedidaUnidad m = u.Medir(Ruta);
-            std::printf("unidad\t%lld\t%.3f\n", m.Unidades, m.Ms);
+            Monitor()->detach();
+            Monitor().reset();
+            std::printf("unidad\t%lld\t%.3f\t%lld\n", m.Unidades, m.Ms, m.Paginas);
             return 0;
         }
     throw std::runtime_error("no hay ninguna medida por unidad llamada " + Nombre.toStdString());
@@ -693,8 +744,8 @@ std::optional<TMedidaUnidad> MedirUnidad(const TPorUnidad &u, const QString &Bas
         casa, {}, {}, {}, kEspera, kEspera);
     for (const QString &l : r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList partes = l.split(QLatin1Char('\t'));
-        if (r.estado == 0 && partes.size() == 3 && partes[0] == QLatin1String("unidad"))
-            return TMedidaUnidad{partes[1].toLongLong(), partes[2].toDouble()};
+        if (r.estado == 0 && partes.size() == 4 && partes[0] == QLatin1String("unidad"))
+            return TMedidaUnidad{partes[1].toLongLong(), partes[2].toDouble(), partes[3].toLongLong()};
     }
     std::fprintf(stderr, "%s: la medida no ha llegado al final (estado %d)\n%s\n", u.Nombre, r.estado,
                  qPrintable(r.errores.right(2000)));
@@ -742,10 +793,59 @@ void Crecimiento(const QString &Antes, const QString &Despues, const std::vector
                    QString::number(Grande / Pequena, 'f', 2)));
 }
 
-bool Medidas(const std::vector<TBase> &Bases, const QString &Trabajo, const QStringList &Solo) {
+// Each action's hold at each size (-1: not measured), for the closing table.
+struct TTablaBloqueos {
+    std::vector<TBase> Bases;
+    std::vector<std::vector<int>> Bloqueos;  // by size, then by action
+};
+
+// Rounds of the costs per unit: each round measures every size in turn (small,
+// large, small, large...), and each size's best is taken, so that the machine's
+// other work weighs on both sizes alike.
+constexpr int kRondasPorUnidad = 2;
+
+// The cost per unit of every size, interleaved; its best per unit at each size
+// (-1 when it failed) and the pages per unit of that best.
+bool CostesPorUnidad(const TPorUnidad &u, const std::vector<TBase> &Bases, const QString &Trabajo,
+                     std::vector<double> &Ms, std::vector<double> &Paginas) {
+    const QString nombre = QString::fromUtf8(u.Nombre);
+    Ms.assign(Bases.size(), -1);
+    Paginas.assign(Bases.size(), -1);
+    bool ok = true;
+    for (int ronda = 1; ronda <= kRondasPorUnidad; ++ronda)
+        for (size_t b = 0; b < Bases.size(); ++b) {
+            const std::optional<TMedidaUnidad> m = MedirUnidad(u, Bases[b].Ruta, Trabajo);
+            if (!m || m->Unidades <= 0) {
+                ok = false;
+                continue;
+            }
+            const double ms = m->Ms / double(m->Unidades), paginas = double(m->Paginas) / double(m->Unidades);
+            Linea(QStringLiteral("%1 (%2), ronda %3: %4 ms y %5 páginas leídas por unidad (%6 %7 en %8 ms)")
+                      .arg(nombre, Bases[b].Etiqueta)
+                      .arg(ronda)
+                      .arg(QString::number(ms, 'f', 3), QString::number(paginas, 'f', 1))
+                      .arg(m->Unidades)
+                      .arg(QString::fromUtf8(u.Unidad))
+                      .arg(m->Ms, 0, 'f', 0));
+            if (Ms[b] < 0 || ms < Ms[b]) {
+                Ms[b] = ms;
+                Paginas[b] = paginas;
+            }
+        }
+    for (size_t b = 0; b < Bases.size(); ++b)
+        if (Ms[b] >= 0)
+            Linea(QStringLiteral("%1 (%2): %3 ms y %4 páginas leídas por unidad (la mejor de %5 rondas)")
+                      .arg(nombre, Bases[b].Etiqueta, QString::number(Ms[b], 'f', 3), QString::number(Paginas[b], 'f', 1))
+                      .arg(kRondasPorUnidad));
+    return ok;
+}
+
+bool Medidas(const std::vector<TBase> &Bases, const QString &Trabajo, const QStringList &Solo, TTablaBloqueos &Tabla) {
     bool ok = true;
     // The windows' holds at each size, then how each grew.
-    std::vector<std::vector<int>> bloqueos(Bases.size());
+    std::vector<std::vector<int>> &bloqueos = Tabla.Bloqueos;
+    Tabla.Bases = Bases;
+    bloqueos.assign(Bases.size(), {});
     for (size_t b = 0; b < Bases.size(); ++b) ok = Ventanas(Bases[b], Trabajo, Solo, bloqueos[b]) && ok;
     if (Bases.size() > 1) {
         const std::vector<TAccion> acciones = Acciones();
@@ -771,24 +871,41 @@ bool Medidas(const std::vector<TBase> &Bases, const QString &Trabajo, const QStr
     for (const TPorUnidad &u : kPorUnidad) {
         const QString nombre = QString::fromUtf8(u.Nombre);
         if (!Elegida(nombre, Solo)) continue;
-        std::vector<double> porUnidad;
-        for (const TBase &b : Bases) {
-            const std::optional<TMedidaUnidad> m = MedirUnidad(u, b.Ruta, Trabajo);
-            if (!m || m->Unidades <= 0) {
-                ok = false;
-                porUnidad.push_back(-1);
-                continue;
-            }
-            porUnidad.push_back(m->Ms / double(m->Unidades));
-            Linea(QStringLiteral("%1 (%2): %3 ms (%4 %5 en %6 ms)")
-                      .arg(nombre, b.Etiqueta, QString::number(porUnidad.back(), 'f', 3))
-                      .arg(m->Unidades)
-                      .arg(QString::fromUtf8(u.Unidad))
-                      .arg(m->Ms, 0, 'f', 0));
-        }
-        if (Bases.size() > 1) Crecimiento(nombre + QStringLiteral(" por unidad"), {}, Bases, porUnidad.front(), porUnidad.back());
+        std::vector<double> ms, paginas;
+        ok = CostesPorUnidad(u, Bases, Trabajo, ms, paginas) && ok;
+        if (Bases.size() < 2) continue;
+        Crecimiento(QStringLiteral("páginas de ") + nombre + QStringLiteral(" por unidad"), {}, Bases,
+                    paginas.front(), paginas.back());
+        Crecimiento(nombre + QStringLiteral(" por unidad"), {}, Bases, ms.front(), ms.back());
     }
     return ok;
+}
+
+// Every action measured and its hold at each size, the worst of each size last.
+void TablaDeBloqueos(const TTablaBloqueos &Tabla) {
+    const std::vector<TAccion> acciones = Acciones();
+    if (Tabla.Bases.empty()) return;
+    int ancho = 0;
+    for (const TAccion &a : acciones) ancho = std::max(ancho, int(a.Nombre.size()));
+    QString cabecera = QStringLiteral("acción").leftJustified(ancho);
+    for (const TBase &b : Tabla.Bases) cabecera += QStringLiteral("  ") + b.Etiqueta.rightJustified(6);
+    Linea(QStringLiteral("bloqueo de cada acción a cada tamaño (ms):"));
+    Linea(cabecera);
+    std::vector<int> peor(Tabla.Bases.size(), -1);
+    for (size_t i = 0; i < acciones.size(); ++i) {
+        bool medida = false;
+        QString l = acciones[i].Nombre.leftJustified(ancho);
+        for (size_t b = 0; b < Tabla.Bases.size(); ++b) {
+            const int ms = i < Tabla.Bloqueos[b].size() ? Tabla.Bloqueos[b][i] : -1;
+            medida = medida || ms >= 0;
+            l += QStringLiteral("  ") + (ms >= 0 ? QString::number(ms) : QStringLiteral("-")).rightJustified(6);
+            peor[b] = std::max(peor[b], ms);
+        }
+        if (medida) Linea(l);
+    }
+    QString l = QStringLiteral("peor bloqueo").leftJustified(ancho);
+    for (int ms : peor) l += QStringLiteral("  ") + (ms >= 0 ? QString::number(ms) : QStringLiteral("-")).rightJustified(6);
+    Linea(l);
 }
 
 void IpcPorTamanoDeDemo(const QString &Trabajo) {
@@ -805,13 +922,13 @@ void IpcPorTamanoDeDemo(const QString &Trabajo) {
     }
     if (porCopia == 0) throw std::runtime_error("IPC: la demo no tiene contratos a los que subir el IPC este año");
     const auto copiasPara = [porCopia](int Contratos) { return std::max(1, (Contratos + porCopia / 2) / porCopia) - 1; };
-    // The small one twice, before and after the big one, its better time taken:
-    // the machine's other work weighs more on a short run.
+    // Interleaved, small and large in turn, each one's best time taken: the
+    // machine's other work weighs on both alike.
     struct TPaso {
         const char *Nombre;
         int Contratos;
     };
-    const TPaso pasos[] = {{"pequeña", 200}, {"grande", 2000}, {"pequeña", 200}};
+    const TPaso pasos[] = {{"pequeña", 200}, {"grande", 2000}, {"pequeña", 200}, {"grande", 2000}};
     TMedidaIPC pequena, grande;
     for (size_t i = 0; i < std::size(pasos); ++i) {
         const QString carpeta = Trabajo + QStringLiteral("/ipc%1").arg(i);
@@ -822,10 +939,8 @@ void IpcPorTamanoDeDemo(const QString &Trabajo) {
         const TMedidaIPC m = MedirIPC(ruta);
         std::printf("IPC de %d contratos: %.2f ms y %.0f páginas leídas por contrato\n", m.Contratos, m.Ms, m.Paginas);
         std::fflush(stdout);
-        if (pasos[i].Contratos == 2000)
-            grande = m;
-        else if (pequena.Contratos == 0 || m.Ms < pequena.Ms)
-            pequena = m;
+        TMedidaIPC &mejor = pasos[i].Contratos == 2000 ? grande : pequena;
+        if (mejor.Contratos == 0 || m.Ms < mejor.Ms) mejor = m;
         QDir(carpeta).removeRecursively();
     }
     std::printf("páginas leídas por contrato con 2000 / con 200: %.2f\n", grande.Paginas / pequena.Paginas);
@@ -928,8 +1043,10 @@ int main(int argc, char **argv) {
         }
         // The smaller first: the growth lines read from it to the larger.
         std::sort(bases.begin(), bases.end(), [](const TBase &a, const TBase &b) { return a.Contratos < b.Contratos; });
-        int estado = Medidas(bases, trabajo, solo) ? 0 : 1;
+        TTablaBloqueos tabla;
+        int estado = Medidas(bases, trabajo, solo, tabla) ? 0 : 1;
         if (Elegida(QStringLiteral("coste del IPC por contrato"), solo)) IpcPorTamanoDeDemo(trabajo);
+        TablaDeBloqueos(tabla);
         return estado;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_ventanas: %s\n", e.what());

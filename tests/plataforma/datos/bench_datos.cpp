@@ -25,27 +25,50 @@ void makeTable(fb::Database &db, const QString &name, int rows)
                             .arg(rows));
 }
 
-// Best of several runs: open, read the fields of the first 100 rows, close.
-double firstRowsMs(fb::Database &db, fb::Transaction &tr, const QString &table)
+// Pages this attachment has fetched so far, read in a snapshot of its own.
+long long pagesFetched(fb::Database &db)
 {
-    std::vector<double> times;
-    for (int run = 0; run < 7; ++run) {
-        db::Query q;
-        q.setDatabase(&db);
-        q.setTransaction(&tr);
-        q.sql().setText(QString("SELECT ID, NOMBRE, IMPORTE, FECHA FROM %1").arg(table));
-        QElapsedTimer timer;
-        timer.start();
+    fb::Transaction tr(&db);
+    tr.start();
+    long long n = 0;
+    {
+        fb::Statement q(&db, &tr);
+        q.prepare("SELECT I.MON$PAGE_FETCHES FROM MON$IO_STATS I JOIN MON$ATTACHMENTS A ON "
+                  "A.MON$STAT_ID = I.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
         q.open();
-        qsizetype chars = 0;
-        for (int i = 0; i < 100 && !q.eof(); ++i, q.next())
-            for (db::Field *f : q.fields()) chars += f->displayText().size();
+        if (q.fetch()) n = q.value(0).toLongLong();
         q.close();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        if (chars == 0) std::fprintf(stderr, "no se leyó nada de %s\n", qPrintable(table));
     }
-    std::sort(times.begin(), times.end());
-    return times.front();
+    tr.commit();
+    return n;
+}
+
+struct Run {
+    double ms = 1e300;
+    long long pages = 0;
+};
+
+// One run: open, read the fields of the first 100 rows, close; the pages the
+// attachment fetched meanwhile.
+Run firstRows(fb::Database &db, fb::Transaction &tr, const QString &table)
+{
+    const long long before = pagesFetched(db);
+    db::Query q;
+    q.setDatabase(&db);
+    q.setTransaction(&tr);
+    q.sql().setText(QString("SELECT ID, NOMBRE, IMPORTE, FECHA FROM %1").arg(table));
+    QElapsedTimer timer;
+    timer.start();
+    q.open();
+    qsizetype chars = 0;
+    for (int i = 0; i < 100 && !q.eof(); ++i, q.next())
+        for (db::Field *f : q.fields()) chars += f->displayText().size();
+    q.close();
+    Run r;
+    r.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    r.pages = pagesFetched(db) - before;
+    if (chars == 0) std::fprintf(stderr, "no se leyó nada de %s\n", qPrintable(table));
+    return r;
 }
 
 }  // namespace
@@ -67,13 +90,21 @@ int main(int argc, char **argv)
         makeTable(db, "FILAS_100000", 100000);
         fb::Transaction tr(&db);
         tr.start();
-        firstRowsMs(db, tr, "FILAS_100000");  // warm the cache of both
-        firstRowsMs(db, tr, "FILAS_1000");
-        const double small = firstRowsMs(db, tr, "FILAS_1000");
-        const double big = firstRowsMs(db, tr, "FILAS_100000");
-        const double ratio = small > 0 ? big / small : 0;
-        std::printf("1.000 filas:   %.3f ms\n100.000 filas: %.3f ms\nrelación:      %.2f (objetivo < 1,5)\n",
-                    small, big, ratio);
+        firstRows(db, tr, "FILAS_100000");  // warm the cache of both
+        firstRows(db, tr, "FILAS_1000");
+        // The two tables by turns (small, large, small, large...), each one's
+        // best run counted: a change in the machine's load weighs on both.
+        Run small, big;
+        for (int run = 0; run < 7; ++run) {
+            const Run a = firstRows(db, tr, "FILAS_1000");
+            const Run b = firstRows(db, tr, "FILAS_100000");
+            if (a.ms < small.ms) small = a;
+            if (b.ms < big.ms) big = b;
+        }
+        const double ratio = small.ms > 0 ? big.ms / small.ms : 0;
+        std::printf("1.000 filas:   %.3f ms (%lld páginas)\n100.000 filas: %.3f ms (%lld páginas)\n"
+                    "relación:      %.2f (objetivo < 1,5; la mejor de 7 rondas alternas)\n",
+                    small.ms, small.pages, big.ms, big.pages, ratio);
         tr.commit();
         db.detach();
         return ratio < 1.5 ? 0 : 2;

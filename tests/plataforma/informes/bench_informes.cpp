@@ -12,6 +12,7 @@
 #include "plataforma/informes/engine.h"
 #include "plataforma/informes/output.h"
 #include "plataforma/ui/application.h"
+#include "tests/fixture/escala.h"
 #include "tests/plataforma/informes/bench_vista_listado.h"
 
 #include <QApplication>
@@ -189,7 +190,10 @@ int main(int argc, char **argv)
         const rpt::Report tpl = listing();
         int pages = 0;
         qint64 bytes = 0;
+        // The database pages the best fetch and the best listing fetched.
+        long long fetchPages = 0, reportPages = 0;
         for (int run = 0; run < kRondasListado; ++run) {
+            const long long p0 = tarvo::test::PaginasLeidas(db);
             QElapsedTimer t;
             t.start();
             chars = 0;
@@ -197,6 +201,7 @@ int main(int argc, char **argv)
             for (q.first(); !q.eof(); q.next())
                 for (db::Field *f : q.fields()) chars += f->displayText().size();
             fetch.push_back(t.nsecsElapsed() / 1e6);
+            const long long p1 = tarvo::test::PaginasLeidas(db);
 
             t.restart();
             openQuery(q, db, tr);
@@ -206,6 +211,9 @@ int main(int argc, char **argv)
             prepared.push_back(t.nsecsElapsed() / 1e6);
             rpt::writePdf(*doc, out("listado.pdf"));
             report.push_back(t.nsecsElapsed() / 1e6);
+            const long long p2 = tarvo::test::PaginasLeidas(db);
+            if (fetch.back() <= best(fetch)) fetchPages = p1 - p0;
+            if (report.back() <= best(report)) reportPages = p2 - p1;
             pages = doc->pageCount();
             bytes = QFileInfo(out("listado.pdf")).size();
         }
@@ -230,9 +238,11 @@ int main(int argc, char **argv)
         tr.commit();
         db.detach();
         const double f = best(fetch), r = best(report), l = best(label);
-        std::printf("lectura de %d filas:          %9.1f ms (%lld caracteres)\n", kRows, f, static_cast<long long>(chars));
-        std::printf("listado agrupado a PDF:       %9.1f ms (%d páginas, %lld bytes; preparado en %.1f ms)\n", r, pages,
-                    static_cast<long long>(bytes), best(prepared));
+        std::printf("lectura de %d filas:          %9.1f ms (%lld caracteres; %lld páginas de la base leídas)\n", kRows,
+                    f, static_cast<long long>(chars), fetchPages);
+        std::printf("listado agrupado a PDF:       %9.1f ms (%d páginas, %lld bytes; preparado en %.1f ms; %lld páginas "
+                    "de la base leídas)\n",
+                    r, pages, static_cast<long long>(bytes), best(prepared), reportPages);
         std::printf("%d etiquetas, 3 por fila, PDF: %7.1f ms (%d páginas; preparadas en %.1f ms)\n", kLabels, l, labelPages,
                     best(labelPrepared));
         std::printf("proporción (informe / lectura): %.2f (mejor de %d)\n", f > 0 ? r / f : 0.0, kRondasListado);
@@ -242,8 +252,9 @@ int main(int argc, char **argv)
         // Enough rounds that the best of each is the machine's quiet moment, not
         // a lucky or unlucky one: a short run of three once read over its goal.
         const MedidaVistaListado v = MedirVistaListado(kRows, kRondasVista);
-        std::printf("vista previa real de %d filas: %9.1f ms (%d páginas); el motor solo: %.1f ms (mejor de %d)\n",
-                    v.filas, v.vista, v.paginas, v.motor, kRondasVista);
+        std::printf("vista previa real de %d filas: %9.1f ms (%d páginas; %lld páginas de la base leídas); el motor "
+                    "solo: %.1f ms (%lld páginas de la base; mejor de %d)\n",
+                    v.filas, v.vista, v.paginas, v.paginasLeidasVista, v.motor, v.paginasLeidasMotor, kRondasVista);
         std::printf("proporción (vista previa / motor): %.2f\n", v.motor > 0 ? v.vista / v.motor : 0.0);
         std::printf("proporción de cada ronda, la mediana: %.2f\n", v.proporcionMediana);
         return 0;

@@ -12,6 +12,7 @@
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvIBQuery.h"
 #include "qvlib/qvRadioGroup.h"
+#include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
 #include "tests/modulo/conexion/contexto_prueba.h"
 #include "tests/modulo/consultas/vencimientos_masa.h"
@@ -104,19 +105,23 @@ MedidaVistaListado MedirVistaListado(int Vencimientos, int Repeticiones) {
             ventana.show();
             QApplication::processEvents();
             std::vector<double> vista, motor;
+            m.vista = m.motor = 1e300;
             // The first of each pays for fonts and caches: not counted.
             for (int r = 0; r <= Repeticiones; ++r) {
                 // A fresh "Selección" each time: the preview reads the rows as a user's first one does.
                 ventana.SpeedButtonSeleccionConsultaClick();
+                const long long p0 = tarvo::test::PaginasLeidas(sesion.BaseDatosKelvo);
                 const double v = VistaPrevia(ventana, m.paginas);
+                const long long p1 = tarvo::test::PaginasLeidas(sesion.BaseDatosKelvo);
                 m.filas = comunes.qConsultasVencimientos.recordCount();
                 const double e = Motor(comunes.qConsultasVencimientos, plantilla);
+                const long long p2 = tarvo::test::PaginasLeidas(sesion.BaseDatosKelvo);
                 if (r == 0) continue;
                 vista.push_back(v);
                 motor.push_back(e);
+                if (v < m.vista) m.vista = v, m.paginasLeidasVista = p1 - p0;
+                if (e < m.motor) m.motor = e, m.paginasLeidasMotor = p2 - p1;
             }
-            m.vista = *std::min_element(vista.begin(), vista.end());
-            m.motor = *std::min_element(motor.begin(), motor.end());
             std::vector<double> proporciones;
             for (size_t i = 0; i < vista.size(); ++i)
                 if (motor[i] > 0) proporciones.push_back(vista[i] / motor[i]);
