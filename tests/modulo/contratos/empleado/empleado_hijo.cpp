@@ -1047,6 +1047,8 @@ TEfectosPaso TEmpleado::Efectos() {
                 todas(TEfecto::Guardar);
             else if (a == ui::Answer::No)
                 todas(TEfecto::Descartar);
+            else
+                todas(TEfecto::Ninguno);  // "Cancelar" keeps the edit where it was
         } else if (t.trimmed().startsWith(QStringLiteral("¿Confirma los cambios")) ||
                    t.trimmed().startsWith(QStringLiteral("¿Desea confirmar los cambios"))) {
             todas(si ? TEfecto::Guardar : TEfecto::Descartar);
