@@ -45,11 +45,7 @@ protected:
     }
     void SetUp() override {
         PrincipalPrueba::SetUp();
-        arrancarConContratosDemo();
-        principal_->showNormal();
-        principal_->resize(GetParam().ancho, GetParam().alto);
-        QApplication::setActiveWindow(principal_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(principal_.get()));
+        arrancarActivaConContratosDemo(GetParam().ancho, GetParam().alto);
     }
 
     static bool esperar(const std::function<bool()> &condicion, int ms = 20000) {

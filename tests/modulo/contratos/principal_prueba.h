@@ -10,6 +10,7 @@
 #include "tests/modulo/datos/modulosdatos_prueba.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <memory>
 
@@ -49,6 +50,14 @@ protected:
         ASSERT_GE(CrearContratosDemo(*comunes_), 3);
         DatosSesion->IBTransaccion.commitRetaining();
         ui::DialogService::instance().clearRecord();
+    }
+    // The same, with the main window shown at Ancho x Alto and active, as a clerk finds it.
+    void arrancarActivaConContratosDemo(int Ancho, int Alto) {
+        arrancarConContratosDemo();
+        principal_->showNormal();
+        principal_->resize(Ancho, Alto);
+        QApplication::setActiveWindow(principal_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(principal_.get()));
     }
 
     std::unique_ptr<TFormPrincipalFacturacion> principal_;

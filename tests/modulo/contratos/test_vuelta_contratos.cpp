@@ -41,11 +41,7 @@ protected:
     }
     void SetUp() override {
         PrincipalPrueba::SetUp();
-        arrancarConContratosDemo();
-        principal_->showNormal();
-        principal_->resize(1366, 768);
-        QApplication::setActiveWindow(principal_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(principal_.get()));
+        arrancarActivaConContratosDemo(1366, 768);
         DialogService::instance().setScript({});
         ASSERT_TRUE(lateral("Contratos"));
         ASSERT_TRUE(esperar([&] {
