@@ -664,6 +664,15 @@ void TFormMantenimientoContratos::EliminarRegistro() {
                                                            QStringLiteral("IDCONTRATOSCABECERA")).value())),
                         3, 2))
         return;
+    // A new contract stored at its customer step and not confirmed yet goes
+    // whole, as its ✗ offers: the list's delete would only drop the row being
+    // added and leave the stored header without a word.
+    if (!Cabecera->ContratoNuevoGrabado.isNull()) {
+        DescartarRegistro();
+        QuitarContratoNuevoGrabado();
+        d.CargarContratosCabecera();
+        return;
+    }
     try {
         // The list's delete marks the contract through the header (and says
         // so when the mark fails); a second write of the mark here would find

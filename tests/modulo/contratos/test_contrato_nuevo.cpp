@@ -208,3 +208,18 @@ TEST_F(ContratoNuevoTest, CancelarUnContratoNuevoYaGrabadoDiceLoQueQuedaYLoBorra
         }
     }
 }
+
+// "Eliminar" on a new contract stored at its customer step removes what was
+// stored, as its ✗ offers to: nothing of it stays unasked.
+TEST_F(ContratoNuevoTest, EliminarUnContratoNuevoYaGrabadoNoDejaNadaEnLaBase) {
+    DialogService::instance().setScript({});
+    contratoNuevo(QStringLiteral("Contrato H1"));
+    ASSERT_EQ(cabeceras(), 1) << dialogos().join('\n').toStdString();
+    DialogService::instance().setScript({Answer::OK});
+    DialogService::instance().clearRecord();
+    navegador(ui::DBNavigator::Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(cabeceras(), 0) << dialogos().join('\n').toStdString();
+    EXPECT_EQ(periodos(), 0);
+    EXPECT_FALSE(ventana_->RegistroPendiente());
+}
