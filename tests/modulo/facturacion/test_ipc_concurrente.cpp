@@ -248,7 +248,12 @@ TEST_F(IpcConcurrenteTest, DosProgramasAplicanElIpcACadaContratoUnaVez) {
         db->detach();
         QStringList vistos;
         for (int n : porRun) vistos << QString::number(n);
-        for (int n : dichos) EXPECT_TRUE(porRun.count(n)) << n << " " << vistos.join(' ').toStdString();
+        // A run the other took every contract from says it raised none, and has no moment of its own.
+        for (int n : dichos) {
+            if (n > 0) {
+                EXPECT_TRUE(porRun.count(n)) << n << " " << vistos.join(' ').toStdString();
+            }
+        }
     }
 }
 
