@@ -113,13 +113,24 @@ TEST(SeleccionClientes, LaSentenciaLigaLosValoresYCompruebaAniosMesesYFechas) {
 
 class AnaliticaClientesTest : public AnaliticaPrueba {
 protected:
-    // The lines of a choice as the database counts them.
-    int leer(const TSeleccionClientes &s) {
+    // The analysis query of a choice, closed, with its text and parameters set.
+    TqvIBQuery &consulta(const TSeleccionClientes &s) {
         QList<QPair<QString, QVariant>> p;
         TqvIBQuery &q = datos_->qAnaliticaContratos;
         q.close();
         q.sql().setText(analitica::SqlAnaliticaClientes(s, 1, p));
         for (const auto &[n, v] : p) q.paramByName(n).setValue(v);
+        return q;
+    }
+    // The initial choice with every state.
+    static TSeleccionClientes todos() {
+        TSeleccionClientes s = TSeleccionClientes::Inicial();
+        s.EstadoTodos = true;
+        return s;
+    }
+    // The lines of a choice as the database counts them.
+    int leer(const TSeleccionClientes &s) {
+        TqvIBQuery &q = consulta(s);
         q.open();
         int n = 0;
         for (q.first(); !q.eof(); q.next()) ++n;
@@ -173,13 +184,7 @@ TEST_F(AnaliticaClientesTest, LasFechasIncluyenElDiaEnteroYLosMesesVanPorAnios) 
 TEST_F(AnaliticaClientesTest, LaVentanaCargaRotulaYNoDejaVaciaElAreaDeDatos) {
     analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
     ASSERT_EQ(w.DBPivotGrid->fields().size(), 24u);
-    TSeleccionClientes s = TSeleccionClientes::Inicial();
-    s.EstadoTodos = true;
-    QList<QPair<QString, QVariant>> p;
-    TqvIBQuery &q = datos_->qAnaliticaContratos;
-    q.close();
-    q.sql().setText(analitica::SqlAnaliticaClientes(s, 1, p));
-    for (const auto &[n, v] : p) q.paramByName(n).setValue(v);
+    TqvIBQuery &q = consulta(todos());
     w.DBPivotGrid->CargarDesde(q);
     EXPECT_EQ(w.DBPivotGrid->factCount(), contar(lineas()));
     // "Todos los Datos" titles every column with a caption, the ones without a pivot field too.
@@ -220,13 +225,7 @@ TEST_F(AnaliticaClientesTest, UnNombreConEuroRayaYOeSeLeeYSeExportaComoLoEscribi
     ASSERT_GT(cliente, 0);
     ejecutar(QStringLiteral("UPDATE CLIENTES SET NOMBRE = '%1' WHERE IDCLIENTES = %2").arg(nombre).arg(cliente));
     analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
-    TSeleccionClientes s = TSeleccionClientes::Inicial();
-    s.EstadoTodos = true;
-    QList<QPair<QString, QVariant>> p;
-    TqvIBQuery &q = datos_->qAnaliticaContratos;
-    q.close();
-    q.sql().setText(analitica::SqlAnaliticaClientes(s, 1, p));
-    for (const auto &[n, v] : p) q.paramByName(n).setValue(v);
+    TqvIBQuery &q = consulta(todos());
     q.open();
     QStringList leidos;
     for (q.first(); !q.eof(); q.next())
@@ -422,13 +421,7 @@ TEST(SeleccionClientes, LosControlesDeLaVentanaSeLeenComoLaEleccion) {
 // sheet named after the analysis; the page with its title.
 TEST_F(AnaliticaClientesTest, LasExportacionesDelMenuSeLeenComoLaRejilla) {
     analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
-    TSeleccionClientes s = TSeleccionClientes::Inicial();
-    s.EstadoTodos = true;
-    QList<QPair<QString, QVariant>> p;
-    TqvIBQuery &q = datos_->qAnaliticaContratos;
-    q.close();
-    q.sql().setText(analitica::SqlAnaliticaClientes(s, 1, p));
-    for (const auto &[n, v] : p) q.paramByName(n).setValue(v);
+    TqvIBQuery &q = consulta(todos());
     w.DBPivotGrid->CargarDesde(q);
     w.BotonDesplegarClick();
     auto *menu = w.mmMain->findChild<QMenu *>(QStringLiteral("Exportar1"));

@@ -48,6 +48,19 @@ protected:
         escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), contrato({{1, "502"}})});
         escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
     }
+    // N contracts numbered from Desde, each with a due date, in the folder and for type KV.
+    void ficherosNumerados(int Desde, int N) {
+        QStringList contratosFichero, vencimientosFichero;
+        for (int i = 0; i < N; ++i) {
+            const QString numero = QString::number(Desde + i);
+            contratosFichero << contrato({{1, numero}});
+            vencimientosFichero << vencimiento(numero, "01/03/2025", "10", "0");
+        }
+        escribir(QStringLiteral("XCONTRAT.TXT"), contratosFichero);
+        escribir(QStringLiteral("XLCONTRA.TXT"), vencimientosFichero);
+        dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+        elegirTipo(QStringLiteral("KV"));
+    }
     QList<ui::ShownDialog> dialogos() const { return DialogService::instance().record(); }
     int contratos() { return contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900")); }
 
@@ -422,16 +435,7 @@ protected:
 
 TEST_P(ConexionPerdida, ElTraspasoSeDetieneConUnMensajeYNoQuedaNada)
 {
-    QStringList contratosFichero, vencimientosFichero;
-    for (int i = 0; i < kRegistros; ++i) {
-        const QString numero = QString::number(600 + i);
-        contratosFichero << contrato({{1, numero}});
-        vencimientosFichero << vencimiento(numero, "01/03/2025", "10", "0");
-    }
-    escribir(QStringLiteral("XCONTRAT.TXT"), contratosFichero);
-    escribir(QStringLiteral("XLCONTRA.TXT"), vencimientosFichero);
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
-    elegirTipo(QStringLiteral("KV"));
+    ficherosNumerados(600, kRegistros);
 
     // The import lets pending events run between its records: a timer of no
     // interval looks at what it stored each time and ends the session's
@@ -481,16 +485,7 @@ TEST_P(ConexionPerdida, ElTraspasoSeDetieneConUnMensajeYNoQuedaNada)
 class FallosTraspaso : public tarvo::test::ConFallos<DialogoTraspasos> {};
 
 TEST_P(FallosTraspaso, AlTraspasarLosContratos) {
-    QStringList contratosFichero, vencimientosFichero;
-    for (int i = 0; i < 10; ++i) {
-        const QString numero = QString::number(700 + i);
-        contratosFichero << contrato({{1, numero}});
-        vencimientosFichero << vencimiento(numero, "01/03/2025", "10", "0");
-    }
-    escribir(QStringLiteral("XCONTRAT.TXT"), contratosFichero);
-    escribir(QStringLiteral("XLCONTRA.TXT"), vencimientosFichero);
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
-    elegirTipo(QStringLiteral("KV"));
+    ficherosNumerados(700, 10);
     auto fallo = provocar(QStringLiteral("CONTRATOSCABECERA"));
     DialogService::instance().setScript({Answer::Cancel, Answer::Cancel, Answer::Cancel});
     dialogo_->BitBtnAceptar->Click();
