@@ -486,8 +486,7 @@ void TCabeceraContrato::qvDBEditLookupClienteConfirmarCambios() {
         TCabeceraContrato *c;
         ~AlFinal() {
             try {
-                if (c && c->v_.TabSheetDatos && c->v_.TabSheetDatos->qvDBEditLookupSerieAlbaran)
-                    c->v_.TabSheetDatos->qvDBEditLookupSerieAlbaran->setFocus();
+                if (c && c->v_.TabSheetDatos) c->v_.TabSheetDatos->EnfocarSerieAlbaran();
             } catch (...) {
                 // Only the focus: the customer's fields are set whatever happens to it.
             }
@@ -769,3 +768,13 @@ void TCabeceraContrato::MostrarPeriodoCancelado() {
     LabelCanceladoPeriodo->setVisible(cancelado);
     DBTextPeriodoCancelado->setVisible(cancelado);
 }
+
+// ---------------------------------------------------------------- what the window asks of the header
+
+QWidget *TCabeceraContrato::PrimerControl() const { return qvDBEditLookupTipoContrato; }
+
+void TCabeceraContrato::EnfocarTipo() { qvDBEditLookupTipoContrato->setFocus(); }
+
+bool TCabeceraContrato::EsTipo(const QObject *Control) const { return Control == qvDBEditLookupTipoContrato; }
+
+bool TCabeceraContrato::BuscaPorNombre(const QObject *Control) const { return Control == qvDBEditLookupCliente; }

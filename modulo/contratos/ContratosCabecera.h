@@ -49,6 +49,8 @@ public:
     explicit TCabeceraContrato(TFormMantenimientoContratos &Ventana, QWidget *Padre = nullptr);
     ~TCabeceraContrato() override;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     // ---- controls (the design's names)
     TqvDBEditLookup *qvDBEditLookupTipoContrato = nullptr;
     TDBText *DBTextTipoContrato = nullptr;
@@ -74,6 +76,14 @@ public:
     QPushButton *BotonAnioBorrar = nullptr;
     QWidget *PanelListaAnios = nullptr;
     TqvDBGrid *qvDBGridListaAnios = nullptr;
+
+public:
+    // What the window asks of these controls: the first one of the record
+    // (the type), and which lookups search by type or also by name (F4).
+    QWidget *PrimerControl() const;
+    void EnfocarTipo();
+    bool EsTipo(const QObject *Control) const;
+    bool BuscaPorNombre(const QObject *Control) const;
 
     // ---- state
     TDefectosTipo DefectosTipo;

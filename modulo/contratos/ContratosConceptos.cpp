@@ -1214,3 +1214,16 @@ void TPestanaConceptos::Label19Click() {
         wwDBRichEdit1->mostrar();
     }
 }
+
+// ---------------------------------------------------------------- what the window asks of the tab
+
+void TPestanaConceptos::MostrarSumaVencimientos(const QString &Texto) { SumaVenciDatos->setText(Texto); }
+
+void TPestanaConceptos::EnfocarSerieAlbaran() { qvDBEditLookupSerieAlbaran->setFocus(); }
+
+bool TPestanaConceptos::BuscaPorNombre(const QObject *Control) const {
+    return Control == qvDBEditLookupArticuloPrincipal || Control == qvDBEditLookupSerieAlbaran ||
+           Control == qvDBEditLookupFormaPago;
+}
+
+bool TPestanaConceptos::BorraLineaConF8(const QObject *Control) const { return Control == qvDBGridLineasContrato; }

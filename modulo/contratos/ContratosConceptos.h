@@ -75,6 +75,8 @@ public:
     bool PanelOcultoDebajo = false;
     int AnchoFicha = 0;  // the record's width, as AcomodarGrupos last had it
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     // ---- period fields
     TqvDBDateTimePicker *DateTimePickerFechaInicio = nullptr, *DateTimePickerFechaFin = nullptr;
     TqvDBComboBox *qvDBComboBoxPeriodicidad = nullptr;
@@ -118,7 +120,15 @@ public:
     // Technical notes.
     QLabel *Label19 = nullptr;
     TDBRichEdit *wwDBRichEdit1 = nullptr;
-    bool NotasEnEdicion = false;
+
+public:
+    bool NotasEnEdicion = false;  // the technical notes are being typed
+    // What the window and the other tabs ask of these controls.
+    void MostrarSumaVencimientos(const QString &Texto);  // "Venci:", the sum of the due dates
+    void EnfocarSerieAlbaran();
+    // The lookups whose search also goes by name (F4), and the grid whose line F8 deletes.
+    bool BuscaPorNombre(const QObject *Control) const;
+    bool BorraLineaConF8(const QObject *Control) const;
 
     // The in-cell editors of the grid (alive while their cell is edited).
     TqvDBEditLookup *qvDBEditLookupCodigoArticulo = nullptr;

@@ -31,6 +31,8 @@ public:
     explicit TPestanaDireccionesEnvio(TFormMantenimientoContratos &Ventana, QWidget *Padre = nullptr);
     ~TPestanaDireccionesEnvio() override;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBGrid *qvDBGridEnvioFicha = nullptr;
     ui::DBNavigator *wwDBNavigatorEnvio = nullptr;
     QPushButton *BotonCambiarDire = nullptr;
@@ -48,6 +50,7 @@ public:
     QAction *SubirDireccin1 = nullptr, *BajarDireccin1 = nullptr, *AnadirRegistro2 = nullptr,
             *ModificarRegistro2 = nullptr, *EliminarRegistro2 = nullptr, *ImprimirDireccion = nullptr;
 
+public:
     void AnadirRegistro2Click();
     void ModificarRegistro2Click();
     void EliminarRegistro2Click();

@@ -30,6 +30,8 @@ public:
     // Padre is where the part goes in the window (made there, not moved in after).
     explicit TPestanaFormaCobertura(TFormMantenimientoContratos &Ventana, QWidget *Padre = nullptr);
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QGroupBox *PanelFormaContrato = nullptr;
     QRadioButton *rbIntegral = nullptr, *rbPorHoras = nullptr, *rbPorCasos = nullptr, *rbPorCobertura = nullptr,
                  *rbMixto = nullptr;
@@ -61,6 +63,7 @@ public:
     ui::DBCheckBox *CheckBoxCobrarMaterialesMixto = nullptr;
     QComboBox *ComboBoxHorasContratadas1 = nullptr, *ComboBoxCasosContratados1 = nullptr;
 
+public:
     // ---- operations
     void ConfigurarFormaContrato();
     void MostrarFormaContrato();

@@ -43,10 +43,13 @@ public:
     explicit TPestanaEnvios(TFormMantenimientoContratos &Ventana, QWidget *Padre = nullptr);
     ~TPestanaEnvios() override;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QDateEdit *DateTimePickerFechaConsultaDesde = nullptr, *DateTimePickerFechaConsultaHasta = nullptr;
     QPushButton *BotonBuscarConsulta = nullptr;
     TqvDBGrid *qvDBGridConsulta = nullptr;
 
+public:
     void PageControlChange();
     void AbrirLista();
     void DateTimePickerFechaConsultaDesdeChange();

@@ -291,7 +291,7 @@ void TPestanaVencimientos::ComprobarTotalesVencimientos(bool Preguntar, bool Cor
     }
     const QString sumaTexto = FormatearPrecio(suma);
     qvDBGridVencimientosFicha->setFooterText(QStringLiteral("IMPORTE"), sumaTexto);
-    if (v_.TabSheetDatos) v_.TabSheetDatos->SumaVenciDatos->setText(sumaTexto);
+    if (v_.TabSheetDatos) v_.TabSheetDatos->MostrarSumaVencimientos(sumaTexto);
     EditNumeroVencimientos->setText(QString::number(numero));
 
     // A period priced per receipt bills the whole total on every due date: its
@@ -333,7 +333,7 @@ void TPestanaVencimientos::ComprobarTotalesVencimientos(bool Preguntar, bool Cor
 void TPestanaVencimientos::LimpiarTotales() {
     btnRecalcularDiferencia->hide();
     qvDBGridVencimientosFicha->setFooterText(QStringLiteral("IMPORTE"), QString());
-    if (v_.TabSheetDatos) v_.TabSheetDatos->SumaVenciDatos->clear();
+    if (v_.TabSheetDatos) v_.TabSheetDatos->MostrarSumaVencimientos(QString());
     EditNumeroVencimientos->clear();
 }
 
@@ -464,4 +464,8 @@ void TPestanaVencimientos::BotonVerAlbaranClick() {
     }
     TFormVerAlbaran dialogo(nullptr);
     EjecutarDialogoContratos(dialogo);
+}
+
+bool TPestanaVencimientos::BorraLineaConF8(const QObject *Control) const {
+    return Control == qvDBGridVencimientosFicha;
 }

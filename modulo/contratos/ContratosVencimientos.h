@@ -33,6 +33,8 @@ public:
     explicit TPestanaVencimientos(TFormMantenimientoContratos &Ventana, QWidget *Padre = nullptr);
     ~TPestanaVencimientos() override;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBGrid *qvDBGridVencimientosFicha = nullptr;
     TqvDBEdit *qvDBEditTotalVencimientos = nullptr;
     TqvDBComboBox *qvDBComboBoxPeriodicidadVenci = nullptr;
@@ -43,6 +45,10 @@ public:
     QPushButton *btnRecalcularDiferencia = nullptr;
     QPushButton *BotonFacturarVenci = nullptr;
     QPushButton *BotonVerAlbaran = nullptr;
+
+public:
+    // The grid whose due date F8 deletes (the window's function keys ask).
+    bool BorraLineaConF8(const QObject *Control) const;
 
     // ---- operations
     void BotonVencimientosClick();

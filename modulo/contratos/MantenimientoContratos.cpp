@@ -306,7 +306,7 @@ void TFormMantenimientoContratos::Configurar() {
     LabelTituloLista->setText(QStringLiteral("Contratos"));
     LabelTituloFicha->setText(QStringLiteral("Contratos"));
     RejillaLista = qvDBGridLista;
-    PrimerControl = Cabecera->qvDBEditLookupTipoContrato;
+    PrimerControl = Cabecera->PrimerControl();
     AlineacionForm = 2;
     PaginaAyuda = QStringLiteral("mantenimientodecontratos.htm");
     AyudaTitulos = [this] { qvBotonAyudaFichaClick(); };
@@ -449,7 +449,7 @@ void TFormMantenimientoContratos::RefrescarCabecera() {
     TDatosComunes &d = D();
     if (d.CargandoContratosSN) return;
     if (d.RxContratosCabecera.state() == db::State::Insert) {
-        ui::guard([&] { Cabecera->qvDBEditLookupTipoContrato->setFocus(); });
+        ui::guard([&] { Cabecera->EnfocarTipo(); });
         return;
     }
     db::DataSet &c = d.tContratosCabecera;
@@ -545,16 +545,15 @@ void TFormMantenimientoContratos::CambioControl(QObject *Sender) {
     for (TqvBoton *t : {T1, T2, T3, T4, T5}) t->Clear();
     if (auto *l = qobject_cast<TqvDBEditLookup *>(Sender)) {
         T1->SetParametros(QStringLiteral("F2 Búsqueda por Código"), true, QStringLiteral("{F2}"), l);
-        const bool porNombre = l == Cabecera->qvDBEditLookupCliente || l == TabSheetDatos->qvDBEditLookupArticuloPrincipal ||
-                               l == TabSheetDatos->qvDBEditLookupSerieAlbaran || l == TabSheetDatos->qvDBEditLookupFormaPago;
-        if (l != Cabecera->qvDBEditLookupTipoContrato && !porNombre) {
+        const bool porNombre = Cabecera->BuscaPorNombre(l) || TabSheetDatos->BuscaPorNombre(l);
+        if (!Cabecera->EsTipo(l) && !porNombre) {
             T1->Clear();
             return;
         }
         if (porNombre) T2->SetParametros(QStringLiteral("F4 Búsqueda por Nombre"), true, QStringLiteral("{F4}"), l);
         return;
     }
-    if (Sender == TabSheetDatos->qvDBGridLineasContrato || Sender == TabSheetVencimientos->qvDBGridVencimientosFicha)
+    if (TabSheetDatos->BorraLineaConF8(Sender) || TabSheetVencimientos->BorraLineaConF8(Sender))
         T1->SetParametros(QStringLiteral("F8 Borrar Linea"), true, QStringLiteral("{F8}"), static_cast<QWidget *>(Sender));
 }
 
@@ -638,7 +637,7 @@ void TFormMantenimientoContratos::BotonAyudaAniosClick() {
 }
 
 void TFormMantenimientoContratos::wwDBNavigator1InsertClick() {
-    ui::guard([&] { Cabecera->qvDBEditLookupTipoContrato->setFocus(); });
+    ui::guard([&] { Cabecera->EnfocarTipo(); });
 }
 
 // ---------------------------------------------------------------- deleting a contract

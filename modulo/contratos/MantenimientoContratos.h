@@ -54,6 +54,16 @@ public:
     explicit TFormMantenimientoContratos(QWidget *parent = nullptr);
     ~TFormMantenimientoContratos() override;
 
+private:
+    // The header and the tabs are this window's own pieces: they move between
+    // each other through its parts.
+    friend class TCabeceraContrato;
+    friend class TPestanaConceptos;
+    friend class TPestanaFormaCobertura;
+    friend class TPestanaVencimientos;
+    friend class TPestanaDireccionesEnvio;
+    friend class TPestanaEnvios;
+    // The controls, by their design names: tests and the window script find them by object name.
     // ---- the parts
     TCabeceraContrato *Cabecera = nullptr;
     ui::TabPages *PageControlDatos = nullptr;
@@ -69,12 +79,13 @@ public:
     // Print menu of the navigator's print button.
     QMenu *MenuImprimir = nullptr;
     QAction *ImprimirListado = nullptr, *ImprimirContrato = nullptr, *ImprimirEnvios = nullptr;
+    // The contracts grid, kept at creation for the list mode "Contratos".
+    TqvDBGrid *RejillaContratos = nullptr;
 
+public:
     // ---- state
     // The window has run its start sequence and not closed since.
     bool Inicializada() const { return inicializada_; }
-    // The contracts grid, kept at creation for the list mode "Contratos".
-    TqvDBGrid *RejillaContratos = nullptr;
 
     // ---- operations of the parts
     void CambioControl(QObject *Sender) override;

@@ -46,6 +46,7 @@
 #include "qvlib/qvScan.h"
 #include "tests/fixture/aspecto.h"
 #include "tests/modulo/contratos/principal_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -80,6 +81,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using tarvo::test::Control;
 
 using ui::DialogService;
 using aspecto::CarpetaCapturas;
@@ -449,28 +452,29 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
     revisar(QStringLiteral("lista"));
     ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
     const char *nombres[] = {"datos", "forma", "vencimientos", "direcciones"};
-    ASSERT_EQ(w->PageControlDatos->count(), 4);
-    for (int i = 0; i < w->PageControlDatos->count(); ++i) {
-        ASSERT_TRUE(w->PageControlDatos->setActivePage(i));
+    ASSERT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->count(), 4);
+    for (int i = 0; i < Control<ui::TabPages>(w, "PageControlDatos")->count(); ++i) {
+        ASSERT_TRUE(Control<ui::TabPages>(w, "PageControlDatos")->setActivePage(i));
         revisar(QLatin1String(nombres[i]));
     }
     // At the start size too, the shipping card's remarks are read with their
     // captions, without scrolling the record.
     {
-        ASSERT_TRUE(w->PageControlDatos->setActivePage(3));
+        ASSERT_TRUE(Control<ui::TabPages>(w, "PageControlDatos")->setActivePage(3));
         QApplication::processEvents();
         auto *ficha = w->findChild<QScrollArea *>(QStringLiteral("ScrollFicha"));
         for (const char *rotulo : {"Observaciones Internas:", "Observaciones Etiqueta:"})
-            EnteroALaVista(Rotulo(w->TabSheetDirecciones, QString::fromUtf8(rotulo)), ficha);
-        EnteroALaVista(w->TabSheetDirecciones->MemoTextoDirObsNormales, ficha);
-        EnteroALaVista(w->TabSheetDirecciones->MemoTextoDirObsEtiqueta, ficha);
+            EnteroALaVista(
+                Rotulo(Control<TPestanaDireccionesEnvio>(w, "TabSheetDirecciones"), QString::fromUtf8(rotulo)), ficha);
+        EnteroALaVista(Control<ui::DBMemo>(w, "TabSheetDirecciones/MemoTextoDirObsNormales"), ficha);
+        EnteroALaVista(Control<ui::DBMemo>(w, "TabSheetDirecciones/MemoTextoDirObsEtiqueta"), ficha);
     }
     // The period list, open over the record: each period whole in its column.
     ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
-    w->Cabecera->qvBotonListaAniosClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->qvBotonListaAniosClick();
     QApplication::processEvents();
     {
-        TqvDBGrid *anios = w->Cabecera->qvDBGridListaAnios;
+        TqvDBGrid *anios = Control<TqvDBGrid>(w, "qvDBGridListaAnios");
         const int col = anios->columnOf(QStringLiteral("ANIO"));
         ASSERT_GE(col, 0);
         const int sitio = std::min(anios->horizontalHeader()->sectionSize(col),
@@ -478,8 +482,8 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
         EXPECT_GE(sitio, QFontMetrics(anios->titleFont()).horizontalAdvance(QStringLiteral("Periodo")) + 4);
         EXPECT_TRUE(principal_->FormContainer()->grab().save(capturas_ + QStringLiteral("/FormMantenimientoContratos_periodos.png")));
     }
-    w->Cabecera->qvBotonListaAniosClick();
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
+    Control<TCabeceraContrato>(w, "PanelCabecera")->qvBotonListaAniosClick();
+    ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
     revisar(QStringLiteral("envios"));
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
 }
@@ -575,7 +579,7 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturaci
         SCOPED_TRACE(m.codigo);
         // Its row of the list, double-clicked, while the record showed its due
         // dates: the data tab, opened then, shows the contract's own mode.
-        ASSERT_TRUE(w->PageControlDatos->setActivePage(2));
+        ASSERT_TRUE(Control<ui::TabPages>(w, "PageControlDatos")->setActivePage(2));
         QApplication::processEvents();
         ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
         QApplication::processEvents();
@@ -586,28 +590,30 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturaci
         emit w->qvDBGridLista->doubleClicked(w->qvDBGridLista->currentIndex());
         QApplication::processEvents();
         ASSERT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
-        ASSERT_TRUE(w->PageControlDatos->setActivePage(0));
+        ASSERT_TRUE(Control<ui::TabPages>(w, "PageControlDatos")->setActivePage(0));
         QApplication::processEvents();
         // The contract of the row, in the window's edits and its data.
-        EXPECT_EQ(w->Cabecera->qvDBEditCodigo->text().toStdString(), m.codigo);
+        EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditCodigo")->text().toStdString(), m.codigo);
         EXPECT_EQ(comunes_->tContratosCabecera.fieldByName(QStringLiteral("CODIGO")).asString().toStdString(), m.codigo);
         EXPECT_EQ(comunes_->tContratosFicha.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger(), m.modo);
-        EXPECT_EQ(w->TabSheetDatos->RadioGroupAlFacturar->itemIndex(), m.modo);
-        EXPECT_EQ(w->TabSheetDatos->PanelOculto->isVisible(), m.modo == 2);
+        EXPECT_EQ(Control<TqvDBRadioGroup>(w, "TabSheetDatos/RadioGroupAlFacturar")->itemIndex(), m.modo);
+        EXPECT_EQ(Control<QWidget>(w, "TabSheetDatos/PanelOculto")->isVisible(), m.modo == 2);
         // In the hidden mode, the side list is of its lines: what it shows and what it leaves.
         if (m.modo == 2) {
-            EXPECT_EQ(w->TabSheetDatos->PanelRellenarConceptos->rowCount(), m.lineas);
-            EXPECT_EQ(w->TabSheetDatos->LabelMostrado->text().toStdString(), "850,00");
-            EXPECT_EQ(w->TabSheetDatos->LabelResto->text().toStdString(), "360,00");
+            EXPECT_EQ(Control<QTableWidget>(w, "TabSheetDatos/PanelRellenarConceptos")->rowCount(), m.lineas);
+            EXPECT_EQ(Control<QLabel>(w, "TabSheetDatos/LabelMostrado")->text().toStdString(), "850,00");
+            EXPECT_EQ(Control<QLabel>(w, "TabSheetDatos/LabelResto")->text().toStdString(), "360,00");
             // Both sums in sight with their captions, wherever the side list stands.
             auto *ficha = w->findChild<QScrollArea *>(QStringLiteral("ScrollFicha"));
-            for (QWidget *suma : {static_cast<QWidget *>(w->TabSheetDatos->LabelMostrado),
-                                  static_cast<QWidget *>(w->TabSheetDatos->LabelResto),
-                                  static_cast<QWidget *>(Rotulo(w->TabSheetDatos, QStringLiteral("Mostrado:"))),
-                                  static_cast<QWidget *>(Rotulo(w->TabSheetDatos, QStringLiteral("Resto:")))})
+            for (QWidget *suma : {static_cast<QWidget *>(Control<QLabel>(w, "TabSheetDatos/LabelMostrado")),
+                                  static_cast<QWidget *>(Control<QLabel>(w, "TabSheetDatos/LabelResto")),
+                                  static_cast<QWidget *>(Rotulo(Control<TPestanaConceptos>(w, "TabSheetDatos"),
+                                                                QStringLiteral("Mostrado:"))),
+                                  static_cast<QWidget *>(Rotulo(Control<TPestanaConceptos>(w, "TabSheetDatos"),
+                                                                QStringLiteral("Resto:")))})
                 EnteroALaVista(suma, ficha);
         }
-        TqvDBGrid *conceptos = w->TabSheetDatos->qvDBGridLineasContrato;
+        TqvDBGrid *conceptos = Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato");
         EXPECT_EQ(conceptos->model()->rowCount(), m.lineas);
         // The mark of the lines shown on the invoice is a check box, whatever contract came before.
         const int marca = conceptos->columnOf(QStringLiteral("DETALLARENFACTURASN"));
@@ -615,7 +621,8 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturaci
         if (marca >= 0) {
             EXPECT_TRUE(conceptos->columns().at(marca).checkBox);
         }
-        EXPECT_EQ(w->TabSheetDatos->qvDBEditNombreFormaPago->text().toStdString(), "Recibo domiciliado 30 días");
+        EXPECT_EQ(Control<TqvDBEdit>(w, "TabSheetDatos/qvDBEditNombreFormaPago")->text().toStdString(),
+                  "Recibo domiciliado 30 días");
         Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_datos_") + QLatin1String(m.nombre));
         // Without scrolling sideways: a price off the grid's right edge is not read.
         for (const char *campo : {"CANTIDAD", "PRECIO", "DESCUENTO", "IMPORTELINEA"}) {

@@ -10,6 +10,7 @@
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvScan.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -85,13 +88,13 @@ TEST_P(ArticuloEnRejillaTest, LaLineaGuardaElArticuloElegido) {
     const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1 AND "
                                           "IDARTICULO = %2").arg(periodo).arg(c.id);
     const int antes = valor(cuenta).toInt();
-    TqvDBGrid *g = w->TabSheetDatos->qvDBGridLineasContrato;
+    TqvDBGrid *g = Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato");
     db::DataSet &l = comunes_->tLineasAlbaran;
     l.append();
     g->setFocus();
     g->setCurrentColumn(g->columnOf(QStringLiteral("CODIGOARTICULO")));
     ASSERT_TRUE(g->editorOpen());
-    QPointer<TqvDBEditLookup> celda = w->TabSheetDatos->qvDBEditLookupCodigoArticulo;
+    QPointer<TqvDBEditLookup> celda = Control<TPestanaConceptos>(w, "TabSheetDatos")->qvDBEditLookupCodigoArticulo;
     ASSERT_TRUE(celda);
     celda->setFocus();
     QTest::keyClicks(celda, QString::fromUtf8(c.tecleado));
@@ -147,7 +150,7 @@ TEST_P(ClienteAlSalirTest, UnCodigoSinClienteSeDiceAlSalirDelCampo) {
     const QVariant suyo = valor(QStringLiteral("SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = '%1'").arg(c.codigo));
     ASSERT_EQ(suyo.isNull(), !c.existe);
     ASSERT_NE(suyo, antes);
-    TqvDBEditLookup *cliente = w->Cabecera->qvDBEditLookupCliente;
+    TqvDBEditLookup *cliente = Control<TqvDBEditLookup>(w, "qvDBEditLookupCliente");
     ui::DialogService::instance().setScript({});
     ui::DialogService::instance().clearRecord();
     cliente->setFocus();

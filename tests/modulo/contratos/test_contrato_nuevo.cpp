@@ -13,6 +13,7 @@
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvFormContainer.h"
 #include "tests/modulo/contratos/principal_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using tarvo::test::Control;
 
 using ui::Answer;
 using ui::DialogService;
@@ -64,11 +67,10 @@ protected:
     void contratoNuevo(const QString &nombre) {
         navegador(ui::DBNavigator::Insert);
         ASSERT_EQ(comunes_->RxContratosCabecera.state(), db::State::Insert);
-        TCabeceraContrato *c = ventana_->Cabecera;
-        teclear(c->qvDBEditLookupTipoContrato, QStringLiteral("MANT"));
-        teclear(c->qvDBEditCodigo, QStringLiteral("H1-998"));
-        if (!nombre.isEmpty()) teclear(c->qvDBEditNombreContrato, nombre);
-        teclear(c->qvDBEditLookupCliente, QStringLiteral("00001"));
+        teclear(Control<TqvDBEditLookup>(ventana_, "qvDBEditLookupTipoContrato"), QStringLiteral("MANT"));
+        teclear(Control<TqvDBEdit>(ventana_, "qvDBEditCodigo"), QStringLiteral("H1-998"));
+        if (!nombre.isEmpty()) teclear(Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato"), nombre);
+        teclear(Control<TqvDBEditLookup>(ventana_, "qvDBEditLookupCliente"), QStringLiteral("00001"));
     }
     int cabeceras() { return contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE CODIGO = 'H1-998'")); }
     int periodos() {
@@ -96,7 +98,7 @@ TEST_F(ContratoNuevoTest, UnaCabeceraQueNoSeGrabaLoDiceUnaVezYGrabarLaGuardaConS
     ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Insert);
 
     DialogService::instance().clearRecord();
-    teclear(ventana_->Cabecera->qvDBEditNombreContrato, QStringLiteral("Contrato H1"));
+    teclear(Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato"), QStringLiteral("Contrato H1"));
     navegador(ui::DBNavigator::Post);
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_FALSE(ventana_->RegistroPendiente());
@@ -131,7 +133,7 @@ TEST_F(ContratoNuevoTest, UnaCabeceraRechazadaNoDejaNadaAlCancelarNiAlDescartar)
         if (HasFatalFailure()) return;
         DialogService::instance().setScript({});
         contratoNuevo(QString());
-        teclear(ventana_->Cabecera->qvDBEditNombreContrato, QStringLiteral("Contrato H1"));
+        teclear(Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato"), QStringLiteral("Contrato H1"));
         DialogService::instance().clearRecord();
         c.dejar();
         QApplication::processEvents();
@@ -170,7 +172,7 @@ TEST_F(ContratoNuevoTest, CancelarUnContratoNuevoYaGrabadoDiceLoQueQuedaYLoBorra
         ASSERT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
         ASSERT_EQ(cabeceras(), 1);
         // A concept line begun and dropped with Esc: the period goes in first.
-        TqvDBGrid *g = ventana_->TabSheetDatos->qvDBGridLineasContrato;
+        TqvDBGrid *g = Control<TqvDBGrid>(ventana_, "TabSheetDatos/qvDBGridLineasContrato");
         clic(g->viewport());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -203,7 +205,7 @@ TEST_F(ContratoNuevoTest, CancelarUnContratoNuevoYaGrabadoDiceLoQueQuedaYLoBorra
         EXPECT_EQ(periodos(), c.queda);
         if (c.queda) {
             ASSERT_TRUE(ventana_);
-            EXPECT_EQ(ventana_->Cabecera->qvDBEditCodigo->text(), QStringLiteral("H1-998"));
+            EXPECT_EQ(Control<TqvDBEdit>(ventana_, "qvDBEditCodigo")->text(), QStringLiteral("H1-998"));
             EXPECT_FALSE(ventana_->RegistroPendiente());
         }
     }

@@ -12,10 +12,13 @@
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvScan.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 using ui::Answer;
 using ui::DialogService;
@@ -28,10 +31,10 @@ protected:
     void nuevo(TFormMantenimientoContratos *w, const QString &tipo, const QString &codigo, const QString &cliente) {
         w->wwDBNavegador->click(ui::DBNavigator::Insert);
         ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Insert);
-        elegir(w->Cabecera->qvDBEditLookupTipoContrato, tipo);
+        elegir(Control<TqvDBEditLookup>(w, "qvDBEditLookupTipoContrato"), tipo);
         cab("CODIGO").setValue(codigo);
         cab("NOMBRE").setValue(QStringLiteral("Contrato ") + codigo);
-        elegir(w->Cabecera->qvDBEditLookupCliente, cliente);
+        elegir(Control<TqvDBEditLookup>(w, "qvDBEditLookupCliente"), cliente);
     }
 };
 
@@ -81,15 +84,15 @@ TEST_F(CabeceraContratoTest, UnTipoSinSerieNoDejaUnaSerieInexistenteEnElPeriodo)
     TFormMantenimientoContratos *w = abrir();
     nuevo(w, QStringLiteral("SINS"), QStringLiteral("N-S"), QStringLiteral("00001"));
     ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Insert);
-    EXPECT_EQ(w->Cabecera->DefectosTipo.IdSerieAlbaran, 999);
-    w->Cabecera->DefectosTipo.IdSerieAlbaran = 0;
+    EXPECT_EQ(Control<TCabeceraContrato>(w, "PanelCabecera")->DefectosTipo.IdSerieAlbaran, 999);
+    Control<TCabeceraContrato>(w, "PanelCabecera")->DefectosTipo.IdSerieAlbaran = 0;
     comunes_->tContratosFicha.cancel();
     comunes_->tContratosFicha.append();
     per("FECHAINICIO").setValue(Ahora());
-    w->Cabecera->qvDBEditLookupSerieAlbaranEnter();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->qvDBEditLookupSerieAlbaranEnter();
     EXPECT_TRUE(per("IDSERIE").isNull());
     // Choosing a series makes the period storable.
-    elegir(w->TabSheetDatos->qvDBEditLookupSerieAlbaran, QStringLiteral("ALB"));
+    elegir(Control<TqvDBEditLookup>(w, "TabSheetDatos/qvDBEditLookupSerieAlbaran"), QStringLiteral("ALB"));
     EXPECT_EQ(per("IDSERIE").asInteger(), 1);
 }
 
@@ -98,14 +101,14 @@ TEST_F(CabeceraContratoTest, OtroTipoAlCrearBorraElCodigoYElMismoLoConserva) {
     crearTipo(QStringLiteral("TB"), 4);
     TFormMantenimientoContratos *w = abrir();
     w->wwDBNavegador->click(ui::DBNavigator::Insert);
-    elegir(w->Cabecera->qvDBEditLookupTipoContrato, QStringLiteral("TA"));
+    elegir(Control<TqvDBEditLookup>(w, "qvDBEditLookupTipoContrato"), QStringLiteral("TA"));
     cab("CODIGO").setValue(QStringLiteral("C-1"));
-    elegir(w->Cabecera->qvDBEditLookupTipoContrato, QStringLiteral("TA"));
+    elegir(Control<TqvDBEditLookup>(w, "qvDBEditLookupTipoContrato"), QStringLiteral("TA"));
     EXPECT_EQ(cab("CODIGO").asString(), QStringLiteral("C-1"));
-    elegir(w->Cabecera->qvDBEditLookupTipoContrato, QStringLiteral("TB"));
+    elegir(Control<TqvDBEditLookup>(w, "qvDBEditLookupTipoContrato"), QStringLiteral("TB"));
     EXPECT_TRUE(cab("CODIGO").isNull());
     EXPECT_EQ(cab("CODIGOTIPOCONTRATO").asString(), QStringLiteral("TB"));
-    EXPECT_EQ(w->Cabecera->DefectosTipo.TipoVencimientos, 4);
+    EXPECT_EQ(Control<TCabeceraContrato>(w, "PanelCabecera")->DefectosTipo.TipoVencimientos, 4);
     w->wwDBNavegador->click(ui::DBNavigator::Cancel);
 }
 
@@ -117,7 +120,7 @@ TEST_F(CabeceraContratoTest, OtroClienteEnUnContratoCambiaSoloFormaDePagoCartera
                                   "FECHAINICIO",      "FECHAFIN",     "IDARTICULOPRINCIPAL", "TEXTOFACTURA"};
     QVariantList antes;
     for (const QString &n : intactos) antes << comunes_->tContratosFicha.fieldByName(n).value();
-    elegir(w->Cabecera->qvDBEditLookupCliente, QStringLiteral("00007"));
+    elegir(Control<TqvDBEditLookup>(w, "qvDBEditLookupCliente"), QStringLiteral("00007"));
     EXPECT_EQ(cab("IDCLIENTE").asInteger(), valor("SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = '00007'").toInt());
     EXPECT_EQ(cab("NOMBRECLIENTE").value(), valor("SELECT NOMBRE FROM CLIENTES WHERE CODIGO = '00007'"));
     EXPECT_EQ(per("IDFORMAPAGO").value(), valor("SELECT FORMAPAGO FROM CLIENTES WHERE CODIGO = '00007'"));
@@ -137,7 +140,7 @@ TEST_F(CabeceraContratoTest, ElUltimoPeriodoNoSeBorraYOtroSeBorraConSusVencimien
     const QString contrato = QStringLiteral("(SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002')");
     modificar();
     DialogService::instance().setScript({Answer::OK});
-    w->Cabecera->BotonAnioBorrarClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonAnioBorrarClick();
     ASSERT_EQ(DialogService::instance().record().size(), 2) << dialogos().join('\n').toStdString();
     EXPECT_EQ(DialogService::instance().record().at(1).text, QStringLiteral("Último periodo"));
     EXPECT_EQ(DialogService::instance().record().at(1).details,
@@ -145,7 +148,7 @@ TEST_F(CabeceraContratoTest, ElUltimoPeriodoNoSeBorraYOtroSeBorraConSusVencimien
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = " + contrato), 1);
 
     // A new period follows the latest one, with its lines and addresses.
-    w->Cabecera->BotonAnioNuevoClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonAnioNuevoClick();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = " + contrato), 2);
     EXPECT_EQ(per("ANIO").asInteger(), 2025);
     EXPECT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
@@ -160,7 +163,7 @@ TEST_F(CabeceraContratoTest, ElUltimoPeriodoNoSeBorraYOtroSeBorraConSusVencimien
     ASSERT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo)), 1);
     DialogService::instance().clearRecord();
     DialogService::instance().setScript({Answer::OK});
-    w->Cabecera->BotonAnioBorrarClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonAnioBorrarClick();
     EXPECT_EQ(DialogService::instance().record().size(), 1) << dialogos().join('\n').toStdString();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = " + contrato), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo)), 0);
@@ -171,14 +174,14 @@ TEST_F(CabeceraContratoTest, BorrarUnPeriodoConVencimientosFacturadosPreguntaYNo
     TFormMantenimientoContratos *w = abrir();
     irA(QStringLiteral("DEMO-001"));
     modificar();
-    w->Cabecera->BotonAnioNuevoClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonAnioNuevoClick();
     const int nuevo = per("IDCONTRATOSFICHA").asInteger();
     ejecutar(QStringLiteral("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
                             "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, 5, "
                             "'2025-03-15', 1, 2025)").arg(nuevo));
     // Declining the second question leaves everything.
     DialogService::instance().setScript({Answer::OK, Answer::Cancel});
-    w->Cabecera->BotonAnioBorrarClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonAnioBorrarClick();
     ASSERT_EQ(DialogService::instance().record().size(), 2);
     EXPECT_EQ(DialogService::instance().record().at(1).title, QStringLiteral("Borrar"));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(nuevo)), 1);
@@ -246,15 +249,15 @@ TEST_F(CabeceraContratoTest, LaListaDePeriodosColoreaSoloElPrimerPeriodoYAbreElP
     TFormMantenimientoContratos *w = abrir();
     irA(QStringLiteral("DEMO-003"));
     modificar();
-    w->Cabecera->BotonAnioNuevoClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonAnioNuevoClick();
     w->wwDBNavegador->click(ui::DBNavigator::Post);
     ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
-    w->RadioGroupModoLista->setItemIndex(1);
+    Control<TqvRadioGroup>(w, "RadioGroupModoLista")->setItemIndex(1);
     w->RadioGroupModoListaClick();
     db::DataSet &q = comunes_->qContratosAnios;
     ASSERT_TRUE(q.active());
     EXPECT_EQ(w->DataSetLista(), &q);
-    EXPECT_EQ(w->qvDBGridLista, w->qvDBGridContratosAnios);
+    EXPECT_EQ(w->qvDBGridLista, Control<TqvDBGrid>(w, "qvDBGridContratosAnios"));
     // Both periods of DEMO-003: only the first one (its year is the signature's) is coloured.
     ASSERT_TRUE(q.locate(QStringLiteral("CODIGO;ANIO"), QVariantList{QStringLiteral("DEMO-003"), 2025}));
     const int fila2025 = q.recNo() - 1;
@@ -264,8 +267,8 @@ TEST_F(CabeceraContratoTest, LaListaDePeriodosColoreaSoloElPrimerPeriodoYAbreElP
         ui::CellStyle e;
         QColor c;
         q.readRow(fila, [&] {
-            w->qvDBGridListaCalcCellColors(*w->qvDBGridContratosAnios, q.findField(QStringLiteral("CODIGOTIPOCONTRATO")),
-                                           fila + 100, false, e);
+            w->qvDBGridListaCalcCellColors(*Control<TqvDBGrid>(w, "qvDBGridContratosAnios"),
+                                           q.findField(QStringLiteral("CODIGOTIPOCONTRATO")), fila + 100, false, e);
         });
         return e.background;
     };
@@ -279,43 +282,43 @@ TEST_F(CabeceraContratoTest, LaListaDePeriodosColoreaSoloElPrimerPeriodoYAbreElP
     EXPECT_EQ(per("ANIO").asInteger(), 2024);
     // Back to the contracts list.
     ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
-    w->RadioGroupModoLista->setItemIndex(0);
+    Control<TqvRadioGroup>(w, "RadioGroupModoLista")->setItemIndex(0);
     w->RadioGroupModoListaClick();
     EXPECT_EQ(w->DataSetLista(), &comunes_->qContratosCabecera);
 }
 
 TEST_F(CabeceraContratoTest, LasTeclasDeFuncionSiguenAlControl) {
     TFormMantenimientoContratos *w = abrir();
-    w->CambioControl(w->Cabecera->qvDBEditLookupTipoContrato);
+    w->CambioControl(Control<TqvDBEditLookup>(w, "qvDBEditLookupTipoContrato"));
     EXPECT_EQ(w->T1->Caption(), QStringLiteral("F2 Búsqueda por Código"));
     EXPECT_TRUE(w->T2->Caption().isEmpty());
-    w->CambioControl(w->Cabecera->qvDBEditLookupCliente);
+    w->CambioControl(Control<TqvDBEditLookup>(w, "qvDBEditLookupCliente"));
     EXPECT_EQ(w->T2->Caption(), QStringLiteral("F4 Búsqueda por Nombre"));
     EXPECT_EQ(w->T2->Teclas(), QStringLiteral("{F4}"));
-    w->CambioControl(w->Cabecera->qvDBEditLookupLineaProducto);
+    w->CambioControl(Control<TqvDBEditLookup>(w, "qvDBEditLookupLineaProducto"));
     EXPECT_TRUE(w->T1->Caption().isEmpty());
-    w->CambioControl(w->TabSheetDatos->qvDBGridLineasContrato);
+    w->CambioControl(Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato"));
     EXPECT_EQ(w->T1->Caption(), QStringLiteral("F8 Borrar Linea"));
-    EXPECT_EQ(w->T1->Control(), w->TabSheetDatos->qvDBGridLineasContrato);
-    w->CambioControl(w->Cabecera->qvDBEditCodigo);
+    EXPECT_EQ(w->T1->Control(), Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato"));
+    w->CambioControl(Control<TqvDBEdit>(w, "qvDBEditCodigo"));
     EXPECT_FALSE(w->T1->isEnabled());
 }
 
 TEST_F(CabeceraContratoTest, LaListaDePeriodosMideSegunCuantosHay) {
     TFormMantenimientoContratos *w = abrir();
     irA(QStringLiteral("DEMO-001"));
-    w->Cabecera->qvBotonListaAniosClick();
-    EXPECT_TRUE(w->Cabecera->PanelListaAnios->isVisible());
+    Control<TCabeceraContrato>(w, "PanelCabecera")->qvBotonListaAniosClick();
+    EXPECT_TRUE(Control<QWidget>(w, "PanelListaAnios")->isVisible());
     // The design's 66 pixels at least, more where the grid's column asks for it.
-    const int sinBarra = w->Cabecera->PanelListaAnios->width();
+    const int sinBarra = Control<QWidget>(w, "PanelListaAnios")->width();
     EXPECT_GE(sinBarra, 66);
-    w->Cabecera->qvBotonListaAniosClick();
-    EXPECT_FALSE(w->Cabecera->PanelListaAnios->isVisible());
+    Control<TCabeceraContrato>(w, "PanelCabecera")->qvBotonListaAniosClick();
+    EXPECT_FALSE(Control<QWidget>(w, "PanelListaAnios")->isVisible());
     modificar();
-    for (int i = 0; i < 10; ++i) w->Cabecera->BotonAnioNuevoClick();
-    w->Cabecera->qvBotonListaAniosClick();
+    for (int i = 0; i < 10; ++i) Control<TCabeceraContrato>(w, "PanelCabecera")->BotonAnioNuevoClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->qvBotonListaAniosClick();
     // With eleven periods the scroll bar comes, and room for it.
-    EXPECT_GE(w->Cabecera->PanelListaAnios->width(), std::max(86, sinBarra + 1));
+    EXPECT_GE(Control<QWidget>(w, "PanelListaAnios")->width(), std::max(86, sinBarra + 1));
 }
 
 TEST_F(CabeceraContratoTest, LaBusquedaDeContratosNoActuaMientrasSeEdita) {
@@ -327,14 +330,14 @@ TEST_F(CabeceraContratoTest, LaBusquedaDeContratosNoActuaMientrasSeEdita) {
         ++ventanas;
         return int(QDialog::Rejected);
     });
-    w->Cabecera->BotonBuscarContratoClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonBuscarContratoClick();
     EXPECT_EQ(ventanas, 0);
     w->wwDBNavegador->click(ui::DBNavigator::Cancel);
-    w->Cabecera->BotonBuscarContratoClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonBuscarContratoClick();
     EXPECT_EQ(ventanas, 1);
     InstalarEjecutorScan(nullptr);
     // Confirming a contract there moves the window to it.
-    elegir(w->Cabecera->qvDBEditLookupBuscarContrato, QStringLiteral("00006"));
+    elegir(Control<TqvDBEditLookup>(w, "qvDBEditLookupBuscarContrato"), QStringLiteral("00006"));
     EXPECT_EQ(cab("CODIGOCLIENTE").asString(), QStringLiteral("00006"));
 }
 

@@ -15,6 +15,7 @@
 #include "qvlib/qvButton.h"
 #include "qvlib/qvRadioGroup.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -22,6 +23,8 @@
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 using ui::Answer;
 using ui::DialogService;
@@ -37,7 +40,7 @@ protected:
         w = abrir();
         irA(QStringLiteral("DEMO-002"));
         modificar();
-        w->SeleccionarPestanaDatos(w->TabSheetVencimientos);
+        w->SeleccionarPestanaDatos(Control<TPestanaVencimientos>(w, "TabSheetVencimientos"));
         comunes_->tVencimientos.first();
         ASSERT_EQ(ven("FACTURADO").asInteger(), 0);
     }
@@ -50,7 +53,7 @@ protected:
             generado = per("TEXTOFACTURA").asString();
             return Pulsar(d, "BotonCancelar");
         });
-        w->TabSheetDatos->BotonTextoFacturaClick();
+        Control<TPestanaConceptos>(w, "TabSheetDatos")->BotonTextoFacturaClick();
         return generado;
     }
     TFormMantenimientoContratos *w = nullptr;
@@ -69,7 +72,7 @@ TEST_F(FacturarTest, FacturarUnVencimientoCreaSuAlbaranConLaFechaDelVencimientoO
         EXPECT_EQ(f.DateTimePickerVenciDia->date(), Ahora().date());
         return Pulsar(d, "BotonCancelar");
     });
-    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     EXPECT_EQ(notas(), antes);
     EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 0);
     // With the note, dated on the due date whatever the picker says.
@@ -80,7 +83,7 @@ TEST_F(FacturarTest, FacturarUnVencimientoCreaSuAlbaranConLaFechaDelVencimientoO
         f.DateTimePickerVenciDia->setDate(QDate(2024, 5, 5));
         return Pulsar(d, "BotonAceptar");
     });
-    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     ASSERT_EQ(notas(), antes + 1) << dialogos().join('\n').toStdString();
     const QString delVencimiento =
         QStringLiteral("SELECT %2 FROM ALBARANESVENTA A JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = "
@@ -88,8 +91,9 @@ TEST_F(FacturarTest, FacturarUnVencimientoCreaSuAlbaranConLaFechaDelVencimientoO
             .arg(id);
     EXPECT_EQ(valor(delVencimiento.arg(QStringLiteral("A.FECHAALBARAN"))).toDateTime().date(), fecha);
     EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 1);
-    EXPECT_TRUE(w->TabSheetVencimientos->BotonVerAlbaran->isEnabled());
-    EXPECT_EQ(w->TabSheetVencimientos->BotonFacturarVenci->text(), QStringLiteral("Desfacturar Vencimiento"));
+    EXPECT_TRUE(Control<QPushButton>(w, "TabSheetVencimientos/BotonVerAlbaran")->isEnabled());
+    EXPECT_EQ(Control<QPushButton>(w, "TabSheetVencimientos/BotonFacturarVenci")->text(),
+              QStringLiteral("Desfacturar Vencimiento"));
     // The next due date with the date changed.
     comunes_->tVencimientos.locate(QStringLiteral("IDCONTRATOSVENCIMIENTOS"), id);
     comunes_->tVencimientos.next();
@@ -101,7 +105,7 @@ TEST_F(FacturarTest, FacturarUnVencimientoCreaSuAlbaranConLaFechaDelVencimientoO
         f.DateTimePickerVenciDia->setDate(QDate(2024, 5, 5));
         return Pulsar(d, "BotonAceptar");
     });
-    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     const QString delOtro =
         QStringLiteral("SELECT A.FECHAALBARAN FROM ALBARANESVENTA A JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = "
                        "A.IDALBARANESVENTA WHERE V.IDCONTRATOSVENCIMIENTOS = %1")
@@ -116,7 +120,7 @@ TEST_F(FacturarTest, DesfacturarConservaElAlbaranYVolverAFacturarSoloMarca) {
         static_cast<TFormFacturarVencimiento &>(d).rbMarcaryAlbaranar->setChecked(true);
         return Pulsar(d, "BotonAceptar");
     });
-    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     const int conAlbaran = notas();
     const QVariant albaran =
         valor(QStringLiteral("SELECT IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id));
@@ -124,12 +128,12 @@ TEST_F(FacturarTest, DesfacturarConservaElAlbaranYVolverAFacturarSoloMarca) {
     // Unbilling asks with the note's warning and keeps the link.
     DialogService::instance().clearRecord();
     DialogService::instance().setScript({Answer::OK});
-    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     ASSERT_EQ(DialogService::instance().record().size(), 1);
     EXPECT_TRUE(DialogService::instance().record().first().text.startsWith(QStringLiteral("El vencimiento ya tiene un Albarán")));
     EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 0);
     EXPECT_EQ(valor(QStringLiteral("SELECT IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), albaran);
-    EXPECT_TRUE(w->TabSheetVencimientos->BotonVerAlbaran->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(w, "TabSheetVencimientos/BotonVerAlbaran")->isEnabled());
     // Billing it again cannot make a second note.
     bool ofrecido = true;
     Modal([&](QDialog &d) {
@@ -138,7 +142,7 @@ TEST_F(FacturarTest, DesfacturarConservaElAlbaranYVolverAFacturarSoloMarca) {
         f.rbMarcaryAlbaranar->setChecked(true);
         return Pulsar(d, "BotonAceptar");
     });
-    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     EXPECT_FALSE(ofrecido);
     EXPECT_EQ(notas(), conAlbaran);
     EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 1);
@@ -154,7 +158,7 @@ TEST_F(FacturarTest, DesfacturarLoQueOtroUsuarioFacturoConSuAlbaranNoLoToca) {
         static_cast<TFormFacturarVencimiento &>(d).rbMarcarFacturado->setChecked(true);
         return Pulsar(d, "BotonAceptar");
     });
-    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     ASSERT_EQ(ven("FACTURADO").asInteger(), 1);
     ASSERT_TRUE(ven("IDALBARAN").isNull());
     // That mark stored, as the contract's "Grabar" stores it.
@@ -167,7 +171,7 @@ TEST_F(FacturarTest, DesfacturarLoQueOtroUsuarioFacturoConSuAlbaranNoLoToca) {
                               .arg(id));
     DialogService::instance().clearRecord();
     DialogService::instance().setScript({Answer::OK, Answer::OK});
-    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     const auto &vistos = DialogService::instance().record();
     ASSERT_EQ(vistos.size(), 2);
     EXPECT_EQ(vistos[1].text, QStringLiteral("Otro usuario ha facturado, desfacturado o borrado el vencimiento desde "
@@ -186,23 +190,23 @@ TEST_F(FacturarTest, DesfacturarLoQueOtroUsuarioFacturoConSuAlbaranNoLoToca) {
 TEST_F(FacturarTest, FueraDeEdicionNoSeFacturaYSinAlbaranNoHayNadaQueVer) {
     w = abrir();
     irA(QStringLiteral("DEMO-002"));
-    w->SeleccionarPestanaDatos(w->TabSheetVencimientos);
-    w->TabSheetVencimientos->BotonFacturarVenciClick();
+    w->SeleccionarPestanaDatos(Control<TPestanaVencimientos>(w, "TabSheetVencimientos"));
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     EXPECT_TRUE(modales_.isEmpty());
-    EXPECT_FALSE(w->TabSheetVencimientos->BotonVerAlbaran->isEnabled());
-    w->TabSheetVencimientos->BotonVerAlbaranClick();
+    EXPECT_FALSE(Control<QPushButton>(w, "TabSheetVencimientos/BotonVerAlbaran")->isEnabled());
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonVerAlbaranClick();
     ASSERT_EQ(DialogService::instance().record().size(), 1);
     EXPECT_EQ(DialogService::instance().record().first().title, QStringLiteral("No hay Albaran"));
     // A billed one shows its note, with the note's queries open only meanwhile.
     irA(QStringLiteral("DEMO-001"));
-    w->SeleccionarPestanaDatos(w->TabSheetVencimientos);
+    w->SeleccionarPestanaDatos(Control<TPestanaVencimientos>(w, "TabSheetVencimientos"));
     comunes_->tVencimientos.first();
     bool abiertas = false;
     Modal([&](QDialog &) {
         abiertas = comunes_->qCabeceraAlbaranVenta.active() && !comunes_->qLineasAlbaranVenta.isEmpty();
         return int(QDialog::Accepted);
     });
-    w->TabSheetVencimientos->BotonVerAlbaranClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonVerAlbaranClick();
     EXPECT_EQ(modales_.value(0), QStringLiteral("FormVerAlbaran"));
     EXPECT_TRUE(abiertas);
     EXPECT_FALSE(comunes_->qCabeceraAlbaranVenta.active());
@@ -244,7 +248,7 @@ TEST_F(CancelacionTest, CancelarProrrateaLosVencimientosYMarcaElPeriodoYDescance
     });
     fechas(2, QDate(2024, 7, 30), QStringLiteral("Cierre del local"));
     Modal([&](QDialog &d) { return Pulsar(d, "BotonAceptar"); });
-    w->Cabecera->BotonVerDatosClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonVerDatosClick();
     EXPECT_EQ(modales_, QStringList({QStringLiteral("FormMostrarDatos"), QStringLiteral("FormCancelarContratosFechas"),
                                       QStringLiteral("FormCancelarContrato")}));
     EXPECT_EQ(contar("SELECT CANCELADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"), 1);
@@ -259,7 +263,7 @@ TEST_F(CancelacionTest, CancelarProrrateaLosVencimientosYMarcaElPeriodoYDescance
     const QString periodo = "SELECT %1 FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = " + idContrato("DEMO-002");
     EXPECT_EQ(contar(periodo.arg("CANCELACION_EN_PERIODO")), 1);
     EXPECT_EQ(valor(periodo.arg("CANCELADO_CAUSA")).toString(), QStringLiteral("Cierre del local"));
-    EXPECT_TRUE(w->Cabecera->LabelCanceladoPeriodo->isVisibleTo(w));
+    EXPECT_TRUE(Control<QLabel>(w, "LabelCanceladoPeriodo")->isVisibleTo(w));
     // No later periods: no warning.
     EXPECT_FALSE(dialogos().join('\n').contains(QStringLiteral("Incongruencias")));
 
@@ -272,12 +276,12 @@ TEST_F(CancelacionTest, CancelarProrrateaLosVencimientosYMarcaElPeriodoYDescance
         EXPECT_EQ(m.BotonCancelar->text(), QStringLiteral("Cancelar"));
         return Pulsar(d, "BotonCerrar");
     });
-    w->Cabecera->BotonVerDatosClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonVerDatosClick();
     EXPECT_EQ(contar("SELECT CANCELADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"), 0);
     EXPECT_TRUE(valor("SELECT FECHACANCELACION FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'").isNull());
     EXPECT_EQ(contar(periodo.arg("CANCELACION_EN_PERIODO")), 0);
     EXPECT_EQ(contar(venc), 2);
-    EXPECT_FALSE(w->Cabecera->LabelCanceladoPeriodo->isVisibleTo(w));
+    EXPECT_FALSE(Control<QLabel>(w, "LabelCanceladoPeriodo")->isVisibleTo(w));
 }
 
 TEST_F(CancelacionTest, SalirDelDialogoDeFechasNoCancelaYSinPeriodoEnCursoNoSeCancelaEnElProximo) {
@@ -289,7 +293,7 @@ TEST_F(CancelacionTest, SalirDelDialogoDeFechasNoCancelaYSinPeriodoEnCursoNoSeCa
         return int(QDialog::Accepted);
     });
     Modal([&](QDialog &d) { return Pulsar(d, "BotonSalir"); });
-    w->Cabecera->BotonVerDatosClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonVerDatosClick();
     EXPECT_EQ(cab("CANCELADO").asInteger(), 0);
     EXPECT_TRUE(cab("FECHACANCELACION").isNull());
 
@@ -315,7 +319,7 @@ TEST_F(CancelacionTest, SalirDelDialogoDeFechasNoCancelaYSinPeriodoEnCursoNoSeCa
         return r;
     });
     Modal([&](QDialog &d) { return Pulsar(d, "BotonCancelar"); });
-    w->Cabecera->BotonVerDatosClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonVerDatosClick();
     EXPECT_TRUE(abierto);
     ASSERT_FALSE(DialogService::instance().record().isEmpty());
     EXPECT_EQ(DialogService::instance().record().first().title, QStringLiteral("Cancelar próximo periodo"));
@@ -334,7 +338,7 @@ TEST_F(CancelacionTest, FueraDeEdicionElBotonNoCambiaNada) {
         static_cast<TFormMostrarDatos &>(d).BotonCancelarClick();
         return int(QDialog::Accepted);
     });
-    w->Cabecera->BotonVerDatosClick();
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonVerDatosClick();
     EXPECT_EQ(modales_.size(), 1);
     EXPECT_EQ(cab("CANCELADO").asInteger(), 0);
 }
@@ -394,7 +398,7 @@ TEST_F(FacturarTest, UnaCausaMasLargaQueSuColumnaNoCancelaElConcepto) {
         f.MemoCausa->setPlainText(QString(1025, QLatin1Char('c')));
         return Pulsar(d, "BotonCancelar");
     });
-    ui::guard([&] { w->TabSheetDatos->MenuCancelarConceptoClick(); });
+    ui::guard([&] { Control<TPestanaConceptos>(w, "TabSheetDatos")->MenuCancelarConceptoClick(); });
     EXPECT_TRUE(dialogos().join('\n').contains(
         QStringLiteral("admite como máximo 1024 caracteres: el texto tiene 1025.")))
         << dialogos().join('\n').toStdString();
@@ -436,38 +440,39 @@ TEST_F(FacturarTest, LaListaDeEnviosColoreaEnLaVentanaYAbreLaDireccionEnSuContra
     e.post();
     const QVariant envio = e.fieldByName(QStringLiteral("IDENVIOS")).value();
     w->wwDBNavegador->click(ui::DBNavigator::Post);
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
-    TPestanaEnvios *p = w->TabSheetEnvios;
+    ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
+    TPestanaEnvios *p = Control<TPestanaEnvios>(w, "TabSheetEnvios");
     db::DataSet &l = comunes_->qListaEnvios;
     ASSERT_TRUE(l.active());
     auto fondo = [&] {
         ui::CellStyle estilo;
-        p->qvDBGridConsultaCalcCellColors(*p->qvDBGridConsulta, nullptr, -5, false, estilo);
+        p->qvDBGridConsultaCalcCellColors(*Control<TqvDBGrid>(p, "qvDBGridConsulta"), nullptr, -5, false, estilo);
         return estilo.background;
     };
     ASSERT_TRUE(l.locate(QStringLiteral("IDENVIOS"), envio));
     // Its vacation ends the day before "Desde" (15/03/2024).
     EXPECT_EQ(fondo(), QColor(192, 220, 192));
-    p->DateTimePickerFechaConsultaDesde->setDate(QDate(2024, 3, 16));
+    Control<QDateEdit>(p, "DateTimePickerFechaConsultaDesde")->setDate(QDate(2024, 3, 16));
     ASSERT_TRUE(l.locate(QStringLiteral("IDENVIOS"), envio));
     EXPECT_FALSE(fondo().isValid());
     // A double click takes the window to the address in its contract.
     irA(QStringLiteral("DEMO-001"));
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
+    ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
     ASSERT_TRUE(l.locate(QStringLiteral("IDENVIOS"), envio));
     p->qvDBGridConsultaDblClick();
     EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
     EXPECT_EQ(cab("CODIGO").asString(), QStringLiteral("DEMO-003"));
-    EXPECT_EQ(w->PageControlDatos->currentWidget(), static_cast<QWidget *>(w->TabSheetDirecciones));
+    EXPECT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->currentWidget(),
+              static_cast<QWidget *>(Control<TPestanaDireccionesEnvio>(w, "TabSheetDirecciones")));
     EXPECT_EQ(e.fieldByName(QStringLiteral("IDENVIOS")).value(), envio);
     // When the address cannot be shown, the double click says why.
     irA(QStringLiteral("DEMO-001"));
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
+    ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
     ASSERT_TRUE(l.locate(QStringLiteral("IDENVIOS"), envio));
     const db::DataSetEvent antes = e.beforeOpen;
     e.beforeOpen = [](db::DataSet &) { throw std::runtime_error("Las direcciones no se pueden leer."); };
     DialogService::instance().clearRecord();
-    emit p->qvDBGridConsulta->doubleClicked(QModelIndex());
+    emit Control<TqvDBGrid>(p, "qvDBGridConsulta")->doubleClicked(QModelIndex());
     e.beforeOpen = antes;
     ASSERT_EQ(DialogService::instance().record().size(), 1);
     EXPECT_TRUE(DialogService::instance().record().first().text.contains(QStringLiteral("Las direcciones no se pueden leer.")));

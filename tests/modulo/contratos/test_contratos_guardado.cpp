@@ -9,11 +9,14 @@
 #include "plataforma/ui/navigator.h"
 #include "qvlib/qvDBEdit.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QFile>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -21,7 +24,7 @@ class GuardadoContratoTest : public ContratosVentanaTest {
 protected:
     // Types into the contract's name as a user does: the edit's whole text replaced.
     void teclearNombre(TFormMantenimientoContratos *w, const QString &texto) {
-        TqvDBEdit *e = w->Cabecera->qvDBEditNombreContrato;
+        TqvDBEdit *e = Control<TqvDBEdit>(w, "qvDBEditNombreContrato");
         e->setFocus();
         e->selectAll();
         // Each character as a key of its own, also those no key of the keyboard names.
@@ -102,7 +105,7 @@ TEST_F(GuardadoContratoTest, UnaGrabacionQueFallaLoDiceYConservaLoTecleado) {
         EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Edit);
         EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
         EXPECT_EQ(cab("NOMBRE").asString(), QStringLiteral("Nombre de B"));
-        EXPECT_EQ(w->Cabecera->qvDBEditNombreContrato->text(), QStringLiteral("Nombre de B"));
+        EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditNombreContrato")->text(), QStringLiteral("Nombre de B"));
         EXPECT_EQ(cab("CODIGO").asString(), QStringLiteral("DEMO-002"));
         EXPECT_TRUE(w->RegistroPendiente());
         EXPECT_EQ(nombreGuardado(QStringLiteral("DEMO-002")),
@@ -183,7 +186,7 @@ TEST_F(GuardadoContratoTest, UnGrabarDeCabeceraYPeriodoGuardaLosDosONinguno) {
         EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
         EXPECT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
         EXPECT_EQ(cab("NOMBRE").asString(), QStringLiteral("Nombre de B"));
-        EXPECT_EQ(w->Cabecera->qvDBEditNombreContrato->text(), QStringLiteral("Nombre de B"));
+        EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditNombreContrato")->text(), QStringLiteral("Nombre de B"));
         EXPECT_EQ(per("TEXTOFACTURA").asString(), QStringLiteral("Texto de B"));
 
         ui::DialogService::instance().clearRecord();
@@ -218,7 +221,7 @@ TEST_F(GuardadoContratoTest, UnNombreConCaracteresQueLaBaseNoAdmiteSeRechaza) {
     EXPECT_TRUE(a[0].contains(QStringLiteral("Valor no admitido en el parámetro NOMBRE"))) << a[0].toStdString();
     EXPECT_TRUE(a[0].contains(QStringLiteral("«漢» (U+6F22)"))) << a[0].toStdString();
     EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
-    EXPECT_EQ(w->Cabecera->qvDBEditNombreContrato->text(), QStringLiteral("Prueba 漢字 Ω"));
+    EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditNombreContrato")->text(), QStringLiteral("Prueba 漢字 Ω"));
     EXPECT_EQ(nombreGuardado(QStringLiteral("DEMO-002")), antes);
     // Corrected, it is stored as typed.
     teclearNombre(w, QStringLiteral("Prueba ñ €"));

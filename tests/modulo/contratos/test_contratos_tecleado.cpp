@@ -17,6 +17,7 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -63,16 +66,16 @@ protected:
     void nuevoContrato(const QString &tipo, const QString &codigo, const QString &cliente) {
         pulsar(ui::DBNavigator::Insert);
         ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Insert);
-        teclear(w->Cabecera->qvDBEditLookupTipoContrato, tipo);
-        teclear(w->Cabecera->qvDBEditCodigo, codigo);
-        teclear(w->Cabecera->qvDBEditNombreContrato, QStringLiteral("Contrato ") + codigo);
-        teclear(w->Cabecera->qvDBEditLookupCliente, cliente);
+        teclear(Control<TqvDBEditLookup>(w, "qvDBEditLookupTipoContrato"), tipo);
+        teclear(Control<TqvDBEdit>(w, "qvDBEditCodigo"), codigo);
+        teclear(Control<TqvDBEdit>(w, "qvDBEditNombreContrato"), QStringLiteral("Contrato ") + codigo);
+        teclear(Control<TqvDBEditLookup>(w, "qvDBEditLookupCliente"), cliente);
         ASSERT_EQ(cab("CODIGOCLIENTE").asString(), cliente) << dialogos().join('\n').toStdString();
     }
     // A line added after the last one of the grid with Down, its article typed in
     // its cell; Tab leaves the cell unless the line is to stay with its editor open.
     void anadirLinea(const QString &articulo, bool dejarCelda = true) {
-        TqvDBGrid *g = w->TabSheetDatos->qvDBGridLineasContrato;
+        TqvDBGrid *g = Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato");
         db::DataSet &l = comunes_->tLineasAlbaran;
         // From the last row (the line just typed keeps the focus there).
         if (l.isEmpty()) {
@@ -97,8 +100,9 @@ protected:
     }
     // A click on the tab of that page of the contract's inner tabs.
     void pulsarPestana(QWidget *pagina) {
-        QTabBar *b = w->PageControlDatos->tabBar();
-        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->tabRect(w->PageControlDatos->indexOf(pagina)).center());
+        QTabBar *b = Control<ui::TabPages>(w, "PageControlDatos")->tabBar();
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier,
+                          b->tabRect(Control<ui::TabPages>(w, "PageControlDatos")->indexOf(pagina)).center());
         QApplication::processEvents();
     }
     int lineasGuardadas(int periodo) {
@@ -141,7 +145,7 @@ TEST_F(TecleadoTest, UnaLineaNuevaConfirmadaConElNavegadorLlegaALaBase) {
         anadirLinea(QStringLiteral("MANT-ASC"), c.dejarCelda);
         pulsar(ui::DBNavigator::Post);
         EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Browse) << dialogos().join('\n').toStdString();
-        TqvDBGrid *g = w->TabSheetDatos->qvDBGridLineasContrato;
+        TqvDBGrid *g = Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato");
         pulsarCelda(g, 0, g->columnOf(QStringLiteral("NOMBREARTICULO")));
         // A new contract's first line goes with it.
         const int nuevas = c.contratoNuevo ? 2 : 1;
@@ -163,7 +167,7 @@ TEST_F(TecleadoTest, UnaLineaNuevaSeQuedaAlCambiarDePeriodo) {
         irA(QLatin1String(nuevoAnio ? "DEMO-007" : "DEMO-002"));
         pulsar(ui::DBNavigator::Edit);
         if (!nuevoAnio) {
-            QTest::mouseClick(w->Cabecera->BotonAnioNuevo, Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(w, "BotonAnioNuevo"), Qt::LeftButton);
             QApplication::processEvents();
             ASSERT_EQ(per("ANIO").asInteger(), 2025) << dialogos().join('\n').toStdString();
         }
@@ -172,15 +176,15 @@ TEST_F(TecleadoTest, UnaLineaNuevaSeQuedaAlCambiarDePeriodo) {
         anadirLinea(QStringLiteral("MANT-ASC"));
         ASSERT_EQ(comunes_->tLineasAlbaran.state(), db::State::Insert);
         if (nuevoAnio) {
-            QTest::mouseClick(w->Cabecera->BotonAnioNuevo, Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(w, "BotonAnioNuevo"), Qt::LeftButton);
             QApplication::processEvents();
             ASSERT_EQ(per("ANIO").asInteger(), 2025) << dialogos().join('\n').toStdString();
             // The new period copies the lines of the one before, the line just typed among them.
             EXPECT_EQ(lineasGuardadas(per("IDCONTRATOSFICHA").asInteger()), antes + 1);
         } else {
-            QTest::mouseClick(w->Cabecera->qvBotonListaAnios, Qt::LeftButton);
+            QTest::mouseClick(Control<TqvBoton>(w, "qvBotonListaAnios"), Qt::LeftButton);
             QApplication::processEvents();
-            TqvDBGrid *anios = w->Cabecera->qvDBGridListaAnios;
+            TqvDBGrid *anios = Control<TqvDBGrid>(w, "qvDBGridListaAnios");
             ASSERT_TRUE(anios->isVisible());
             pulsarCelda(anios, 1, 0);
             ASSERT_TRUE(esperar([&] { return per("ANIO").asInteger() == 2024; })) << dialogos().join('\n').toStdString();
@@ -230,7 +234,7 @@ TEST_F(TecleadoTest, LasFechasImposiblesDeUnPeriodoSeRechazanYLasBuenasSeGuardan
         irA(QLatin1String(c.contrato));
         pulsar(ui::DBNavigator::Edit);
         if (c.nuevoAnio) {
-            QTest::mouseClick(w->Cabecera->BotonAnioNuevo, Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(w, "BotonAnioNuevo"), Qt::LeftButton);
             QApplication::processEvents();
             ASSERT_EQ(per("ANIO").asInteger(), 2025) << dialogos().join('\n').toStdString();
             ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
@@ -239,8 +243,11 @@ TEST_F(TecleadoTest, LasFechasImposiblesDeUnPeriodoSeRechazanYLasBuenasSeGuardan
         const QString guardado = QStringLiteral("SELECT FECHAINICIO, FECHAFIN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                                      .arg(periodo);
         const QVariantMap antes = fila(guardado);
-        if (c.inicio) TeclearFecha(w->TabSheetDatos->DateTimePickerFechaInicio, QLatin1String(c.inicio));
-        if (c.fin) TeclearFecha(w->TabSheetDatos->DateTimePickerFechaFin, QLatin1String(c.fin));
+        if (c.inicio)
+            TeclearFecha(Control<TqvDBDateTimePicker>(w, "TabSheetDatos/DateTimePickerFechaInicio"),
+                         QLatin1String(c.inicio));
+        if (c.fin)
+            TeclearFecha(Control<TqvDBDateTimePicker>(w, "TabSheetDatos/DateTimePickerFechaFin"), QLatin1String(c.fin));
         if (c.inicio) {
             ASSERT_EQ(per("FECHAINICIO").asDate(), QDate::fromString(QLatin1String(c.inicio), "dd/MM/yyyy"));
         }
@@ -271,21 +278,23 @@ TEST_F(TecleadoTest, LasFechasImposiblesDeUnPeriodoSeRechazanYLasBuenasSeGuardan
 TEST_F(TecleadoTest, UnContratoNuevoNoMuestraLasCifrasDelAnterior) {
     w = abrir();
     irA(QStringLiteral("DEMO-005"));
-    TPestanaConceptos *datos = w->TabSheetDatos;
-    ASSERT_TRUE(esperar([&] { return !datos->SumaVenciDatos->text().isEmpty(); }));
-    ASSERT_TRUE(datos->PanelOculto->isVisible());
-    ASSERT_FALSE(datos->LabelMostrado->text().isEmpty());
-    ASSERT_GT(datos->PanelRellenarConceptos->rowCount(), 0);
-    ASSERT_FALSE(w->TabSheetVencimientos->EditNumeroVencimientos->text().isEmpty());
+    TPestanaConceptos *datos = Control<TPestanaConceptos>(w, "TabSheetDatos");
+    ASSERT_TRUE(esperar([&] { return !Control<QLineEdit>(datos, "SumaVenciDatos")->text().isEmpty(); }));
+    ASSERT_TRUE(Control<QWidget>(datos, "PanelOculto")->isVisible());
+    ASSERT_FALSE(Control<QLabel>(datos, "LabelMostrado")->text().isEmpty());
+    ASSERT_GT(Control<QTableWidget>(datos, "PanelRellenarConceptos")->rowCount(), 0);
+    ASSERT_FALSE(Control<QLineEdit>(w, "TabSheetVencimientos/EditNumeroVencimientos")->text().isEmpty());
     pulsar(ui::DBNavigator::Insert);
     ASSERT_EQ(comunes_->RxContratosCabecera.state(), db::State::Insert);
-    EXPECT_EQ(datos->SumaVenciDatos->text(), QString());
-    EXPECT_EQ(w->TabSheetVencimientos->EditNumeroVencimientos->text(), QString());
-    EXPECT_EQ(w->TabSheetVencimientos->qvDBGridVencimientosFicha->footerText(QStringLiteral("IMPORTE")), QString());
-    EXPECT_FALSE(datos->PanelOculto->isVisible());
-    EXPECT_EQ(datos->LabelMostrado->text(), QString());
-    EXPECT_EQ(datos->LabelResto->text(), QString());
-    EXPECT_EQ(datos->PanelRellenarConceptos->rowCount(), 0);
+    EXPECT_EQ(Control<QLineEdit>(datos, "SumaVenciDatos")->text(), QString());
+    EXPECT_EQ(Control<QLineEdit>(w, "TabSheetVencimientos/EditNumeroVencimientos")->text(), QString());
+    EXPECT_EQ(
+        Control<TqvDBGrid>(w, "TabSheetVencimientos/qvDBGridVencimientosFicha")->footerText(QStringLiteral("IMPORTE")),
+        QString());
+    EXPECT_FALSE(Control<QWidget>(datos, "PanelOculto")->isVisible());
+    EXPECT_EQ(Control<QLabel>(datos, "LabelMostrado")->text(), QString());
+    EXPECT_EQ(Control<QLabel>(datos, "LabelResto")->text(), QString());
+    EXPECT_EQ(Control<QTableWidget>(datos, "PanelRellenarConceptos")->rowCount(), 0);
     EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
 }
 
@@ -297,15 +306,16 @@ protected:
     // "Facturar Vencimiento" on the first due date of the tab, the note made
     // with it; the window is left on that due date.
     void facturarPrimero() {
-        pulsarPestana(w->TabSheetVencimientos);
-        ASSERT_EQ(w->PageControlDatos->currentWidget(), w->TabSheetVencimientos);
+        pulsarPestana(Control<TPestanaVencimientos>(w, "TabSheetVencimientos"));
+        ASSERT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->currentWidget(),
+                  Control<TPestanaVencimientos>(w, "TabSheetVencimientos"));
         comunes_->tVencimientos.first();
         Modal([&](QDialog &d) {
             auto &f = static_cast<TFormFacturarVencimiento &>(d);
             QTest::mouseClick(f.rbMarcaryAlbaranar, Qt::LeftButton);
             return Pulsar(d, "BotonAceptar");
         });
-        QTest::mouseClick(w->TabSheetVencimientos->BotonFacturarVenci, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(w, "TabSheetVencimientos/BotonFacturarVenci"), Qt::LeftButton);
         QApplication::processEvents();
     }
 };
@@ -323,8 +333,8 @@ TEST_F(RegimenIvaTest, ElAlbaranDeUnContratoHechoEnLaVentanaLlevaElRegimenDeSuCl
     // Stored, and back to edit, where due dates are made and billed.
     pulsar(ui::DBNavigator::Post);
     pulsar(ui::DBNavigator::Edit);
-    pulsarPestana(w->TabSheetVencimientos);
-    QTest::mouseClick(w->TabSheetVencimientos->BotonCrearVencimientos, Qt::LeftButton);
+    pulsarPestana(Control<TPestanaVencimientos>(w, "TabSheetVencimientos"));
+    QTest::mouseClick(Control<QPushButton>(w, "TabSheetVencimientos/BotonCrearVencimientos"), Qt::LeftButton);
     QApplication::processEvents();
     ASSERT_EQ(comunes_->tVencimientos.recordCount(), 1) << dialogos().join('\n').toStdString();
     const double importe = comunes_->tVencimientos.fieldByName(QStringLiteral("IMPORTE")).asFloat();
@@ -361,7 +371,7 @@ TEST_F(RegimenIvaTest, ElAlbaranDeUnContratoHechoEnLaVentanaLlevaElRegimenDeSuCl
         }
         return Pulsar(d, "BotonCerrar");
     });
-    QTest::mouseClick(w->TabSheetVencimientos->BotonVerAlbaran, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(w, "TabSheetVencimientos/BotonVerAlbaran"), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(regimen.trimmed(), QStringLiteral("GEN"));
     EXPECT_TRUE(totales.isEmpty()) << totales.join(QStringLiteral(", ")).toStdString();
@@ -388,7 +398,7 @@ TEST_F(RegimenIvaTest, SinRegimenDeIvaNoSeFacturaYNoSeGuardaNada) {
     const QStringList d = dialogos();
     ASSERT_EQ(d.size(), 1) << d.join('\n').toStdString();
     EXPECT_TRUE(d[0].contains(QStringLiteral("el cliente 00002 no tiene un régimen de IVA válido"))) << d[0].toStdString();
-    EXPECT_FALSE(w->TabSheetVencimientos->BotonVerAlbaran->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(w, "TabSheetVencimientos/BotonVerAlbaran")->isEnabled());
 }
 
 // A code typed into a lookup of the header and ✔ of the navigator at once, the
@@ -428,7 +438,8 @@ TEST_F(TecleadoTest, UnCodigoTecleadoYConfirmadoSinSalirSeBuscaAntesDeGuardar) {
         pulsar(ui::DBNavigator::Edit);
         ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
         const QVariantMap antes = fila(guardado);
-        TqvDBEditLookup *e = c.esCliente ? w->Cabecera->qvDBEditLookupCliente : w->Cabecera->qvDBEditLookupTipoContrato;
+        TqvDBEditLookup *e = c.esCliente ? Control<TqvDBEditLookup>(w, "qvDBEditLookupCliente")
+                                         : Control<TqvDBEditLookup>(w, "qvDBEditLookupTipoContrato");
         e->setFocus();
         QApplication::processEvents();
         ASSERT_TRUE(e->hasFocus());
@@ -451,7 +462,8 @@ TEST_F(TecleadoTest, UnCodigoTecleadoYConfirmadoSinSalirSeBuscaAntesDeGuardar) {
             EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
             EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Browse);
             EXPECT_EQ(despues.value(QLatin1String(columna)).toInt(), c.id.toInt());
-            QLabel *nombre = c.esCliente ? w->Cabecera->DBTextClienteNombre : w->Cabecera->DBTextTipoContrato;
+            QLabel *nombre =
+                c.esCliente ? Control<TDBText>(w, "DBTextClienteNombre") : Control<TDBText>(w, "DBTextTipoContrato");
             EXPECT_EQ(nombre->text().trimmed(), c.texto.trimmed());
         }
         ventana_.reset();
@@ -476,7 +488,7 @@ TEST_F(TecleadoTest, UnaFechaTecleadaYConfirmadaSinSalirSeLeeAntesDeGuardar) {
         const QString guardado =
             QStringLiteral("SELECT FECHAFIN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
         const QVariantMap antes = fila(guardado);
-        TqvDBDateTimePicker *fin = w->TabSheetDatos->DateTimePickerFechaFin;
+        TqvDBDateTimePicker *fin = Control<TqvDBDateTimePicker>(w, "TabSheetDatos/DateTimePickerFechaFin");
         // Entering the field selects its text (as Tab or a click does), and the
         // clerk types the date over it.
         fin->setFocus(Qt::TabFocusReason);

@@ -11,12 +11,15 @@
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvDBGrid.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 using ui::Answer;
 using ui::DialogService;
@@ -81,7 +84,7 @@ TEST_F(VencimientosTest, ImporteDeLineaYTotalDelPeriodo) {
     l.fieldByName(QStringLiteral("PRECIO")).setValue(82);
     l.post();
     EXPECT_DOUBLE_EQ(per("TOTALALBARAN").asFloat(), 100);
-    EXPECT_EQ(w->TabSheetDatos->qvDBEditTotalAlbaran->text(), QStringLiteral("100,00"));
+    EXPECT_EQ(Control<TqvDBEdit>(w, "TabSheetDatos/qvDBEditTotalAlbaran")->text(), QStringLiteral("100,00"));
     w->wwDBNavegador->click(ui::DBNavigator::Post);
     EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT TOTALALBARAN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                                .arg(per("IDCONTRATOSFICHA").asInteger()))
@@ -93,14 +96,14 @@ TEST_F(VencimientosTest, ElArticuloElegidoTraeSuPrecioEnUnaLineaNuevaYEnUnaExist
     w = abrir();
     irA(QStringLiteral("DEMO-007"));
     modificar();
-    TqvDBGrid *g = w->TabSheetDatos->qvDBGridLineasContrato;
+    TqvDBGrid *g = Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato");
     db::DataSet &l = comunes_->tLineasAlbaran;
     l.append();
     g->setFocus();
     g->setCurrentColumn(g->columnOf(QStringLiteral("CODIGOARTICULO")));
     // Entering the column opens its editor while the period is being edited.
     EXPECT_TRUE(g->editorOpen());
-    TqvDBEditLookup *articulo = w->TabSheetDatos->qvDBEditLookupCodigoArticulo;
+    TqvDBEditLookup *articulo = Control<TPestanaConceptos>(w, "TabSheetDatos")->qvDBEditLookupCodigoArticulo;
     ASSERT_NE(articulo, nullptr);
     elegir(articulo, QStringLiteral("MANT-ASC"));
     EXPECT_EQ(l.fieldByName(QStringLiteral("IDARTICULO")).asInteger(), 2);
@@ -113,7 +116,9 @@ TEST_F(VencimientosTest, ElArticuloElegidoTraeSuPrecioEnUnaLineaNuevaYEnUnaExist
     // On a stored line, its own article checked again keeps the price agreed for it.
     l.edit();
     l.fieldByName(QStringLiteral("PRECIO")).setValue(precio + 7);
-    auto celda = [&] { return articulo ? articulo : w->TabSheetDatos->qvDBEditLookupCodigoArticulo; };
+    auto celda = [&] {
+        return articulo ? articulo : Control<TPestanaConceptos>(w, "TabSheetDatos")->qvDBEditLookupCodigoArticulo;
+    };
     elegir(celda(), QStringLiteral("MANT-ASC"));
     EXPECT_EQ(l.fieldByName(QStringLiteral("IDARTICULO")).asInteger(), 2);
     EXPECT_DOUBLE_EQ(l.fieldByName(QStringLiteral("PRECIO")).asFloat(), precio + 7);
@@ -126,7 +131,7 @@ TEST_F(VencimientosTest, ElArticuloElegidoTraeSuPrecioEnUnaLineaNuevaYEnUnaExist
     EXPECT_EQ(l.fieldByName(QStringLiteral("CODIGOARTICULO")).asString(), QStringLiteral("CUOTA-SERV"));
     EXPECT_DOUBLE_EQ(l.fieldByName(QStringLiteral("PRECIO")).asFloat(), suPrecio);
     EXPECT_DOUBLE_EQ(l.fieldByName(QStringLiteral("IMPORTELINEA")).asFloat(), suPrecio);
-    if (TqvDBEditLookup *a = w->TabSheetDatos->qvDBEditLookupCodigoArticulo) {
+    if (TqvDBEditLookup *a = Control<TPestanaConceptos>(w, "TabSheetDatos")->qvDBEditLookupCodigoArticulo) {
         EXPECT_EQ(a->text(), QStringLiteral("CUOTA-SERV"));
     }
     l.cancel();
@@ -153,14 +158,14 @@ TEST_F(VencimientosTest, LaFacturacionOcultaMuestraLoMarcadoYElResto) {
     w->wwDBNavegador->click(ui::DBNavigator::Post);
     // The panels follow at the next refresh of the tab.
     w->RefrescarPestanaDatos();
-    EXPECT_TRUE(w->TabSheetDatos->PanelOculto->isVisible());
-    EXPECT_EQ(w->TabSheetDatos->LabelMostrado->text(), QStringLiteral("30,00"));
-    EXPECT_EQ(w->TabSheetDatos->LabelResto->text(), QStringLiteral("70,00"));
-    EXPECT_FALSE(w->TabSheetDatos->qvDBGridLineasContrato->isColumnHidden(1));
+    EXPECT_TRUE(Control<QWidget>(w, "TabSheetDatos/PanelOculto")->isVisible());
+    EXPECT_EQ(Control<QLabel>(w, "TabSheetDatos/LabelMostrado")->text(), QStringLiteral("30,00"));
+    EXPECT_EQ(Control<QLabel>(w, "TabSheetDatos/LabelResto")->text(), QStringLiteral("70,00"));
+    EXPECT_FALSE(Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato")->isColumnHidden(1));
     // Another contract billed in detail hides the panel and the marking column.
     irA(QStringLiteral("DEMO-003"));
     w->RefrescarPestanaDatos();
-    EXPECT_FALSE(w->TabSheetDatos->PanelOculto->isVisible());
+    EXPECT_FALSE(Control<QWidget>(w, "TabSheetDatos/PanelOculto")->isVisible());
 }
 
 // The sums follow the period's total as soon as a line is saved, deleted or
@@ -170,8 +175,8 @@ TEST_F(VencimientosTest, LaFacturacionOcultaSigueAlTotalAlGrabarUnaLinea) {
     w = abrir();
     irA(QStringLiteral("DEMO-005"));
     ASSERT_EQ(per("DETALLARALBARANSN").asInteger(), 2) << "DEMO-005 se factura en modo mixto";
-    ASSERT_TRUE(w->TabSheetDatos->PanelOculto->isVisible());
-    const QString mostrado = w->TabSheetDatos->LabelMostrado->text();
+    ASSERT_TRUE(Control<QWidget>(w, "TabSheetDatos/PanelOculto")->isVisible());
+    const QString mostrado = Control<QLabel>(w, "TabSheetDatos/LabelMostrado")->text();
     modificar();
     db::DataSet &l = comunes_->tLineasAlbaran;
     // Only the first line is marked: what is shown stays, the rest is the total less it.
@@ -184,15 +189,18 @@ TEST_F(VencimientosTest, LaFacturacionOcultaSigueAlTotalAlGrabarUnaLinea) {
     l.edit();
     l.fieldByName(QStringLiteral("CANTIDAD")).setValue(l.fieldByName(QStringLiteral("CANTIDAD")).asFloat() + 3);
     l.post();
-    EXPECT_EQ(w->TabSheetDatos->LabelMostrado->text().toStdString(), mostrado.toStdString());
-    EXPECT_EQ(w->TabSheetDatos->LabelResto->text().toStdString(), resto().toStdString()) << "tras grabar la línea";
+    EXPECT_EQ(Control<QLabel>(w, "TabSheetDatos/LabelMostrado")->text().toStdString(), mostrado.toStdString());
+    EXPECT_EQ(Control<QLabel>(w, "TabSheetDatos/LabelResto")->text().toStdString(), resto().toStdString())
+        << "tras grabar la línea";
     w->wwDBNavegador->click(ui::DBNavigator::Post);
-    EXPECT_EQ(w->TabSheetDatos->LabelResto->text().toStdString(), resto().toStdString()) << "tras confirmar el contrato";
+    EXPECT_EQ(Control<QLabel>(w, "TabSheetDatos/LabelResto")->text().toStdString(), resto().toStdString())
+        << "tras confirmar el contrato";
     // A line deleted takes its amount out of the rest.
     modificar();
     l.last();
     l.remove();
-    EXPECT_EQ(w->TabSheetDatos->LabelResto->text().toStdString(), resto().toStdString()) << "tras borrar la línea";
+    EXPECT_EQ(Control<QLabel>(w, "TabSheetDatos/LabelResto")->text().toStdString(), resto().toStdString())
+        << "tras borrar la línea";
     EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
 }
 
@@ -218,7 +226,7 @@ TEST_P(GeneracionTest, LosVencimientosSumanElTotalConElRestoEnElUltimo) {
     irA(QStringLiteral("DEMO-002"));
     modificar();
     periodo(c.tipo, c.porRecibo, c.inicio, c.fin, c.total);
-    w->TabSheetVencimientos->BotonVencimientosClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonVencimientosClick();
     EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_EQ(vencimientos(), c.esperados);
     EXPECT_EQ(comunes_->tVencimientos.recordCount(), int(c.esperados.size()));
@@ -253,7 +261,7 @@ TEST_F(VencimientosTest, LaGeneracionRechazaSinTocarNadaLoQueNoPuedeHacer) {
     for (const Caso &c : {Caso{0, 100, "Periodicidad"}, Caso{-1, 100, "Periodicidad"}, Caso{12, 0, "Valor Cero"}}) {
         DialogService::instance().clearRecord();
         periodo(c.tipo, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), c.total);
-        w->TabSheetVencimientos->BotonVencimientosClick();
+        Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonVencimientosClick();
         ASSERT_EQ(DialogService::instance().record().size(), 1) << c.tipo;
         EXPECT_EQ(DialogService::instance().record().first().title, QString::fromUtf8(c.titulo));
         EXPECT_EQ(vencimientos(), antes) << c.tipo;
@@ -264,7 +272,7 @@ TEST_F(VencimientosTest, LaGeneracionRechazaSinTocarNadaLoQueNoPuedeHacer) {
                             "IF (NEW.FECHAVENCIMIENTO = '2024-07-01') THEN EXCEPTION EPRUEBAVENCI; END"));
     DialogService::instance().clearRecord();
     periodo(12, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), 1200);
-    w->TabSheetVencimientos->BotonVencimientosClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonVencimientosClick();
     EXPECT_EQ(vencimientos(), antes);
     ASSERT_EQ(DialogService::instance().record().size(), 1);
     EXPECT_EQ(DialogService::instance().record().first().text, QStringLiteral("Error al crear los vencimientos"));
@@ -275,9 +283,9 @@ TEST_F(VencimientosTest, ElControlDeTotalesOfreceLaDiferenciaSoloCuandoLaHayEnCe
     irA(QStringLiteral("DEMO-002"));
     modificar();
     periodo(4, 0, QDate(2024, 3, 15), QDate(2025, 3, 14), 2.00);
-    w->TabSheetVencimientos->BotonVencimientosClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonVencimientosClick();
     ASSERT_EQ(vencimientos().size(), 4u);
-    QPushButton *boton = w->TabSheetVencimientos->btnRecalcularDiferencia;
+    QPushButton *boton = Control<QPushButton>(w, "TabSheetVencimientos/btnRecalcularDiferencia");
     struct Caso {
         double total;
         int porRecibo;
@@ -288,25 +296,26 @@ TEST_F(VencimientosTest, ElControlDeTotalesOfreceLaDiferenciaSoloCuandoLaHayEnCe
         per("TOTALPORVENCIMIENTOSN").setValue(c.porRecibo);
         DialogService::instance().clearRecord();
         DialogService::instance().setScript({Answer::No});
-        w->TabSheetVencimientos->ComprobarTotalesVencimientos(true, false);
-        EXPECT_EQ(boton->isVisibleTo(w->TabSheetVencimientos), c.diferencia) << c.total;
+        Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->ComprobarTotalesVencimientos(true, false);
+        EXPECT_EQ(boton->isVisibleTo(Control<TPestanaVencimientos>(w, "TabSheetVencimientos")), c.diferencia)
+            << c.total;
         EXPECT_EQ(DialogService::instance().record().size(), c.diferencia ? 1 : 0) << c.total;
     }
-    EXPECT_EQ(w->TabSheetVencimientos->EditNumeroVencimientos->text(), QStringLiteral("4"));
+    EXPECT_EQ(Control<QLineEdit>(w, "TabSheetVencimientos/EditNumeroVencimientos")->text(), QStringLiteral("4"));
     // "Recalcular Diferencia" puts the cent on the last due date.
     per("TOTALPORVENCIMIENTOSN").setValue(0);
     per("TOTALALBARAN").setValue(2.01);
-    w->TabSheetVencimientos->btnRecalcularDiferenciaClick();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->btnRecalcularDiferenciaClick();
     const std::vector<Venci> v = vencimientos();
     ASSERT_EQ(v.size(), 4u);
     EXPECT_DOUBLE_EQ(v.back().importe, 0.51);
-    EXPECT_FALSE(boton->isVisibleTo(w->TabSheetVencimientos));
+    EXPECT_FALSE(boton->isVisibleTo(Control<TPestanaVencimientos>(w, "TabSheetVencimientos")));
     // A cancelled contract's due dates are left as its cancellation prorated them.
     cab("CANCELADO").setValue(1);
     per("TOTALALBARAN").setValue(5);
     DialogService::instance().clearRecord();
-    w->TabSheetVencimientos->ComprobarTotalesVencimientos(true, true);
-    EXPECT_FALSE(boton->isVisibleTo(w->TabSheetVencimientos));
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->ComprobarTotalesVencimientos(true, true);
+    EXPECT_FALSE(boton->isVisibleTo(Control<TPestanaVencimientos>(w, "TabSheetVencimientos")));
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
     EXPECT_DOUBLE_EQ(vencimientos().back().importe, 0.51);
 }
@@ -322,14 +331,14 @@ TEST_F(VencimientosTest, BorrarUnVencimientoPreguntaYUnoFacturadoNoSeBorra) {
     v.first();
     ASSERT_EQ(v.fieldByName(QStringLiteral("FACTURADO")).asInteger(), 1);
     DialogService::instance().setScript({Answer::OK, Answer::OK});
-    ui::guard([&] { w->TabSheetVencimientos->EliminarVencimiento(); });
+    ui::guard([&] { Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->EliminarVencimiento(); });
     EXPECT_EQ(v.recordCount(), antes);
     v.next();
     DialogService::instance().setScript({Answer::Cancel});
-    w->TabSheetVencimientos->EliminarVencimiento();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->EliminarVencimiento();
     EXPECT_EQ(v.recordCount(), antes);
     DialogService::instance().setScript({Answer::OK, Answer::No});
-    w->TabSheetVencimientos->EliminarVencimiento();
+    Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->EliminarVencimiento();
     EXPECT_EQ(v.recordCount(), antes - 1);
 }
 

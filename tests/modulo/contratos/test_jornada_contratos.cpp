@@ -11,6 +11,9 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
 #include "tests/modulo/contratos/pantalla_prueba.h"
+#include "tests/fixture/controles.h"
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -39,21 +42,21 @@ TEST_P(JornadaContratosTest, UnContratoNuevoTecleadoDeArribaAAbajo) {
          }},
         {"tipo tecleado",
          [&] {
-             teclear(ventana_->Cabecera->qvDBEditLookupTipoContrato, QStringLiteral("MANT"));
+             teclear(Control<TqvDBEditLookup>(ventana_, "qvDBEditLookupTipoContrato"), QStringLiteral("MANT"));
              ASSERT_EQ(cab("IDCONTRATOSTIPOS").value(),
                        valor("SELECT IDCONTRATOSTIPOS FROM CONTRATOSTIPOS WHERE CODIGO = 'MANT'"))
                  << "el tipo tecleado no se toma: " << dialogosVistos().toStdString();
          }},
         {"código y nombre tecleados",
          [&] {
-             teclear(ventana_->Cabecera->qvDBEditCodigo, QStringLiteral("JOR-1"));
-             teclear(ventana_->Cabecera->qvDBEditNombreContrato, QStringLiteral("Contrato de la jornada"));
+             teclear(Control<TqvDBEdit>(ventana_, "qvDBEditCodigo"), QStringLiteral("JOR-1"));
+             teclear(Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato"), QStringLiteral("Contrato de la jornada"));
              EXPECT_EQ(cab("CODIGO").asString(), QStringLiteral("JOR-1"));
              EXPECT_EQ(cab("NOMBRE").asString(), QStringLiteral("Contrato de la jornada"));
          }},
         {"cliente tecleado",
          [&] {
-             teclear(ventana_->Cabecera->qvDBEditLookupCliente, QStringLiteral("00002"));
+             teclear(Control<TqvDBEditLookup>(ventana_, "qvDBEditLookupCliente"), QStringLiteral("00002"));
              ASSERT_EQ(cab("IDCLIENTE").value(), valor("SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = '00002'"))
                  << "el cliente tecleado no se toma: " << dialogosVistos().toStdString();
              ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Insert)
@@ -61,15 +64,15 @@ TEST_P(JornadaContratosTest, UnContratoNuevoTecleadoDeArribaAAbajo) {
          }},
         {"fechas tecleadas como 01012027",
          [&] {
-             TPestanaConceptos *c = ventana_->TabSheetDatos;
-             teclear(c->DateTimePickerFechaInicio, QStringLiteral("01012027"));
-             teclear(c->DateTimePickerFechaFin, QStringLiteral("31122027"));
+             TPestanaConceptos *c = Control<TPestanaConceptos>(ventana_, "TabSheetDatos");
+             teclear(Control<TqvDBDateTimePicker>(c, "DateTimePickerFechaInicio"), QStringLiteral("01012027"));
+             teclear(Control<TqvDBDateTimePicker>(c, "DateTimePickerFechaFin"), QStringLiteral("31122027"));
              EXPECT_EQ(per("FECHAINICIO").asDate(), QDate(2027, 1, 1)) << dialogosVistos().toStdString();
              EXPECT_EQ(per("FECHAFIN").asDate(), QDate(2027, 12, 31)) << dialogosVistos().toStdString();
          }},
         {"línea de concepto por el editor de la rejilla",
          [&] {
-             TqvDBGrid *g = ventana_->TabSheetDatos->qvDBGridLineasContrato;
+             TqvDBGrid *g = Control<TqvDBGrid>(ventana_, "TabSheetDatos/qvDBGridLineasContrato");
              clic(g->viewport());
              ASSERT_TRUE(esperar([&] { return g->hasFocus() || g->editorOpen(); })) << "la rejilla no toma el foco";
              // A new line; the article's code opens its editor on entering it.

@@ -18,8 +18,11 @@
 #include <QTest>
 
 #include "plataforma/ui/pages.h"
+#include "tests/fixture/controles.h"
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -58,27 +61,34 @@ TEST_F(VentanaContratosTest, SeAbreIgualLaPrimeraVezYTrasCerrarla) {
         EXPECT_EQ(comunes_->tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger(),
                   esperados.first());
         EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
-        EXPECT_EQ(w->PageControlDatos->currentWidget(), w->TabSheetDatos);
-        EXPECT_TRUE(w->TabSheetDatos->isVisible());
-        EXPECT_TRUE(w->Cabecera->isVisible());
-        const QList<QWidget *> paginas{w->TabSheetDatos, w->TabSheetForma, w->TabSheetVencimientos,
-                                       w->TabSheetDirecciones};
+        EXPECT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->currentWidget(),
+                  Control<TPestanaConceptos>(w, "TabSheetDatos"));
+        EXPECT_TRUE(Control<TPestanaConceptos>(w, "TabSheetDatos")->isVisible());
+        EXPECT_TRUE(Control<TCabeceraContrato>(w, "PanelCabecera")->isVisible());
+        const QList<QWidget *> paginas{Control<TPestanaConceptos>(w, "TabSheetDatos"),
+                                       Control<TPestanaFormaCobertura>(w, "TabSheetForma"),
+                                       Control<TPestanaVencimientos>(w, "TabSheetVencimientos"),
+                                       Control<TPestanaDireccionesEnvio>(w, "TabSheetDirecciones")};
         const QStringList titulos{QStringLiteral("Datos"), QStringLiteral("Forma / Cobertura"),
                                   QStringLiteral("Vencimientos"), QStringLiteral("Direcciones de envío")};
-        ASSERT_EQ(w->PageControlDatos->count(), paginas.size());
+        ASSERT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->count(), paginas.size());
         for (int i = 0; i < paginas.size(); ++i) {
-            EXPECT_EQ(w->PageControlDatos->widget(i), paginas[i]);
-            EXPECT_EQ(w->PageControlDatos->tabText(i), titulos[i]);
+            EXPECT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->widget(i), paginas[i]);
+            EXPECT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->tabText(i), titulos[i]);
         }
-        const int envios = w->PageControl->indexOf(w->TabSheetEnvios);
+        const int envios = w->PageControl->indexOf(Control<TPestanaEnvios>(w, "TabSheetEnvios"));
         EXPECT_EQ(envios, w->PageControl->count() - 1);
         EXPECT_EQ(w->PageControl->tabText(envios), QStringLiteral(" Envios"));
         auto *contenido = w->findChild<QWidget *>(QStringLiteral("ContenidoFicha"));
         ASSERT_NE(contenido, nullptr);
-        EXPECT_EQ(w->Cabecera->parentWidget(), contenido);
+        EXPECT_EQ(Control<TCabeceraContrato>(w, "PanelCabecera")->parentWidget(), contenido);
         EXPECT_EQ(w->findChild<QScrollArea *>(QStringLiteral("ScrollFicha"))->widget(), contenido);
-        const QList<QWidget *> partes{w->Cabecera,           w->TabSheetDatos,       w->TabSheetForma,
-                                      w->TabSheetVencimientos, w->TabSheetDirecciones, w->TabSheetEnvios};
+        const QList<QWidget *> partes{Control<TCabeceraContrato>(w, "PanelCabecera"),
+                                      Control<TPestanaConceptos>(w, "TabSheetDatos"),
+                                      Control<TPestanaFormaCobertura>(w, "TabSheetForma"),
+                                      Control<TPestanaVencimientos>(w, "TabSheetVencimientos"),
+                                      Control<TPestanaDireccionesEnvio>(w, "TabSheetDirecciones"),
+                                      Control<TPestanaEnvios>(w, "TabSheetEnvios")};
         for (QWidget *p : partes) {
             EXPECT_EQ(p->window(), w) << p->objectName().toStdString();
             EXPECT_EQ(w->findChild<QWidget *>(p->objectName()), p);
@@ -139,14 +149,16 @@ TEST_F(VentanaContratosTest, LaPestanaEnviosAbreSuListaUnaVezConLasDireccionesDe
         ++aperturas;
         if (antes) antes(d);
     };
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetEnvios));
+    ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
     l.afterOpen = antes;
     EXPECT_EQ(aperturas, 1);
     ASSERT_TRUE(l.active());
     // The addresses of the company's contracts not deleted whose period meets the
     // window, as the joins from the addresses up to the contract type give them.
-    const QString desde = w->TabSheetEnvios->DateTimePickerFechaConsultaDesde->date().toString(Qt::ISODate);
-    const QString hasta = w->TabSheetEnvios->DateTimePickerFechaConsultaHasta->date().toString(Qt::ISODate);
+    const QString desde =
+        Control<QDateEdit>(w, "TabSheetEnvios/DateTimePickerFechaConsultaDesde")->date().toString(Qt::ISODate);
+    const QString hasta =
+        Control<QDateEdit>(w, "TabSheetEnvios/DateTimePickerFechaConsultaHasta")->date().toString(Qt::ISODate);
     QList<int> esperadas;
     for (const QVector<QVariant> &f : consultar(
              QStringLiteral("SELECT E.IDENVIOS FROM CONTRATOSENVIOS E\n"
@@ -164,7 +176,7 @@ TEST_F(VentanaContratosTest, LaPestanaEnviosAbreSuListaUnaVezConLasDireccionesDe
     std::sort(esperadas.begin(), esperadas.end());
     std::sort(vistas.begin(), vistas.end());
     EXPECT_EQ(vistas, esperadas);
-    EXPECT_TRUE(w->TabSheetEnvios->BotonBuscarConsulta->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(w, "TabSheetEnvios/BotonBuscarConsulta")->isEnabled());
 }
 
 }  // namespace
@@ -180,12 +192,12 @@ TEST_F(VentanaContratosTest, CapturasDeCadaPestana) {
         QApplication::processEvents();
         EXPECT_TRUE(w->grab().save(QStringLiteral(TARVO_ARTEFACTOS "/contratos_%1.png").arg(QLatin1String(nombre))));
     };
-    for (int i = 0; i < w->PageControlDatos->count(); ++i) {
-        w->PageControlDatos->setActivePage(i);
+    for (int i = 0; i < Control<ui::TabPages>(w, "PageControlDatos")->count(); ++i) {
+        Control<ui::TabPages>(w, "PageControlDatos")->setActivePage(i);
         const char *nombres[] = {"datos", "forma", "vencimientos", "direcciones"};
         captura(nombres[i]);
     }
-    w->PageControl->setActivePage(w->TabSheetEnvios);
+    w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios"));
     captura("envios");
     w->PageControl->setActivePage(w->TabSheetLista);
     captura("lista");

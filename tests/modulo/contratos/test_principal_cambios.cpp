@@ -10,6 +10,7 @@
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvFormContainer.h"
 #include "tests/modulo/contratos/principal_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 using ui::Answer;
 using ui::DialogService;
@@ -84,7 +87,7 @@ TEST_F(CambiosPendientesTest, ContratosConUnContratoEnEdicionPreguntaAntesDeReab
         EXPECT_EQ(w->RegistroPendiente(), c.sigueEnEdicion);
         EXPECT_EQ(comunes_->tContratosCabecera.state() == db::State::Edit, c.sigueEnEdicion);
         EXPECT_EQ(nombre().asString(), c.guardado || c.sigueEnEdicion ? tecleado : antes);
-        EXPECT_EQ(w->Cabecera->qvDBEditCodigo->text(), QStringLiteral("DEMO-002"));
+        EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditCodigo")->text(), QStringLiteral("DEMO-002"));
     }
     // With nothing pending, nothing is asked.
     w->wwDBNavegador->click(ui::DBNavigator::Cancel);
@@ -129,9 +132,9 @@ protected:
     // stays open. Returns the due date's id.
     int teclearImporte(int fila, const QString &importe) {
         TFormMantenimientoContratos *w = contratos_;
-        w->SeleccionarPestanaDatos(w->TabSheetVencimientos);
+        w->SeleccionarPestanaDatos(Control<TPestanaVencimientos>(w, "TabSheetVencimientos"));
         QApplication::processEvents();
-        TqvDBGrid *g = w->TabSheetVencimientos->qvDBGridVencimientosFicha;
+        TqvDBGrid *g = Control<TqvDBGrid>(w, "TabSheetVencimientos/qvDBGridVencimientosFicha");
         db::DataSet &v = comunes_->tVencimientos;
         EXPECT_GE(v.recordCount(), fila);
         v.first();
@@ -200,7 +203,7 @@ TEST_F(CierreConCambiosTest, CerrarConElContratoPendientePreguntaAntesDeGrabarOD
         if (c.pendiente == Pendiente::Conflicto) {
             conflictoEnElNombre();
         } else {
-            contratos_->SeleccionarPestanaDatos(contratos_->TabSheetVencimientos);
+            contratos_->SeleccionarPestanaDatos(Control<TPestanaVencimientos>(contratos_, "TabSheetVencimientos"));
             QApplication::processEvents();
             comunes_->tVencimientos.first();
             comunes_->tVencimientos.next();
@@ -361,9 +364,9 @@ TEST_F(CierreConCambiosTest, CerrarConLaListaAMedioLeerCierraAntesDeDestruirYGra
         ASSERT_TRUE(lista->active());
         ASSERT_FALSE(lista->allRowsFetched());
         pulsarPestana(contratos_->TabSheetFicha);
-        ASSERT_EQ(contratos_->Cabecera->qvDBEditCodigo->text(), QStringLiteral("DEMO-002"));
+        ASSERT_EQ(Control<TqvDBEdit>(contratos_, "qvDBEditCodigo")->text(), QStringLiteral("DEMO-002"));
         contratos_->wwDBNavegador->click(ui::DBNavigator::Edit);
-        TqvDBEdit *nombreContrato = contratos_->Cabecera->qvDBEditNombreContrato;
+        TqvDBEdit *nombreContrato = Control<TqvDBEdit>(contratos_, "qvDBEditNombreContrato");
         nombreContrato->setFocus();
         nombreContrato->selectAll();
         const QString tecleado = QStringLiteral("Cerrado a medio leer %1").arg(++vuelta);

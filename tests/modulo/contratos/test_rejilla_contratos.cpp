@@ -10,12 +10,15 @@
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvScan.h"
 #include "tests/modulo/contratos/pantalla_prueba.h"
+#include "tests/fixture/controles.h"
+
+using tarvo::test::Control;
 
 namespace {
 
 class RejillaContratosTest : public PantallaContratosPrueba {
 protected:
-    TqvDBGrid *rejilla() { return ventana_->TabSheetDatos->qvDBGridLineasContrato; }
+    TqvDBGrid *rejilla() { return Control<TqvDBGrid>(ventana_, "TabSheetDatos/qvDBGridLineasContrato"); }
     // The stored lines of the period shown: (article code, quantity), in line order.
     QList<QPair<QString, double>> lineasGuardadas() {
         QList<QPair<QString, double>> out;
@@ -107,10 +110,10 @@ TEST_P(CancelarTrasBusquedaTest, ElAspaCancelaSinAvisoNiCierre) {
         if (!ventana_) abrirContratos();
         navegador(ui::DBNavigator::Insert);
         ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Insert) << dialogosVistos().toStdString();
-        teclear(ventana_->Cabecera->qvDBEditLookupTipoContrato, QStringLiteral("SEGU"));
-        teclear(ventana_->Cabecera->qvDBEditCodigo, QStringLiteral("CAN-%1").arg(int(c.respuesta)));
-        teclear(ventana_->Cabecera->qvDBEditNombreContrato, QStringLiteral("Cancelado tras una busqueda"));
-        teclear(ventana_->Cabecera->qvDBEditLookupCliente, QStringLiteral("00002"));
+        teclear(Control<TqvDBEditLookup>(ventana_, "qvDBEditLookupTipoContrato"), QStringLiteral("SEGU"));
+        teclear(Control<TqvDBEdit>(ventana_, "qvDBEditCodigo"), QStringLiteral("CAN-%1").arg(int(c.respuesta)));
+        teclear(Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato"), QStringLiteral("Cancelado tras una busqueda"));
+        teclear(Control<TqvDBEditLookup>(ventana_, "qvDBEditLookupCliente"), QStringLiteral("00002"));
         ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Insert) << dialogosVistos().toStdString();
         TqvDBGrid *g = rejilla();
         clic(g->viewport());
@@ -151,8 +154,8 @@ TEST_P(CancelarTrasBusquedaTest, ElAspaCancelaSinAvisoNiCierre) {
         // Still answering: a click and a key reach the window.
         QApplication::processEvents();
         coinciden(g, "el aspa");
-        clic(ventana_->Cabecera->qvDBEditNombreContrato);
-        EXPECT_TRUE(esperar([&] { return ventana_->Cabecera->qvDBEditNombreContrato->hasFocus(); }));
+        clic(Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato"));
+        EXPECT_TRUE(esperar([&] { return Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato")->hasFocus(); }));
     }
 }
 

@@ -15,10 +15,13 @@
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvFormContainer.h"
 #include "tests/modulo/contratos/pantalla_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -38,7 +41,7 @@ protected:
     }
     // Into the name field with a click, the cursor at its end.
     void alNombre() {
-        clic(ventana_->Cabecera->qvDBEditNombreContrato);
+        clic(Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato"));
         tecla(Qt::Key_End);
     }
     static bool sinAmpersand(const QString &a, const char *b) {
@@ -82,7 +85,7 @@ TEST_P(TecladoContratosTest, ElNavegadorPorTeclasQueSusPistasDicen) {
         EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Browse) << dialogosVistos().toStdString();
         if (p.guarda) esperado += QStringLiteral(" T");
         EXPECT_EQ(nombreGuardado(), esperado);
-        EXPECT_EQ(ventana_->Cabecera->qvDBEditNombreContrato->text(), esperado);
+        EXPECT_EQ(Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato")->text(), esperado);
     }
 
     // Ctrl+A in the text field: a new contract, and Ctrl+D drops it.
@@ -99,9 +102,10 @@ TEST_P(TecladoContratosTest, ElNavegadorPorTeclasQueSusPistasDicen) {
 TEST_P(TecladoContratosTest, EnLasDireccionesCtrlAAnadeUnaDireccion) {
     tecla(Qt::Key_M, Qt::ControlModifier);
     ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
-    ventana_->SeleccionarPestanaDatos(ventana_->TabSheetDirecciones);
-    ASSERT_TRUE(esperar([&] { return ventana_->TabSheetDirecciones->isVisible(); }));
-    clic(ventana_->TabSheetDirecciones->qvDBGridEnvioFicha->viewport());
+    ventana_->SeleccionarPestanaDatos(Control<TPestanaDireccionesEnvio>(ventana_, "TabSheetDirecciones"));
+    ASSERT_TRUE(
+        esperar([&] { return Control<TPestanaDireccionesEnvio>(ventana_, "TabSheetDirecciones")->isVisible(); }));
+    clic(Control<TqvDBGrid>(ventana_, "TabSheetDirecciones/qvDBGridEnvioFicha")->viewport());
     tecla(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(comunes_->tEnvios.state(), db::State::Insert) << dialogosVistos().toStdString();
     EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Edit) << "Ctrl+A en las direcciones añade un contrato";
@@ -146,9 +150,10 @@ TEST_P(TecladoContratosTest, LosMenusYLaBarraLateralPorAlt) {
 // Without ✎ the buttons that act only on a contract in modification look
 // disabled and their hint says what to press; with ✎ they act.
 TEST_P(TecladoContratosTest, LosBotonesQueSoloActuanEnModificacionLoParecen) {
-    TPestanaVencimientos *v = ventana_->TabSheetVencimientos;
-    QAbstractButton *botones[] = {ventana_->Cabecera->BotonAnioNuevo, ventana_->Cabecera->BotonAnioBorrar,
-                                  v->BotonCrearVencimientos, v->BotonFacturarVenci};
+    TPestanaVencimientos *v = Control<TPestanaVencimientos>(ventana_, "TabSheetVencimientos");
+    QAbstractButton *botones[] = {
+        Control<QPushButton>(ventana_, "BotonAnioNuevo"), Control<QPushButton>(ventana_, "BotonAnioBorrar"),
+        Control<QPushButton>(v, "BotonCrearVencimientos"), Control<QPushButton>(v, "BotonFacturarVenci")};
     for (QAbstractButton *b : botones) {
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_TRUE(b->toolTip().contains(QStringLiteral("pulse antes ✎"))) << b->toolTip().toStdString();
@@ -167,7 +172,7 @@ TEST_P(TecladoContratosTest, LosBotonesQueSoloActuanEnModificacionLoParecen) {
         }
         return int(QDialog::Rejected);
     };
-    clic(ventana_->Cabecera->BotonVerDatos);
+    clic(Control<QPushButton>(ventana_, "BotonVerDatos"));
     EXPECT_FALSE(cancelarActivo);
     EXPECT_TRUE(cancelar.contains(QStringLiteral("pulse antes ✎"))) << cancelar.toStdString();
 
@@ -176,7 +181,7 @@ TEST_P(TecladoContratosTest, LosBotonesQueSoloActuanEnModificacionLoParecen) {
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_FALSE(b->toolTip().contains(QStringLiteral("pulse antes ✎"))) << b->toolTip().toStdString();
     }
-    clic(ventana_->Cabecera->BotonVerDatos);
+    clic(Control<QPushButton>(ventana_, "BotonVerDatos"));
     EXPECT_TRUE(cancelarActivo);
     EjecutorDialogosContratos() = nullptr;
     EXPECT_TRUE(dialogosVistos().isEmpty()) << dialogosVistos().toStdString();
@@ -193,12 +198,16 @@ TEST_P(TecladoContratosTest, UnValorRechazadoSeDiceUnaVezConElNombreDeLaColumna)
         const char *tecleado;
         const char *titulo;
     } casos[] = {
-        {"cantidad enorme", [&] { return static_cast<ui::DBGrid *>(ventana_->TabSheetDatos->qvDBGridLineasContrato); },
+        {"cantidad enorme",
+         [&] {
+             return static_cast<ui::DBGrid *>(Control<TqvDBGrid>(ventana_, "TabSheetDatos/qvDBGridLineasContrato"));
+         },
          "CANTIDAD", "99999999999999999999999", "Cant"},
         {"31 de febrero",
          [&] {
-             ventana_->SeleccionarPestanaDatos(ventana_->TabSheetVencimientos);
-             return static_cast<ui::DBGrid *>(ventana_->TabSheetVencimientos->qvDBGridVencimientosFicha);
+             ventana_->SeleccionarPestanaDatos(Control<TPestanaVencimientos>(ventana_, "TabSheetVencimientos"));
+             return static_cast<ui::DBGrid *>(
+                 Control<TqvDBGrid>(ventana_, "TabSheetVencimientos/qvDBGridVencimientosFicha"));
          },
          "FECHAVENCIMIENTO", "31022027", "Fecha"},
     };
@@ -229,7 +238,7 @@ TEST_P(TecladoContratosTest, UnValorRechazadoSeDiceUnaVezConElNombreDeLaColumna)
 // database keeps the contract as it was.
 TEST_P(TecladoContratosTest, UnCodigoRepetidoSeDiceUnaVez) {
     navegador(ui::DBNavigator::Edit);
-    clic(ventana_->Cabecera->qvDBEditCodigo);
+    clic(Control<TqvDBEdit>(ventana_, "qvDBEditCodigo"));
     if (auto *l = qobject_cast<QLineEdit *>(foco())) l->selectAll();
     escribir(QStringLiteral("DEMO-001"));
     tecla(Qt::Key_Tab);
@@ -246,7 +255,7 @@ TEST_P(TecladoContratosTest, UnCodigoRepetidoSeDiceUnaVez) {
 // F8 on a concept line asks naming the line it would delete.
 TEST_P(TecladoContratosTest, BorrarUnConceptoDiceCual) {
     navegador(ui::DBNavigator::Edit);
-    TqvDBGrid *g = ventana_->TabSheetDatos->qvDBGridLineasContrato;
+    TqvDBGrid *g = Control<TqvDBGrid>(ventana_, "TabSheetDatos/qvDBGridLineasContrato");
     ASSERT_TRUE(esperar([&] { return g->model()->rowCount() > 0; }));
     clicCelda(g, 0, QStringLiteral("NOMBREARTICULO"));
     const QString codigo = lin("CODIGOARTICULO").asString().trimmed();

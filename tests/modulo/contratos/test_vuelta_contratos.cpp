@@ -14,6 +14,7 @@
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvFormContainer.h"
 #include "tests/modulo/contratos/principal_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using tarvo::test::Control;
 
 using ui::Answer;
 using ui::DialogService;
@@ -95,13 +98,13 @@ protected:
     void editarNombre(const QString &anadido) {
         clic(ventana_->wwDBNavegador->button(ui::DBNavigator::Edit));
         ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit) << dialogos().join('\n').toStdString();
-        TqvDBEdit *nombre = ventana_->Cabecera->qvDBEditNombreContrato;
+        TqvDBEdit *nombre = Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato");
         clic(nombre);
         QTest::keyClick(nombre, Qt::Key_End);
         QTest::keyClicks(nombre, anadido);
         QTest::keyClick(nombre, Qt::Key_Tab);
     }
-    QString nombreEnPantalla() { return ventana_->Cabecera->qvDBEditNombreContrato->text(); }
+    QString nombreEnPantalla() { return Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato")->text(); }
 
     QPointer<TFormMantenimientoContratos> ventana_;
 };
@@ -305,12 +308,12 @@ TEST_F(VueltaContratosTest, SalirDeUnaFormaDeDistribucionConElNombreTecleadoPreg
 TEST_F(VueltaContratosTest, VuelveEnElMismoPeriodoPestanaYFila) {
     // A second period, made with "Nuevo Año" and stored with ✔.
     clic(ventana_->wwDBNavegador->button(ui::DBNavigator::Edit));
-    clic(ventana_->Cabecera->BotonAnioNuevo);
+    clic(Control<QPushButton>(ventana_, "BotonAnioNuevo"));
     ASSERT_EQ(comunes_->tContratosFicha.fieldByName(QStringLiteral("ANIO")).asInteger(),
               QDate::currentDate().year() + 1);
     // Its due dates, made by the tab's button.
-    ventana_->SeleccionarPestanaDatos(ventana_->TabSheetVencimientos);
-    clic(ventana_->TabSheetVencimientos->BotonCrearVencimientos);
+    ventana_->SeleccionarPestanaDatos(Control<TPestanaVencimientos>(ventana_, "TabSheetVencimientos"));
+    clic(Control<QPushButton>(ventana_, "TabSheetVencimientos/BotonCrearVencimientos"));
     clic(ventana_->wwDBNavegador->button(ui::DBNavigator::Post));
     ASSERT_FALSE(ventana_->RegistroPendiente()) << dialogos().join('\n').toStdString();
     ASSERT_EQ(comunes_->qListaAnios.recordCount(), 2);
@@ -345,12 +348,14 @@ TEST_F(VueltaContratosTest, VuelveEnElMismoPeriodoPestanaYFila) {
         // The period that is not the current year's, its due dates, the second one.
         ASSERT_TRUE(comunes_->qListaAnios.locate(QStringLiteral("ANIO"), QDate::currentDate().year() + 1));
         QApplication::processEvents();
-        ventana_->SeleccionarPestanaDatos(ventana_->TabSheetVencimientos);
-        QTabBar *pestanas = ventana_->PageControlDatos->tabBar();
-        QTest::mouseClick(
-            pestanas, Qt::LeftButton, {},
-            pestanas->tabRect(ventana_->PageControlDatos->indexOf(ventana_->TabSheetVencimientos)).center());
-        TqvDBGrid *g = ventana_->TabSheetVencimientos->qvDBGridVencimientosFicha;
+        ventana_->SeleccionarPestanaDatos(Control<TPestanaVencimientos>(ventana_, "TabSheetVencimientos"));
+        QTabBar *pestanas = Control<ui::TabPages>(ventana_, "PageControlDatos")->tabBar();
+        QTest::mouseClick(pestanas, Qt::LeftButton, {},
+                          pestanas
+                              ->tabRect(Control<ui::TabPages>(ventana_, "PageControlDatos")
+                                            ->indexOf(Control<TPestanaVencimientos>(ventana_, "TabSheetVencimientos")))
+                              .center());
+        TqvDBGrid *g = Control<TqvDBGrid>(ventana_, "TabSheetVencimientos/qvDBGridVencimientosFicha");
         ASSERT_TRUE(esperar([&] { return comunes_->tVencimientos.active(); }));
         ASSERT_GE(comunes_->tVencimientos.recordCount(), 2);
         const QModelIndex segunda = g->model()->index(1, g->columnOf(QStringLiteral("FECHAVENCIMIENTO")));
@@ -367,10 +372,11 @@ TEST_F(VueltaContratosTest, VuelveEnElMismoPeriodoPestanaYFila) {
         EXPECT_EQ(comunes_->tContratosFicha.fieldByName(QStringLiteral("ANIO")).asInteger(),
                   QDate::currentDate().year() + 1);
         EXPECT_EQ(comunes_->tContratosFicha.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value(), periodo);
-        EXPECT_EQ(ventana_->PageControlDatos->currentWidget(), ventana_->TabSheetVencimientos);
+        EXPECT_EQ(Control<ui::TabPages>(ventana_, "PageControlDatos")->currentWidget(),
+                  Control<TPestanaVencimientos>(ventana_, "TabSheetVencimientos"));
         EXPECT_EQ(comunes_->tVencimientos.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).value(), vencimiento);
         EXPECT_EQ(g->currentRow(), 1);
-        EXPECT_EQ(ventana_->Cabecera->qvDBEditCodigo->text(), QStringLiteral("DEMO-002"));
+        EXPECT_EQ(Control<TqvDBEdit>(ventana_, "qvDBEditCodigo")->text(), QStringLiteral("DEMO-002"));
         EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
     }
 }
