@@ -99,14 +99,7 @@ void TFormCancelarContratosFechas::RadioGroupClick() {
 void TFormCancelarContratosFechas::BotonCancelarClick() {
     switch (RadioGroupFecha->itemIndex()) {
     case 1: {
-        TDatosComunes &d = *DatosComunes;
-        TqvIBQuery &q = d.qFechaPeriodoProximo;
-        q.close();
-        q.paramByName(QStringLiteral("IDCONTRATOSCABECERA"))
-            .setValue(d.tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
-        q.open();
-        const QVariant fin = q.isEmpty() ? QVariant() : q.fieldByName(QStringLiteral("FECHAFINMASUNO")).value();
-        q.close();
+        const QVariant fin = DatosComunes->FechaProximoPeriodo();
         // Without a period that holds today there is no next period to cancel
         // on: the dialog stays for another choice.
         if (fin.isNull()) {

@@ -690,28 +690,18 @@ void TCabeceraContrato::BotonAnioBorrarClick() {
     if (!f.active() || f.isEmpty()) return;
     const QVariant contrato = d.tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value();
     const QVariant periodo = f.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
-    auto contar = [&](const QString &sql, const QVariant &id) {
-        d.qConsulta.close();
-        d.qConsulta.sql().setText(sql);
-        d.qConsulta.paramByName(QStringLiteral("ID")).setValue(id);
-        d.qConsulta.open();
-        const int n = d.qConsulta.fields().empty() ? 0 : d.qConsulta.field(0)->asInteger();
-        d.qConsulta.close();
-        return n;
-    };
-    if (contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID"), contrato) <= 1) {
+    if (d.PeriodosContrato(contrato) <= 1) {
         MostrarErrorAviso(QStringLiteral("Último periodo"),
                           QStringLiteral("No se puede borrar este Año por ser el último del contrato, tendría que "
                                          "borrar el contrato"));
         return;
     }
-    if (contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = :ID AND "
-                              "FACTURADO = 1"),
-               periodo) > 0 &&
-        !MostrarDialogo(QStringLiteral("Borrar"),
-                        QStringLiteral("Existen vencimientos que ya estan facturados y que se borrarán ¿Desea continuar "
-                                       "de todas formas?"),
-                        3, 2))
+    if (d.VencimientosFacturadosPeriodo(periodo) > 0 &&
+        !MostrarDialogo(
+            QStringLiteral("Borrar"),
+            QStringLiteral("Existen vencimientos que ya estan facturados y que se borrarán ¿Desea continuar "
+                           "de todas formas?"),
+            3, 2))
         return;
     // The period alone: its due dates, lines and addresses go with it by the
     // tables' cascades, in the one statement, so that a failure leaves them all.
@@ -756,15 +746,7 @@ void TCabeceraContrato::BotonVerVencimientosClick() {
 }
 
 void TCabeceraContrato::MostrarPeriodoCancelado() {
-    TDatosComunes &d = D();
-    db::DataSet &c = d.tContratosCabecera;
-    const bool cancelado = c.active() && !c.isEmpty() && c.fieldByName(QStringLiteral("CANCELADO")).asInteger() == 1;
-    if (cancelado) {
-        d.qPeriodoCancelado.close();
-        d.qPeriodoCancelado.paramByName(QStringLiteral("IDCONTRATOSCABECERA"))
-            .setValue(c.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
-        d.qPeriodoCancelado.open();
-    }
+    const bool cancelado = D().AbrirPeriodoCancelado();
     LabelCanceladoPeriodo->setVisible(cancelado);
     DBTextPeriodoCancelado->setVisible(cancelado);
 }

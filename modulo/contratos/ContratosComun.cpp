@@ -272,36 +272,6 @@ void EditarMemoCampo(QWidget *Padre, const QString &Titulo, db::DataSource *Fuen
         f.setValue(memo->toPlainText());
 }
 
-bool AlbaranExiste(int IdAlbaran) {
-    if (!DatosSesion || IdAlbaran <= 0) return false;
-    fb::Transaction &tr = DatosSesion->IBTransaccion;
-    tr.ensureStarted();
-    fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
-    s.prepare(QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA = :ID"));
-    s.setParam(QStringLiteral("ID"), IdAlbaran);
-    s.open();
-    const bool hay = s.fetch() && s.value(0).toInt() > 0;
-    s.close();
-    return hay;
-}
-
-int VencimientosFacturadosContrato(const QVariant &IdContrato) {
-    if (!DatosSesion || IdContrato.isNull()) return 0;
-    fb::Transaction &tr = DatosSesion->IBTransaccion;
-    tr.ensureStarted();
-    fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
-    // "+ 0": the engine starts from the contract's periods by their index and
-    // reads only their due dates, never walking every due date of the database.
-    s.prepare(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V\n"
-                             "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA + 0 = V.IDCONTRATOSFICHA\n"
-                             "WHERE F.IDCONTRATOSCABECERA = :ID AND V.FACTURADO = 1"));
-    s.setParam(QStringLiteral("ID"), IdContrato);
-    s.open();
-    const int n = s.fetch() ? s.value(0).toInt() : 0;
-    s.close();
-    return n;
-}
-
 TqvDBEdit *CampoEnRejilla(QGridLayout *Rejilla, const QString &Texto, int Fila, int Columna, db::DataSource *Fuente,
                           const QString &Campo, bool SoloLectura, int Ancho) {
     auto *e = new TqvDBEdit(Rejilla->parentWidget());

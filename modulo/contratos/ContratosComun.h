@@ -125,10 +125,6 @@ QString TextoSoloEnModificacion();
 // closes or changes between browsing and editing; meanwhile its hint adds Falta.
 void ActivoEnEdicion(QAbstractButton *Boton, db::DataSource *Fuente, std::function<bool()> Puede, const QString &Falta);
 
-// Whether the host delivery note of that id is still there.
-bool AlbaranExiste(int IdAlbaran);
-// How many due dates of the contract, over all its periods, are billed.
-int VencimientosFacturadosContrato(const QVariant &IdContrato);
 
 class TqvDBEdit;
 // A caption and an edit of one field in the grid's row: the caption in column

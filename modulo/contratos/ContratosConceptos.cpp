@@ -1,7 +1,6 @@
 #include "modulo/contratos/ContratosConceptos.h"
 
 #include "modulo/conexion/Mensajes.h"
-#include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/CancelarContratosFechas.h"
 #include "modulo/contratos/ContratosCabecera.h"
@@ -549,12 +548,6 @@ void TPestanaConceptos::EnlazarLineas() {
         if (!campo || campo->fieldName() != QLatin1String("TOTALALBARAN") || !PanelOculto->isVisibleTo(this)) return;
         ui::guard([&] { CalcularImportesFacturacionOculta(); });
     };
-    qFacturacionOcultaImportes.setName(QStringLiteral("qFacturacionOcultaImportes"));
-    qFacturacionOcultaImportes.setDatabase(&DatosSesion->BaseDatosKelvo);
-    qFacturacionOcultaImportes.setTransaction(&DatosSesion->IBTransaccion);
-    qFacturacionOcultaImportes.sql().setLines(
-        {QStringLiteral("SELECT SUM(IMPORTELINEA) AS SUMADETALLE FROM CONTRATOSLINEASALBARAN"),
-         QStringLiteral("WHERE IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA AND DETALLARENFACTURASN = 1")});
     // The line amount whenever its quantity, price or discount is written.
     for (const char *n : {"CANTIDAD", "PRECIO", "DESCUENTO"})
         if (db::Field *c = d.tLineasAlbaran.findField(QLatin1String(n)))
@@ -882,12 +875,7 @@ void TPestanaConceptos::CalcularImportesFacturacionOculta() {
         PanelRellenarConceptos->setRowCount(0);
         return;
     }
-    qFacturacionOcultaImportes.close();
-    qFacturacionOcultaImportes.paramByName(QStringLiteral("PARIDCONTRATOSFICHA"))
-        .setValue(p.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
-    qFacturacionOcultaImportes.open();
-    const double suma = qFacturacionOcultaImportes.fieldByName(QStringLiteral("SUMADETALLE")).asFloat();
-    qFacturacionOcultaImportes.close();
+    const double suma = D().SumaLineasDetalladas(p.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
     const double total = p.fieldByName(QStringLiteral("TOTALALBARAN")).asFloat();
     LabelMostrado->setText(sys::formatFloat(QStringLiteral("#,##0.00"), suma));
     LabelResto->setText(sys::formatFloat(QStringLiteral("#,##0.00"), total - suma));
@@ -972,28 +960,10 @@ void TPestanaConceptos::EditarNombreArticulo() {
 // ---------------------------------------------------------------- article and price
 
 void TPestanaConceptos::qvDBEditLookupCodigoArticuloConfirmarCambios(TqvDBEditLookup *Busqueda) {
-    TDatosComunes &d = D();
-    db::DataSet &l = d.tLineasAlbaran;
-    if (!EnEdicionOInsercion(l)) return;
-    const QVariant articulo = ValorBusqueda(Busqueda, QStringLiteral("IDCARACTERISTICASARTICULO"));
-    // The article the line already has, checked again as the clerk passes the
-    // cell: its price and discount, maybe agreed with the customer, stay.
-    db::Field &actual = l.fieldByName(QStringLiteral("IDARTICULO"));
-    if (l.state() == db::State::Edit && db::sameValue(actual.value(), articulo)) return;
-    // Another article chosen, on a new line or on one already there: the line
-    // becomes that article, with the price the host proposes for it.
-    actual.setValue(articulo);
-    TqvIBStoredProc &p = d.sBuscarPrecioVenta;
-    p.paramByName(QStringLiteral("PARCLIENTE")).setValue(d.tContratosCabecera.fieldByName(QStringLiteral("IDCLIENTE")).value());
-    p.paramByName(QStringLiteral("PARARTICULO")).setValue(articulo);
-    p.paramByName(QStringLiteral("PARCANTIDAD")).setValue(l.fieldByName(QStringLiteral("CANTIDAD")).asFloat());
-    p.paramByName(QStringLiteral("PARFECHA")).setValue(d.Reloj());
-    p.Preparar();
-    p.Ejecutar();
-    l.fieldByName(QStringLiteral("PRECIO")).setValue(p.paramByName(QStringLiteral("PARPRECIOVENTA")).asFloat());
-    l.fieldByName(QStringLiteral("DESCUENTO")).setValue(p.paramByName(QStringLiteral("PARDESCUENTO")).asFloat());
-    l.fieldByName(QStringLiteral("CODIGOARTICULO")).setValue(ValorBusqueda(Busqueda, QStringLiteral("CODIGOARTICULO")));
-    l.fieldByName(QStringLiteral("NOMBREARTICULO")).setValue(ValorBusqueda(Busqueda, QStringLiteral("NOMBREARTICULO")));
+    if (!D().CambiarArticuloLinea(ValorBusqueda(Busqueda, QStringLiteral("IDCARACTERISTICASARTICULO")),
+                                  ValorBusqueda(Busqueda, QStringLiteral("CODIGOARTICULO")),
+                                  ValorBusqueda(Busqueda, QStringLiteral("NOMBREARTICULO"))))
+        return;
     qvDBEditCantidadExit();
 }
 
@@ -1028,18 +998,7 @@ void TPestanaConceptos::qvDBEditCantidadExit() {
 // ---------------------------------------------------------------- moving, deleting, cancelling
 
 void TPestanaConceptos::MoverConcepto(bool Subir) {
-    TDatosComunes &d = D();
-    db::DataSet &l = d.tLineasAlbaran;
-    if (!EnEdicionOInsercion(d.RxContratosCabecera) || EnEdicionOInsercion(l) || !l.active() || l.isEmpty()) return;
-    const QVariant id = l.fieldByName(QStringLiteral("IDCONTRATOSLINEASALBARAN")).value();
-    TqvIBStoredProc &p = Subir ? d.sSubirConcepto : d.sBajarConcepto;
-    p.paramByName(QStringLiteral("ParIdLinea")).setValue(id);
-    DatosSesion->ConfirmarCambios(false);
-    p.Preparar();
-    p.Ejecutar();
-    l.close();
-    l.open();
-    l.locate(QStringLiteral("IDCONTRATOSLINEASALBARAN"), id);
+    if (D().ContratoEnModificacion()) D().MoverLineaConcepto(Subir);
 }
 
 void TPestanaConceptos::SubirConcepto() { MoverConcepto(true); }

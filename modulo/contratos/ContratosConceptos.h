@@ -6,7 +6,6 @@
 #pragma once
 
 #include "plataforma/datos/datasource.h"
-#include "qvlib/qvIBQuery.h"
 
 #include <QWidget>
 
@@ -163,8 +162,6 @@ public:
     void wwDBRichEdit1Exit();
     void Label19Click();
 
-    // The query of the marked lines' sum.
-    TqvIBQuery qFacturacionOcultaImportes;
     db::DataSource dsLineasAlbaranOculto;
     // The period's total, which a line's save or delete rewrites after the
     // line's own events: "Resto:" follows it.

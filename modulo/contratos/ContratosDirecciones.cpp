@@ -1,7 +1,6 @@
 #include "modulo/contratos/ContratosDirecciones.h"
 
 #include "modulo/conexion/Mensajes.h"
-#include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/ContratosComun.h"
 #include "modulo/contratos/MantenimientoContratos.h"
@@ -406,18 +405,7 @@ void TPestanaDireccionesEnvio::EliminarRegistro2Click() {
 }
 
 void TPestanaDireccionesEnvio::MoverDireccion(bool Subir) {
-    TDatosComunes &d = D();
-    db::DataSet &e = d.tEnvios;
-    if (!EnEdicionOInsercion(d.RxContratosCabecera) || EnEdicionOInsercion(e) || !e.active() || e.isEmpty()) return;
-    const QVariant id = e.fieldByName(QStringLiteral("IDENVIOS")).value();
-    TqvIBStoredProc &p = Subir ? d.sSubirEnvio : d.sBajarEnvio;
-    p.paramByName(QStringLiteral("ParIdLinea")).setValue(id);
-    DatosSesion->ConfirmarCambios(false);
-    p.Preparar();
-    p.Ejecutar();
-    e.close();
-    e.open();
-    e.locate(QStringLiteral("IDENVIOS"), id);
+    if (D().ContratoEnModificacion()) D().MoverDireccionEnvio(Subir);
 }
 
 void TPestanaDireccionesEnvio::SubirDireccion() { MoverDireccion(true); }

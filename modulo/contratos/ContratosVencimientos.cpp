@@ -1,7 +1,6 @@
 #include "modulo/contratos/ContratosVencimientos.h"
 
 #include "modulo/conexion/Mensajes.h"
-#include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/ContratosComun.h"
 #include "modulo/contratos/ContratosConceptos.h"
@@ -273,22 +272,7 @@ void TPestanaVencimientos::ComprobarTotalesVencimientos(bool Preguntar, bool Cor
         ~Fin() { b = false; }
     } fin{comprobando_};
     btnRecalcularDiferencia->hide();
-    double suma = 0;
-    int numero = 0;
-    {
-        fb::Transaction &tr = DatosSesion->IBTransaccion;
-        tr.ensureStarted();
-        fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
-        s.prepare(QStringLiteral("SELECT SUM(IMPORTE) AS SUMA, COUNT(*) AS NUMERO FROM CONTRATOSVENCIMIENTOS\n"
-                                 "WHERE IDCONTRATOSFICHA = :ID"));
-        s.setParam(QStringLiteral("ID"), periodo);
-        s.open();
-        if (s.fetch()) {
-            suma = s.isNull(0) ? 0 : s.value(0).toDouble();
-            numero = s.value(1).toInt();
-        }
-        s.close();
-    }
+    const auto [suma, numero] = d.TotalesVencimientosPeriodo(periodo);
     const QString sumaTexto = FormatearPrecio(suma);
     qvDBGridVencimientosFicha->setFooterText(QStringLiteral("IMPORTE"), sumaTexto);
     if (v_.TabSheetDatos) v_.TabSheetDatos->MostrarSumaVencimientos(sumaTexto);
@@ -401,14 +385,8 @@ void TPestanaVencimientos::BotonFacturarVenciClick() {
     const QVariant id = v.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).value();
     const QVariant albaran = v.fieldByName(QStringLiteral("IDALBARAN")).value();
     auto marcar = [&](int valor) {
-        TSentenciaSQL &s = d.IBSQLFacturarVenci;
-        s.ParamByName(QStringLiteral("PARIDCONTRATOSVENCIMIENTOS"), id);
-        s.ParamByName(QStringLiteral("PARVALOR"), valor);
-        s.ParamByName(QStringLiteral("PARANTES"), valor == 0 ? 1 : 0);
-        s.ParamByName(QStringLiteral("PARALBARAN"), albaran);
-        s.ExecQuery();
         // The list is read again on the way out: it shows what that user left.
-        if (s.FilasAfectadas() == 0)
+        if (!d.MarcarVencimientoFacturado(id, valor != 0, albaran))
             MostrarDialogo(QStringLiteral("Aviso"),
                            QStringLiteral("Otro usuario ha facturado, desfacturado o borrado el vencimiento desde que "
                                           "se leyó: no se ha cambiado."),
@@ -427,7 +405,7 @@ void TPestanaVencimientos::BotonFacturarVenciClick() {
     dialogo.DateTimePickerVenciDia->setDate(d.Hoy());
     // A due date still linked to its delivery note must not get a second one:
     // it can only be marked billed again.
-    if (!albaran.isNull() && AlbaranExiste(albaran.toInt())) dialogo.SoloMarcar();
+    if (!albaran.isNull() && d.AlbaranExiste(albaran.toInt())) dialogo.SoloMarcar();
     if (EjecutarDialogoContratos(dialogo) != QDialog::Accepted) return;
     if (dialogo.rbMarcarFacturado->isChecked() || !dialogo.rbMarcaryAlbaranar->isEnabled()) {
         marcar(1);
@@ -451,17 +429,10 @@ void TPestanaVencimientos::BotonVerAlbaranClick() {
     struct Cerrar {
         TDatosComunes &d;
         ~Cerrar() {
-            ui::guard([&] {
-                d.qCabeceraAlbaranVenta.close();
-                d.qLineasAlbaranVenta.close();
-            });
+            ui::guard([&] { d.CerrarAlbaranVenta(); });
         }
     } cerrar{d};
-    for (TqvIBQuery *q : {&d.qCabeceraAlbaranVenta, &d.qLineasAlbaranVenta}) {
-        q->close();
-        q->paramByName(QStringLiteral("ParIdAlbaran")).setValue(albaran);
-        q->open();
-    }
+    d.AbrirAlbaranVenta(albaran);
     TFormVerAlbaran dialogo(nullptr);
     EjecutarDialogoContratos(dialogo);
 }

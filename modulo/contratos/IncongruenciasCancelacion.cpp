@@ -143,7 +143,6 @@ void TFormIncongruenciasCancelacion::FormShow() {
     rx.open();
     db::DataSet &q = DatosComunes->qIncongruenciasCancelacion;
     if (!q.active()) q.open();
-    TqvIBQuery &consulta = DatosComunes->qConsulta;
     while (!q.eof()) {
         rx.append();
         Cortado(rx.fieldByName(QStringLiteral("CodContrato")), Campo(q, "CODIGOCONTRATO", "CODIGO"));
@@ -151,14 +150,8 @@ void TFormIncongruenciasCancelacion::FormShow() {
         Cortado(rx.fieldByName(QStringLiteral("Cliente")), q.fieldByName(QStringLiteral("NOMBRECLIENTE")));
         rx.fieldByName(QStringLiteral("FechaCancelacion")).setValue(q.fieldByName(QStringLiteral("FECHACANCELACION")).value());
         rx.fieldByName(QStringLiteral("PeriodoCancelacion")).setValue(q.fieldByName(QStringLiteral("ANIOCANCELACION")).value());
-        consulta.close();
-        consulta.sql().setText(QStringLiteral(
-            "SELECT MAX(F.ANIO) AS MAXIMO FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSCABECERA = :IDCONTRATOSCABECERA"));
-        consulta.paramByName(QStringLiteral("IDCONTRATOSCABECERA"))
-            .setValue(q.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
-        consulta.open();
-        rx.fieldByName(QStringLiteral("PeriodoMaximoGenerado")).setValue(consulta.fieldByName(QStringLiteral("MAXIMO")).value());
-        consulta.close();
+        rx.fieldByName(QStringLiteral("PeriodoMaximoGenerado"))
+            .setValue(DatosComunes->UltimoAnioContrato(q.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value()));
         rx.post();
         q.next();
     }

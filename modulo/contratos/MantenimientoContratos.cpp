@@ -658,7 +658,7 @@ QString TextoEliminarContrato(int Facturados) {
 void TFormMantenimientoContratos::EliminarRegistro() {
     TDatosComunes &d = D();
     if (!d.RxContratosCabecera.active() || d.RxContratosCabecera.isEmpty()) return;
-    if (!MostrarDialogo(QStringLiteral("  Aviso"), TextoEliminarContrato(VencimientosFacturadosContrato(
+    if (!MostrarDialogo(QStringLiteral("  Aviso"), TextoEliminarContrato(d.VencimientosFacturadosContrato(
                                                        d.RxContratosCabecera.fieldByName(
                                                            QStringLiteral("IDCONTRATOSCABECERA")).value())),
                         3, 2))

@@ -1,7 +1,6 @@
 #include "modulo/contratos/MostrarDatosContrato.h"
 
 #include "modulo/conexion/Mensajes.h"
-#include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/contratos/CancelarContrato.h"
 #include "modulo/contratos/CancelarContratosFechas.h"
@@ -134,39 +133,18 @@ void TFormMostrarDatos::MostrarEstado(bool Cancelado) {
         (Cancelado ? QStringLiteral("Deshacer la cancelación del contrato") : QStringLiteral("Cancelar el contrato")) +
         (puede ? QString() : QLatin1Char('\n') + TextoSoloEnModificacion()));
     PanelCancelado->setVisible(Cancelado);
-    if (Cancelado) {
-        TqvIBQuery &q = D().qPeriodoCancelado;
-        q.close();
-        q.paramByName(QStringLiteral("IDCONTRATOSCABECERA"))
-            .setValue(D().tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
-        q.open();
-    }
+    if (Cancelado) D().AbrirPeriodoCancelado();
 }
 
 std::pair<int, int> TFormMostrarDatos::PeriodoDeFecha(const QDate &Fecha) {
-    TqvIBQuery &q = D().qConsulta;
-    q.close();
-    q.sql().setLines({QStringLiteral("SELECT IDCONTRATOSFICHA, ANIO FROM CONTRATOSFICHA"),
-                      QStringLiteral("WHERE IDCONTRATOSCABECERA = :ID AND CAST(FECHAINICIO AS DATE) <= :FECHA"),
-                      QStringLiteral("  AND CAST(FECHAFIN AS DATE) >= :FECHA"), QStringLiteral("ORDER BY ANIO")});
-    q.paramByName(QStringLiteral("ID"))
-        .setValue(D().tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
-    q.paramByName(QStringLiteral("FECHA")).setValue(QDateTime(Fecha, QTime(0, 0)));
-    q.open();
-    std::pair<int, int> r{0, 0};
-    if (!q.isEmpty())
-        r = {q.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger(), q.fieldByName(QStringLiteral("ANIO")).asInteger()};
-    q.close();
-    return r;
+    TDatosComunes &d = D();
+    const TDatosComunes::TPeriodoDeFecha p =
+        d.PeriodoDeFecha(d.tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value(), Fecha);
+    return {p.IdPeriodo, p.Anio};
 }
 
 void TFormMostrarDatos::MarcarPeriodo(int IdPeriodo, bool Cancelado, const QVariant &Fecha, const QString &Causa) {
-    TSentenciaSQL &s = D().IBSQLUpdateAnioCancelado;
-    s.ParamByName(QStringLiteral("CANCELACION_EN_PERIODO"), Cancelado ? 1 : 0);
-    s.ParamByName(QStringLiteral("FECHA_CANCELACION"), Fecha);
-    s.ParamByName(QStringLiteral("CANCELADO_CAUSA"), Causa);
-    s.ParamByName(QStringLiteral("IDCONTRATOSFICHA"), IdPeriodo);
-    s.ExecQuery();
+    D().MarcarPeriodoCancelado(IdPeriodo, Cancelado, Fecha, Causa);
 }
 
 void TFormMostrarDatos::BotonCancelarClick() {
@@ -199,23 +177,7 @@ void TFormMostrarDatos::Cancelar() {
     TFormCancelarContrato recalcular(nullptr);
     if (EjecutarDialogoContratos(recalcular) == QDialog::Accepted) {
         try {
-            if (d.RxContratosCabecera.state() == db::State::Edit) d.RxContratosCabecera.post();
-            if (c.state() == db::State::Edit) c.post();
-            TqvIBStoredProc &p = d.sCancelarContrato;
-            p.paramByName(QStringLiteral("PARIDCONTRATOCABECERA"))
-                .setValue(c.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
-            p.paramByName(QStringLiteral("PARIDUSUARIO")).setValue(UsuarioActivo);
-            p.paramByName(QStringLiteral("PAROBSERVACIONES")).setValue(recalcular.EditObservaciones->text());
-            DatosSesion->ConfirmarCambios(false);
-            p.Preparar();
-            p.Ejecutar();
-            try {
-                d.tVencimientos.close();
-            } catch (...) {
-                d.tVencimientos.cancel();
-                d.tVencimientos.close();
-            }
-            d.tVencimientos.open();
+            d.ProrratearCancelacion(recalcular.EditObservaciones->text());
         } catch (const ui::SilentAbort &) {
             // The silent abort ends the action without a message: nothing to report.
         } catch (...) {
@@ -226,21 +188,10 @@ void TFormMostrarDatos::Cancelar() {
         }
     }
     const auto [periodo, anio] = PeriodoDeFecha(fecha.date());
-    {
-        TqvIBQuery &q = d.qConsulta;
-        q.close();
-        q.sql().setLines({QStringLiteral("SELECT COUNT(*) AS NUMERO FROM CONTRATOSFICHA"),
-                          QStringLiteral("WHERE IDCONTRATOSCABECERA = :ID AND ANIO > :ANIO")});
-        q.paramByName(QStringLiteral("ID")).setValue(c.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
-        q.paramByName(QStringLiteral("ANIO")).setValue(anio);
-        q.open();
-        const bool posteriores = q.fieldByName(QStringLiteral("NUMERO")).asInteger() > 0;
-        q.close();
-        if (posteriores)
-            MostrarErrorAviso(QStringLiteral("Incongruencias en la cancelación"),
-                              QStringLiteral("\nSe han detectado periodos posteriores al ") + QString::number(anio) +
-                                  QStringLiteral(".\nDebe revisarlos y eliminarlos manualmente si lo desea."));
-    }
+    if (d.HayPeriodosPosteriores(c.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value(), anio))
+        MostrarErrorAviso(QStringLiteral("Incongruencias en la cancelación"),
+                          QStringLiteral("\nSe han detectado periodos posteriores al ") + QString::number(anio) +
+                              QStringLiteral(".\nDebe revisarlos y eliminarlos manualmente si lo desea."));
     const db::Field &fechaCabecera = c.fieldByName(QStringLiteral("FECHACANCELACION"));
     if (periodo != 0 && !fechaCabecera.isNull() && c.fieldByName(QStringLiteral("CANCELADO")).asInteger() == 1)
         MarcarPeriodo(periodo, true, fechaCabecera.value(), causa);

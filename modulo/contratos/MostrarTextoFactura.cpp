@@ -3,7 +3,6 @@
 #include "modulo/conexion/DialogosBase.h"
 #include "modulo/contratos/ContratosComun.h"
 #include "modulo/datos/ModuloDatosComunes.h"
-#include "modulo/conexion/ModuloSesion.h"
 #include "plataforma/sistema/format.h"
 #include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/silentabort.h"
@@ -76,20 +75,8 @@ void TFormMostrarTextoFactura::BotonGenerarTextoClick() {
     db::DataSet &f = d.tContratosFicha;
     if (!EnEdicionOInsercion(f)) return;
     QList<QPair<QString, QString>> lineas;
-    {
-        fb::Transaction &tr = DatosSesion->IBTransaccion;
-        tr.ensureStarted();
-        fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
-        s.prepare(QStringLiteral("SELECT NOMBREARTICULO, CANTIDAD FROM CONTRATOSLINEASALBARAN\n"
-                                 "WHERE IDCONTRATOSFICHA = :ID ORDER BY NUMEROLINEA"));
-        s.setParam(QStringLiteral("ID"), f.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value());
-        s.open();
-        while (s.fetch()) {
-            const double cantidad = s.isNull(1) ? 0 : s.value(1).toDouble();
-            lineas.append({sys::formatFloat(QStringLiteral("0.########"), cantidad), s.value(0).toString()});
-        }
-        s.close();
-    }
+    for (const TDatosComunes::TLineaTextoFactura &l : d.LineasTextoFactura(f.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value()))
+        lineas.append({sys::formatFloat(QStringLiteral("0.########"), l.Cantidad), l.Nombre});
     db::DataSet &c = d.tContratosCabecera;
     db::Field &texto = f.fieldByName(QStringLiteral("TEXTOFACTURA"));
     QString propuesto = TextoFacturaAutomatico(c.fieldByName(QStringLiteral("CODIGO")).asString(),

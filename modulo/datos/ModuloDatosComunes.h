@@ -206,10 +206,17 @@ public:
     TqvIBDataSet tVencimientos;
     TqvIBDataSet tEnvios;
     TqvIBQuery qListaVencimientos;
-    TqvIBQuery QueryDireccionesEnvio;
-
-    // ---- statements and procedures of the contract window
+    // The statement of the period's record rules.
     TSentenciaSQL IBSQLVencimientos;
+
+    // The contract window's statements and procedures, private: the windows
+    // reach them through the named operations below (the contract window's
+    // data work). They stay in their place among the components, which are
+    // made and destroyed in this order.
+private:
+    // The data module's own tests look inside (tests/modulo/datos).
+    friend struct TPruebasDatosComunes;
+    TqvIBQuery QueryDireccionesEnvio;
     TqvIBStoredProc sSubirConcepto, sBajarConcepto, sSubirEnvio, sBajarEnvio;
     TqvIBStoredProc sCancelarContrato;
     TSentenciaSQL IBSQLUpdateAnioCancelado;
@@ -217,6 +224,7 @@ public:
     TqvIBQuery qPeriodoCancelado;
     TqvIBQuery qFechaPeriodoProximo;
 
+public:
     // ---- coded tables and the maintenance windows' lists
     TqvIBDataSet tTiposContratos;
     TqvIBQuery qTiposContratos;
@@ -393,6 +401,78 @@ public:
     void GenerarEtiquetasRutaOrden(int Copias);
     // ================================================================ end of renewal and address labels
 
+    // ---- the contract window's data work (ModuloDatosComunesContrato.cpp)
+    // The contract on screen is being modified (its navigation row is in edit).
+    bool ContratoEnModificacion() const;
+    // Moves the current concept line, or shipping address, of the period one
+    // place up or down: what the session holds is committed first, as the
+    // procedure renumbers the stored rows, and the list comes back on the row
+    // moved. Nothing when the list is closed, empty or its row being edited.
+    void MoverLineaConcepto(bool Subir);
+    void MoverDireccionEnvio(bool Subir);
+    // The price and discount the host proposes for an article sold to a
+    // customer (PRBUSCARPRECIOVENTA), and the text of the rule it applied.
+    struct TPrecioVenta {
+        double Precio = 0, Descuento = 0;
+        QString Texto;
+    };
+    TPrecioVenta BuscarPrecioVenta(const QVariant &IdCliente, const QVariant &IdArticulo, double Cantidad,
+                                   const QDateTime &Fecha);
+    // Makes the concept line being edited that article, at the price proposed
+    // for the contract's customer today; false, changing nothing, when the line
+    // is not being edited or is an edit that already has that article.
+    bool CambiarArticuloLinea(const QVariant &IdArticulo, const QVariant &Codigo, const QVariant &Nombre);
+    // The stored amounts of the period's concept lines detailed in the
+    // invoice, which the hidden billing shows (0 when none).
+    double SumaLineasDetalladas(const QVariant &IdPeriodo);
+    // The sum and number of the period's due dates.
+    struct TTotalesVencimientos {
+        double Suma = 0;
+        int Numero = 0;
+    };
+    TTotalesVencimientos TotalesVencimientosPeriodo(int IdPeriodo);
+    // The period's concept lines in their order, for its invoice text.
+    struct TLineaTextoFactura {
+        QString Nombre;
+        double Cantidad = 0;
+    };
+    std::vector<TLineaTextoFactura> LineasTextoFactura(const QVariant &IdPeriodo);
+    // Whether the host delivery note of that id is still there.
+    bool AlbaranExiste(int IdAlbaran);
+    // How many due dates of the contract, over all its periods, are billed.
+    int VencimientosFacturadosContrato(const QVariant &IdContrato);
+    // The periods of a contract, and the billed due dates of a period.
+    int PeriodosContrato(const QVariant &IdContrato);
+    int VencimientosFacturadosPeriodo(const QVariant &IdPeriodo);
+    // The highest period label of a contract (null when it has none).
+    QVariant UltimoAnioContrato(const QVariant &IdContrato);
+    // Opens the cancelled periods of the contract on screen (dsPeriodoCancelado)
+    // when it is cancelled; whether it is.
+    bool AbrirPeriodoCancelado();
+    // The day after the period of the contract on screen that holds today;
+    // null when none holds it.
+    QVariant FechaProximoPeriodo();
+    // The first period of the contract, by label, that holds Fecha (0 and 0 when none).
+    struct TPeriodoDeFecha {
+        int IdPeriodo = 0, Anio = 0;
+    };
+    TPeriodoDeFecha PeriodoDeFecha(const QVariant &IdContrato, const QDate &Fecha);
+    // The contract has periods labelled after Anio.
+    bool HayPeriodosPosteriores(const QVariant &IdContrato, int Anio);
+    // Marks a period cancelled on Fecha for Causa, or not cancelled.
+    void MarcarPeriodoCancelado(int IdPeriodo, bool Cancelado, const QVariant &Fecha, const QString &Causa);
+    // Stores the contract on screen and prorates its cancellation
+    // (PRCONTRATOSCANCELAR) by the active user, then commits and reads the
+    // period's due dates again. Errors reach the caller.
+    void ProrratearCancelacion(const QString &Observaciones);
+    // Marks a due date billed or unbilled, from the state it was read in (the
+    // other one, with that note): false when another user changed it since.
+    bool MarcarVencimientoFacturado(const QVariant &IdVencimiento, bool Facturado, const QVariant &IdAlbaran);
+    // Opens the delivery-note viewer's header and lines (dsCabeceraAlbaranVenta,
+    // dsLineasAlbaranVenta) on a note, and closes them.
+    void AbrirAlbaranVenta(const QVariant &IdAlbaran);
+    void CerrarAlbaranVenta();
+
     // ---- storing a record of the contract chain
     // Posts a dataset being edited; a failure is reported through the shared
     // database-error report and then the edit is dropped, for a record whose
@@ -445,6 +525,15 @@ public:
     void BorrarContratoNoConfirmado(const QVariant &IdContrato);
 
 private:
+    QVariant IdContratoEnPantalla() const;
+    // Moves the current row of Lista by Procedimiento (MoverLineaConcepto).
+    void MoverFila(TqvIBDataSet &Lista, const QString &Clave, TqvIBStoredProc &Procedimiento);
+    // Sql on the session's default transaction with Parametros; Fila gets each row.
+    void LeerEnSesion(const QString &Sql, const std::vector<std::pair<QString, QVariant>> &Parametros,
+                      const std::function<void(fb::Statement &)> &Fila);
+    // The first column of the first row of Sql on qConsulta (null when none).
+    QVariant ValorConsulta(const QString &Sql, const std::vector<std::pair<QString, QVariant>> &Parametros);
+
     void DisenarCadena();
     void DisenarTablasCodificadas();
     void DisenarConsultas();

@@ -375,11 +375,7 @@ void Cancelar(TDatosComunes &d, const char *codigo) {
               {QStringLiteral("USUARIO"), UsuarioActivo},
               {QStringLiteral("OBSERVACIONES"),
                QStringLiteral("Este vencimiento ha sido generado como resultado del prorrateo del contrato.")}});
-    d.IBSQLUpdateAnioCancelado.ParamByName(QStringLiteral("CANCELACION_EN_PERIODO"), 1);
-    d.IBSQLUpdateAnioCancelado.ParamByName(QStringLiteral("FECHA_CANCELACION"), Dia(fecha));
-    d.IBSQLUpdateAnioCancelado.ParamByName(QStringLiteral("CANCELADO_CAUSA"), causa);
-    d.IBSQLUpdateAnioCancelado.ParamByName(QStringLiteral("IDCONTRATOSFICHA"), periodo);
-    d.IBSQLUpdateAnioCancelado.ExecQuery();
+    d.MarcarPeriodoCancelado(periodo, true, Dia(fecha), causa);
     DatosSesion->ConfirmarCambios(false);
     d.tContratosCabecera.close();
 }

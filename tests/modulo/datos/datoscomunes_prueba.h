@@ -5,6 +5,11 @@
 #include "tests/modulo/conexion/contexto_prueba.h"
 #include "tests/modulo/datos/modulosdatos_prueba.h"
 
+// What the data module keeps to itself, for its own tests (a friend of TDatosComunes).
+struct TPruebasDatosComunes {
+    static TqvIBStoredProc &sCancelarContrato(TDatosComunes &d) { return d.sCancelarContrato; }
+};
+
 class DatosComunesPrueba : public ModulosDatosPrueba {
 protected:
     void SetUp() override {

@@ -25,6 +25,14 @@ protected:
     int cuenta(const char *tabla, int periodo) {
         return contar(QString("SELECT COUNT(*) FROM %1 WHERE IDCONTRATOSFICHA = %2").arg(QLatin1String(tabla)).arg(periodo));
     }
+    // The contract window's chain on the test's contract, this year's period shown.
+    void abrirContrato() {
+        TDatosComunes &d = *comunes_;
+        d.CargarContratosCabecera();
+        ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", contrato_));
+        d.ReabrirContratos();
+        ASSERT_EQ(d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger(), periodo_);
+    }
     int contrato_ = 0, periodo_ = 0, anterior_ = 0;
 };
 
@@ -36,60 +44,57 @@ TEST_F(SentenciasContrato, BorrarVencimientosDeUnPeriodoYMarcarCanceladoYFactura
     EXPECT_EQ(cuenta("CONTRATOSVENCIMIENTOS", periodo_), 0);
     EXPECT_EQ(cuenta("CONTRATOSVENCIMIENTOS", anterior_), 1);
 
-    d.IBSQLUpdateAnioCancelado.ParamByName("CANCELACION_EN_PERIODO", 1);
-    d.IBSQLUpdateAnioCancelado.ParamByName("FECHA_CANCELACION", QDateTime(QDate(anio(), 6, 30), QTime(0, 0)));
-    d.IBSQLUpdateAnioCancelado.ParamByName("CANCELADO_CAUSA", "Cierre del local");
-    d.IBSQLUpdateAnioCancelado.ParamByName("IDCONTRATOSFICHA", periodo_);
-    d.IBSQLUpdateAnioCancelado.ExecQuery();
+    d.MarcarPeriodoCancelado(periodo_, true, QDateTime(QDate(anio(), 6, 30), QTime(0, 0)), "Cierre del local");
     DatosSesion->ConfirmarCambios(false);
     const QString f = QString(" FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo_);
     EXPECT_EQ(valor("SELECT CANCELACION_EN_PERIODO" + f).toInt(), 1);
     EXPECT_EQ(valor("SELECT FECHA_CANCELACION" + f).toDateTime().date(), QDate(anio(), 6, 30));
     EXPECT_EQ(valor("SELECT CANCELADO_CAUSA" + f).toString(), "Cierre del local");
 
-    // Both periods are now marked cancelled, in label order.
-    d.qPeriodoCancelado.close();
-    d.qPeriodoCancelado.paramByName("IDCONTRATOSCABECERA").setValue(contrato_);
-    d.qPeriodoCancelado.open();
+    // Both periods are now marked cancelled, in label order, as the cancelled
+    // contract on screen shows them.
+    abrirContrato();
+    ASSERT_TRUE(d.AbrirPeriodoCancelado());
+    db::DataSet &cancelados = *d.dsPeriodoCancelado.dataSet();
     QList<int> anios;
-    for (d.qPeriodoCancelado.first(); !d.qPeriodoCancelado.eof(); d.qPeriodoCancelado.next())
-        anios << d.qPeriodoCancelado.fieldByName("ANIO").asInteger();
+    for (cancelados.first(); !cancelados.eof(); cancelados.next()) anios << cancelados.fieldByName("ANIO").asInteger();
     EXPECT_EQ(anios, (QList<int>{anio() - 1, anio()}));
 
     const int v = valor(QString("SELECT IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1")
                             .arg(anterior_)).toInt();
     // Marked billed from the state read (not billed, no note); from any other, nothing changes.
-    d.IBSQLFacturarVenci.ParamByName("PARVALOR", 1);
-    d.IBSQLFacturarVenci.ParamByName("PARIDCONTRATOSVENCIMIENTOS", v);
-    d.IBSQLFacturarVenci.ParamByName("PARANTES", 0);
-    d.IBSQLFacturarVenci.ParamByName("PARALBARAN", QVariant());
-    d.IBSQLFacturarVenci.ExecQuery();
-    EXPECT_EQ(d.IBSQLFacturarVenci.FilasAfectadas(), 1);
-    DatosSesion->ConfirmarCambios(false);
-    EXPECT_EQ(
-        valor(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v)).toInt(),
-        1);
-    d.IBSQLFacturarVenci.ParamByName("PARVALOR", 0);
-    d.IBSQLFacturarVenci.ExecQuery();
-    EXPECT_EQ(d.IBSQLFacturarVenci.FilasAfectadas(), 0);
-    DatosSesion->ConfirmarCambios(false);
-    EXPECT_EQ(valor(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v))
-                  .toInt(), 1);
+    const auto facturado = [&] {
+        return valor(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v))
+            .toInt();
+    };
+    struct Marca {
+        bool facturar;
+        QVariant albaran;
+        bool cambia;
+        int queda;
+    };
+    const Marca marcas[] = {
+        {true, QVariant(), true, 1},   // not billed, as read
+        {true, QVariant(), false, 1},  // read unbilled, but billed since
+        {false, 9999, false, 1},       // read with a note it does not have
+        {false, QVariant(), true, 0},  // billed without note, as read
+    };
+    for (const Marca &m : marcas) {
+        SCOPED_TRACE(std::to_string(m.facturar) + " " + m.albaran.toString().toStdString());
+        EXPECT_EQ(d.MarcarVencimientoFacturado(v, m.facturar, m.albaran), m.cambia);
+        DatosSesion->ConfirmarCambios(false);
+        EXPECT_EQ(facturado(), m.queda);
+    }
 }
 
 TEST_F(SentenciasContrato, FechaDelPeriodoProximoEsElDiaTrasElPeriodoDeHoy) {
     TDatosComunes &d = *comunes_;
-    d.qFechaPeriodoProximo.close();
-    d.qFechaPeriodoProximo.paramByName("IDCONTRATOSCABECERA").setValue(contrato_);
-    d.qFechaPeriodoProximo.open();
-    ASSERT_EQ(d.qFechaPeriodoProximo.recordCount(), 1);
-    EXPECT_EQ(d.qFechaPeriodoProximo.fieldByName("FechaFinMasUno").asDateTime().date(), QDate(anio() + 1, 1, 1));
+    abrirContrato();
+    EXPECT_EQ(d.FechaProximoPeriodo().toDateTime().date(), QDate(anio() + 1, 1, 1));
     // A contract with no period holding today has none.
     ejecutar(QString("UPDATE CONTRATOSFICHA SET FECHAINICIO = '%1-01-01', FECHAFIN = '%2-01-01' "
                      "WHERE IDCONTRATOSFICHA = %3").arg(anio() - 2).arg(anio() - 1).arg(periodo_));
-    d.qFechaPeriodoProximo.close();
-    d.qFechaPeriodoProximo.open();
-    EXPECT_TRUE(d.qFechaPeriodoProximo.isEmpty());
+    EXPECT_TRUE(d.FechaProximoPeriodo().isNull());
 }
 
 TEST_F(SentenciasContrato, SubirYBajarConceptosYDirecciones) {
@@ -101,17 +106,25 @@ TEST_F(SentenciasContrato, SubirYBajarConceptosYDirecciones) {
     ejecutar(QString("INSERT INTO CONTRATOSENVIOS (IDENVIOS, IDCONTRATOSFICHA, IDCLIENTE, ORDEN, ENVIARSN, "
                      "NOMBREDIRECCION, APLICARVACACIONESSN) VALUES (GEN_ID(GENIDCONTRATOSENVIOS, 1), %1, 2, 2, 1, "
                      "'Segunda', 0)").arg(periodo_));
+    abrirContrato();
+    // The addresses' tab opens its list.
+    if (!d.tEnvios.active()) d.tEnvios.open();
+    const auto conceptos = [&d](bool subir) { d.MoverLineaConcepto(subir); };
+    const auto envios = [&d](bool subir) { d.MoverDireccionEnvio(subir); };
     struct Caso {
-        TqvIBStoredProc *procedimiento;
+        std::function<void(bool)> mover;
+        db::DataSet *lista;
+        bool subir;
         const char *tabla, *clave, *orden;
         int desde;  // the position of the row moved
         int hasta;
     };
     const Caso casos[] = {
-        {&d.sSubirConcepto, "CONTRATOSLINEASALBARAN", "IDCONTRATOSLINEASALBARAN", "NUMEROLINEA", 2, 1},
-        {&d.sBajarConcepto, "CONTRATOSLINEASALBARAN", "IDCONTRATOSLINEASALBARAN", "NUMEROLINEA", 1, 2},
-        {&d.sSubirEnvio, "CONTRATOSENVIOS", "IDENVIOS", "ORDEN", 2, 1},
-        {&d.sBajarEnvio, "CONTRATOSENVIOS", "IDENVIOS", "ORDEN", 1, 2},
+        {conceptos, &d.tLineasAlbaran, true, "CONTRATOSLINEASALBARAN", "IDCONTRATOSLINEASALBARAN", "NUMEROLINEA", 2, 1},
+        {conceptos, &d.tLineasAlbaran, false, "CONTRATOSLINEASALBARAN", "IDCONTRATOSLINEASALBARAN", "NUMEROLINEA", 1,
+         2},
+        {envios, &d.tEnvios, true, "CONTRATOSENVIOS", "IDENVIOS", "ORDEN", 2, 1},
+        {envios, &d.tEnvios, false, "CONTRATOSENVIOS", "IDENVIOS", "ORDEN", 1, 2},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(std::string(c.tabla) + " " + std::to_string(c.desde));
@@ -124,10 +137,12 @@ TEST_F(SentenciasContrato, SubirYBajarConceptosYDirecciones) {
         };
         const int movida = en(c.desde), otra = en(c.hasta);
         ASSERT_GT(movida, 0);
-        c.procedimiento->paramByName("PARIDLINEA").setValue(movida);
-        c.procedimiento->Ejecutar();
+        ASSERT_TRUE(c.lista->locate(c.clave, movida));
+        c.mover(c.subir);
         EXPECT_EQ(en(c.hasta), movida);
         EXPECT_EQ(en(c.desde), otra);
+        // The list is read again and stays on the row moved.
+        EXPECT_EQ(c.lista->fieldByName(c.clave).asInteger(), movida);
     }
 }
 
@@ -136,14 +151,11 @@ TEST_F(SentenciasContrato, PrecioDeVentaDeUnArticuloParaUnCliente) {
     const QVariant articulo = valor("SELECT MIN(IDARTICULOS) FROM ARTICULOS");
     ejecutar(QString("INSERT INTO PRECIOSESPECIALES (IDPRECIOSESPECIALES, CLIENTE, ARTICULO, PRECIO, DESCUENTO) "
                      "VALUES (9001, 2, %1, 77.5, 5)").arg(articulo.toInt()));
-    d.sBuscarPrecioVenta.paramByName("PARCLIENTE").setValue(2);
-    d.sBuscarPrecioVenta.paramByName("PARARTICULO").setValue(articulo);
-    d.sBuscarPrecioVenta.paramByName("PARCANTIDAD").setValue(1.0);
-    d.sBuscarPrecioVenta.paramByName("PARFECHA").setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
-    d.sBuscarPrecioVenta.Ejecutar();
-    EXPECT_DOUBLE_EQ(d.sBuscarPrecioVenta.paramByName("PARPRECIOVENTA").value().toDouble(), 77.5);
-    EXPECT_DOUBLE_EQ(d.sBuscarPrecioVenta.paramByName("PARDESCUENTO").value().toDouble(), 5);
-    EXPECT_EQ(d.sBuscarPrecioVenta.paramByName("PARTEXTOAPLICARPRECIO").value().toString(), "PRECIO ESPECIAL DEL CLIENTE");
+    const TDatosComunes::TPrecioVenta p =
+        d.BuscarPrecioVenta(2, articulo, 1.0, QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_DOUBLE_EQ(p.Precio, 77.5);
+    EXPECT_DOUBLE_EQ(p.Descuento, 5);
+    EXPECT_EQ(p.Texto, "PRECIO ESPECIAL DEL CLIENTE");
 }
 
 TEST_F(SentenciasContrato, AlmacenPorCodigo) {
