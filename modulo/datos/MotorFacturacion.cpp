@@ -163,10 +163,33 @@ const std::vector<std::pair<const char *, QVariant>> &EntradasDefectoLineaAlbara
 namespace {
 
 enum Clave {
-    kReclamar, kReleer, kEstadoVencimiento, kEnlazar, kPeriodo, kDireccion, kSujetoPasivo, kMarcaSujetoPasivo, kBanco,
-    kTomarSerie, kConceptos, kCosteArticulo, kNombreSerie, kNombreArticulo, kNombrePeriodo, kCoste, kCosteResumen, kRecalcular, kBase, kDatosAlbaran, kIpcPendiente, kCobrarIpc,
-    kBorrarAgentes, kInsertarAgente, kCambioAgentes, kRegimenIva, kCodigoCliente,
-    kProcCabecera, kProcLinea
+    kReclamar,
+    kReleer,
+    kEstadoVencimiento,
+    kEnlazar,
+    kPeriodo,
+    kDireccion,
+    kSujetoPasivo,
+    kMarcaSujetoPasivo,
+    kBanco,
+    kTomarSerie,
+    kConceptos,
+    kCosteArticulo,
+    kNombreSerie,
+    kNombreArticulo,
+    kNombrePeriodo,
+    kCoste,
+    kCosteResumen,
+    kRecalcular,
+    kBase,
+    kDatosAlbaran,
+    kIpcPendiente,
+    kCobrarIpc,
+    kBorrarAgentes,
+    kInsertarAgente,
+    kCambioAgentes,
+    kRegimenIva,
+    kCodigoCliente
 };
 
 }  // namespace
@@ -188,8 +211,8 @@ void TMotorFacturacion::Olvidar() {
 
 fb::Statement &TMotorFacturacion::Sentencia(int Clave, const char *Sql) { return sentencias_.get(Clave, Sql); }
 
-TMotorFacturacion::TProcedimiento &TMotorFacturacion::Procedimiento(int Clave, const char *Nombre) {
-    auto &p = procedimientos_[Clave];
+TMotorFacturacion::TProcedimiento &TMotorFacturacion::Procedimiento(const char *Nombre) {
+    auto &p = procedimientos_[Nombre];
     if (!p) {
         auto n = std::make_unique<TProcedimiento>();
         n->Proc.setDatabase(&db_);
@@ -393,7 +416,7 @@ int TMotorFacturacion::CrearCabecera(const TDatosCabeceraAlbaran &d) {
                        {"PARREGIMENIVA", regimen},
                        {"PARDIRECCIONENVIO", direccion},
                        {"PARCARTERA", d.IdCartera}});
-    TProcedimiento &p = Procedimiento(kProcCabecera, "PRINSERTARALBARANVENTA");
+    TProcedimiento &p = Procedimiento("PRINSERTARALBARANVENTA");
     EjecutarProcedimiento(p, v);
     const int id = p.Proc.output(QStringLiteral("PARIDALBARANVENTA")).toInt();
     if (d.ReglaSujetoPasivo && sujetoPasivo_ > 0) {
@@ -427,7 +450,7 @@ int TMotorFacturacion::InsertarLinea(int IdAlbaran, TLineaAlbaran l) {
                        {"PARARTICULO", l.Articulo.Articulo},
                        {"PARIVA", l.Articulo.Iva},
                        {"PARALMACEN", l.Articulo.Almacen}});
-    TProcedimiento &p = Procedimiento(kProcLinea, "PRINSERTARLINEAALBARANVENTA");
+    TProcedimiento &p = Procedimiento("PRINSERTARLINEAALBARANVENTA");
     EjecutarProcedimiento(p, v);
     return p.Proc.output(QStringLiteral("PARIDLINEAALBARANVENTA")).toInt();
 }

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // An article as a note line carries it: the article, its warehouse, its VAT
@@ -238,13 +239,14 @@ private:
     QString Leer(int Clave, const char *Sql, const QVariant &Id);
     fb::Statement &Sentencia(int Clave, const char *Sql);
     struct TProcedimiento;
-    TProcedimiento &Procedimiento(int Clave, const char *Nombre);
+    // Prepared on first use, one per procedure: its name is its key.
+    TProcedimiento &Procedimiento(const char *Nombre);
     void EjecutarProcedimiento(TProcedimiento &P, const std::vector<std::pair<const char *, QVariant>> &Valores);
 
     fb::Database &db_;
     fb::Transaction &tr_;
     fb::StatementCache sentencias_;
-    std::map<int, std::unique_ptr<TProcedimiento>> procedimientos_;
+    std::map<std::string, std::unique_ptr<TProcedimiento>> procedimientos_;
     int sujetoPasivo_ = 0;
     int tipoIvaFijo_ = 0;
 };

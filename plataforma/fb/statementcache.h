@@ -9,6 +9,8 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace fb {
 
@@ -19,22 +21,32 @@ public:
     StatementCache &operator=(const StatementCache &) = delete;
 
     // The statement of `key`, prepared from `sql` the first time it is asked for.
+    // A key holds one text: asked for with another, it raises std::logic_error,
+    // since the statement prepared first would run in its place.
     Statement &get(int key, const char *sql) {
-        auto &s = statements_[key];
-        if (!s) {
+        Entry &e = statements_[key];
+        if (!e.statement) {
             auto n = std::make_unique<Statement>(&db_, &tr_);
             n->prepare(QString::fromUtf8(sql));
-            s = std::move(n);
+            e.sql = sql;
+            e.statement = std::move(n);
+        } else if (e.sql != sql) {
+            throw std::logic_error("La clave " + std::to_string(key) +
+                                   " de la caché de sentencias ya tiene otro texto:\n" + e.sql + "\nno:\n" + sql);
         }
-        return *s;
+        return *e.statement;
     }
     // Drops every statement (before the transaction or the attachment goes).
     void clear() { statements_.clear(); }
 
 private:
+    struct Entry {
+        std::string sql;
+        std::unique_ptr<Statement> statement;
+    };
     Database &db_;
     Transaction &tr_;
-    std::map<int, std::unique_ptr<Statement>> statements_;
+    std::map<int, Entry> statements_;
 };
 
 }  // namespace fb

@@ -1,4 +1,5 @@
 #include "plataforma/fb/fb.h"
+#include "plataforma/fb/statementcache.h"
 #include "tests/fixture/fixture.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -559,6 +562,39 @@ TEST_F(FbTest, ColumnDescriptionAndRepeatedParameters) {
     EXPECT_EQ(q.value(QStringLiteral("SUMA")).toInt(), 3);
     EXPECT_FALSE(q.fetch());
     EXPECT_TRUE(q.eof());
+    tr.commit();
+}
+
+// ---------------------------------------------------------------- the statement cache
+
+// A key holds one text: asked for with another, the cache would hand out the
+// statement of the first, so it refuses and keeps the first.
+TEST_F(FbTest, TheStatementCacheRefusesASecondTextUnderOneKey) {
+    insertRow(1, QStringLiteral("a"));
+    fb::Transaction tr(&db());
+    fb::StatementCache cache(db(), tr);
+    const char *const porId = "SELECT NOMBRE FROM PRUEBA WHERE ID = :ID";
+    const char *const porNombre = "SELECT ID FROM PRUEBA WHERE NOMBRE = :NOMBRE";
+    fb::Statement &s = cache.get(1, porId);
+    const std::string copia(porId);  // the same text in another buffer
+    EXPECT_EQ(&cache.get(1, copia.c_str()), &s);
+    EXPECT_THROW(cache.get(1, porNombre), std::logic_error);
+    EXPECT_EQ(&cache.get(1, porId), &s);
+    s.setParam(QStringLiteral("ID"), 1);
+    s.open();
+    ASSERT_TRUE(s.fetch());
+    EXPECT_EQ(s.value(0).toString(), QStringLiteral("a"));
+    s.close();
+    EXPECT_NE(&cache.get(2, porNombre), &s);
+    // Once cleared, a key is free for any text.
+    cache.clear();
+    fb::Statement &t = cache.get(1, porNombre);
+    t.setParam(QStringLiteral("NOMBRE"), QStringLiteral("a"));
+    t.open();
+    ASSERT_TRUE(t.fetch());
+    EXPECT_EQ(t.value(0).toInt(), 1);
+    t.close();
+    cache.clear();
     tr.commit();
 }
 
