@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-QVariant ValorDemo(const QString &Sql, const QVariant &Id) {
+QVariant ValorDemo(const QString &Sql, const QVariant &Clave) {
     fb::Database &base = DatosSesion->BaseDatosKelvo;
     fb::Transaction t(&base);
     t.start();
@@ -21,7 +21,7 @@ QVariant ValorDemo(const QString &Sql, const QVariant &Id) {
     {
         fb::Statement s(&base, &t);
         s.prepare(Sql);
-        s.setParam(0, Id);
+        s.setParam(QStringLiteral("CLAVE"), Clave);
         s.open();
         if (s.fetch()) v = s.value(0);
         s.close();
@@ -115,8 +115,8 @@ int CrearContratosDemo(TDatosComunes &d) {
         tipos.push_back(t.fieldByName(QStringLiteral("IDCONTRATOSTIPOS")).asInteger());
     }
 
-    const QString deCliente = QStringLiteral("SELECT %1 FROM CLIENTES WHERE IDCLIENTES = ?");
-    const QString deArticulo = QStringLiteral("SELECT %1 FROM ARTICULOS WHERE IDARTICULOS = ?");
+    const QString deCliente = QStringLiteral("SELECT %1 FROM CLIENTES WHERE IDCLIENTES = :CLAVE");
+    const QString deArticulo = QStringLiteral("SELECT %1 FROM ARTICULOS WHERE IDARTICULOS = :CLAVE");
     if (!d.RxContratosCabecera.active()) d.CargarContratosCabecera();
     int hechos = 0;
     for (const Contrato &c : Contratos()) {
@@ -208,8 +208,8 @@ int CrearContratosDemo(TDatosComunes &d) {
     try {
         for (const Facturacion &x : kFacturados) {
             const QVariant id =
-                ValorDemo(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = ?"),
-                      QString::fromUtf8(x.codigo));
+                ValorDemo(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = :CLAVE"),
+                          QString::fromUtf8(x.codigo));
             if (!d.RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id))
                 throw std::runtime_error(std::string("No se encuentra el contrato ") + x.codigo);
             d.ReabrirContratos();

@@ -7,8 +7,9 @@
 
 class TDatosComunes;
 
-// The first value of Sql (one ? parameter bound to Id) on a transaction of its own.
-QVariant ValorDemo(const QString &Sql, const QVariant &Id);
+// The first value of Sql on a transaction of its own; its one parameter, :CLAVE,
+// takes Clave (the id or code the row is looked up by).
+QVariant ValorDemo(const QString &Sql, const QVariant &Clave);
 
 // Due dates of a period by its periodicity code: codes 1..12 give that many
 // due dates a year, evenly spaced from the start; the multi-year and

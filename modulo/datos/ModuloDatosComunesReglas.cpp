@@ -137,6 +137,7 @@ bool AceptarDireccionDistribucion(db::DataSet &Direcciones) {
 #include "modulo/conexion/ModuloSesion.h"
 #include "plataforma/ui/silentabort.h"
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -1121,12 +1122,11 @@ void TDatosComunes::ConectarReglasTablas() {
         {&tCEstadistica1, "CONTRATOS_CESTADISTICA1", "IDCESTADISTICA1", "CONTRATOSLINEASALBARAN", "CESTADISTICA1"},
         {&tCEstadistica2, "CONTRATOS_CESTADISTICA2", "IDCESTADISTICA2", "CONTRATOSLINEASALBARAN", "CESTADISTICA2"}};
     for (const TCategoria &c : categorias) {
-        auto contar = [this](const QString &sql, const QVariant &a, const QVariant &b) {
+        auto contar = [this](const QString &sql, std::initializer_list<std::pair<const char *, QVariant>> valores) {
             fb::Statement s(base_, &DatosSesion->IBTransaccion);
             DatosSesion->IBTransaccion.ensureStarted();
             s.prepare(sql);
-            s.setParam(0, a);
-            if (s.paramCount() > 1) s.setParam(1, b);
+            for (const auto &[nombre, valor] : valores) s.setParam(QLatin1String(nombre), valor);
             s.open();
             const int n = s.fetch() ? s.value(0).toInt() : 0;
             s.close();
@@ -1140,11 +1140,12 @@ void TDatosComunes::ConectarReglasTablas() {
                 throw ui::SilentAbort();
             }
             const QVariant id = d.fieldByName(QLatin1String(c.clave)).value();
-            if (contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODIGO = ? AND EMPRESA = %2 AND %3 IS DISTINCT FROM ?")
+            if (contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODIGO = :CODIGO AND EMPRESA = %2 AND %3 IS "
+                                      "DISTINCT FROM :ID")
                            .arg(QLatin1String(c.nombreTabla))
                            .arg(EmpresaActiva)
                            .arg(QLatin1String(c.clave)),
-                       codigo, id) > 0) {
+                       {{"CODIGO", codigo}, {"ID", id}}) > 0) {
                 MostrarDialogo(QStringLiteral("Código repetido"),
                                QStringLiteral("Ya existe un elemento con el código ") + codigo + QStringLiteral("."), 4, 1);
                 throw ui::SilentAbort();
@@ -1153,9 +1154,9 @@ void TDatosComunes::ConectarReglasTablas() {
         };
         c.tabla->beforeDelete = [c, contar](db::DataSet &d) {
             const QVariant id = d.fieldByName(QLatin1String(c.clave)).value();
-            const int usos = contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+            const int usos = contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :ID")
                                         .arg(QLatin1String(c.usoTabla), QLatin1String(c.usoColumna)),
-                                    id, QVariant());
+                                    {{"ID", id}});
             if (usos > 0) {
                 MostrarDialogo(QStringLiteral("Elemento en uso"),
                                QStringLiteral("No se puede eliminar ") + d.fieldByName(QStringLiteral("CODIGO")).asString() +

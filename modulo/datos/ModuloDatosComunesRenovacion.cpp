@@ -168,7 +168,7 @@ bool TDatosComunes::TomarContratoRenovacion(fb::Transaction &Tr, int IdContrato,
     fb::Statement bloqueo(base_, &Tr);
     bloqueo.prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID "
                                    "WITH LOCK"));
-    bloqueo.setParam(0, IdContrato);
+    bloqueo.setParam(QStringLiteral("ID"), IdContrato);
     TRegistroTomado contrato;
     try {
         contrato = TomarRegistro(bloqueo, EsperaContratoRenovacion);
@@ -177,7 +177,7 @@ bool TDatosComunes::TomarContratoRenovacion(fb::Transaction &Tr, int IdContrato,
         // Held all the while: by a renewal that does not end, or an edit of the contract.
         fb::Statement q(base_, &Tr);
         q.prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID"));
-        q.setParam(0, IdContrato);
+        q.setParam(QStringLiteral("ID"), IdContrato);
         q.open();
         const bool hay = q.fetch();
         const QString codigo = hay ? q.value(0).toString() : QString::number(IdContrato);
@@ -193,8 +193,8 @@ bool TDatosComunes::TomarContratoRenovacion(fb::Transaction &Tr, int IdContrato,
     if (!contrato.Existe || AnioRenovacion == 0) return true;
     fb::Statement q(base_, &Tr);
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID AND ANIO = :ANIO"));
-    q.setParam(0, IdContrato);
-    q.setParam(1, AnioRenovacion);
+    q.setParam(QStringLiteral("ID"), IdContrato);
+    q.setParam(QStringLiteral("ANIO"), AnioRenovacion);
     q.open();
     const bool tiene = q.fetch() && q.value(0).toInt() > 0;
     q.close();

@@ -40,7 +40,7 @@ QString DescribirPeriodo(fb::Database *Base, int IdPeriodo) {
         q.prepare(QStringLiteral("SELECT CC.CODIGO, CC.NOMBRE, F.ANIO FROM CONTRATOSFICHA F\n"
                                  "  INNER JOIN CONTRATOSCABECERA CC ON CC.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
                                  "WHERE F.IDCONTRATOSFICHA = :PERIODO"));
-        q.setParam(0, IdPeriodo);
+        q.setParam(QStringLiteral("PERIODO"), IdPeriodo);
         q.open();
         if (q.fetch())
             return QStringLiteral("Contrato %1 - %2, periodo %3")
@@ -151,7 +151,7 @@ QVector<QVariant> TAlbaranesIPC::LeerPendiente(int IdPeriodo) {
     fb::Transaction &tr = motor_.Transaccion();
     fb::Statement leer(tr.database(), &tr);
     leer.prepare(QString::fromUtf8(kLeer));
-    leer.setParam(0, IdPeriodo);
+    leer.setParam(QStringLiteral("PERIODO"), IdPeriodo);
     leer.open();
     if (!leer.fetch()) {
         leer.close();
@@ -169,7 +169,7 @@ bool TAlbaranesIPC::TomarPeriodo(int IdPeriodo, double Importe) {
     fb::Statement tomar(tr.database(), &tr);
     tomar.prepare(QStringLiteral("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = :PERIODO "
                                  "WITH LOCK"));
-    tomar.setParam(0, IdPeriodo);
+    tomar.setParam(QStringLiteral("PERIODO"), IdPeriodo);
     TRegistroTomado periodo;
     try {
         periodo = TomarRegistro(tomar, Espera);
@@ -190,9 +190,9 @@ void TAlbaranesIPC::CobrarPendiente(int IdPeriodo, double Importe) {
     fb::Transaction &tr = motor_.Transaccion();
     fb::Statement cobrar(tr.database(), &tr);
     cobrar.prepare(QString::fromUtf8(kCobrar));
-    cobrar.setParam(0, Importe);
-    cobrar.setParam(1, IdPeriodo);
-    cobrar.setParam(2, Importe);
+    cobrar.setParam(QStringLiteral("COBRADO"), Importe);
+    cobrar.setParam(QStringLiteral("PERIODO"), IdPeriodo);
+    cobrar.setParam(QStringLiteral("LEIDO"), Importe);
     cobrar.execute();
     if (cobrar.rowsAffected() != 1) Fallar(QStringLiteral("El IPC pendiente del periodo ya está facturado."));
 }

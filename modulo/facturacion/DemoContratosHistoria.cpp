@@ -165,8 +165,8 @@ void Ejecutar(TDatosComunes &d, const QString &Sql, const std::vector<std::pair<
 }
 
 int IdContrato(const char *codigo) {
-    const QVariant id = ValorDemo(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = ?"),
-                                  Texto(codigo));
+    const QVariant id = ValorDemo(
+        QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = :CLAVE"), Texto(codigo));
     if (id.isNull()) throw std::runtime_error(std::string("No se encuentra el contrato ") + codigo);
     return id.toInt();
 }
@@ -204,9 +204,10 @@ int TipoDe(int empresa, const char *codigo) {
     fb::Transaction t(&base);
     t.start();
     fb::Statement s(&base, &t);
-    s.prepare(QStringLiteral("SELECT IDCONTRATOSTIPOS FROM CONTRATOSTIPOS WHERE EMPRESA = ? AND CODIGO = ?"));
-    s.setParam(0, empresa);
-    s.setParam(1, Texto(codigo));
+    s.prepare(
+        QStringLiteral("SELECT IDCONTRATOSTIPOS FROM CONTRATOSTIPOS WHERE EMPRESA = :EMPRESA AND CODIGO = :CODIGO"));
+    s.setParam(QStringLiteral("EMPRESA"), empresa);
+    s.setParam(QStringLiteral("CODIGO"), Texto(codigo));
     s.open();
     const int id = s.fetch() ? s.value(0).toInt() : 0;
     s.close();
@@ -235,8 +236,8 @@ void CrearTipos(TDatosComunes &d, int empresa) {
 // The contract with its first period, concept lines, due dates and the first
 // shipping address (from the customer, by the record rules).
 void CrearContrato(TDatosComunes &d, const Contrato &c, int anioActual) {
-    const QString deCliente = QStringLiteral("SELECT %1 FROM CLIENTES WHERE IDCLIENTES = ?");
-    const QString deArticulo = QStringLiteral("SELECT %1 FROM ARTICULOS WHERE IDARTICULOS = ?");
+    const QString deCliente = QStringLiteral("SELECT %1 FROM CLIENTES WHERE IDCLIENTES = :CLAVE");
+    const QString deArticulo = QStringLiteral("SELECT %1 FROM ARTICULOS WHERE IDARTICULOS = :CLAVE");
     const QDate inicio(anioActual - c.aniosAtras, c.mes, c.dia);
 
     d.RxContratosCabecera.append();
@@ -305,10 +306,10 @@ void CrearContrato(TDatosComunes &d, const Contrato &c, int anioActual) {
 void Renovar(TDatosComunes &d, const Contrato &c, const QDate &hoy) {
     const int id = IdContrato(c.codigo);
     for (int vuelta = 0; vuelta < 8; ++vuelta) {
-        const QDate fin = ValorDemo(QStringLiteral("SELECT MAX(FECHAFIN) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = ?"),
-                                    id)
-                              .toDateTime()
-                              .date();
+        const QDate fin =
+            ValorDemo(QStringLiteral("SELECT MAX(FECHAFIN) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :CLAVE"), id)
+                .toDateTime()
+                .date();
         if (fin >= hoy) return;
         if (!c.renovar && fin.addDays(1).year() >= hoy.year()) return;
         if (!d.RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id))
@@ -393,11 +394,11 @@ void Rutas(TDatosComunes &d, const QDate &hoy) {
     const int forma = formas.fieldByName(QStringLiteral("IDCONTRATOSFORMADISTRIBUCION")).asInteger();
     int orden[3] = {0, 0, 0};
     for (const Parada &p : kRutas) {
-        const QVariant envio = ValorDemo(
-            QStringLiteral("SELECT FIRST 1 E.IDENVIOS FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON "
-                           "F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = ? "
-                           "ORDER BY F.ANIO DESC, E.ORDEN"),
-            IdContrato(p.codigo));
+        const QVariant envio =
+            ValorDemo(QStringLiteral("SELECT FIRST 1 E.IDENVIOS FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON "
+                                     "F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = :CLAVE "
+                                     "ORDER BY F.ANIO DESC, E.ORDEN"),
+                      IdContrato(p.codigo));
         TSentenciaSQL &u = d.IBSQLUpdateDireccionesRutaOrden;
         u.ParamByName(QStringLiteral("ENVIARSN"), 1);
         u.ParamByName(QStringLiteral("ORDEN"), ++orden[p.ruta]);

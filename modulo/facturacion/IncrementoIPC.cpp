@@ -358,8 +358,8 @@ bool TAplicacionIPC::Reclamar(const TContratoIPC &c, const TOpcionesIPC &o) {
                                         "  AND IPC_APLICADOSN = 0 AND IPC_NOAPLICARLOSN = 0");
     for (int intento = 1;; ++intento) {
         try {
-            reclamar.setParam(0, c.IdContrato);
-            reclamar.setParam(1, o.Anio);
+            reclamar.setParam(QStringLiteral("CONTRATO"), c.IdContrato);
+            reclamar.setParam(QStringLiteral("ANIO"), o.Anio);
             reclamar.execute();
             return reclamar.rowsAffected() == 1;
         } catch (const fb::Error &x) {
@@ -379,7 +379,7 @@ TAplicacionIPC::TSubida TAplicacionIPC::SubirVencimientos(const TContratoIPC &c,
         fb::Statement &q = Sentencia(kPrimerPeriodo,
                                      "SELECT FIRST 1 ANIO FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :C "
                                      "ORDER BY ANIO");
-        q.setParam(0, c.IdContrato);
+        q.setParam(QStringLiteral("C"), c.IdContrato);
         q.open();
         if (q.fetch()) primero = q.value(0).toInt();
         q.close();
@@ -580,8 +580,8 @@ void TAplicacionIPC::RecalcularLineas(int IdContrato, int Anio, int Modo) {
                                      "  (SELECT SUM(V.IMPORTE) FROM CONTRATOSVENCIMIENTOS V\n"
                                      "   WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA)\n"
                                      "FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSCABECERA = :C AND F.ANIO = :A");
-        q.setParam(0, IdContrato);
-        q.setParam(1, Anio);
+        q.setParam(QStringLiteral("C"), IdContrato);
+        q.setParam(QStringLiteral("A"), Anio);
         q.open();
         // A period without due dates has no sum to take: it keeps its total and lines.
         if (q.fetch() && !q.value(3).isNull()) {
@@ -598,7 +598,7 @@ void TAplicacionIPC::RecalcularLineas(int IdContrato, int Anio, int Modo) {
         fb::Statement &q = Sentencia(kSumaLineas,
                                      "SELECT COALESCE(SUM(IMPORTELINEA), 0) FROM CONTRATOSLINEASALBARAN "
                                      "WHERE IDCONTRATOSFICHA = :P");
-        q.setParam(0, periodo);
+        q.setParam(QStringLiteral("P"), periodo);
         q.open();
         if (q.fetch()) s = q.value(0).toDouble();
         q.close();
@@ -608,7 +608,7 @@ void TAplicacionIPC::RecalcularLineas(int IdContrato, int Anio, int Modo) {
         fb::Statement &q = Sentencia(kCuentaLineas,
                                      "SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IMPORTELINEA <> 0 AND "
                                      "IDCONTRATOSFICHA = :P");
-        q.setParam(0, periodo);
+        q.setParam(QStringLiteral("P"), periodo);
         q.open();
         if (q.fetch()) conImporte = q.value(0).toInt();
         q.close();
@@ -625,8 +625,8 @@ void TAplicacionIPC::RecalcularLineas(int IdContrato, int Anio, int Modo) {
     {
         fb::Statement &u = Sentencia(kTotalPeriodo,
                                      "UPDATE CONTRATOSFICHA SET TOTALALBARAN = :T WHERE IDCONTRATOSFICHA = :P");
-        u.setParam(0, total);
-        u.setParam(1, periodo);
+        u.setParam(QStringLiteral("T"), total);
+        u.setParam(QStringLiteral("P"), periodo);
         u.execute();
     }
     if (conImporte == 0) return;
@@ -645,7 +645,7 @@ void TAplicacionIPC::RecalcularLineas(int IdContrato, int Anio, int Modo) {
                                      "SELECT IDCONTRATOSLINEASALBARAN, CANTIDAD, DESCUENTO, IMPORTELINEA\n"
                                      "FROM CONTRATOSLINEASALBARAN WHERE IMPORTELINEA <> 0 AND IDCONTRATOSFICHA = :P\n"
                                      "ORDER BY NUMEROLINEA, IDCONTRATOSLINEASALBARAN");
-        q.setParam(0, periodo);
+        q.setParam(QStringLiteral("P"), periodo);
         q.open();
         while (q.fetch())
             lineas.push_back({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
@@ -661,9 +661,9 @@ void TAplicacionIPC::RecalcularLineas(int IdContrato, int Anio, int Modo) {
                                   "precio.")
                        .arg(Anio));
         const double bruto = l.Descuento != 100 ? nuevo / ((100 - l.Descuento) / 100) : nuevo;
-        u.setParam(0, bruto / l.Cantidad);
-        u.setParam(1, nuevo);
-        u.setParam(2, l.Id);
+        u.setParam(QStringLiteral("PRECIO"), bruto / l.Cantidad);
+        u.setParam(QStringLiteral("IMPORTE"), nuevo);
+        u.setParam(QStringLiteral("ID"), l.Id);
         u.execute();
     }
 }
