@@ -50,7 +50,7 @@ protected:
         const int id = p.value(0).toInt();
         fb::Statement n(&db(), &tr);
         n.prepare(QStringLiteral("SELECT NUMERO FROM ALBARANESVENTA WHERE IDALBARANESVENTA = :ID"));
-        n.setParam(0, id);
+        n.setParam(QStringLiteral("ID"), id);
         n.open();
         const int numero = n.fetch() ? n.value(0).toInt() : -1;
         n.close();

@@ -345,11 +345,11 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr, long lon
 
     for (const TFila &f : filas) {
         tr.start();
-        reclamar->setParam(0, f.id);
+        reclamar->setParam(QStringLiteral("ID"), f.id);
         reclamar->execute();
         if (reclamar->rowsAffected() != 1) throw std::runtime_error("directa: vencimiento ya facturado");
-        periodo->setParam(0, f.fecha);
-        periodo->setParam(1, f.periodo);
+        periodo->setParam(QStringLiteral("FECHA"), f.fecha);
+        periodo->setParam(QStringLiteral("PERIODO"), f.periodo);
         periodo->open();
         periodo->fetch();
         const double vencimientos = periodo->value(2).toDouble();
@@ -357,11 +357,11 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr, long lon
         const QDate fin = periodo->isNull(3) ? periodo->value(0).toDate() : periodo->value(3).toDate().addDays(-1);
         const QString textoPeriodo = TextoPeriodoFacturado(f.formatoFecha, f.periodicidad, f.fecha.date(), fin);
         periodo->close();
-        serie->setParam(0, f.serie);
+        serie->setParam(QStringLiteral("SERIE"), f.serie);
         serie->open();
         serie->fetch();
         serie->close();
-        direccion->setParam(0, f.cliente);
+        direccion->setParam(QStringLiteral("CLIENTE"), f.cliente);
         direccion->open();
         const QVariant envio = direccion->fetch() ? direccion->value(0) : QVariant();
         direccion->close();
@@ -393,10 +393,10 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr, long lon
                                            {"PARDIRECCIONENVIO", envio},
                                            {"PARCARTERA", f.cartera}});
         const int albaran = cabecera.ejecutar(entradas).toInt();
-        enlazar->setParam(0, albaran);
-        enlazar->setParam(1, f.id);
+        enlazar->setParam(QStringLiteral("ALBARAN"), albaran);
+        enlazar->setParam(QStringLiteral("ID"), f.id);
         enlazar->execute();
-        conceptos->setParam(0, f.periodo);
+        conceptos->setParam(QStringLiteral("PERIODO"), f.periodo);
         conceptos->open();
         std::vector<QVector<QVariant>> filasConceptos;
         while (conceptos->fetch()) filasConceptos.push_back(conceptos->row());
@@ -419,28 +419,28 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr, long lon
             primera = false;
             const int id = linea.ejecutar(v).toInt();
             const double unitario = c[10].toDouble() / 4;
-            coste->setParam(0, unitario);
-            coste->setParam(1, unitario * c[2].toDouble());
-            coste->setParam(2, id);
+            coste->setParam(QStringLiteral("PMC"), unitario);
+            coste->setParam(QStringLiteral("COSTE"), unitario * c[2].toDouble());
+            coste->setParam(QStringLiteral("ID"), id);
             coste->execute();
         }
-        recalcular->setParam(0, albaran);
+        recalcular->setParam(QStringLiteral("ALBARAN"), albaran);
         recalcular->execute();
-        base_->setParam(0, albaran);
+        base_->setParam(QStringLiteral("ID"), albaran);
         base_->open();
         base_->fetch();
         base_->close();
-        ipc->setParam(0, f.contrato);
+        ipc->setParam(QStringLiteral("CONTRATO"), f.contrato);
         ipc->open();
         while (ipc->fetch()) {
         }
         ipc->close();
-        borrarAgentes->setParam(0, albaran);
+        borrarAgentes->setParam(QStringLiteral("ALBARAN"), albaran);
         borrarAgentes->execute();
-        agente->setParam(0, f.agente);
-        agente->setParam(1, albaran);
+        agente->setParam(QStringLiteral("AGENTE"), f.agente);
+        agente->setParam(QStringLiteral("ALBARAN"), albaran);
         agente->execute();
-        cambioAgentes->setParam(0, albaran);
+        cambioAgentes->setParam(QStringLiteral("ALBARAN"), albaran);
         cambioAgentes->execute();
         tr.commit();
     }

@@ -85,7 +85,7 @@ void TModelo::Preparar() {
                                "WHERE RF.RDB$RELATION_NAME = :T AND F.RDB$COMPUTED_BLR IS NULL\n"
                                "  AND F.RDB$FIELD_TYPE <> 261\n"
                                "ORDER BY RF.RDB$FIELD_POSITION"));
-            q.setParam(0, t.Tabla);
+            q.setParam(QStringLiteral("T"), t.Tabla);
             q.open();
             while (q.fetch()) {
                 const QString c = q.value(0).toString().trimmed().toUpper();
