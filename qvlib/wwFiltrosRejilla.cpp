@@ -55,10 +55,6 @@ bool TwwFiltroCampo::Acepta(const db::Field &campo) const {
 
 TwwFormGridFilterTypes::TwwFormGridFilterTypes(ui::DBGrid *Grid) : grid_(Grid) {}
 
-TwwFormGridFilterTypes::~TwwFormGridFilterTypes() {
-    if (dataSet_) dataSet_->onFilterRecord = nullptr;
-}
-
 void TwwFormGridFilterTypes::PonerFiltro(const TwwFiltroCampo &Filtro) {
     TwwFiltroCampo f = Filtro;
     f.TagString.remove(QLatin1Char('&'));
@@ -87,11 +83,10 @@ void TwwFormGridFilterTypes::QuitarFiltros() {
 
 void TwwFormGridFilterTypes::Aplicar() {
     db::DataSet *d = grid_ ? grid_->dataSet() : nullptr;
-    if (dataSet_ && dataSet_ != d) dataSet_->onFilterRecord = nullptr;
-    dataSet_ = d;
+    filtro_.disconnect();
     if (!d) return;
     const QList<TwwFiltroCampo> filtros = filtros_;
-    d->onFilterRecord = [filtros](db::DataSet &ds, bool &accept) {
+    filtro_ = d->onFilterRecord.connect([filtros](db::DataSet &ds, bool &accept) {
         for (const TwwFiltroCampo &f : filtros) {
             const db::Field *campo = ds.findField(f.FieldName);
             if (campo && !f.Acepta(*campo)) {
@@ -99,7 +94,7 @@ void TwwFormGridFilterTypes::Aplicar() {
                 return;
             }
         }
-    };
+    });
     // Re-filtering: the rows are checked again with the new list.
     d->setFiltered(false);
     d->setFiltered(!filtros_.isEmpty());

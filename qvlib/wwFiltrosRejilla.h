@@ -4,6 +4,8 @@
 // puts recorded filters back on a grid.
 #pragma once
 
+#include "plataforma/datos/event.h"
+
 #include <QList>
 #include <QString>
 
@@ -35,7 +37,6 @@ struct TwwFiltroCampo {
 class TwwFormGridFilterTypes {
 public:
     explicit TwwFormGridFilterTypes(ui::DBGrid *Grid);
-    ~TwwFormGridFilterTypes();
     TwwFormGridFilterTypes(const TwwFormGridFilterTypes &) = delete;
     TwwFormGridFilterTypes &operator=(const TwwFormGridFilterTypes &) = delete;
 
@@ -55,8 +56,9 @@ public:
 private:
     void Registrar() const;
     ui::DBGrid *grid_;
-    db::DataSet *dataSet_ = nullptr;
     QList<TwwFiltroCampo> filtros_;
+    // The filters' listener on the grid's dataset, beside the dataset's own filter.
+    db::Connection filtro_;
 };
 
 // The recorded file in the installation folder.

@@ -234,9 +234,9 @@ void TFormConsultasDistribucionOrden::ConectarEventos()
 {
     // Every change the user makes in the grid (a tick of "Enviar", a position or
     // a remark typed) marks the list, so that leaving asks first.
-    Filas().afterPost = [this](db::DataSet &) {
+    escuchas_ += Filas().afterPost.connect([this](db::DataSet &) {
         if (!FSinMarcar) FLista->MarcarModificada();
-    };
+    });
     qvDBGridConsulta->onKeyPress = [this](ui::DBGrid &, QChar &c) {
         if (c.isLetterOrNumber()) FLista->MarcarModificada();
     };
@@ -267,7 +267,6 @@ TFormConsultasDistribucionOrden::~TFormConsultasDistribucionOrden()
 {
     qvDBGridConsulta->setDataSource(nullptr);
     if (!DatosComunes) return;
-    Filas().afterPost = nullptr;
     try {
         if (DatosComunes->qDireccionesRutaOrden.active()) DatosComunes->qDireccionesRutaOrden.close();
     } catch (...) {

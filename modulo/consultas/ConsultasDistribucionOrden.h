@@ -9,6 +9,7 @@
 #pragma once
 
 #include "modulo/conexion/VentanasHijas.h"
+#include "plataforma/datos/event.h"
 
 #include <QString>
 #include <QWidget>
@@ -110,4 +111,5 @@ private:
     std::unique_ptr<TListaRutaOrden> FLista;
     bool PrimeraVezSN = true;
     bool FSinMarcar = false;
+    db::Connections escuchas_;  // on the data module's list of addresses
 };

@@ -551,10 +551,10 @@ void TPestanaConceptos::EnlazarLineas() {
     // The line amount whenever its quantity, price or discount is written.
     for (const char *n : {"CANTIDAD", "PRECIO", "DESCUENTO"})
         if (db::Field *c = d.tLineasAlbaran.findField(QLatin1String(n)))
-            c->onChange = [this](db::Field &) {
+            escuchas_ += c->onChange.connect([this](db::Field &) {
                 // Only what the user types here: the data module's own copies keep their amounts.
                 if (v_.Inicializada() && v_.isVisible()) ui::guard([&] { qvDBEditCantidadExit(); });
-            };
+            });
 }
 
 // ---------------------------------------------------------------- the in-cell editors
@@ -812,9 +812,7 @@ void TPestanaConceptos::AjustarColumnaNombre(int Sitio) {
 }
 
 TPestanaConceptos::~TPestanaConceptos() {
-    if (DatosComunes)
-        for (const char *n : {"CANTIDAD", "PRECIO", "DESCUENTO"})
-            if (db::Field *c = D().tLineasAlbaran.findField(QLatin1String(n))) c->onChange = nullptr;
+    // The hidden source is the tab's own: silent before it lets its lines go.
     dsLineasAlbaranOculto.onStateChange = nullptr;
     dsLineasAlbaranOculto.onDataChange = nullptr;
     dsLineasAlbaranOculto.setDataSet(nullptr);

@@ -209,4 +209,5 @@ private:
     void RellenarPanelOculto();
     void MoverConcepto(bool Subir);
     TFormMantenimientoContratos &v_;
+    db::Connections escuchas_;  // on the data module's concept lines
 };

@@ -106,7 +106,7 @@ TFormCategoriasEstadisticas::TFormCategoriasEstadisticas(QWidget *parent) : QWid
         for (db::DataSet *t : std::initializer_list<db::DataSet *>{&DatosComunes->tLineasProductoCat,
                                                                      &DatosComunes->tCEstadistica1,
                                                                      &DatosComunes->tCEstadistica2})
-            t->afterScroll = [this](db::DataSet &) { BotonModificar->setEnabled(true); };
+            escuchas_ += t->afterScroll.connect([this](db::DataSet &) { BotonModificar->setEnabled(true); });
 
     connect(BotonAnadir, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonAnadirClick(); }); });
     connect(BotonEliminar, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonEliminarClick(); }); });
@@ -122,11 +122,6 @@ TFormCategoriasEstadisticas::TFormCategoriasEstadisticas(QWidget *parent) : QWid
 TFormCategoriasEstadisticas::~TFormCategoriasEstadisticas() {
     ui::guard([&] { GrabarPendiente(); });
     rxCategorias.afterScroll = nullptr;
-    if (DatosComunes)
-        for (db::DataSet *t : std::initializer_list<db::DataSet *>{&DatosComunes->tLineasProductoCat,
-                                                                     &DatosComunes->tCEstadistica1,
-                                                                     &DatosComunes->tCEstadistica2})
-            t->afterScroll = nullptr;
     qvDBGridElementos->setDataSource(nullptr);
     qvDBGridCategorias->setDataSource(nullptr);
 }

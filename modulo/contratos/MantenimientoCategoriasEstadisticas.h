@@ -43,6 +43,7 @@ protected:
 
 private:
     db::DataSet *mostrada_ = nullptr;
+    db::Connections escuchas_;  // on the data module's element lists
 };
 
 void RegistrarCategoriasEstadisticas();

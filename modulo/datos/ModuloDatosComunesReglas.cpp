@@ -1079,7 +1079,8 @@ void TDatosComunes::ListaContratosAntesDeBorrar() {
 }
 
 void TDatosComunes::ConectarReglasTablas() {
-    for (TqvIBDataSet *t : {&tTiposContratos, &tFormasDistribucion, &tLineasProducto, &tLineasProductoCat})
+    // The product lines' stamp goes with their code check, below.
+    for (TqvIBDataSet *t : {&tTiposContratos, &tFormasDistribucion})
         t->beforePost = [this, t](db::DataSet &) { SellarAuditoria(*t); };
     tTiposContratos.onNewRecord = [this](db::DataSet &d) {
         ActivarAuditoriaDe(tTiposContratos);
@@ -1113,14 +1114,16 @@ void TDatosComunes::ConectarReglasTablas() {
     struct TCategoria {
         TqvIBDataSet *tabla;
         const char *nombreTabla, *clave, *usoTabla, *usoColumna;
+        bool audita;  // the user and date of each change, once the code passes
     };
-    const TCategoria categorias[] = {
-        {&tLineasProducto, "CONTRATOSLINEAPRODUCTO", "IDCONTRATOSLINEAPRODUCTO", "CONTRATOSCABECERA",
-         "IDCONTRATOSLINEAPRODUCTO"},
-        {&tLineasProductoCat, "CONTRATOSLINEAPRODUCTO", "IDCONTRATOSLINEAPRODUCTO", "CONTRATOSCABECERA",
-         "IDCONTRATOSLINEAPRODUCTO"},
-        {&tCEstadistica1, "CONTRATOS_CESTADISTICA1", "IDCESTADISTICA1", "CONTRATOSLINEASALBARAN", "CESTADISTICA1"},
-        {&tCEstadistica2, "CONTRATOS_CESTADISTICA2", "IDCESTADISTICA2", "CONTRATOSLINEASALBARAN", "CESTADISTICA2"}};
+    const TCategoria categorias[] = {{&tLineasProducto, "CONTRATOSLINEAPRODUCTO", "IDCONTRATOSLINEAPRODUCTO",
+                                      "CONTRATOSCABECERA", "IDCONTRATOSLINEAPRODUCTO", true},
+                                     {&tLineasProductoCat, "CONTRATOSLINEAPRODUCTO", "IDCONTRATOSLINEAPRODUCTO",
+                                      "CONTRATOSCABECERA", "IDCONTRATOSLINEAPRODUCTO", true},
+                                     {&tCEstadistica1, "CONTRATOS_CESTADISTICA1", "IDCESTADISTICA1",
+                                      "CONTRATOSLINEASALBARAN", "CESTADISTICA1", false},
+                                     {&tCEstadistica2, "CONTRATOS_CESTADISTICA2", "IDCESTADISTICA2",
+                                      "CONTRATOSLINEASALBARAN", "CESTADISTICA2", false}};
     for (const TCategoria &c : categorias) {
         auto contar = [this](const QString &sql, std::initializer_list<std::pair<const char *, QVariant>> valores) {
             fb::Statement s(base_, &DatosSesion->IBTransaccion);
@@ -1132,8 +1135,7 @@ void TDatosComunes::ConectarReglasTablas() {
             s.close();
             return n;
         };
-        auto anterior = c.tabla->beforePost;
-        c.tabla->beforePost = [c, contar, anterior](db::DataSet &d) {
+        c.tabla->beforePost = [this, c, contar](db::DataSet &d) {
             const QString codigo = d.fieldByName(QStringLiteral("CODIGO")).asString().trimmed();
             if (codigo.isEmpty()) {
                 MostrarDialogo(QStringLiteral("Código vacío"), QStringLiteral("El elemento debe tener un código."), 4, 1);
@@ -1150,7 +1152,7 @@ void TDatosComunes::ConectarReglasTablas() {
                                QStringLiteral("Ya existe un elemento con el código ") + codigo + QStringLiteral("."), 4, 1);
                 throw ui::SilentAbort();
             }
-            if (anterior) anterior(d);
+            if (c.audita) SellarAuditoria(*c.tabla);
         };
         c.tabla->beforeDelete = [c, contar](db::DataSet &d) {
             const QVariant id = d.fieldByName(QLatin1String(c.clave)).value();
@@ -1231,8 +1233,7 @@ void TDatosComunes::ConectarNombresPlantillas() {
         {&tFormularios, "FORMULARIOS", "IDFORMULARIOS", "TIPOFORMULARIO", "EMPRESA", "formulario",
          [] { return EmpresaActiva; }, [](int) { return QStringLiteral("Libre"); }}};
     for (const TPlantilla &p : plantillas) {
-        auto anterior = p.tabla->beforePost;
-        p.tabla->beforePost = [this, p, anterior](db::DataSet &d) {
+        p.tabla->beforePost = [this, p](db::DataSet &d) {
             const QString nombre = d.fieldByName(QStringLiteral("NOMBRE")).asString().trimmed();
             const int tipo = d.fieldByName(QLatin1String(p.tipo)).asInteger();
             if (!nombre.isEmpty()) {
@@ -1260,7 +1261,6 @@ void TDatosComunes::ConectarNombresPlantillas() {
                     throw ui::SilentAbort();
                 }
             }
-            if (anterior) anterior(d);
         };
     }
 }

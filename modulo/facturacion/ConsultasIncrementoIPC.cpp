@@ -362,25 +362,22 @@ QHBoxLayout *TFormConsultasIncrementoIPC::CrearAcciones() {
     return h;
 }
 
-// The proposal's own events; the destructor gives the previous ones back.
+// The proposal's own listeners on the data module's list: they end with the window.
 void TFormConsultasIncrementoIPC::EnlazarDatos(db::DataSet &rx) {
     // The option shows as its text.
-    db::Field &campoOpcion = rx.fieldByName(QStringLiteral("OPCIONPENDIENTEIPC"));
-    textoOpcionAnterior_ = campoOpcion.onGetText;
-    campoOpcion.onGetText = [](db::Field &f, QString &t, bool) {
-        const int o = f.isNull() ? -1 : f.asInteger();
-        t = o >= 0 && o < 3 ? QString::fromUtf8(kOpciones[o]) : f.asString();
-    };
+    escuchas_ +=
+        rx.fieldByName(QStringLiteral("OPCIONPENDIENTEIPC")).onGetText.connect([](db::Field &f, QString &t, bool) {
+            const int o = f.isNull() ? -1 : f.asInteger();
+            t = o >= 0 && o < 3 ? QString::fromUtf8(kOpciones[o]) : f.asString();
+        });
     // A typed amount: the rest of its row follows it.
-    for (const auto &[campo, dato] : kImportesTecleables) {
-        db::Field &f = rx.fieldByName(QLatin1String(campo));
-        validarAnterior_.emplace_back(&f, f.onValidate);
-        f.onValidate = [this, dato = dato](db::Field &Campo) { CorregirFila(Campo, dato); };
-    }
-    afterPostAnterior_ = rx.afterPost;
-    rx.afterPost = [this](db::DataSet &) {
+    for (const auto &[campo, dato] : kImportesTecleables)
+        escuchas_ += rx.fieldByName(QLatin1String(campo)).onValidate.connect([this, dato = dato](db::Field &Campo) {
+            CorregirFila(Campo, dato);
+        });
+    escuchas_ += rx.afterPost.connect([this](db::DataSet &) {
         if (!enLote_) ui::guard([this] { ActualizarSumas(); });
-    };
+    });
 }
 
 void TFormConsultasIncrementoIPC::ConectarEventos() {
@@ -401,14 +398,6 @@ void TFormConsultasIncrementoIPC::ConectarEventos() {
     connect(qvBoton2, &TqvBoton::clicked, this, [this] { ui::guard([this] { qvBoton2Click(); }); });
     connect(ComboBoxTipoVecimientos, &QComboBox::currentIndexChanged, this,
             [this] { ui::guard([this] { ComboBoxTipoVecimientosCloseUp(); }); });
-}
-
-TFormConsultasIncrementoIPC::~TFormConsultasIncrementoIPC() {
-    if (!DatosComunes) return;
-    db::DataSet &rx = DatosComunes->RxConsultasIncrementoIPC;
-    rx.afterPost = afterPostAnterior_;
-    rx.fieldByName(QStringLiteral("OPCIONPENDIENTEIPC")).onGetText = textoOpcionAnterior_;
-    for (auto &[campo, anterior] : validarAnterior_) campo->onValidate = anterior;
 }
 
 void TFormConsultasIncrementoIPC::CorregirFila(db::Field &Campo, TDatoPropuestaIPC Dato) {

@@ -14,6 +14,7 @@
 #include "modulo/consultas/ConsultaBase.h"
 #include "modulo/conexion/VentanasHijas.h"
 #include "modulo/facturacion/IncrementoIPC.h"
+#include "plataforma/datos/event.h"
 
 #include <QDateTime>
 
@@ -34,7 +35,6 @@ class TFormConsultasIncrementoIPC : public TFormConsultaBase, public IConsultasI
     Q_OBJECT
 public:
     explicit TFormConsultasIncrementoIPC(QWidget *parent = nullptr);
-    ~TFormConsultasIncrementoIPC() override;
 
     void EstablecerIPC(int AnioActual, int TipoIPC, const QString &ValorIPC, int ModoIPC) override;
 
@@ -118,9 +118,7 @@ private:
     bool corrigiendo_ = false;
     // The due dates of the CPI year already billed, per contract of the load.
     std::map<int, int> facturados_;
-    std::vector<std::pair<db::Field *, std::function<void(db::Field &)>>> validarAnterior_;
-    db::DataSetEvent afterPostAnterior_;
-    std::function<void(db::Field &, QString &, bool)> textoOpcionAnterior_;
+    db::Connections escuchas_;  // on the data module's proposal list and its fields
 };
 
 void RegistrarConsultasIncrementoIPC();

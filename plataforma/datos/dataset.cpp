@@ -862,7 +862,7 @@ bool DataSet::passesFilter(Row &row)
     if (!onFilterRecord) return true;
     RowGuard g(*this, State::Filter, &row);
     bool accept = true;
-    onFilterRecord(*this, accept);
+    onFilterRecord.callWhile([&accept] { return accept; }, *this, accept);
     return accept;
 }
 
@@ -924,7 +924,7 @@ void DataSet::fieldChanged(Field &f)
         }
     }
     dataEvent(DataEvent::FieldChange, &f);
-    if (f.onChange) f.onChange(f);
+    f.onChange(f);
 }
 
 void DataSet::resync()

@@ -32,6 +32,7 @@
 // post goes on.
 #pragma once
 
+#include "plataforma/datos/event.h"
 #include "plataforma/datos/rowvalues.h"
 
 #include <QDateTime>
@@ -223,20 +224,24 @@ public:
 
     // Texts: displayText is what a grid or a read-only control shows (display
     // format), text what an edit shows while editing (edit format). When
-    // onGetText is set it gives the text: it starts empty and the handler may
-    // take defaultText(displayText) as the plain text.
+    // onGetText has handlers they give the text: it starts empty, each handler
+    // finds it as the one before left it, and any may take
+    // defaultText(displayText) as the plain text.
     QString displayText() const;
     QString text() const;
-    // What an edit writes: onSetText when set, else the text read by type (an
-    // empty text clears the field).
+    // What an edit writes: onSetText's handlers when it has any, else the text
+    // read by type (an empty text clears the field).
     void setText(const QString &s);
 
-    // Events.
-    std::function<void(Field &sender, QString &text, bool displayText)> onGetText;
-    std::function<void(Field &sender, const QString &text)> onSetText;
-    std::function<void(Field &sender)> onChange;
-    // Runs with the new value in place; raising rejects it (the old value returns).
-    std::function<void(Field &sender)> onValidate;
+    // Events (many handlers each: plataforma/datos/event.h).
+    // onGetText(sender, text, displayText)
+    Event<Field &, QString &, bool> onGetText;
+    // onSetText(sender, text)
+    Event<Field &, const QString &> onSetText;
+    Event<Field &> onChange;
+    // Runs with the new value in place; any handler raising rejects it (the old
+    // value returns).
+    Event<Field &> onValidate;
 
     // For the dataset and the drivers.
     int slot() const { return slot_; }
@@ -286,7 +291,7 @@ enum class DataEvent {
     CheckBrowseMode   // the dataset is about to leave the record
 };
 
-using DataSetEvent = std::function<void(DataSet &)>;
+using DataSetEvent = Event<DataSet &>;
 
 class DataSet {
 public:
@@ -390,7 +395,9 @@ public:
     // ---- record filter
     bool filtered() const { return filtered_; }
     void setFiltered(bool on);
-    std::function<void(DataSet &, bool &accept)> onFilterRecord;
+    // onFilterRecord(dataSet, accept): a row passes while every handler leaves
+    // accept true; the first that sets it false refuses it, and the rest are not asked.
+    Event<DataSet &, bool &> onFilterRecord;
 
     // ---- fields
     const std::vector<Field *> &fields() const { return fieldList_; }
@@ -427,7 +434,8 @@ public:
     // that reads a long result in slices between the window's events.
     bool fetchFor(int ms);
 
-    // ---- events
+    // ---- events (many handlers each: plataforma/datos/event.h; a handler of a
+    // Before* event refuses by raising, and then the handlers after it do not run)
     DataSetEvent beforeOpen, afterOpen, beforeClose, afterClose;
     DataSetEvent beforeInsert, onNewRecord, afterInsert;
     DataSetEvent beforeEdit, afterEdit;
@@ -485,7 +493,7 @@ protected:
     RowPtr makeFetchedRow(const QVector<QVariant> &columns) const;
     void appendMadeRows(std::vector<RowPtr> &rows);
     void storeFetched(RowPtr r);
-    void fire(const DataSetEvent &ev) { if (ev) ev(*this); }
+    void fire(const DataSetEvent &ev) { ev(*this); }
     void checkActive() const;
     // checkBrowseMode before the cursor moves, which it never does from a record in edit.
     void leaveRecord();

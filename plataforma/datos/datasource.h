@@ -5,7 +5,6 @@
 
 #include "plataforma/datos/dataset.h"
 
-#include <functional>
 #include <vector>
 
 namespace db {
@@ -31,9 +30,11 @@ public:
     // Puts the dataset in Edit when AutoEdit is on and it is browsing.
     void edit();
 
-    std::function<void(DataSource &)> onStateChange;
-    std::function<void(DataSource &, Field *field)> onDataChange;
-    std::function<void(DataSource &)> onUpdateData;
+    // Events (many handlers each: plataforma/datos/event.h).
+    Event<DataSource &> onStateChange;
+    // onDataChange(source, field): field is null when the record changed as a whole.
+    Event<DataSource &, Field *> onDataChange;
+    Event<DataSource &> onUpdateData;
 
     // Used by the dataset and the links.
     void notify(DataEvent ev, Field *field, int info);
@@ -107,10 +108,11 @@ public:
     void reset();               // the control drops its pending text: data change is sent again
     bool canModify() const;
 
-    std::function<void()> onDataChange;     // show the field's value again
-    std::function<void()> onEditingChange;
-    std::function<void()> onUpdateData;     // write the pending text into the field
-    std::function<void()> onActiveChange;
+    // Events (many handlers each: plataforma/datos/event.h).
+    Event<> onDataChange;  // show the field's value again
+    Event<> onEditingChange;
+    Event<> onUpdateData;  // write the pending text into the field
+    Event<> onActiveChange;
 
 protected:
     void activeChanged() override;

@@ -102,7 +102,7 @@ public:
     void beginUpdate() { ++updating_; }
     void endUpdate();
 
-    std::function<void()> onChange;  // set by the owner
+    Event<> onChange;  // set by the owner (plataforma/datos/event.h)
 
 private:
     void changed();

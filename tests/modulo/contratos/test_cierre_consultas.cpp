@@ -37,7 +37,7 @@ protected:
         arrancarConContratosDemo();
     }
     void TearDown() override {
-        for (const auto &[q, e] : eventos_) q->beforeClose = e;
+        escuchas_.disconnect();
         for (const auto &[q, n] : tramos_) q->setBufferChunks(n);
         PrincipalPrueba::TearDown();
     }
@@ -59,18 +59,15 @@ protected:
         w->SpeedButtonSeleccionConsulta->click();
         QApplication::processEvents();
         db::DataSet &d = q;
-        eventos_.emplace_back(&d, d.beforeClose);
-        const db::DataSetEvent previo = d.beforeClose;
         const QPointer<QWidget> ventana(w);
-        d.beforeClose = [this, &c, &q, previo, ventana](db::DataSet &ds) {
-            if (previo) previo(ds);
+        escuchas_ += d.beforeClose.connect([this, &c, &q, ventana](db::DataSet &) {
             ++c.Cierres;
             if (ventana && principal_->FormContainer()->Holds(ventana)) ++c.ConLaVentanaEntera;
             const db::LongCallRunner corredor = db::setLongCallRunner({});
             if (corredor) ++c.EnSegundoPlano;
             db::setLongCallRunner(corredor);
             if (!q.allRowsFetched()) ++c.ConElCursorAbierto;
-        };
+        });
         return w;
     }
     static void comprobar(const TCierres &c) {
@@ -80,7 +77,7 @@ protected:
         EXPECT_EQ(c.ConElCursorAbierto, 1);
     }
 
-    std::vector<std::pair<db::DataSet *, db::DataSetEvent>> eventos_;
+    db::Connections escuchas_;
     std::vector<std::pair<TqvIBQuery *, int>> tramos_;
 };
 

@@ -469,11 +469,12 @@ TEST_F(FacturarTest, LaListaDeEnviosColoreaEnLaVentanaYAbreLaDireccionEnSuContra
     irA(QStringLiteral("DEMO-001"));
     ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
     ASSERT_TRUE(l.locate(QStringLiteral("IDENVIOS"), envio));
-    const db::DataSetEvent antes = e.beforeOpen;
-    e.beforeOpen = [](db::DataSet &) { throw std::runtime_error("Las direcciones no se pueden leer."); };
-    DialogService::instance().clearRecord();
-    emit Control<TqvDBGrid>(p, "qvDBGridConsulta")->doubleClicked(QModelIndex());
-    e.beforeOpen = antes;
+    {
+        const db::Connection falla =
+            e.beforeOpen.connect([](db::DataSet &) { throw std::runtime_error("Las direcciones no se pueden leer."); });
+        DialogService::instance().clearRecord();
+        emit Control<TqvDBGrid>(p, "qvDBGridConsulta")->doubleClicked(QModelIndex());
+    }
     ASSERT_EQ(DialogService::instance().record().size(), 1);
     EXPECT_TRUE(DialogService::instance().record().first().text.contains(QStringLiteral("Las direcciones no se pueden leer.")));
 }

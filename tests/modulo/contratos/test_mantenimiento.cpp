@@ -205,15 +205,13 @@ TEST_F(BaseMantenimientoTest, OrderingButtonsReopenTheListUnderTheWaitPanel) {
     w->qvDBGridLista->setCurrentColumn(w->qvDBGridLista->columnOf(QStringLiteral("NOMBRE")));
     ASSERT_TRUE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
     TqvIBQuery &lista = comunes_->qTiposContratos;
-    const db::DataSetEvent antes = lista.beforeOpen;
     QStringList vistas;
-    lista.beforeOpen = [&](db::DataSet &d) {
+    const db::Connection escucha = lista.beforeOpen.connect([&](db::DataSet &) {
         bool fuera = false;
         db::runLongCall([&] { fuera = QThread::currentThread() != QCoreApplication::instance()->thread(); });
         vistas << QStringLiteral("%1 %2").arg(w->PanelEspera->isVisible() ? "panel" : "sin panel",
                                               fuera ? "en segundo plano" : "en la ventana");
-        if (antes) antes(d);
-    };
+    });
     struct Caso {
         QPushButton *Boton;
         const char *Etiqueta;
@@ -231,7 +229,6 @@ TEST_F(BaseMantenimientoTest, OrderingButtonsReopenTheListUnderTheWaitPanel) {
         EXPECT_EQ(lista.fieldByName(QStringLiteral("NOMBRE")).asString(), QString::fromUtf8(c.Primero));
         ASSERT_TRUE(lista.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
     }
-    lista.beforeOpen = antes;
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
 }
 
@@ -244,14 +241,11 @@ TEST_F(BaseMantenimientoTest, TheUsersDefaultSavedFilterIsAppliedOnEnteringTheLi
     ejecutar(alta.arg(9002).arg(QStringLiteral("Zsegundo")).arg(QStringLiteral("AND T.CODIGO = ''AAA''")).arg(1).arg(2));
     ejecutar(alta.arg(9003).arg(QStringLiteral("Mio")).arg(QStringLiteral("AND T.CODIGO = ''BBB''")).arg(1).arg(2));
     TqvIBQuery &lista = comunes_->qTiposContratos;
-    const db::DataSetEvent antes = lista.afterOpen;
     QStringList abiertas;
-    lista.afterOpen = [&](db::DataSet &d) {
-        abiertas << lista.sql().text();
-        if (antes) antes(d);
-    };
-    aLista();
-    lista.afterOpen = antes;
+    {
+        const db::Connection escucha = lista.afterOpen.connect([&](db::DataSet &) { abiertas << lista.sql().text(); });
+        aLista();
+    }
     // The list opens once, already filtered: not unfiltered first.
     ASSERT_EQ(abiertas.size(), 1) << abiertas.join(QStringLiteral("\n---\n")).toStdString();
     EXPECT_TRUE(abiertas.first().contains(QStringLiteral("BBB")));

@@ -110,14 +110,11 @@ TEST_F(VentanaContratosTest, BuscarAbreLaListaSinFiltroYConElUnaVezCadaUnaYCuent
         return true;
     });
     TqvIBQuery &l = comunes_->qContratosCabecera;
-    const db::DataSetEvent antes = l.afterOpen;
     QStringList abiertas;
-    l.afterOpen = [&](db::DataSet &d) {
-        abiertas << l.sql().text();
-        if (antes) antes(d);
-    };
-    QTest::mouseClick(w->BotonBuscar, Qt::LeftButton);
-    l.afterOpen = antes;
+    {
+        const db::Connection escucha = l.afterOpen.connect([&](db::DataSet &) { abiertas << l.sql().text(); });
+        QTest::mouseClick(w->BotonBuscar, Qt::LeftButton);
+    }
     EstablecerDialogoFiltrar({});
     // The reset before the dialog and the filtered list after it: each once.
     ASSERT_EQ(abiertas.size(), 2) << abiertas.join(QStringLiteral("\n---\n")).toStdString();
@@ -143,14 +140,11 @@ TEST_F(VentanaContratosTest, LaPestanaEnviosAbreSuListaUnaVezConLasDireccionesDe
         "WHERE T.EMPRESA = 1 AND C.BORRADO = 0"));
     TFormMantenimientoContratos *w = abrir();
     TqvIBQuery &l = comunes_->qListaEnvios;
-    const db::DataSetEvent antes = l.afterOpen;
     int aperturas = 0;
-    l.afterOpen = [&](db::DataSet &d) {
-        ++aperturas;
-        if (antes) antes(d);
-    };
-    ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
-    l.afterOpen = antes;
+    {
+        const db::Connection escucha = l.afterOpen.connect([&](db::DataSet &) { ++aperturas; });
+        ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
+    }
     EXPECT_EQ(aperturas, 1);
     ASSERT_TRUE(l.active());
     // The addresses of the company's contracts not deleted whose period meets the

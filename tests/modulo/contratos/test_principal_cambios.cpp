@@ -376,21 +376,14 @@ TEST_F(CierreConCambiosTest, CerrarConLaListaAMedioLeerCierraAntesDeDestruirYGra
 
         // Every close of the list from here on, as the window goes.
         int cierres = 0, conLaVentanaEntera = 0, enSegundoPlano = 0, conElCursorAbierto = 0;
-        const db::DataSetEvent antes = lista->beforeClose;
-        struct Restaurar {
-            db::DataSet &d;
-            db::DataSetEvent e;
-            ~Restaurar() { d.beforeClose = e; }
-        } restaurar{*lista, antes};
-        lista->beforeClose = [&](db::DataSet &d) {
-            if (antes) antes(d);
+        const db::Connection escucha = lista->beforeClose.connect([&](db::DataSet &) {
             ++cierres;
             if (contratos_ && principal_->FormContainer()->Holds(contratos_)) ++conLaVentanaEntera;
             const db::LongCallRunner corredor = db::setLongCallRunner({});
             if (corredor) ++enSegundoPlano;
             db::setLongCallRunner(corredor);
             if (!lista->allRowsFetched()) ++conElCursorAbierto;
-        };
+        });
         DialogService::instance().clearRecord();
         DialogService::instance().setScript({Answer::Yes});
         cerrar(c.cierre);
