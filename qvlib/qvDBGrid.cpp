@@ -137,8 +137,18 @@ void TqvDBGrid::CargarListaColumnas()
         for (const ui::GridColumn &c : columns())
             if (!listados.contains(c.fieldName.toUpper())) cols.append(c);
     }
-    if (cols.isEmpty()) return;
+    if (cols.isEmpty() || MismasColumnas(cols)) return;
     setColumns(cols);
+}
+
+// The layout read is the one shown (the usual case at every focus-in): setting
+// it again would rebuild the columns and scroll the grid back under the
+// clerk's click, which would then land on another cell.
+bool TqvDBGrid::MismasColumnas(const QList<ui::GridColumn> &Cols) const
+{
+    QStringList lineas;
+    for (const ui::GridColumn &c : Cols) lineas.append(c.line());
+    return lineas == selected();
 }
 
 void TqvDBGrid::Comprobar_rejillas()

@@ -71,6 +71,7 @@ protected:
 
 private:
     void salidaDesdeEditor(QWidget *antes, QWidget *ahora);
+    bool MismasColumnas(const QList<ui::GridColumn> &Cols) const;
     bool datasetAbierto() const;
     // Saves the layout. A file that cannot be written raises, or with Avisar is
     // told under the usual notice (once while it lasts) and the grid goes on.

@@ -184,33 +184,12 @@ struct TPendiente {
     const char *Texto;     // words the line holds; empty: any
 };
 const TPendiente kPendientes[] = {
-    // One message per refusal, naming the field by its caption.
-    {"[dialogo] el mismo mensaje dos veces", "", ""},
-    {"[dialogo] «", "", "nombra la columna"},
-    {"[dialogo] «", "", "sin nombrar el campo"},
-    // Nothing stored unasked when the clerk goes to another window or leaves.
-    {"[sin confirmar]", "lateral ", ""},
-    {"[sin confirmar]", "menu ", ""},
-    {"[sin confirmar]", "salir", ""},
-    // A save that fails at the question of another window stays where the clerk was.
-    {"[guardado]", "lateral ", "la grabación falló"},
-    {"[guardado]", "menu ", "la grabación falló"},
-    // A new contract whose header was refused at its customer: stored later, it
-    // goes in with its first period.
-    {"[sin confirmar] CONTRATOSCABECERA", "pulsa ", ""},
-    // "Cancelar" to the question of leaving keeps the edit where it was.
-    {"[perdido]", "lateral ", ""},
-    {"[perdido]", "menu ", ""},
-    {"[perdido]", "salir", ""},
-    // ✗ on a new contract tells what stays.
-    {"[descartado]", "", ""},
-    // So does deleting it: its header, stored at the customer step, stays without a word.
-    {"[base] CONTRATOSCABECERA", "clic FormMantenimientoContratos/Delete", "nadie lo confirmó"},
+    {nullptr, nullptr, nullptr},
 };
 
 bool Pendiente(const QString &Linea, const QString &Paso) {
     for (const TPendiente &p : kPendientes)
-        if (Linea.startsWith(QString::fromUtf8(p.Etiqueta)) && Paso.startsWith(QString::fromUtf8(p.Paso)) &&
+        if (p.Etiqueta && Linea.startsWith(QString::fromUtf8(p.Etiqueta)) && Paso.startsWith(QString::fromUtf8(p.Paso)) &&
             Linea.contains(QString::fromUtf8(p.Texto)))
             return true;
     return false;
