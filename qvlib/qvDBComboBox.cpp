@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 
 TqvDBComboBox::TqvDBComboBox(QWidget *parent)
-    : ui::DBComboBox(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorYEstilo) {}
+    : ui::DBComboBox(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorYEstilo)
+{
+    NombrarPorEtiqueta(link_);
+}
 
 void TqvDBComboBox::keyPressEvent(QKeyEvent *e)
 {

@@ -18,6 +18,7 @@ TqvDBDateTimePicker::TqvDBDateTimePicker(QWidget *parent)
       qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorQuitaNegrita),
       AnioInicialPopup(QDate::currentDate().year() - 10)
 {
+    NombrarPorEtiqueta(link_);
     // A date typed whole ("1/1/27") takes its century by Epoch too.
     if (ui::DateTyping *t = ui::DateTyping::of(this)) t->fullYear = [this](int dosCifras) { return AnioCompleto(dosCifras); };
 }

@@ -7,7 +7,10 @@
 #include <QKeyEvent>
 
 TqvDBEdit::TqvDBEdit(QWidget *parent)
-    : ui::DBLineEdit(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorYEstilo) {}
+    : ui::DBLineEdit(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorYEstilo)
+{
+    NombrarPorEtiqueta(link_);
+}
 
 bool TqvDBEdit::DentroDeRejilla() const
 {

@@ -12,6 +12,7 @@
 TqvDBImage::TqvDBImage(QWidget *parent, const QList<QIcon> &DibujosMenu)
     : ui::DBImage(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::SoloNegrita)
 {
+    NombrarPorEtiqueta(link_);
     menu_ = new QMenu(this);
     struct Item {
         const char *texto;

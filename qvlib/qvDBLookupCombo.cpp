@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 
 TqvDBLookupCombo::TqvDBLookupCombo(QWidget *parent)
-    : ui::DBLookupCombo(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorYEstilo) {}
+    : ui::DBLookupCombo(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorYEstilo)
+{
+    NombrarPorEtiqueta(link_);
+}
 
 void TqvDBLookupCombo::keyPressEvent(QKeyEvent *e)
 {

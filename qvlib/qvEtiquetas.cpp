@@ -1,5 +1,7 @@
 #include "qvlib/qvEtiquetas.h"
 
+#include "plataforma/ui/dbcontrols.h"
+#include "plataforma/ui/fieldlink.h"
 #include "plataforma/ui/keys.h"
 
 #include <QKeyEvent>
@@ -9,6 +11,17 @@
 #include <QWidget>
 
 namespace qv {
+
+void ConEtiquetas::NombrarPorEtiqueta(ui::FieldLink &Enlace)
+{
+    Enlace.labelText = [this, propio = Enlace.labelText] {
+        if (const QLabel *l = Etiqueta1()) {
+            const QString t = ui::captionAsRead(l->text());
+            if (!t.isEmpty()) return t;
+        }
+        return propio ? propio() : QString();
+    };
+}
 
 void EtiquetasResaltadas::SetEtiqueta1(QLabel *l)
 {

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace ui { class FieldLink; }
+
 class QLabel;
 class QPainter;
 class QWidget;
@@ -81,6 +83,9 @@ public:
 
 protected:
     explicit ConEtiquetas(EtiquetasResaltadas::Modo m) : etiquetas_(m) {}
+    // The control's field goes by the text of Etiqueta1 when it has no other
+    // name: a value it refuses names it as the clerk reads it.
+    void NombrarPorEtiqueta(ui::FieldLink &Enlace);
     EtiquetasResaltadas etiquetas_;
 };
 

@@ -130,7 +130,9 @@ void TPestanaFormaCobertura::ConstruirFormaContrato(QHBoxLayout *raiz) {
     qvDBEditAvisarConsumido = new TqvDBEdit(PanelFormaContrato);
     qvDBEditAvisarConsumido->setObjectName(QStringLiteral("qvDBEditAvisarConsumido"));
     qvDBEditAvisarConsumido->setMaximumWidth(70);
-    filaAviso->addWidget(new QLabel(QStringLiteral("quede por Consumir %"), PanelFormaContrato));
+    auto *etiquetaAviso = new QLabel(QStringLiteral("quede por Consumir %"), PanelFormaContrato);
+    etiquetaAviso->setBuddy(qvDBEditAvisarConsumido);
+    filaAviso->addWidget(etiquetaAviso);
     filaAviso->addWidget(qvDBEditAvisarConsumido);
     filaAviso->addStretch();
     g->addLayout(filaAviso, 6, 0, 1, 2);

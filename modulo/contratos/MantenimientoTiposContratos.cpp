@@ -167,9 +167,11 @@ void TFormMantenimientoTiposContratos::CrearValoresDefecto(QGridLayout *rejilla,
     qvDBEditNombreAlmacen = EditConEtiqueta(rejilla, PanelFicha, "qvDBEditNombreAlmacen", nullptr, fila, 1, 3);
     for (TqvDBEdit *e : {qvDBEditNombreSerie, qvDBEditNombreAlmacen}) e->setReadOnly(true);
     ++fila;
-    rejilla->addWidget(new QLabel(QStringLiteral("Observaciones"), PanelFicha), fila, 0);
+    auto *observaciones = new QLabel(QStringLiteral("Observaciones"), PanelFicha);
+    rejilla->addWidget(observaciones, fila, 0);
     qvDBMemoObservaciones = new ui::DBMemo(PanelFicha);
     qvDBMemoObservaciones->setObjectName(QStringLiteral("qvDBMemoObservaciones"));
+    observaciones->setBuddy(qvDBMemoObservaciones);
     rejilla->addWidget(qvDBMemoObservaciones, fila, 1, 1, 4);
     ++fila;
 }
@@ -196,8 +198,10 @@ QGroupBox *TFormMantenimientoTiposContratos::CrearFormaContrato() {
     check(CheckIntegral, "CheckIntegral", "  Integral", 0, 0);
     check(CheckPorHoras, "CheckPorHoras", "  Por Bonos / Puntos", 1, 1);
     valores(EditPorHoras, "EditPorHoras", nullptr, 1, 1);
+    EditPorHoras->fieldLink().setCaption(ui::captionAsRead(CheckPorHoras->text()));
     check(CheckPorCasos, "CheckPorCasos", "  Por Casos", 2, 2);
     valores(EditPorCasos, "EditPorCasos", nullptr, 2, 1);
+    EditPorCasos->fieldLink().setCaption(ui::captionAsRead(CheckPorCasos->text()));
     check(CheckPorCobertura, "CheckPorCobertura", "  Por Cobertura", 3, 3);
     valores(EditCoberturaHoras, "EditCoberturaHoras", "%Horas", 3, 1);
     valores(EditCoberturaDesplazamiento, "EditCoberturaDesplazamiento", "%Desplazamiento", 3, 3);
@@ -216,7 +220,9 @@ QGroupBox *TFormMantenimientoTiposContratos::CrearFormaContrato() {
     EditAvisarConsumido->setObjectName(QStringLiteral("EditAvisarConsumido"));
     EditAvisarConsumido->setMaximumWidth(EditAvisarConsumido->fontMetrics().averageCharWidth() * 8 + 12);
     avisar->addWidget(EditAvisarConsumido);
-    avisar->addWidget(new QLabel(QStringLiteral("quede por Consumir %"), forma));
+    auto *porConsumir = new QLabel(QStringLiteral("quede por Consumir %"), forma);
+    porConsumir->setBuddy(EditAvisarConsumido);
+    avisar->addWidget(porConsumir);
     avisar->addStretch(1);
     g->addLayout(avisar, 6, 3, 1, 3);
     BotonAyudaForma = BotonNota(forma, "BotonAyudaForma");

@@ -278,7 +278,7 @@ void Field::setRawValue(const QVariant &v)
     if (!dataSet_ || slot_ < 0) return;
     Row *r = dataSet_->activeRow();
     if (!r) return;
-    r->values.set(slot_, convertValue(type_, v, scale_, name_));
+    r->values.set(slot_, convertValue(type_, v, scale_, displayLabel()));
 }
 
 void Field::setValue(const QVariant &v)
@@ -358,14 +358,14 @@ int Field::asInteger() const
 {
     const QVariant v = value();
     if (v.isNull()) return 0;
-    return convertValue(FieldType::Integer, v, 0, name_).toInt();
+    return convertValue(FieldType::Integer, v, 0, displayLabel()).toInt();
 }
 
 qlonglong Field::asLargeInt() const
 {
     const QVariant v = value();
     if (v.isNull()) return 0;
-    return convertValue(FieldType::LargeInt, v, 0, name_).toLongLong();
+    return convertValue(FieldType::LargeInt, v, 0, displayLabel()).toLongLong();
 }
 
 double Field::asFloat() const
@@ -378,7 +378,7 @@ double Field::asFloat() const
         const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
         return static_cast<double>(base.msecsTo(dt)) / 86400000.0;
     }
-    return convertValue(FieldType::Float, v, 0, name_).toDouble();
+    return convertValue(FieldType::Float, v, 0, displayLabel()).toDouble();
 }
 
 QDateTime Field::asDateTime() const
@@ -386,21 +386,21 @@ QDateTime Field::asDateTime() const
     const QVariant v = value();
     if (v.isNull()) return QDateTime();
     if (v.typeId() == QMetaType::QTime) return QDateTime(QDate(1899, 12, 30), v.toTime());
-    return convertValue(FieldType::DateTime, v, 0, name_).toDateTime();
+    return convertValue(FieldType::DateTime, v, 0, displayLabel()).toDateTime();
 }
 
 QTime Field::asTime() const
 {
     const QVariant v = value();
     if (v.isNull()) return QTime();
-    return convertValue(FieldType::Time, v, 0, name_).toTime();
+    return convertValue(FieldType::Time, v, 0, displayLabel()).toTime();
 }
 
 bool Field::asBoolean() const
 {
     const QVariant v = value();
     if (v.isNull()) return false;
-    return convertValue(FieldType::Boolean, v, 0, name_).toBool();
+    return convertValue(FieldType::Boolean, v, 0, displayLabel()).toBool();
 }
 
 QByteArray Field::asBytes() const

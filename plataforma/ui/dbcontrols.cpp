@@ -4,6 +4,7 @@
 #include "plataforma/ui/datetyping.h"
 #include "plataforma/ui/silentabort.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QButtonGroup>
@@ -11,16 +12,49 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace ui {
+
+namespace {
+}  // namespace
+
+QString captionAsRead(QString t)
+{
+    t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    t = t.trimmed();
+    while (t.endsWith(QLatin1Char(':'))) t.chop(1);
+    return t.trimmed();
+}
+
+namespace {
+// What the control is shown by: the label whose buddy it is, else its own
+// text (a check box) or title (a group of options).
+QString shownText(const QWidget *w)
+{
+    if (!w) return {};
+    for (const QLabel *l : w->window()->findChildren<QLabel *>())
+        if (l->buddy() == w) return captionAsRead(l->text());
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w)) return captionAsRead(b->text());
+    if (const auto *g = qobject_cast<const QGroupBox *>(w)) return captionAsRead(g->title());
+    return {};
+}
+}  // namespace
+
+DataControl::DataControl()
+{
+    link_.labelText = [this] { return shownText(dynamic_cast<const QWidget *>(this)); };
+}
 
 bool changesText(const QKeyEvent *e)
 {
@@ -108,8 +142,14 @@ void DBLineEdit::showField()
         // (setting the length puts the cursor at the end again).
         if (!hasFocus()) setCursorPosition(0);
     }
-    setReadOnly(link_.bound() && !link_.canModify());
+    QLineEdit::setReadOnly(link_.bound() && !link_.canModify());
     showing_ = false;
+}
+
+void DBLineEdit::setReadOnly(bool readOnly)
+{
+    link_.setReadOnly(readOnly);
+    QLineEdit::setReadOnly(readOnly || (link_.bound() && !link_.canModify()));
 }
 
 QChar DBLineEdit::filterChar(QChar c) const
@@ -258,8 +298,14 @@ void DBMemo::showField()
     showing_ = true;
     db::Field *f = field();
     setPlainText(f ? f->asString() : QString());
-    setReadOnly(!link_.canModify());
+    QPlainTextEdit::setReadOnly(!link_.canModify());
     showing_ = false;
+}
+
+void DBMemo::setReadOnly(bool readOnly)
+{
+    link_.setReadOnly(readOnly);
+    QPlainTextEdit::setReadOnly(readOnly || (link_.bound() && !link_.canModify()));
 }
 
 void DBMemo::keyPressEvent(QKeyEvent *e)

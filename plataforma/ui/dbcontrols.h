@@ -28,9 +28,13 @@ namespace ui {
 // The decimal separator of every number the programs show and read (Spanish form).
 inline QChar decimalSeparator() { return QLatin1Char(','); }
 
+// A caption as the clerk reads it: no mnemonic mark and no closing colon.
+QString captionAsRead(QString caption);
+
 // What every data-aware control offers; the grid uses it for its cell editors.
 class DataControl {
 public:
+    DataControl();
     virtual ~DataControl() = default;
     FieldLink &fieldLink() { return link_; }
     db::DataSource *dataSource() const { return link_.dataSource(); }
@@ -54,6 +58,9 @@ public:
     bool commit() { return link_.commit(); }
     // The field's text again, dropping what was typed.
     void showField();
+    // Read-only set by the window stays so in every state of the dataset (the
+    // edit otherwise follows whether the field can be written).
+    void setReadOnly(bool readOnly);
 
 protected:
     // The character that a typed one becomes; a null character refuses it. The
@@ -78,6 +85,8 @@ class DBMemo : public QPlainTextEdit, public DataControl {
 public:
     explicit DBMemo(QWidget *parent = nullptr);
     bool commit() { return link_.commit(); }
+    // As DBLineEdit's: read-only set by the window stays so.
+    void setReadOnly(bool readOnly);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

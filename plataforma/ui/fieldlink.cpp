@@ -22,7 +22,12 @@ FieldLink::FieldLink()
 {
     link_.onDataChange = [this] { if (onShow) onShow(); };
     link_.onEditingChange = [this] { if (onEditingChange) onEditingChange(); };
-    link_.onUpdateData = [this] { if (onWrite) onWrite(); };
+    // Written before a post too: a refusal then names the field as the clerk sees it.
+    link_.onUpdateData = [this] {
+        if (!onWrite) return;
+        CaptionWhileWriting named(field(), shownName());
+        onWrite();
+    };
 }
 
 bool FieldLink::beginChange()
@@ -39,18 +44,21 @@ bool FieldLink::beginChange()
 QString FieldLink::shownName() const {
     if (!caption_.isEmpty()) return caption_;
     const db::Field *f = field();
-    return f && f->displayLabel() != f->fieldName() ? f->displayLabel() : QString();
+    if (f && f->displayLabel() != f->fieldName()) return f->displayLabel();
+    return labelText ? labelText() : QString();
 }
 
 bool FieldLink::commit()
 {
     if (!bound() || !link_.modified() || !field()) return true;
+    if (refused_) return false;
     bool ok = guard([&] {
         if (!onWrite) return;
-        CaptionWhileWriting named(field(), caption_);
+        CaptionWhileWriting named(field(), shownName());
         onWrite();
     });
     if (ok) link_.reset();
+    refused_ = !ok && link_.modified();
     return ok;
 }
 

@@ -59,7 +59,11 @@ public:
     // refuses the input. Unbound: always true.
     bool beginChange();
     // The control holds a value that it has not written yet.
-    void setModified() { if (bound()) link_.setModified(); }
+    void setModified() {
+        if (!bound()) return;
+        link_.setModified();
+        refused_ = false;
+    }
     bool modified() const { return link_.modified(); }
     // Writes the pending value into the field. A value the field refuses is
     // reported through the dialog service; the control keeps it and false is returned.
@@ -67,10 +71,16 @@ public:
     // The name the user sees the control by (a grid column's title) when it is
     // not the field's own display label: a refusal of what was typed names it.
     void setCaption(const QString &caption) { caption_ = caption; }
-    // That caption, or else the field's display label when it has one of its own; empty when neither.
+    // That caption, or else the field's display label when it has one of its own,
+    // or else the text of the label the control is shown by; empty when none.
     QString shownName() const;
+    // The text of the label beside the control on its window (set by the control).
+    std::function<QString()> labelText;
     // Drops the pending value and shows the field again.
-    void reset() { link_.reset(); }
+    void reset() {
+        refused_ = false;
+        link_.reset();
+    }
 
     // Show the field's value (the dataset moved, opened, closed, or the field changed).
     std::function<void()> onShow;
@@ -81,6 +91,10 @@ public:
 private:
     db::FieldDataLink link_;
     QString caption_;
+    // The pending value was refused and the clerk told so: leaving the control
+    // again (the editor and its grid both see one focus change) says nothing
+    // more until the value changes; a post that writes it still refuses it.
+    bool refused_ = false;
 };
 
 }  // namespace ui

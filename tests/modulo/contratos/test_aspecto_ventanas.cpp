@@ -45,6 +45,7 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvScan.h"
 #include "tests/fixture/aspecto.h"
+#include "tests/fixture/nombres.h"
 #include "tests/modulo/contratos/principal_prueba.h"
 #include "tests/fixture/controles.h"
 
@@ -243,6 +244,8 @@ protected:
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(DialogService::instance().record().isEmpty());
         DialogService::instance().clearRecord();
+        const QStringList sinNombre = tarvo::test::ControlesSinNombre(*w);
+        EXPECT_TRUE(sinNombre.isEmpty()) << "sin nombre para el empleado: " << sinNombre.join(", ").toStdString();
         // Each tab of the window in turn, the list first.
         QList<QTabWidget *> pestanas = w->findChildren<QTabWidget *>();
         QTabWidget *paginas = pestanas.isEmpty() ? nullptr : pestanas.first();

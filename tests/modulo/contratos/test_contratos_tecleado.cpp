@@ -16,6 +16,7 @@
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
+#include "tests/fixture/nombres.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
 #include "tests/fixture/controles.h"
 
@@ -516,4 +517,14 @@ TEST_F(TecleadoTest, UnaFechaTecleadaYConfirmadaSinSalirSeLeeAntesDeGuardar) {
             pulsar(ui::DBNavigator::Cancel);
         }
     }
+}
+
+// A value the field refuses is told by the name the clerk sees the field by:
+// every control of the window that takes typing has one (its caption, or its
+// field's own label), never the column's name alone.
+TEST_F(TecleadoTest, CadaCampoQueSeTecleaSeNombraComoLoVeElEmpleado) {
+    w = abrir();
+    irA(QStringLiteral("DEMO-005"));
+    const QStringList sinNombre = tarvo::test::ControlesSinNombre(*w);
+    EXPECT_TRUE(sinNombre.isEmpty()) << "sin nombre para el empleado: " << sinNombre.join(", ").toStdString();
 }

@@ -84,6 +84,51 @@ TEST_P(RejillaContratosTest, UnClicEnOtraFilaEditaEsaFila) {
     EXPECT_TRUE(dialogosVistos().isEmpty()) << dialogosVistos().toStdString();
 }
 
+// A click on a cell that the grid had to scroll to (the last columns of a
+// line): the cell clicked is the one that takes the typing, on every column.
+TEST_P(RejillaContratosTest, UnClicEnUnaCeldaDesplazadaEntraEnEsaCelda) {
+    ui::DialogService::instance().setScript({});
+    abrirContratos();
+    irAContrato(QStringLiteral("DEMO-005"));
+    navegador(ui::DBNavigator::Edit);
+    TqvDBGrid *g = rejilla();
+    ASSERT_TRUE(esperar([&] { return g->model()->rowCount() == 2; }));
+    for (const QString &campo : {QStringLiteral("OBSERVACIONES"), QStringLiteral("PRECIO"),
+                                QStringLiteral("CODIGOARTICULO"), QStringLiteral("OBSERVACIONES")}) {
+        clicCelda(g, 0, campo);
+        ASSERT_TRUE(g->currentIndex().isValid());
+        EXPECT_EQ(g->columns().value(g->currentIndex().column()).fieldName, campo)
+            << "el clic en " << campo.toStdString() << " entró en otra columna";
+        coinciden(g, "el clic en una celda desplazada");
+    }
+    navegador(ui::DBNavigator::Cancel);
+}
+
+// A price the field refuses, typed in its cell: it is told once when the cell
+// is left and once more at ✔, which stores nothing, never the same notice
+// over and over for one press.
+TEST_P(RejillaContratosTest, UnValorRechazadoEnUnaCeldaSeAvisaUnaVezPorPulsacion) {
+    ui::DialogService::instance().setScript(QList<ui::ScriptedAnswer>(8, ui::Answer::OK));
+    abrirContratos();
+    irAContrato(QStringLiteral("DEMO-005"));
+    navegador(ui::DBNavigator::Edit);
+    TqvDBGrid *g = rejilla();
+    ASSERT_TRUE(esperar([&] { return g->model()->rowCount() == 2; }));
+    const auto antes = lineasGuardadas();
+    clicCelda(g, 0, QStringLiteral("PRECIO"));
+    ASSERT_TRUE(g->editorOpen());
+    tecla(Qt::Key_End);
+    tecla(Qt::Key_Home, Qt::ShiftModifier);
+    escribir(QStringLiteral("e5"));
+    tecla(Qt::Key_Tab);
+    EXPECT_LE(ui::DialogService::instance().record().size(), 1) << dialogosVistos().toStdString();
+    ui::DialogService::instance().clearRecord();
+    navegador(ui::DBNavigator::Post);
+    EXPECT_EQ(ui::DialogService::instance().record().size(), 1) << dialogosVistos().toStdString();
+    EXPECT_EQ(lineasGuardadas(), antes);
+    coinciden(g, "el precio rechazado y ✔");
+}
+
 namespace {
 
 // How the clerk answers the search window.

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <memory>
 
 namespace {
@@ -171,6 +173,64 @@ TEST(CamposEnlazados, UnValorQueElCampoRechazaSeInformaYNoSeEscribe)
     EXPECT_TRUE(t.ds.fieldByName("FECHA").isNull());
     EXPECT_EQ(ui::DialogService::instance().record().size(), 1);
     ui::DialogService::instance().clearScript();
+}
+
+// A refused value names the field as the clerk sees it, by the label beside
+// the edit, whether written on leaving it or by the post that writes it first.
+TEST(CamposEnlazados, UnValorRechazadoNombraLaEtiquetaDelControl)
+{
+    for (const bool alGrabar : {false, true}) {
+        SCOPED_TRACE(alGrabar ? "al grabar" : "al salir");
+        Tabla t;
+        ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+        ui::DialogService::instance().clearRecord();
+        Ventana v;
+        auto *etiqueta = new QLabel(QStringLiteral("&Importe:"));
+        auto *e = new ui::DBLineEdit;
+        etiqueta->setBuddy(e);
+        v.lay->addWidget(etiqueta);
+        v.lay->addWidget(e);
+        e->setDataSource(&t.src);
+        e->setDataField("IMPORTE");
+        t.ds.edit();
+        e->setText("0,00-2");
+        e->fieldLink().setModified();
+        QString visto;
+        if (alGrabar) {
+            try {
+                t.ds.post();
+            } catch (const db::Error &x) {
+                visto = QString::fromUtf8(x.what());
+            }
+        } else {
+            EXPECT_FALSE(e->commit());
+            const auto &r = ui::DialogService::instance().record();
+            if (!r.isEmpty()) visto = r.first().text;
+        }
+        EXPECT_TRUE(visto.contains(QStringLiteral("'Importe'"))) << visto.toStdString();
+        ui::DialogService::instance().clearScript();
+    }
+}
+
+// An edit the window made read-only stays so when the dataset goes into edit.
+TEST(CamposEnlazados, UnControlDeSoloLecturaSigueAsiEnEdicion)
+{
+    Tabla t;
+    ui::DBLineEdit e;
+    ui::DBMemo m;
+    for (auto *c : std::initializer_list<ui::DataControl *>{&e, &m}) {
+        c->setDataSource(&t.src);
+        c->setDataField("NOMBRE");
+    }
+    e.setReadOnly(true);
+    m.setReadOnly(true);
+    t.ds.edit();
+    EXPECT_TRUE(e.isReadOnly());
+    EXPECT_TRUE(m.isReadOnly());
+    t.ds.cancel();
+    e.setReadOnly(false);
+    t.ds.edit();
+    EXPECT_FALSE(e.isReadOnly());
 }
 
 TEST(CamposEnlazados, CasillaComboGrupoYSelectorEscribenSusCodigos)
