@@ -346,7 +346,12 @@ QString TModelo::Avanzar(const TFoto &Antes, const TFoto &Despues, const TEfecto
                 if (b && !b->editando()) seguir();
                 continue;
             }
-            if (efecto == TEfecto::Descartar) continue;
+            if (efecto == TEfecto::Descartar) {
+                // A record made in this edit that the program stored on its own (a
+                // contract's header at its customer) may go with what is discarded.
+                if (c.Nuevo && !enBase) c.Existe = false;
+                continue;
+            }
             if (!pendiente) {
                 if (!c.Existe) c.Existe = enBase;  // a row nobody typed in, kept by the program
                 continue;
@@ -370,6 +375,12 @@ QString TModelo::Avanzar(const TFoto &Antes, const TFoto &Despues, const TEfecto
                     fallos << QStringLiteral("[descartado] %1 %2: «%3» deja grabado el registro nuevo sin decir nada")
                                   .arg(t.Tabla, k, Efectos.Paso);
             }
+        // A record out of the edit that made it is new no more: ✗ on a later
+        // edit of it keeps it, as it must.
+        for (const QString &k : std::as_const(salen)) {
+            const auto ib = despues.constFind(k);
+            if (ib == despues.cend() || !ib.value().editando()) conocidos[k].Nuevo = false;
+        }
     }
     return fallos.join(QLatin1Char('\n'));
 }
