@@ -230,6 +230,12 @@ bool DateTyping::keyPress(QKeyEvent *e)
     case Qt::Key_AltGr:
         return false;
     default:
+        // Refused as soon as it was whole and said so: the key stays here, and
+        // nothing is said again until the date is typed anew.
+        if (refused_) {
+            e->accept();
+            return true;
+        }
         // Enter, Tab, an arrow: the typed date is read first, and the key goes
         // on only when it is a date.
         if (!finish(true)) {

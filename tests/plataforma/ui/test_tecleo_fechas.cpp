@@ -136,6 +136,9 @@ TEST(TecleoFechas, UnaFechaImposibleLoDiceYSeQuedaEnElCampo)
         const char *aviso;
     } casos[] = {
         {"31022027", 0, "«31022027» no es una fecha válida: febrero de 2027 no tiene día 31."},
+        // Refused as soon as it is whole: Enter or Tab after it say nothing more.
+        {"31022027", Qt::Key_Return, "«31022027» no es una fecha válida: febrero de 2027 no tiene día 31."},
+        {"13/13/2027", Qt::Key_Tab, "«13/13/2027» no es una fecha válida: no hay mes 13."},
         {"31/4/27", Qt::Key_Tab, "«31/4/27» no es una fecha válida: abril de 2027 no tiene día 31."},
         {"13/13/2027", 0, "«13/13/2027» no es una fecha válida: no hay mes 13."},
         {"0101202", Qt::Key_Return,
