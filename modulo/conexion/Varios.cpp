@@ -76,6 +76,30 @@ void ReiniciarContexto()
     ReiniciarSeleccionDistribucion();
 }
 
+TContextoSesion ContextoDeLaSesion() {
+    TContextoSesion c;
+    c.Empresa = EmpresaActiva;
+    c.GrupoEmpresas = GrupoEmpresasActivo;
+    c.Usuario = UsuarioActivo;
+    c.MonedaBase = MonedaBase;
+    c.DecimalesCantidad = DecimalesCantidad;
+    c.DecimalesPrecio = DecimalesPrecio;
+    c.DecimalesPorcentaje = DecimalesPorcentaje;
+    c.AlmacenDefecto = AlmacenDefecto;
+    return c;
+}
+
+void AplicarContextoSesion(const TContextoSesion &Contexto) {
+    EmpresaActiva = Contexto.Empresa;
+    GrupoEmpresasActivo = Contexto.GrupoEmpresas;
+    UsuarioActivo = Contexto.Usuario;
+    MonedaBase = Contexto.MonedaBase;
+    DecimalesCantidad = Contexto.DecimalesCantidad;
+    DecimalesPrecio = Contexto.DecimalesPrecio;
+    DecimalesPorcentaje = Contexto.DecimalesPorcentaje;
+    AlmacenDefecto = Contexto.AlmacenDefecto;
+}
+
 void CargarDecimalesEmpresa(db::DataSet &qEmpresas)
 {
     if (!qEmpresas.active())

@@ -4,6 +4,8 @@
 // datasets, and the shared routines of VariosRutinas.h.
 #pragma once
 
+#include "modulo/conexion/ContextoSesion.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -58,6 +60,10 @@ extern QDateTime DistribucionFechaInicio, DistribucionFechaFin;
 
 void ReiniciarSeleccionDistribucion();
 void ReiniciarContexto();
+// The session's context as the working context holds it, and the working
+// context set from one (what the windows still read of it).
+TContextoSesion ContextoDeLaSesion();
+void AplicarContextoSesion(const TContextoSesion &Contexto);
 
 // Copies the company's decimals and base currency from qEmpresas (opened when closed).
 void CargarDecimalesEmpresa(db::DataSet &qEmpresas);

@@ -91,18 +91,11 @@ void TFormFichaCliente::BitBtnAceptarClick()
                           QStringLiteral("Se cambiará en la ficha del cliente %1 la zona %2 por %3.\n¿Desea continuar?")
                               .arg(FCliente, antes, despues)))
         return;
-    TSentenciaSQL &s = DatosComunes->IBSQLUpdateCliente;
-    fb::Transaction *tr = s.transaction();
     bool cambiada = false;
     if (!IntentarOAvisar(QStringLiteral("Zona del Cliente"),
                          QStringLiteral("No se ha podido cambiar la zona del cliente. Error: "), 3, [&] {
-                             if (tr && !tr->isActive()) tr->start();
-                             s.ParamByName(QStringLiteral("ZONA"), FIdZona ? QVariant(FIdZona) : QVariant());
-                             s.ParamByName(QStringLiteral("IDCLIENTES"), FIdCliente);
-                             s.ParamByName(QStringLiteral("ZONAANTES"), FIdZonaInicial);
-                             s.ExecQuery();
-                             cambiada = s.FilasAfectadas() > 0;
-                             if (tr && tr->isActive()) tr->commitRetaining();
+                             cambiada = DatosComunes->CambiarZonaCliente(
+                                 FIdCliente, FIdZona ? QVariant(FIdZona) : QVariant(), FIdZonaInicial);
                          }))
         return;
     if (!cambiada) {

@@ -548,7 +548,7 @@ void TDatosComunes::DisenarTablasCodificadas() {
 
 // ---------------------------------------------------------------- construction
 
-TDatosComunes::TDatosComunes() {
+TDatosComunes::TDatosComunes() : contexto_(ContextoDeLaSesion()) {
     DisenarCadena();
     DisenarTablasCodificadas();
     DisenarConsultas();
@@ -784,6 +784,11 @@ QString TDatosComunes::TituloVentana(const QString &empresa, const QString &usua
            QStringLiteral("    Versión: ") + v.fileVersion + QStringLiteral(" - ") + v.comments;
 }
 
+void TDatosComunes::FijarContextoSesion(const TContextoSesion &Contexto) {
+    contexto_ = Contexto;
+    if (motor_) motor_->Contexto = Contexto;
+}
+
 void TDatosComunes::AbrirTablasComunes() {
     if (!DatosSesion) throw std::runtime_error("No hay sesión de base de datos.");
     // The engine's statements belong to the connection that is about to go.
@@ -795,6 +800,7 @@ void TDatosComunes::AbrirTablasComunes() {
     if (qEmpresas.isEmpty())
         throw std::runtime_error(QStringLiteral("No existe la empresa %1.").arg(EmpresaActiva).toStdString());
     CargarEmpresaDeTrabajo(qEmpresas);
+    FijarContextoSesion(ContextoDeLaSesion());
     if (EstablecerTitulo)
         EstablecerTitulo(TituloVentana(qEmpresas.fieldByName(QStringLiteral("NOMBRE")).asString(), NombreUsuario));
 }

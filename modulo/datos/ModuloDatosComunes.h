@@ -197,6 +197,12 @@ public:
     std::function<QDateTime()> Reloj = [] { return QDateTime::currentDateTime(); };
     QDate Hoy() const { return Reloj().date(); }
 
+    // The session's context that the engine and the runs work with: the
+    // working context's when the module is made, and again when the start-up
+    // has read the company (AbrirTablasComunes). Fijar hands it to the engine too.
+    const TContextoSesion &ContextoSesion() const { return contexto_; }
+    void FijarContextoSesion(const TContextoSesion &Contexto);
+
     // ---- the contract chain
     TqvRxMemoryData RxContratosCabecera;
     TqvIBDataSet tContratosCabecera;
@@ -468,6 +474,9 @@ public:
     // Marks a due date billed or unbilled, from the state it was read in (the
     // other one, with that note): false when another user changed it since.
     bool MarcarVencimientoFacturado(const QVariant &IdVencimiento, bool Facturado, const QVariant &IdAlbaran);
+    // Gives the customer the zone IdZona (null for none) if it still has
+    // IdZonaAntes, and commits; false when another user changed it since.
+    bool CambiarZonaCliente(int IdCliente, const QVariant &IdZona, int IdZonaAntes);
     // Opens the delivery-note viewer's header and lines (dsCabeceraAlbaranVenta,
     // dsLineasAlbaranVenta) on a note, and closes them.
     void AbrirAlbaranVenta(const QVariant &IdAlbaran);
@@ -598,6 +607,7 @@ private:
     std::vector<TSentenciaSQL *> sentencias_;
     std::vector<TqvIBStoredProc *> procedimientos_;
     fb::Database *base_ = nullptr;
+    TContextoSesion contexto_;
     fb::Transaction *transaccionContrato_ = nullptr;
     std::vector<std::pair<TqvIBDataSet *, bool>> controlAntesDeCambiar_;
 

@@ -43,7 +43,8 @@ void FijarDocumento(TDatosCabeceraAlbaran &c, const db::DataSet &periodo, const 
 TMotorFacturacion &TDatosComunes::Motor() {
     if (!motor_) {
         if (!DatosSesion) throw std::runtime_error("No hay sesión de base de datos.");
-        motor_ = std::make_unique<TMotorFacturacion>(DatosSesion->BaseDatosKelvo, DatosSesion->IBTransCabecera);
+        motor_ =
+            std::make_unique<TMotorFacturacion>(DatosSesion->BaseDatosKelvo, DatosSesion->IBTransCabecera, contexto_);
         // While a unit waits for its series the windows keep painting.
         motor_->AlEsperar = [] { TDistractBar::BombearEventos(); };
     }

@@ -257,6 +257,21 @@ void TDatosComunes::ProrratearCancelacion(const QString &Observaciones) {
     tVencimientos.open();
 }
 
+// ---------------------------------------------------------------- a customer's zone
+
+bool TDatosComunes::CambiarZonaCliente(int IdCliente, const QVariant &IdZona, int IdZonaAntes) {
+    TSentenciaSQL &s = IBSQLUpdateCliente;
+    fb::Transaction *tr = s.transaction();
+    if (tr && !tr->isActive()) tr->start();
+    s.ParamByName(QStringLiteral("ZONA"), IdZona);
+    s.ParamByName(QStringLiteral("IDCLIENTES"), IdCliente);
+    s.ParamByName(QStringLiteral("ZONAANTES"), IdZonaAntes);
+    s.ExecQuery();
+    const bool cambiada = s.FilasAfectadas() > 0;
+    if (tr && tr->isActive()) tr->commitRetaining();
+    return cambiada;
+}
+
 // ---------------------------------------------------------------- due dates and their notes
 
 bool TDatosComunes::MarcarVencimientoFacturado(const QVariant &IdVencimiento, bool Facturado,

@@ -369,7 +369,7 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
         IBSQLVencimientos.ExecQuery();
         const std::vector<TVencimientoRenovacion> plan = CalcularVencimientosRenovacion(
             campo("TIPOVENCIMIENTOS").asInteger(), campo("TOTALPORVENCIMIENTOSN").asInteger(), total,
-            campo("FECHAINICIO").asDate(), campo("FECHAFIN").asDate(), DecimalesPrecio);
+            campo("FECHAINICIO").asDate(), campo("FECHAFIN").asDate(), contexto_.DecimalesPrecio);
         db::DataSet &v = tVencimientos;
         v.close();
         v.open();
@@ -407,7 +407,7 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
         cancelar.prepare(QStringLiteral("EXECUTE PROCEDURE PRCONTRATOSCANCELAR(:CONTRATO, :USUARIO, :OBSERVACIONES)"));
         cancelar.setParam(QStringLiteral("CONTRATO"),
                           tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
-        cancelar.setParam(QStringLiteral("USUARIO"), UsuarioActivo);
+        cancelar.setParam(QStringLiteral("USUARIO"), contexto_.Usuario);
         cancelar.setParam(
             QStringLiteral("OBSERVACIONES"),
             QStringLiteral("Este vencimiento ha sido generado como resultado del prorrateo del contrato."));

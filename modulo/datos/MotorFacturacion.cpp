@@ -1,6 +1,5 @@
 #include "modulo/datos/MotorFacturacion.h"
 
-#include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "modulo/datos/TomarRegistro.h"
 #include "plataforma/sistema/format.h"
@@ -199,8 +198,8 @@ struct TMotorFacturacion::TProcedimiento {
     QHash<QString, int> Posiciones;
 };
 
-TMotorFacturacion::TMotorFacturacion(fb::Database &Base, fb::Transaction &Transaccion)
-    : db_(Base), tr_(Transaccion), sentencias_(Base, Transaccion) {}
+TMotorFacturacion::TMotorFacturacion(fb::Database &Base, fb::Transaction &Transaccion, const TContextoSesion &Contexto)
+    : Contexto(Contexto), db_(Base), tr_(Transaccion), sentencias_(Base, Transaccion) {}
 
 TMotorFacturacion::~TMotorFacturacion() = default;
 
@@ -405,14 +404,14 @@ int TMotorFacturacion::CrearCabecera(const TDatosCabeceraAlbaran &d) {
                        {"PARNIFCLIENTE", d.Nif},
                        {"PARCAMBIODIVISA", 1.0},
                        {"PARFECHAALTA", QDateTime::currentDateTime()},
-                       {"PARUSUARIOALTA", UsuarioActivo},
-                       {"PAREMPRESA", EmpresaActiva},
+                       {"PARUSUARIOALTA", Contexto.Usuario},
+                       {"PAREMPRESA", Contexto.Empresa},
                        {"PARSERIEDOCUMENTO", d.IdSerie},
                        {"PARFORMAPAGO", d.IdFormaPago},
                        {"PARALMACEN", d.IdAlmacen},
                        {"PARCLIENTE", d.IdCliente},
-                       {"PARDIVISA", MonedaBase},
-                       {"PARMONEDAEMPRESA", MonedaBase},
+                       {"PARDIVISA", Contexto.MonedaBase},
+                       {"PARMONEDAEMPRESA", Contexto.MonedaBase},
                        {"PARREGIMENIVA", regimen},
                        {"PARDIRECCIONENVIO", direccion},
                        {"PARCARTERA", d.IdCartera}});
@@ -639,7 +638,7 @@ QString TMotorFacturacion::ReleerVencimiento(TUnidad &U) {
     if (fecha.isValid()) U.V.Fecha = fecha;
     if (!existe) return QStringLiteral("El contrato del vencimiento ya no existe.");
     if (borrado) return QStringLiteral("El contrato ha sido borrado.");
-    if (empresa != EmpresaActiva) return QStringLiteral("El contrato ya no es de esta empresa.");
+    if (empresa != Contexto.Empresa) return QStringLiteral("El contrato ya no es de esta empresa.");
     // As the cancellation leaves it: nothing due after its date.
     if (cancelado && cancelacion.isValid() && U.V.Fecha > cancelacion)
         return QStringLiteral("El contrato está cancelado desde el %1.")

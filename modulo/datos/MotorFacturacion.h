@@ -10,9 +10,11 @@
 // many due dates prepares each once.
 //
 // The values come from the caller (a row of the billing list, the contract on
-// screen, a row of the owed-CPI list): the engine reads nothing of a window.
+// screen, a row of the owed-CPI list) and the session's context from its owner:
+// the engine reads nothing of a window nor of the working context.
 #pragma once
 
+#include "modulo/conexion/ContextoSesion.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/fb/statementcache.h"
 
@@ -150,12 +152,15 @@ const std::vector<std::pair<const char *, QVariant>> &EntradasDefectoLineaAlbara
 
 class TMotorFacturacion {
 public:
-    TMotorFacturacion(fb::Database &Base, fb::Transaction &Transaccion);
+    TMotorFacturacion(fb::Database &Base, fb::Transaction &Transaccion, const TContextoSesion &Contexto);
     ~TMotorFacturacion();
     TMotorFacturacion(const TMotorFacturacion &) = delete;
     TMotorFacturacion &operator=(const TMotorFacturacion &) = delete;
 
     fb::Transaction &Transaccion() const { return tr_; }
+    // The company the notes are made for (a due date of another is refused),
+    // the user who makes them and the base currency they are in.
+    TContextoSesion Contexto;
     // How long a unit waits for a record that another user holds; 0 (the
     // sessions' way) fails at once.
     int SegundosEsperaBloqueo = 0;

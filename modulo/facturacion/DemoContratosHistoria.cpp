@@ -194,6 +194,7 @@ void CambiarEmpresa(TDatosComunes &d, int empresa) {
     d.qEmpresas.close();
     d.qEmpresas.open();
     CargarEmpresaDeTrabajo(d.qEmpresas);
+    d.FijarContextoSesion(ContextoDeLaSesion());
     d.tTiposContratos.close();
     d.tTiposContratos.open();
     d.CargarContratosCabecera();

@@ -10,9 +10,7 @@ namespace tarvo::test {
 
 inline void FijarContextoPrueba(const QString &RutaBase) {
     ReiniciarContexto();
-    EmpresaActiva = 1;
-    GrupoEmpresasActivo = 1;
-    UsuarioActivo = 2;
+    AplicarContextoSesion(TContextoSesion{.Empresa = 1, .GrupoEmpresas = 1, .Usuario = 2});
     RutaBaseDatos = RutaBase;
     NombreUsuario = QLatin1String(kUser);
     Password = QLatin1String(kPassword);

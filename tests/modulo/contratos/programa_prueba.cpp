@@ -130,9 +130,7 @@ int main(int argc, char **argv) {
     const anfitrion::Credenciales cred = anfitrion::credencialesInstalacion();
     auto &dialogos = ui::DialogService::instance();
     dialogos.setScript({});
-    EmpresaActiva = 1;
-    GrupoEmpresasActivo = 1;
-    UsuarioActivo = 2;
+    AplicarContextoSesion(TContextoSesion{.Empresa = 1, .GrupoEmpresas = 1, .Usuario = 2});
     RutaBaseDatos = ruta;
     NombreUsuario = cred.usuario;
     Password = cred.clave;

@@ -180,7 +180,7 @@ TEST_F(EdicionConcurrenteTest, UnVencimientoQueOtroFacturaEntretantoNoSeCambiaNi
     TDatosComunes &d = *comunes_;
     // The other user's billing: the engine on their attachment, with its own unit.
     fb::Transaction transaccionOtro(otro_.get());
-    TMotorFacturacion motorOtro(*otro_, transaccionOtro);
+    TMotorFacturacion motorOtro(*otro_, transaccionOtro, d.ContextoSesion());
     TOpcionesFacturacion opciones;
     opciones.AsignarAgente = false;
     opciones.CobrarIPCPendiente = false;

@@ -254,6 +254,45 @@ TEST_F(MotorAlbaranesTest, InversionDelSujetoPasivoPorLaSerie) {
     EXPECT_EQ(a["ISP_DOC_ACOGIDO_SN"].toInt(), 1);
 }
 
+// The engine makes its notes for the session's context it was handed: a
+// working context changed afterwards moves no note to another company, user or
+// currency; a context handed in later is the next note's.
+TEST_F(MotorAlbaranesTest, LasNotasSonDelContextoQueRecibeElMotor) {
+    TDatosComunes &d = *comunes_;
+    const TContextoSesion contexto = d.ContextoSesion();
+    ASSERT_EQ(contexto.Empresa, 1);
+    ASSERT_EQ(contexto.Usuario, 2);
+    db::DataSet &r = d.RxConsultasGeneracionAlbaranesIPC;
+    if (!r.active()) r.open();
+    const auto nota = [&] {
+        r.append();
+        r.fieldByName("IDCLIENTE").setValue(1);
+        r.fieldByName("IPC_FECHAAPLICADO").setValue(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+        r.fieldByName("NOMBRECLIENTE").setValue("X");
+        r.fieldByName("IDSERIE").setValue(1);
+        r.fieldByName("REGIMENIVA").setValue(1);
+        r.post();
+        DatosSesion->IBTransCabecera.start();
+        const int id = d.CrearCabeceraAlbaranIPC();
+        DatosSesion->IBTransCabecera.commit();
+        return fila(
+            QString("SELECT EMPRESA, USUARIOALTA, DIVISA FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(id));
+    };
+    EmpresaActiva = 2;
+    UsuarioActivo = 1;
+    MonedaBase = contexto.MonedaBase + 1;
+    QVariantMap a = nota();
+    EXPECT_EQ(a["EMPRESA"].toInt(), 1);
+    EXPECT_EQ(a["USUARIOALTA"].toInt(), 2);
+    EXPECT_EQ(a["DIVISA"].toInt(), contexto.MonedaBase);
+    TContextoSesion otro = contexto;
+    otro.Usuario = 1;
+    d.FijarContextoSesion(otro);
+    a = nota();
+    EXPECT_EQ(a["EMPRESA"].toInt(), 1);
+    EXPECT_EQ(a["USUARIOALTA"].toInt(), 1);
+}
+
 // ---------------------------------------------------------------- billing one due date
 
 struct TConcepto {

@@ -147,7 +147,10 @@ protected:
     void SetUp() override {
         DatosComunesPrueba::SetUp();
         ASSERT_EQ(CrearContratosDemo(*comunes_), 8);
-        DecimalesPrecio = 2;
+        // The renewal shares its totals with the decimals of its context.
+        TContextoSesion contexto = comunes_->ContextoSesion();
+        contexto.DecimalesPrecio = 2;
+        comunes_->FijarContextoSesion(contexto);
     }
 
     int contrato(const char *codigo) {

@@ -79,9 +79,7 @@ std::vector<int> NoRenovados(fb::Database &db, int Anio) {
 
 TMedida Medir(const QString &Ruta, int Anio, int Contratos) {
     ReiniciarContexto();
-    EmpresaActiva = 1;
-    GrupoEmpresasActivo = 1;
-    UsuarioActivo = 2;
+    AplicarContextoSesion(TContextoSesion{.Empresa = 1, .GrupoEmpresas = 1, .Usuario = 2});
     RutaBaseDatos = Ruta;
     NombreUsuario = QLatin1String(tarvo::test::kUser);
     Password = QLatin1String(tarvo::test::kPassword);
