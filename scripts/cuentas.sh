@@ -447,8 +447,9 @@ cuenta "punteros a controles públicos en cabeceras de ventanas" "$T/l.widgets"
 cuenta "punteros a controles privados en cabeceras de ventanas" "$T/partes.privadas"
 
 # The tests of the windows (tests/modulo, tests/analitica): each "->Name" where
-# Name is one of those public parts, against each findChild<...>(name) that
-# finds a control by its object name (a findChild without a name is neither).
+# Name is one of those public parts, against each findChild<...>(name) and each
+# Control<...>(window, name) of tests/fixture/controles.h that finds a control
+# by its object name (a findChild without a name is neither).
 sed 's/.*:://; s/ (.*//' "$T/l.widgets" | LC_ALL=C sort -u >"$T/nombres.partes"
 grep -E '^tests/(modulo|analitica)/' "$T/fuentes" >"$T/pruebas.ventanas" || true
 (cd "$T/s" && xargs -r awk 'FNR == NR { parte[$1] = 1; next }
@@ -458,7 +459,8 @@ grep -E '^tests/(modulo|analitica)/' "$T/fuentes" >"$T/pruebas.ventanas" || true
       if (x in parte) print FILENAME ":" FNR ": " x
     }
   }' "$T/nombres.partes" <"$T/pruebas.ventanas") >"$T/l.pruebas"
-(cd "$T/s" && xargs -r grep -HnoE 'findChild[ \t]*<[^>]*>[ \t]*\([ \t]*[^ \t)]' <"$T/pruebas.ventanas" | cut -d: -f1,2) >"$T/por.nombre.pruebas" || true
+(cd "$T/s" && xargs -r grep -HnoE '(findChild[ \t]*<[^>]*>[ \t]*\([ \t]*[^ \t)]|(^|[^A-Za-z0-9_])Control[ \t]*<[^>]*>[ \t]*\()' \
+  <"$T/pruebas.ventanas" | cut -d: -f1,2) >"$T/por.nombre.pruebas" || true
 cuenta "usos en pruebas de controles de ventanas con ->" "$T/l.pruebas"
 cuenta "controles buscados por nombre en pruebas" "$T/por.nombre.pruebas"
 

@@ -165,6 +165,7 @@ void Prueba(TFormVentana *w) {
     w->SoloPrueba();
     w->findChild<QLabel *>("Etiqueta");
     w->findChild<QLabel *>();
+    tarvo::test::Control<QPushButton>(w, "BotonUno");
 }
 FIN
 # Everything above as clang-format writes it; one file that it would change on two lines.
@@ -190,7 +191,7 @@ eventos de un solo manejador en plataforma/datos: 3
 punteros a controles públicos en cabeceras de ventanas: 3
 punteros a controles privados en cabeceras de ventanas: 1
 usos en pruebas de controles de ventanas con ->: 1
-controles buscados por nombre en pruebas: 1
+controles buscados por nombre en pruebas: 2
 constructores de ventanas: 2
 constructores de ventanas de más de 60 líneas: 1
 líneas que clang-format cambiaría: 2

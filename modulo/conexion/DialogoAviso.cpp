@@ -118,3 +118,10 @@ bool TFormDialogoAviso::eventFilter(QObject *o, QEvent *e)
     }
     return TDialogoModal::eventFilter(o, e);
 }
+
+void TFormDialogoAviso::SetTextoBotones(const QString &Aceptar, const QString &Cancelar) {
+    BotonAceptar->setText(Aceptar);
+    BotonCancelar->setText(Cancelar);
+}
+
+void TFormDialogoAviso::SetCancelarVisible(bool Visible) { BotonCancelar->setVisible(Visible); }

@@ -20,12 +20,16 @@ class TFormDialogoAviso : public TDialogoModal {
 public:
     explicit TFormDialogoAviso(QWidget *parent = nullptr, qv::PerfilPrograma perfil = qv::PerfilActual());
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QFrame *PanelFondo;
     QLabel *Imagen;
     QTextEdit *MemoMensaje;
     QFrame *PanelBotones;
     QPushButton *BotonAceptar;
     QPushButton *BotonCancelar;
+
+public:
     QList<QPixmap> ImageList1;
 
     int IndiceImagen() const { return IndiceImagen_; }
@@ -33,6 +37,9 @@ public:
 
     // The memo's text; any style of line break.
     void SetTexto(const QString &texto);
+    // The buttons' captions, and whether "Cancelar" is offered.
+    void SetTextoBotones(const QString &Aceptar, const QString &Cancelar);
+    void SetCancelarVisible(bool Visible);
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -17,6 +17,8 @@ class TFormDialogoAvisoError : public TDialogoModal {
 public:
     explicit TFormDialogoAvisoError(QWidget *parent = nullptr, qv::PerfilPrograma perfil = qv::PerfilActual());
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QFrame *PanelControles;
     QLabel *Imagen;
     QLabel *LabelMensajeCorto;
@@ -26,6 +28,7 @@ public:
     QPushButton *BotonDetalles;
     QPushButton *BotonCancelar;  // TarvoAnalitica's build only; null otherwise
 
+public:
     void SetMensajeCorto(const QString &t) { fMensajeCorto = t; }
     void SetMensajeLargo(const QString &t) { fMensajeLargo = t; }
     bool Detalles() const { return fDetalles; }

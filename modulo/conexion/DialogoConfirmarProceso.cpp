@@ -64,3 +64,15 @@ void TFormConfirmarProceso::showEvent(QShowEvent *e)
     Imagen->move(Imagen->x(), 25);
     TDialogoModal::showEvent(e);
 }
+
+void TFormConfirmarProceso::SetMensaje(const QString &Texto) { LabelMensaje->setText(Texto); }
+
+void TFormConfirmarProceso::SetBotonAceptar(const QString &Texto, bool Visible) {
+    BotonAceptar->setText(Texto);
+    BotonAceptar->setVisible(Visible);
+}
+
+void TFormConfirmarProceso::SetBotonCancelar(const QString &Texto, bool Visible) {
+    BotonCancelar->setText(Texto);
+    BotonCancelar->setVisible(Visible);
+}

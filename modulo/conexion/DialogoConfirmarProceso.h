@@ -13,6 +13,13 @@ class TFormConfirmarProceso : public TDialogoModal {
 public:
     explicit TFormConfirmarProceso(QWidget *parent = nullptr);
 
+    // The question, and each button's caption and whether it is offered.
+    void SetMensaje(const QString &Texto);
+    void SetBotonAceptar(const QString &Texto, bool Visible);
+    void SetBotonCancelar(const QString &Texto, bool Visible);
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QFrame *PanelFondo;
     QLabel *LabelMensaje;
     QLabel *Imagen;

@@ -36,3 +36,9 @@ void TFormDialogoPeticionDatos::showEvent(QShowEvent *e)
     TDialogoModal::showEvent(e);
     edtPeticionDatos->setFocus();
 }
+
+void TFormDialogoPeticionDatos::SetMensaje(const QString &Texto) { lblMensaje->setText(Texto); }
+
+void TFormDialogoPeticionDatos::SetTexto(const QString &Texto) { edtPeticionDatos->setText(Texto); }
+
+QString TFormDialogoPeticionDatos::Texto() const { return edtPeticionDatos->text(); }

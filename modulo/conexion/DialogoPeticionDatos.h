@@ -12,6 +12,13 @@ class TFormDialogoPeticionDatos : public TDialogoModal {
 public:
     explicit TFormDialogoPeticionDatos(QWidget *parent = nullptr);
 
+    // The request's caption, and the text given (the one it starts with).
+    void SetMensaje(const QString &Texto);
+    void SetTexto(const QString &Texto);
+    QString Texto() const;
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QLabel *lblMensaje;
     QLineEdit *edtPeticionDatos;
     QPushButton *BotonAceptar;

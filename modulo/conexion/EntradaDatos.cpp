@@ -66,6 +66,12 @@ void TFormEntradaDatos::SetAvisoVisible(bool visible)
     BitBtnCancelar->setGeometry(kAncho / 2 + 10, alto - 46, 100, 30);
 }
 
+void TFormEntradaDatos::SetCaption(const QString &Texto) { LabelCaption->setText(Texto); }
+
+void TFormEntradaDatos::SetTexto(const QString &Texto) { qvDBEditTexto->setText(Texto); }
+
+QString TFormEntradaDatos::Texto() const { return qvDBEditTexto->text(); }
+
 void TFormEntradaDatos::showEvent(QShowEvent *e)
 {
     TDialogoModal::showEvent(e);
@@ -100,13 +106,12 @@ ui::DialogResult EjecutarEntradaDatos(const QString &Titulo, const QString &Etiq
         ui::Modal<TFormEntradaDatos> fModal(q.owner);
         TFormEntradaDatos &f = *fModal;
         f.setWindowTitle(q.title);
-        f.LabelCaption->setText(q.text);
-        f.qvDBEditTexto->setText(q.initialText);
+        f.SetCaption(q.text);
+        f.SetTexto(q.initialText);
         f.SetAvisoVisible(Modo == 1);
         ui::DialogResult res;
         res.answer = fModal.run([](auto &d) { return d.Ejecutar(); });
-        if (res.answer == ui::Answer::OK)
-            res.text = f.qvDBEditTexto->text();
+        if (res.answer == ui::Answer::OK) res.text = f.Texto();
         return res;
     };
     return ui::DialogService::instance().show(r);

@@ -13,12 +13,19 @@ class TFormEntradaDatos : public TDialogoModal {
 public:
     explicit TFormEntradaDatos(QWidget *parent = nullptr);
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QLabel *LabelTexto;
     QLabel *LabelCaption;
     QLineEdit *qvDBEditTexto;
     QPushButton *BitBtnAceptar;
     QPushButton *BitBtnCancelar;
 
+public:
+    // The request's caption, and the text given (the one it starts with).
+    void SetCaption(const QString &Texto);
+    void SetTexto(const QString &Texto);
+    QString Texto() const;
     // Shows or hides the upgrade notice; the window is 235 or 190 high.
     void SetAvisoVisible(bool visible);
 

@@ -83,12 +83,11 @@ DialogResult presentarAviso(const DialogRequest &r, bool lineaEnBlanco)
     ui::keepAboveOwner(&f);
     f.setWindowTitle(r.title);
     f.SetTexto(lineaEnBlanco ? QStringLiteral("\n") + r.text : r.text);
-    f.BotonAceptar->setText(textoBoton(r, Answer::OK, kAceptar));
-    f.BotonCancelar->setText(textoBoton(r, Answer::Cancel, kCancelar));
+    f.SetTextoBotones(textoBoton(r, Answer::OK, kAceptar), textoBoton(r, Answer::Cancel, kCancelar));
     // TarvoAnalitica's dialog keeps its picture and always offers both buttons.
     if (perfil != qv::PerfilPrograma::Analitica) {
         f.SetIndiceImagen(indiceImagen(r.icon));
-        f.BotonCancelar->setVisible(r.offers(Answer::Cancel));
+        f.SetCancelarVisible(r.offers(Answer::Cancel));
     }
     return {fModal.run([](auto &d) { return d.Ejecutar(); }), {}};
 }
@@ -114,11 +113,9 @@ DialogResult presentarConfirmacion(const DialogRequest &r)
     TFormConfirmarProceso &f = *fModal;
     ui::keepAboveOwner(&f);
     f.setWindowTitle(r.title);
-    f.LabelMensaje->setText(ui::normalizeLineBreaks(r.text));
-    f.BotonAceptar->setText(textoBoton(r, Answer::OK, kAceptar));
-    f.BotonAceptar->setVisible(r.offers(Answer::OK));
-    f.BotonCancelar->setText(textoBoton(r, Answer::Cancel, kCancelar));
-    f.BotonCancelar->setVisible(r.offers(Answer::Cancel));
+    f.SetMensaje(ui::normalizeLineBreaks(r.text));
+    f.SetBotonAceptar(textoBoton(r, Answer::OK, kAceptar), r.offers(Answer::OK));
+    f.SetBotonCancelar(textoBoton(r, Answer::Cancel, kCancelar), r.offers(Answer::Cancel));
     return {fModal.run([](auto &d) { return d.Ejecutar(); }), {}};
 }
 
@@ -128,11 +125,10 @@ DialogResult presentarPeticion(const DialogRequest &r)
     TFormDialogoPeticionDatos &f = *fModal;
     ui::keepAboveOwner(&f);
     f.setWindowTitle(r.title);
-    f.lblMensaje->setText(r.text);
-    f.edtPeticionDatos->setText(r.initialText);
+    f.SetMensaje(r.text);
+    f.SetTexto(r.initialText);
     DialogResult res{fModal.run([](auto &d) { return d.Ejecutar(); }), {}};
-    if (res.answer == Answer::OK)
-        res.text = f.edtPeticionDatos->text();
+    if (res.answer == Answer::OK) res.text = f.Texto();
     return res;
 }
 

@@ -115,6 +115,8 @@ public:
 
     TqvIBQuery &Consulta() const { return FConsulta; }
 
+protected:
+    // The controls, by their design names: tests and the window script find them by object name.
     // ---- controls of the pattern
     QWidget *PanelSuperiorConsulta = nullptr;
     QToolButton *SpeedButtonSeleccionConsulta = nullptr;
@@ -130,7 +132,6 @@ public:
     // Shown while the selection opens and totals the query.
     TqvPanelEspera *PanelEspera = nullptr;
 
-protected:
     // The window's SQL for the current selection.
     virtual void ConstruirSQL(TConstructorSQL &B) = 0;
     // The listing type "Listado" prints, for the current order where it depends on it.

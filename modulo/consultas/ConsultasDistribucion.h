@@ -34,6 +34,8 @@ public:
     QDateTime FechaDesde() const;
     QDateTime FechaHasta() const;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QRadioButton *suiRadioButtonConsultaDia = nullptr, *suiRadioButtonConsultaDesde = nullptr;
     TqvDBDateTimePicker *DateTimePickerDiaImpresion = nullptr, *DateTimePickerConsultaDesde = nullptr,
                         *DateTimePickerConsultaHasta = nullptr;

@@ -69,6 +69,8 @@ public:
     bool ResolverCambiosSinGuardar() override;
     TListaRutaOrden &Lista() const { return *FLista; }
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     // ---- controls
     QToolButton *SpeedButtonSeleccionConsulta = nullptr;
     QToolButton *SpeedButtonListadoConsulta = nullptr;

@@ -29,6 +29,8 @@ public:
     explicit TFormTraspasos(QWidget *parent = nullptr);
     ~TFormTraspasos() override;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvBoton *qvBotonAyuda = nullptr;
     TqvDBEditLookup *qvDBEditLookupTipoContado = nullptr;
     QLabel *LabelNombreTipoContado = nullptr;
@@ -45,6 +47,7 @@ public:
     QWidget *PanelBarra = nullptr;
     TDistractBar *BarraDeProgreso = nullptr;
 
+public:
     // Id of the contract type last confirmed in the lookup; 0 until one is.
     int IdTipoContado = 0;
 

@@ -164,6 +164,8 @@ public:
     // false when the filter orders by nothing.
     bool OrdenarSegunFiltro(db::DataSet *Lista);
 
+protected:
+    // The controls, by their design names: tests and the window script find them by object name.
     // ---- the window's parts
     ui::TabPages *PageControl = nullptr;
     QWidget *TabSheetLista = nullptr;
@@ -190,9 +192,10 @@ public:
     TqvDBGrid *qvDBGridLista = nullptr;
     QToolButton *qvDBGridListaSeleccionColumnas = nullptr;
     QMenu *MenuEdicion = nullptr;
-    QAction *AccionAnadir = nullptr, *AccionModificar = nullptr, *AccionEliminar = nullptr,
-            *AccionImprimir = nullptr;
 
+public:
+    // The record menu's commands.
+    QAction *AccionAnadir = nullptr, *AccionModificar = nullptr, *AccionEliminar = nullptr, *AccionImprimir = nullptr;
     // Where the print button goes (derived windows bind it).
     std::function<void()> AlImprimir;
 

@@ -6,6 +6,7 @@
 #include "modulo/conexion/Mensajes.h"
 #include "plataforma/ui/silentabort.h"
 #include "ventanamodal.h"
+#include "tests/fixture/controles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -71,18 +74,21 @@ TEST_F(DialogosTest, MatrizDelDialogoDeAviso)
             visto = true;
             EXPECT_EQ(f->windowTitle(), "Contratos");
             EXPECT_EQ(f->IndiceImagen(), c.imagen);
-            EXPECT_EQ(f->Imagen->pixmap().toImage(), imagenes[c.imagen].toImage());
-            EXPECT_EQ(f->BotonCancelar->isVisible(), c.cancelar);
-            EXPECT_EQ(f->MemoMensaje->toPlainText(), "\nNo se puede ejecutar\nsegunda línea");
+            EXPECT_EQ(Control<QLabel>(f, "Imagen")->pixmap().toImage(), imagenes[c.imagen].toImage());
+            EXPECT_EQ(Control<QPushButton>(f, "BotonCancelar")->isVisible(), c.cancelar);
+            EXPECT_EQ(Control<QTextEdit>(f, "MemoMensaje")->toPlainText(), "\nNo se puede ejecutar\nsegunda línea");
             if (c.cancelar) {
-                EXPECT_LT(f->BotonAceptar->geometry().right(), f->BotonCancelar->x());
+                EXPECT_LT(Control<QPushButton>(f, "BotonAceptar")->geometry().right(),
+                          Control<QPushButton>(f, "BotonCancelar")->x());
             } else {
                 // Alone, OK takes Cancel's place at the right.
-                EXPECT_EQ(f->BotonAceptar->geometry(), f->BotonCancelar->geometry());
-                EXPECT_GT(f->BotonAceptar->x(), f->PanelBotones->width() / 2);
+                EXPECT_EQ(Control<QPushButton>(f, "BotonAceptar")->geometry(),
+                          Control<QPushButton>(f, "BotonCancelar")->geometry());
+                EXPECT_GT(Control<QPushButton>(f, "BotonAceptar")->x(),
+                          Control<QFrame>(f, "PanelBotones")->width() / 2);
             }
-            EXPECT_EQ(f->focusWidget(), f->BotonAceptar);  // never the memo
-            terminar(f, c.final, f->BotonAceptar, f->BotonCancelar);
+            EXPECT_EQ(f->focusWidget(), Control<QPushButton>(f, "BotonAceptar"));  // never the memo
+            terminar(f, c.final, Control<QPushButton>(f, "BotonAceptar"), Control<QPushButton>(f, "BotonCancelar"));
         });
         EXPECT_EQ(MostrarDialogo("Contratos", "No se puede ejecutar\r\nsegunda línea", c.icono, c.botones),
                   c.resultado);
@@ -99,10 +105,10 @@ TEST_F(DialogosTest, BotonesConTextoPropioYMensajeSimple)
     VentanaModal modal([](QWidget *w) {
         auto *f = qobject_cast<TFormDialogoAviso *>(w);
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->BotonAceptar->text(), "Si");
-        EXPECT_EQ(f->BotonCancelar->text(), "No");
-        EXPECT_TRUE(f->BotonCancelar->isVisible());
-        QTest::mouseClick(f->BotonCancelar, Qt::LeftButton);
+        EXPECT_EQ(Control<QPushButton>(f, "BotonAceptar")->text(), "Si");
+        EXPECT_EQ(Control<QPushButton>(f, "BotonCancelar")->text(), "No");
+        EXPECT_TRUE(Control<QPushButton>(f, "BotonCancelar")->isVisible());
+        QTest::mouseClick(Control<QPushButton>(f, "BotonCancelar"), Qt::LeftButton);
     });
     EXPECT_FALSE(MostrarDialogoBotones("No coinciden los totales", "diferencia", 2, 2, "Si", "No"));
 
@@ -110,8 +116,8 @@ TEST_F(DialogosTest, BotonesConTextoPropioYMensajeSimple)
         auto *f = qobject_cast<TFormDialogoAviso *>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->windowTitle(), "Aviso");
-        EXPECT_EQ(f->MemoMensaje->toPlainText(), "Filtro guardado");  // no empty line first
-        EXPECT_FALSE(f->BotonCancelar->isVisible());
+        EXPECT_EQ(Control<QTextEdit>(f, "MemoMensaje")->toPlainText(), "Filtro guardado");  // no empty line first
+        EXPECT_FALSE(Control<QPushButton>(f, "BotonCancelar")->isVisible());
         EXPECT_EQ(f->IndiceImagen(), 0);
         QTest::keyClick(f->focusWidget(), Qt::Key_Return);
     });
@@ -127,23 +133,23 @@ TEST_F(DialogosTest, DialogoDeErrorAbreExpandidoYPliegaLosDetalles)
             EXPECT_EQ(f->windowTitle(), "Aviso");
             EXPECT_TRUE(f->Detalles());
             EXPECT_EQ(f->height(), TFormDialogoAvisoError::kAltoExpandido);
-            EXPECT_EQ(f->MemoMensajeLargo->height(), 150);
-            EXPECT_TRUE(f->MemoMensajeLargo->isVisible());
-            EXPECT_TRUE(f->Imagen->isVisible());
-            EXPECT_EQ(f->BotonDetalles->text(), "<< D&etalles");
-            EXPECT_EQ(f->LabelMensajeCorto->text(), "Error General");
-            EXPECT_EQ(f->MemoMensajeLargo->toPlainText(), "línea 1\nlínea 2");
-            EXPECT_EQ(f->focusWidget(), f->BotonAceptar);
-            QTest::mouseClick(f->BotonDetalles, Qt::LeftButton);
+            EXPECT_EQ(Control<QTextEdit>(f, "MemoMensajeLargo")->height(), 150);
+            EXPECT_TRUE(Control<QTextEdit>(f, "MemoMensajeLargo")->isVisible());
+            EXPECT_TRUE(Control<QLabel>(f, "Imagen")->isVisible());
+            EXPECT_EQ(Control<QPushButton>(f, "BotonDetalles")->text(), "<< D&etalles");
+            EXPECT_EQ(Control<QLabel>(f, "LabelMensajeCorto")->text(), "Error General");
+            EXPECT_EQ(Control<QTextEdit>(f, "MemoMensajeLargo")->toPlainText(), "línea 1\nlínea 2");
+            EXPECT_EQ(f->focusWidget(), Control<QPushButton>(f, "BotonAceptar"));
+            QTest::mouseClick(Control<QPushButton>(f, "BotonDetalles"), Qt::LeftButton);
             EXPECT_FALSE(f->Detalles());
             EXPECT_EQ(f->height(), TFormDialogoAvisoError::kAltoPlegado);
-            EXPECT_EQ(f->BotonDetalles->text(), ">> D&etalles");
-            EXPECT_FALSE(f->MemoMensajeLargo->isVisible());
-            EXPECT_EQ(f->focusWidget(), f->BotonAceptar);
-            QTest::mouseClick(f->BotonDetalles, Qt::LeftButton);
+            EXPECT_EQ(Control<QPushButton>(f, "BotonDetalles")->text(), ">> D&etalles");
+            EXPECT_FALSE(Control<QTextEdit>(f, "MemoMensajeLargo")->isVisible());
+            EXPECT_EQ(f->focusWidget(), Control<QPushButton>(f, "BotonAceptar"));
+            QTest::mouseClick(Control<QPushButton>(f, "BotonDetalles"), Qt::LeftButton);
             EXPECT_EQ(f->height(), TFormDialogoAvisoError::kAltoExpandido);
             if (aceptar)
-                QTest::mouseClick(f->BotonAceptar, Qt::LeftButton);
+                QTest::mouseClick(Control<QPushButton>(f, "BotonAceptar"), Qt::LeftButton);
             else
                 QTest::keyClick(f, Qt::Key_Escape);
         });
@@ -158,14 +164,14 @@ TEST_F(DialogosTest, ConfirmacionConBotonesPropiosYBotonOculto)
         auto *f = qobject_cast<TFormConfirmarProceso *>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->windowTitle(), "Eliminar Zona norte");
-        EXPECT_EQ(f->LabelMensaje->text(),
+        EXPECT_EQ(Control<QLabel>(f, "LabelMensaje")->text(),
                   "\n\n¿Seguro que desea eliminar la categoría estadística seleccionada?");
-        EXPECT_EQ(f->BotonAceptar->text(), "Eliminar");
-        EXPECT_EQ(f->BotonCancelar->text(), "Cancelar");
-        EXPECT_TRUE(f->BotonCancelar->isVisible());
-        EXPECT_EQ(f->Imagen->y(), 25);
-        EXPECT_FALSE(f->Memo->isVisible());
-        EXPECT_EQ(f->BotonAceptar->width(), 160);
+        EXPECT_EQ(Control<QPushButton>(f, "BotonAceptar")->text(), "Eliminar");
+        EXPECT_EQ(Control<QPushButton>(f, "BotonCancelar")->text(), "Cancelar");
+        EXPECT_TRUE(Control<QPushButton>(f, "BotonCancelar")->isVisible());
+        EXPECT_EQ(Control<QLabel>(f, "Imagen")->y(), 25);
+        EXPECT_FALSE(Control<QTextEdit>(f, "Memo")->isVisible());
+        EXPECT_EQ(Control<QPushButton>(f, "BotonAceptar")->width(), 160);
         QTest::keyClick(f->focusWidget() ? f->focusWidget() : f, Qt::Key_Return);
     });
     EXPECT_TRUE(ConfirmarProcesoBotones(
@@ -175,8 +181,8 @@ TEST_F(DialogosTest, ConfirmacionConBotonesPropiosYBotonOculto)
     VentanaModal oculto([](QWidget *w) {
         auto *f = qobject_cast<TFormConfirmarProceso *>(w);
         ASSERT_NE(f, nullptr);
-        EXPECT_FALSE(f->BotonCancelar->isVisible());
-        EXPECT_EQ(f->BotonAceptar->text(), "Ascendente");
+        EXPECT_FALSE(Control<QPushButton>(f, "BotonCancelar")->isVisible());
+        EXPECT_EQ(Control<QPushButton>(f, "BotonAceptar")->text(), "Ascendente");
         QTest::keyClick(f, Qt::Key_Escape);
     });
     EXPECT_FALSE(ConfirmarProcesoBotones(" Ordenar ", "¿Como desea ordenar los campos?", "Ascendente", 0, ""));
@@ -184,9 +190,9 @@ TEST_F(DialogosTest, ConfirmacionConBotonesPropiosYBotonOculto)
     VentanaModal estandar([](QWidget *w) {
         auto *f = qobject_cast<TFormConfirmarProceso *>(w);
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->BotonAceptar->text(), "&Aceptar");
-        EXPECT_EQ(f->BotonCancelar->text(), "&Cancelar");
-        QTest::mouseClick(f->BotonCancelar, Qt::LeftButton);
+        EXPECT_EQ(Control<QPushButton>(f, "BotonAceptar")->text(), "&Aceptar");
+        EXPECT_EQ(Control<QPushButton>(f, "BotonCancelar")->text(), "&Cancelar");
+        QTest::mouseClick(Control<QPushButton>(f, "BotonCancelar"), Qt::LeftButton);
     });
     EXPECT_FALSE(ConfirmarProceso("Facturar", "¿Desea facturar?"));
 }
@@ -198,11 +204,11 @@ TEST_F(DialogosTest, PedirTextoCanceladoDevuelveVacio)
             auto *f = qobject_cast<TFormDialogoPeticionDatos *>(w);
             ASSERT_NE(f, nullptr);
             EXPECT_EQ(f->windowTitle(), "Guardar columnas para exportación Excel");
-            EXPECT_EQ(f->lblMensaje->text(), "Escriba una descripción");
-            EXPECT_TRUE(f->lblMensaje->wordWrap());
-            QTest::keyClicks(f->edtPeticionDatos, "Columnas de junio");
+            EXPECT_EQ(Control<QLabel>(f, "lblMensaje")->text(), "Escriba una descripción");
+            EXPECT_TRUE(Control<QLabel>(f, "lblMensaje")->wordWrap());
+            QTest::keyClicks(Control<QLineEdit>(f, "edtPeticionDatos"), "Columnas de junio");
             if (aceptar)
-                QTest::mouseClick(f->BotonAceptar, Qt::LeftButton);
+                QTest::mouseClick(Control<QPushButton>(f, "BotonAceptar"), Qt::LeftButton);
             else
                 QTest::keyClick(f, Qt::Key_Escape);
         });
@@ -227,16 +233,17 @@ TEST_F(DialogosTest, EntradaDeClaveOcultaLoTecleadoYNoLoAnota)
             auto *f = qobject_cast<TFormEntradaDatos *>(w);
             ASSERT_NE(f, nullptr);
             EXPECT_EQ(f->height(), c.alto);
-            EXPECT_EQ(f->LabelTexto->isVisible(), c.aviso);
-            EXPECT_TRUE(f->LabelTexto->text().startsWith("La Base de Datos  necesita  ser Actualizada."));
-            EXPECT_EQ(f->LabelCaption->text(), "Introducir clave Usuario SYSDBA:");
-            EXPECT_EQ(f->qvDBEditTexto->echoMode(), QLineEdit::Password);
-            EXPECT_EQ(f->focusWidget(), f->qvDBEditTexto);
-            QTest::keyClicks(f->qvDBEditTexto, "clave-secreta");
-            QTest::keyClick(f->qvDBEditTexto, Qt::Key_Return);  // moves on, does not accept
+            EXPECT_EQ(Control<QLabel>(f, "LabelTexto")->isVisible(), c.aviso);
+            EXPECT_TRUE(
+                Control<QLabel>(f, "LabelTexto")->text().startsWith("La Base de Datos  necesita  ser Actualizada."));
+            EXPECT_EQ(Control<QLabel>(f, "LabelCaption")->text(), "Introducir clave Usuario SYSDBA:");
+            EXPECT_EQ(Control<QLineEdit>(f, "qvDBEditTexto")->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(f->focusWidget(), Control<QLineEdit>(f, "qvDBEditTexto"));
+            QTest::keyClicks(Control<QLineEdit>(f, "qvDBEditTexto"), "clave-secreta");
+            QTest::keyClick(Control<QLineEdit>(f, "qvDBEditTexto"), Qt::Key_Return);  // moves on, does not accept
             EXPECT_TRUE(f->isVisible());
-            EXPECT_NE(f->focusWidget(), f->qvDBEditTexto);
-            QTest::mouseClick(f->BitBtnAceptar, Qt::LeftButton);
+            EXPECT_NE(f->focusWidget(), Control<QLineEdit>(f, "qvDBEditTexto"));
+            QTest::mouseClick(Control<QPushButton>(f, "BitBtnAceptar"), Qt::LeftButton);
         });
         const auto res = EjecutarEntradaDatos("Necesaria Clave de Administrador",
                                               "Introducir clave Usuario SYSDBA:", c.modo, QString());
@@ -282,7 +289,7 @@ TEST_F(DialogosTest, ElUltimoRecursoMuestraElDialogoDeError)
         auto *f = qobject_cast<TFormDialogoAvisoError *>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->windowTitle(), "Error");
-        EXPECT_EQ(f->LabelMensajeCorto->text(), "Error en SetSQL");
+        EXPECT_EQ(Control<QLabel>(f, "LabelMensajeCorto")->text(), "Error en SetSQL");
         QTest::keyClick(f, Qt::Key_Escape);
     });
     EXPECT_FALSE(ui::guard([] { throw std::runtime_error("Error en SetSQL"); }));
@@ -303,7 +310,7 @@ TEST(DialogoAviso, LaRuedaDesplazaElMemoUnaLinea)
         lineas << QStringLiteral("línea %1").arg(i);
     f.SetTexto(lineas.join("\r\n"));
     f.show();
-    QScrollBar *barra = f.MemoMensaje->verticalScrollBar();
+    QScrollBar *barra = Control<QTextEdit>(f, "MemoMensaje")->verticalScrollBar();
     ASSERT_GT(barra->maximum(), 0);
     const int paso = barra->singleStep();
     struct Caso {
@@ -311,7 +318,7 @@ TEST(DialogoAviso, LaRuedaDesplazaElMemoUnaLinea)
         int angulo;
         int esperado;
     };
-    for (const Caso &c : {Caso{&f, -120, paso}, Caso{f.MemoMensaje->viewport(), -120, 2 * paso},
+    for (const Caso &c : {Caso{&f, -120, paso}, Caso{Control<QTextEdit>(f, "MemoMensaje")->viewport(), -120, 2 * paso},
                           Caso{&f, 120, paso}}) {
         QWheelEvent e(QPointF(5, 5), c.destino->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, c.angulo),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);

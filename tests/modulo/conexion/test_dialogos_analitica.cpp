@@ -8,6 +8,7 @@
 #include "qvlib/qvPerfil.h"
 #include "qvlib/qvServicios.h"
 #include "ventanamodal.h"
+#include "tests/fixture/controles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -75,11 +78,12 @@ TEST_F(AnaliticaTest, DialogoDeAvisoSiempreConAceptarYCancelarYSinEleccionDeImag
             auto *f = qobject_cast<TFormDialogoAviso *>(w);
             ASSERT_NE(f, nullptr);
             EXPECT_EQ(f->windowTitle(), "Análisis por Cliente");
-            EXPECT_EQ(f->Imagen->pixmap().toImage(), diseno);
-            EXPECT_TRUE(f->BotonCancelar->isVisible());
-            EXPECT_LT(f->BotonAceptar->geometry().right(), f->BotonCancelar->x());
-            EXPECT_EQ(f->MemoMensaje->toPlainText(), "\nNo hay datos\nen el año");
-            terminar(f, c.final, f->BotonAceptar, f->BotonCancelar);
+            EXPECT_EQ(Control<QLabel>(f, "Imagen")->pixmap().toImage(), diseno);
+            EXPECT_TRUE(Control<QPushButton>(f, "BotonCancelar")->isVisible());
+            EXPECT_LT(Control<QPushButton>(f, "BotonAceptar")->geometry().right(),
+                      Control<QPushButton>(f, "BotonCancelar")->x());
+            EXPECT_EQ(Control<QTextEdit>(f, "MemoMensaje")->toPlainText(), "\nNo hay datos\nen el año");
+            terminar(f, c.final, Control<QPushButton>(f, "BotonAceptar"), Control<QPushButton>(f, "BotonCancelar"));
         });
         EXPECT_EQ(MostrarDialogo("Análisis por Cliente", "No hay datos\r\nen el año", c.icono, c.botones),
                   c.resultado);
@@ -105,10 +109,10 @@ TEST_F(AnaliticaTest, LaMismaLlamadaEnLosDosProgramas)
             auto *f = qobject_cast<TFormDialogoAviso *>(w);
             ASSERT_NE(f, nullptr);
             v.indice = f->IndiceImagen();
-            v.cancelar = f->BotonCancelar->isVisible();
-            v.xAceptar = f->BotonAceptar->x();
-            v.imagen = f->Imagen->pixmap().toImage();
-            QTest::mouseClick(f->BotonAceptar, Qt::LeftButton);
+            v.cancelar = Control<QPushButton>(f, "BotonCancelar")->isVisible();
+            v.xAceptar = Control<QPushButton>(f, "BotonAceptar")->x();
+            v.imagen = Control<QLabel>(f, "Imagen")->pixmap().toImage();
+            QTest::mouseClick(Control<QPushButton>(f, "BotonAceptar"), Qt::LeftButton);
         };
     };
     Visto analitica, modulo;
@@ -143,13 +147,13 @@ TEST_F(AnaliticaTest, SinRuedaNiFocoPropios)
         TFormDialogoAviso f(nullptr, perfil);
         f.SetTexto(lineas.join("\r\n"));
         f.show();
-        QScrollBar *barra = f.MemoMensaje->verticalScrollBar();
+        QScrollBar *barra = Control<QTextEdit>(f, "MemoMensaje")->verticalScrollBar();
         ASSERT_GT(barra->maximum(), 0);
         QWheelEvent e(QPointF(5, 5), f.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&f, &e);
         EXPECT_EQ(barra->value(), analitica ? 0 : barra->singleStep());
-        EXPECT_EQ(f.MemoMensaje->focusPolicy() != Qt::NoFocus, analitica);
+        EXPECT_EQ(Control<QTextEdit>(f, "MemoMensaje")->focusPolicy() != Qt::NoFocus, analitica);
     }
 }
 
@@ -170,20 +174,22 @@ TEST_F(AnaliticaTest, DialogoDeErrorConCancelarSinEscapeNiPropietario)
             EXPECT_EQ(f->windowTitle(), "Aviso");
             EXPECT_TRUE(f->Detalles());
             EXPECT_EQ(f->height(), TFormDialogoAvisoError::kAltoExpandido);
-            EXPECT_EQ(f->MemoMensajeLargo->height(), TFormDialogoAvisoError::kAltoMemoDiseno);
-            EXPECT_EQ(f->MemoMensajeLargo->toPlainText(), "no se puede leer\nla vista");
-            ASSERT_NE(f->BotonCancelar, nullptr);
-            EXPECT_EQ(f->BotonCancelar->text(), "&Cancelar");
-            EXPECT_TRUE(f->BotonCancelar->isVisible());
-            QTest::mouseClick(f->BotonDetalles, Qt::LeftButton);
+            EXPECT_EQ(Control<QTextEdit>(f, "MemoMensajeLargo")->height(), TFormDialogoAvisoError::kAltoMemoDiseno);
+            EXPECT_EQ(Control<QTextEdit>(f, "MemoMensajeLargo")->toPlainText(), "no se puede leer\nla vista");
+            ASSERT_NE(Control<QPushButton>(f, "BotonCancelar"), nullptr);
+            EXPECT_EQ(Control<QPushButton>(f, "BotonCancelar")->text(), "&Cancelar");
+            EXPECT_TRUE(Control<QPushButton>(f, "BotonCancelar")->isVisible());
+            QTest::mouseClick(Control<QPushButton>(f, "BotonDetalles"), Qt::LeftButton);
             EXPECT_EQ(f->height(), TFormDialogoAvisoError::kAltoPlegadoAnalitica);
-            EXPECT_EQ(f->BotonDetalles->text(), ">> D&etalles");
-            QTest::mouseClick(f->BotonDetalles, Qt::LeftButton);
+            EXPECT_EQ(Control<QPushButton>(f, "BotonDetalles")->text(), ">> D&etalles");
+            QTest::mouseClick(Control<QPushButton>(f, "BotonDetalles"), Qt::LeftButton);
             EXPECT_EQ(f->height(), TFormDialogoAvisoError::kAltoExpandido);
-            EXPECT_EQ(f->MemoMensajeLargo->height(), TFormDialogoAvisoError::kAltoMemoDiseno);
+            EXPECT_EQ(Control<QTextEdit>(f, "MemoMensajeLargo")->height(), TFormDialogoAvisoError::kAltoMemoDiseno);
             QTest::keyClick(f, Qt::Key_Escape);
             EXPECT_TRUE(f->isVisible()) << "Escape ended the dialog";
-            QTest::mouseClick(aceptar ? f->BotonAceptar : f->BotonCancelar, Qt::LeftButton);
+            QTest::mouseClick(
+                aceptar ? Control<QPushButton>(f, "BotonAceptar") : Control<QPushButton>(f, "BotonCancelar"),
+                Qt::LeftButton);
         });
         EXPECT_EQ(MostrarErrorAviso("Error al abrir la vista", "no se puede leer\rla vista"), aceptar);
         EXPECT_TRUE(modal.inspeccionado());
@@ -197,8 +203,8 @@ TEST_F(AnaliticaTest, DialogoDeErrorConCancelarSinEscapeNiPropietario)
         auto *f = qobject_cast<TFormDialogoAvisoError *>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->parentWidget(), &ventana);
-        EXPECT_EQ(f->BotonCancelar, nullptr);
-        QTest::mouseClick(f->BotonDetalles, Qt::LeftButton);
+        EXPECT_EQ(f->findChild<QPushButton *>(QStringLiteral("BotonCancelar")), nullptr);
+        QTest::mouseClick(Control<QPushButton>(f, "BotonDetalles"), Qt::LeftButton);
         EXPECT_EQ(f->height(), TFormDialogoAvisoError::kAltoPlegado);
         QTest::keyClick(f, Qt::Key_Escape);
     });
@@ -215,10 +221,12 @@ TEST_F(AnaliticaTest, PedirTextoIgualQueEnTarvoModulo)
             auto *f = qobject_cast<TFormDialogoPeticionDatos *>(w);
             ASSERT_NE(f, nullptr);
             EXPECT_EQ(f->windowTitle(), "Guardar vista");
-            EXPECT_EQ(f->lblMensaje->text(), "Nombre de la vista");
-            f->edtPeticionDatos->setFocus();
-            QTest::keyClicks(f->edtPeticionDatos, "Clientes 2026");
-            QTest::mouseClick(aceptar ? f->BotonAceptar : f->BotonCancelar, Qt::LeftButton);
+            EXPECT_EQ(Control<QLabel>(f, "lblMensaje")->text(), "Nombre de la vista");
+            Control<QLineEdit>(f, "edtPeticionDatos")->setFocus();
+            QTest::keyClicks(Control<QLineEdit>(f, "edtPeticionDatos"), "Clientes 2026");
+            QTest::mouseClick(
+                aceptar ? Control<QPushButton>(f, "BotonAceptar") : Control<QPushButton>(f, "BotonCancelar"),
+                Qt::LeftButton);
         });
         QString texto = "previo";
         EXPECT_EQ(PedirTexto("Guardar vista", "Nombre de la vista", texto), aceptar);

@@ -9,6 +9,7 @@
 #include "plataforma/datos/memorydataset.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 #include "tests/modulo/datos/grupos_informe.h"
+#include "tests/fixture/controles.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <functional>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -189,7 +192,7 @@ TEST_F(Consultas, VencimientosSinGenerarTraenElPeriodoUnaVez) {
         if (f->fieldName().compare(QLatin1String("IDCONTRATOSFICHA"), Qt::CaseInsensitive) == 0) ++columnas;
     EXPECT_EQ(columnas, 1);
     EXPECT_TRUE(Dialogos().isEmpty());
-    EXPECT_TRUE(v.SpeedButtonListadoConsulta->isEnabled());
+    EXPECT_TRUE(Control<QToolButton>(v, "SpeedButtonListadoConsulta")->isEnabled());
 }
 
 TEST_F(Consultas, ConfirmarTodosEnUnaTransaccionONinguno) {
@@ -404,7 +407,9 @@ TEST_F(Consultas, VentanasConTotalYFilas) {
         std::unique_ptr<TFormConsultaBase> v(c.crear());
         v->SpeedButtonSeleccionConsultaClick();
         EXPECT_EQ(Ordenada(Columna(*v, c.columna)), c.filas);
-        EXPECT_EQ(v->EditTotalImportes ? v->EditTotalImportes->text() : QString(), c.total);
+        // Only the windows with a total have its box.
+        const auto *total = v->findChild<QLineEdit *>(QStringLiteral("EditTotalImportes"));
+        EXPECT_EQ(total ? total->text() : QString(), c.total);
         EXPECT_TRUE(Dialogos().isEmpty()) << Dialogos().join('\n').toStdString();
     }
     EXPECT_EQ(TextoTotalImportes(0), QStringLiteral("0 €"));

@@ -5,6 +5,7 @@
 #include "tests/fixture/disco_prueba.h"
 #include "tests/fixture/fallos.h"
 #include "traspasos_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,8 @@
 
 #include <functional>
 #include <utility>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -42,7 +45,8 @@ protected:
         TraspasoPrueba::TearDown();
     }
     void elegirTipo(const QString &codigo) {
-        dialogo_->qvDBEditLookupTipoContado->CargarDataSetResultadoSinVentana(codigo, true, true, false);
+        Control<TqvDBEditLookup>(dialogo_, "qvDBEditLookupTipoContado")
+            ->CargarDataSetResultadoSinVentana(codigo, true, true, false);
     }
     void ficherosBuenos() {
         escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), contrato({{1, "502"}})});
@@ -58,7 +62,7 @@ protected:
         }
         escribir(QStringLiteral("XCONTRAT.TXT"), contratosFichero);
         escribir(QStringLiteral("XLCONTRA.TXT"), vencimientosFichero);
-        dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+        Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
         elegirTipo(QStringLiteral("KV"));
     }
     QList<ui::ShownDialog> dialogos() const { return DialogService::instance().record(); }
@@ -72,9 +76,9 @@ protected:
 TEST_F(DialogoTraspasos, EstadoInicial)
 {
     EXPECT_EQ(dialogo_->windowTitle(), QStringLiteral("Traspos de Contratos desde Kelvo MS-DOS"));
-    EXPECT_TRUE(dialogo_->RadioButtonInsertarFinal->isChecked());
-    EXPECT_FALSE(dialogo_->PanelTraspasando->isVisible());
-    EXPECT_EQ(dialogo_->LabelNombreTipoContado->text(), QStringLiteral("Nombre Tipo"));
+    EXPECT_TRUE(Control<QRadioButton>(dialogo_, "RadioButtonInsertarFinal")->isChecked());
+    EXPECT_FALSE(Control<QWidget>(dialogo_, "PanelTraspasando")->isVisible());
+    EXPECT_EQ(Control<QLabel>(dialogo_, "LabelNombreTipoContado")->text(), QStringLiteral("Nombre Tipo"));
     EXPECT_EQ(dialogo_->IdTipoContado, 0);
 }
 
@@ -82,8 +86,8 @@ TEST_F(DialogoTraspasos, ElTipoConfirmadoSeRecuerda)
 {
     elegirTipo(QStringLiteral("KV"));
     EXPECT_EQ(dialogo_->IdTipoContado, kTipo);
-    EXPECT_EQ(dialogo_->LabelNombreTipoContado->text(), QStringLiteral("Contado Kelvo"));
-    EXPECT_EQ(dialogo_->qvDBEditLookupTipoContado->text(), QStringLiteral("KV"));
+    EXPECT_EQ(Control<QLabel>(dialogo_, "LabelNombreTipoContado")->text(), QStringLiteral("Contado Kelvo"));
+    EXPECT_EQ(Control<TqvDBEditLookup>(dialogo_, "qvDBEditLookupTipoContado")->text(), QStringLiteral("KV"));
 }
 
 struct CasoComprobacion {
@@ -101,17 +105,17 @@ TEST_P(ComprobacionesDialogo, AvisaYNoTraspasaNada)
     const CasoComprobacion &c = GetParam();
     if (c.contratos) escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
     if (c.vencimientos) escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
-    if (c.carpeta) dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    if (c.carpeta) Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     if (c.tipo) elegirTipo(QStringLiteral("KV"));
     DialogService::instance().setScript({Answer::OK});
-    dialogo_->BitBtnAceptar->Click();
+    Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
 
     ASSERT_EQ(dialogos().size(), 1);
     EXPECT_EQ(dialogos()[0].title, QString::fromUtf8(c.titulo));
     EXPECT_EQ(dialogos()[0].text, QString::fromUtf8(c.texto));
     EXPECT_EQ(dialogo_->result(), 0);
     EXPECT_TRUE(dialogo_->isVisible());
-    EXPECT_FALSE(dialogo_->PanelTraspasando->isVisible());
+    EXPECT_FALSE(Control<QWidget>(dialogo_, "PanelTraspasando")->isVisible());
     ASSERT_TRUE(dialogo_->focusWidget());
     EXPECT_EQ(dialogo_->focusWidget()->objectName(), QString::fromLatin1(c.foco));
     EXPECT_EQ(contratos(), 0);
@@ -137,17 +141,17 @@ TEST_F(DialogoTraspasos, TraspasoCorrectoQuedaConfirmadoYSeAnuncia)
 {
     ficherosBuenos();
     // A final separator still finds both files.
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path() + QLatin1Char('/'));
+    Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path() + QLatin1Char('/'));
     elegirTipo(QStringLiteral("KV"));
     DialogService::instance().setScript({Answer::Cancel});
-    dialogo_->BitBtnAceptar->Click();
+    Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
 
     ASSERT_EQ(dialogos().size(), 1);
     EXPECT_EQ(dialogos()[0].title, QStringLiteral("Terminado"));
     EXPECT_EQ(dialogos()[0].text, QStringLiteral("El Traspaso a Terminado Correctamente"));
     EXPECT_EQ(dialogo_->result(), int(QDialog::Accepted));
-    EXPECT_EQ(dialogo_->LabelTablaTraspaso->text(), QStringLiteral("¡ TRASPASO COMPLETADO !"));
-    EXPECT_FALSE(dialogo_->PanelBarra->isVisibleTo(dialogo_.get()));
+    EXPECT_EQ(Control<QLabel>(dialogo_, "LabelTablaTraspaso")->text(), QStringLiteral("¡ TRASPASO COMPLETADO !"));
+    EXPECT_FALSE(Control<QWidget>(dialogo_, "PanelBarra")->isVisibleTo(dialogo_.get()));
     EXPECT_FALSE(traspasos_->IBTransaccionTraspasos.isActive());
     // Seen from another attachment: committed.
     EXPECT_EQ(contratos(), 2);
@@ -160,11 +164,11 @@ TEST_F(DialogoTraspasos, SobreescribirSeleccionadoRepiteElTraspaso)
 {
     ficherosBuenos();
     traspasar();
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     elegirTipo(QStringLiteral("KV"));
-    dialogo_->RadioButtonSobreescribir->setChecked(true);
+    Control<QRadioButton>(dialogo_, "RadioButtonSobreescribir")->setChecked(true);
     DialogService::instance().setScript({Answer::OK});
-    dialogo_->BitBtnAceptar->Click();
+    Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
     EXPECT_TRUE(traspasos_->Sobreescribir);
     EXPECT_EQ(contratos(), 2);
 }
@@ -173,11 +177,11 @@ TEST_F(DialogoTraspasos, ConErroresOfreceAbrirLosLogsEnOrden)
 {
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), contrato({{1, "502"}, {3, "99999"}})});
     escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("777", "01/03/2025", "10", "0")});
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     elegirTipo(QStringLiteral("KV"));
     abrirContratos_ = false;
     DialogService::instance().setScript({Answer::OK, Answer::OK});
-    dialogo_->BitBtnAceptar->Click();
+    Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
 
     ASSERT_EQ(dialogos().size(), 2);
     EXPECT_EQ(dialogos()[0].title, QStringLiteral("Visualizar errores"));
@@ -197,10 +201,10 @@ TEST_F(DialogoTraspasos, SoloElLogDeVencimientosTambienSePregunta)
 {
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
     escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("777", "01/03/2025", "10", "0")});
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     elegirTipo(QStringLiteral("KV"));
     DialogService::instance().setScript({Answer::OK});
-    dialogo_->BitBtnAceptar->Click();
+    Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
     ASSERT_EQ(dialogos().size(), 1);
     EXPECT_EQ(dialogos()[0].title, QStringLiteral("Visualizar errores"));
     EXPECT_EQ(abiertos_, QStringList{carpeta_.filePath(QStringLiteral("ErrorVtos.Log"))});
@@ -216,10 +220,10 @@ TEST_F(DialogoTraspasos, FicherosEnUtf8TerminanCorrectamente)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(registros.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
     }
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     elegirTipo(QStringLiteral("KV"));
     DialogService::instance().setScript({Answer::OK});
-    dialogo_->BitBtnAceptar->Click();
+    Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
     ASSERT_EQ(dialogos().size(), 1);
     EXPECT_EQ(dialogos()[0].text, QStringLiteral("El Traspaso a Terminado Correctamente"));
     EXPECT_EQ(valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900")).toString(),
@@ -264,10 +268,10 @@ TEST_P(TraspasoNoRealizado, NoSeGuardaNadaYSeDiceElMotivo)
     QString sinSoporte;
     if (!GetParam().preparar(*this, carpeta, &sinSoporte))
         GTEST_SKIP() << sinSoporte.toStdString();
-    dialogo_->DirectoryEditEnlace->setText(carpeta);
+    Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta);
     elegirTipo(QStringLiteral("KV"));
     DialogService::instance().setScript({Answer::OK, Answer::OK});
-    dialogo_->BitBtnAceptar->Click();
+    Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
 
     ASSERT_EQ(dialogos().size(), 1);
     EXPECT_EQ(dialogos()[0].text, QStringLiteral("El traspaso no se ha realizado."));
@@ -322,10 +326,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DialogoTraspasos, TipoEscritoSinConfirmarNoTraspasaContratos)
 {
     ficherosBuenos();
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
-    dialogo_->qvDBEditLookupTipoContado->setText(QStringLiteral("KV"));
+    Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
+    Control<TqvDBEditLookup>(dialogo_, "qvDBEditLookupTipoContado")->setText(QStringLiteral("KV"));
     DialogService::instance().setScript({Answer::Cancel});
-    dialogo_->BitBtnAceptar->Click();
+    Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
     ASSERT_EQ(dialogos().size(), 1);
     EXPECT_EQ(dialogos()[0].title, QStringLiteral("Visualizar errores"));
     EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")).size(), 2);
@@ -337,11 +341,11 @@ TEST_F(DialogoTraspasos, TipoEscritoSinConfirmarNoTraspasaContratos)
 TEST_F(DialogoTraspasos, IntroEsIniciarTraspasoSalvoSobreCancelar)
 {
     ficherosBuenos();
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     elegirTipo(QStringLiteral("KV"));
     DialogService::instance().setScript({Answer::OK});
     // Enter typed in the folder edit: the default button.
-    QTest::keyClick(dialogo_->DirectoryEditEnlace, Qt::Key_Return);
+    QTest::keyClick(Control<QLineEdit>(dialogo_, "DirectoryEditEnlace"), Qt::Key_Return);
     ASSERT_EQ(dialogos().size(), 1);
     EXPECT_EQ(dialogos()[0].title, QStringLiteral("Terminado"));
     EXPECT_EQ(dialogo_->result(), int(QDialog::Accepted));
@@ -350,13 +354,13 @@ TEST_F(DialogoTraspasos, IntroEsIniciarTraspasoSalvoSobreCancelar)
     // A new dialog: Enter on the keypad too, and Enter on "Cancelar" cancels.
     dialogo_ = std::make_unique<TFormTraspasos>();
     dialogo_->show();
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     DialogService::instance().clearRecord();
     DialogService::instance().setScript({Answer::OK});
-    QTest::keyClick(dialogo_->RadioButtonSobreescribir, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(Control<QRadioButton>(dialogo_, "RadioButtonSobreescribir"), Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(dialogos().size(), 1);
     EXPECT_EQ(dialogos()[0].title, QStringLiteral("Seleccione un tipo correcto"));
-    QTest::keyClick(dialogo_->BitBtnCancelar, Qt::Key_Return);
+    QTest::keyClick(Control<QPushButton>(dialogo_, "BitBtnCancelar"), Qt::Key_Return);
     EXPECT_EQ(dialogo_->result(), int(QDialog::Rejected));
     EXPECT_EQ(dialogos().size(), 1);
 }
@@ -364,9 +368,9 @@ TEST_F(DialogoTraspasos, IntroEsIniciarTraspasoSalvoSobreCancelar)
 TEST_F(DialogoTraspasos, CancelarCierraSinTraspasar)
 {
     ficherosBuenos();
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     elegirTipo(QStringLiteral("KV"));
-    dialogo_->BitBtnCancelar->click();
+    Control<QPushButton>(dialogo_, "BitBtnCancelar")->click();
     EXPECT_EQ(dialogo_->result(), int(QDialog::Rejected));
     EXPECT_FALSE(dialogo_->isVisible());
     EXPECT_TRUE(dialogos().isEmpty());
@@ -383,14 +387,14 @@ class ImportadorQueCierra : public DialogoTraspasos {};
 TEST_F(ImportadorQueCierra, NoSeCierraMientrasTraspasa)
 {
     ficherosBuenos();
-    dialogo_->DirectoryEditEnlace->setText(carpeta_.path());
+    Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     elegirTipo(QStringLiteral("KV"));
     bool rechazado = false;
     QObject::connect(dialogo_.get(), &QDialog::rejected, [&] { rechazado = true; });
     // The import pumps events: a queued close arrives in the middle of it.
     QMetaObject::invokeMethod(dialogo_.get(), [this] { dialogo_->reject(); }, Qt::QueuedConnection);
     DialogService::instance().setScript({Answer::OK});
-    dialogo_->BitBtnAceptar->Click();
+    Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
     EXPECT_FALSE(rechazado);
     EXPECT_EQ(dialogo_->result(), int(QDialog::Accepted));
     EXPECT_EQ(contratos(), 2);
@@ -457,7 +461,7 @@ TEST_P(ConexionPerdida, ElTraspasoSeDetieneConUnMensajeYNoQuedaNada)
     });
     vigia.start();
     DialogService::instance().setScript({Answer::OK, Answer::OK, Answer::OK});
-    dialogo_->BitBtnAceptar->Click();
+    Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
     vigia.stop();
     ASSERT_TRUE(cortada) << "la conexión no se ha cortado durante el traspaso";
 
@@ -488,7 +492,7 @@ TEST_P(FallosTraspaso, AlTraspasarLosContratos) {
     ficherosNumerados(700, 10);
     auto fallo = provocar(QStringLiteral("CONTRATOSCABECERA"));
     DialogService::instance().setScript({Answer::Cancel, Answer::Cancel, Answer::Cancel});
-    dialogo_->BitBtnAceptar->Click();
+    Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
     terminar(*fallo);
     comprobar(0);
 }

@@ -15,6 +15,7 @@
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
+#include "tests/fixture/controles.h"
 #include "tests/fixture/fallos.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
@@ -34,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -114,7 +117,7 @@ protected:
         Teclear(d.qvDBEditLookupTipoDistribucion, "FURG");
         d.btnRenovar->click();
     }
-    int total() { return ventana_->qvDBEditTotalIncIPC->text().toInt(); }
+    int total() { return Control<QLineEdit>(ventana_, "qvDBEditTotalIncIPC")->text().toInt(); }
     QStringList titulos()
     {
         QStringList r;
@@ -139,7 +142,7 @@ TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
     // The context as the window's creation left it: every range open, no form.
     EXPECT_TRUE(DistribucionClientesTodos);
     EXPECT_EQ(DistribucionIdFormaDistribucion, 0);
-    EXPECT_TRUE(ventana_->LabelFormaDistribucion->text().isEmpty());
+    EXPECT_TRUE(Control<QLabel>(ventana_, "LabelFormaDistribucion")->text().isEmpty());
     EXPECT_EQ(total(), 0);  // no address is without a form
     EXPECT_FALSE(ventana_->DatosModificadosSN());
 
@@ -148,8 +151,8 @@ TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
                                 "E.IDCONTRATOSFICHA WHERE F.FECHAINICIO <= CAST('TODAY' AS DATE) AND F.FECHAFIN >= CAST('TODAY' AS DATE)");
     ASSERT_GE(vigentes, 8);
     CuandoSeAbra<TFormSeleccionDireccionRutaOrden>(ElegirFurgoneta);
-    ventana_->SpeedButtonSeleccionConsulta->click();
-    EXPECT_EQ(ventana_->LabelFormaDistribucion->text(), QStringLiteral("Reparto en furgoneta"));
+    Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
+    EXPECT_EQ(Control<QLabel>(ventana_, "LabelFormaDistribucion")->text(), QStringLiteral("Reparto en furgoneta"));
     EXPECT_EQ(DistribucionIdFormaDistribucion, 901);
     EXPECT_EQ(total(), vigentes);
     CuandoSeAbra<TFormSeleccionDireccionRutaOrden>([](TFormSeleccionDireccionRutaOrden &d) {
@@ -157,7 +160,7 @@ TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
         d.qvDBEditLookupTipoDistribucion->clear();
         d.BotonCancelar->click();
     });
-    ventana_->SpeedButtonSeleccionConsulta->click();
+    Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
     EXPECT_EQ(DistribucionIdFormaDistribucion, 901);
     EXPECT_EQ(total(), vigentes);
 }
@@ -167,7 +170,7 @@ TEST_F(VentanasDistribucion, CadaCambioDelUsuarioPreguntaAlSalir)
     Abrir(ElegirFurgoneta);
     ASSERT_GT(total(), 3);
     // Ticking "Enviar" with the mouse on the current row.
-    TqvDBGrid *g = ventana_->qvDBGridConsulta;
+    TqvDBGrid *g = Control<TqvDBGrid>(ventana_, "qvDBGridConsulta");
     l().first();
     QApplication::processEvents();
     const QRect celda = g->visualRect(g->model()->index(0, 0));
@@ -183,7 +186,7 @@ TEST_F(VentanasDistribucion, CadaCambioDelUsuarioPreguntaAlSalir)
         d.EditNumeroLinea->setText("1");
         d.BitBtnAceptar->click();
     });
-    ventana_->Button3->click();
+    Control<QPushButton>(ventana_, "Button3")->click();
     ASSERT_EQ(l().fieldByName("ORDEN").asInteger(), 1);
     const QString sqlOrden = QStringLiteral("SELECT ORDEN FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(movida);
     const int ordenAntes = valor(sqlOrden).toInt();
@@ -202,7 +205,7 @@ TEST_F(VentanasDistribucion, CadaCambioDelUsuarioPreguntaAlSalir)
         ui::DialogService::instance().clearRecord();
         navegacion.cerradas.clear();
         ui::DialogService::instance().setScript({c.respuesta, ui::Answer::OK});
-        ventana_->SpeedButtonCerrar->click();
+        Control<QToolButton>(ventana_, "SpeedButtonCerrar")->click();
         ASSERT_FALSE(ui::DialogService::instance().record().isEmpty());
         const ui::ShownDialog &pregunta = ui::DialogService::instance().record().first();
         EXPECT_EQ(pregunta.title, QStringLiteral("Confirmación"));
@@ -231,7 +234,7 @@ TEST_F(VentanasDistribucion, OtrasFechasOfrecenGuardarAntesDeRecargar)
         Teclear(d.qvDBEditLookupTipoDistribucion, "FURG");
         d.btnRenovar->click();
     });
-    ventana_->SpeedButtonSeleccionConsulta->click();
+    Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Confirmación")});
     EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id)).toString(),
               QStringLiteral("Portería"));
@@ -251,7 +254,7 @@ TEST_F(VentanasDistribucion, LaFichaYAnadirDejanLaListaAlDia)
         comunes_->tEnvio.fieldByName("OBSERVACIONES").setValue(QStringLiteral("Llamar antes"));
         f.BitBtnAceptar->click();
     });
-    ventana_->Button2->click();
+    Control<QPushButton>(ventana_, "Button2")->click();
     EXPECT_TRUE(ventana_->DatosModificadosSN());
     EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id)).toString(),
               QStringLiteral("Llamar antes"));
@@ -263,7 +266,7 @@ TEST_F(VentanasDistribucion, LaFichaYAnadirDejanLaListaAlDia)
     EXPECT_EQ(comunes_->RxEtiquetas.fieldByName("NOMBREDIRECCION").asString(), QStringLiteral("Recepción nueva"));
     // The save writes nothing over it.
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
-    ventana_->Button5->click();
+    Control<QPushButton>(ventana_, "Button5")->click();
     EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id)).toString(),
               QStringLiteral("Llamar antes"));
     EXPECT_EQ(valor(QStringLiteral("SELECT ORDEN FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id)).toInt(), orden);
@@ -281,7 +284,7 @@ TEST_F(VentanasDistribucion, LaFichaQueCambiaLaFormaDejaElTotalAlDia)
         comunes_->tEnvio.fieldByName("IDFORMADISTRIBUCION").setValue(902);
         f.BitBtnAceptar->click();
     });
-    ventana_->Button2->click();
+    Control<QPushButton>(ventana_, "Button2")->click();
     EXPECT_EQ(total(), antes - 1);
 }
 
@@ -304,7 +307,7 @@ TEST_F(VentanasDistribucion, F3AbreLasObservacionesEnGrande)
         EXPECT_EQ(f.MemoTextoDirObsEtiqueta->toPlainText(), QStringLiteral("Timbre 2"));
         f.BitBtnAceptar->click();
     });
-    ventana_->Button2->click();
+    Control<QPushButton>(ventana_, "Button2")->click();
     EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONESETIQUETA FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id))
                   .toString(),
               QStringLiteral("Timbre 2"));
@@ -332,7 +335,7 @@ TEST_F(VentanasDistribucion, AnadirSinRutaConservaLaRuta)
         }
         d.BitBtnAceptar->click();
     });
-    ventana_->BitBtn1->click();
+    Control<QPushButton>(ventana_, "BitBtn1")->click();
     EXPECT_EQ(total(), antes + 2);
     EXPECT_TRUE(ventana_->DatosModificadosSN());
     for (l().first(); !l().eof(); l().next()) {
@@ -340,7 +343,7 @@ TEST_F(VentanasDistribucion, AnadirSinRutaConservaLaRuta)
         EXPECT_EQ(l().fieldByName("NOMBREFORMADISTRIBUCION").asString(), QStringLiteral("Correo"));
     }
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
-    ventana_->Button5->click();
+    Control<QPushButton>(ventana_, "Button5")->click();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE IDFORMADISTRIBUCION = 902 AND IDRUTA = 1"), 4);
 }
 
@@ -355,7 +358,7 @@ TEST_F(VentanasDistribucion, FormaYRutaCeroSeGuardanVacias)
     l().post();
     EXPECT_TRUE(ventana_->DatosModificadosSN());
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
-    ventana_->Button5->click();
+    Control<QPushButton>(ventana_, "Button5")->click();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE IDENVIOS = %1 AND "
                                     "IDFORMADISTRIBUCION IS NULL AND IDRUTA IS NULL").arg(id)),
               1);
@@ -369,11 +372,11 @@ TEST_F(VentanasDistribucion, GuardarRechazadoNoEscribeNadaYConservaElFiltro)
     ejecutar("CREATE TRIGGER T_NO_ORDEN FOR CONTRATOSENVIOS BEFORE UPDATE AS BEGIN "
              "IF (NEW.ORDEN = 5) THEN EXCEPTION E_NO_ORDEN; END");
     const int antes = contar("SELECT SUM(ORDEN) FROM CONTRATOSENVIOS");
-    ventana_->Button4->click();  // renumber: no change, the rows are 1..n already
+    Control<QPushButton>(ventana_, "Button4")->click();  // renumber: no change, the rows are 1..n already
     ASSERT_TRUE(l().locate("ORDEN", 1));
     ventana_->Lista().MoverAPosicion(10);  // ten rows shift
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
-    ventana_->Button5->click();
+    Control<QPushButton>(ventana_, "Button5")->click();
     EXPECT_TRUE(titulos().contains(QStringLiteral("Error al Guardar")));
     EXPECT_FALSE(titulos().contains(QStringLiteral("Datos Actualizados")));
     EXPECT_EQ(contar("SELECT SUM(ORDEN) FROM CONTRATOSENVIOS"), antes);
@@ -381,7 +384,7 @@ TEST_F(VentanasDistribucion, GuardarRechazadoNoEscribeNadaYConservaElFiltro)
     EXPECT_TRUE(ventana_->DatosModificadosSN());
     // Leaving after a failed save keeps the window and its changes.
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
-    ventana_->SpeedButtonCerrar->click();
+    Control<QToolButton>(ventana_, "SpeedButtonCerrar")->click();
     EXPECT_TRUE(ventana_->DatosModificadosSN());
 }
 
@@ -393,12 +396,12 @@ class FallosDistribucion : public tarvo::test::ConFallos<VentanasDistribucion> {
 TEST_P(FallosDistribucion, AlGuardarElOrden) {
     Abrir(ElegirFurgoneta);
     ASSERT_GE(total(), 8);
-    ventana_->Button4->click();
+    Control<QPushButton>(ventana_, "Button4")->click();
     ASSERT_TRUE(l().locate("ORDEN", 1));
     ventana_->Lista().MoverAPosicion(10);
     auto fallo = provocar("CONTRATOSENVIOS");
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK, ui::Answer::OK});
-    ventana_->Button5->click();
+    Control<QPushButton>(ventana_, "Button5")->click();
     terminar(*fallo);
     comprobar(1);
 }
@@ -419,7 +422,7 @@ TEST_F(VentanasDistribucion, MoverAPosicionSeAbreSobreSuVentana) {
         dialogo = d.frameGeometry();
         d.BitBtnCancelar->click();
     });
-    ventana_->Button3->click();
+    Control<QPushButton>(ventana_, "Button3")->click();
     ASSERT_FALSE(dialogo.isNull());
     const QRect sobre = ventana_->frameGeometry();
     EXPECT_TRUE(sobre.contains(dialogo.center())) << dialogo.x() << "," << dialogo.y() << " fuera de " << sobre.x()
@@ -448,7 +451,7 @@ TEST_F(VentanasDistribucion, LasEtiquetasDeUnaRutaSinEnviosLoDicen) {
     });
     cierre.start();
     ui::DialogService::instance().setScript({ui::Answer::OK});
-    ventana_->SpeedButton7->click();
+    Control<QToolButton>(ventana_, "SpeedButton7")->click();
     cierre.stop();
     EXPECT_FALSE(impreso);
     QStringList textos;
@@ -468,7 +471,7 @@ TEST_F(VentanasDistribucion, MoverAPosicionCompruebaElNumero)
         d.EditNumeroLinea->setText("tres");
         d.BitBtnAceptar->click();
     });
-    ventana_->Button3->click();
+    Control<QPushButton>(ventana_, "Button3")->click();
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Mover a Posición")});
     EXPECT_FALSE(ventana_->DatosModificadosSN());
     ASSERT_TRUE(l().locate("IDCONTRATOSENVIOS", id));
@@ -477,7 +480,7 @@ TEST_F(VentanasDistribucion, MoverAPosicionCompruebaElNumero)
         d.EditNumeroLinea->setText("3");
         d.BitBtnAceptar->click();
     });
-    ventana_->Button3->click();
+    Control<QPushButton>(ventana_, "Button3")->click();
     EXPECT_EQ(idActual(), id);
     EXPECT_EQ(l().fieldByName("ORDEN").asInteger(), 3);
     QList<int> ordenes;
@@ -500,7 +503,7 @@ TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige)
         EXPECT_EQ(d.IdZona(), zona.toInt());
         d.BitBtnAceptar->click();
     });
-    ventana_->Button1->click();
+    Control<QPushButton>(ventana_, "Button1")->click();
     EXPECT_TRUE(titulos().isEmpty());
     EXPECT_EQ(valor(sqlZona), zona);
     // Another zone: asked, written, and on every row of the customer.
@@ -511,7 +514,7 @@ TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige)
         Teclear(d.qvDBEditLookupZonaCliente, codigo);
         d.BitBtnAceptar->click();
     });
-    ventana_->Button1->click();
+    Control<QPushButton>(ventana_, "Button1")->click();
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Zona del Cliente")});
     EXPECT_EQ(valor(sqlZona).toInt(), otra);
     l().setFiltered(false);
@@ -529,7 +532,7 @@ TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige)
         Teclear(d.qvDBEditLookupZonaCliente, QString());
         d.BitBtnAceptar->click();
     });
-    ventana_->Button1->click();
+    Control<QPushButton>(ventana_, "Button1")->click();
     EXPECT_TRUE(valor(sqlZona).isNull());
     EXPECT_FALSE(ventana_->DatosModificadosSN());
 }
@@ -553,7 +556,7 @@ TEST_F(VentanasDistribucion, ZonaDelClienteQueOtroUsuarioCambioNoSeSobrescribe) 
         d.BitBtnAceptar->click();
         d.reject();
     });
-    ventana_->Button1->click();
+    Control<QPushButton>(ventana_, "Button1")->click();
     EXPECT_EQ(valor(sqlZona).toInt(), deOtro);
     const QStringList vistos = titulos();
     ASSERT_EQ(vistos.size(), 2);
@@ -629,11 +632,11 @@ protected:
 TEST_F(ConsultaDirecciones, EtiquetasConVacacionesYCopias)
 {
     // Nothing to print before the first selection.
-    ventana_->SpeedButtonListadoConsulta->click();
+    Control<QToolButton>(ventana_, "SpeedButtonListadoConsulta")->click();
     EXPECT_FALSE(comunes_->RxEtiquetas.active() && !comunes_->RxEtiquetas.isEmpty());
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
 
-    ventana_->SpeedButtonSeleccionConsulta->click();
+    Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
     const QList<int> ids = listados();
     ASSERT_GE(ids.size(), 3);
     ASSERT_TRUE(ids.contains(primero_) && ids.contains(segundo_));
@@ -641,9 +644,9 @@ TEST_F(ConsultaDirecciones, EtiquetasConVacacionesYCopias)
     // Two copies of each, one after the other; none for the address on holiday without a holiday address.
     // "Listado" with " Etiquetas": the label rows, then the print dialog (which, with
     // no template in this database, says so).
-    ventana_->RxSpinEditEtiquetasCopias->setValue(2);
+    Control<QSpinBox>(ventana_, "RxSpinEditEtiquetasCopias")->setValue(2);
     ui::DialogService::instance().setScript({ui::Answer::OK});
-    ventana_->SpeedButtonListadoConsulta->click();
+    Control<QToolButton>(ventana_, "SpeedButtonListadoConsulta")->click();
     ASSERT_EQ(ui::DialogService::instance().record().size(), 1);
     EXPECT_EQ(ui::DialogService::instance().record().first().title, QStringLiteral("Imprimir Listado"))
         << ui::DialogService::instance().record().first().text.toStdString();
@@ -663,23 +666,23 @@ TEST_F(ConsultaDirecciones, EtiquetasConVacacionesYCopias)
 
 TEST_F(ConsultaDirecciones, TresCodigosConUnoVacioIncluyeLasDireccionesSinForma)
 {
-    ventana_->CheckBoxDistribucionTodos->setChecked(false);
-    ventana_->suiRadioButtonDistriTres->setChecked(true);
-    ventana_->EditDistri1->setText("FURG");
-    ventana_->EditDistri2->setText("ZZZ");
-    ventana_->SpeedButtonSeleccionConsulta->click();
+    Control<QCheckBox>(ventana_, "CheckBoxDistribucionTodos")->setChecked(false);
+    Control<QRadioButton>(ventana_, "suiRadioButtonDistriTres")->setChecked(true);
+    Control<QLineEdit>(ventana_, "EditDistri1")->setText("FURG");
+    Control<QLineEdit>(ventana_, "EditDistri2")->setText("ZZZ");
+    Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
     const int todas = listados().size();
     EXPECT_GE(todas, 3);
     // All three codes given: only the form's own.
-    ventana_->EditDistri3->setText("YYY");
-    ventana_->SpeedButtonSeleccionConsulta->click();
+    Control<QLineEdit>(ventana_, "EditDistri3")->setText("YYY");
+    Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
     EXPECT_EQ(listados(), QList<int>{primero_});
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
 }
 
 TEST_F(ConsultaDirecciones, ExcelDeLaEmpresaRestringidaSoloDaLaDireccion)
 {
-    ventana_->SpeedButtonSeleccionConsulta->click();
+    Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
     ASSERT_TRUE(ventana_->Consulta().active());
     const QString nif = comunes_->qEmpresas.fieldByName("NIF").asString();
     ASSERT_FALSE(nif.isEmpty());
@@ -689,14 +692,14 @@ TEST_F(ConsultaDirecciones, ExcelDeLaEmpresaRestringidaSoloDaLaDireccion)
         d.reject();
     };
     CuandoSeAbra<TFormExportacionExcell>(contarOfrecidas);
-    ventana_->SpeedButton1->click();
+    Control<QToolButton>(ventana_, "SpeedButton1")->click();
     EXPECT_GT(ofrecidas, 30);
     {
         sys::IniFile ini(sys::installFile(QStringLiteral("Tarvo.ini")));
         ini.writeString(QStringLiteral("Exportacion"), QStringLiteral("NifExcelRestringido"), nif);
     }
     CuandoSeAbra<TFormExportacionExcell>(contarOfrecidas);
-    ventana_->SpeedButton1->click();
+    Control<QToolButton>(ventana_, "SpeedButton1")->click();
     EXPECT_EQ(ofrecidas, 7);
     // Afterwards every column is there again.
     for (db::Field *f : ventana_->Consulta().fields()) EXPECT_TRUE(f->visible()) << f->fieldName().toStdString();

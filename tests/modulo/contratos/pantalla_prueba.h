@@ -12,6 +12,7 @@
 #include "qvlib/qvScan.h"
 #include "tests/fixture/rejilla.h"
 #include "tests/modulo/contratos/principal_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -127,7 +128,7 @@ protected:
     }
     // A button of the record navigator, clicked.
     void navegador(ui::DBNavigator::Button b) {
-        QToolButton *boton = ventana_->wwDBNavegador->button(b);
+        QToolButton *boton = tarvo::test::Control<ui::DBNavigator>(ventana_, "wwDBNavegador")->button(b);
         ASSERT_TRUE(boton && boton->isVisible() && boton->isEnabled())
             << "el botón " << (boton ? boton->objectName().toStdString() : std::string("?")) << " no se puede pulsar";
         clic(boton);

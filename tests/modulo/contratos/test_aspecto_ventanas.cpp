@@ -296,10 +296,10 @@ TEST_P(AspectoVentanasTest, LaListaDeTiposDeContratosMuestraEnterosUsuariosYFech
     QApplication::processEvents();
     auto *w = qobject_cast<TFormMantenimientoTiposContratos *>(principal_->FormContainer()->ActiveForm());
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetFicha")));
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetLista")));
     QApplication::processEvents();
-    TqvDBGrid *g = w->qvDBGridLista;
+    TqvDBGrid *g = Control<TqvDBGrid>(w, "qvDBGridLista");
     QAbstractItemModel *m = g->model();
     ASSERT_EQ(m->rowCount(), 3);
     int fila = -1;
@@ -451,9 +451,9 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
     auto revisar = [&](const QString &nombre) {
         Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_") + nombre);
     };
-    w->PageControl->setActivePage(w->TabSheetLista);
+    Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetLista"));
     revisar(QStringLiteral("lista"));
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetFicha")));
     const char *nombres[] = {"datos", "forma", "vencimientos", "direcciones"};
     ASSERT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->count(), 4);
     for (int i = 0; i < Control<ui::TabPages>(w, "PageControlDatos")->count(); ++i) {
@@ -473,7 +473,7 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
         EnteroALaVista(Control<ui::DBMemo>(w, "TabSheetDirecciones/MemoTextoDirObsEtiqueta"), ficha);
     }
     // The period list, open over the record: each period whole in its column.
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha));
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetFicha")));
     Control<TCabeceraContrato>(w, "PanelCabecera")->qvBotonListaAniosClick();
     QApplication::processEvents();
     {
@@ -486,7 +486,7 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
         EXPECT_TRUE(principal_->FormContainer()->grab().save(capturas_ + QStringLiteral("/FormMantenimientoContratos_periodos.png")));
     }
     Control<TCabeceraContrato>(w, "PanelCabecera")->qvBotonListaAniosClick();
-    ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
     revisar(QStringLiteral("envios"));
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
 }
@@ -584,15 +584,16 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturaci
         // dates: the data tab, opened then, shows the contract's own mode.
         ASSERT_TRUE(Control<ui::TabPages>(w, "PageControlDatos")->setActivePage(2));
         QApplication::processEvents();
-        ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
+        ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetLista")));
         QApplication::processEvents();
         db::DataSet &lista = comunes_->qContratosCabecera;
         ASSERT_TRUE(lista.active());
         ASSERT_TRUE(lista.locate(QStringLiteral("CODIGO"), QString::fromLatin1(m.codigo)));
         QApplication::processEvents();
-        emit w->qvDBGridLista->doubleClicked(w->qvDBGridLista->currentIndex());
+        emit Control<TqvDBGrid>(w, "qvDBGridLista")
+            ->doubleClicked(Control<TqvDBGrid>(w, "qvDBGridLista")->currentIndex());
         QApplication::processEvents();
-        ASSERT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+        ASSERT_EQ(Control<ui::TabPages>(w, "PageControl")->currentWidget(), Control<QWidget>(w, "TabSheetFicha"));
         ASSERT_TRUE(Control<ui::TabPages>(w, "PageControlDatos")->setActivePage(0));
         QApplication::processEvents();
         // The contract of the row, in the window's edits and its data.

@@ -116,7 +116,7 @@ TEST_P(ArticuloEnRejillaTest, LaLineaGuardaElArticuloElegido) {
     EXPECT_EQ(l.fieldByName(QStringLiteral("IDARTICULO")).asInteger(), c.id);
     EXPECT_GT(l.fieldByName(QStringLiteral("IMPORTELINEA")).asFloat(), 0);
     // The contract's Post stores the line with it.
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     EXPECT_EQ(valor(cuenta).toInt(), antes + 1) << dialogos().join('\n').toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include "qvlib/qvFormContainer.h"
 #include "qvlib/qvIBQuery.h"
 #include "tests/modulo/contratos/principal_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QAction>
 #include <QMenu>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -56,7 +59,7 @@ protected:
         TqvIBQuery &q = w->Consulta();
         tramos_.emplace_back(&q, q.bufferChunks());
         q.setBufferChunks(2);
-        w->SpeedButtonSeleccionConsulta->click();
+        Control<QToolButton>(w, "SpeedButtonSeleccionConsulta")->click();
         QApplication::processEvents();
         db::DataSet &d = q;
         const QPointer<QWidget> ventana(w);
@@ -95,7 +98,7 @@ TEST_F(CierreConsultasTest, LaConsultaSeCierraEnSegundoPlanoConLaVentanaEntera) 
         TqvIBQuery &q = w->Consulta();
         ASSERT_TRUE(q.active());
         ASSERT_FALSE(q.allRowsFetched());
-        QTest::mouseClick(w->SpeedButtonCerrar, Qt::LeftButton);
+        QTest::mouseClick(Control<QToolButton>(w, "SpeedButtonCerrar"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000));
         EXPECT_FALSE(q.active());
         comprobar(c);

@@ -62,7 +62,7 @@ protected:
         QTest::keyClicks(QApplication::focusWidget(), texto);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    void navegador(ui::DBNavigator::Button b) { clic(ventana_->wwDBNavegador->button(b)); }
+    void navegador(ui::DBNavigator::Button b) { clic(Control<ui::DBNavigator>(ventana_, "wwDBNavegador")->button(b)); }
     // ✚, then the type, the code, the name (when given) and the customer typed.
     void contratoNuevo(const QString &nombre) {
         navegador(ui::DBNavigator::Insert);

@@ -29,7 +29,7 @@ class CabeceraContratoTest : public ContratosVentanaTest {
 protected:
     // A new contract of the type, code and customer given, through the window.
     void nuevo(TFormMantenimientoContratos *w, const QString &tipo, const QString &codigo, const QString &cliente) {
-        w->wwDBNavegador->click(ui::DBNavigator::Insert);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Insert);
         ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Insert);
         elegir(Control<TqvDBEditLookup>(w, "qvDBEditLookupTipoContrato"), tipo);
         cab("CODIGO").setValue(codigo);
@@ -66,7 +66,7 @@ TEST_F(CabeceraContratoTest, UnContratoNuevoTomaDelTipoSuPrimerPeriodo) {
         EXPECT_EQ(per("IDFORMAPAGO").value(), valor("SELECT FORMAPAGO FROM CLIENTES WHERE CODIGO = '00002'"));
         EXPECT_EQ(per("IDCARTERA").value(), valor("SELECT CARTERA FROM CLIENTES WHERE CODIGO = '00002'"));
         EXPECT_EQ(per("IDAGENTESVENTA").value(), valor("SELECT AGENTEVENTA FROM CLIENTES WHERE CODIGO = '00002'"));
-        w->wwDBNavegador->click(ui::DBNavigator::Post);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
         EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Browse);
         EXPECT_EQ(valor(QStringLiteral("SELECT F.FECHAFIN FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
                                        "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'N-%1'")
@@ -100,7 +100,7 @@ TEST_F(CabeceraContratoTest, OtroTipoAlCrearBorraElCodigoYElMismoLoConserva) {
     crearTipo(QStringLiteral("TA"), 12);
     crearTipo(QStringLiteral("TB"), 4);
     TFormMantenimientoContratos *w = abrir();
-    w->wwDBNavegador->click(ui::DBNavigator::Insert);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Insert);
     elegir(Control<TqvDBEditLookup>(w, "qvDBEditLookupTipoContrato"), QStringLiteral("TA"));
     cab("CODIGO").setValue(QStringLiteral("C-1"));
     elegir(Control<TqvDBEditLookup>(w, "qvDBEditLookupTipoContrato"), QStringLiteral("TA"));
@@ -109,7 +109,7 @@ TEST_F(CabeceraContratoTest, OtroTipoAlCrearBorraElCodigoYElMismoLoConserva) {
     EXPECT_TRUE(cab("CODIGO").isNull());
     EXPECT_EQ(cab("CODIGOTIPOCONTRATO").asString(), QStringLiteral("TB"));
     EXPECT_EQ(Control<TCabeceraContrato>(w, "PanelCabecera")->DefectosTipo.TipoVencimientos, 4);
-    w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
 }
 
 TEST_F(CabeceraContratoTest, OtroClienteEnUnContratoCambiaSoloFormaDePagoCarteraYAgenteDelPeriodo) {
@@ -128,7 +128,7 @@ TEST_F(CabeceraContratoTest, OtroClienteEnUnContratoCambiaSoloFormaDePagoCartera
     EXPECT_EQ(per("IDAGENTESVENTA").value(), valor("SELECT AGENTEVENTA FROM CLIENTES WHERE CODIGO = '00007'"));
     for (int i = 0; i < intactos.size(); ++i)
         EXPECT_EQ(comunes_->tContratosFicha.fieldByName(intactos[i]).value(), antes[i]) << intactos[i].toStdString();
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE "
                      "WHERE C.CODIGO = 'DEMO-002' AND CL.CODIGO = '00007'"),
               1);
@@ -193,10 +193,10 @@ TEST_F(CabeceraContratoTest, BorrarUnContratoLoMarcaYLoQuitaDeLaNavegacion) {
     irA(QStringLiteral("DEMO-004"));
     const int antes = comunes_->RxContratosCabecera.recordCount();
     DialogService::instance().setScript({Answer::Cancel});
-    w->wwDBNavegador->click(ui::DBNavigator::Delete);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Delete);
     EXPECT_EQ(contar("SELECT BORRADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-004'"), 0);
     DialogService::instance().setScript({Answer::OK});
-    w->wwDBNavegador->click(ui::DBNavigator::Delete);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Delete);
     EXPECT_EQ(contar("SELECT BORRADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-004'"), 1);
     EXPECT_EQ(comunes_->RxContratosCabecera.recordCount(), antes - 1);
     EXPECT_NE(cab("CODIGO").asString(), QStringLiteral("DEMO-004"));
@@ -236,7 +236,7 @@ TEST_F(CabeceraContratoTest, BorrarUnContratoConVencimientosFacturadosLoDiceEnLa
         ASSERT_EQ(cab("IDCONTRATOSCABECERA").asInteger(), contrato);
         DialogService::instance().clearRecord();
         DialogService::instance().setScript({Answer::Cancel});
-        w->wwDBNavegador->click(ui::DBNavigator::Delete);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Delete);
         ASSERT_EQ(DialogService::instance().record().size(), 1);
         EXPECT_EQ(DialogService::instance().record().first().text, c.texto);
         EXPECT_EQ(contar(QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1")
@@ -250,14 +250,14 @@ TEST_F(CabeceraContratoTest, LaListaDePeriodosColoreaSoloElPrimerPeriodoYAbreElP
     irA(QStringLiteral("DEMO-003"));
     modificar();
     Control<TCabeceraContrato>(w, "PanelCabecera")->BotonAnioNuevoClick();
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetLista")));
     Control<TqvRadioGroup>(w, "RadioGroupModoLista")->setItemIndex(1);
     w->RadioGroupModoListaClick();
     db::DataSet &q = comunes_->qContratosAnios;
     ASSERT_TRUE(q.active());
     EXPECT_EQ(w->DataSetLista(), &q);
-    EXPECT_EQ(w->qvDBGridLista, Control<TqvDBGrid>(w, "qvDBGridContratosAnios"));
+    EXPECT_EQ(w->RejillaLista, Control<TqvDBGrid>(w, "qvDBGridContratosAnios"));
     // Both periods of DEMO-003: only the first one (its year is the signature's) is coloured.
     ASSERT_TRUE(q.locate(QStringLiteral("CODIGO;ANIO"), QVariantList{QStringLiteral("DEMO-003"), 2025}));
     const int fila2025 = q.recNo() - 1;
@@ -277,11 +277,11 @@ TEST_F(CabeceraContratoTest, LaListaDePeriodosColoreaSoloElPrimerPeriodoYAbreElP
     // A double click opens the period of the row.
     ASSERT_TRUE(q.locate(QStringLiteral("CODIGO;ANIO"), QVariantList{QStringLiteral("DEMO-003"), 2024}));
     w->RejillaDobleClick();
-    EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->currentWidget(), Control<QWidget>(w, "TabSheetFicha"));
     EXPECT_EQ(cab("CODIGO").asString(), QStringLiteral("DEMO-003"));
     EXPECT_EQ(per("ANIO").asInteger(), 2024);
     // Back to the contracts list.
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetLista")));
     Control<TqvRadioGroup>(w, "RadioGroupModoLista")->setItemIndex(0);
     w->RadioGroupModoListaClick();
     EXPECT_EQ(w->DataSetLista(), &comunes_->qContratosCabecera);
@@ -290,18 +290,18 @@ TEST_F(CabeceraContratoTest, LaListaDePeriodosColoreaSoloElPrimerPeriodoYAbreElP
 TEST_F(CabeceraContratoTest, LasTeclasDeFuncionSiguenAlControl) {
     TFormMantenimientoContratos *w = abrir();
     w->CambioControl(Control<TqvDBEditLookup>(w, "qvDBEditLookupTipoContrato"));
-    EXPECT_EQ(w->T1->Caption(), QStringLiteral("F2 Búsqueda por Código"));
-    EXPECT_TRUE(w->T2->Caption().isEmpty());
+    EXPECT_EQ(Control<TqvBoton>(w, "T1")->Caption(), QStringLiteral("F2 Búsqueda por Código"));
+    EXPECT_TRUE(Control<TqvBoton>(w, "T2")->Caption().isEmpty());
     w->CambioControl(Control<TqvDBEditLookup>(w, "qvDBEditLookupCliente"));
-    EXPECT_EQ(w->T2->Caption(), QStringLiteral("F4 Búsqueda por Nombre"));
-    EXPECT_EQ(w->T2->Teclas(), QStringLiteral("{F4}"));
+    EXPECT_EQ(Control<TqvBoton>(w, "T2")->Caption(), QStringLiteral("F4 Búsqueda por Nombre"));
+    EXPECT_EQ(Control<TqvBoton>(w, "T2")->Teclas(), QStringLiteral("{F4}"));
     w->CambioControl(Control<TqvDBEditLookup>(w, "qvDBEditLookupLineaProducto"));
-    EXPECT_TRUE(w->T1->Caption().isEmpty());
+    EXPECT_TRUE(Control<TqvBoton>(w, "T1")->Caption().isEmpty());
     w->CambioControl(Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato"));
-    EXPECT_EQ(w->T1->Caption(), QStringLiteral("F8 Borrar Linea"));
-    EXPECT_EQ(w->T1->Control(), Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato"));
+    EXPECT_EQ(Control<TqvBoton>(w, "T1")->Caption(), QStringLiteral("F8 Borrar Linea"));
+    EXPECT_EQ(Control<TqvBoton>(w, "T1")->Control(), Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato"));
     w->CambioControl(Control<TqvDBEdit>(w, "qvDBEditCodigo"));
-    EXPECT_FALSE(w->T1->isEnabled());
+    EXPECT_FALSE(Control<TqvBoton>(w, "T1")->isEnabled());
 }
 
 TEST_F(CabeceraContratoTest, LaListaDePeriodosMideSegunCuantosHay) {
@@ -332,7 +332,7 @@ TEST_F(CabeceraContratoTest, LaBusquedaDeContratosNoActuaMientrasSeEdita) {
     });
     Control<TCabeceraContrato>(w, "PanelCabecera")->BotonBuscarContratoClick();
     EXPECT_EQ(ventanas, 0);
-    w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
     Control<TCabeceraContrato>(w, "PanelCabecera")->BotonBuscarContratoClick();
     EXPECT_EQ(ventanas, 1);
     InstalarEjecutorScan(nullptr);
@@ -390,7 +390,7 @@ TEST_F(CabeceraContratoTest, ImprimirElContratoEnEdicionPreguntaSiGrabarAntes) {
         EXPECT_EQ(abiertas, c.grabado ? QStringList{QStringLiteral("FormImprimirFormulario")} : QStringList{})
             << vistos.join('\n').toStdString();
         EXPECT_EQ(w->RegistroPendiente(), !c.grabado);
-        if (!c.grabado) w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+        if (!c.grabado) Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
         EXPECT_EQ(valor(sql).toString().trimmed(), c.grabado ? QString::fromUtf8(c.texto) : antes.trimmed());
     }
 }

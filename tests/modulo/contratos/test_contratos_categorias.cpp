@@ -11,11 +11,14 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvDBGrid.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 using ui::Answer;
 using ui::DialogService;
@@ -151,7 +154,7 @@ TEST_F(CategoriasTest, UnTipoNuevoSeGuardaConSuSerieArticuloYAlmacenElegidos) {
     w->show();
     QApplication::processEvents();
     const int antes = contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE EMPRESA = 1"));
-    w->wwDBNavegador->click(ui::DBNavigator::Insert);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Insert);
     db::DataSet &t = comunes_->tTiposContratos;
     ASSERT_EQ(t.state(), db::State::Insert);
     t.fieldByName(QStringLiteral("CODIGO")).setValue(QStringLiteral("NUEVO"));
@@ -164,7 +167,7 @@ TEST_F(CategoriasTest, UnTipoNuevoSeGuardaConSuSerieArticuloYAlmacenElegidos) {
     EXPECT_EQ(t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).asInteger(), 2);
     EXPECT_EQ(t.fieldByName(QStringLiteral("TEXTOFACTURA")).asString(), QStringLiteral("Mantenimiento de ascensores"));
     EXPECT_FALSE(t.fieldByName(QStringLiteral("IDALMACENFICHA")).isNull());
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     EXPECT_EQ(t.state(), db::State::Browse) << dialogos().join('\n').toStdString();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE EMPRESA = 1")), antes + 1);
     // Choosing while only browsing changes nothing.
@@ -182,11 +185,11 @@ TEST_F(CategoriasTest, ElFormularioDeLaBibliotecaBorraSinPreguntarYPideConfirmar
     w->FuenteLista = &d.dsTiposContratosQuery;
     w->FuenteFicha = &d.dsTiposContratos;
     w->RefrescarLista = RefrescoListaTiposContratos;
-    w->RejillaLista = w->qvDBGridLista;
+    w->RejillaLista = Control<TqvDBGrid>(w, "qvDBGridLista");
     w->show();
     QApplication::processEvents();
-    EXPECT_EQ(w->PageControl->tabText(0), QStringLiteral("&Lista"));
-    EXPECT_EQ(w->BotonAsc->text(), QStringLiteral("&Asc."));
+    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->tabText(0), QStringLiteral("&Lista"));
+    EXPECT_EQ(Control<QPushButton>(w, "BotonAsc")->text(), QStringLiteral("&Asc."));
     crearTipo(QStringLiteral("BORRAR"), 12);
     d.ReabrirTiposContratos();
     ASSERT_TRUE(d.tTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BORRAR")));
@@ -194,7 +197,7 @@ TEST_F(CategoriasTest, ElFormularioDeLaBibliotecaBorraSinPreguntarYPideConfirmar
     w->EliminarRegistro();
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE CODIGO = 'BORRAR'")), 0);
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetLista")));
     DialogService::instance().setScript({Answer::Cancel});
     w->TituloClick(QStringLiteral("NOMBRE"));
     ASSERT_EQ(DialogService::instance().record().size(), 1);

@@ -439,8 +439,8 @@ TEST_F(FacturarTest, LaListaDeEnviosColoreaEnLaVentanaYAbreLaDireccionEnSuContra
     e.fieldByName(QStringLiteral("FECHAFINVACACIONES")).setValue(QDateTime(QDate(2024, 3, 14), QTime()));
     e.post();
     const QVariant envio = e.fieldByName(QStringLiteral("IDENVIOS")).value();
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
-    ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
     TPestanaEnvios *p = Control<TPestanaEnvios>(w, "TabSheetEnvios");
     db::DataSet &l = comunes_->qListaEnvios;
     ASSERT_TRUE(l.active());
@@ -457,17 +457,17 @@ TEST_F(FacturarTest, LaListaDeEnviosColoreaEnLaVentanaYAbreLaDireccionEnSuContra
     EXPECT_FALSE(fondo().isValid());
     // A double click takes the window to the address in its contract.
     irA(QStringLiteral("DEMO-001"));
-    ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
     ASSERT_TRUE(l.locate(QStringLiteral("IDENVIOS"), envio));
     p->qvDBGridConsultaDblClick();
-    EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->currentWidget(), Control<QWidget>(w, "TabSheetFicha"));
     EXPECT_EQ(cab("CODIGO").asString(), QStringLiteral("DEMO-003"));
     EXPECT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->currentWidget(),
               static_cast<QWidget *>(Control<TPestanaDireccionesEnvio>(w, "TabSheetDirecciones")));
     EXPECT_EQ(e.fieldByName(QStringLiteral("IDENVIOS")).value(), envio);
     // When the address cannot be shown, the double click says why.
     irA(QStringLiteral("DEMO-001"));
-    ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
     ASSERT_TRUE(l.locate(QStringLiteral("IDENVIOS"), envio));
     {
         const db::Connection falla =

@@ -77,7 +77,7 @@ TEST_F(GuardadoContratoTest, UnaGrabacionQueFallaLoDiceYConservaLoTecleado) {
         TFormMantenimientoContratos *w = abrir();
         irA(QStringLiteral("DEMO-002"));
         const QString antes = nombreGuardado(QStringLiteral("DEMO-002"));
-        w->wwDBNavegador->click(ui::DBNavigator::Edit);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Edit);
         ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
         teclearNombre(w, QStringLiteral("Nombre de B"));
         // Another user's transaction, left open while it holds the row.
@@ -94,7 +94,7 @@ TEST_F(GuardadoContratoTest, UnaGrabacionQueFallaLoDiceYConservaLoTecleado) {
                 *ocupante);
         }
         ui::DialogService::instance().clearRecord();
-        w->wwDBNavegador->click(ui::DBNavigator::Post);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
 
         const QStringList a = avisos();
         ASSERT_EQ(a.size(), 1) << a.join('\n').toStdString();
@@ -111,14 +111,14 @@ TEST_F(GuardadoContratoTest, UnaGrabacionQueFallaLoDiceYConservaLoTecleado) {
         EXPECT_EQ(nombreGuardado(QStringLiteral("DEMO-002")),
                   c.guardadoEntretanto ? QString::fromUtf8(c.guardadoEntretanto) : antes);
         if (c.otro == Otro::CortaLaConexion) {
-            w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+            Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
             ventana_.reset();
             break;  // the session is gone: nothing more to do on it
         }
         if (ocupante) ocupante->rollback();
         // Tried again, B's name is stored knowingly.
         ui::DialogService::instance().clearRecord();
-        w->wwDBNavegador->click(ui::DBNavigator::Post);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
         EXPECT_TRUE(avisos().isEmpty()) << avisos().join('\n').toStdString();
         EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Browse);
         EXPECT_EQ(nombreGuardado(QStringLiteral("DEMO-002")), QStringLiteral("Nombre de B"));
@@ -130,13 +130,13 @@ TEST_F(GuardadoContratoTest, UnaGrabacionQueFallaLoDiceYConservaLoTecleado) {
 TEST_F(GuardadoContratoTest, ElPeriodoQueNoSePuedeGrabarTambienLoDiceYSeQuedaEnEdicion) {
     TFormMantenimientoContratos *w = abrir();
     irA(QStringLiteral("DEMO-003"));
-    w->wwDBNavegador->click(ui::DBNavigator::Edit);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Edit);
     ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
     const int periodo = per("IDCONTRATOSFICHA").asInteger();
     per("TEXTOFACTURA").setValue(QStringLiteral("Texto de B"));
     ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET TEXTOFACTURA = 'Texto de A' WHERE IDCONTRATOSFICHA = %1")
                  .arg(periodo));
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     const QStringList a = avisos();
     ASSERT_EQ(a.size(), 1) << a.join('\n').toStdString();
     EXPECT_TRUE(a[0].contains(QStringLiteral("El registro ha sido modificado por otro usuario."))) << a[0].toStdString();
@@ -145,7 +145,7 @@ TEST_F(GuardadoContratoTest, ElPeriodoQueNoSePuedeGrabarTambienLoDiceYSeQuedaEnE
     EXPECT_EQ(per("TEXTOFACTURA").asString(), QStringLiteral("Texto de B"));
     // The retry stores the period the header left pending.
     ui::DialogService::instance().clearRecord();
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     EXPECT_TRUE(avisos().isEmpty()) << avisos().join('\n').toStdString();
     EXPECT_EQ(comunes_->tContratosFicha.state(), db::State::Browse);
     EXPECT_EQ(valor(QStringLiteral("SELECT TEXTOFACTURA FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo))
@@ -164,7 +164,7 @@ TEST_F(GuardadoContratoTest, UnGrabarDeCabeceraYPeriodoGuardaLosDosONinguno) {
         TFormMantenimientoContratos *w = abrir();
         irA(QStringLiteral("DEMO-003"));
         const QString antes = nombreGuardado(QStringLiteral("DEMO-003"));
-        w->wwDBNavegador->click(ui::DBNavigator::Edit);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Edit);
         const int periodo = per("IDCONTRATOSFICHA").asInteger();
         const QString textoPeriodo =
             QStringLiteral("SELECT TEXTOFACTURA FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
@@ -174,7 +174,7 @@ TEST_F(GuardadoContratoTest, UnGrabarDeCabeceraYPeriodoGuardaLosDosONinguno) {
                      .arg(textoDeA)
                      .arg(periodo));
         ui::DialogService::instance().clearRecord();
-        w->wwDBNavegador->click(ui::DBNavigator::Post);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
 
         const QStringList a = avisos();
         ASSERT_EQ(a.size(), 1) << a.join('\n').toStdString();
@@ -191,13 +191,13 @@ TEST_F(GuardadoContratoTest, UnGrabarDeCabeceraYPeriodoGuardaLosDosONinguno) {
 
         ui::DialogService::instance().clearRecord();
         if (despues == Despues::Cancelar) {
-            w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+            Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
             EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Browse);
             EXPECT_EQ(cab("NOMBRE").asString(), antes);
             EXPECT_EQ(nombreGuardado(QStringLiteral("DEMO-003")), antes);
             EXPECT_EQ(valor(textoPeriodo).toString().trimmed(), textoDeA);
         } else {
-            w->wwDBNavegador->click(ui::DBNavigator::Post);
+            Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
             EXPECT_TRUE(avisos().isEmpty()) << avisos().join('\n').toStdString();
             EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Browse);
             EXPECT_EQ(nombreGuardado(QStringLiteral("DEMO-003")), QStringLiteral("Nombre de B"));
@@ -213,9 +213,9 @@ TEST_F(GuardadoContratoTest, UnNombreConCaracteresQueLaBaseNoAdmiteSeRechaza) {
     TFormMantenimientoContratos *w = abrir();
     irA(QStringLiteral("DEMO-002"));
     const QString antes = nombreGuardado(QStringLiteral("DEMO-002"));
-    w->wwDBNavegador->click(ui::DBNavigator::Edit);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Edit);
     teclearNombre(w, QStringLiteral("Prueba 漢字 Ω"));
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     const QStringList a = avisos();
     ASSERT_EQ(a.size(), 1) << a.join('\n').toStdString();
     EXPECT_TRUE(a[0].contains(QStringLiteral("Valor no admitido en el parámetro NOMBRE"))) << a[0].toStdString();
@@ -226,7 +226,7 @@ TEST_F(GuardadoContratoTest, UnNombreConCaracteresQueLaBaseNoAdmiteSeRechaza) {
     // Corrected, it is stored as typed.
     teclearNombre(w, QStringLiteral("Prueba ñ €"));
     ui::DialogService::instance().clearRecord();
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     EXPECT_TRUE(avisos().isEmpty()) << avisos().join('\n').toStdString();
     EXPECT_EQ(nombreGuardado(QStringLiteral("DEMO-002")), QStringLiteral("Prueba ñ €"));
 }
@@ -238,9 +238,9 @@ TEST_F(GuardadoContratoTest, UnContratoVacioDiceQueFaltaElTipoYSigueEnElAlta) {
     irA(QStringLiteral("DEMO-002"));
     const int contratos = contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA"));
     QFile::remove(sys::programLogPath());
-    w->wwDBNavegador->click(ui::DBNavigator::Insert);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Insert);
     ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Insert);
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     const QStringList a = avisos();
     ASSERT_EQ(a.size(), 1) << a.join('\n').toStdString();
     EXPECT_TRUE(a[0].startsWith(QStringLiteral("Aviso | "))) << a[0].toStdString();
@@ -256,7 +256,7 @@ TEST_F(GuardadoContratoTest, UnContratoVacioDiceQueFaltaElTipoYSigueEnElAlta) {
     EXPECT_TRUE(registro.contains(QStringLiteral("IDCONTRATOSTIPOS"))) << registro.toStdString();
     EXPECT_TRUE(registro.contains(QStringLiteral("INSERT INTO CONTRATOSCABECERA"))) << registro.toStdString();
     // Given up, the window is back on the contract it was on.
-    w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
     EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Browse);
     EXPECT_EQ(cab("CODIGO").asString(), QStringLiteral("DEMO-002"));
 }
@@ -293,11 +293,11 @@ TEST_F(GuardadoContratoTest, LosRechazosDelMotorSeDicenEnCastellanoConElTituloDe
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         irA(QStringLiteral("DEMO-002"));
-        w->wwDBNavegador->click(ui::DBNavigator::Edit);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Edit);
         c.cambiar();
         QFile::remove(sys::programLogPath());
         ui::DialogService::instance().clearRecord();
-        w->wwDBNavegador->click(ui::DBNavigator::Post);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
         const QStringList a = avisos();
         ASSERT_EQ(a.size(), 1) << a.join('\n').toStdString();
         EXPECT_TRUE(a[0].startsWith(QStringLiteral("Aviso | "))) << a[0].toStdString();
@@ -307,7 +307,7 @@ TEST_F(GuardadoContratoTest, LosRechazosDelMotorSeDicenEnCastellanoConElTituloDe
         QFile log(sys::programLogPath());
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QLatin1String(c.motor)));
-        w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
         EXPECT_FALSE(w->RegistroPendiente());
     }
 }
@@ -321,7 +321,7 @@ TEST_F(GuardadoContratoTest, UnTipoSinSerieOUsadoPorContratosDiceElMotivoEnCaste
     QApplication::processEvents();
     db::DataSet &t = comunes_->tTiposContratos;
     QFile::remove(sys::programLogPath());
-    tipos->wwDBNavegador->click(ui::DBNavigator::Insert);
+    Control<ui::DBNavigator>(tipos, "wwDBNavegador")->click(ui::DBNavigator::Insert);
     ASSERT_EQ(t.state(), db::State::Insert);
     t.fieldByName(QStringLiteral("CODIGO")).setValue(QStringLiteral("SINSERIE"));
     t.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Tipo sin serie"));
@@ -329,7 +329,7 @@ TEST_F(GuardadoContratoTest, UnTipoSinSerieOUsadoPorContratosDiceElMotivoEnCaste
     elegir(tipos->qvDBEditAlmacen, valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM ALMACENES WHERE STOCKDISPONIBLE = 1 "
                                                         "ORDER BY CODIGO")).toString());
     ui::DialogService::instance().clearRecord();
-    tipos->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(tipos, "wwDBNavegador")->click(ui::DBNavigator::Post);
     QStringList a = avisos();
     ASSERT_EQ(a.size(), 1) << a.join('\n').toStdString();
     EXPECT_EQ(a[0], QStringLiteral("Aviso | Aviso\r\nFalta el valor de «Serie Albarán»: es obligatorio. | "));
@@ -339,7 +339,7 @@ TEST_F(GuardadoContratoTest, UnTipoSinSerieOUsadoPorContratosDiceElMotivoEnCaste
     const QString registro = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(registro.contains(QStringLiteral("validation error for column \"CONTRATOSTIPOS\".\"IDSERIEALBARAN\"")))
         << registro.toStdString();
-    tipos->wwDBNavegador->click(ui::DBNavigator::Cancel);
+    Control<ui::DBNavigator>(tipos, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
 
     // A type in use: deleting it is refused with the reason, and it stays.
     ASSERT_TRUE(t.locate(QStringLiteral("IDCONTRATOSTIPOS"),
@@ -347,7 +347,7 @@ TEST_F(GuardadoContratoTest, UnTipoSinSerieOUsadoPorContratosDiceElMotivoEnCaste
     const int antes = contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS"));
     ui::DialogService::instance().setScript({ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
-    tipos->wwDBNavegador->click(ui::DBNavigator::Delete);
+    Control<ui::DBNavigator>(tipos, "wwDBNavegador")->click(ui::DBNavigator::Delete);
     a = avisos();
     ASSERT_EQ(a.size(), 2) << a.join('\n').toStdString();
     EXPECT_TRUE(a[1].contains(QStringLiteral("otros registros hacen referencia a él"))) << a[1].toStdString();

@@ -40,7 +40,7 @@ protected:
     TFormMantenimientoContratos *w = nullptr;
 
     void pulsar(ui::DBNavigator::Button b) {
-        QToolButton *boton = w->wwDBNavegador->button(b);
+        QToolButton *boton = Control<ui::DBNavigator>(w, "wwDBNavegador")->button(b);
         ASSERT_TRUE(boton->isEnabled()) << "botón " << boton->objectName().toStdString();
         QTest::mouseClick(boton, Qt::LeftButton);
         QApplication::processEvents();

@@ -85,7 +85,7 @@ TEST_F(VencimientosTest, ImporteDeLineaYTotalDelPeriodo) {
     l.post();
     EXPECT_DOUBLE_EQ(per("TOTALALBARAN").asFloat(), 100);
     EXPECT_EQ(Control<TqvDBEdit>(w, "TabSheetDatos/qvDBEditTotalAlbaran")->text(), QStringLiteral("100,00"));
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT TOTALALBARAN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
                                .arg(per("IDCONTRATOSFICHA").asInteger()))
                          .toDouble(),
@@ -155,7 +155,7 @@ TEST_F(VencimientosTest, LaFacturacionOcultaMuestraLoMarcadoYElResto) {
         l.fieldByName(QStringLiteral("DETALLARENFACTURASN")).setValue(marcada);
         l.post();
     }
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     // The panels follow at the next refresh of the tab.
     w->RefrescarPestanaDatos();
     EXPECT_TRUE(Control<QWidget>(w, "TabSheetDatos/PanelOculto")->isVisible());
@@ -192,7 +192,7 @@ TEST_F(VencimientosTest, LaFacturacionOcultaSigueAlTotalAlGrabarUnaLinea) {
     EXPECT_EQ(Control<QLabel>(w, "TabSheetDatos/LabelMostrado")->text().toStdString(), mostrado.toStdString());
     EXPECT_EQ(Control<QLabel>(w, "TabSheetDatos/LabelResto")->text().toStdString(), resto().toStdString())
         << "tras grabar la línea";
-    w->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     EXPECT_EQ(Control<QLabel>(w, "TabSheetDatos/LabelResto")->text().toStdString(), resto().toStdString())
         << "tras confirmar el contrato";
     // A line deleted takes its amount out of the rest.

@@ -37,7 +37,7 @@ TEST_P(JornadaContratosTest, UnContratoNuevoTecleadoDeArribaAAbajo) {
          }},
         {"contrato nuevo con el botón del navegador",
          [&] {
-             clic(ventana_->wwDBNavegador->button(ui::DBNavigator::Insert));
+             clic(Control<ui::DBNavigator>(ventana_, "wwDBNavegador")->button(ui::DBNavigator::Insert));
              ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Insert) << dialogosVistos().toStdString();
          }},
         {"tipo tecleado",
@@ -97,7 +97,7 @@ TEST_P(JornadaContratosTest, UnContratoNuevoTecleadoDeArribaAAbajo) {
          }},
         {"grabar con el botón del navegador",
          [&] {
-             clic(ventana_->wwDBNavegador->button(ui::DBNavigator::Post));
+             clic(Control<ui::DBNavigator>(ventana_, "wwDBNavegador")->button(ui::DBNavigator::Post));
              ASSERT_TRUE(esperar([&] { return comunes_->tContratosCabecera.state() == db::State::Browse; }))
                  << "el contrato no se graba: " << dialogosVistos().toStdString();
              EXPECT_EQ(valor("SELECT F.FECHAINICIO FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "

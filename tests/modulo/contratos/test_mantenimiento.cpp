@@ -14,6 +14,7 @@
 #include "qvlib/qvPanelEspera.h"
 #include "tests/modulo/contratos/mantenimiento_prueba.h"
 #include "tests/modulo/contratos/principal_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QAction>
 #include <QLabel>
@@ -27,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+using tarvo::test::Control;
+
 using ui::Answer;
 using ui::DialogService;
 
@@ -39,24 +42,28 @@ protected:
         MantenimientoBDTest::SetUp();
         w = abrir<TFormMantenimientoTiposContratos>();
     }
-    void aLista() { ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista)); }
-    void aFicha() { ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetFicha)); }
+    void aLista() {
+        ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetLista")));
+    }
+    void aFicha() {
+        ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetFicha")));
+    }
     int tiposEnBase() { return contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE EMPRESA = 1")); }
 };
 
 TEST_F(BaseMantenimientoTest, StartsOnTheRecordTabAndTheListShowsTheBareRecordCount) {
-    EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->currentWidget(), Control<QWidget>(w, "TabSheetFicha"));
     EXPECT_TRUE(w->FormularioMostrado);
-    EXPECT_TRUE(w->StaticTextLista->isHidden());
+    EXPECT_TRUE(Control<QLabel>(w, "StaticTextLista")->isHidden());
     aLista();
     EXPECT_EQ(w->PaginaActual, 1);
-    EXPECT_FALSE(w->StaticTextLista->isHidden());
-    EXPECT_EQ(w->StaticTextLista->text(), QString::number(tiposEnBase()));
-    EXPECT_EQ(w->wwDBNavegador->dataSource(), &comunes_->dsTiposContratosQuery);
+    EXPECT_FALSE(Control<QLabel>(w, "StaticTextLista")->isHidden());
+    EXPECT_EQ(Control<QLabel>(w, "StaticTextLista")->text(), QString::number(tiposEnBase()));
+    EXPECT_EQ(Control<ui::DBNavigator>(w, "wwDBNavegador")->dataSource(), &comunes_->dsTiposContratosQuery);
     aFicha();
     EXPECT_EQ(w->PaginaActual, 2);
-    EXPECT_TRUE(w->StaticTextLista->isHidden());
-    EXPECT_EQ(w->wwDBNavegador->dataSource(), &comunes_->dsTiposContratos);
+    EXPECT_TRUE(Control<QLabel>(w, "StaticTextLista")->isHidden());
+    EXPECT_EQ(Control<ui::DBNavigator>(w, "wwDBNavegador")->dataSource(), &comunes_->dsTiposContratos);
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
 }
 
@@ -74,7 +81,7 @@ TEST_F(BaseMantenimientoTest, BothTabsStayOnTheSameRecord) {
     aLista();
     ASSERT_TRUE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("AAA")));
     w->RejillaDobleClick();
-    EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->currentWidget(), Control<QWidget>(w, "TabSheetFicha"));
     EXPECT_EQ(codigoFicha(), QStringLiteral("AAA"));
 }
 
@@ -93,7 +100,7 @@ TEST_F(BaseMantenimientoTest, LeavingTheRecordStoresANewAndAnEditedRecord) {
     // Committed: another user of the database sees it.
     EXPECT_EQ(tiposEnBase(), antes + 1);
     EXPECT_EQ(codigoLista(), QStringLiteral("NUEVO"));
-    EXPECT_EQ(w->StaticTextLista->text(), QString::number(antes + 1));
+    EXPECT_EQ(Control<QLabel>(w, "StaticTextLista")->text(), QString::number(antes + 1));
 
     aFicha();
     w->ModificarRegistro();
@@ -132,7 +139,7 @@ TEST_P(BorradoTest, DeletingAsksFirstAndTheNavigatorNeverDeletesByItself) {
     ASSERT_TRUE(comunes_->tTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
     const int antes = tiposEnBase();
     DialogService::instance().setScript({c.respuesta});
-    w->wwDBNavegador->click(ui::DBNavigator::Delete);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Delete);
     ASSERT_EQ(DialogService::instance().record().size(), 1) << dialogos().join('\n').toStdString();
     const ui::ShownDialog &d = DialogService::instance().record().first();
     EXPECT_EQ(d.title, QStringLiteral("  Aviso"));
@@ -155,7 +162,7 @@ TEST_F(BaseMantenimientoTest, DeletingOnTheListTabDeletesTheRowShownThere) {
     w->EliminarRegistro();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE CODIGO = 'CCC'")), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE CODIGO = 'BBB'")), 1);
-    EXPECT_EQ(w->StaticTextLista->text(), QString::number(antes - 1));
+    EXPECT_EQ(Control<QLabel>(w, "StaticTextLista")->text(), QString::number(antes - 1));
     EXPECT_FALSE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("CCC")));
 }
 
@@ -179,21 +186,22 @@ TEST_F(BaseMantenimientoTest, ARefusedDeleteShowsItsNoticeAndKeepsTheRecord) {
 TEST_F(BaseMantenimientoTest, OrderingByAColumnShowsItInTheLabel) {
     aLista();
     // The design order has two columns: no single field to name.
-    EXPECT_EQ(w->LabelCampodeOrdenacion->text(), QString());
-    w->qvDBGridLista->setCurrentColumn(w->qvDBGridLista->columnOf(QStringLiteral("NOMBRE")));
+    EXPECT_EQ(Control<QLabel>(w, "LabelCampodeOrdenacion")->text(), QString());
+    Control<TqvDBGrid>(w, "qvDBGridLista")
+        ->setCurrentColumn(Control<TqvDBGrid>(w, "qvDBGridLista")->columnOf(QStringLiteral("NOMBRE")));
     w->BotonAscClick();
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
-    EXPECT_EQ(w->LabelCampodeOrdenacion->text(), QStringLiteral("Nombre Ascendente"));
+    EXPECT_EQ(Control<QLabel>(w, "LabelCampodeOrdenacion")->text(), QStringLiteral("Nombre Ascendente"));
     comunes_->qTiposContratos.first();
     EXPECT_EQ(comunes_->qTiposContratos.fieldByName(QStringLiteral("NOMBRE")).asString(), QStringLiteral("Alfa"));
     w->BotonDescClick();
-    EXPECT_EQ(w->LabelCampodeOrdenacion->text(), QStringLiteral("Nombre Descendente"));
+    EXPECT_EQ(Control<QLabel>(w, "LabelCampodeOrdenacion")->text(), QStringLiteral("Nombre Descendente"));
     comunes_->qTiposContratos.first();
     EXPECT_EQ(comunes_->qTiposContratos.fieldByName(QStringLiteral("NOMBRE")).asString(), QStringLiteral("Zeta"));
     // A title click orders ascending by that column and keeps the current row.
     ASSERT_TRUE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
     w->TituloRejillaClick(QStringLiteral("CODIGO"));
-    EXPECT_EQ(w->LabelCampodeOrdenacion->text(), QStringLiteral("Código Ascendente"));
+    EXPECT_EQ(Control<QLabel>(w, "LabelCampodeOrdenacion")->text(), QStringLiteral("Código Ascendente"));
     EXPECT_EQ(codigoLista(), QStringLiteral("BBB"));
 }
 
@@ -202,27 +210,30 @@ TEST_F(BaseMantenimientoTest, OrderingByAColumnShowsItInTheLabel) {
 // thread, so that the window keeps repainting and input waits for the end.
 TEST_F(BaseMantenimientoTest, OrderingButtonsReopenTheListUnderTheWaitPanel) {
     aLista();
-    w->qvDBGridLista->setCurrentColumn(w->qvDBGridLista->columnOf(QStringLiteral("NOMBRE")));
+    Control<TqvDBGrid>(w, "qvDBGridLista")
+        ->setCurrentColumn(Control<TqvDBGrid>(w, "qvDBGridLista")->columnOf(QStringLiteral("NOMBRE")));
     ASSERT_TRUE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
     TqvIBQuery &lista = comunes_->qTiposContratos;
     QStringList vistas;
     const db::Connection escucha = lista.beforeOpen.connect([&](db::DataSet &) {
         bool fuera = false;
         db::runLongCall([&] { fuera = QThread::currentThread() != QCoreApplication::instance()->thread(); });
-        vistas << QStringLiteral("%1 %2").arg(w->PanelEspera->isVisible() ? "panel" : "sin panel",
-                                              fuera ? "en segundo plano" : "en la ventana");
+        vistas << QStringLiteral("%1 %2").arg(
+            Control<TqvPanelEspera>(w, "PanelEspera")->isVisible() ? "panel" : "sin panel",
+            fuera ? "en segundo plano" : "en la ventana");
     });
     struct Caso {
         QPushButton *Boton;
         const char *Etiqueta;
         const char *Primero;
     };
-    for (const Caso &c : {Caso{w->BotonDesc, "Nombre Descendente", "Zeta"}, Caso{w->BotonAsc, "Nombre Ascendente", "Alfa"}}) {
+    for (const Caso &c : {Caso{Control<QPushButton>(w, "BotonDesc"), "Nombre Descendente", "Zeta"},
+                          Caso{Control<QPushButton>(w, "BotonAsc"), "Nombre Ascendente", "Alfa"}}) {
         vistas.clear();
         QTest::mouseClick(c.Boton, Qt::LeftButton);
         EXPECT_EQ(vistas.join(QStringLiteral(" | ")).toStdString(), "panel en segundo plano") << c.Etiqueta;
-        EXPECT_FALSE(w->PanelEspera->isVisible());
-        EXPECT_EQ(w->LabelCampodeOrdenacion->text(), QString::fromUtf8(c.Etiqueta));
+        EXPECT_FALSE(Control<TqvPanelEspera>(w, "PanelEspera")->isVisible());
+        EXPECT_EQ(Control<QLabel>(w, "LabelCampodeOrdenacion")->text(), QString::fromUtf8(c.Etiqueta));
         // Still on the record it was on, among the rows in their new order.
         EXPECT_EQ(codigoLista(), QStringLiteral("BBB")) << c.Etiqueta;
         lista.first();
@@ -251,10 +262,10 @@ TEST_F(BaseMantenimientoTest, TheUsersDefaultSavedFilterIsAppliedOnEnteringTheLi
     EXPECT_TRUE(abiertas.first().contains(QStringLiteral("BBB")));
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_EQ(IdFiltroActivo, 9003);
-    EXPECT_EQ(w->qvDBLookupComboFiltro->currentText(), QStringLiteral("Mio"));
+    EXPECT_EQ(Control<TqvDBLookupCombo>(w, "qvDBLookupComboFiltro")->currentText(), QStringLiteral("Mio"));
     EXPECT_EQ(comunes_->qTiposContratos.recordCount(), 1);
     EXPECT_EQ(codigoLista(), QStringLiteral("BBB"));
-    EXPECT_EQ(w->StaticTextLista->text(), QStringLiteral("1"));
+    EXPECT_EQ(Control<QLabel>(w, "StaticTextLista")->text(), QStringLiteral("1"));
 
     // "Inicial" shows every row again but keeps the active filter for the next entry.
     w->BotonInicialClick();
@@ -290,7 +301,7 @@ TEST_F(BaseMantenimientoTest, ClosingIsRefusedWhileTheRecordCannotBeStored) {
 }
 
 TEST_F(BaseMantenimientoTest, OnlyAnOverriddenCambioControlCanBeCalled) {
-    EXPECT_THROW(w->CambioControl(w->PageControl), std::logic_error);
+    EXPECT_THROW(w->CambioControl(Control<ui::TabPages>(w, "PageControl")), std::logic_error);
     // Entering the list calls it and ignores the failure.
     aLista();
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
@@ -341,9 +352,10 @@ TEST_F(BaseMantenimientoTest, TheSavedFilterBoxAppliesNothingInTheTypeWindow) {
     aLista();
     const QStringList antes = comunes_->qTiposContratos.sql().lines();
     w->ComboFiltroEntrar();
-    w->qvDBLookupComboFiltro->setCurrentKey(9101);
-    ASSERT_EQ(w->qvDBLookupComboFiltro->currentText(), QStringLiteral("Solo B"));
-    w->qvDBLookupComboFiltro->OnCloseUp(*w->qvDBLookupComboFiltro, true);
+    Control<TqvDBLookupCombo>(w, "qvDBLookupComboFiltro")->setCurrentKey(9101);
+    ASSERT_EQ(Control<TqvDBLookupCombo>(w, "qvDBLookupComboFiltro")->currentText(), QStringLiteral("Solo B"));
+    Control<TqvDBLookupCombo>(w, "qvDBLookupComboFiltro")
+        ->OnCloseUp(*Control<TqvDBLookupCombo>(w, "qvDBLookupComboFiltro"), true);
     EXPECT_EQ(comunes_->qTiposContratos.sql().lines(), antes);
     EXPECT_EQ(IdFiltroActivo, 0);
     EXPECT_EQ(comunes_->qTiposContratos.recordCount(), tiposEnBase());
@@ -357,33 +369,35 @@ TEST_F(BaseMantenimientoTest, SearchingShowsTheSavedFilterWithTheAcceptedConditi
     int llamadas = 0;
     RutinasListasMantenimiento().FiltrarRejilla = [&](TqvDBGrid *g, const QString &parametro, int) {
         ++llamadas;
-        EXPECT_EQ(g, w->qvDBGridLista);
+        EXPECT_EQ(g, Control<TqvDBGrid>(w, "qvDBGridLista"));
         EXPECT_TRUE(parametro.isEmpty());
         return QStringLiteral("AND T.CODIGO = 'CCC'");
     };
     w->BotonBuscarClick();
     RutinasListasMantenimiento() = {};
     EXPECT_EQ(llamadas, 1);
-    EXPECT_EQ(w->qvDBLookupComboFiltro->currentText(), QStringLiteral("Guardado"));
+    EXPECT_EQ(Control<TqvDBLookupCombo>(w, "qvDBLookupComboFiltro")->currentText(), QStringLiteral("Guardado"));
 }
 
 class FormaDistribucionTest : public MantenimientoBDTest {};
 
 TEST_F(FormaDistribucionTest, ListsTheCompanysFormsOrderedByCode) {
     auto *f = abrir<TFormMantenimientoFormaDistribucion>();
-    ASSERT_TRUE(f->PageControl->setActivePage(f->TabSheetLista));
+    ASSERT_TRUE(Control<ui::TabPages>(f, "PageControl")->setActivePage(Control<QWidget>(f, "TabSheetLista")));
     // Ordered by one column: the list's title for it, without a direction.
-    const int codigo = f->qvDBGridLista->columnOf(QStringLiteral("CODIGO"));
+    const int codigo = Control<TqvDBGrid>(f, "qvDBGridLista")->columnOf(QStringLiteral("CODIGO"));
     ASSERT_GE(codigo, 0);
-    EXPECT_EQ(f->LabelCampodeOrdenacion->text(), f->qvDBGridLista->columns().at(codigo).title);
-    EXPECT_FALSE(f->LabelCampodeOrdenacion->text().isEmpty());
-    EXPECT_EQ(f->StaticTextLista->text(),
-              QString::number(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFORMADISTRIBUCION WHERE EMPRESA = 1"))));
-    ASSERT_TRUE(f->PageControl->setActivePage(f->TabSheetFicha));
+    EXPECT_EQ(Control<QLabel>(f, "LabelCampodeOrdenacion")->text(),
+              Control<TqvDBGrid>(f, "qvDBGridLista")->columns().at(codigo).title);
+    EXPECT_FALSE(Control<QLabel>(f, "LabelCampodeOrdenacion")->text().isEmpty());
+    EXPECT_EQ(
+        Control<QLabel>(f, "StaticTextLista")->text(),
+        QString::number(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFORMADISTRIBUCION WHERE EMPRESA = 1"))));
+    ASSERT_TRUE(Control<ui::TabPages>(f, "PageControl")->setActivePage(Control<QWidget>(f, "TabSheetFicha")));
     f->AnadirRegistro();
     comunes_->tFormasDistribucion.fieldByName(QStringLiteral("CODIGO")).setValue(QStringLiteral("ZZ"));
     comunes_->tFormasDistribucion.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Mensajero"));
-    ASSERT_TRUE(f->PageControl->setActivePage(f->TabSheetLista));
+    ASSERT_TRUE(Control<ui::TabPages>(f, "PageControl")->setActivePage(Control<QWidget>(f, "TabSheetLista")));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFORMADISTRIBUCION WHERE CODIGO = 'ZZ' AND EMPRESA = 1")),
               1);
     EXPECT_EQ(comunes_->qFormasDistribucion.fieldByName(QStringLiteral("CODIGO")).asString(), QStringLiteral("ZZ"));
@@ -417,7 +431,7 @@ TEST_F(VentanasPrincipalTest, TheContractTypeItemOpensItsWindowInsideTheContaine
     EXPECT_EQ(RegistroVentanas::instancia().Ranura(clases::MantenimientoTiposContratos), w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->Alineacion(), 0);
-    EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->currentWidget(), Control<QWidget>(w, "TabSheetFicha"));
     EXPECT_TRUE(comunes_->tTiposContratos.active());  // reopened by the opening
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << DialogService::instance().record().size();
 
@@ -461,7 +475,7 @@ protected:
         f->FuenteLista = &d.dsTiposContratosQuery;
         f->FuenteFicha = &d.dsTiposContratos;
         f->RefrescarLista = RefrescoListaTiposContratos;
-        f->RejillaLista = f->qvDBGridLista;
+        f->RejillaLista = Control<TqvDBGrid>(f, "qvDBGridLista");
         f->resize(1000, 700);
         f->show();
         QApplication::processEvents();
@@ -487,8 +501,8 @@ TEST_F(FormularioBibliotecaTest, LaCajaDeFiltrosGuardadosRechazaNombresYSoloApli
     ejecutar(alta.arg(9301).arg(QStringLiteral("Solo B")).arg(QStringLiteral("AND T.CODIGO = ''BBB''")));
     ejecutar(alta.arg(9302).arg(QStringLiteral("Solo C")).arg(QStringLiteral("AND T.CODIGO = ''CCC''")));
     TFormMantenimiento *w = abrirBiblioteca();
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
-    TqvDBLookupCombo *c = w->qvDBLookupComboFiltro;
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetLista")));
+    TqvDBLookupCombo *c = Control<TqvDBLookupCombo>(w, "qvDBLookupComboFiltro");
     db::DataSet &lista = comunes_->qTiposContratos;
     const int todos = tiposEnBase();
     ASSERT_EQ(lista.recordCount(), todos);

@@ -60,7 +60,7 @@ TEST_F(VentanaContratosTest, SeAbreIgualLaPrimeraVezYTrasCerrarla) {
         rx.first();
         EXPECT_EQ(comunes_->tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger(),
                   esperados.first());
-        EXPECT_EQ(w->PageControl->currentWidget(), w->TabSheetFicha);
+        EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->currentWidget(), Control<QWidget>(w, "TabSheetFicha"));
         EXPECT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->currentWidget(),
                   Control<TPestanaConceptos>(w, "TabSheetDatos"));
         EXPECT_TRUE(Control<TPestanaConceptos>(w, "TabSheetDatos")->isVisible());
@@ -76,9 +76,10 @@ TEST_F(VentanaContratosTest, SeAbreIgualLaPrimeraVezYTrasCerrarla) {
             EXPECT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->widget(i), paginas[i]);
             EXPECT_EQ(Control<ui::TabPages>(w, "PageControlDatos")->tabText(i), titulos[i]);
         }
-        const int envios = w->PageControl->indexOf(Control<TPestanaEnvios>(w, "TabSheetEnvios"));
-        EXPECT_EQ(envios, w->PageControl->count() - 1);
-        EXPECT_EQ(w->PageControl->tabText(envios), QStringLiteral(" Envios"));
+        const int envios =
+            Control<ui::TabPages>(w, "PageControl")->indexOf(Control<TPestanaEnvios>(w, "TabSheetEnvios"));
+        EXPECT_EQ(envios, Control<ui::TabPages>(w, "PageControl")->count() - 1);
+        EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->tabText(envios), QStringLiteral(" Envios"));
         auto *contenido = w->findChild<QWidget *>(QStringLiteral("ContenidoFicha"));
         ASSERT_NE(contenido, nullptr);
         EXPECT_EQ(Control<TCabeceraContrato>(w, "PanelCabecera")->parentWidget(), contenido);
@@ -102,7 +103,7 @@ TEST_F(VentanaContratosTest, SeAbreIgualLaPrimeraVezYTrasCerrarla) {
 
 TEST_F(VentanaContratosTest, BuscarAbreLaListaSinFiltroYConElUnaVezCadaUnaYCuentaLoFiltrado) {
     TFormMantenimientoContratos *w = abrir();
-    ASSERT_TRUE(w->PageControl->setActivePage(w->TabSheetLista));
+    ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetLista")));
     InstalarDialogosFiltro();
     EstablecerDialogoFiltrar([](TDatosFiltro &Datos) {
         Datos.LineasWhere = QStringList{QStringLiteral(" AND (C.CODIGO <= 'DEMO-003')")};
@@ -113,7 +114,7 @@ TEST_F(VentanaContratosTest, BuscarAbreLaListaSinFiltroYConElUnaVezCadaUnaYCuent
     QStringList abiertas;
     {
         const db::Connection escucha = l.afterOpen.connect([&](db::DataSet &) { abiertas << l.sql().text(); });
-        QTest::mouseClick(w->BotonBuscar, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(w, "BotonBuscar"), Qt::LeftButton);
     }
     EstablecerDialogoFiltrar({});
     // The reset before the dialog and the filtered list after it: each once.
@@ -124,11 +125,11 @@ TEST_F(VentanaContratosTest, BuscarAbreLaListaSinFiltroYConElUnaVezCadaUnaYCuent
         "SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
         "WHERE T.EMPRESA = 1 AND C.BORRADO = 0 AND C.CODIGO <= 'DEMO-003'"));
     ASSERT_GT(filas, 0);
-    EXPECT_EQ(w->StaticTextLista->text(), QString::number(filas));
+    EXPECT_EQ(Control<QLabel>(w, "StaticTextLista")->text(), QString::number(filas));
     int leidas = 0;
     for (l.first(); !l.eof(); l.next()) ++leidas;
     EXPECT_EQ(leidas, filas);
-    EXPECT_TRUE(w->BotonBuscar->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(w, "BotonBuscar")->isEnabled());
 }
 
 TEST_F(VentanaContratosTest, LaPestanaEnviosAbreSuListaUnaVezConLasDireccionesDeLasFechas) {
@@ -143,7 +144,8 @@ TEST_F(VentanaContratosTest, LaPestanaEnviosAbreSuListaUnaVezConLasDireccionesDe
     int aperturas = 0;
     {
         const db::Connection escucha = l.afterOpen.connect([&](db::DataSet &) { ++aperturas; });
-        ASSERT_TRUE(w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
+        ASSERT_TRUE(
+            Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
     }
     EXPECT_EQ(aperturas, 1);
     ASSERT_TRUE(l.active());
@@ -191,9 +193,9 @@ TEST_F(VentanaContratosTest, CapturasDeCadaPestana) {
         const char *nombres[] = {"datos", "forma", "vencimientos", "direcciones"};
         captura(nombres[i]);
     }
-    w->PageControl->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios"));
+    Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios"));
     captura("envios");
-    w->PageControl->setActivePage(w->TabSheetLista);
+    Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<QWidget>(w, "TabSheetLista"));
     captura("lista");
 }
 

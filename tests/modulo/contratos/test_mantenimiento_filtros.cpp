@@ -8,12 +8,15 @@
 #include "plataforma/ui/navigator.h"
 #include "qvlib/qvDBEdit.h"
 #include "tests/modulo/contratos/mantenimiento_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -43,10 +46,9 @@ protected:
 TEST_F(MantenimientoFiltrosTest, ListaYCasillasSoloParaElCreador)
 {
     auto *w = abrir<TFormMantenimientoFiltrosBusquedas>();
-    EXPECT_FALSE(w->wwDBNavegador->button(ui::DBNavigator::Insert)->isVisibleTo(w));
+    EXPECT_FALSE(Control<ui::DBNavigator>(w, "wwDBNavegador")->button(ui::DBNavigator::Insert)->isVisibleTo(w));
     QStringList titulos;
-    for (const QString &l : w->qvDBGridLista->selected())
-        titulos << l.section('\t', 2, 2);
+    for (const QString &l : Control<TqvDBGrid>(w, "qvDBGridLista")->selected()) titulos << l.section('\t', 2, 2);
     EXPECT_EQ(titulos, QStringList({"Nombre", "Actua Sobre", "Privado", "Filtro por Defecto", "Observaciones",
                                     "Usuario Alta", "Fecha Alta", "Fecha Modificacion"}));
     // The other user's private filter is not there.
@@ -101,7 +103,8 @@ TEST_F(MantenimientoFiltrosTest, BuscarEnUnaVentanaFiltraSuLista)
     auto *w = abrir<TFormMantenimientoTiposContratos>();
     w->IrALista();
     QApplication::processEvents();
-    w->qvDBGridLista->setCurrentColumn(w->qvDBGridLista->columnOf("CODIGO"));
+    Control<TqvDBGrid>(w, "qvDBGridLista")
+        ->setCurrentColumn(Control<TqvDBGrid>(w, "qvDBGridLista")->columnOf("CODIGO"));
     ui::DialogService::instance().clearRecord();
     w->BotonBuscarClick();
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();

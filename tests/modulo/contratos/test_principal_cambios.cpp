@@ -72,7 +72,7 @@ TEST_F(CambiosPendientesTest, ContratosConUnContratoEnEdicionPreguntaAntesDeReab
             valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"))));
         QApplication::processEvents();
         const QString antes = nombreGuardado();
-        if (!w->RegistroPendiente()) w->wwDBNavegador->click(ui::DBNavigator::Edit);
+        if (!w->RegistroPendiente()) Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Edit);
         const QString tecleado = QStringLiteral("Nombre tecleado %1").arg(++vuelta);
         nombre().setValue(tecleado);
         DialogService::instance().setScript(c.respuesta);
@@ -90,7 +90,7 @@ TEST_F(CambiosPendientesTest, ContratosConUnContratoEnEdicionPreguntaAntesDeReab
         EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditCodigo")->text(), QStringLiteral("DEMO-002"));
     }
     // With nothing pending, nothing is asked.
-    w->wwDBNavegador->click(ui::DBNavigator::Cancel);
+    Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
     DialogService::instance().clearRecord();
     ASSERT_EQ(contratos(), w);
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
@@ -111,7 +111,7 @@ protected:
         if (!w) return nullptr;
         comunes_->RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), idContrato());
         QApplication::processEvents();
-        w->wwDBNavegador->click(ui::DBNavigator::Edit);
+        Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Edit);
         return w;
     }
     QVariant idContrato() {
@@ -122,7 +122,7 @@ protected:
         nombre().setValue(QStringLiteral("Nombre de B"));
         ejecutar(QStringLiteral("UPDATE CONTRATOSCABECERA SET NOMBRE = 'Nombre de A' WHERE CODIGO = 'DEMO-002'"));
         DialogService::instance().clearRecord();
-        contratos_->wwDBNavegador->click(ui::DBNavigator::Post);
+        Control<ui::DBNavigator>(contratos_, "wwDBNavegador")->click(ui::DBNavigator::Post);
         ASSERT_TRUE(dialogos().join('\n').contains(QStringLiteral("El registro ha sido modificado por otro usuario.")))
             << dialogos().join('\n').toStdString();
         ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
@@ -158,9 +158,15 @@ protected:
     }
     void cerrar(Cierre c) {
         switch (c) {
-        case Cierre::CerrarFormulario: contratos_->BotonCerrar->click(); break;
-        case Cierre::CerrarLaActual: principal_->CerrarVentanaActual(); break;
-        case Cierre::Salir: principal_->close(); break;
+            case Cierre::CerrarFormulario:
+                Control<QToolButton>(contratos_, "BotonCerrar")->click();
+                break;
+            case Cierre::CerrarLaActual:
+                principal_->CerrarVentanaActual();
+                break;
+            case Cierre::Salir:
+                principal_->close();
+                break;
         }
         QApplication::processEvents();
         QApplication::processEvents();
@@ -239,7 +245,7 @@ TEST_F(CierreConCambiosTest, CerrarConElContratoPendientePreguntaAntesDeGrabarOD
                 EXPECT_EQ(nombre().asString(), QStringLiteral("Nombre de B"));
             }
             DialogService::instance().setScript({});
-            contratos_->wwDBNavegador->click(ui::DBNavigator::Cancel);
+            Control<ui::DBNavigator>(contratos_, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
             EXPECT_FALSE(contratos_->RegistroPendiente());
         }
     }
@@ -272,11 +278,12 @@ TEST_F(CierreConCambiosTest, DejarElRegistroTrasUnConflictoPreguntaAntesDeGrabar
         DialogService::instance().clearRecord();
         DialogService::instance().setScript({c.respuesta});
         if (c.salida == Salida::PestanaLista) {
-            QTabBar *pestanas = contratos_->PageControl->tabBar();
-            const int lista = contratos_->PageControl->indexOf(contratos_->TabSheetLista);
+            QTabBar *pestanas = Control<ui::TabPages>(contratos_, "PageControl")->tabBar();
+            const int lista = Control<ui::TabPages>(contratos_, "PageControl")
+                                  ->indexOf(Control<QWidget>(contratos_, "TabSheetLista"));
             QTest::mouseClick(pestanas, Qt::LeftButton, {}, pestanas->tabRect(lista).center());
         } else {
-            contratos_->wwDBNavegador->click(ui::DBNavigator::Next);
+            Control<ui::DBNavigator>(contratos_, "wwDBNavegador")->click(ui::DBNavigator::Next);
         }
         QApplication::processEvents();
 
@@ -284,13 +291,17 @@ TEST_F(CierreConCambiosTest, DejarElRegistroTrasUnConflictoPreguntaAntesDeGrabar
         ASSERT_EQ(record.size(), 1) << dialogos().join('\n').toStdString();
         EXPECT_TRUE(record[0].text.contains(QStringLiteral("Otro usuario ha modificado"))) << record[0].text.toStdString();
         EXPECT_EQ(nombreGuardado(), c.grabado ? QStringLiteral("Nombre de B") : QStringLiteral("Nombre de A"));
-        EXPECT_EQ(contratos_->PageControl->currentWidget() == contratos_->TabSheetFicha, c.sigueEnEdicion ||
-                                                                                       c.salida == Salida::Siguiente);
+        EXPECT_EQ(Control<ui::TabPages>(contratos_, "PageControl")->currentWidget() ==
+                      Control<QWidget>(contratos_, "TabSheetFicha"),
+                  c.sigueEnEdicion || c.salida == Salida::Siguiente);
         EXPECT_EQ(contratos_->RegistroPendiente(), c.sigueEnEdicion);
         DialogService::instance().setScript({});
-        if (contratos_->RegistroPendiente()) contratos_->wwDBNavegador->click(ui::DBNavigator::Cancel);
-        if (contratos_->PageControl->currentWidget() != contratos_->TabSheetFicha)
-            contratos_->PageControl->setActivePage(contratos_->TabSheetFicha);
+        if (contratos_->RegistroPendiente())
+            Control<ui::DBNavigator>(contratos_, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
+        if (Control<ui::TabPages>(contratos_, "PageControl")->currentWidget() !=
+            Control<QWidget>(contratos_, "TabSheetFicha"))
+            Control<ui::TabPages>(contratos_, "PageControl")
+                ->setActivePage(Control<QWidget>(contratos_, "TabSheetFicha"));
         QApplication::processEvents();
     }
 }
@@ -302,7 +313,7 @@ TEST_F(CierreConCambiosTest, GrabarGuardaElImporteQueSeEstaTecleandoEnLaRejilla)
     ASSERT_TRUE(contratos_);
     const int vencimiento = teclearImporte(2, QStringLiteral("111"));
     DialogService::instance().clearRecord();
-    contratos_->wwDBNavegador->click(ui::DBNavigator::Post);
+    Control<ui::DBNavigator>(contratos_, "wwDBNavegador")->click(ui::DBNavigator::Post);
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_DOUBLE_EQ(importeGuardado(vencimiento), 111.0);
     EXPECT_FALSE(contratos_->RegistroPendiente());
@@ -345,8 +356,10 @@ TEST_F(CierreConCambiosTest, CerrarConLaListaAMedioLeerCierraAntesDeDestruirYGra
     auto *lista = dynamic_cast<db::SqlDataSet *>(&comunes_->qContratosCabecera);
     ASSERT_NE(lista, nullptr);
     auto pulsarPestana = [this](QWidget *pagina) {
-        QTabBar *pestanas = contratos_->PageControl->tabBar();
-        QTest::mouseClick(pestanas, Qt::LeftButton, {}, pestanas->tabRect(contratos_->PageControl->indexOf(pagina)).center());
+        QTabBar *pestanas = Control<ui::TabPages>(contratos_, "PageControl")->tabBar();
+        QTest::mouseClick(
+            pestanas, Qt::LeftButton, {},
+            pestanas->tabRect(Control<ui::TabPages>(contratos_, "PageControl")->indexOf(pagina)).center());
         QApplication::processEvents();
     };
     struct Caso {
@@ -358,14 +371,15 @@ TEST_F(CierreConCambiosTest, CerrarConLaListaAMedioLeerCierraAntesDeDestruirYGra
         SCOPED_TRACE(c.nombre);
         contratos_ = contratoEnEdicion();
         ASSERT_TRUE(contratos_);
-        contratos_->wwDBNavegador->click(ui::DBNavigator::Cancel);
-        pulsarPestana(contratos_->TabSheetLista);
-        ASSERT_EQ(contratos_->PageControl->currentWidget(), contratos_->TabSheetLista);
+        Control<ui::DBNavigator>(contratos_, "wwDBNavegador")->click(ui::DBNavigator::Cancel);
+        pulsarPestana(Control<QWidget>(contratos_, "TabSheetLista"));
+        ASSERT_EQ(Control<ui::TabPages>(contratos_, "PageControl")->currentWidget(),
+                  Control<QWidget>(contratos_, "TabSheetLista"));
         ASSERT_TRUE(lista->active());
         ASSERT_FALSE(lista->allRowsFetched());
-        pulsarPestana(contratos_->TabSheetFicha);
+        pulsarPestana(Control<QWidget>(contratos_, "TabSheetFicha"));
         ASSERT_EQ(Control<TqvDBEdit>(contratos_, "qvDBEditCodigo")->text(), QStringLiteral("DEMO-002"));
-        contratos_->wwDBNavegador->click(ui::DBNavigator::Edit);
+        Control<ui::DBNavigator>(contratos_, "wwDBNavegador")->click(ui::DBNavigator::Edit);
         TqvDBEdit *nombreContrato = Control<TqvDBEdit>(contratos_, "qvDBEditNombreContrato");
         nombreContrato->setFocus();
         nombreContrato->selectAll();
@@ -404,7 +418,7 @@ TEST_F(CierreConCambiosTest, CerrarConLaListaAMedioLeerCierraAntesDeDestruirYGra
     // Back again, the list reads every contract.
     contratos_ = contratos();
     ASSERT_TRUE(contratos_);
-    pulsarPestana(contratos_->TabSheetLista);
+    pulsarPestana(Control<QWidget>(contratos_, "TabSheetLista"));
     ASSERT_TRUE(lista->active());
     EXPECT_EQ(lista->recordCount(), enLaLista);
     EXPECT_EQ(nombreGuardado(), QStringLiteral("Cerrado a medio leer 2"));

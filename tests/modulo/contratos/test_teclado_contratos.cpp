@@ -63,9 +63,11 @@ TEST_P(TecladoContratosTest, ElNavegadorPorTeclasQueSusPistasDicen) {
         {ui::DBNavigator::Cancel, "Ctrl+D"},    {ui::DBNavigator::Refresh, "Ctrl+R"},
     };
     for (const auto &[b, t] : teclas)
-        EXPECT_TRUE(
-            ventana_->wwDBNavegador->button(b)->toolTip().endsWith(QStringLiteral("(%1)").arg(QString::fromUtf8(t))))
-            << ventana_->wwDBNavegador->button(b)->toolTip().toStdString();
+        EXPECT_TRUE(Control<ui::DBNavigator>(ventana_, "wwDBNavegador")
+                        ->button(b)
+                        ->toolTip()
+                        .endsWith(QStringLiteral("(%1)").arg(QString::fromUtf8(t))))
+            << Control<ui::DBNavigator>(ventana_, "wwDBNavegador")->button(b)->toolTip().toStdString();
 
     const QString antes = nombreGuardado();
     struct Paso {
@@ -243,7 +245,7 @@ TEST_P(TecladoContratosTest, UnCodigoRepetidoSeDiceUnaVez) {
     escribir(QStringLiteral("DEMO-001"));
     tecla(Qt::Key_Tab);
     ui::DialogService::instance().clearRecord();
-    clic(ventana_->wwDBNavegador->button(ui::DBNavigator::Post));
+    clic(Control<ui::DBNavigator>(ventana_, "wwDBNavegador")->button(ui::DBNavigator::Post));
     const auto record = ui::DialogService::instance().record();
     ASSERT_GE(record.size(), 1) << "el código repetido no se dice";
     EXPECT_EQ(record.size(), 1) << dialogosVistos().toStdString();

@@ -96,7 +96,7 @@ protected:
     QWidget *actual() { return principal_->FormContainer()->ActiveForm(); }
     // ✎, then text added to "Nombre" with the keyboard and the field left with Tab.
     void editarNombre(const QString &anadido) {
-        clic(ventana_->wwDBNavegador->button(ui::DBNavigator::Edit));
+        clic(Control<ui::DBNavigator>(ventana_, "wwDBNavegador")->button(ui::DBNavigator::Edit));
         ASSERT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit) << dialogos().join('\n').toStdString();
         TqvDBEdit *nombre = Control<TqvDBEdit>(ventana_, "qvDBEditNombreContrato");
         clic(nombre);
@@ -163,7 +163,7 @@ TEST_F(VueltaContratosTest, IrAOtraVentanaConCambiosPreguntaYCancelarSeQuedaEnEl
                 EXPECT_EQ(nombreEnPantalla(), antes + anadido);
                 // ✗ drops it: nothing was stored.
                 DialogService::instance().setScript({});
-                clic(ventana_->wwDBNavegador->button(ui::DBNavigator::Cancel));
+                clic(Control<ui::DBNavigator>(ventana_, "wwDBNavegador")->button(ui::DBNavigator::Cancel));
                 EXPECT_FALSE(ventana_->RegistroPendiente());
                 EXPECT_EQ(nombreGuardado(), antes);
                 continue;
@@ -190,7 +190,7 @@ TEST_F(VueltaContratosTest, UnaEdicionSinNadaTecleadoVaYVuelveSinPreguntarNiGrab
     const QString antes = nombreGuardado();
     const QVariant modificado =
         valor(QStringLiteral("SELECT FECHAMODIFICACION FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"));
-    clic(ventana_->wwDBNavegador->button(ui::DBNavigator::Edit));
+    clic(Control<ui::DBNavigator>(ventana_, "wwDBNavegador")->button(ui::DBNavigator::Edit));
     ASSERT_TRUE(ventana_->RegistroPendiente());
     ASSERT_TRUE(lateral("Facturar"));
     ASSERT_TRUE(esperar([&] { return actual() && actual() != ventana_.data(); }));
@@ -307,14 +307,14 @@ TEST_F(VueltaContratosTest, SalirDeUnaFormaDeDistribucionConElNombreTecleadoPreg
 // the other window.
 TEST_F(VueltaContratosTest, VuelveEnElMismoPeriodoPestanaYFila) {
     // A second period, made with "Nuevo Año" and stored with ✔.
-    clic(ventana_->wwDBNavegador->button(ui::DBNavigator::Edit));
+    clic(Control<ui::DBNavigator>(ventana_, "wwDBNavegador")->button(ui::DBNavigator::Edit));
     clic(Control<QPushButton>(ventana_, "BotonAnioNuevo"));
     ASSERT_EQ(comunes_->tContratosFicha.fieldByName(QStringLiteral("ANIO")).asInteger(),
               QDate::currentDate().year() + 1);
     // Its due dates, made by the tab's button.
     ventana_->SeleccionarPestanaDatos(Control<TPestanaVencimientos>(ventana_, "TabSheetVencimientos"));
     clic(Control<QPushButton>(ventana_, "TabSheetVencimientos/BotonCrearVencimientos"));
-    clic(ventana_->wwDBNavegador->button(ui::DBNavigator::Post));
+    clic(Control<ui::DBNavigator>(ventana_, "wwDBNavegador")->button(ui::DBNavigator::Post));
     ASSERT_FALSE(ventana_->RegistroPendiente()) << dialogos().join('\n').toStdString();
     ASSERT_EQ(comunes_->qListaAnios.recordCount(), 2);
     struct Camino {

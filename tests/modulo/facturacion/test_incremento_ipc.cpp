@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QApplication>
 #include "tests/modulo/datos/datoscomunes_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@
 #include <set>
 #include <tuple>
 #include <vector>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -916,8 +919,9 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaDejaMarcarYElegirYAplicaLoQueSeVe)
     EXPECT_EQ(w.qvDBEditTotalIncIPC->text(), QString::fromUtf8("108,00 €"));
     EXPECT_EQ(w.LabelNoCobrar->text(), "No Cobrar (3)");
     // Every column takes typing.
-    for (int c = 0; c < w.qvDBGridConsulta->columns().size(); ++c)
-        EXPECT_TRUE(w.qvDBGridConsulta->cellEditable(c)) << w.qvDBGridConsulta->columns()[c].fieldName.toStdString();
+    for (int c = 0; c < Control<TqvDBGrid>(w, "qvDBGridConsulta")->columns().size(); ++c)
+        EXPECT_TRUE(Control<TqvDBGrid>(w, "qvDBGridConsulta")->cellEditable(c))
+            << Control<TqvDBGrid>(w, "qvDBGridConsulta")->columns()[c].fieldName.toStdString();
     EXPECT_EQ(rx.fieldByName("OPCIONPENDIENTEIPC").displayText(), "1 - NO Cobrar");
 
     const auto fila = [&](const char *codigo) {
@@ -967,7 +971,7 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaDejaMarcarYElegirYAplicaLoQueSeVe)
     EXPECT_EQ(cts(lineas("DEMO-001")[0].second), 6180);
 
     // The next load lists only DEMO-004; a contract that fails is named at the end.
-    w.SpeedButtonSeleccionConsulta->click();
+    Control<QToolButton>(w, "SpeedButtonSeleccionConsulta")->click();
     ASSERT_EQ(rx.recordCount(), 1);
     EXPECT_EQ(rx.fieldByName("CODIGO").asString(), "DEMO-004");
     ejecutar("CREATE EXCEPTION EXCPRUEBAIPC 'Linea bloqueada'");
@@ -1010,7 +1014,7 @@ TEST_F(IncrementoIPCTest, LosImportesTecleadosEnLaPropuestaSonLosQueSeAplican) {
     // 33 + 36 + 0 to raise, 3 + 0 + 36 owed.
     EXPECT_EQ(w.qvDBEditImpInc->text(), QString::fromUtf8("69,00 €"));
     EXPECT_EQ(w.qvDBEditSinInc->text(), QString::fromUtf8("39,00 €"));
-    ui::DBGrid &g = *w.qvDBGridConsulta;
+    ui::DBGrid &g = *Control<TqvDBGrid>(w, "qvDBGridConsulta");
     ui::DialogService::instance().clearRecord();
     // Into a cell of a row: the first key opens its editor over the old text.
     const auto teclear = [&](const char *codigo, const char *campo, const QString &texto, bool acepta = true) {
@@ -1264,8 +1268,8 @@ TEST_F(IncrementoIPCTest, LaVentanaDeAlbaranesIpcFacturaLasFilasMarcadasYLasQuit
     codigos.sort();
     EXPECT_EQ(codigos, (QStringList{"DEMO-002", "DEMO-004", "DEMO-005"}));
     EXPECT_EQ(cts(w.SumaPendienteCobro), 1234 + 300 + 800);
-    for (int c = 0; c < w.qvDBGridConsulta->columns().size(); ++c)
-        EXPECT_EQ(w.qvDBGridConsulta->cellEditable(c), c == 0) << c;
+    for (int c = 0; c < Control<TqvDBGrid>(w, "qvDBGridConsulta")->columns().size(); ++c)
+        EXPECT_EQ(Control<TqvDBGrid>(w, "qvDBGridConsulta")->cellEditable(c), c == 0) << c;
 
     // Only DEMO-004 marked; the list's copy of the amount is not what is billed.
     w.SpeedButton3->click();
@@ -1381,21 +1385,22 @@ TEST_F(IncrementoIPCTest, LaAplicacionMuestraLaBarraYLaCuentaYNoDetieneLaVentana
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
     const QStringList vistos =
-        MuestrearEspera(*w.PanelEspera, retenida, "Incrementando IPC ...", "2 de 3",
+        MuestrearEspera(*Control<TqvPanelEspera>(w, "PanelEspera"), retenida, "Incrementando IPC ...", "2 de 3",
                         [&] { w.SpeedButtonRenovar->click(); });
     // The bar moved all along with how far the run was, and went with the run.
     ComprobarEspera(vistos, retenida, "Incrementando IPC ...");
-    EXPECT_FALSE(w.PanelEspera->isVisible());
-    EXPECT_FALSE(w.PanelEspera->BarraDeProgreso->Animated());
+    EXPECT_FALSE(Control<TqvPanelEspera>(w, "PanelEspera")->isVisible());
+    EXPECT_FALSE(Control<TqvPanelEspera>(w, "PanelEspera")->BarraDeProgreso->Animated());
     EXPECT_TRUE(w.SpeedButtonRenovar->isEnabled());
     // Every contract was raised, the one that waited too.
     ASSERT_EQ(Dialogos().size(), 2);
     EXPECT_FALSE(Dialogos()[1].contains("No se ha aplicado")) << Dialogos()[1].toStdString();
     for (const char *k : {"DEMO-001", "DEMO-002", "DEMO-004"}) EXPECT_EQ(ipc(k, "IPC_APLICADOSN").toInt(), 1) << k;
     // Afterwards the panel is the window's own again, without a count.
-    w.SpeedButtonSeleccionConsulta->click();
-    EXPECT_EQ(w.PanelEspera->LabelEspera->text(), "Cargando Datos...");
-    EXPECT_FALSE(w.PanelEspera->LabelContador->isVisibleTo(w.PanelEspera));
+    Control<QToolButton>(w, "SpeedButtonSeleccionConsulta")->click();
+    EXPECT_EQ(Control<TqvPanelEspera>(w, "PanelEspera")->LabelEspera->text(), "Cargando Datos...");
+    EXPECT_FALSE(Control<TqvPanelEspera>(w, "PanelEspera")
+                     ->LabelContador->isVisibleTo(Control<TqvPanelEspera>(w, "PanelEspera")));
     ui::DialogService::instance().clearScript();
 }
 
@@ -1415,10 +1420,10 @@ TEST_F(IncrementoIPCTest, LosAlbaranesIpcMuestranLaBarraYLaCuentaYNoDetienenLaVe
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
     const QStringList vistos =
-        MuestrearEspera(*w.PanelEspera, retenida, "Generando Albaranes IPC ...", "2 de 3",
+        MuestrearEspera(*Control<TqvPanelEspera>(w, "PanelEspera"), retenida, "Generando Albaranes IPC ...", "2 de 3",
                         [&] { w.SpeedButtonRenovar->click(); });
     ComprobarEspera(vistos, retenida, "Generando Albaranes IPC ...");
-    EXPECT_FALSE(w.PanelEspera->BarraDeProgreso->Animated());
+    EXPECT_FALSE(Control<TqvPanelEspera>(w, "PanelEspera")->BarraDeProgreso->Animated());
     ASSERT_EQ(Dialogos().size(), 2);
     EXPECT_FALSE(Dialogos()[1].contains("No se han generado")) << Dialogos()[1].toStdString();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 3);

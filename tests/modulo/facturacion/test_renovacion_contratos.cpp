@@ -18,10 +18,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include "tests/modulo/datos/datoscomunes_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -219,10 +222,10 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
     EXPECT_EQ(vistos, lista);
     // The cancelled ones only, then every one.
     w.Cancelados->Primero->setChecked(true);
-    w.SpeedButtonSeleccionConsulta->click();
+    Control<QToolButton>(w, "SpeedButtonSeleccionConsulta")->click();
     EXPECT_TRUE(q.isEmpty());
     w.Cancelados->Todos->setChecked(true);
-    w.SpeedButtonSeleccionConsulta->click();
+    Control<QToolButton>(w, "SpeedButtonSeleccionConsulta")->click();
     EXPECT_EQ(q.recordCount(), lista.size());
 
     struct Caso {
@@ -278,7 +281,7 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
               lista.size() - 1);
 
     // The list made again is empty; a run over it renews nothing and says so.
-    w.SpeedButtonSeleccionConsulta->click();
+    Control<QToolButton>(w, "SpeedButtonSeleccionConsulta")->click();
     EXPECT_TRUE(q.isEmpty());
     {
         TFormRenovacionContratos d;
@@ -342,7 +345,7 @@ TEST_F(RenovacionContratosTest, ElFinDeLaRenovacionDiceLoQuePaso) {
     std::vector<int> enLista;
     for (q.first(); !q.eof(); q.next()) enLista.push_back(q.fieldByName("IDCONTRATOSCABECERA").asInteger());
     q.setBufferChunks(2);
-    w.SpeedButtonSeleccionConsulta->click();
+    Control<QToolButton>(w, "SpeedButtonSeleccionConsulta")->click();
     ASSERT_LT(q.cachedCount(), listados);
     {
         TFormRenovacionContratos d;

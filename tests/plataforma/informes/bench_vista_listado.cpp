@@ -16,6 +16,7 @@
 #include "tests/fixture/fixture.h"
 #include "tests/modulo/conexion/contexto_prueba.h"
 #include "tests/modulo/consultas/vencimientos_masa.h"
+#include "tests/fixture/controles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +26,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -51,7 +54,7 @@ double VistaPrevia(TFormConsultasVencimientosClientes &Ventana, int &Paginas) {
     });
     sondeo.start();
     t.start();
-    Ventana.SpeedButtonListadoConsulta->click();
+    Control<QToolButton>(Ventana, "SpeedButtonListadoConsulta")->click();
     sondeo.stop();
     rpt::setPreviewHook(anterior);
     QApplication::processEvents();
