@@ -19,6 +19,15 @@ namespace {
 class RejillaContratosTest : public PantallaContratosPrueba {
 protected:
     TqvDBGrid *rejilla() { return Control<TqvDBGrid>(ventana_, "TabSheetDatos/qvDBGridLineasContrato"); }
+    // DEMO-005 in modification, its two concept lines in the grid.
+    TqvDBGrid *editarConDosLineas() {
+        abrirContratos();
+        irAContrato(QStringLiteral("DEMO-005"));
+        navegador(ui::DBNavigator::Edit);
+        TqvDBGrid *g = rejilla();
+        esperar([&] { return g->model()->rowCount() == 2; });
+        return g;
+    }
     // The stored lines of the period shown: (article code, quantity), in line order.
     QList<QPair<QString, double>> lineasGuardadas() {
         QList<QPair<QString, double>> out;
@@ -88,11 +97,8 @@ TEST_P(RejillaContratosTest, UnClicEnOtraFilaEditaEsaFila) {
 // line): the cell clicked is the one that takes the typing, on every column.
 TEST_P(RejillaContratosTest, UnClicEnUnaCeldaDesplazadaEntraEnEsaCelda) {
     ui::DialogService::instance().setScript({});
-    abrirContratos();
-    irAContrato(QStringLiteral("DEMO-005"));
-    navegador(ui::DBNavigator::Edit);
-    TqvDBGrid *g = rejilla();
-    ASSERT_TRUE(esperar([&] { return g->model()->rowCount() == 2; }));
+    TqvDBGrid *g = editarConDosLineas();
+    ASSERT_EQ(g->model()->rowCount(), 2);
     for (const QString &campo : {QStringLiteral("OBSERVACIONES"), QStringLiteral("PRECIO"),
                                 QStringLiteral("CODIGOARTICULO"), QStringLiteral("OBSERVACIONES")}) {
         clicCelda(g, 0, campo);
@@ -109,11 +115,8 @@ TEST_P(RejillaContratosTest, UnClicEnUnaCeldaDesplazadaEntraEnEsaCelda) {
 // over and over for one press.
 TEST_P(RejillaContratosTest, UnValorRechazadoEnUnaCeldaSeAvisaUnaVezPorPulsacion) {
     ui::DialogService::instance().setScript(QList<ui::ScriptedAnswer>(8, ui::Answer::OK));
-    abrirContratos();
-    irAContrato(QStringLiteral("DEMO-005"));
-    navegador(ui::DBNavigator::Edit);
-    TqvDBGrid *g = rejilla();
-    ASSERT_TRUE(esperar([&] { return g->model()->rowCount() == 2; }));
+    TqvDBGrid *g = editarConDosLineas();
+    ASSERT_EQ(g->model()->rowCount(), 2);
     const auto antes = lineasGuardadas();
     clicCelda(g, 0, QStringLiteral("PRECIO"));
     ASSERT_TRUE(g->editorOpen());
@@ -311,11 +314,8 @@ INSTANTIATE_TEST_SUITE_P(Pantallas, ElegirEnLineaTest, testing::Values(Tamano{10
 // line takes from the period) included, without opening the contract again.
 TEST_P(RejillaContratosTest, UnaLineaNuevaSeVeComoQuedaGuardada) {
     ui::DialogService::instance().setScript({});
-    abrirContratos();
-    irAContrato(QStringLiteral("DEMO-005"));
-    navegador(ui::DBNavigator::Edit);
-    TqvDBGrid *g = rejilla();
-    ASSERT_TRUE(esperar([&] { return g->model()->rowCount() == 2; }));
+    TqvDBGrid *g = editarConDosLineas();
+    ASSERT_EQ(g->model()->rowCount(), 2);
     clicCelda(g, 1, QStringLiteral("NOMBREARTICULO"));
     if (g->editorOpen()) tecla(Qt::Key_Escape);
     tecla(Qt::Key_Down);
