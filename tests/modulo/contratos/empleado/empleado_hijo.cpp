@@ -28,6 +28,7 @@
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/rejilla.h"
 
+#include <vector>
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -183,13 +184,12 @@ struct TPendiente {
     const char *Paso;      // the start of the step it happens at; empty: any
     const char *Texto;     // words the line holds; empty: any
 };
-const TPendiente kPendientes[] = {
-    {nullptr, nullptr, nullptr},
-};
+// Empty while no fault is pending (a plain array cannot be).
+const std::vector<TPendiente> kPendientes = {};
 
 bool Pendiente(const QString &Linea, const QString &Paso) {
     for (const TPendiente &p : kPendientes)
-        if (p.Etiqueta && Linea.startsWith(QString::fromUtf8(p.Etiqueta)) && Paso.startsWith(QString::fromUtf8(p.Paso)) &&
+        if (Linea.startsWith(QString::fromUtf8(p.Etiqueta)) && Paso.startsWith(QString::fromUtf8(p.Paso)) &&
             Linea.contains(QString::fromUtf8(p.Texto)))
             return true;
     return false;
