@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The folders depend one way: a file may include only its own folder and the
-# folders listed before it below. Also no window includes the main window's
-# header: the windows reach it through modulo/conexion/Navegacion.h.
+# folders listed before it below. TarvoModulo's main window is in modulo/programa,
+# above every window's folder and TarvoAnalitica's: the windows reach it through
+# modulo/conexion/Navegacion.h.
 # Every spelling of an include counts: "a/b.h" and <a/b.h> from the tree's root,
 # "b.h" and "../b.h" from the including file's folder, as the compiler finds them.
 # Prints every include that breaks the rule and fails when there is one.
@@ -11,8 +12,8 @@ RAIZ="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$RAIZ"
 
 CAPAS="plataforma/sistema plataforma/fb plataforma/datos plataforma/ui plataforma/informes plataforma/pivote
-qvlib modulo/conexion modulo/datos modulo/contratos modulo/consultas modulo/facturacion modulo/programa
-analitica anfitrion tests"
+qvlib modulo/conexion modulo/datos modulo/contratos modulo/consultas modulo/facturacion analitica
+modulo/programa anfitrion tests"
 CARPETAS=()
 for c in plataforma qvlib modulo analitica anfitrion tests; do [ -d "$c" ] && CARPETAS+=("$c"); done
 
@@ -68,11 +69,6 @@ find "${CARPETAS[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 |
       otra = capa(destino)
       if (propia != "" && otra != "" && rango[otra] > rango[propia]) {
         printf "%s:%d: %s incluye %s, que está por encima\n", FILENAME, FNR, propia, destino
-        malos++
-      }
-      if (destino == "modulo/contratos/principal.h" && FILENAME != "modulo/contratos/principal.cpp" &&
-          propia != "modulo/programa" && propia != "tests" && propia != "anfitrion") {
-        printf "%s:%d: incluye la ventana principal; use modulo/conexion/Navegacion.h\n", FILENAME, FNR
         malos++
       }
     }

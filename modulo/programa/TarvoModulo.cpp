@@ -2,15 +2,12 @@
 #include "modulo/conexion/ClaveAdministrador.h"
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/MiHint.h"
-#include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
-#include "modulo/consultas/ModuloTraspasos.h"
 #include "modulo/contratos/DialogoFiltrar.h"
+#include "modulo/programa/ModulosPrograma.h"
 #include "modulo/programa/VentanasPrograma.h"
-#include "modulo/contratos/principal.h"
-#include "modulo/datos/ModuloDatosComunes.h"
-#include "modulo/datos/ModuloDatosInformes.h"
+#include "modulo/programa/principal.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/process.h"
 #include "plataforma/ui/application.h"
@@ -42,23 +39,9 @@ int main(int argc, char **argv) {
     InstalarDialogosFiltro();
     RegistrarVentanasPrograma();
 
-    // Created in this order and freed in the reverse one: the main window first
-    // (with every window in its container), the session last, which commits its
-    // default transaction and closes the databases.
-    auto sesion = std::make_unique<TDatosSesion>();
-    DatosSesion = sesion.get();
-    auto comunes = std::make_unique<TDatosComunes>();
-    DatosComunes = comunes.get();
-    auto informes = std::make_unique<TDatosInformes>();
-    DatosInformes = informes.get();
-    auto traspasos = std::make_unique<TDatosTraspasos>(sesion.get());
-    DatosTraspasos = traspasos.get();
-    // A forced end undoes the import's own transaction too, before the session closes
-    // the database (a close would commit it).
-    const int limpiezaTraspasos = RegistrarLimpiezaTerminacion([t = traspasos.get()] {
-        if (t->IBTransaccionTraspasos.isActive())
-            t->IBTransaccionTraspasos.rollback();
-    });
+    // The data modules first and freed last: the main window goes before them, with
+    // every window in its container.
+    TModulosPrograma modulos;
     auto principal = std::make_unique<TFormPrincipalFacturacion>();
 
     int codigo = 0;
@@ -89,14 +72,5 @@ int main(int argc, char **argv) {
         codigo = CodigoSalidaArranqueRechazado;
     }
     principal.reset();
-    DatosTraspasos = nullptr;
-    QuitarLimpiezaTerminacion(limpiezaTraspasos);
-    traspasos.reset();
-    DatosInformes = nullptr;
-    informes.reset();
-    comunes.reset();
-    DatosComunes = nullptr;
-    sesion.reset();
-    DatosSesion = nullptr;
     return codigo;
 }

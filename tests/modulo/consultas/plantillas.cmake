@@ -3,7 +3,7 @@ add_executable(test_mantenimiento_plantillas
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_mantenimiento_plantillas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_plantillas_dos_usuarios.cpp)
-target_link_libraries(test_mantenimiento_plantillas PRIVATE modulo_consultas tarvo_fixture GTest::gtest Qt6::Test)
+target_link_libraries(test_mantenimiento_plantillas PRIVATE modulo_programa tarvo_fixture GTest::gtest Qt6::Test)
 tarvo_add_gtest(test_mantenimiento_plantillas)
 
 # TarvoModulo driven by a window script through the template windows; their

@@ -1,7 +1,7 @@
 // "Traspaso de Contratos" of the main window creates the transfer dialog through the registry.
 #include "modulo/consultas/Traspasos.h"
 #include "modulo/conexion/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/programa/principal.h"
 
 #include <gtest/gtest.h>
 

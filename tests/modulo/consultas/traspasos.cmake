@@ -12,9 +12,8 @@ tarvo_add_gtest(test_traspasos)
 # The registration that the program makes for the main window.
 add_executable(test_registro_traspasos
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_registro_traspasos.cpp
-  ${PROJECT_SOURCE_DIR}/modulo/consultas/RegistroTraspasos.cpp)
-target_link_libraries(test_registro_traspasos PRIVATE modulo_consultas modulo_contratos GTest::gtest)
+  ${CMAKE_CURRENT_LIST_DIR}/test_registro_traspasos.cpp)
+target_link_libraries(test_registro_traspasos PRIVATE modulo_programa GTest::gtest)
 tarvo_add_gtest(test_registro_traspasos)
 
 # The contract import as the transfer dialog runs it, for the benchmarks.

@@ -10,11 +10,8 @@ add_library(tarvo_empleado STATIC
   ${CMAKE_CURRENT_LIST_DIR}/empleado/empleado_modelo.h
   ${CMAKE_CURRENT_LIST_DIR}/empleado/empleado_modelo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/empleado/empleado_hijo.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/empleado/empleado_ronda.cpp
-  ${PROJECT_SOURCE_DIR}/modulo/programa/VentanasPrograma.cpp
-  ${PROJECT_SOURCE_DIR}/modulo/consultas/RegistroTraspasos.cpp)
-target_link_libraries(tarvo_empleado PUBLIC modulo_contratos modulo_consultas_ventanas modulo_distribucion_ventanas
-                      modulo_facturacion modulo_consultas tarvo_fixture Qt6::Widgets)
+  ${CMAKE_CURRENT_LIST_DIR}/empleado/empleado_ronda.cpp)
+target_link_libraries(tarvo_empleado PUBLIC modulo_programa tarvo_fixture Qt6::Widgets)
 
 add_executable(empleado_aleatorio ${CMAKE_CURRENT_LIST_DIR}/empleado/empleado_aleatorio.cpp)
 target_link_libraries(empleado_aleatorio PRIVATE tarvo_empleado)

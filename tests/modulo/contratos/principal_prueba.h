@@ -5,7 +5,7 @@
 #pragma once
 
 #include "modulo/conexion/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/programa/principal.h"
 #include "modulo/datos/DemoContratos.h"
 #include "tests/modulo/datos/modulosdatos_prueba.h"
 

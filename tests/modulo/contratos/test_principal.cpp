@@ -2,7 +2,7 @@
 // close-all, help, the launcher, the skin and the start of TarvoAnalitica.
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/RegistroVentanas.h"
-#include "modulo/contratos/principal.h"
+#include "modulo/programa/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/sistema/paths.h"
 #include "plataforma/ui/dialogservice.h"

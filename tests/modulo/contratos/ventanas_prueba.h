@@ -2,7 +2,7 @@
 // main window does to them.
 #pragma once
 
-#include "modulo/contratos/principal.h"
+#include "modulo/programa/principal.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -9,12 +9,11 @@
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
-#include "modulo/consultas/ModuloTraspasos.h"
 #include "modulo/contratos/DialogoFiltrar.h"
-#include "modulo/contratos/principal.h"
 #include "modulo/datos/ModuloDatosComunes.h"
-#include "modulo/datos/ModuloDatosInformes.h"
+#include "modulo/programa/ModulosPrograma.h"
 #include "modulo/programa/VentanasPrograma.h"
+#include "modulo/programa/principal.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/ui/dbcontrols.h"
 #include "plataforma/ui/dbgrid.h"
@@ -1328,15 +1327,8 @@ int EjecutarEmpleado(const TOpcionesEmpleado &Opciones) {
     dialogos.setScript({});
     int codigo = 0;
     {
-        auto sesion = std::make_unique<TDatosSesion>();
-        sesion->TerminarPrograma = [] { Fallar(QStringLiteral("[programa] el programa pidió terminar")); };
-        DatosSesion = sesion.get();
-        auto comunes = std::make_unique<TDatosComunes>();
-        DatosComunes = comunes.get();
-        auto informes = std::make_unique<TDatosInformes>();
-        DatosInformes = informes.get();
-        auto traspasos = std::make_unique<TDatosTraspasos>(sesion.get());
-        DatosTraspasos = traspasos.get();
+        auto modulos = std::make_unique<TModulosPrograma>();
+        modulos->Sesion().TerminarPrograma = [] { Fallar(QStringLiteral("[programa] el programa pidió terminar")); };
         auto principal = std::make_unique<TFormPrincipalFacturacion>();
         const QStringList parametros = {QStringLiteral("1"),
                                         QStringLiteral("1"),
@@ -1395,14 +1387,7 @@ int EjecutarEmpleado(const TOpcionesEmpleado &Opciones) {
         // Closed as "Salir" closes it: the program goes as its own end does, then the database is read.
         empleado.ComprobarCierre();
         principal.reset();
-        DatosTraspasos = nullptr;
-        traspasos.reset();
-        DatosInformes = nullptr;
-        informes.reset();
-        DatosComunes = nullptr;
-        comunes.reset();
-        DatosSesion = nullptr;
-        sesion.reset();
+        modulos.reset();
         empleado.ComprobarFinal();
         dialogos.setAnswerer({});
     }

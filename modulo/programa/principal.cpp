@@ -1,4 +1,4 @@
-#include "modulo/contratos/principal.h"
+#include "modulo/programa/principal.h"
 #include "modulo/contratos/Mantenimiento.h"
 
 #include "modulo/conexion/Mensajes.h"
