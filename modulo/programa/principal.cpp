@@ -27,7 +27,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
@@ -458,7 +460,10 @@ void TFormPrincipalFacturacion::CrearMenus() {
         elementos_.append({a, clase});
         return a;
     };
-    barra->addAction(QStringLiteral("  "));  // a blank first entry, no action
+    // A blank first entry, no action; disabled, so that Left and Right along the
+    // bar pass it by.
+    EntradaEnBlanco_ = barra->addAction(QStringLiteral("  "));
+    EntradaEnBlanco_->setEnabled(false);
     // Alt+letter opens each menu; the letters are none that the windows in the
     // container use for their own tabs and buttons (Lista, Ficha, Asc., Colum....).
 
@@ -1210,7 +1215,19 @@ void TFormPrincipalFacturacion::AplicarSkin(QWidget *ventana) {
     }
 }
 
+// The menu bar takes Alt alone itself (the style's Alt navigation): it takes
+// the focus with its first entry highlighted, which is the blank one, where
+// Down and Enter open nothing. The bar's own Right moves it to the first menu.
+void TFormPrincipalFacturacion::BarraPorTeclado(QObject *objeto, QEvent *evento) {
+    if (evento->type() != QEvent::FocusIn || objeto != menuBar()) return;
+    if (static_cast<QFocusEvent *>(evento)->reason() != Qt::MenuBarFocusReason) return;
+    if (menuBar()->activeAction() != EntradaEnBlanco_) return;
+    QKeyEvent derecha(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(menuBar(), &derecha);
+}
+
 bool TFormPrincipalFacturacion::eventFilter(QObject *objeto, QEvent *evento) {
+    BarraPorTeclado(objeto, evento);
     // A widget of the window being made is marked before the style polishes
     // it (the filter sees the event first): it is polished once, with the skin.
     // Many are polished before they are placed in the window (a page built

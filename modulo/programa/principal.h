@@ -167,6 +167,8 @@ private:
     void CrearPanelLateral();
     void AtajosPanelLateral();
     void CrearMenus();
+    // Alt alone puts the keyboard on the bar: on its first menu, past the blank entry.
+    void BarraPorTeclado(QObject *objeto, QEvent *evento);
     QAction *ElementoVentana(QMenu *menu, const QString &texto, const QString &clase, int alineacion,
                              bool errorConMensaje, const QString &nombre = {});
     QToolButton *Barra(const QString &texto, const QString &nombre);
@@ -199,6 +201,7 @@ private:
     QMenu *PopupMenuAnaliticasContratos_ = nullptr;
     QAction *AccionBarraEstado_ = nullptr;
     QAction *AccionCerrarActual_ = nullptr;
+    QAction *EntradaEnBlanco_ = nullptr;  // the menu bar's first entry
     // Items that open a registered window: the action (or side-bar button) and its class.
     QList<QPair<QPointer<QObject>, QString>> elementos_;
     QString carpetaPrograma_;

@@ -149,6 +149,63 @@ TEST_P(TecladoContratosTest, LosMenusYLaBarraLateralPorAlt) {
     })) << "Alt+2 no abre «Facturar»";
 }
 
+// Alt alone, pressed and released as the keyboard gives it (through the
+// window, to whatever has the focus), puts the keyboard on the menu bar: the
+// first menu highlighted, Left and Right go along the bar, Down and Enter open
+// the menu, Esc closes it and Esc again gives the focus back where it was.
+TEST_P(TecladoContratosTest, AltSoloLlevaALaBarraDeMenus) {
+    QMenuBar *barra = principal_->menuBar();
+    auto resaltado = [&] {
+        return barra->activeAction() ? QString(barra->activeAction()->text()).remove(QLatin1Char('&')) : QString();
+    };
+    auto teclaVentana = [&](Qt::Key k) {
+        QWidget *arriba = QApplication::activePopupWidget();
+        QTest::keyClick((arriba ? arriba : principal_.get())->windowHandle(), k);
+        QApplication::processEvents();
+    };
+    const std::pair<const char *, std::function<void()>> desde[] = {
+        {"un campo de texto", [&] { alNombre(); }},
+        {"la rejilla de conceptos",
+         [&] { clic(Control<TqvDBGrid>(ventana_, "TabSheetDatos/qvDBGridLineasContrato")->viewport()); }},
+    };
+    for (const auto &[donde, enfocar] : desde) {
+        SCOPED_TRACE(donde);
+        enfocar();
+        QWidget *antes = QApplication::focusWidget();
+        ASSERT_NE(antes, nullptr);
+        teclaVentana(Qt::Key_Alt);
+        ASSERT_TRUE(esperar([&] { return barra->hasFocus(); })) << "Alt solo no lleva a la barra de menús";
+        EXPECT_EQ(resaltado(), QStringLiteral("Contratos"));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Alt solo abre un menú";
+        teclaVentana(Qt::Key_Right);
+        EXPECT_EQ(resaltado(), QStringLiteral("Facturación"));
+        teclaVentana(Qt::Key_Left);
+        EXPECT_EQ(resaltado(), QStringLiteral("Contratos"));
+        // Left from the first menu goes round to the last entry, past the blank one.
+        teclaVentana(Qt::Key_Left);
+        EXPECT_EQ(resaltado(), QStringLiteral("Salir"));
+        teclaVentana(Qt::Key_Right);
+        EXPECT_EQ(resaltado(), QStringLiteral("Contratos"));
+        for (Qt::Key abrir : {Qt::Key_Down, Qt::Key_Return}) {
+            SCOPED_TRACE(abrir == Qt::Key_Down ? "Abajo" : "Intro");
+            teclaVentana(abrir);
+            QWidget *abierto = nullptr;
+            ASSERT_TRUE(esperar([&] { return (abierto = QApplication::activePopupWidget()) != nullptr; }));
+            auto *menu = qobject_cast<QMenu *>(abierto);
+            ASSERT_NE(menu, nullptr);
+            EXPECT_TRUE(sinAmpersand(menu->title(), "Contratos")) << menu->title().toStdString();
+            teclaVentana(Qt::Key_Escape);
+            ASSERT_TRUE(esperar([&] { return QApplication::activePopupWidget() == nullptr; }));
+            EXPECT_TRUE(barra->hasFocus());
+            EXPECT_EQ(resaltado(), QStringLiteral("Contratos"));
+        }
+        teclaVentana(Qt::Key_Escape);
+        EXPECT_TRUE(esperar([&] { return QApplication::focusWidget() == antes; })) << "Esc no deja la barra de menús";
+        EXPECT_EQ(barra->activeAction(), nullptr);
+    }
+    EXPECT_TRUE(dialogosVistos().isEmpty()) << dialogosVistos().toStdString();
+}
+
 // Without ✎ the buttons that act only on a contract in modification look
 // disabled and their hint says what to press; with ✎ they act.
 TEST_P(TecladoContratosTest, LosBotonesQueSoloActuanEnModificacionLoParecen) {
