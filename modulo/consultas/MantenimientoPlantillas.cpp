@@ -440,6 +440,12 @@ bool TFormMantenimientoPlantillas::CambiadoPorOtroUsuario() const {
     return RegistroPendiente() && Plantillas().changedByAnother();
 }
 
+bool TFormMantenimientoPlantillas::CambiosPorConfirmar() {
+    // A template typed in and not stored is neither dropped nor stored unasked
+    // when the window gives way to another or the program closes.
+    return CambiadoPorOtroUsuario() || (RegistroPendiente() && TDatosComunes::CambiosSinGrabar(Plantillas()));
+}
+
 bool TFormMantenimientoPlantillas::BorradoPorOtroUsuario() const {
     return RegistroPendiente() && Plantillas().deletedByAnother();
 }

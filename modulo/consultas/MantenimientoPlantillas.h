@@ -81,6 +81,9 @@ public:
     // it was read: closing asks before it is stored over that (or anew).
     bool CambiadoPorOtroUsuario() const override;
     bool BorradoPorOtroUsuario() const override;
+    // Something typed in the template being edited: the main window asks
+    // before it gives way to another window or closes.
+    bool CambiosPorConfirmar() override;
     bool GrabarRecreaBorrado() const override { return true; }
     void AyudaFicha() override;
 

@@ -328,6 +328,11 @@ void TFormMantenimientoContratos::Configurar() {
     Cabecera->UltimoTipoContrato.clear();
     vigiaRx_.Vigilar(&d.dsRxContratosCabecera, QStringLiteral("IDCONTRATOSCABECERA"), [this] { qvDBEditRXChange(); });
     vigiaFicha_.Vigilar(&d.dsContratosFicha, QStringLiteral("IDCONTRATOSFICHA"), [this] { qvDBEditFichaChangeChange(); });
+    // A new contract stored by whatever stores its list row (✔, a move, another
+    // tab, the main window's question) is the clerk's: a later ✗ or a dropped
+    // edit of it removes nothing.
+    escuchas_ +=
+        d.RxContratosCabecera.afterPost.connect([this](db::DataSet &) { Cabecera->ContratoNuevoGrabado.clear(); });
 }
 
 bool TFormMantenimientoContratos::eventFilter(QObject *o, QEvent *e) {
@@ -774,10 +779,7 @@ void TFormMantenimientoContratos::AntesDeNavegar(ui::DBNavigator::Button Boton, 
 
 void TFormMantenimientoContratos::DespuesDeNavegar(ui::DBNavigator::Button Boton) {
     if (!DatosComunes || Cabecera->ContratoNuevoGrabado.isNull()) return;
-    if (Boton == ui::DBNavigator::Post && !EnEdicionOInsercion(D().RxContratosCabecera))
-        Cabecera->ContratoNuevoGrabado.clear();  // confirmed: it is the user's now
-    else if (Boton == ui::DBNavigator::Cancel && !EnEdicionOInsercion(D().RxContratosCabecera))
-        OfrecerBorrarContratoNuevo();
+    if (Boton == ui::DBNavigator::Cancel && !EnEdicionOInsercion(D().RxContratosCabecera)) OfrecerBorrarContratoNuevo();
 }
 
 namespace {

@@ -164,6 +164,7 @@ private:
     bool inicializada_ = false;
     bool cerrando_ = false;
     TVigiaCampo vigiaRx_, vigiaFicha_;
+    db::Connections escuchas_;  // on the data module's list of contracts
     QStackedLayout *pilaListas_ = nullptr;
     QWidget *vistaFicha_ = nullptr;  // the record's viewport, whose width the data tab follows
 };

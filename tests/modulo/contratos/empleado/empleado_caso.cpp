@@ -5,15 +5,62 @@
 
 namespace empleado {
 
+namespace {
+
+// A typed answer in one line of a case (and of the clerk's output): its line
+// breaks, tabs and backslashes escaped, its '#' apart from the comment that
+// follows it, the blanks at its ends kept.
+QString EscaparTecleado(const QString &Texto) {
+    QString t;
+    for (qsizetype i = 0; i < Texto.size(); ++i) {
+        const QChar c = Texto[i];
+        if (c == QLatin1Char('\\'))
+            t += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            t += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            t += QLatin1String("\\r");
+        else if (c == QLatin1Char('\t'))
+            t += QLatin1String("\\t");
+        else if (c == QLatin1Char('#'))
+            t += QLatin1String("\\#");
+        else if (c == QLatin1Char(' ') && (i == 0 || i == Texto.size() - 1))
+            t += QLatin1String("\\s");
+        else
+            t += c;
+    }
+    return t;
+}
+
+QString LeerTecleado(const QString &Texto) {
+    QString t;
+    for (qsizetype i = 0; i < Texto.size(); ++i) {
+        const QChar c = Texto[i];
+        if (c != QLatin1Char('\\') || i + 1 == Texto.size()) {
+            t += c;
+            continue;
+        }
+        const QChar e = Texto[++i];
+        t += e == QLatin1Char('n')   ? QChar(QLatin1Char('\n'))
+             : e == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
+             : e == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
+             : e == QLatin1Char('s') ? QChar(QLatin1Char(' '))
+                                     : e;
+    }
+    return t;
+}
+
+}  // namespace
+
 QString TextoRespuesta(const ui::ScriptedAnswer &Respuesta) {
-    if (Respuesta.hasText) return QStringLiteral("text:") + Respuesta.text;
+    if (Respuesta.hasText) return QStringLiteral("text:") + EscaparTecleado(Respuesta.text);
     return ui::DialogService::answerName(Respuesta.answer);
 }
 
 bool LeerRespuesta(const QString &Texto, ui::ScriptedAnswer &Respuesta) {
     const QString t = Texto.trimmed();
     if (t.startsWith(QLatin1String("text:"))) {
-        Respuesta = ui::ScriptedAnswer::typed(t.mid(5));
+        Respuesta = ui::ScriptedAnswer::typed(LeerTecleado(t.mid(5)));
         return true;
     }
     const std::optional<ui::Answer> a = ui::DialogService::parseAnswer(t);
@@ -61,8 +108,8 @@ bool LeerCaso(const QString &Texto, TCaso &Caso, QString *Error) {
                 ui::ScriptedAnswer r(ui::Answer::Close);
                 QString respuesta = t.mid(1);
                 QString dicho;
-                if (const qsizetype c = respuesta.indexOf(QLatin1String(" #"));
-                    c >= 0 && !respuesta.trimmed().startsWith(QLatin1String("text:"))) {
+                // A typed answer's own '#' is escaped: the first one is the comment's.
+                if (const qsizetype c = respuesta.indexOf(QLatin1String(" #")); c >= 0) {
                     dicho = respuesta.mid(c + 2).trimmed();
                     respuesta = respuesta.left(c);
                 }

@@ -70,6 +70,44 @@ void Correr(const TCaso &Caso, bool Repetir) {
                   << empleado::TextoCaso(reducido).toStdString();
 }
 
+// ---------------------------------------------------------------- the text of a case
+
+// A case read back is the case written: a typed answer keeps its '#', its line
+// breaks, tabs and backslashes and the blanks at its ends, apart from the
+// comment that says what the dialog asked.
+TEST(CasoEmpleadoTexto, UnaRespuestaTecleadaVuelveComoSeEscribio) {
+    const QString tecleados[] = {QStringLiteral("Plantilla 1 - Contratos / Contratos"),
+                                 QStringLiteral("nota #3 # y más"), QStringLiteral("dos\nlíneas\ty\\barra"),
+                                 QStringLiteral("  con blancos  "), QString()};
+    TCaso c;
+    c.Ventana = QStringLiteral("Listados");
+    c.Semilla = 7;
+    empleado::TPaso p;
+    p.Orden = QStringLiteral("teclea x<Esc>");
+    for (const QString &t : tecleados) {
+        p.Respuestas << empleado::TextoRespuesta(ui::ScriptedAnswer::typed(t));
+        p.Dialogos << QStringLiteral("«Editar Observaciones»: # lo que pide");
+    }
+    p.Respuestas << empleado::TextoRespuesta(ui::ScriptedAnswer(ui::Answer::Yes));
+    p.Dialogos << QStringLiteral("«Confirmar»: ¿Desea grabarlos?");
+    c.Lista << p;
+    TCaso leido;
+    QString error;
+    ASSERT_TRUE(empleado::LeerCaso(empleado::TextoCaso(c), leido, &error)) << error.toStdString();
+    ASSERT_EQ(leido.Lista.size(), 1);
+    const QStringList &r = leido.Lista.first().Respuestas;
+    ASSERT_EQ(r.size(), int(std::size(tecleados)) + 1);
+    for (int i = 0; i < int(std::size(tecleados)); ++i) {
+        ui::ScriptedAnswer a(ui::Answer::Close);
+        ASSERT_TRUE(empleado::LeerRespuesta(r[i], a)) << r[i].toStdString();
+        EXPECT_TRUE(a.hasText);
+        EXPECT_EQ(a.text.toStdString(), tecleados[i].toStdString());
+    }
+    ui::ScriptedAnswer si(ui::Answer::Close);
+    ASSERT_TRUE(empleado::LeerRespuesta(r.last(), si));
+    EXPECT_EQ(si.answer, ui::Answer::Yes);
+}
+
 // ---------------------------------------------------------------- fixed seeds
 
 struct TRonda {
