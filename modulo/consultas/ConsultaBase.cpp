@@ -221,10 +221,13 @@ const QDateTime kFinFechas(QDate(2099, 12, 30), QTime(19, 2, 13));
 }  // namespace
 
 TFormConsultaBase::TFormConsultaBase(QWidget *parent, const QString &NombreClase, const QString &Titulo,
-                                     const QString &Cabecera, TqvIBQuery &Consulta, db::DataSource &Fuente,
+                                     const QString &Cabecera, const TConsultaVentana &Consulta,
                                      const QString &PaginaAyuda, bool ConTotal)
-    : QWidget(parent), FConsulta(Consulta), FFuente(Fuente), FPaginaAyuda(PaginaAyuda), FConTotal(ConTotal)
-{
+    : QWidget(parent),
+      FConsulta(Consulta.Consulta),
+      FFuente(Consulta.Fuente),
+      FPaginaAyuda(PaginaAyuda),
+      FConTotal(ConTotal) {
     setObjectName(NombreClase.mid(1));
     setWindowTitle(Titulo);
     auto *raiz = new QVBoxLayout(this);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "modulo/conexion/VentanasHijas.h"
+#include "modulo/datos/ConsultaVentana.h"
 #include "plataforma/ui/dbgrid.h"
 
 #include <QList>
@@ -74,9 +75,10 @@ QString TextoTotalImportes(double Suma);
 class TFormConsultaBase : public QWidget, public ICierreAntesDeDestruir {
     Q_OBJECT
 public:
-    // The query's data source feeds the grid; NombreClase is the design's class name.
+    // The window's query of the data module, whose data source feeds the grid;
+    // NombreClase is the design's class name.
     TFormConsultaBase(QWidget *parent, const QString &NombreClase, const QString &Titulo, const QString &Cabecera,
-                      TqvIBQuery &Consulta, db::DataSource &Fuente, const QString &PaginaAyuda, bool ConTotal);
+                      const TConsultaVentana &Consulta, const QString &PaginaAyuda, bool ConTotal);
     ~TFormConsultaBase() override;
     // The query closed in the background: a cursor on a large sorted result
     // keeps the server dropping it for a while.

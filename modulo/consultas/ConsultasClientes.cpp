@@ -6,9 +6,9 @@
 TFormConsultasClientesGeneral::TFormConsultasClientesGeneral(QWidget *parent)
     : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasClientesGeneral"),
                              QStringLiteral("Consultas Clientes con Contrato"),
-                             QStringLiteral("Consulta Clientes con Contrato"), DatosComunes->qConsultasClientes,
-                             DatosComunes->dsConsultasClientesQuery, QStringLiteral("consultasdeclientes.htm"), true)
-{
+                             QStringLiteral("Consulta Clientes con Contrato"),
+                             DatosComunes->ConsultaVentana(TVentanaConsulta::ClientesGeneral),
+                             QStringLiteral("consultasdeclientes.htm"), true) {
     Columnas({ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"), ColumnaConsulta("NOMBRECLIENTE", 30, "Nombre Cliente"),
               ColumnaConsulta("NIFCLIENTES", 12, "DNI Cliente"), ColumnaConsulta("CODIGOTIPOCONTRATO", 10, "Cod Tipo"),
               ColumnaConsulta("NOMBRETIPOCONTRATO", 35, "Tipo Contrato"), ColumnaConsulta("CODIGO", 10, "Cod Cont"),

@@ -9,9 +9,8 @@ TFormConsultasClientesConceptos::TFormConsultasClientesConceptos(QWidget *parent
     : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasClientesConceptos"),
                              QStringLiteral("Consultas Clientes y Conceptos"),
                              QStringLiteral("Consulta Clientes y Conceptos"),
-                             DatosComunes->qConsultasClientesConceptos, DatosComunes->dsConsultasClientesConceptos,
-                             QStringLiteral("consultasdeclientes.htm"), true)
-{
+                             DatosComunes->ConsultaVentana(TVentanaConsulta::ClientesConceptos),
+                             QStringLiteral("consultasdeclientes.htm"), true) {
     Columnas({ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"), ColumnaConsulta("NOMBRECLIENTE", 50, "Nombre Cliente"),
               ColumnaConsulta("ANIO", 10, "Periodo"), ColumnaConsulta("NOMBREARTICULO", 50, "Articulo"),
               ColumnaConsulta("CANTIDAD", 10, "Cant"), ColumnaConsulta("PRECIO", 10, "Precio"),

@@ -6,9 +6,9 @@
 TFormConsultasClientesVencimientos::TFormConsultasClientesVencimientos(QWidget *parent)
     : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasClientesVencimientos"),
                              QStringLiteral("Consultas Clientes Vencimientos"),
-                             QStringLiteral("Consulta Clientes Vencimientos"), DatosComunes->qConsultasClientesVenci,
-                             DatosComunes->dsConsultasClientesVenci, QStringLiteral("consultasdeclientes.htm"), true)
-{
+                             QStringLiteral("Consulta Clientes Vencimientos"),
+                             DatosComunes->ConsultaVentana(TVentanaConsulta::ClientesVencimientos),
+                             QStringLiteral("consultasdeclientes.htm"), true) {
     Columnas({ColumnaConsulta("CODIGOCONTRATO", 9, "Cod Contra"),
               ColumnaConsulta("NOMBRECONTRATO", 35, "Nombre Contrato"),
               ColumnaConsulta("PERIODOCONTRATO", 7, "Periodo"), ColumnaConsulta("CONFIRMADO", 10, "Confirmado"),

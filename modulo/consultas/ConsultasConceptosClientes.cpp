@@ -6,9 +6,8 @@
 TFormConsultasConceptosClientes::TFormConsultasConceptosClientes(QWidget *parent)
     : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasConceptosClientes"),
                              QStringLiteral("Consultas Conceptos"), QStringLiteral("Consulta Conceptos Clientes"),
-                             DatosComunes->qConsultasConceptosClientes, DatosComunes->dsConsultasConceptosClientes,
-                             QStringLiteral("consultadeconceptos.htm"), false)
-{
+                             DatosComunes->ConsultaVentana(TVentanaConsulta::ConceptosClientes),
+                             QStringLiteral("consultadeconceptos.htm"), false) {
     Columnas({ColumnaConsulta("CODIGOARTICULO", 10, "Cód. Artículo"),
               ColumnaConsulta("NOMBREARTICULO", 35, "Nombre Concepto"),
               ColumnaConsulta("CODIGOCLIENTE", 7, "Cód. Cliente"), ColumnaConsulta("NOMBRECLIENTE", 35, "Nombre Cliente"),

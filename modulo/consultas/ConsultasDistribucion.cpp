@@ -105,11 +105,10 @@ const char *const kSelect[] = {
 }  // namespace
 
 TFormConsultasDistribucion::TFormConsultasDistribucion(QWidget *parent)
-    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasDistribucion"), QStringLiteral("Consultas Direcciones Envio"),
-                        QStringLiteral("Consulta Direcciones de Envio"), DatosComunes->qConsultasDistribucion,
-                        DatosComunes->dsConsultasDistribucion, QStringLiteral("consultadelasdireccionesdeenvio.htm"),
-                        false)
-{
+    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasDistribucion"),
+                        QStringLiteral("Consultas Direcciones Envio"), QStringLiteral("Consulta Direcciones de Envio"),
+                        DatosComunes->ConsultaVentana(TVentanaConsulta::Distribucion),
+                        QStringLiteral("consultadelasdireccionesdeenvio.htm"), false) {
     ConstruirDisposicion();
     ConectarCasillasTodos();
     ConectarListadoExcel();

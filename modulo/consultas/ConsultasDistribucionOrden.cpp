@@ -5,7 +5,7 @@
 #include "modulo/consultas/BusquedasDistribucion.h"
 #include "modulo/consultas/FichaCliente.h"
 #include "modulo/consultas/FichaDireccionEnvio.h"
-#include "modulo/consultas/ListaRutaOrden.h"
+#include "modulo/datos/ListaRutaOrden.h"
 #include "modulo/consultas/OrdenRejillaDistribucion.h"
 #include "modulo/consultas/SeleccionDireccionRutaOrden.h"
 #include "modulo/consultas/SeleccionarDireccionesEnvio.h"

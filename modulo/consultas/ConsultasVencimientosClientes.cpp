@@ -62,9 +62,8 @@ void Cabeza(TConstructorSQL &B, bool ConFicha)
 TFormConsultasVencimientosClientes::TFormConsultasVencimientosClientes(QWidget *parent)
     : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasVencimientosClientes"),
                              QStringLiteral("Consultas Vencimientos"), QStringLiteral("Consulta Vencimientos"),
-                             DatosComunes->qConsultasVencimientos, DatosComunes->dsConsultaVencimientos,
-                             QStringLiteral("consultadevencimientos.htm"), false)
-{
+                             DatosComunes->ConsultaVentana(TVentanaConsulta::VencimientosClientes),
+                             QStringLiteral("consultadevencimientos.htm"), false) {
     BotonConfirmar = new QToolButton(PanelSuperiorConsulta);
     BotonConfirmar->setObjectName(QStringLiteral("BotonConfirmar"));
     BotonConfirmar->setText(QStringLiteral("Confirmar"));
@@ -282,7 +281,7 @@ QString TextoApartados(int Apartados) {
 
 void TFormConfirmarVencimientos::Confirmar(int Valor)
 {
-    TqvIBQuery &q = DatosComunes->qConsultasVencimientos;
+    TqvIBQuery &q = DatosComunes->ConsultaVentana(TVentanaConsulta::VencimientosClientes).Consulta;
     // Nothing listed, nothing to change: saying the process ended would claim work that was not done.
     if (!q.active() || q.isEmpty()) {
         MostrarMensaje(QStringLiteral("Proceso Terminado"),
@@ -295,57 +294,14 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
     {
         // A long list takes a while: the busy bar moves and the windows repaint meanwhile.
         TqvEsperando espera(*PanelEspera);
-        // Every listed due date changes, or none: one transaction of its own that
-        // does not wait on a row another user holds, committed once at the end.
-        std::vector<int> ids;
+        // Every listed due date changes, or none (TDatosComunes::ConfirmarVencimientos),
+        // the bar moving meanwhile.
         bool confirmando = false;  // the commit was sent
         // The rows not read yet go to the change without staying in the list.
         const bool leidaAparte = !q.allRowsFetched();
         try {
-            ids = EnterosDeLaConsulta(q, QStringLiteral("IDCONTRATOSVENCIMIENTOS"));
-            fb::TransactionParams p;
-            p.isolation = fb::Isolation::ReadCommitted;
-            p.recVersion = true;
-            p.wait = false;
-            fb::Transaction tr(&DatosSesion->BaseDatosKelvo, p);
-            tr.start();
-            try {
-                fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
-                // Only a due date whose contract is still this company's and not
-                // deleted: another user may have changed that since the selection.
-                s.prepare(
-                    QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS\n SET CONFIRMADO = :PARTIPO \n"
-                                   "WHERE IDCONTRATOSVENCIMIENTOS = :PARIDCONTRATOSVENCIMIENTOS\n"
-                                   "  AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F\n"
-                                   "    JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
-                                   "    JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-                                   "    WHERE F.IDCONTRATOSFICHA = CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA\n"
-                                   "      AND C.BORRADO = 0 AND T.EMPRESA = :PAREMPRESA)"));
-                s.setParam(QStringLiteral("PARTIPO"), Valor);
-                s.setParam(QStringLiteral("PAREMPRESA"), EmpresaActiva);
-                // The updates in the background, the bar moving: one of them may
-                // have to write out changed pages first, and the window waits on none.
-                db::runLongCall([&] {
-                    for (int id : ids) {
-                        // A row of a period without due dates has nothing to change.
-                        if (id <= 0) continue;
-                        s.setParam(QStringLiteral("PARIDCONTRATOSVENCIMIENTOS"), id);
-                        s.execute();
-                        if (s.rowsAffected() <= 0) ++apartados;
-                    }
-                });
-                // Writing many changed pages to disk: in the background, the bar moving.
-                confirmando = true;
-                db::runLongCall([&] { tr.commit(); });
-            } catch (...) {
-                try {
-                    if (tr.isActive())
-                        tr.rollback();
-                } catch (...) {
-                    // The first error is the one told; a lost connection takes the transaction with it.
-                }
-                throw;
-            }
+            const std::vector<int> ids = EnterosDeLaConsulta(q, QStringLiteral("IDCONTRATOSVENCIMIENTOS"));
+            apartados = DatosComunes->ConfirmarVencimientos(ids, Valor, confirmando);
         } catch (const ui::SilentAbort &) {
             throw;
         } catch (...) {

@@ -15,9 +15,8 @@
 TFormConsultasVencimientosPlanning::TFormConsultasVencimientosPlanning(QWidget *parent)
     : TFormConsultaContratos(parent, QStringLiteral("TFormConsultasVencimientosPlanning"),
                              QStringLiteral("Consultas Planning Anual"), QStringLiteral("Consulta Planning Anual"),
-                             DatosComunes->qVenciPlanningAnual, DatosComunes->dsVenciPlanningAnual,
-                             QStringLiteral("consultadevencimientos.htm"), false)
-{
+                             DatosComunes->ConsultaVentana(TVentanaConsulta::VencimientosPlanning),
+                             QStringLiteral("consultadevencimientos.htm"), false) {
     AgregarABarra(new QLabel(QStringLiteral("Año:"), PanelSuperiorConsulta));
     RxSpinAnioActual = new QSpinBox(PanelSuperiorConsulta);
     RxSpinAnioActual->setObjectName(QStringLiteral("RxSpinAnioActual"));

@@ -9,6 +9,8 @@
 // by the constructor; the windows rely on them instead of repeating them.
 #pragma once
 
+#include "modulo/datos/ConsultaVencimientos.h"
+#include "modulo/datos/ConsultaVentana.h"
 #include "modulo/datos/MotorFacturacion.h"
 #include "modulo/datos/TomarRegistro.h"
 #include "plataforma/datos/datasource.h"
@@ -222,6 +224,8 @@ public:
 private:
     // The data module's own tests look inside (tests/modulo/datos).
     friend struct TPruebasDatosComunes;
+    // The report engine finds the module's datasets by their design names.
+    friend db::DataSet *DataSetPorNombre(TDatosComunes &Datos, const QString &Nombre);
     TqvIBQuery QueryDireccionesEnvio;
     TqvIBStoredProc sSubirConcepto, sBajarConcepto, sSubirEnvio, sBajarEnvio;
     TqvIBStoredProc sCancelarContrato;
@@ -251,16 +255,28 @@ public:
     // currency and the VAT of postage.
     TqvIBQuery qEmpresas;
 
-    // ---- query windows (their windows rewrite the text before opening)
+    // ---- query windows (their windows rewrite the text before opening), private:
+    // each window reaches its own through ConsultaVentana.
+private:
     TqvIBQuery qConsultasClientes, qConsultasClientesConceptos, qConsultasConceptosClientes;
     TqvIBQuery qConsultasVencimientos, qConsultasClientesVenci, qVenciPlanningAnual;
     TqvIBQuery qConsultasDistribucion, qConsultasRenovacion;
 
+public:
     // ---- billing
+    // The billing run's list of due dates and its lookups, private: the billing
+    // windows reach them through their named operations (ModuloDatosComunesVentanasFacturacion.cpp).
+private:
     TqvIBQuery qGenerarAlbaranesLista;
+
+public:
     TqvRxMemoryData RxVencimientosFacturar;
+
+private:
     TqvIBQuery qFechaUltFacturado, qDev, qTotalVencimientos, qFechaVencimientos;
     TqvIBQuery qDatosTipoContrato, qDatosAlbaranVenta;
+
+public:
     TSentenciaSQL IBSQLFacturarVenci;
     // General-purpose statement on IBTransBorrarAlbaran whose text callers replace.
     TSentenciaSQL IBSQLTODO;
@@ -268,16 +284,30 @@ public:
     // followed by commit-retaining); it has no handlers of its own.
     TqvIBQuery qConsulta;
 
-    // ---- delivery-note engine
+    // ---- delivery-note engine: its procedures and queries are the module's
+    // own; the delivery-note viewer reads the note through AbrirAlbaranVenta.
+private:
     TqvIBStoredProc sInsertarCabeceraAlbaran, sInsertarLineaAlbaran, sRecalcularAlbaran, sBorrarAlbaran;
+
+public:
     TSentenciaSQL IBSQLVENCIMIENTOSIDALBARAN;
+
+private:
     TqvIBQuery qClienteSujetoPasivo, qDIRECCIONENVIOCLIENTE;
     TqvIBQuery qCabeceraAlbaranVenta, qLineasAlbaranVenta;
 
-    // ---- CPI
+public:
+    // ---- CPI (the queries are their windows', through ConsultaVentana)
+private:
     TqvIBQuery qConsultasIncrementoIPC;
+
+public:
     TqvRxMemoryData RxConsultasIncrementoIPC;
+
+private:
     TqvIBQuery qConsultasGeneracionAlbaranesIPC;
+
+public:
     TqvRxMemoryData RxConsultasGeneracionAlbaranesIPC;
 
     // ---- distribution
@@ -288,9 +318,14 @@ public:
     TSentenciaSQL IBSQLUpdateCliente;
     TqvRxMemoryData RxEtiquetas;
 
-    // ---- other lists and the remittance procedures
+    // ---- other lists and the remittance procedures (the generator names them
+    // through ProcedimientosRemesa)
     TqvIBQuery qIncongruenciasCancelacion;
+
+private:
     TqvIBStoredProc sInsertarRemesa, sInsertarDocumentoCobro, sObtenerNumeroDocumentoCobro;
+
+public:
     TSentenciaSQL IBSQLBORRARDOCUMENTOSCOBRO;
 
     // ---- data sources
@@ -610,6 +645,39 @@ private:
     TContextoSesion contexto_;
     fb::Transaction *transaccionContrato_ = nullptr;
     std::vector<std::pair<TqvIBDataSet *, bool>> controlAntesDeCambiar_;
+
+    // ================================================================ the query windows' data work
+    // (ModuloDatosComunesVentanasConsultas.cpp)
+public:
+    // The query of a query window, with the data source its grid shows.
+    TConsultaVentana ConsultaVentana(TVentanaConsulta Ventana);
+    // Sets CONFIRMADO to Valor on each listed due date (Ids) whose contract is
+    // still the active company's and not deleted, all of them or none: one
+    // transaction of its own that does not wait on a row another user holds,
+    // committed once, the updates and the commit in the background. Returns
+    // how many were no longer there to change; Confirmando tells whether the
+    // commit was sent when an error reaches the caller.
+    int ConfirmarVencimientos(const std::vector<int> &Ids, int Valor, bool &Confirmando);
+
+    // ================================================================ the billing windows' data work
+    // (ModuloDatosComunesVentanasFacturacion.cpp)
+public:
+    // Puts the billing run's selection on its list of due dates to bill, closed
+    // first; returns the "Campo Erroneo" texts of the fields whose text did not
+    // convert, in order (they add no condition).
+    QStringList SeleccionarVencimientosAFacturar(const TSeleccionVencimientos &Seleccion);
+    // Opens that list, every row read with its grid still meanwhile, on its
+    // first row; the rows it holds. Errors reach the caller.
+    int AbrirVencimientosAFacturar();
+    bool VencimientosAFacturarAbiertos() const;
+    // Closes the list and its lookups (they only read).
+    void CerrarVencimientosAFacturar();
+    // The host procedures of the remittance generator, by name (GenerarRemesa.cpp
+    // runs them on its own transaction).
+    struct TProcedimientosRemesa {
+        QString InsertarRemesa, InsertarDocumentoCobro, NumeroDocumentoCobro;
+    };
+    TProcedimientosRemesa ProcedimientosRemesa() const;
 
     // ================================================================ delivery-note engine
     // (ModuloDatosComunesAlbaranes.cpp, ModuloDatosComunesFacturar.cpp)

@@ -224,11 +224,11 @@ bool PrepararDisenadorListado(TDatosComunes &d, TDatosInformes &Informes, int Ti
         // The label rows are the printing window's: nothing is opened or rebuilt.
         break;
     case 6130:
-        if (!d.qConsultasRenovacion.active()) {
+        if (TqvIBQuery &q = d.ConsultaVentana(TVentanaConsulta::Renovacion).Consulta; !q.active()) {
             const int anio = QDate::currentDate().year();
-            d.qConsultasRenovacion.paramByName(QStringLiteral("PARANIOACTUAL")).setValue(anio);
-            d.qConsultasRenovacion.paramByName(QStringLiteral("PARANIOANTERIOR")).setValue(anio - 1);
-            d.qConsultasRenovacion.open();
+            q.paramByName(QStringLiteral("PARANIOACTUAL")).setValue(anio);
+            q.paramByName(QStringLiteral("PARANIOANTERIOR")).setValue(anio - 1);
+            q.open();
         }
         break;
     default:

@@ -38,7 +38,7 @@ QToolButton *Boton(QWidget *padre, const char *nombre, const QString &texto, con
 TFormConsultasGeneracionAlbaranesIPC::TFormConsultasGeneracionAlbaranesIPC(QWidget *parent)
     : TFormConsultaBase(parent, QStringLiteral("TFormConsultasGeneracionAlbaranesIPC"),
                         QStringLiteral("Albaranes con el I.P.C"), QStringLiteral("Albaranes con el I.P.C"),
-                        DatosComunes->qConsultasGeneracionAlbaranesIPC, DatosComunes->dsRxConsultasGeneracionAlbaranesIPC,
+                        DatosComunes->ConsultaVentana(TVentanaConsulta::GeneracionAlbaranesIPC),
                         QStringLiteral("consultadenorenovados.htm"), false) {
     SpeedButtonListadoConsulta->setVisible(false);
     SpeedButtonRenovar = Boton(PanelSuperiorConsulta, "SpeedButtonRenovar", QStringLiteral("Generar Albaranes"));
@@ -139,7 +139,7 @@ void TFormConsultasGeneracionAlbaranesIPC::ConstruirSQL(TConstructorSQL &B) {
 void TFormConsultasGeneracionAlbaranesIPC::SpeedButtonSeleccionConsultaClick() {
     if (generando_) return;
     TDatosComunes &d = *DatosComunes;
-    TqvIBQuery &q = d.qConsultasGeneracionAlbaranesIPC;
+    TqvIBQuery &q = Consulta();
     TConstructorSQL b;
     ConstruirSQL(b);
     // One wait panel for the open and the load of the list.

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "modulo/consultas/ConsultaBase.h"
-#include "modulo/facturacion/AlbaranesIPC.h"
+#include "modulo/datos/AlbaranesIPC.h"
 
 #include <vector>
 

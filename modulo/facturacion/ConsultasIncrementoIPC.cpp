@@ -115,9 +115,10 @@ const std::pair<const char *, int> kPeriodicidades[] = {
 }  // namespace
 
 TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
-    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasIncrementoIPC"), QStringLiteral("Consultas Incremento IPC"),
-                        QStringLiteral("Incremento I.P.C"), DatosComunes->qConsultasIncrementoIPC,
-                        DatosComunes->dsRxConsultasIncrementoIPC, QStringLiteral("consultadenorenovados.htm"), false) {
+    : TFormConsultaBase(parent, QStringLiteral("TFormConsultasIncrementoIPC"),
+                        QStringLiteral("Consultas Incremento IPC"), QStringLiteral("Incremento I.P.C"),
+                        DatosComunes->ConsultaVentana(TVentanaConsulta::IncrementoIPC),
+                        QStringLiteral("consultadenorenovados.htm"), false) {
     ConstruirDisposicion();
     EnlazarDatos(DatosComunes->RxConsultasIncrementoIPC);
     ConectarEventos();
@@ -496,7 +497,7 @@ void TFormConsultasIncrementoIPC::ConstruirSQL(TConstructorSQL &B) {
 void TFormConsultasIncrementoIPC::SpeedButtonSeleccionConsultaClick() {
     if (aplicando_) return;
     TDatosComunes &d = *DatosComunes;
-    TqvIBQuery &q = d.qConsultasIncrementoIPC;
+    TqvIBQuery &q = Consulta();
     const bool porcentaje = ComboBoxTipoIPC->currentIndex() == 0;
     // The value comes from the launcher, which refuses these already.
     if (const QString motivo = MotivoValorIPCNoValido(qvDBEditIPC->text()); !motivo.isEmpty()) {

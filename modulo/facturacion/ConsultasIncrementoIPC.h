@@ -13,7 +13,7 @@
 
 #include "modulo/consultas/ConsultaBase.h"
 #include "modulo/conexion/VentanasHijas.h"
-#include "modulo/facturacion/IncrementoIPC.h"
+#include "modulo/datos/IncrementoIPC.h"
 #include "plataforma/datos/event.h"
 
 #include <QDateTime>

@@ -21,8 +21,9 @@
 
 TFormConsultasRenovacion::TFormConsultasRenovacion(QWidget *parent)
     : TFormConsultaBase(parent, QStringLiteral("TFormConsultasRenovacion"), QStringLiteral("Consultas No Renovados"),
-                        QStringLiteral("Contratos NO Renovados"), DatosComunes->qConsultasRenovacion,
-                        DatosComunes->dsConsultasRenovacion, QStringLiteral("consultadenorenovados.htm"), false) {
+                        QStringLiteral("Contratos NO Renovados"),
+                        DatosComunes->ConsultaVentana(TVentanaConsulta::Renovacion),
+                        QStringLiteral("consultadenorenovados.htm"), false) {
     SpeedButtonRenovar = new QToolButton(PanelSuperiorConsulta);
     SpeedButtonRenovar->setObjectName(QStringLiteral("SpeedButtonRenovar"));
     SpeedButtonRenovar->setText(QStringLiteral("Renovar"));

@@ -5,7 +5,7 @@
 #include "modulo/conexion/VariosRutinas.h"
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/datos/ModuloDatosComunes.h"
-#include "modulo/facturacion/IncrementoIPC.h"
+#include "modulo/datos/IncrementoIPC.h"
 
 #include <QDateTime>
 

@@ -349,3 +349,14 @@ bool PedirDatosRemesaDialogo(TDatosPresentadorRemesa &Datos) {
     Datos = dialogo.Datos();
     return true;
 }
+
+std::function<bool(TDatosPresentadorRemesa &Datos)> PedirDatosRemesa = PedirDatosRemesaDialogo;
+
+bool GenerarRemesa() {
+    TDatosPresentadorRemesa datos;
+    if (!PedirDatosRemesa || !PedirDatosRemesa(datos)) {
+        MostrarMensaje(QStringLiteral("Aviso"), QStringLiteral("La Remesa no fue generada."));
+        return false;
+    }
+    return GenerarRemesaConDatos(datos);
+}

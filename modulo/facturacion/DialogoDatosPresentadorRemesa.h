@@ -3,9 +3,11 @@
 // public fields are read by the generator after it closes with "Crear Remesa".
 #pragma once
 
-#include "modulo/facturacion/GenerarRemesa.h"
+#include "modulo/datos/GenerarRemesa.h"
 
 #include <QDialog>
+
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -81,3 +83,10 @@ private:
 
 // Shows the dialog modally and copies its answers; true on "Crear Remesa".
 bool PedirDatosRemesaDialogo(TDatosPresentadorRemesa &Datos);
+// Shows the parameters dialog; true when it closed with "Crear Remesa".
+// Tests replace it with their own answers.
+extern std::function<bool(TDatosPresentadorRemesa &Datos)> PedirDatosRemesa;
+
+// The billing list's "Generar Remesa": the parameters dialog, then the
+// generation (GenerarRemesaConDatos); true when the remittance and its file were made.
+bool GenerarRemesa();

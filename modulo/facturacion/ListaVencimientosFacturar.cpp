@@ -4,7 +4,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
-#include "modulo/facturacion/GenerarRemesa.h"
+#include "modulo/facturacion/DialogoDatosPresentadorRemesa.h"
 #include "modulo/contratos/ContratosComun.h"
 #include "plataforma/datos/query.h"
 #include "plataforma/sistema/format.h"
@@ -500,8 +500,7 @@ bool TFormListaFacturarVencimientos::GenerarAlbaranes() {
             w.qvDBGridConsulta->setEnabled(true);
             w.BitBtnAceptar->setEnabled(true);
             try {
-                d.qGenerarAlbaranesLista.close();
-                d.qFechaVencimientos.close();
+                d.CerrarVencimientosAFacturar();
             } catch (...) {
                 // Only read lists, closed at the end of the run.
             }

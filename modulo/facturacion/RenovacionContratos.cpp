@@ -1,6 +1,6 @@
 #include "modulo/facturacion/RenovacionContratos.h"
 
-#include "modulo/facturacion/CondicionesContrato.h"
+#include "modulo/datos/CondicionesContrato.h"
 
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/datos/ModuloDatosComunes.h"

@@ -97,7 +97,7 @@ void TFormRenovacionesContratos::IniciarRenovacion() {
         // The ids the list shows now, in its order. The list's grid is not moved
         // row by row, and the rows not read yet are read apart: the window makes
         // the list again once the run is over.
-        TqvIBQuery &q = DatosComunes->qConsultasRenovacion;
+        TqvIBQuery &q = DatosComunes->ConsultaVentana(TVentanaConsulta::Renovacion).Consulta;
         if (!q.active()) throw std::runtime_error("La lista de contratos no renovados no está abierta.");
         const std::vector<int> ids = EnterosDeLaConsulta(q, QStringLiteral("IDCONTRATOSCABECERA"));
         BarraProgreso->setMaximum(std::max<int>(1, static_cast<int>(ids.size())));

@@ -4,7 +4,7 @@
 #include "modulo/conexion/VariosRutinas.h"
 #include "modulo/conexion/RegistroVentanas.h"
 #include "modulo/conexion/Navegacion.h"
-#include "modulo/facturacion/IncrementoIPC.h"
+#include "modulo/datos/IncrementoIPC.h"
 #include "plataforma/ui/modal.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvButton.h"

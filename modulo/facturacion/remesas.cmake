@@ -1,6 +1,3 @@
-# Bank remittances: the disk-file records, the file writer and the generator.
+# The parameters dialog of the bank-remittance generator (modulo/datos/GenerarRemesa).
 target_sources(modulo_facturacion PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/DefinicionRemesaDisco.h ${CMAKE_CURRENT_LIST_DIR}/DefinicionRemesaDisco.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qvRemesas.h ${CMAKE_CURRENT_LIST_DIR}/qvRemesas.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GenerarRemesa.h ${CMAKE_CURRENT_LIST_DIR}/GenerarRemesa.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DialogoDatosPresentadorRemesa.h ${CMAKE_CURRENT_LIST_DIR}/DialogoDatosPresentadorRemesa.cpp)

@@ -232,7 +232,7 @@ TEST_F(Consultas, ConfirmarTodosEnUnaTransaccionONinguno) {
     EXPECT_EQ(Columna(v, "CONFIRMADO"), (QList<int>{1, 1, 1, 1}));
 
     // Unconfirming before any selection changes nothing, and says so.
-    DatosComunes->qConsultasVencimientos.close();
+    Interior::qConsultasVencimientos(*DatosComunes).close();
     ui::DialogService::instance().clearRecord();
     TFormConfirmarVencimientos sinLista(&v);
     sinLista.Confirmar(0);
@@ -325,7 +325,7 @@ TEST_F(Consultas, ConfirmarSinConexionLoDiceYNoCambiaNada) {
 // list shows them all afterwards, in the same order, also when the change
 // fails and nothing changes.
 TEST_F(Consultas, ConfirmarUnaListaQueNoSeHaLeidoEntera) {
-    DatosComunes->qConsultasVencimientos.setBufferChunks(1);
+    Interior::qConsultasVencimientos(*DatosComunes).setBufferChunks(1);
     TFormConsultasVencimientosClientes v;
     SoloPruebas(v.Tipos);
     v.SpeedButtonSeleccionConsultaClick();
@@ -333,7 +333,7 @@ TEST_F(Consultas, ConfirmarUnaListaQueNoSeHaLeidoEntera) {
     ASSERT_EQ(Ordenada(lista), (QList<int>{9301, 9302, 9303, 9304}));
     const auto seleccion = [&] {
         v.SpeedButtonSeleccionConsultaClick();
-        ASSERT_FALSE(DatosComunes->qConsultasVencimientos.allRowsFetched());
+        ASSERT_FALSE(Interior::qConsultasVencimientos(*DatosComunes).allRowsFetched());
     };
 
     seleccion();

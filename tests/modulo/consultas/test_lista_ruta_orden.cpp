@@ -2,7 +2,7 @@
 // positions that stay unique, the save in one transaction, re-read rows; and
 // on many addresses, the renumbering, the move, the route change and the save
 // giving row for row what they gave when they searched the list for each row.
-#include "modulo/consultas/ListaRutaOrden.h"
+#include "modulo/datos/ListaRutaOrden.h"
 #include "modulo/datos/DemoContratos.h"
 #include "tests/modulo/consultas/direcciones_masa.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"

@@ -19,7 +19,7 @@
 #include "modulo/programa/VentanasPrograma.h"
 #include "modulo/datos/CopiarPlantilla.h"
 #include "modulo/facturacion/DialogoDatosPresentadorRemesa.h"
-#include "modulo/facturacion/GenerarRemesa.h"
+#include "modulo/datos/GenerarRemesa.h"
 #include "modulo/facturacion/ListaVencimientosFacturar.h"
 #include "modulo/facturacion/RenovacionContratos.h"
 #include "plataforma/fb/fb.h"

@@ -16,6 +16,7 @@
 #include "qvlib/qvRadioGroup.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
 #include "tests/fixture/controles.h"
+#include "tests/modulo/datos/interior_datoscomunes.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -203,13 +204,14 @@ TEST_F(FacturarTest, FueraDeEdicionNoSeFacturaYSinAlbaranNoHayNadaQueVer) {
     comunes_->tVencimientos.first();
     bool abiertas = false;
     Modal([&](QDialog &) {
-        abiertas = comunes_->qCabeceraAlbaranVenta.active() && !comunes_->qLineasAlbaranVenta.isEmpty();
+        abiertas =
+            Interior::qCabeceraAlbaranVenta(*comunes_).active() && !Interior::qLineasAlbaranVenta(*comunes_).isEmpty();
         return int(QDialog::Accepted);
     });
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonVerAlbaranClick();
     EXPECT_EQ(modales_.value(0), QStringLiteral("FormVerAlbaran"));
     EXPECT_TRUE(abiertas);
-    EXPECT_FALSE(comunes_->qCabeceraAlbaranVenta.active());
+    EXPECT_FALSE(Interior::qCabeceraAlbaranVenta(*comunes_).active());
 }
 
 class CancelacionTest : public FacturarTest {

@@ -19,6 +19,7 @@
 #include "tests/fixture/nombres.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
 #include "tests/fixture/controles.h"
+#include "tests/modulo/datos/interior_datoscomunes.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -355,9 +356,10 @@ TEST_F(RegimenIvaTest, ElAlbaranDeUnContratoHechoEnLaVentanaLlevaElRegimenDeSuCl
     QString regimen, total;
     QStringList totales;  // those not shown with two decimals
     Modal([&](QDialog &d) {
-        regimen = comunes_->qCabeceraAlbaranVenta.active() && !comunes_->qCabeceraAlbaranVenta.isEmpty()
-                      ? comunes_->qCabeceraAlbaranVenta.fieldByName(QStringLiteral("CODIGOREGIMENIVA")).asString()
-                      : QString();
+        regimen =
+            Interior::qCabeceraAlbaranVenta(*comunes_).active() && !Interior::qCabeceraAlbaranVenta(*comunes_).isEmpty()
+                ? Interior::qCabeceraAlbaranVenta(*comunes_).fieldByName(QStringLiteral("CODIGOREGIMENIVA")).asString()
+                : QString();
         if (auto *e = d.findChild<QLineEdit *>(QStringLiteral("qvDBEditIMPORTEALBARAN"))) total = e->text();
         // Every total in euros and cents, the withholding's too ("0,00", not "0").
         for (const char *campo : {"ImporteLineas", "IMPORTECOMISIONES", "IMPORTEDESCUENTOS", "IMPORTEGASTOS",

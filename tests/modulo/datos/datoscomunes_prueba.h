@@ -3,12 +3,8 @@
 #pragma once
 
 #include "tests/modulo/conexion/contexto_prueba.h"
+#include "tests/modulo/datos/interior_datoscomunes.h"
 #include "tests/modulo/datos/modulosdatos_prueba.h"
-
-// What the data module keeps to itself, for its own tests (a friend of TDatosComunes).
-struct TPruebasDatosComunes {
-    static TqvIBStoredProc &sCancelarContrato(TDatosComunes &d) { return d.sCancelarContrato; }
-};
 
 class DatosComunesPrueba : public ModulosDatosPrueba {
 protected:

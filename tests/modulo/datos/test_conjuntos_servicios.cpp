@@ -5,6 +5,7 @@
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "tests/modulo/datos/contratos_sql.h"
+#include "tests/modulo/datos/interior_datoscomunes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,41 +33,41 @@ TEST_F(ConjuntosServicios, LosConjuntosTienenLosCamposQueLeenLasVentanas) {
         const char *campos;
     };
     const Caso casos[] = {
-        {&d.qConsultasVencimientos,
+        {&Interior::qConsultasVencimientos(d),
          "CODIGOCONTRATO NOMBRECONTRATO ANIOVENCIMIENTO FECHAVENCIMIENTO IMPORTE MesVencimiento FACTURADO CONFIRMADO "
          "PERIODOCONTRATO CODIGOCLIENTE NOMBRECLIENTE IDCONTRATOSVENCIMIENTOS IDCONTRATOSFICHA IDALBARAN OBSERVACIONES "
          "IDCONTRATOSCABECERA IDCLIENTE IDCONTRATOSTIPOS TIPOCONTRATO FECHAINICIO FECHAFIN CODIGOFORMAPAGO "
          "NOMBREFORMAPAGO CODIGOSERIEALBARAN CANCELADO"},
-        {&d.qConsultasClientesVenci,
+        {&Interior::qConsultasClientesVenci(d),
          "CODIGOCONTRATO NOMBRECONTRATO ANIOVENCIMIENTO FECHAVENCIMIENTO IMPORTE MesVencimiento FACTURADO CONFIRMADO "
          "PERIODOCONTRATO CODIGOCLIENTE NOMBRECLIENTE IDCONTRATOSVENCIMIENTOS IDCONTRATOSFICHA IDALBARAN OBSERVACIONES "
          "IDCONTRATOSCABECERA IDCLIENTE IDCONTRATOSTIPOS TIPOCONTRATO"},
-        {&d.qConsultasClientes,
+        {&Interior::qConsultasClientes(d),
          "CODIGOCLIENTE NOMBRECLIENTE NIFCLIENTES CODIGOTIPOCONTRATO NOMBRETIPOCONTRATO CODIGO NOMBRE PERIODO "
          "CANCELADO FECHAFIRMA FECHACANCELACION OBSERVACIONES FECHAALTA FECHAMODIFICACION USUARIOALTA "
          "USUARIOMODIFICACION RAZONSOCIALCLIENTE DIRECCIONCLIENTE LOCALIDADCLIENTE CODIGOPOSTALCLIENTE "
          "PROVINCIACLIENTE TELEFONOCLIENTE IDCONTRATOSCABECERA IDCONTRATOSTIPOS IDCLIENTE BORRADO IMPORTE"},
-        {&d.qConsultasClientesConceptos,
+        {&Interior::qConsultasClientesConceptos(d),
          "CODIGOCLIENTE NOMBRECLIENTE ANIO NOMBREARTICULO CANTIDAD PRECIO IDARTICULO IDCONTRATOSFICHA IDCLIENTE "
          "IDCONTRATOSCABECERA IDCONTRATOSTIPOS CODIGO NOMBRE FECHACANCELACION FECHAFIRMA OBSERVACIONES FECHAALTA "
          "FECHAMODIFICACION CANCELADO BORRADO USUARIOALTA USUARIOMODIFICACION RAZONSOCIALCLIENTE DIRECCIONCLIENTE "
          "LOCALIDADCLIENTE CODIGOPOSTALCLIENTE PROVINCIACLIENTE TELEFONOCLIENTE NIFCLIENTES CODIGOTIPOCONTRATO "
          "NOMBRETIPOCONTRATO IDCONTRATOSLINEASALBARAN IDALMACENLINEA CODIGOARTICULO IMPORTE"},
-        {&d.qConsultasConceptosClientes,
+        {&Interior::qConsultasConceptosClientes(d),
          "CODIGOARTICULO NOMBREARTICULO CODIGOCLIENTE NOMBRECLIENTE NIFCLIENTE CONTRATOANIO IMPORTELINEA "
          "OBSERVACIONES NOMBREARTICULOKELVO IDCLIENTE IDARTICULO IDCONTRATOSLINEASALBARAN IDCONTRATOSFICHA "
          "NUMEROLINEA CANTIDAD PRECIO DESCUENTO ANIO IDCONTRATOSCABECERA IDALMACENLINEA"},
-        {&d.qVenciPlanningAnual,
+        {&Interior::qVenciPlanningAnual(d),
          "CODIGOTIPOCONTRATO NOMBRETIPOCONTRATO CODIGO NOMBRE CODIGOCLIENTE NOMBRECLIENTE NIFCLIENTES CANCELADO "
          "FECHAFIRMA FECHACANCELACION OBSERVACIONES FECHAALTA FECHAMODIFICACION USUARIOALTA USUARIOMODIFICACION "
          "RAZONSOCIALCLIENTE DIRECCIONCLIENTE LOCALIDADCLIENTE CODIGOPOSTALCLIENTE PROVINCIACLIENTE TELEFONOCLIENTE "
          "IDCONTRATOSCABECERA IDCONTRATOSTIPOS IDCLIENTE BORRADO ANIO"},
-        {&d.qConsultasRenovacion,
+        {&Interior::qConsultasRenovacion(d),
          "CODIGOTIPOCONTRATO NOMBRETIPOCONTRATO CODIGO NOMBRE FECHAFIRMA FECHACANCELACION CANCELADO CODIGOCLIENTE "
          "NOMBRECLIENTE NIFCLIENTES RAZONSOCIALCLIENTE DIRECCIONCLIENTE LOCALIDADCLIENTE CODIGOPOSTALCLIENTE "
          "PROVINCIACLIENTE TELEFONOCLIENTE OBSERVACIONES FECHAALTA FECHAMODIFICACION USUARIOALTA USUARIOMODIFICACION "
          "IDCONTRATOSCABECERA IDCONTRATOSTIPOS IDCLIENTE BORRADO"},
-        {&d.qConsultasDistribucion,
+        {&Interior::qConsultasDistribucion(d),
          "IDENVIOS NOMBRECLIENTE CODIGOCLIENTE NOMBREFORMADISTRIBUCION CODIGOFORMADISTRIBUCION CODIGOCONTRATO "
          "NOMBRECONTRATO CODIGOPOSTALNORMAL DIRECCIONVACACIONES APLICARVACACIONESSN CODIGOPOSTAL"},
         {&d.qDireccionesRutaOrden,
@@ -83,14 +84,17 @@ TEST_F(ConjuntosServicios, LosConjuntosTienenLosCamposQueLeenLasVentanas) {
         {&d.qEmpresas, "NIF RAZONSOCIAL NOMBRE NOMBRERESPONSABLE"},
         {&d.qUsuarios, "IDUSUARIOS USUARIO NIVELACCESO"},
         {&d.tContratosFicha, "CODIGOSERIE"},
-        {&d.qFechaUltFacturado, "FECHAULTFACTURADO"},
-        {&d.qTotalVencimientos, "TOTALVENCIMIENTOS"},
-        {&d.qDatosTipoContrato, "IDARTICULOPRINCIPAL IDALMACENFICHA TEXTOFACTURA IVA PORCENTAJEIVA PORCENTAJERECARGO"},
-        {&d.qFechaVencimientos, "FECHAINICIO FECHAFIN IDCONTRATOSVENCIMIENTOS IDCONTRATOSFICHA FECHAVENCIMIENTO"},
-        {&d.qDatosAlbaranVenta, "ALBARANVENTA CLIENTE_NOMBRE CONTRATO_NOMBRE CONTRATO_CODIGO"},
-        {&d.qConsultasIncrementoIPC, "IDCONTRATOSCABECERA CODIGOTIPOCONTRATO NOMBRETIPOCONTRATO CODIGOCLIENTE "
-                                     "TOTALALBARAN TOTALPORVENCIMIENTOSN TIPOVENCIMIENTOS"},
-        {&d.qConsultasGeneracionAlbaranesIPC,
+        {&Interior::qFechaUltFacturado(d), "FECHAULTFACTURADO"},
+        {&Interior::qTotalVencimientos(d), "TOTALVENCIMIENTOS"},
+        {&Interior::qDatosTipoContrato(d),
+         "IDARTICULOPRINCIPAL IDALMACENFICHA TEXTOFACTURA IVA PORCENTAJEIVA PORCENTAJERECARGO"},
+        {&Interior::qFechaVencimientos(d),
+         "FECHAINICIO FECHAFIN IDCONTRATOSVENCIMIENTOS IDCONTRATOSFICHA FECHAVENCIMIENTO"},
+        {&Interior::qDatosAlbaranVenta(d), "ALBARANVENTA CLIENTE_NOMBRE CONTRATO_NOMBRE CONTRATO_CODIGO"},
+        {&Interior::qConsultasIncrementoIPC(d),
+         "IDCONTRATOSCABECERA CODIGOTIPOCONTRATO NOMBRETIPOCONTRATO CODIGOCLIENTE "
+         "TOTALALBARAN TOTALPORVENCIMIENTOSN TIPOVENCIMIENTOS"},
+        {&Interior::qConsultasGeneracionAlbaranesIPC(d),
          "IPC_IMPORTEPENDIENTE IDCONTRATOSFICHA CODIGOTIPOIDARTICULO CODIGOTIPOIDALMACEN IVA_ID IVA_PORCENTAJEIVA "
          "IVA_PORCENTAJERECARGO IPC_FECHAAPLICADO IDALMACENFICHA IDSERIE IDFORMAPAGO REGIMENIVA IDCARTERA "
          "IDAGENTESVENTA"},
@@ -101,7 +105,7 @@ TEST_F(ConjuntosServicios, LosConjuntosTienenLosCamposQueLeenLasVentanas) {
         for (const QString &campo : Lista(c.campos)) EXPECT_TRUE(tiene.contains(campo, Qt::CaseInsensitive)) << campo.toStdString();
     }
     EXPECT_EQ(d.dsContratosFicha.dataSet(), &d.tContratosFicha);
-    EXPECT_EQ(d.qConsultasDistribucion.fieldByName("CODIGOPOSTAL").size(), 11);
+    EXPECT_EQ(Interior::qConsultasDistribucion(d).fieldByName("CODIGOPOSTAL").size(), 11);
 }
 
 TEST_F(ConjuntosServicios, LasListasEnMemoriaTienenSusCamposEnOrden) {
@@ -220,13 +224,14 @@ TEST_F(ConjuntosServicios, ContratosSinRenovarPorPeriodicidad) {
                              "'%2-01-01', '%2-12-31', 1, %3)").arg(id).arg(e).arg(c.tipoVencimientos));
         ids.push_back(id);
     }
-    d.qConsultasRenovacion.close();
-    d.qConsultasRenovacion.paramByName("PARANIOACTUAL").setValue(y);
-    d.qConsultasRenovacion.paramByName("PARANIOANTERIOR").setValue(y - 1);
-    d.qConsultasRenovacion.open();
+    Interior::qConsultasRenovacion(d).close();
+    Interior::qConsultasRenovacion(d).paramByName("PARANIOACTUAL").setValue(y);
+    Interior::qConsultasRenovacion(d).paramByName("PARANIOANTERIOR").setValue(y - 1);
+    Interior::qConsultasRenovacion(d).open();
     std::set<int> vistos;
-    for (d.qConsultasRenovacion.first(); !d.qConsultasRenovacion.eof(); d.qConsultasRenovacion.next())
-        vistos.insert(d.qConsultasRenovacion.fieldByName("IDCONTRATOSCABECERA").asInteger());
+    for (Interior::qConsultasRenovacion(d).first(); !Interior::qConsultasRenovacion(d).eof();
+         Interior::qConsultasRenovacion(d).next())
+        vistos.insert(Interior::qConsultasRenovacion(d).fieldByName("IDCONTRATOSCABECERA").asInteger());
     for (size_t i = 0; i < ids.size(); ++i)
         EXPECT_EQ(vistos.count(ids[i]) == 1, casos[i].listado)
             << "código " << casos[i].tipoVencimientos << ", periodo Y-" << casos[i].aniosAtras
@@ -366,28 +371,28 @@ TEST_F(ConjuntosServicios, CadaComponenteEnSuTransaccion) {
         fb::Transaction *debe;
     };
     const Caso casos[] = {
-        {"sInsertarCabeceraAlbaran", d.sInsertarCabeceraAlbaran.transaction(), &s.IBTransCabecera},
-        {"sInsertarLineaAlbaran", d.sInsertarLineaAlbaran.transaction(), &s.IBTransLinea},
-        {"sRecalcularAlbaran", d.sRecalcularAlbaran.transaction(), &s.IBTransCalculo},
-        {"sBorrarAlbaran", d.sBorrarAlbaran.transaction(), &s.IBTransBorrarAlbaran},
+        {"sInsertarCabeceraAlbaran", Interior::sInsertarCabeceraAlbaran(d).transaction(), &s.IBTransCabecera},
+        {"sInsertarLineaAlbaran", Interior::sInsertarLineaAlbaran(d).transaction(), &s.IBTransLinea},
+        {"sRecalcularAlbaran", Interior::sRecalcularAlbaran(d).transaction(), &s.IBTransCalculo},
+        {"sBorrarAlbaran", Interior::sBorrarAlbaran(d).transaction(), &s.IBTransBorrarAlbaran},
         {"IBSQLVENCIMIENTOSIDALBARAN", d.IBSQLVENCIMIENTOSIDALBARAN.transaction(), &s.IBTransEnlace},
         {"IBSQLTODO", d.IBSQLTODO.transaction(), &s.IBTransBorrarAlbaran},
-        {"sInsertarRemesa", d.sInsertarRemesa.transaction(), &s.IBTransCabecera},
-        {"sInsertarDocumentoCobro", d.sInsertarDocumentoCobro.transaction(), &s.IBTransCabecera},
-        {"sObtenerNumeroDocumentoCobro", d.sObtenerNumeroDocumentoCobro.transaction(), &s.IBTransaccion},
+        {"sInsertarRemesa", Interior::sInsertarRemesa(d).transaction(), &s.IBTransCabecera},
+        {"sInsertarDocumentoCobro", Interior::sInsertarDocumentoCobro(d).transaction(), &s.IBTransCabecera},
+        {"sObtenerNumeroDocumentoCobro", Interior::sObtenerNumeroDocumentoCobro(d).transaction(), &s.IBTransaccion},
         {"qConsulta", d.qConsulta.transaction(), &s.IBTransaccion},
-        {"qGenerarAlbaranesLista", d.qGenerarAlbaranesLista.transaction(), &s.IBTransaccion},
+        {"qGenerarAlbaranesLista", Interior::qGenerarAlbaranesLista(d).transaction(), &s.IBTransaccion},
         {"IBSQLUpdateDireccionesRutaOrden", d.IBSQLUpdateDireccionesRutaOrden.transaction(), &s.IBTransaccion},
         {"IBSQLUpdateCliente", d.IBSQLUpdateCliente.transaction(), &s.IBTransaccion},
         {"IBSQLFacturarVenci", d.IBSQLFacturarVenci.transaction(), &s.IBTransaccion},
-        {"sCancelarContrato", TPruebasDatosComunes::sCancelarContrato(d).transaction(), &s.IBTransaccion},
+        {"sCancelarContrato", Interior::sCancelarContrato(d).transaction(), &s.IBTransaccion},
         {"tContratosFicha", d.tContratosFicha.transaction(), &s.IBTransaccion},
     };
     for (const Caso &c : casos) EXPECT_EQ(c.tiene, c.debe) << c.nombre;
     // The next collection-document number of the company.
-    d.sObtenerNumeroDocumentoCobro.paramByName("PAREMPRESA").setValue(1);
-    d.sObtenerNumeroDocumentoCobro.Ejecutar();
-    EXPECT_GT(d.sObtenerNumeroDocumentoCobro.paramByName("PARNUMERODOCUMENTO").value().toInt(), 0);
+    Interior::sObtenerNumeroDocumentoCobro(d).paramByName("PAREMPRESA").setValue(1);
+    Interior::sObtenerNumeroDocumentoCobro(d).Ejecutar();
+    EXPECT_GT(Interior::sObtenerNumeroDocumentoCobro(d).paramByName("PARNUMERODOCUMENTO").value().toInt(), 0);
 }
 
 // The start-up's opening for a company: its decimals, and the main window's caption.

@@ -615,9 +615,9 @@ TEST_F(DatosComunesTest, ConsultasDeDireccionesPorFechaDelPeriodo) {
         return q.locate("IDCONTRATOSCABECERA", id);
     };
     // One day for both ends: the period must contain it.
-    EXPECT_TRUE(contiene(d.qConsultasDistribucion, {{"PARFECHAHASTA", hoy}}));
-    EXPECT_EQ(d.qConsultasDistribucion.fieldByName("CODIGOPOSTAL").asString(), "#46011");
-    EXPECT_FALSE(contiene(d.qConsultasDistribucion, {{"PARFECHAHASTA", hoy.addDays(-1)}}));
+    EXPECT_TRUE(contiene(Interior::qConsultasDistribucion(d), {{"PARFECHAHASTA", hoy}}));
+    EXPECT_EQ(Interior::qConsultasDistribucion(d).fieldByName("CODIGOPOSTAL").asString(), "#46011");
+    EXPECT_FALSE(contiene(Interior::qConsultasDistribucion(d), {{"PARFECHAHASTA", hoy.addDays(-1)}}));
     EXPECT_TRUE(contiene(d.qDireccionesRutaOrden, {{"FECHAINICIO", hoy}, {"FECHAFIN", hoy.addDays(10)}}));
     EXPECT_FALSE(contiene(d.qDireccionesRutaOrden, {{"FECHAINICIO", hoy.addDays(-1)}, {"FECHAFIN", hoy}}));
     EXPECT_FALSE(contiene(d.qDireccionesRutaOrden, {{"FECHAINICIO", hoy}, {"FECHAFIN", hoy.addYears(2)}}));
@@ -630,8 +630,8 @@ TEST_F(DatosComunesTest, ConsultasDeDireccionesPorFechaDelPeriodo) {
     d.qListaEnvios.paramByName("PARFECHAHASTA").setValue(hoy);
     d.qListaEnvios.open();
     EXPECT_EQ(d.qListaEnvios.fieldByName("CodigoContrato").asString(), "C018");
-    EXPECT_TRUE(contiene(d.qConsultasClientes, {}));
-    EXPECT_TRUE(contiene(d.qVenciPlanningAnual, {}));
+    EXPECT_TRUE(contiene(Interior::qConsultasClientes(d), {}));
+    EXPECT_TRUE(contiene(Interior::qVenciPlanningAnual(d), {}));
 }
 
 TEST_F(DatosComunesTest, LasDireccionesYVencimientosDeUnPeriodoNoRecorrenLaTabla) {
@@ -655,9 +655,9 @@ TEST_F(DatosComunesTest, LasDireccionesYVencimientosDeUnPeriodoNoRecorrenLaTabla
     // The contract's due dates ("Histórico Vencimientos") and its last billed one.
     d.qListaVencimientos.close();
     d.qListaVencimientos.open();
-    d.qFechaUltFacturado.close();
-    d.qFechaUltFacturado.paramByName("CONTRATO").setValue(id);
-    d.qFechaUltFacturado.open();
+    Interior::qFechaUltFacturado(d).close();
+    Interior::qFechaUltFacturado(d).paramByName("CONTRATO").setValue(id);
+    Interior::qFechaUltFacturado(d).open();
     struct Caso {
         const char *texto;  // a piece of the statement that only that list has
         const char *nombre;

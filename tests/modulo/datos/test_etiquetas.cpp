@@ -83,14 +83,14 @@ protected:
 
     // Opens the distribution query for a day, as its window does.
     void abrirDistribucion(const QDate &dia) {
-        TqvIBQuery &q = comunes_->qConsultasDistribucion;
+        TqvIBQuery &q = Interior::qConsultasDistribucion(*comunes_);
         q.close();
         q.paramByName("PARFECHAHASTA").setValue(Dia(dia));
         q.open();
     }
     std::vector<int> idsDistribucion() {
         std::vector<int> ids;
-        TqvIBQuery &q = comunes_->qConsultasDistribucion;
+        TqvIBQuery &q = Interior::qConsultasDistribucion(*comunes_);
         for (q.first(); !q.eof(); q.next()) ids.push_back(q.fieldByName("IDENVIOS").asInteger());
         return ids;
     }
@@ -140,7 +140,7 @@ TEST_F(EtiquetasTest, DistribucionCopiasSeguidasEnElOrdenDeLaConsulta) {
     comunes_->GenerarEtiquetasDistribucion(1, hoy_, hoy_);
     const int id = envio("DEMO-001");
     ASSERT_TRUE(irA(id));
-    TqvIBQuery &q = comunes_->qConsultasDistribucion;
+    TqvIBQuery &q = Interior::qConsultasDistribucion(*comunes_);
     ASSERT_TRUE(q.locate("IDENVIOS", id));
     for (const char *n : {"ANIO", "CODIGOFORMADISTRIBUCION", "ORDEN", "NOMBREDIRECCION", "NIFDIRECCION",
                           "PERSONACONTACTO", "CODIGOCLIENTE", "NOMBRECLIENTE", "OBSERVACIONES", "USUARIOALTA",
@@ -396,7 +396,7 @@ namespace {
 TEST_F(EtiquetasTest, LaConsultaDeDistribucionAbreConElTextoQueLePoneSuVentana) {
     // The distribution window writes its own column list: without IDRUTA
     // and the other address columns that the design's E.* brings.
-    TqvIBQuery &q = comunes_->qConsultasDistribucion;
+    TqvIBQuery &q = Interior::qConsultasDistribucion(*comunes_);
     q.close();
     const QString diseno = q.sql().text();
     q.sql().setText(

@@ -5,6 +5,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "qvlib/qvServicios.h"
 #include "tests/modulo/datos/contratos_sql.h"
+#include "tests/modulo/datos/interior_datoscomunes.h"
 
 #include <gtest/gtest.h>
 
@@ -50,16 +51,18 @@ protected:
         d.tVencimientos.open();
         d.qListaVencimientos.close();
         d.qListaVencimientos.open();
-        for (TqvIBQuery *q : {&d.qConsultasClientes, &d.qConsultasClientesConceptos, &d.qConsultasConceptosClientes,
-                              &d.qConsultasVencimientos, &d.qConsultasClientesVenci, &d.qGenerarAlbaranesLista,
-                              &d.qCabeceraAlbaranVenta, &d.qLineasAlbaranVenta, &d.qContratosCabecera}) {
+        for (TqvIBQuery *q :
+             {&Interior::qConsultasClientes(d), &Interior::qConsultasClientesConceptos(d),
+              &Interior::qConsultasConceptosClientes(d), &Interior::qConsultasVencimientos(d),
+              &Interior::qConsultasClientesVenci(d), &Interior::qGenerarAlbaranesLista(d),
+              &Interior::qCabeceraAlbaranVenta(d), &Interior::qLineasAlbaranVenta(d), &d.qContratosCabecera}) {
             q->close();
             q->open();
         }
-        d.qConsultasRenovacion.close();
-        d.qConsultasRenovacion.paramByName("PARANIOACTUAL").setValue(anio() + 1);
-        d.qConsultasRenovacion.paramByName("PARANIOANTERIOR").setValue(anio());
-        d.qConsultasRenovacion.open();
+        Interior::qConsultasRenovacion(d).close();
+        Interior::qConsultasRenovacion(d).paramByName("PARANIOACTUAL").setValue(anio() + 1);
+        Interior::qConsultasRenovacion(d).paramByName("PARANIOANTERIOR").setValue(anio());
+        Interior::qConsultasRenovacion(d).open();
         for (TqvRxMemoryData *m : {&d.RxConsultasIncrementoIPC, &d.RxConsultasGeneracionAlbaranesIPC}) {
             m->close();
             m->open();
@@ -93,14 +96,14 @@ TEST_F(FormatosCampos, CadaConjuntoRegistraSusCamposConLosDecimalesDeLaEmpresa) 
         {"tVencimientos", &d.tVencimientos},
         {"tContratosFicha", &d.tContratosFicha},
         {"qListaVencimientos", &d.qListaVencimientos},
-        {"qConsultasClientes", &d.qConsultasClientes},
-        {"qConsultasClientesVenci", &d.qConsultasClientesVenci},
-        {"qConsultasVencimientos", &d.qConsultasVencimientos},
-        {"qGenerarAlbaranesLista", &d.qGenerarAlbaranesLista},
-        {"qConsultasClientesConceptos", &d.qConsultasClientesConceptos},
-        {"qConsultasConceptosClientes", &d.qConsultasConceptosClientes},
-        {"qCabeceraAlbaranVenta", &d.qCabeceraAlbaranVenta},
-        {"qLineasAlbaranVenta", &d.qLineasAlbaranVenta},
+        {"qConsultasClientes", &Interior::qConsultasClientes(d)},
+        {"qConsultasClientesVenci", &Interior::qConsultasClientesVenci(d)},
+        {"qConsultasVencimientos", &Interior::qConsultasVencimientos(d)},
+        {"qGenerarAlbaranesLista", &Interior::qGenerarAlbaranesLista(d)},
+        {"qConsultasClientesConceptos", &Interior::qConsultasClientesConceptos(d)},
+        {"qConsultasConceptosClientes", &Interior::qConsultasConceptosClientes(d)},
+        {"qCabeceraAlbaranVenta", &Interior::qCabeceraAlbaranVenta(d)},
+        {"qLineasAlbaranVenta", &Interior::qLineasAlbaranVenta(d)},
         {"RxConsultasIncrementoIPC", &d.RxConsultasIncrementoIPC},
         {"RxConsultasGeneracionAlbaranesIPC", &d.RxConsultasGeneracionAlbaranesIPC},
     };
@@ -193,13 +196,13 @@ TEST_F(FormatosCampos, ElFormateadorMuestraImportesCantidadesPorcentajesYFechas)
         {"tVencimientos", &d.tVencimientos},
         {"tContratosFicha", &d.tContratosFicha},
         {"qListaVencimientos", &d.qListaVencimientos},
-        {"qConsultasClientes", &d.qConsultasClientes},
-        {"qConsultasClientesVenci", &d.qConsultasClientesVenci},
-        {"qConsultasVencimientos", &d.qConsultasVencimientos},
-        {"qConsultasClientesConceptos", &d.qConsultasClientesConceptos},
-        {"qConsultasConceptosClientes", &d.qConsultasConceptosClientes},
+        {"qConsultasClientes", &Interior::qConsultasClientes(d)},
+        {"qConsultasClientesVenci", &Interior::qConsultasClientesVenci(d)},
+        {"qConsultasVencimientos", &Interior::qConsultasVencimientos(d)},
+        {"qConsultasClientesConceptos", &Interior::qConsultasClientesConceptos(d)},
+        {"qConsultasConceptosClientes", &Interior::qConsultasConceptosClientes(d)},
         {"qContratosCabecera", &d.qContratosCabecera},
-        {"qConsultasRenovacion", &d.qConsultasRenovacion},
+        {"qConsultasRenovacion", &Interior::qConsultasRenovacion(d)},
         {"RxConsultasIncrementoIPC", &d.RxConsultasIncrementoIPC},
         {"RxConsultasGeneracionAlbaranesIPC", &d.RxConsultasGeneracionAlbaranesIPC},
     };
@@ -256,11 +259,11 @@ TEST_F(FormatosCampos, ReabrirTomaLosDecimalesDelMomento) {
     DecimalesPorcentaje = 0;
     d.tVencimientos.close();
     d.tVencimientos.open();
-    d.qConsultasConceptosClientes.close();
-    d.qConsultasConceptosClientes.open();
+    Interior::qConsultasConceptosClientes(d).close();
+    Interior::qConsultasConceptosClientes(d).open();
     EXPECT_EQ(d.tVencimientos.fieldByName("IMPORTE").displayText(), "12.000,0");
-    EXPECT_EQ(d.qConsultasConceptosClientes.fieldByName("DESCUENTO").displayText(), "13");
-    EXPECT_EQ(Registro(d.qConsultasConceptosClientes, "PRECIO")->Decimales(), 1);
+    EXPECT_EQ(Interior::qConsultasConceptosClientes(d).fieldByName("DESCUENTO").displayText(), "13");
+    EXPECT_EQ(Registro(Interior::qConsultasConceptosClientes(d), "PRECIO")->Decimales(), 1);
 }
 
 // Codes, users and months shown as words.
@@ -274,9 +277,9 @@ TEST_F(FormatosCampos, TextosDeCodigosUsuariosYMeses) {
     d.qListaEnvios.paramByName("PARFECHADESDE").setValue(hoy);
     d.qListaEnvios.paramByName("PARFECHAHASTA").setValue(hoy);
     d.qListaEnvios.open();
-    d.qConsultasDistribucion.close();
-    d.qConsultasDistribucion.paramByName("PARFECHAHASTA").setValue(hoy);
-    d.qConsultasDistribucion.open();
+    Interior::qConsultasDistribucion(d).close();
+    Interior::qConsultasDistribucion(d).paramByName("PARFECHAHASTA").setValue(hoy);
+    Interior::qConsultasDistribucion(d).open();
     d.tEnvios.close();
     d.tEnvios.open();
     // The contract is cancelled; its period of last year is the cancelled one.
@@ -292,24 +295,24 @@ TEST_F(FormatosCampos, TextosDeCodigosUsuariosYMeses) {
     };
     const Caso casos[] = {
         {&d.tContratosCabecera, "CANCELADO", "Cancelado"},
-        {&d.qConsultasVencimientos, "CANCELADO", "Cancelado"},
+        {&Interior::qConsultasVencimientos(d), "CANCELADO", "Cancelado"},
         {&d.qContratosCabecera, "CANCELADO", "Si"},
-        {&d.qConsultasVencimientos, "FACTURADO", "No"},
-        {&d.qConsultasVencimientos, "CONFIRMADO", "No"},
-        {&d.qConsultasClientesVenci, "FACTURADO", "No"},
-        {&d.qGenerarAlbaranesLista, "CONFIRMADO", "No"},
+        {&Interior::qConsultasVencimientos(d), "FACTURADO", "No"},
+        {&Interior::qConsultasVencimientos(d), "CONFIRMADO", "No"},
+        {&Interior::qConsultasClientesVenci(d), "FACTURADO", "No"},
+        {&Interior::qGenerarAlbaranesLista(d), "CONFIRMADO", "No"},
         {&d.qListaEnvios, "APLICARVACACIONESSN", "No"},
-        {&d.qConsultasDistribucion, "APLICARVACACIONESSN", "No"},
-        {&d.qConsultasVencimientos, "MesVencimiento", "Mayo"},
-        {&d.qConsultasClientesVenci, "MesVencimiento", "Mayo"},
-        {&d.qGenerarAlbaranesLista, "MesVencimiento", "Mayo"},
+        {&Interior::qConsultasDistribucion(d), "APLICARVACACIONESSN", "No"},
+        {&Interior::qConsultasVencimientos(d), "MesVencimiento", "Mayo"},
+        {&Interior::qConsultasClientesVenci(d), "MesVencimiento", "Mayo"},
+        {&Interior::qGenerarAlbaranesLista(d), "MesVencimiento", "Mayo"},
         {&d.tVencimientos, "MesVencimiento", "Mayo"},
         {&d.qListaVencimientos, "MesVencimiento", "Mayo"},
         {&d.tVencimientos, "ESTADOALBARAN", "No Asignado"},
         {&d.qListaVencimientos, "ESTADOALBARAN", "No Asignado"},
         {&d.qContratosCabecera, "USUARIOALTA", "MGARCIA"},
         {&d.qListaVencimientos, "USUARIOALTA", ""},
-        {&d.qConsultasDistribucion, "CODIGOPOSTAL", "#46011"},
+        {&Interior::qConsultasDistribucion(d), "CODIGOPOSTAL", "#46011"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.conjunto->name().toStdString() + "." + c.campo);
@@ -351,31 +354,33 @@ TEST_F(FormatosCampos, VencimientoFacturadoConSuAlbaranYSuFactura) {
     }
     // The note viewer, opened on the billed due date of the period.
     ASSERT_TRUE(d.tVencimientos.locate("IDALBARAN", 9001));
-    d.qCabeceraAlbaranVenta.close();
-    d.qCabeceraAlbaranVenta.paramByName("ParIdAlbaran").setValue(9001);
-    d.qCabeceraAlbaranVenta.open();
-    ASSERT_EQ(d.qCabeceraAlbaranVenta.recordCount(), 1);
-    EXPECT_EQ(d.qCabeceraAlbaranVenta.fieldByName("ESTADO").displayText(), "(F)Facturado: " + factura);
-    EXPECT_EQ(d.qCabeceraAlbaranVenta.fieldByName("ImporteLineas").displayText(), "90,000");
-    EXPECT_EQ(d.qCabeceraAlbaranVenta.fieldByName("TotalIVAconRecargo").displayText(), "26,200");
-    EXPECT_EQ(d.qCabeceraAlbaranVenta.fieldByName("CodigoSerie").asString(), "ALB");
+    Interior::qCabeceraAlbaranVenta(d).close();
+    Interior::qCabeceraAlbaranVenta(d).paramByName("ParIdAlbaran").setValue(9001);
+    Interior::qCabeceraAlbaranVenta(d).open();
+    ASSERT_EQ(Interior::qCabeceraAlbaranVenta(d).recordCount(), 1);
+    EXPECT_EQ(Interior::qCabeceraAlbaranVenta(d).fieldByName("ESTADO").displayText(), "(F)Facturado: " + factura);
+    EXPECT_EQ(Interior::qCabeceraAlbaranVenta(d).fieldByName("ImporteLineas").displayText(), "90,000");
+    EXPECT_EQ(Interior::qCabeceraAlbaranVenta(d).fieldByName("TotalIVAconRecargo").displayText(), "26,200");
+    EXPECT_EQ(Interior::qCabeceraAlbaranVenta(d).fieldByName("CodigoSerie").asString(), "ALB");
     // The billing lookups find the note and the contract's last billed date.
-    d.qDatosAlbaranVenta.close();
-    d.qDatosAlbaranVenta.paramByName("PARIDALBARANESVENTA").setValue(9001);
-    d.qDatosAlbaranVenta.open();
-    EXPECT_EQ(d.qDatosAlbaranVenta.fieldByName("ALBARANVENTA").asString(), "ALB/33");
-    EXPECT_EQ(d.qDatosAlbaranVenta.fieldByName("CONTRATO_CODIGO").asString(), "F001");
-    d.qFechaUltFacturado.close();
-    d.qFechaUltFacturado.paramByName("CONTRATO").setValue(contrato_);
-    d.qFechaUltFacturado.open();
-    EXPECT_EQ(d.qFechaUltFacturado.fieldByName("FECHAULTFACTURADO").asDateTime().date(), QDate(anio(), 5, 1));
+    Interior::qDatosAlbaranVenta(d).close();
+    Interior::qDatosAlbaranVenta(d).paramByName("PARIDALBARANESVENTA").setValue(9001);
+    Interior::qDatosAlbaranVenta(d).open();
+    EXPECT_EQ(Interior::qDatosAlbaranVenta(d).fieldByName("ALBARANVENTA").asString(), "ALB/33");
+    EXPECT_EQ(Interior::qDatosAlbaranVenta(d).fieldByName("CONTRATO_CODIGO").asString(), "F001");
+    Interior::qFechaUltFacturado(d).close();
+    Interior::qFechaUltFacturado(d).paramByName("CONTRATO").setValue(contrato_);
+    Interior::qFechaUltFacturado(d).open();
+    EXPECT_EQ(Interior::qFechaUltFacturado(d).fieldByName("FECHAULTFACTURADO").asDateTime().date(),
+              QDate(anio(), 5, 1));
     // Other states, as the viewer writes them.
     for (const auto &[estado, texto] : {std::pair{"A", "Abierto y Pte. Facturar(A)"}, std::pair{"X", "Cancelado (X)"},
                                         std::pair{"Z", "No Asignado"}}) {
         ejecutar(QString("UPDATE ALBARANESVENTA SET ESTADO = '%1' WHERE IDALBARANESVENTA = 9001").arg(estado));
-        d.qCabeceraAlbaranVenta.close();
-        d.qCabeceraAlbaranVenta.open();
-        EXPECT_EQ(d.qCabeceraAlbaranVenta.fieldByName("ESTADO").displayText(), QString::fromUtf8(texto)) << estado;
+        Interior::qCabeceraAlbaranVenta(d).close();
+        Interior::qCabeceraAlbaranVenta(d).open();
+        EXPECT_EQ(Interior::qCabeceraAlbaranVenta(d).fieldByName("ESTADO").displayText(), QString::fromUtf8(texto))
+            << estado;
     }
 }
 

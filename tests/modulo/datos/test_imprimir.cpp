@@ -117,7 +117,7 @@ TEST_F(DialogosImpresion, SinPlantillasDelTipoSeCierra) {
 }
 
 TEST_F(DialogosImpresion, ConLaListaCerradaNoHaceNada) {
-    comunes_->qConsultasClientes.close();
+    Interior::qConsultasClientes(*comunes_).close();
     VentanaModal modal([&](QWidget *w) { w->close(); });
     ImprimirListadoTipo(6030);
     EXPECT_FALSE(modal.inspeccionado());

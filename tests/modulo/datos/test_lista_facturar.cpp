@@ -95,7 +95,7 @@ protected:
 
 TEST_F(ListaFacturarTest, LoQueAnadeCadaFilaEsLoDeLasConsultasPorContratoYPorCliente) {
     TDatosComunes &d = *comunes_;
-    TqvIBQuery &q = d.qGenerarAlbaranesLista;
+    TqvIBQuery &q = Interior::qGenerarAlbaranesLista(d);
     q.close();
     q.open();
     d.CargarVencimientosFacturar();
@@ -121,20 +121,21 @@ TEST_F(ListaFacturarTest, LoQueAnadeCadaFilaEsLoDeLasConsultasPorContratoYPorCli
         for (size_t i = 0; i < datos.size(); ++i)
             ASSERT_EQ(rx.field(static_cast<int>(i))->value(), datos[i]->value()) << datos[i]->fieldName().toStdString();
 
-        d.qFechaUltFacturado.close();
-        d.qFechaUltFacturado.paramByName("CONTRATO").setValue(contrato);
-        d.qFechaUltFacturado.open();
-        const QVariant ultimo = d.qFechaUltFacturado.isEmpty() ? QVariant() : d.qFechaUltFacturado.field(0)->value();
+        Interior::qFechaUltFacturado(d).close();
+        Interior::qFechaUltFacturado(d).paramByName("CONTRATO").setValue(contrato);
+        Interior::qFechaUltFacturado(d).open();
+        const QVariant ultimo =
+            Interior::qFechaUltFacturado(d).isEmpty() ? QVariant() : Interior::qFechaUltFacturado(d).field(0)->value();
         EXPECT_EQ(rx.fieldByName("FechaUltFacturado").isNull(), ultimo.isNull());
         if (!ultimo.isNull()) {
             EXPECT_EQ(rx.fieldByName("FechaUltFacturado").value().toDateTime(), ultimo.toDateTime());
             ++conFecha;
         }
-        d.qDev.close();
-        d.qDev.paramByName("parcliente").setValue(cliente);
-        d.qDev.open();
-        EXPECT_EQ(rx.fieldByName("pendiente").asInteger(), d.qDev.recordCount());
-        conDevueltos += d.qDev.recordCount() > 0;
+        Interior::qDev(d).close();
+        Interior::qDev(d).paramByName("parcliente").setValue(cliente);
+        Interior::qDev(d).open();
+        EXPECT_EQ(rx.fieldByName("pendiente").asInteger(), Interior::qDev(d).recordCount());
+        conDevueltos += Interior::qDev(d).recordCount() > 0;
         EXPECT_EQ(rx.fieldByName("SELECCIONADO").asInteger(), 0);
     }
     EXPECT_TRUE(rx.eof());

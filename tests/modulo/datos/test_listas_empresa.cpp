@@ -4,6 +4,7 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "tests/modulo/datos/contratos_sql.h"
+#include "tests/modulo/datos/interior_datoscomunes.h"
 
 #include <gtest/gtest.h>
 
@@ -47,19 +48,20 @@ TEST_F(ListasEmpresa, LasConsultasDeContratosSonDeLaEmpresaYSinBorrados) {
         {"qContratosCabecera", &d.qContratosCabecera, "IDCONTRATOSCABECERA", {}},
         {"qContratosAnios", &d.qContratosAnios, "IDCONTRATOSCABECERA", {}},
         {"qListaEnvios", &d.qListaEnvios, "CODIGOCONTRATO", {{"PARFECHADESDE", hoy}, {"PARFECHAHASTA", hoy}}},
-        {"qConsultasClientes", &d.qConsultasClientes, "IDCONTRATOSCABECERA", {}},
-        {"qConsultasClientesConceptos", &d.qConsultasClientesConceptos, "IDCONTRATOSCABECERA", {}},
-        {"qConsultasConceptosClientes", &d.qConsultasConceptosClientes, "IDCONTRATOSCABECERA", {}},
-        {"qConsultasVencimientos", &d.qConsultasVencimientos, "IDCONTRATOSCABECERA", {}},
-        {"qConsultasClientesVenci", &d.qConsultasClientesVenci, "IDCONTRATOSCABECERA", {}},
-        {"qVenciPlanningAnual", &d.qVenciPlanningAnual, "IDCONTRATOSCABECERA", {}},
-        {"qConsultasDistribucion", &d.qConsultasDistribucion, "IDCONTRATOSCABECERA", {{"PARFECHAHASTA", hoy}}},
-        {"qConsultasRenovacion", &d.qConsultasRenovacion, "IDCONTRATOSCABECERA",
+        {"qConsultasClientes", &Interior::qConsultasClientes(d), "IDCONTRATOSCABECERA", {}},
+        {"qConsultasClientesConceptos", &Interior::qConsultasClientesConceptos(d), "IDCONTRATOSCABECERA", {}},
+        {"qConsultasConceptosClientes", &Interior::qConsultasConceptosClientes(d), "IDCONTRATOSCABECERA", {}},
+        {"qConsultasVencimientos", &Interior::qConsultasVencimientos(d), "IDCONTRATOSCABECERA", {}},
+        {"qConsultasClientesVenci", &Interior::qConsultasClientesVenci(d), "IDCONTRATOSCABECERA", {}},
+        {"qVenciPlanningAnual", &Interior::qVenciPlanningAnual(d), "IDCONTRATOSCABECERA", {}},
+        {"qConsultasDistribucion", &Interior::qConsultasDistribucion(d), "IDCONTRATOSCABECERA",
+         {{"PARFECHAHASTA", hoy}}},
+        {"qConsultasRenovacion", &Interior::qConsultasRenovacion(d), "IDCONTRATOSCABECERA",
          {{"PARANIOACTUAL", anio() + 1}, {"PARANIOANTERIOR", anio()}}},
-        {"qConsultasIncrementoIPC", &d.qConsultasIncrementoIPC, "IDCONTRATOSCABECERA",
+        {"qConsultasIncrementoIPC", &Interior::qConsultasIncrementoIPC(d), "IDCONTRATOSCABECERA",
          {{"PARANIOACUTAL", anio()}, {"PARANIOANTERIOR", anio() - 1}}},
-        {"qConsultasGeneracionAlbaranesIPC", &d.qConsultasGeneracionAlbaranesIPC, "IDCONTRATOSCABECERA", {}},
-        {"qGenerarAlbaranesLista", &d.qGenerarAlbaranesLista, "IDCONTRATOSCABECERA", {}},
+        {"qConsultasGeneracionAlbaranesIPC", &Interior::qConsultasGeneracionAlbaranesIPC(d), "IDCONTRATOSCABECERA", {}},
+        {"qGenerarAlbaranesLista", &Interior::qGenerarAlbaranesLista(d), "IDCONTRATOSCABECERA", {}},
         {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "IDCONTRATOSCABECERA",
          {{"FECHAINICIO", hoy}, {"FECHAFIN", hoy}}},
     };
@@ -158,7 +160,8 @@ TEST_F(ListasEmpresa, LasTablasCodificadasSonDeLaEmpresaOElGrupo) {
 TEST_F(ListasEmpresa, LaOtraEmpresaVeSoloSuContrato) {
     TDatosComunes &d = *comunes_;
     EmpresaActiva = 2;
-    for (TqvIBQuery *q : {&d.qContratosCabecera, &d.qConsultasClientes, &d.qConsultasVencimientos}) {
+    for (TqvIBQuery *q :
+         {&d.qContratosCabecera, &Interior::qConsultasClientes(d), &Interior::qConsultasVencimientos(d)}) {
         SCOPED_TRACE(q->name().toStdString());
         q->close();
         q->open();
@@ -188,9 +191,10 @@ TEST_F(ListasEmpresa, DireccionesPorVentanaDeFechas) {
         {"qListaEnvios", &d.qListaEnvios, "PARFECHADESDE", "PARFECHAHASTA", F(y - 1, 6, 1), F(y, 1, 1), {y - 1, y}},
         {"qListaEnvios", &d.qListaEnvios, "PARFECHADESDE", "PARFECHAHASTA", F(y - 1, 1, 1), F(y - 1, 12, 31), {y - 1}},
         {"qListaEnvios", &d.qListaEnvios, "PARFECHADESDE", "PARFECHAHASTA", F(y - 2, 1, 1), F(y - 2, 12, 31), {}},
-        {"qConsultasDistribucion", &d.qConsultasDistribucion, "PARFECHAHASTA", "", F(y, 12, 31), {}, {y}},
-        {"qConsultasDistribucion", &d.qConsultasDistribucion, "PARFECHAHASTA", "", F(y - 1, 1, 1), {}, {y - 1}},
-        {"qConsultasDistribucion", &d.qConsultasDistribucion, "PARFECHAHASTA", "", F(y + 1, 1, 1), {}, {}},
+        {"qConsultasDistribucion", &Interior::qConsultasDistribucion(d), "PARFECHAHASTA", "", F(y, 12, 31), {}, {y}},
+        {"qConsultasDistribucion", &Interior::qConsultasDistribucion(d), "PARFECHAHASTA", "", F(y - 1, 1, 1), {},
+         {y - 1}},
+        {"qConsultasDistribucion", &Interior::qConsultasDistribucion(d), "PARFECHAHASTA", "", F(y + 1, 1, 1), {}, {}},
         {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "FECHAINICIO", "FECHAFIN", F(y, 3, 1), F(y, 3, 31), {y}},
         {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "FECHAINICIO", "FECHAFIN", F(y, 1, 1), F(y, 12, 31), {y}},
         {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "FECHAINICIO", "FECHAFIN", F(y - 1, 12, 15), F(y, 1, 15), {}},

@@ -147,8 +147,8 @@ TEST_F(MotorAlbaranesTest, CabecerasDeCadaOrigen) {
          1, "REF-CONTRATO", false, otraFecha, principal1},
         {"lista de vencimientos",
          [&](QDate &f) {
-             d.qGenerarAlbaranesLista.close();
-             d.qGenerarAlbaranesLista.open();
+             Interior::qGenerarAlbaranesLista(d).close();
+             Interior::qGenerarAlbaranesLista(d).open();
              d.CargarVencimientosFacturar();
              const int id = contar("SELECT MIN(V.IDCONTRATOSVENCIMIENTOS) FROM CONTRATOSVENCIMIENTOS V WHERE "
                                    "V.IDCONTRATOSFICHA = " + QString::number(periodo("DEMO-002")));
@@ -961,9 +961,9 @@ TEST_F(FacturarTest, ListaDeVencimientosAFacturar) {
                      .arg(9000 + i)
                      .arg(9000 + i));
 
-    d.qGenerarAlbaranesLista.close();
-    d.qGenerarAlbaranesLista.open();
-    const int filas = d.qGenerarAlbaranesLista.recordCount();
+    Interior::qGenerarAlbaranesLista(d).close();
+    Interior::qGenerarAlbaranesLista(d).open();
+    const int filas = Interior::qGenerarAlbaranesLista(d).recordCount();
     ASSERT_GT(filas, 12);
     d.CargarVencimientosFacturar();
     db::DataSet &r = d.RxVencimientosFacturar;
@@ -1016,15 +1016,15 @@ TEST_F(FacturarTest, ListaDeVencimientosAFacturar) {
     EXPECT_EQ(r.fieldByName("PERIODOCONTRATO").displayLabel(), "Periodo");
 
     // A closed query keeps whatever the list had.
-    d.qGenerarAlbaranesLista.close();
+    Interior::qGenerarAlbaranesLista(d).close();
     d.CargarVencimientosFacturar();
     EXPECT_EQ(r.recordCount(), filas);
 
     // An empty selection leaves the list open and empty.
-    d.qGenerarAlbaranesLista.close();
-    d.qGenerarAlbaranesLista.sql().setText(d.qGenerarAlbaranesLista.sql().text().replace(
+    Interior::qGenerarAlbaranesLista(d).close();
+    Interior::qGenerarAlbaranesLista(d).sql().setText(Interior::qGenerarAlbaranesLista(d).sql().text().replace(
         "ORDER BY", "AND 1 = 0\nORDER BY"));
-    d.qGenerarAlbaranesLista.open();
+    Interior::qGenerarAlbaranesLista(d).open();
     d.CargarVencimientosFacturar();
     EXPECT_TRUE(r.active());
     EXPECT_EQ(r.recordCount(), 0);

@@ -44,9 +44,9 @@ protected:
             d.qListaEnvios.open();
             break;
         case 6110:
-            d.qConsultasDistribucion.close();
-            d.qConsultasDistribucion.paramByName("PARFECHAHASTA").setValue(hoy);
-            d.qConsultasDistribucion.open();
+            Interior::qConsultasDistribucion(d).close();
+            Interior::qConsultasDistribucion(d).paramByName("PARFECHAHASTA").setValue(hoy);
+            Interior::qConsultasDistribucion(d).open();
             break;
         case 6111:
             d.RxDireccionesRutaOrden.close();

@@ -5,6 +5,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/dialogservice.h"
 #include "tests/modulo/datos/contratos_sql.h"
+#include "tests/modulo/datos/interior_datoscomunes.h"
 
 #include <gtest/gtest.h>
 
@@ -217,10 +218,10 @@ TEST_F(SentenciasContrato, RecibosDevueltosDelClienteDeLasDosClases) {
     };
     // Customer 2: document 9101 and the unmatched return 9002; customer 3: document 9103 only.
     for (const Caso &c : {Caso{2, 2}, Caso{3, 1}, Caso{4, 0}}) {
-        d.qDev.close();
-        d.qDev.paramByName("parcliente").setValue(c.cliente);
-        d.qDev.open();
-        EXPECT_EQ(d.qDev.recordCount(), c.devueltos) << "cliente " << c.cliente;
+        Interior::qDev(d).close();
+        Interior::qDev(d).paramByName("parcliente").setValue(c.cliente);
+        Interior::qDev(d).open();
+        EXPECT_EQ(Interior::qDev(d).recordCount(), c.devueltos) << "cliente " << c.cliente;
     }
 }
 

@@ -138,7 +138,7 @@ TEST_F(PrepararDisenador, CadaTipoAbreSuConjuntoYLoEnlaza) {
 
 TEST_F(PrepararDisenador, NoRenovadosTomaElAnioSoloAlAbrirse) {
     TDatosComunes &d = *comunes_;
-    TqvIBQuery &q = d.qConsultasRenovacion;
+    TqvIBQuery &q = Interior::qConsultasRenovacion(d);
     q.close();
     ASSERT_TRUE(PrepararDisenadorListado(d, *informes_, 6130));
     const int anio = QDate::currentDate().year();

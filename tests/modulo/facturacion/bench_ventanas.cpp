@@ -55,7 +55,7 @@
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"
-#include "modulo/facturacion/IncrementoIPC.h"
+#include "modulo/datos/IncrementoIPC.h"
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "modulo/facturacion/RenovacionContratos.h"
 #include "qvlib/qvDBDateTimePicker.h"

@@ -172,7 +172,7 @@ TEST_P(FallosProcesos, LaRenovacion) {
     const int anio = contar("SELECT MAX(ANIO) FROM CONTRATOSFICHA") + 1;
     TFormConsultasRenovacion w;
     w.EstablecerAnioActual(anio);
-    ASSERT_GE(comunes_->qConsultasRenovacion.recordCount(), 3);
+    ASSERT_GE(Interior::qConsultasRenovacion(*comunes_).recordCount(), 3);
     auto fallo = provocar("CONTRATOSFICHA");
     TModalesRenovacion modales;
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK, ui::Answer::OK});

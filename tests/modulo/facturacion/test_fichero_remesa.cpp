@@ -1,6 +1,6 @@
 // The remittance disk file: every record type at its positions, the field
 // encodings and the failures that must leave no file.
-#include "modulo/facturacion/qvRemesas.h"
+#include "modulo/datos/qvRemesas.h"
 
 #include <QDir>
 #include <QFile>

@@ -179,7 +179,7 @@ protected:
         lista.GenerarAlbaranes();
         EXPECT_FALSE(lista.Generando());
         EXPECT_FALSE(lista.PanelTraspasando->isVisible());
-        EXPECT_FALSE(comunes_->qGenerarAlbaranesLista.active());
+        EXPECT_FALSE(Interior::qGenerarAlbaranesLista(*comunes_).active());
         return lista.Resultado();
     }
     QStringList dialogos() {
@@ -224,7 +224,7 @@ TEST_F(GeneracionAlbaranesTest, LaSeleccionCuentaVencimientosYComparaLosCodigosC
         "C.CODIGO IN ('1', '10', '199', '2')");
     ASSERT_GT(esperados, 4);
     EXPECT_EQ(w->LabelContratosSeleccionados->text(), QString::number(esperados) + " Contrato(s) seleccionado(s)");
-    db::DataSet &q = comunes_->qGenerarAlbaranesLista;
+    db::DataSet &q = Interior::qGenerarAlbaranesLista(*comunes_);
     ASSERT_EQ(q.recordCount(), esperados);
     QSet<QString> vistos;
     for (q.first(); !q.eof(); q.next()) vistos << q.fieldByName("CODIGOCONTRATO").asString();
@@ -269,7 +269,7 @@ TEST_F(GeneracionAlbaranesTest, DiaYOtrosEnSusLimites) {
             w.DateTimePickerVenciDesde->setValue(QDateTime(c.desde, tarde));
             w.DateTimePickerVenciHasta->setValue(QDateTime(c.hasta, tarde));
         });
-        db::DataSet &q = comunes_->qGenerarAlbaranesLista;
+        db::DataSet &q = Interior::qGenerarAlbaranesLista(*comunes_);
         QList<int> vistos;
         for (q.first(); !q.eof(); q.next()) vistos << q.fieldByName("IDCONTRATOSVENCIMIENTOS").asInteger();
         std::sort(vistos.begin(), vistos.end());
@@ -1129,8 +1129,8 @@ TEST_F(GeneracionAlbaranesTest, UnAgenteConNombreDeTreintaYCincoLetrasNoImpideLa
     // The default text first: the window replaces it.
     const Caso casos[] = {{"consulta por defecto",
                            [&] {
-                               comunes_->qGenerarAlbaranesLista.close();
-                               comunes_->qGenerarAlbaranesLista.open();
+                               Interior::qGenerarAlbaranesLista(*comunes_).close();
+                               Interior::qGenerarAlbaranesLista(*comunes_).open();
                            }},
                           {"ventana de selección", [&] { w = seleccionar({}); }}};
     for (const Caso &c : casos) {
@@ -1138,7 +1138,7 @@ TEST_F(GeneracionAlbaranesTest, UnAgenteConNombreDeTreintaYCincoLetrasNoImpideLa
         ui::DialogService::instance().clearRecord();
         c.abrir();
         EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join("\n").toStdString();
-        db::DataSet &q = comunes_->qGenerarAlbaranesLista;
+        db::DataSet &q = Interior::qGenerarAlbaranesLista(*comunes_);
         ASSERT_TRUE(q.active());
         ASSERT_GT(q.recordCount(), 0);
         for (q.first(); !q.eof(); q.next()) EXPECT_EQ(q.fieldByName("NOMBREVENDEDOR").asString(), esperado);

@@ -2,7 +2,7 @@
 // the host tables, the file it writes, and the failures that leave nothing.
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/facturacion/DialogoDatosPresentadorRemesa.h"
-#include "modulo/facturacion/GenerarRemesa.h"
+#include "modulo/datos/GenerarRemesa.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QDir>
@@ -20,8 +20,8 @@ protected:
         comunes_->AbrirFicheroIncidencias = [](const QString &) {};
         ASSERT_GE(CrearContratosDemo(*comunes_), 3);
         DatosSesion->IBTransaccion.commitRetaining();
-        comunes_->qGenerarAlbaranesLista.close();
-        comunes_->qGenerarAlbaranesLista.open();
+        Interior::qGenerarAlbaranesLista(*comunes_).close();
+        Interior::qGenerarAlbaranesLista(*comunes_).open();
         comunes_->CargarVencimientosFacturar();
         ASSERT_GE(comunes_->RxVencimientosFacturar.recordCount(), 4);
         datos_.IdBancoSeleccionado = 1;

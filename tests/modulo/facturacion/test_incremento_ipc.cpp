@@ -1,10 +1,10 @@
 // The yearly CPI increase: the proposal of one contract without a database,
 // then its application on fresh demo databases, checked in the contract tables.
 #include "modulo/datos/DemoContratos.h"
-#include "modulo/facturacion/AlbaranesIPC.h"
+#include "modulo/datos/AlbaranesIPC.h"
 #include "modulo/facturacion/ConsultasGeneracionAlbaranesIPC.h"
 #include "modulo/facturacion/ConsultasIncrementoIPC.h"
-#include "modulo/facturacion/IncrementoIPC.h"
+#include "modulo/datos/IncrementoIPC.h"
 #include "modulo/facturacion/VentanaRenovacionEIPC.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvButton.h"

@@ -7,7 +7,7 @@
 #include "tests/fixture/guion.h"
 #include "tests/fixture/programa.h"
 
-#include "modulo/facturacion/IncrementoIPC.h"
+#include "modulo/datos/IncrementoIPC.h"
 #include "plataforma/fb/fb.h"
 
 #include <QDate>

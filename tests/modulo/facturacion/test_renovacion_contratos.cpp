@@ -2,7 +2,7 @@
 // fresh demo databases.
 #include "modulo/datos/DemoContratos.h"
 #include "modulo/facturacion/ConsultasRenovacion.h"
-#include "modulo/facturacion/IncrementoIPC.h"
+#include "modulo/datos/IncrementoIPC.h"
 #include "modulo/facturacion/RenovacionContratos.h"
 #include "modulo/facturacion/RenovacionesContratos.h"
 #include "plataforma/ui/dialogservice.h"
@@ -215,7 +215,7 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
     std::vector<int> ids;
     const QStringList lista = listados(s, &ids);
     ASSERT_GE(lista.size(), 3);
-    TqvIBQuery &q = comunes_->qConsultasRenovacion;
+    TqvIBQuery &q = Interior::qConsultasRenovacion(*comunes_);
     ASSERT_TRUE(q.active());
     QStringList vistos;
     for (q.first(); !q.eof(); q.next()) vistos << q.fieldByName("CODIGO").asString();
@@ -304,7 +304,7 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
 TEST_F(RenovacionContratosTest, ElFinDeLaRenovacionDiceLoQuePaso) {
     TFormConsultasRenovacion w;
     w.EstablecerAnioActual(anio_);
-    TqvIBQuery &q = comunes_->qConsultasRenovacion;
+    TqvIBQuery &q = Interior::qConsultasRenovacion(*comunes_);
     ASSERT_TRUE(q.active());
     const int listados = q.recordCount();
     ASSERT_GE(listados, 3);

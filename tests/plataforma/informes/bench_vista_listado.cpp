@@ -116,8 +116,9 @@ MedidaVistaListado MedirVistaListado(int Vencimientos, int Repeticiones) {
                 const long long p0 = tarvo::test::PaginasLeidas(sesion.BaseDatosKelvo);
                 const double v = VistaPrevia(ventana, m.paginas);
                 const long long p1 = tarvo::test::PaginasLeidas(sesion.BaseDatosKelvo);
-                m.filas = comunes.qConsultasVencimientos.recordCount();
-                const double e = Motor(comunes.qConsultasVencimientos, plantilla);
+                m.filas = comunes.ConsultaVentana(TVentanaConsulta::VencimientosClientes).Consulta.recordCount();
+                const double e =
+                    Motor(comunes.ConsultaVentana(TVentanaConsulta::VencimientosClientes).Consulta, plantilla);
                 const long long p2 = tarvo::test::PaginasLeidas(sesion.BaseDatosKelvo);
                 if (r == 0) continue;
                 vista.push_back(v);

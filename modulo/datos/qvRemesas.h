@@ -9,7 +9,7 @@
 // never leaves a partial file.
 #pragma once
 
-#include "modulo/facturacion/DefinicionRemesaDisco.h"
+#include "modulo/datos/DefinicionRemesaDisco.h"
 
 #include <QChar>
 #include <QDateTime>

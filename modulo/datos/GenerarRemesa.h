@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
 
 class TqvRemesas;
 
@@ -36,18 +35,13 @@ struct TDatosPresentadorRemesa {
 // 0 CSB 58 standard, 1 CSB 58 BBV, 2 CSB 19.
 int NormaRemesaDe(const TDatosPresentadorRemesa &Datos);
 
-// Shows the parameters dialog; true when it closed with "Crear Remesa".
-// Tests replace it with their own answers.
-extern std::function<bool(TDatosPresentadorRemesa &Datos)> PedirDatosRemesa;
-
 // The subscription profile: a company tax id that turns it on (none by
 // default) and the host procedure it asks for the first issue.
 extern QString NifPerfilSuscripcion;
 extern QString ProcedimientoPerfilSuscripcion;
 
-// The whole generation; true when the remittance and its file were made.
-bool GenerarRemesa();
-// Steps after the dialog, with its answers.
+// The whole generation after the parameters dialog, with its answers; true
+// when the remittance and its file were made.
 bool GenerarRemesaConDatos(const TDatosPresentadorRemesa &Datos);
 
 // The remittance row through PRINSERTARREMESAS; its id, or 0 after a failure

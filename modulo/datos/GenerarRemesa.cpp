@@ -1,12 +1,11 @@
-#include "modulo/facturacion/GenerarRemesa.h"
+#include "modulo/datos/GenerarRemesa.h"
 
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/conexion/ModuloSesion.h"
 #include "modulo/conexion/Varios.h"
 #include "modulo/conexion/VariosRutinas.h"
 #include "modulo/datos/ModuloDatosComunes.h"
-#include "modulo/facturacion/DialogoDatosPresentadorRemesa.h"
-#include "modulo/facturacion/qvRemesas.h"
+#include "modulo/datos/qvRemesas.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/format.h"
 
@@ -75,8 +74,6 @@ double redondeoTotal(double v) { return sys::formatFloat(QStringLiteral("0.00"),
 
 }  // namespace
 
-std::function<bool(TDatosPresentadorRemesa &Datos)> PedirDatosRemesa = PedirDatosRemesaDialogo;
-
 int NormaRemesaDe(const TDatosPresentadorRemesa &Datos) {
     if (Datos.Formato == 1) return 2;
     return Datos.TipoFormato == 1 ? 1 : 0;
@@ -86,7 +83,7 @@ int InsertarRemesa(int IdBanco, int IdCartera) {
     try {
         const QDateTime ahora = QDateTime::currentDateTime();
         fb::StoredProc p(base(), &transaccion());
-        p.setName(DatosComunes->sInsertarRemesa.StoredProcName());
+        p.setName(DatosComunes->ProcedimientosRemesa().InsertarRemesa);
         p.prepare();
         p.setParam(QStringLiteral("PARIDREMESAS"), nulo());
         p.setParam(QStringLiteral("PARNUMERO"), nulo());
@@ -117,7 +114,7 @@ int InsertarRemesa(int IdBanco, int IdCartera) {
 int SiguienteNumeroDocumentoCobro() {
     try {
         fb::StoredProc p(base(), &transaccion());
-        p.setName(DatosComunes->sObtenerNumeroDocumentoCobro.StoredProcName());
+        p.setName(DatosComunes->ProcedimientosRemesa().NumeroDocumentoCobro);
         p.prepare();
         p.setParam(QStringLiteral("PAREMPRESA"), EmpresaActiva);
         p.execute();
@@ -221,7 +218,7 @@ void InsertarDocumentoCobro(TqvRxMemoryData &rx, const TDocumentoCobro &doc, con
                             int IdRemesa) {
     const int numero = SiguienteNumeroDocumentoCobro();
     fb::StoredProc p(base(), &transaccion());
-    p.setName(DatosComunes->sInsertarDocumentoCobro.StoredProcName());
+    p.setName(DatosComunes->ProcedimientosRemesa().InsertarDocumentoCobro);
     p.prepare();
     const QDateTime ahora = QDateTime::currentDateTime();
     p.setParam(QStringLiteral("PARNUMERODOCUMENTO"), numero);
@@ -369,15 +366,6 @@ double EscribirIndividualesRemesa(int NormaRemesa, int IdRemesa, TqvRemesas &Rem
     }
     s.close();
     return suma;
-}
-
-bool GenerarRemesa() {
-    TDatosPresentadorRemesa datos;
-    if (!PedirDatosRemesa || !PedirDatosRemesa(datos)) {
-        MostrarMensaje(QStringLiteral("Aviso"), QStringLiteral("La Remesa no fue generada."));
-        return false;
-    }
-    return GenerarRemesaConDatos(datos);
 }
 
 bool GenerarRemesaConDatos(const TDatosPresentadorRemesa &Datos) {

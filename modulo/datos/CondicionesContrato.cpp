@@ -1,4 +1,4 @@
-#include "modulo/facturacion/CondicionesContrato.h"
+#include "modulo/datos/CondicionesContrato.h"
 
 #include <QDateTime>
 

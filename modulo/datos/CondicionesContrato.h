@@ -2,7 +2,7 @@
 // contracts not renewed) put on a contract, each value bound to its marker.
 #pragma once
 
-#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
+#include "modulo/datos/ConsultaVencimientos.h"
 
 #include <QDate>
 #include <QString>

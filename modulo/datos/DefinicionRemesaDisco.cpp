@@ -1,4 +1,4 @@
-#include "modulo/facturacion/DefinicionRemesaDisco.h"
+#include "modulo/datos/DefinicionRemesaDisco.h"
 
 namespace {
 constexpr int kZonasMaximas = 8;  // A .. H

@@ -1,4 +1,4 @@
-#include "modulo/facturacion/qvRemesas.h"
+#include "modulo/datos/qvRemesas.h"
 
 #include "modulo/conexion/VariosRutinas.h"
 #include "plataforma/sistema/savefile.h"

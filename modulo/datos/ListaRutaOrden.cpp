@@ -1,4 +1,4 @@
-#include "modulo/consultas/ListaRutaOrden.h"
+#include "modulo/datos/ListaRutaOrden.h"
 
 #include "modulo/conexion/Varios.h"
 #include "modulo/datos/ModuloDatosComunes.h"

@@ -1,4 +1,3 @@
 # Distribution: the route-ordered list of shipping addresses and its operations.
-target_sources(modulo_consultas PRIVATE
+target_sources(modulo_datos PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ListaRutaOrden.h ${CMAKE_CURRENT_LIST_DIR}/ListaRutaOrden.cpp)
-target_link_libraries(modulo_consultas PUBLIC modulo_datos)

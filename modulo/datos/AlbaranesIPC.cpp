@@ -1,4 +1,4 @@
-#include "modulo/facturacion/AlbaranesIPC.h"
+#include "modulo/datos/AlbaranesIPC.h"
 
 #include "modulo/datos/TomarRegistro.h"
 #include "plataforma/datos/query.h"

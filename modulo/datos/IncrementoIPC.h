@@ -12,7 +12,7 @@
 // next one, but for a lost connection, which ends the run there.
 #pragma once
 
-#include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
+#include "modulo/datos/ConsultaVencimientos.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/fb/statementcache.h"
 

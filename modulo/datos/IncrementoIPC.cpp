@@ -1,8 +1,8 @@
-#include "modulo/facturacion/IncrementoIPC.h"
+#include "modulo/datos/IncrementoIPC.h"
 
 #include "modulo/conexion/Mensajes.h"
 #include "modulo/datos/MotorFacturacion.h"
-#include "modulo/facturacion/CondicionesContrato.h"
+#include "modulo/datos/CondicionesContrato.h"
 
 #include "plataforma/datos/query.h"
 #include "plataforma/sistema/format.h"
