@@ -19,48 +19,16 @@ QString Password;
 int ContratoInicial = 0;
 QString PasswordSYSDBA;
 
-int DecimalesCantidad = 0;
 int DecimalesPrecio = 0;
+int IndiceFiltroExportacion = 0;
+
+namespace {
+// The rest of the working context, which only the session's context reads.
+int DecimalesCantidad = 0;
 int DecimalesPorcentaje = 0;
 int MonedaBase = 0;
 int AlmacenDefecto = 0;
-int IndiceFiltroExportacion = 0;
-int FiltroOpcionPendienteIPC = 0;
-QString VarianteGeneracionAlbaranes;
-
-int DistribucionIdRuta = 0;
-QString DistribucionClienteDesde, DistribucionClienteHasta;
-QString DistribucionZonaDesde, DistribucionZonaHasta;
-QString DistribucionTipoDesde, DistribucionTipoHasta;
-QString DistribucionCodPostalDesde, DistribucionCodPostalHasta;
-QString DistribucionProvinciaDesde, DistribucionProvinciaHasta;
-QString DistribucionZonaDirDesde, DistribucionZonaDirHasta;
-QString DistribucionTipoDistribucion;
-bool DistribucionClientesTodos = false, DistribucionZonasTodos = false, DistribucionTiposTodos = false,
-     DistribucionCodPostalesTodos = false, DistribucionProvinciasTodos = false,
-     DistribucionZonasDirTodos = false, DistribucionTiposDistribucionTodos = false;
-int DistribucionIdFormaDistribucion = 0;
-int DistribucionTotalDirecciones = 0;
-QDateTime DistribucionFechaInicio, DistribucionFechaFin;
-
-void ReiniciarSeleccionDistribucion()
-{
-    DistribucionIdRuta = 0;
-    for (QString *s : {&DistribucionClienteDesde, &DistribucionClienteHasta, &DistribucionZonaDesde,
-                       &DistribucionZonaHasta, &DistribucionTipoDesde, &DistribucionTipoHasta,
-                       &DistribucionCodPostalDesde, &DistribucionCodPostalHasta, &DistribucionProvinciaDesde,
-                       &DistribucionProvinciaHasta, &DistribucionZonaDirDesde, &DistribucionZonaDirHasta,
-                       &DistribucionTipoDistribucion})
-        s->clear();
-    for (bool *b : {&DistribucionClientesTodos, &DistribucionZonasTodos, &DistribucionTiposTodos,
-                    &DistribucionCodPostalesTodos, &DistribucionProvinciasTodos, &DistribucionZonasDirTodos,
-                    &DistribucionTiposDistribucionTodos})
-        *b = false;
-    DistribucionIdFormaDistribucion = 0;
-    DistribucionTotalDirecciones = 0;
-    DistribucionFechaInicio = QDateTime();
-    DistribucionFechaFin = QDateTime();
-}
+}  // namespace
 
 void ReiniciarContexto()
 {
@@ -71,9 +39,6 @@ void ReiniciarContexto()
     PasswordSYSDBA.clear();
     DecimalesCantidad = DecimalesPrecio = DecimalesPorcentaje = MonedaBase = AlmacenDefecto = 0;
     IndiceFiltroExportacion = 0;
-    FiltroOpcionPendienteIPC = 0;
-    VarianteGeneracionAlbaranes.clear();
-    ReiniciarSeleccionDistribucion();
 }
 
 TContextoSesion ContextoDeLaSesion() {
@@ -152,35 +117,41 @@ void CargarEmpresaDeTrabajo(db::DataSet &qEmpresas, fb::Database *Base, fb::Tran
         std::rethrow_exception(primero);
 }
 
-void AsignarParametrosEmpresa(db::DataSet *DataSet)
+void AsignarParametrosEmpresa(db::DataSet *DataSet) { AsignarParametrosEmpresa(DataSet, ContextoDeLaSesion()); }
+
+void AsignarParametrosEmpresa(db::DataSet *DataSet, const TContextoSesion &Contexto)
 {
     auto *q = dynamic_cast<db::SqlDataSet *>(DataSet);
     if (!q)
         return;
     try {
         if (db::Param *p = q->params().findParam(QStringLiteral("GrupoEmpresas")))
-            p->setAsInteger(GrupoEmpresasActivo);
+            p->setAsInteger(Contexto.GrupoEmpresas);
     } catch (...) {
         // Best effort: the statement's own open tells what is wrong with its parameters.
     }
     try {
         if (db::Param *p = q->params().findParam(QStringLiteral("Empresa")))
-            p->setAsInteger(EmpresaActiva);
+            p->setAsInteger(Contexto.Empresa);
     } catch (...) {
         // Best effort: the statement's own open tells what is wrong with its parameters.
     }
 }
 
-void AsignarGrupoEmpresas(db::DataSet *DataSet)
+void AsignarGrupoEmpresas(db::DataSet *DataSet) { AsignarGrupoEmpresas(DataSet, ContextoDeLaSesion()); }
+
+void AsignarGrupoEmpresas(db::DataSet *DataSet, const TContextoSesion &Contexto)
 {
     if (dynamic_cast<TqvIBDataSet *>(DataSet))
-        DataSet->fieldByName(QStringLiteral("GrupoEmpresas")).setAsInteger(GrupoEmpresasActivo);
+        DataSet->fieldByName(QStringLiteral("GrupoEmpresas")).setAsInteger(Contexto.GrupoEmpresas);
 }
 
-void AsignarEmpresa(db::DataSet *DataSet)
+void AsignarEmpresa(db::DataSet *DataSet) { AsignarEmpresa(DataSet, ContextoDeLaSesion()); }
+
+void AsignarEmpresa(db::DataSet *DataSet, const TContextoSesion &Contexto)
 {
     if (dynamic_cast<TqvIBDataSet *>(DataSet))
-        DataSet->fieldByName(QStringLiteral("EMPRESA")).setAsInteger(EmpresaActiva);
+        DataSet->fieldByName(QStringLiteral("EMPRESA")).setAsInteger(Contexto.Empresa);
 }
 
 void ActivarAuditoria(db::DataSet *DataSet)

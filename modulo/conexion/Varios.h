@@ -1,6 +1,6 @@
 // The shared unit of both programs: the working context of the run (company,
 // company group, user, the company's decimals, base currency and default
-// warehouse, the distribution selection) with the helpers that stamp it into
+// warehouse) with the helpers that stamp it into
 // datasets, and the shared routines of VariosRutinas.h.
 #pragma once
 
@@ -32,33 +32,11 @@ extern QString Password;        // never logged, shown or written anywhere
 extern int ContratoInicial;
 extern QString PasswordSYSDBA;  // never logged, shown or written anywhere
 
-extern int DecimalesCantidad;
 extern int DecimalesPrecio;
-extern int DecimalesPorcentaje;
-extern int MonedaBase;
-extern int AlmacenDefecto;
 extern int IndiceFiltroExportacion;
-extern int FiltroOpcionPendienteIPC;
-// Which way the billing run makes its delivery notes; cleared at every start.
-extern QString VarianteGeneracionAlbaranes;
+// The company's other decimals, its base currency and the default warehouse
+// are read through the session's context (ContextoDeLaSesion below).
 
-// Distribution selection of the route-ordered address list.
-extern int DistribucionIdRuta;
-extern QString DistribucionClienteDesde, DistribucionClienteHasta;
-extern QString DistribucionZonaDesde, DistribucionZonaHasta;
-extern QString DistribucionTipoDesde, DistribucionTipoHasta;
-extern QString DistribucionCodPostalDesde, DistribucionCodPostalHasta;
-extern QString DistribucionProvinciaDesde, DistribucionProvinciaHasta;
-extern QString DistribucionZonaDirDesde, DistribucionZonaDirHasta;
-extern QString DistribucionTipoDistribucion;
-extern bool DistribucionClientesTodos, DistribucionZonasTodos, DistribucionTiposTodos,
-    DistribucionCodPostalesTodos, DistribucionProvinciasTodos, DistribucionZonasDirTodos,
-    DistribucionTiposDistribucionTodos;
-extern int DistribucionIdFormaDistribucion;
-extern int DistribucionTotalDirecciones;
-extern QDateTime DistribucionFechaInicio, DistribucionFechaFin;
-
-void ReiniciarSeleccionDistribucion();
 void ReiniciarContexto();
 // The session's context as the working context holds it, and the working
 // context set from one (what the windows still read of it).
@@ -74,9 +52,14 @@ void BuscarAlmacenDefecto(fb::Database *Base = nullptr, fb::Transaction *Transac
 void CargarEmpresaDeTrabajo(db::DataSet &qEmpresas, fb::Database *Base = nullptr,
                             fb::Transaction *Transaccion = nullptr);
 
+// The company and group of the working context, or of Contexto (the data
+// module's session context): the statement's parameters, a new record's columns.
 void AsignarParametrosEmpresa(db::DataSet *DataSet);
+void AsignarParametrosEmpresa(db::DataSet *DataSet, const TContextoSesion &Contexto);
 void AsignarGrupoEmpresas(db::DataSet *DataSet);
+void AsignarGrupoEmpresas(db::DataSet *DataSet, const TContextoSesion &Contexto);
 void AsignarEmpresa(db::DataSet *DataSet);
+void AsignarEmpresa(db::DataSet *DataSet, const TContextoSesion &Contexto);
 // The dataset stamps the audit columns with the working user.
 void ActivarAuditoria(db::DataSet *DataSet);
 

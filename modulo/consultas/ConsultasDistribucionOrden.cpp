@@ -37,6 +37,9 @@ namespace {
 
 db::DataSet &Filas() { return DatosComunes->RxDireccionesRutaOrden; }
 
+// The distribution list's filter, which the contract data module keeps.
+TFiltroDistribucion &Filtro() { return DatosComunes->FiltroDistribucion; }
+
 QToolButton *BotonBarra(QWidget *Padre, const char *Nombre, const QString &Texto, const QString &Ayuda = QString())
 {
     auto *b = new QToolButton(Padre);
@@ -88,12 +91,12 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     setWindowTitle(QStringLiteral("Consultas Direcciones Envio"));
 
     // FormCreate: a fresh selection, every range open and no distribution form chosen.
-    ReiniciarSeleccionDistribucion();
-    DistribucionClientesTodos = DistribucionZonasTodos = DistribucionTiposTodos = true;
-    DistribucionCodPostalesTodos = DistribucionProvinciasTodos = DistribucionZonasDirTodos = true;
-    DistribucionTiposDistribucionTodos = false;
-    DistribucionIdFormaDistribucion = 0;
-    DistribucionTotalDirecciones = 0;
+    Filtro() = {};
+    Filtro().ClientesTodos = Filtro().ZonasTodos = Filtro().TiposTodos = true;
+    Filtro().CodPostalesTodos = Filtro().ProvinciasTodos = Filtro().ZonasDirTodos = true;
+    Filtro().TiposDistribucionTodos = false;
+    Filtro().IdFormaDistribucion = 0;
+    Filtro().TotalDirecciones = 0;
 
     ConstruirDisposicion();
     EnlazarDatos();
@@ -286,9 +289,9 @@ void TFormConsultasDistribucionOrden::FormShow()
 {
     if (!PrimeraVezSN) return;
     PrimeraVezSN = false;
-    DistribucionIdRuta = 0;
+    Filtro().IdRuta = 0;
     const QDateTime hoy(QDate::currentDate(), QTime(0, 0));
-    DistribucionFechaInicio = DistribucionFechaFin = hoy;
+    Filtro().FechaInicio = Filtro().FechaFin = hoy;
     LabelFechaInicio->setText(hoy.toString(QStringLiteral("dd/MM/yyyy")));
     LabelFechaFin->setText(hoy.toString(QStringLiteral("dd/MM/yyyy")));
     PrepararBusquedas(this);
@@ -307,7 +310,7 @@ void TFormConsultasDistribucionOrden::Timer1Timer()
 void TFormConsultasDistribucionOrden::CargarDireccionesRutaOrden()
 {
     ConEspera(QStringLiteral("Cargando Datos..."),
-              [this] { SinMarcar([this] { FLista->Cargar(DistribucionFechaInicio, DistribucionFechaFin); }); });
+              [this] { SinMarcar([this] { FLista->Cargar(Filtro().FechaInicio, Filtro().FechaFin); }); });
 }
 
 int TFormConsultasDistribucionOrden::ContarDirecciones()
@@ -326,34 +329,33 @@ void TFormConsultasDistribucionOrden::SpeedButtonSeleccionConsultaClick()
     dModal.exec();
     // "Cancelar": the list and the selection stay as they were.
     if (d.Cancelado) return;
-    const bool otroInicio = FechaTexto(d.FechaInicio) != FechaTexto(DistribucionFechaInicio);
-    const bool recargar =
-        d.PorDia ? otroInicio : otroInicio || FechaTexto(d.FechaFin) != FechaTexto(DistribucionFechaFin);
+    const bool otroInicio = FechaTexto(d.FechaInicio) != FechaTexto(Filtro().FechaInicio);
+    const bool recargar = d.PorDia ? otroInicio : otroInicio || FechaTexto(d.FechaFin) != FechaTexto(Filtro().FechaFin);
     // Loading other dates drops the list's changes: they are offered for saving first.
     if (recargar && !ResolverCambiosSinGuardar()) return;
     FijarSeleccionDistribucion(d.Resultado());
-    LabelFormaDistribucion->setText(DistribucionTiposDistribucionTodos ? QStringLiteral("TODAS")
-                                                                       : DistribucionTipoDistribucion);
+    LabelFormaDistribucion->setText(Filtro().TiposDistribucionTodos ? QStringLiteral("TODAS")
+                                                                    : Filtro().TipoDistribucion);
     if (recargar) {
-        DistribucionFechaInicio = SoloFecha(d.FechaInicio);
-        DistribucionFechaFin = SoloFecha(d.FechaFin);
+        Filtro().FechaInicio = SoloFecha(d.FechaInicio);
+        Filtro().FechaFin = SoloFecha(d.FechaFin);
         CargarDireccionesRutaOrden();
     }
-    LabelFechaInicio->setText(DistribucionFechaInicio.toString(QStringLiteral("dd/MM/yyyy")));
-    LabelFechaFin->setText(DistribucionFechaFin.toString(QStringLiteral("dd/MM/yyyy")));
+    LabelFechaInicio->setText(Filtro().FechaInicio.toString(QStringLiteral("dd/MM/yyyy")));
+    LabelFechaFin->setText(Filtro().FechaFin.toString(QStringLiteral("dd/MM/yyyy")));
     ContarDirecciones();
 }
 
 void TFormConsultasDistribucionOrden::qvDBEditLookupRutaConfirmarCambios()
 {
-    DistribucionIdRuta = CampoElegido(qvDBEditLookupRuta, "IDRUTAS").toInt();
+    Filtro().IdRuta = CampoElegido(qvDBEditLookupRuta, "IDRUTAS").toInt();
     qvDBEditLookupRuta->setText(CampoElegido(qvDBEditLookupRuta, "NOMBRE").toString());
     ContarDirecciones();
 }
 
 void TFormConsultasDistribucionOrden::qvDBEditLookupRutaExit()
 {
-    if (qvDBEditLookupRuta->text().trimmed().isEmpty()) DistribucionIdRuta = 0;
+    if (qvDBEditLookupRuta->text().trimmed().isEmpty()) Filtro().IdRuta = 0;
     ContarDirecciones();
 }
 
@@ -371,7 +373,7 @@ bool TFormConsultasDistribucionOrden::FilaActual(int &IdEnvio) const
 void TFormConsultasDistribucionOrden::SpeedButton6Click()
 {
     // With no form chosen the addresses would lose theirs.
-    if (!DistribucionTiposDistribucionTodos && DistribucionIdFormaDistribucion == 0) {
+    if (!Filtro().TiposDistribucionTodos && Filtro().IdFormaDistribucion == 0) {
         MostrarDialogo(QStringLiteral("Añadir Dirección"),
                        QStringLiteral("Elija primero en la Selección la forma de distribución a la que se añaden las "
                                       "direcciones."),
@@ -385,7 +387,7 @@ void TFormConsultasDistribucionOrden::SpeedButton6Click()
         d.LabelFormaDistribucion->setText(LabelFormaDistribucion->text());
         d.LabelNombreRuta->setText(qvDBEditLookupRuta->text());
         if (dModal.exec() == QDialog::Accepted && !d.Elegidos.isEmpty())
-            FLista->AsignarFormaYRuta(d.Elegidos, DistribucionIdFormaDistribucion, DistribucionIdRuta);
+            FLista->AsignarFormaYRuta(d.Elegidos, Filtro().IdFormaDistribucion, Filtro().IdRuta);
     } catch (...) {
         ContarDirecciones();
         throw;

@@ -4,6 +4,7 @@
 #include "modulo/conexion/Varios.h"
 #include "modulo/consultas/BusquedasDistribucion.h"
 #include "modulo/consultas/ConsultaBase.h"
+#include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/ui/silentabort.h"
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEditLookupSrc.h"
@@ -19,56 +20,63 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The distribution list's filter, which the contract data module keeps.
+TFiltroDistribucion &Filtro() { return DatosComunes->FiltroDistribucion; }
+
+}  // namespace
+
 TSeleccionDistribucion SeleccionDistribucionActual()
 {
     TSeleccionDistribucion s;
-    s.ClienteDesde = DistribucionClienteDesde;
-    s.ClienteHasta = DistribucionClienteHasta;
-    s.ZonaDesde = DistribucionZonaDesde;
-    s.ZonaHasta = DistribucionZonaHasta;
-    s.TipoDesde = DistribucionTipoDesde;
-    s.TipoHasta = DistribucionTipoHasta;
-    s.CodPostalDesde = DistribucionCodPostalDesde;
-    s.CodPostalHasta = DistribucionCodPostalHasta;
-    s.ProvinciaDesde = DistribucionProvinciaDesde;
-    s.ProvinciaHasta = DistribucionProvinciaHasta;
-    s.ZonaDirDesde = DistribucionZonaDirDesde;
-    s.ZonaDirHasta = DistribucionZonaDirHasta;
-    s.TipoDistribucion = DistribucionTipoDistribucion;
-    s.ClientesTodos = DistribucionClientesTodos;
-    s.ZonasTodos = DistribucionZonasTodos;
-    s.TiposTodos = DistribucionTiposTodos;
-    s.CodPostalesTodos = DistribucionCodPostalesTodos;
-    s.ProvinciasTodos = DistribucionProvinciasTodos;
-    s.ZonasDirTodos = DistribucionZonasDirTodos;
-    s.TiposDistribucionTodos = DistribucionTiposDistribucionTodos;
-    s.IdFormaDistribucion = DistribucionIdFormaDistribucion;
+    s.ClienteDesde = Filtro().ClienteDesde;
+    s.ClienteHasta = Filtro().ClienteHasta;
+    s.ZonaDesde = Filtro().ZonaDesde;
+    s.ZonaHasta = Filtro().ZonaHasta;
+    s.TipoDesde = Filtro().TipoDesde;
+    s.TipoHasta = Filtro().TipoHasta;
+    s.CodPostalDesde = Filtro().CodPostalDesde;
+    s.CodPostalHasta = Filtro().CodPostalHasta;
+    s.ProvinciaDesde = Filtro().ProvinciaDesde;
+    s.ProvinciaHasta = Filtro().ProvinciaHasta;
+    s.ZonaDirDesde = Filtro().ZonaDirDesde;
+    s.ZonaDirHasta = Filtro().ZonaDirHasta;
+    s.TipoDistribucion = Filtro().TipoDistribucion;
+    s.ClientesTodos = Filtro().ClientesTodos;
+    s.ZonasTodos = Filtro().ZonasTodos;
+    s.TiposTodos = Filtro().TiposTodos;
+    s.CodPostalesTodos = Filtro().CodPostalesTodos;
+    s.ProvinciasTodos = Filtro().ProvinciasTodos;
+    s.ZonasDirTodos = Filtro().ZonasDirTodos;
+    s.TiposDistribucionTodos = Filtro().TiposDistribucionTodos;
+    s.IdFormaDistribucion = Filtro().IdFormaDistribucion;
     return s;
 }
 
 void FijarSeleccionDistribucion(const TSeleccionDistribucion &s)
 {
-    DistribucionClienteDesde = s.ClienteDesde;
-    DistribucionClienteHasta = s.ClienteHasta;
-    DistribucionZonaDesde = s.ZonaDesde;
-    DistribucionZonaHasta = s.ZonaHasta;
-    DistribucionTipoDesde = s.TipoDesde;
-    DistribucionTipoHasta = s.TipoHasta;
-    DistribucionCodPostalDesde = s.CodPostalDesde;
-    DistribucionCodPostalHasta = s.CodPostalHasta;
-    DistribucionProvinciaDesde = s.ProvinciaDesde;
-    DistribucionProvinciaHasta = s.ProvinciaHasta;
-    DistribucionZonaDirDesde = s.ZonaDirDesde;
-    DistribucionZonaDirHasta = s.ZonaDirHasta;
-    DistribucionTipoDistribucion = s.TipoDistribucion;
-    DistribucionClientesTodos = s.ClientesTodos;
-    DistribucionZonasTodos = s.ZonasTodos;
-    DistribucionTiposTodos = s.TiposTodos;
-    DistribucionCodPostalesTodos = s.CodPostalesTodos;
-    DistribucionProvinciasTodos = s.ProvinciasTodos;
-    DistribucionZonasDirTodos = s.ZonasDirTodos;
-    DistribucionTiposDistribucionTodos = s.TiposDistribucionTodos;
-    DistribucionIdFormaDistribucion = s.IdFormaDistribucion;
+    Filtro().ClienteDesde = s.ClienteDesde;
+    Filtro().ClienteHasta = s.ClienteHasta;
+    Filtro().ZonaDesde = s.ZonaDesde;
+    Filtro().ZonaHasta = s.ZonaHasta;
+    Filtro().TipoDesde = s.TipoDesde;
+    Filtro().TipoHasta = s.TipoHasta;
+    Filtro().CodPostalDesde = s.CodPostalDesde;
+    Filtro().CodPostalHasta = s.CodPostalHasta;
+    Filtro().ProvinciaDesde = s.ProvinciaDesde;
+    Filtro().ProvinciaHasta = s.ProvinciaHasta;
+    Filtro().ZonaDirDesde = s.ZonaDirDesde;
+    Filtro().ZonaDirHasta = s.ZonaDirHasta;
+    Filtro().TipoDistribucion = s.TipoDistribucion;
+    Filtro().ClientesTodos = s.ClientesTodos;
+    Filtro().ZonasTodos = s.ZonasTodos;
+    Filtro().TiposTodos = s.TiposTodos;
+    Filtro().CodPostalesTodos = s.CodPostalesTodos;
+    Filtro().ProvinciasTodos = s.ProvinciasTodos;
+    Filtro().ZonasDirTodos = s.ZonasDirTodos;
+    Filtro().TiposDistribucionTodos = s.TiposDistribucionTodos;
+    Filtro().IdFormaDistribucion = s.IdFormaDistribucion;
 }
 
 namespace {

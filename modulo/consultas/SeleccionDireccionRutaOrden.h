@@ -23,8 +23,8 @@ class TqvDBDateTimePicker;
 class TqvDBEditLookup;
 
 // The six ranges, the distribution form and their "Todos" flags: what the
-// dialog shows and gives back, and what the route window keeps in the
-// working context's Distribucion* values.
+// dialog shows and gives back, and what the route window keeps in the data
+// module's filter of the list (TDatosComunes::FiltroDistribucion).
 struct TSeleccionDistribucion {
     QString ClienteDesde, ClienteHasta, ZonaDesde, ZonaHasta, TipoDesde, TipoHasta;
     QString CodPostalDesde, CodPostalHasta, ProvinciaDesde, ProvinciaHasta, ZonaDirDesde, ZonaDirHasta;
@@ -33,7 +33,7 @@ struct TSeleccionDistribucion {
          ProvinciasTodos = true, ZonasDirTodos = true, TiposDistribucionTodos = false;
     int IdFormaDistribucion = 0;
 };
-// The working context's selection, and back (the route is not part of it).
+// The list's filter as a selection, and back (the route is not part of it).
 TSeleccionDistribucion SeleccionDistribucionActual();
 void FijarSeleccionDistribucion(const TSeleccionDistribucion &Seleccion);
 

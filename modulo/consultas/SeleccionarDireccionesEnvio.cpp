@@ -20,6 +20,9 @@
 
 namespace {
 
+// The distribution list's filter, which the contract data module keeps.
+TFiltroDistribucion &Filtro() { return DatosComunes->FiltroDistribucion; }
+
 // The candidate's columns, as the route list holds them.
 const char *const kCampos[] = {"IDCONTRATOSENVIOS", "PERIODO",        "CODIGOCLIENTE",       "NOMBRECLIENTE",
                                "CODIGOTIPOCONTRATO", "TIPOCONTRATO",  "IDZONACLIENTE",       "CODIGOZONACLIENTE",
@@ -180,8 +183,9 @@ bool TFormSeleccionarDireccionEnvio::Ofrecida()
     auto texto = [&](const char *n) { return d.fieldByName(QLatin1String(n)).asString(); };
     auto entero = [&](const char *n) { return d.fieldByName(QLatin1String(n)).asInteger(); };
     // Hidden: the rows already on the chosen form and route.
-    const bool otraForma = DistribucionTiposDistribucionTodos ? false : entero("IDFORMADISTRIBUCION") != DistribucionIdFormaDistribucion;
-    const bool otraRuta = DistribucionIdRuta != 0 && entero("IDRUTA") != DistribucionIdRuta;
+    const bool otraForma =
+        Filtro().TiposDistribucionTodos ? false : entero("IDFORMADISTRIBUCION") != Filtro().IdFormaDistribucion;
+    const bool otraRuta = Filtro().IdRuta != 0 && entero("IDRUTA") != Filtro().IdRuta;
     if (!otraForma && !otraRuta) return false;
     const TSeleccionDistribucion &r = Rangos;
     return (r.ClientesTodos || EnRangoBytes(texto("CODIGOCLIENTE"), r.ClienteDesde, r.ClienteHasta)) &&
@@ -198,7 +202,7 @@ void TFormSeleccionarDireccionEnvio::SpeedButtonSeleccionConsultaClick()
     TFormSeleccionDireccionRutaOrden &d = *dModal;
     d.SoloRangos();
     TSeleccionDistribucion s = Rangos;
-    s.TipoDistribucion = DistribucionTipoDistribucion;
+    s.TipoDistribucion = Filtro().TipoDistribucion;
     d.Cargar(s);
     dModal.exec();
     if (!d.Cancelado) {

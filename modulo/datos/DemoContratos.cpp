@@ -109,7 +109,7 @@ int CrearContratosDemo(TDatosComunes &d) {
         t.fieldByName(QStringLiteral("TEXTOFACTURA")).setValue(QString::fromUtf8(k.nombre).toUpper());
         t.fieldByName(QStringLiteral("IDSERIEALBARAN")).setValue(1);
         t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).setValue(k.articulo);
-        t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(AlmacenDefecto);
+        t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(d.ContextoSesion().AlmacenDefecto);
         t.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).setValue(k.periodicidad);
         t.post();
         tipos.push_back(t.fieldByName(QStringLiteral("IDCONTRATOSTIPOS")).asInteger());

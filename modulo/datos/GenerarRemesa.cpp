@@ -24,6 +24,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 fb::Transaction &transaccion() { return DatosSesion->IBTransCabecera; }
 fb::Database *base() { return &DatosSesion->BaseDatosKelvo; }
+// The company, user and currency the remittance is made for.
+const TContextoSesion &contexto() { return DatosComunes->ContextoSesion(); }
 
 QString textoCampoEmpresa(const char *Campo) {
     db::Field *f = DatosComunes->qEmpresas.findField(QLatin1String(Campo));
@@ -98,7 +100,7 @@ int InsertarRemesa(int IdBanco, int IdCartera) {
         p.setParam(QStringLiteral("PARCONTABILIZADO"), 0);
         p.setParam(QStringLiteral("PARFECHAALTA"), ahora);
         p.setParam(QStringLiteral("PARFECHAMODIFICACION"), nulo());
-        p.setParam(QStringLiteral("PARUSUARIOALTA"), UsuarioActivo);
+        p.setParam(QStringLiteral("PARUSUARIOALTA"), contexto().Usuario);
         p.setParam(QStringLiteral("PARUSUARIOMODIFICACION"), nulo());
         p.setParam(QStringLiteral("PARBANCOREMESA"), IdBanco);
         p.setParam(QStringLiteral("PARCARTERAREMESA"), IdCartera);
@@ -116,7 +118,7 @@ int SiguienteNumeroDocumentoCobro() {
         fb::StoredProc p(base(), &transaccion());
         p.setName(DatosComunes->ProcedimientosRemesa().NumeroDocumentoCobro);
         p.prepare();
-        p.setParam(QStringLiteral("PAREMPRESA"), EmpresaActiva);
+        p.setParam(QStringLiteral("PAREMPRESA"), contexto().Empresa);
         p.execute();
         return p.output(QStringLiteral("PARNUMERODOCUMENTO")).toInt();
     } catch (const std::exception &) {
@@ -238,13 +240,13 @@ void InsertarDocumentoCobro(TqvRxMemoryData &rx, const TDocumentoCobro &doc, con
                           "PARNUEVODOCPORDEVOLUCION", "PARANTICIPOEXCESO"})
         p.setParam(QLatin1String(n), nulo());
     p.setParam(QStringLiteral("PARFECHAALTA"), ahora);
-    p.setParam(QStringLiteral("PARUSUARIOALTA"), UsuarioActivo);
+    p.setParam(QStringLiteral("PARUSUARIOALTA"), contexto().Usuario);
     p.setParam(QStringLiteral("PARBANCOREMESA"), remesa.banco);
     p.setParam(QStringLiteral("PARCARTERADOCUMENTO"), remesa.cartera);
     p.setParam(QStringLiteral("PARSERIEFACTURA"), doc.serieFactura);
     p.setParam(QStringLiteral("PARREMESA"), IdRemesa);
-    p.setParam(QStringLiteral("PARDIVISA"), MonedaBase);
-    p.setParam(QStringLiteral("PAREMPRESA"), EmpresaActiva);
+    p.setParam(QStringLiteral("PARDIVISA"), contexto().MonedaBase);
+    p.setParam(QStringLiteral("PAREMPRESA"), contexto().Empresa);
     p.setParam(QStringLiteral("PARCLIENTEORIGEN"), rx.fieldByName(QStringLiteral("IDCLIENTE")).value());
     p.setParam(QStringLiteral("PARDOCUMENTOMANUAL"), 1);
     p.execute();

@@ -152,7 +152,7 @@ void TListaRutaOrden::OrdenarPorOrden() {
 
 int TListaRutaOrden::Contar() {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
-    DistribucionTotalDirecciones = 0;
+    Datos_.FiltroDistribucion.TotalDirecciones = 0;
     int n = 0;
     {
         db::ControlsDisabled quieta(l);
@@ -161,7 +161,7 @@ int TListaRutaOrden::Contar() {
         n = l.recordCount();
         l.first();
     }
-    DistribucionTotalDirecciones = n;
+    Datos_.FiltroDistribucion.TotalDirecciones = n;
     return n;
 }
 

@@ -37,7 +37,7 @@ public:
     // [Inicio, Fin], ordered by ORDEN, positioned on the first row.
     void Cargar(const QDateTime &Inicio, const QDateTime &Fin);
     // Re-applies the selection's filter and returns the rows it shows (also in
-    // DistribucionTotalDirecciones); the list is left on its first row.
+    // the filter's TotalDirecciones); the list is left on its first row.
     int Contar();
 
     // The position typed in "Mover a Posición": a whole number from 1 on, else a

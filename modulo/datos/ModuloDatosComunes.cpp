@@ -793,6 +793,9 @@ void TDatosComunes::AbrirTablasComunes() {
     if (!DatosSesion) throw std::runtime_error("No hay sesión de base de datos.");
     // The engine's statements belong to the connection that is about to go.
     motor_.reset();
+    // The company and user the start-up was given; its decimals, currency and
+    // warehouse once the company has been read.
+    FijarContextoSesion(ContextoDeLaSesion());
     DatosSesion->AbrirBaseDeDatos(RutaBaseDatos, NombreUsuario, Password);
     AsignarConexion();
     if (!qEmpresas.active()) qEmpresas.open();

@@ -12,6 +12,7 @@
 #include "modulo/datos/ConsultaVencimientos.h"
 #include "modulo/datos/ConsultaVentana.h"
 #include "modulo/datos/MotorFacturacion.h"
+#include "modulo/datos/FiltroDistribucion.h"
 #include "modulo/datos/TomarRegistro.h"
 #include "plataforma/datos/datasource.h"
 #include "plataforma/fb/fb.h"
@@ -76,9 +77,9 @@ bool EnRangoBytes(const QString &Valor, const QString &Desde, const QString &Has
 // The CPI lists' filter: -1 admits every row, any other value the rows whose
 // owed-CPI option equals it.
 bool AceptarOpcionPendienteIPC(int Filtro, const QVariant &OpcionPendiente);
-// The distribution list's filter on its current row, by the distribution
-// selection of the working context; the tests stop at the first that fails.
-bool AceptarDireccionDistribucion(db::DataSet &Direcciones);
+// The distribution list's filter on its current row; the tests stop at the
+// first that fails.
+bool AceptarDireccionDistribucion(const TFiltroDistribucion &Filtro, db::DataSet &Direcciones);
 
 // ================================================================ renewal and address labels
 // (ModuloDatosComunesRenovacion.cpp, ModuloDatosComunesEtiquetas.cpp)
@@ -192,6 +193,12 @@ public:
     bool CargandoContratosSN = false;
     int InversionSujetoPasivoSN = 0;
     int TipoIvaFijo = 0;
+    // The owed-CPI option the CPI lists show (-1 all): their window sets it,
+    // RxConsultasIncrementoIPC's filter reads it.
+    int FiltroOpcionPendienteIPC = 0;
+    // The filter of the distribution list: its window and selection dialog
+    // set it, RxDireccionesRutaOrden's filter and the route list read it.
+    TFiltroDistribucion FiltroDistribucion;
 
     // The clock of the record rules and of the contract windows: the signature
     // date of a new contract, its first period, the period of the current year.
@@ -199,9 +206,10 @@ public:
     std::function<QDateTime()> Reloj = [] { return QDateTime::currentDateTime(); };
     QDate Hoy() const { return Reloj().date(); }
 
-    // The session's context that the engine and the runs work with: the
-    // working context's when the module is made, and again when the start-up
-    // has read the company (AbrirTablasComunes). Fijar hands it to the engine too.
+    // The session's context that the record rules, the engine and the runs
+    // work with: the working context's when the module is made, and again when
+    // the start-up connects and when it has read the company (AbrirTablasComunes).
+    // Fijar hands it to the engine too.
     const TContextoSesion &ContextoSesion() const { return contexto_; }
     void FijarContextoSesion(const TContextoSesion &Contexto);
 

@@ -346,7 +346,7 @@ void TDatosComunes::DisenarDistribucion() {
             "WHERE ") + L(kEmpresaNoBorrado) +
               L(" AND F.FECHAINICIO <= :FECHAINICIO AND :FECHAFIN <= F.FECHAFIN\n"
                 "ORDER BY E.ORDEN"));
-    qDireccionesRutaOrden.beforeOpen = [](db::DataSet &d) { AsignarParametrosEmpresa(&d); };
+    qDireccionesRutaOrden.beforeOpen = [this](db::DataSet &d) { AsignarParametrosEmpresa(&d, contexto_); };
     IBSQLUpdateDireccionesRutaOrden.SetSQL(
         L("UPDATE CONTRATOSENVIOS SET ENVIARSN = :ENVIARSN, ORDEN = :ORDEN,\n"
           "  IDFORMADISTRIBUCION = :IDFORMADISTRIBUCION, IDRUTA = :IDRUTA, OBSERVACIONES = :OBSERVACIONES\n"

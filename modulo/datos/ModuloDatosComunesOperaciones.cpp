@@ -92,7 +92,7 @@ void TDatosComunes::CargarContratosCabecera() {
                                      "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
                                      "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0\n"
                                      "ORDER BY T.CODIGO, C.CODIGO"));
-            s.setParam(QStringLiteral("EMPRESA"), EmpresaActiva);
+            s.setParam(QStringLiteral("EMPRESA"), contexto_.Empresa);
             s.open();
             while (s.fetch()) ids.push_back({QVariant(s.value(0).toInt())});
             s.close();
@@ -206,7 +206,7 @@ int TDatosComunes::BuscarAlmacen(const QString &Codigo) {
         QStringLiteral("SELECT IDALMACENES FROM ALMACENES WHERE CODIGO = CAST(:CODIGO AS VARCHAR(255))\n"
                        "  AND GRUPOEMPRESAS = :GRUPO"));
     s.setParam(QStringLiteral("CODIGO"), Codigo);
-    s.setParam(QStringLiteral("GRUPO"), GrupoEmpresasActivo);
+    s.setParam(QStringLiteral("GRUPO"), contexto_.GrupoEmpresas);
     s.open();
     const int id = s.fetch() ? s.value(0).toInt() : 0;
     s.close();
@@ -261,15 +261,15 @@ const std::map<QString, TFormatos> &TablaFormatos() {
 }
 
 template <class T>
-void Registrar(T &d, const TFormatos &f) {
+void Registrar(T &d, const TFormatos &f, const TContextoSesion &Contexto) {
     auto uno = [&](const TCampos &campos, int tipo, int decimales, const QString &sufijo) {
         for (const char *n : campos)
             if (db::Field *c = d.findField(QLatin1String(n)))
                 d.SetqvCampo(c, tipo, -1, QStringLiteral("*"), 1, decimales, true, QString(), sufijo, true);
     };
-    uno(f.Importes, 1, DecimalesPrecio, QString());
-    uno(f.Cantidades, 2, DecimalesCantidad, QString());
-    uno(f.Porcentajes, 3, DecimalesPorcentaje, QString::fromLatin1(f.SufijoPorcentaje));
+    uno(f.Importes, 1, Contexto.DecimalesPrecio, QString());
+    uno(f.Cantidades, 2, Contexto.DecimalesCantidad, QString());
+    uno(f.Porcentajes, 3, Contexto.DecimalesPorcentaje, QString::fromLatin1(f.SufijoPorcentaje));
 }
 
 }  // namespace
@@ -277,9 +277,12 @@ void Registrar(T &d, const TFormatos &f) {
 void TDatosComunes::AplicarFormatosCampos(db::DataSet &DataSet) {
     const auto it = TablaFormatos().find(DataSet.name());
     if (it == TablaFormatos().end()) return;
-    if (auto *q = dynamic_cast<TqvIBQuery *>(&DataSet)) Registrar(*q, it->second);
-    else if (auto *t = dynamic_cast<TqvIBDataSet *>(&DataSet)) Registrar(*t, it->second);
-    else if (auto *m = dynamic_cast<TqvRxMemoryData *>(&DataSet)) Registrar(*m, it->second);
+    if (auto *q = dynamic_cast<TqvIBQuery *>(&DataSet))
+        Registrar(*q, it->second, contexto_);
+    else if (auto *t = dynamic_cast<TqvIBDataSet *>(&DataSet))
+        Registrar(*t, it->second, contexto_);
+    else if (auto *m = dynamic_cast<TqvRxMemoryData *>(&DataSet))
+        Registrar(*m, it->second, contexto_);
 }
 
 // ---------------------------------------------------------------- display texts

@@ -103,31 +103,18 @@ bool AceptarOpcionPendienteIPC(int Filtro, const QVariant &OpcionPendiente) {
     return !OpcionPendiente.isNull() && OpcionPendiente.toInt() == Filtro;
 }
 
-bool AceptarDireccionDistribucion(db::DataSet &Direcciones) {
+bool AceptarDireccionDistribucion(const TFiltroDistribucion &S, db::DataSet &Direcciones) {
     auto texto = [&](const char *campo) { return Direcciones.fieldByName(QLatin1String(campo)).asString(); };
-    if (!DistribucionTiposDistribucionTodos &&
-        Direcciones.fieldByName(QStringLiteral("IDFORMADISTRIBUCION")).asInteger() != DistribucionIdFormaDistribucion)
+    if (!S.TiposDistribucionTodos &&
+        Direcciones.fieldByName(QStringLiteral("IDFORMADISTRIBUCION")).asInteger() != S.IdFormaDistribucion)
         return false;
-    if (!DistribucionClientesTodos &&
-        !EnRangoBytes(texto("CODIGOCLIENTE"), DistribucionClienteDesde, DistribucionClienteHasta))
-        return false;
-    if (!DistribucionZonasTodos &&
-        !EnRangoBytes(texto("CODIGOZONACLIENTE"), DistribucionZonaDesde, DistribucionZonaHasta))
-        return false;
-    if (!DistribucionTiposTodos &&
-        !EnRangoBytes(texto("CODIGOTIPOCONTRATO"), DistribucionTipoDesde, DistribucionTipoHasta))
-        return false;
-    if (!DistribucionCodPostalesTodos &&
-        !EnRangoBytes(texto("CODPOSTAL"), DistribucionCodPostalDesde, DistribucionCodPostalHasta))
-        return false;
-    if (!DistribucionProvinciasTodos &&
-        !EnRangoBytes(texto("PROVINCIA"), DistribucionProvinciaDesde, DistribucionProvinciaHasta))
-        return false;
-    if (!DistribucionZonasDirTodos &&
-        !EnRangoBytes(texto("CODIGOZONADIRECCION"), DistribucionZonaDirDesde, DistribucionZonaDirHasta))
-        return false;
-    if (DistribucionIdRuta != 0 && Direcciones.fieldByName(QStringLiteral("IDRUTA")).asInteger() != DistribucionIdRuta)
-        return false;
+    if (!S.ClientesTodos && !EnRangoBytes(texto("CODIGOCLIENTE"), S.ClienteDesde, S.ClienteHasta)) return false;
+    if (!S.ZonasTodos && !EnRangoBytes(texto("CODIGOZONACLIENTE"), S.ZonaDesde, S.ZonaHasta)) return false;
+    if (!S.TiposTodos && !EnRangoBytes(texto("CODIGOTIPOCONTRATO"), S.TipoDesde, S.TipoHasta)) return false;
+    if (!S.CodPostalesTodos && !EnRangoBytes(texto("CODPOSTAL"), S.CodPostalDesde, S.CodPostalHasta)) return false;
+    if (!S.ProvinciasTodos && !EnRangoBytes(texto("PROVINCIA"), S.ProvinciaDesde, S.ProvinciaHasta)) return false;
+    if (!S.ZonasDirTodos && !EnRangoBytes(texto("CODIGOZONADIRECCION"), S.ZonaDirDesde, S.ZonaDirHasta)) return false;
+    if (S.IdRuta != 0 && Direcciones.fieldByName(QStringLiteral("IDRUTA")).asInteger() != S.IdRuta) return false;
     return true;
 }
 
@@ -145,13 +132,13 @@ namespace {
 
 QDateTime Ahora() { return QDateTime::currentDateTime(); }
 
-void ActivarAuditoriaDe(TqvIBDataSet &t) {
+void ActivarAuditoriaDe(TqvIBDataSet &t, int Usuario) {
     t.ControlAuditoria = true;
-    t.IdUsuarioActivo = UsuarioActivo;
+    t.IdUsuarioActivo = Usuario;
 }
 
-void AltaAuditoria(db::DataSet &d) {
-    d.fieldByName(QStringLiteral("USUARIOALTA")).setValue(UsuarioActivo);
+void AltaAuditoria(db::DataSet &d, int Usuario) {
+    d.fieldByName(QStringLiteral("USUARIOALTA")).setValue(Usuario);
     d.fieldByName(QStringLiteral("FECHAALTA")).setValue(Ahora());
 }
 
@@ -175,9 +162,9 @@ void SoloFechaDe(db::Field &f) {
 void TDatosComunes::SellarAuditoria(TqvIBDataSet &t) {
     if (t.state() == db::State::Insert) {
         db::Field &alta = t.fieldByName(QStringLiteral("USUARIOALTA"));
-        if (alta.isNull() || alta.asInteger() != UsuarioActivo) alta.setValue(UsuarioActivo);
+        if (alta.isNull() || alta.asInteger() != contexto_.Usuario) alta.setValue(contexto_.Usuario);
     } else if (t.state() == db::State::Edit) {
-        t.fieldByName(QStringLiteral("USUARIOMODIFICACION")).setValue(UsuarioActivo);
+        t.fieldByName(QStringLiteral("USUARIOMODIFICACION")).setValue(contexto_.Usuario);
         t.fieldByName(QStringLiteral("FECHAMODIFICACION")).setValue(Ahora());
     }
 }
@@ -497,7 +484,7 @@ void TDatosComunes::ConectarReglasCadena() {
     };
     tContratosCabecera.afterOpen = [this](db::DataSet &) { CabeceraDespuesDeAbrir(); };
     tContratosCabecera.onNewRecord = [this](db::DataSet &d) {
-        AltaAuditoria(d);
+        AltaAuditoria(d, contexto_.Usuario);
         d.fieldByName(QStringLiteral("FECHAFIRMA")).setValue(Reloj());
         d.fieldByName(QStringLiteral("BORRADO")).setValue(0);
         d.fieldByName(QStringLiteral("CANCELADO")).setValue(0);
@@ -628,7 +615,7 @@ void TDatosComunes::ConectarReglasCadena() {
         // FACTURADO is read-only for the user; the new record still starts unbilled.
         d.fieldByName(QStringLiteral("FACTURADO")).setRawValue(0);
         for (const char *n : {"CONFIRMADO", "DEVUELTO"}) d.fieldByName(QLatin1String(n)).setValue(0);
-        AltaAuditoria(d);
+        AltaAuditoria(d, contexto_.Usuario);
     };
     tVencimientos.beforePost = [this](db::DataSet &) { VencimientosAntesDeGrabar(); };
     tVencimientos.beforeDelete = [](db::DataSet &d) {
@@ -786,8 +773,8 @@ void TDatosComunes::FichaNuevoRegistro() {
     }
     s.close();
     campo("IDCONTRATOSCABECERA").setValue(idCabecera);
-    campo("IDALMACENFICHA").setValue(AlmacenDefecto);
-    AltaAuditoria(f);
+    campo("IDALMACENFICHA").setValue(contexto_.AlmacenDefecto);
+    AltaAuditoria(f, contexto_.Usuario);
     campo("IPC_NOAPLICARLOSN").setValue(0);
 }
 
@@ -976,7 +963,7 @@ void TDatosComunes::LineasNuevoRegistro() {
     if (CopiandoPeriodoSN) {
         l.fieldByName(QStringLiteral("ANIO")).setValue(f("ANIO"));
         l.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).setValue(f("IDCONTRATOSFICHA"));
-        AltaAuditoria(l);
+        AltaAuditoria(l, contexto_.Usuario);
         return;
     }
     if (!EnEdicion(tContratosFicha)) Rechazar(l);
@@ -985,7 +972,7 @@ void TDatosComunes::LineasNuevoRegistro() {
     // Its code as the grid shows it, from the period that gives it.
     l.fieldByName(QStringLiteral("CODIGOALMACEN")).setValue(f("CODIGOALMACEN"));
     l.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).setValue(f("IDCONTRATOSFICHA"));
-    AltaAuditoria(l);
+    AltaAuditoria(l, contexto_.Usuario);
     l.fieldByName(QStringLiteral("CANTIDAD")).setValue(1);
     l.fieldByName(QStringLiteral("NUMEROLINEA"))
         .setValue(SiguienteNumero(
@@ -1050,7 +1037,7 @@ void TDatosComunes::EnviosNuevoRegistro() {
     e.fieldByName(QStringLiteral("ANIO")).setValue(tContratosFicha.fieldByName(QStringLiteral("ANIO")).value());
     e.fieldByName(QStringLiteral("IDCLIENTE")).setValue(tContratosCabecera.fieldByName(QStringLiteral("IDCLIENTE")).value());
     e.fieldByName(QStringLiteral("APLICARVACACIONESSN")).setValue(0);
-    AltaAuditoria(e);
+    AltaAuditoria(e, contexto_.Usuario);
     e.fieldByName(QStringLiteral("ENVIARSN")).setValue(1);
     e.fieldByName(QStringLiteral("ORDEN"))
         .setValue(SiguienteNumero(QStringLiteral("SELECT MAX(ORDEN) FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = :ID"),
@@ -1083,7 +1070,7 @@ void TDatosComunes::ConectarReglasTablas() {
     for (TqvIBDataSet *t : {&tTiposContratos, &tFormasDistribucion})
         t->beforePost = [this, t](db::DataSet &) { SellarAuditoria(*t); };
     tTiposContratos.onNewRecord = [this](db::DataSet &d) {
-        ActivarAuditoriaDe(tTiposContratos);
+        ActivarAuditoriaDe(tTiposContratos, contexto_.Usuario);
         d.fieldByName(QStringLiteral("FECHAALTA")).setValue(Ahora());
         d.fieldByName(QStringLiteral("DETALLARALBARANSN")).setValue(1);
         d.fieldByName(QStringLiteral("TOTALPORVENCIMIENTOSN")).setValue(1);
@@ -1091,19 +1078,19 @@ void TDatosComunes::ConectarReglasTablas() {
         for (const char *n : {"INTEGRAL_SN", "PORHORAS_SN", "PORCASOS_SN", "PORCOBERTURA_SN", "MIXTO_SN",
                               "SOLOVALORESPERMITIDOS_SN", "AVISAR_PORCEN_CONSUMIDO"})
             d.fieldByName(QLatin1String(n)).setValue(0);
-        AsignarEmpresa(&d);
+        AsignarEmpresa(&d, contexto_);
     };
     for (TqvIBDataSet *t : {&tFormasDistribucion, &tLineasProducto, &tLineasProductoCat})
-        t->onNewRecord = [t](db::DataSet &d) {
-            ActivarAuditoriaDe(*t);
+        t->onNewRecord = [this, t](db::DataSet &d) {
+            ActivarAuditoriaDe(*t, contexto_.Usuario);
             d.fieldByName(QStringLiteral("FECHAALTA")).setValue(Ahora());
-            AsignarEmpresa(&d);
+            AsignarEmpresa(&d, contexto_);
         };
     for (TqvIBDataSet *t : {&tCEstadistica1, &tCEstadistica2, &tFormularios})
-        t->onNewRecord = [](db::DataSet &d) { AsignarEmpresa(&d); };
-    tListados.onNewRecord = [](db::DataSet &d) {
+        t->onNewRecord = [this](db::DataSet &d) { AsignarEmpresa(&d, contexto_); };
+    tListados.onNewRecord = [this](db::DataSet &d) {
         d.fieldByName(QStringLiteral("PRIVADO")).setValue(0);
-        AsignarGrupoEmpresas(&d);
+        AsignarGrupoEmpresas(&d, contexto_);
     };
     tFiltrosBusquedas.onNewRecord = [](db::DataSet &d) { d.fieldByName(QStringLiteral("PRIVADO")).setValue(0); };
     ConectarNombresPlantillas();
@@ -1145,7 +1132,7 @@ void TDatosComunes::ConectarReglasTablas() {
             if (contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODIGO = :CODIGO AND EMPRESA = %2 AND %3 IS "
                                       "DISTINCT FROM :ID")
                            .arg(QLatin1String(c.nombreTabla))
-                           .arg(EmpresaActiva)
+                           .arg(contexto_.Empresa)
                            .arg(QLatin1String(c.clave)),
                        {{"CODIGO", codigo}, {"ID", id}}) > 0) {
                 MostrarDialogo(QStringLiteral("Código repetido"),
@@ -1176,9 +1163,9 @@ void TDatosComunes::ConectarReglasTablas() {
     // Company and group parameters at every open.
     for (TqvIBDataSet *t : {&tTiposContratos, &tFormasDistribucion, &tFormularios, &tListados, &tLineasProducto,
                             &tLineasProductoCat, &tCEstadistica1, &tCEstadistica2})
-        t->beforeOpen = [](db::DataSet &d) { AsignarParametrosEmpresa(&d); };
+        t->beforeOpen = [this](db::DataSet &d) { AsignarParametrosEmpresa(&d, contexto_); };
     for (TqvIBQuery *q : {&qEmpresas, &qTiposContratos, &qFormasDistribucion, &qListaEnvios})
-        q->beforeOpen = [](db::DataSet &d) { AsignarParametrosEmpresa(&d); };
+        q->beforeOpen = [this](db::DataSet &d) { AsignarParametrosEmpresa(&d, contexto_); };
     for (TqvIBQuery *q : {&qContratosCabecera, &qContratosAnios, &qConsultasClientes, &qConsultasClientesConceptos,
                           &qConsultasConceptosClientes, &qVenciPlanningAnual, &qConsultasRenovacion,
                           &qDIRECCIONENVIOCLIENTE, &qPeriodoCancelado, &qFechaPeriodoProximo,
@@ -1186,24 +1173,24 @@ void TDatosComunes::ConectarReglasTablas() {
                           &qConsultasVencimientos, &qConsultasDistribucion, &qGenerarAlbaranesLista,
                           &qConsultasClientesVenci, &qFechaUltFacturado})
         q->beforeOpen = [this](db::DataSet &d) {
-            AsignarParametrosEmpresa(&d);
+            AsignarParametrosEmpresa(&d, contexto_);
             AplicarFormatosCampos(d);
         };
     // The period that holds today, by the module's clock.
     qFechaPeriodoProximo.beforeOpen = [this](db::DataSet &d) {
-        AsignarParametrosEmpresa(&d);
+        AsignarParametrosEmpresa(&d, contexto_);
         qFechaPeriodoProximo.paramByName(QStringLiteral("HOY")).setValue(QDateTime(Hoy(), QTime(0, 0)));
     };
     // The delivery-note viewer's queries take the company's decimals too.
     for (TqvIBQuery *q : {&qCabeceraAlbaranVenta, &qLineasAlbaranVenta})
         q->beforeOpen = [this](db::DataSet &d) { AplicarFormatosCampos(d); };
     for (TqvIBDataSet *t : {&tFiltrosBusquedas, &tFormularios, &tListados})
-        t->afterOpen = [t](db::DataSet &) { ActivarAuditoriaDe(*t); };
+        t->afterOpen = [this, t](db::DataSet &) { ActivarAuditoriaDe(*t, contexto_.Usuario); };
     tFiltrosBusquedas.beforeOpen = [this](db::DataSet &) {
-        tFiltrosBusquedas.paramByName(QStringLiteral("Usuario")).setValue(UsuarioActivo);
+        tFiltrosBusquedas.paramByName(QStringLiteral("Usuario")).setValue(contexto_.Usuario);
     };
     qFiltrosBusquedas.beforeOpen = [this](db::DataSet &) {
-        qFiltrosBusquedas.paramByName(QStringLiteral("UsuarioActual")).setValue(UsuarioActivo);
+        qFiltrosBusquedas.paramByName(QStringLiteral("UsuarioActual")).setValue(contexto_.Usuario);
     };
 
     // qConsulta stays a plain query: the lookups and updates that callers run
@@ -1229,9 +1216,9 @@ void TDatosComunes::ConectarNombresPlantillas() {
     };
     const TPlantilla plantillas[] = {
         {&tListados, "LISTADOS", "IDLISTADOS", "TIPOLISTADO", "GRUPOEMPRESAS", "listado",
-         [] { return GrupoEmpresasActivo; }, [](int Tipo) { return TextoTipoListado(Tipo); }},
+         [this] { return contexto_.GrupoEmpresas; }, [](int Tipo) { return TextoTipoListado(Tipo); }},
         {&tFormularios, "FORMULARIOS", "IDFORMULARIOS", "TIPOFORMULARIO", "EMPRESA", "formulario",
-         [] { return EmpresaActiva; }, [](int) { return QStringLiteral("Libre"); }}};
+         [this] { return contexto_.Empresa; }, [](int) { return QStringLiteral("Libre"); }}};
     for (const TPlantilla &p : plantillas) {
         p.tabla->beforePost = [this, p](db::DataSet &d) {
             const QString nombre = d.fieldByName(QStringLiteral("NOMBRE")).asString().trimmed();
@@ -1272,5 +1259,5 @@ void TDatosComunes::RxConsultasIncrementoIPCFilterRecord(db::DataSet &DataSet, b
 }
 
 void TDatosComunes::RxDireccionesRutaOrdenFilterRecord(db::DataSet &DataSet, bool &Accept) {
-    Accept = AceptarDireccionDistribucion(DataSet);
+    Accept = AceptarDireccionDistribucion(FiltroDistribucion, DataSet);
 }

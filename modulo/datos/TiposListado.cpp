@@ -218,7 +218,7 @@ bool PrepararDisenadorListado(TDatosComunes &d, TDatosInformes &Informes, int Ti
     case 6111:
         AbrirSiCerrado(d.RxDireccionesRutaOrden);
         AbrirSiCerrado(d.qUsuarios);
-        d.qUsuarios.locate(QStringLiteral("IDUSUARIOS"), UsuarioActivo);
+        d.qUsuarios.locate(QStringLiteral("IDUSUARIOS"), d.ContextoSesion().Usuario);
         break;
     case 6120:
         // The label rows are the printing window's: nothing is opened or rebuilt.

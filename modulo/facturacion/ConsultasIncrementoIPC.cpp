@@ -124,7 +124,7 @@ TFormConsultasIncrementoIPC::TFormConsultasIncrementoIPC(QWidget *parent)
     ConectarEventos();
 
     // FormCreate.
-    FiltroOpcionPendienteIPC = -1;
+    DatosComunes->FiltroOpcionPendienteIPC = -1;
     ComboBoxTipoVecimientos->setCurrentIndex(0);
 }
 
@@ -582,7 +582,7 @@ void TFormConsultasIncrementoIPC::fcShapeBtnTodosClick(int Filtro) {
     TDatosComunes &d = *DatosComunes;
     db::DataSet &rx = d.RxConsultasIncrementoIPC;
     if (rx.active() && EnEdicion(rx)) rx.post();
-    FiltroOpcionPendienteIPC = Filtro;
+    DatosComunes->FiltroOpcionPendienteIPC = Filtro;
     // Off and on again, so that the view follows the new value.
     rx.setFiltered(false);
     if (Filtro != -1) rx.setFiltered(true);

@@ -45,8 +45,6 @@ int main(int argc, char **argv) {
     auto principal = std::make_unique<TFormPrincipalFacturacion>();
 
     int codigo = 0;
-    // No delivery-note variant carries over into a run.
-    VarianteGeneracionAlbaranes.clear();
     if (principal->FormCreate(parametros)) {
         principal->showMaximized();
         // Driven without a person: TARVO_CAPTURA_VENTANA names a PNG that receives the

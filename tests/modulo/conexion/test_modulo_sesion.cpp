@@ -638,9 +638,7 @@ TEST_F(SesionDemoTest, DecimalsAndCurrencyAreLoadedEvenWithoutADefaultWarehouse)
     };
     for (const auto &c : casos) {
         ReiniciarContexto();
-        AlmacenDefecto = 77;
-        GrupoEmpresasActivo = c.grupo;
-        EmpresaActiva = c.empresa;
+        AplicarContextoSesion(TContextoSesion{.Empresa = c.empresa, .GrupoEmpresas = c.grupo, .AlmacenDefecto = 77});
         TqvIBQuery qEmpresas;
         qEmpresas.setDatabase(&sesion().BaseDatosKelvo);
         qEmpresas.sql().setLines({QStringLiteral("SELECT * FROM EMPRESAS WHERE IDEMPRESAS = :Empresa")});
@@ -649,11 +647,12 @@ TEST_F(SesionDemoTest, DecimalsAndCurrencyAreLoadedEvenWithoutADefaultWarehouse)
             EXPECT_THROW(CargarEmpresaDeTrabajo(qEmpresas), std::exception) << c.grupo;
         else
             EXPECT_NO_THROW(CargarEmpresaDeTrabajo(qEmpresas)) << c.grupo;
-        EXPECT_EQ(AlmacenDefecto, c.almacen) << c.grupo;
-        EXPECT_EQ(DecimalesCantidad, c.cantidad) << c.grupo;
+        const TContextoSesion leido = ContextoDeLaSesion();
+        EXPECT_EQ(leido.AlmacenDefecto, c.almacen) << c.grupo;
+        EXPECT_EQ(leido.DecimalesCantidad, c.cantidad) << c.grupo;
         EXPECT_EQ(DecimalesPrecio, c.precio) << c.grupo;
-        EXPECT_EQ(DecimalesPorcentaje, c.porcentaje) << c.grupo;
-        EXPECT_EQ(MonedaBase, 1) << c.grupo;
+        EXPECT_EQ(leido.DecimalesPorcentaje, c.porcentaje) << c.grupo;
+        EXPECT_EQ(leido.MonedaBase, 1) << c.grupo;
     }
 }
 

@@ -36,6 +36,11 @@
 
 #include <functional>
 
+namespace {
+// The distribution list's filter, which the contract data module keeps.
+TFiltroDistribucion &Filtro() { return DatosComunes->FiltroDistribucion; }
+}  // namespace
+
 using tarvo::test::Control;
 
 namespace {
@@ -140,8 +145,8 @@ TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
     });
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Seleccionar Forma Distribución")});
     // The context as the window's creation left it: every range open, no form.
-    EXPECT_TRUE(DistribucionClientesTodos);
-    EXPECT_EQ(DistribucionIdFormaDistribucion, 0);
+    EXPECT_TRUE(Filtro().ClientesTodos);
+    EXPECT_EQ(Filtro().IdFormaDistribucion, 0);
     EXPECT_TRUE(Control<QLabel>(ventana_, "LabelFormaDistribucion")->text().isEmpty());
     EXPECT_EQ(total(), 0);  // no address is without a form
     EXPECT_FALSE(ventana_->DatosModificadosSN());
@@ -153,7 +158,7 @@ TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
     CuandoSeAbra<TFormSeleccionDireccionRutaOrden>(ElegirFurgoneta);
     Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
     EXPECT_EQ(Control<QLabel>(ventana_, "LabelFormaDistribucion")->text(), QStringLiteral("Reparto en furgoneta"));
-    EXPECT_EQ(DistribucionIdFormaDistribucion, 901);
+    EXPECT_EQ(Filtro().IdFormaDistribucion, 901);
     EXPECT_EQ(total(), vigentes);
     CuandoSeAbra<TFormSeleccionDireccionRutaOrden>([](TFormSeleccionDireccionRutaOrden &d) {
         EXPECT_EQ(d.qvDBEditLookupTipoDistribucion->text(), QStringLiteral("Reparto en furgoneta"));
@@ -161,7 +166,7 @@ TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
         d.BotonCancelar->click();
     });
     Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
-    EXPECT_EQ(DistribucionIdFormaDistribucion, 901);
+    EXPECT_EQ(Filtro().IdFormaDistribucion, 901);
     EXPECT_EQ(total(), vigentes);
 }
 
@@ -239,7 +244,7 @@ TEST_F(VentanasDistribucion, OtrasFechasOfrecenGuardarAntesDeRecargar)
     EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id)).toString(),
               QStringLiteral("Portería"));
     EXPECT_FALSE(ventana_->DatosModificadosSN());
-    EXPECT_EQ(DistribucionFechaFin, DistribucionFechaInicio.addDays(1));
+    EXPECT_EQ(Filtro().FechaFin, Filtro().FechaInicio.addDays(1));
 }
 
 TEST_F(VentanasDistribucion, LaFichaYAnadirDejanLaListaAlDia)

@@ -20,6 +20,11 @@
 #include <vector>
 
 namespace {
+// The distribution list's filter, which the contract data module keeps.
+TFiltroDistribucion &Filtro() { return DatosComunes->FiltroDistribucion; }
+}  // namespace
+
+namespace {
 
 class ListaRutaOrdenTest : public DatosComunesPrueba {
 protected:
@@ -35,11 +40,11 @@ protected:
         ASSERT_GT(n.toInt(), 0);
         lista_ = std::make_unique<TListaRutaOrden>(*comunes_);
         lista_->Cargar(dia_, dia_);
-        ReiniciarSeleccionDistribucion();
-        DistribucionTiposDistribucionTodos = true;
-        DistribucionClientesTodos = DistribucionZonasTodos = DistribucionTiposTodos = true;
-        DistribucionCodPostalesTodos = DistribucionProvinciasTodos = DistribucionZonasDirTodos = true;
-        DistribucionIdRuta = 0;
+        Filtro() = {};
+        Filtro().TiposDistribucionTodos = true;
+        Filtro().ClientesTodos = Filtro().ZonasTodos = Filtro().TiposTodos = true;
+        Filtro().CodPostalesTodos = Filtro().ProvinciasTodos = Filtro().ZonasDirTodos = true;
+        Filtro().IdRuta = 0;
         lista_->Contar();
     }
     db::DataSet &l() { return comunes_->RxDireccionesRutaOrden; }
@@ -120,11 +125,11 @@ TEST_F(ListaRutaOrdenTest, RenumerarSoloLasFilasDeLaRuta) {
     for (int id : ids)
         ejecutar(QString("UPDATE CONTRATOSENVIOS SET IDRUTA = %1, ORDEN = ORDEN * 10 WHERE IDENVIOS = %2").arg(idRuta).arg(id));
     lista_->Cargar(dia_, dia_);
-    DistribucionIdRuta = idRuta;
+    Filtro().IdRuta = idRuta;
     ASSERT_EQ(lista_->Contar(), 3);
     lista_->Renumerar();
     EXPECT_EQ(ordenes(), (std::vector<int>{1, 2, 3}));
-    DistribucionIdRuta = 0;
+    Filtro().IdRuta = 0;
     lista_->Contar();
     // The others kept their numbers.
     for (l().first(); !l().eof(); l().next()) {
@@ -319,12 +324,12 @@ protected:
         ejecutar("UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = DECODE(MOD(IDENVIOS, 5), 0, NULL, 1, 902, 901), "
                  "IDRUTA = DECODE(MOD(IDENVIOS, 7), 0, NULL, 1, 902, 2, 902, 901), ENVIARSN = MOD(IDENVIOS, 2)");
         dia_ = QDateTime(QDate::currentDate(), QTime(0, 0));
-        ReiniciarSeleccionDistribucion();
-        DistribucionClientesTodos = DistribucionZonasTodos = DistribucionTiposTodos = true;
-        DistribucionCodPostalesTodos = DistribucionProvinciasTodos = DistribucionZonasDirTodos = true;
-        DistribucionTiposDistribucionTodos = false;
-        DistribucionIdFormaDistribucion = 901;
-        DistribucionIdRuta = 0;
+        Filtro() = {};
+        Filtro().ClientesTodos = Filtro().ZonasTodos = Filtro().TiposTodos = true;
+        Filtro().CodPostalesTodos = Filtro().ProvinciasTodos = Filtro().ZonasDirTodos = true;
+        Filtro().TiposDistribucionTodos = false;
+        Filtro().IdFormaDistribucion = 901;
+        Filtro().IdRuta = 0;
         lista_ = std::make_unique<TListaRutaOrden>(*comunes_);
         Recargar();
         ASSERT_GT(Filas(true).size(), 600u);
@@ -379,7 +384,7 @@ protected:
 
 TEST_F(ListaRutaOrdenMasa, RenumerarDaLoMismoQueAntes) {
     Comparar("forma 901", [&] { RenumerarComoAntes(l()); }, [&] { lista_->Renumerar(); });
-    DistribucionIdRuta = 902;
+    Filtro().IdRuta = 902;
     Comparar("forma 901, ruta 902", [&] { RenumerarComoAntes(l()); }, [&] { lista_->Renumerar(); });
     // The numbers are 1..n along the old order, hidden rows untouched.
     Recargar();
@@ -414,9 +419,9 @@ TEST_F(ListaRutaOrdenMasa, MoverDaLoMismoQueAntes) {
 TEST_F(ListaRutaOrdenMasa, CambiarDeRutaMuestraLasMismasFilas) {
     for (int ruta : {901, 902, 0}) {
         SCOPED_TRACE(ruta);
-        DistribucionIdRuta = ruta;
+        Filtro().IdRuta = ruta;
         const int n = lista_->Contar();
-        EXPECT_EQ(n, DistribucionTotalDirecciones);
+        EXPECT_EQ(n, Filtro().TotalDirecciones);
         // As the old count walked them: each row of the list that the selection takes.
         std::vector<TFila> esperadas;
         for (const TFila &f : Filas(true))
@@ -443,7 +448,7 @@ TEST_F(ListaRutaOrdenMasa, GuardarEscribeCadaFilaComoLaLista) {
     for (const TFila &f : Filas(true))
         if (f.Id % 3 == 0) elegidas << f.Id;
     EXPECT_EQ(lista_->AsignarFormaYRuta(elegidas, 902, 901), elegidas.size());
-    DistribucionIdRuta = 901;
+    Filtro().IdRuta = 901;
     lista_->Contar();
     lista_->Renumerar();
     EXPECT_GT(lista_->Guardar(), 100);
@@ -547,7 +552,7 @@ TEST_F(ListaRutaOrdenTest, ElOrdenQueOtroGuardoEnLaMismaRutaNoSeMezclaConElPropi
                          .arg(i + 6)
                          .arg(otra[i]));
         lista_->Cargar(dia_, dia_);
-        DistribucionIdRuta = 901;
+        Filtro().IdRuta = 901;
         ASSERT_EQ(lista_->Contar(), 5);
         // This user moves the first to the third place.
         ASSERT_TRUE(l().locate("IDCONTRATOSENVIOS", ruta[0]));
@@ -592,6 +597,6 @@ TEST_F(ListaRutaOrdenTest, ElOrdenQueOtroGuardoEnLaMismaRutaNoSeMezclaConElPropi
                 EXPECT_TRUE(posiciones.insert(pos).second) << "posición " << pos << " repetida";
             }
         }
-        DistribucionIdRuta = 0;
+        Filtro().IdRuta = 0;
     }
 }

@@ -149,7 +149,7 @@ protected:
         t.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Tipo ") + codigo);
         t.fieldByName(QStringLiteral("IDSERIEALBARAN")).setValue(serie);
         t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).setValue(3);
-        t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(AlmacenDefecto);
+        t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(ContextoDeLaSesion().AlmacenDefecto);
         t.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).setValue(periodicidad);
         t.fieldByName(QStringLiteral("REFERENCIAALBARAN")).setValue(QStringLiteral("REF-") + codigo);
         t.post();

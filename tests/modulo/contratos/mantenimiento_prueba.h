@@ -34,7 +34,7 @@ protected:
         t.fieldByName(QStringLiteral("NOMBRE")).setValue(nombre);
         t.fieldByName(QStringLiteral("IDSERIEALBARAN")).setValue(1);
         t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).setValue(3);
-        t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(AlmacenDefecto);
+        t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(ContextoDeLaSesion().AlmacenDefecto);
         t.post();
         comunes_->tTiposContratos.Commit(false);
     }

@@ -94,7 +94,7 @@ TEST_F(BaseMantenimientoTest, LeavingTheRecordStoresANewAndAnEditedRecord) {
     t.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Tipo nuevo"));
     t.fieldByName(QStringLiteral("IDSERIEALBARAN")).setValue(1);
     t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).setValue(3);
-    t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(AlmacenDefecto);
+    t.fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(ContextoDeLaSesion().AlmacenDefecto);
     aLista();
     EXPECT_EQ(t.state(), db::State::Browse);
     // Committed: another user of the database sees it.

@@ -42,7 +42,7 @@ TEST_F(PrincipalBDTest, TheStartConnectsAndSetsTheCaptionAndTheWorkingContext) {
     EXPECT_EQ(UsuarioActivo, 1);
     EXPECT_EQ(ContratoInicial, 0);
     EXPECT_TRUE(PasswordSYSDBA.isEmpty());
-    EXPECT_NE(AlmacenDefecto, 0);
+    EXPECT_NE(ContextoDeLaSesion().AlmacenDefecto, 0);
     EXPECT_TRUE(DatosComunes->qUsuarios.active());
 }
 

@@ -409,9 +409,9 @@ TEST_F(ConjuntosServicios, AbrirLasTablasDeOtraEmpresaTomaSusDecimalesYSuTitulo)
     QString titulo;
     comunes_->EstablecerTitulo = [&](const QString &t) { titulo = t; };
     comunes_->AbrirTablasComunes();
-    EXPECT_EQ(DecimalesCantidad, 0);
+    EXPECT_EQ(comunes_->ContextoSesion().DecimalesCantidad, 0);
     EXPECT_EQ(DecimalesPrecio, 3);
-    EXPECT_EQ(DecimalesPorcentaje, 2);
+    EXPECT_EQ(comunes_->ContextoSesion().DecimalesPorcentaje, 2);
     EXPECT_EQ(titulo, TDatosComunes::TituloVentana(QString::fromUtf8("Servicios Técnicos Meseta"), NombreUsuario));
     EXPECT_TRUE(titulo.startsWith(QString::fromUtf8("  Tarvo   Servicios Técnicos Meseta    Usuario: ") + NombreUsuario +
                                   QString::fromUtf8("    Versión: ")));

@@ -12,6 +12,11 @@
 
 #include <memory>
 
+namespace {
+// The distribution list's filter, which the contract data module keeps.
+TFiltroDistribucion &Filtro() { return DatosComunes->FiltroDistribucion; }
+}  // namespace
+
 using tarvo::test::kPassword;
 using tarvo::test::kUser;
 
@@ -145,7 +150,7 @@ TEST_F(DatosComunesTest, PeriodoNuevoDesdeElUltimoCopiaLineasYDirecciones) {
     EXPECT_EQ(f.fieldByName("ANIO").asInteger(), 2022);
     EXPECT_EQ(f.fieldByName("FECHAINICIO").asDate(), QDate(2022, 3, 1));
     EXPECT_EQ(f.fieldByName("FECHAFIN").asDate(), QDate(2024, 2, 29));
-    EXPECT_EQ(f.fieldByName("IDALMACENFICHA").asInteger(), AlmacenDefecto);
+    EXPECT_EQ(f.fieldByName("IDALMACENFICHA").asInteger(), ContextoDeLaSesion().AlmacenDefecto);
     EXPECT_EQ(f.fieldByName("IDSERIE").asInteger(), 1);
     EXPECT_EQ(f.fieldByName("REFERENCIAALBARAN").asString(), "REF");
     EXPECT_DOUBLE_EQ(f.fieldByName("TOTALALBARAN").asFloat(), 150);
@@ -279,7 +284,7 @@ TEST_F(DatosComunesTest, TotalDelPeriodoAlAnadirYBorrarLineas) {
     l.last();
     EXPECT_EQ(l.fieldByName("NUMEROLINEA").asInteger(), 2);
     EXPECT_DOUBLE_EQ(l.fieldByName("CANTIDAD").asFloat(), 1);
-    EXPECT_EQ(l.fieldByName("IDALMACENLINEA").asInteger(), AlmacenDefecto);
+    EXPECT_EQ(l.fieldByName("IDALMACENLINEA").asInteger(), ContextoDeLaSesion().AlmacenDefecto);
     d.tContratosFicha.post();
     const int periodo = d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger();
     const QString total = QString("SELECT TOTALALBARAN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
@@ -484,7 +489,7 @@ TEST_F(DatosComunesTest, TextosDeUsuariosYFiltroIPCSobreLaTablaEnMemoria) {
     }
     struct Caso { int filtro, filas; };
     for (const Caso &c : {Caso{-1, 4}, Caso{0, 1}, Caso{1, 2}, Caso{2, 1}}) {
-        FiltroOpcionPendienteIPC = c.filtro;
+        d.FiltroOpcionPendienteIPC = c.filtro;
         m.setFiltered(false);
         m.setFiltered(true);
         EXPECT_EQ(m.recordCount(), c.filas) << c.filtro;
@@ -560,21 +565,21 @@ TEST_F(DatosComunesTest, FiltroDeLaListaDeDistribucion) {
         m.fieldByName("IDRUTA").setValue(1);
         m.post();
     }
-    ReiniciarSeleccionDistribucion();
-    DistribucionClientesTodos = DistribucionZonasTodos = DistribucionTiposTodos = true;
-    DistribucionCodPostalesTodos = DistribucionProvinciasTodos = DistribucionZonasDirTodos = true;
-    DistribucionTiposDistribucionTodos = true;
+    Filtro() = {};
+    Filtro().ClientesTodos = Filtro().ZonasTodos = Filtro().TiposTodos = true;
+    Filtro().CodPostalesTodos = Filtro().ProvinciasTodos = Filtro().ZonasDirTodos = true;
+    Filtro().TiposDistribucionTodos = true;
     m.setFiltered(true);
     EXPECT_EQ(m.recordCount(), 6);
-    DistribucionClientesTodos = false;
-    DistribucionClienteDesde = "B";
-    DistribucionClienteHasta = "C";
+    Filtro().ClientesTodos = false;
+    Filtro().ClienteDesde = "B";
+    Filtro().ClienteHasta = "C";
     m.setFiltered(false);
     m.setFiltered(true);
     QStringList vistos;
     for (m.first(); !m.eof(); m.next()) vistos << m.fieldByName("CODIGOCLIENTE").asString();
     EXPECT_EQ(vistos, (QStringList{"B", "BZ", "C"}));
-    DistribucionIdRuta = 2;
+    Filtro().IdRuta = 2;
     m.setFiltered(false);
     m.setFiltered(true);
     EXPECT_EQ(m.recordCount(), 0);

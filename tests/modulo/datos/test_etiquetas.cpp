@@ -13,6 +13,11 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The distribution list's filter, which the contract data module keeps.
+TFiltroDistribucion &Filtro() { return DatosComunes->FiltroDistribucion; }
+}  // namespace
+
+namespace {
 
 const QDate D(2027, 6, 15);
 
@@ -355,15 +360,15 @@ TEST_F(EtiquetasRutaTest, LaDireccionDeVacacionesIncluyeSusDosDias) {
 
 TEST_F(EtiquetasRutaTest, RespetaElFiltroDeLaLista) {
     llenar({{1, 1, 0, 0, 0, 1, nullptr}, {2, 1, 0, 0, 0, 2, nullptr}, {3, 1, 0, 0, 0, 1, nullptr}});
-    ReiniciarSeleccionDistribucion();
-    DistribucionClientesTodos = DistribucionZonasTodos = DistribucionTiposTodos = DistribucionCodPostalesTodos =
-        DistribucionProvinciasTodos = DistribucionZonasDirTodos = DistribucionTiposDistribucionTodos = true;
-    DistribucionIdRuta = 1;
+    Filtro() = {};
+    Filtro().ClientesTodos = Filtro().ZonasTodos = Filtro().TiposTodos = Filtro().CodPostalesTodos =
+        Filtro().ProvinciasTodos = Filtro().ZonasDirTodos = Filtro().TiposDistribucionTodos = true;
+    Filtro().IdRuta = 1;
     comunes_->RxDireccionesRutaOrden.setFiltered(true);
     comunes_->GenerarEtiquetasRutaOrden(2);
     EXPECT_EQ(idsEtiquetas(), (std::vector<int>{1, 1, 3, 3}));
     comunes_->RxDireccionesRutaOrden.setFiltered(false);
-    ReiniciarSeleccionDistribucion();
+    Filtro() = {};
 }
 
 // Thousands of labels, from the address query and from the route list: the

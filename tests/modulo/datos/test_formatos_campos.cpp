@@ -31,9 +31,16 @@ protected:
         contrato_ = contrato(tipo(1, "MANT"), 2, "F001", 0);
         // Each kind its own number of decimals, so that a field formatted by
         // the wrong kind shows it.
-        DecimalesPrecio = 3;
-        DecimalesCantidad = 0;
-        DecimalesPorcentaje = 1;
+        Decimales(3, 0, 1);
+    }
+    // The company's decimals, as the session's context and the working context hold them.
+    void Decimales(int Precio, int Cantidad, int Porcentaje) {
+        TContextoSesion c = comunes_->ContextoSesion();
+        c.DecimalesPrecio = Precio;
+        c.DecimalesCantidad = Cantidad;
+        c.DecimalesPorcentaje = Porcentaje;
+        AplicarContextoSesion(c);
+        comunes_->FijarContextoSesion(c);
     }
     void TearDown() override {
         qv::InstalarTextoCampo({});
@@ -255,8 +262,7 @@ TEST_F(FormatosCampos, ReabrirTomaLosDecimalesDelMomento) {
     abrirTodo();
     TDatosComunes &d = *comunes_;
     EXPECT_EQ(d.tVencimientos.fieldByName("IMPORTE").displayText(), "12.000,000");
-    DecimalesPrecio = 1;
-    DecimalesPorcentaje = 0;
+    Decimales(1, 0, 0);
     d.tVencimientos.close();
     d.tVencimientos.open();
     Interior::qConsultasConceptosClientes(d).close();

@@ -146,6 +146,7 @@ TEST_F(ListasEmpresa, LasTablasCodificadasSonDeLaEmpresaOElGrupo) {
     // The other company sees its own.
     EmpresaActiva = 2;
     GrupoEmpresasActivo = 2;
+    comunes_->FijarContextoSesion(ContextoDeLaSesion());
     for (const Caso &c : casos) {
         SCOPED_TRACE(std::string(c.nombre) + " de la empresa 2");
         c.conjunto->close();
@@ -160,6 +161,7 @@ TEST_F(ListasEmpresa, LasTablasCodificadasSonDeLaEmpresaOElGrupo) {
 TEST_F(ListasEmpresa, LaOtraEmpresaVeSoloSuContrato) {
     TDatosComunes &d = *comunes_;
     EmpresaActiva = 2;
+    d.FijarContextoSesion(ContextoDeLaSesion());
     for (TqvIBQuery *q :
          {&d.qContratosCabecera, &Interior::qConsultasClientes(d), &Interior::qConsultasVencimientos(d)}) {
         SCOPED_TRACE(q->name().toStdString());

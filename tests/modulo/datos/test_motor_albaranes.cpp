@@ -173,7 +173,7 @@ TEST_F(MotorAlbaranesTest, CabecerasDeCadaOrigen) {
              r.fieldByName("IDFORMAPAGO").setValue(2);
              r.fieldByName("REGIMENIVA").setValue(1);
              r.fieldByName("IDCARTERA").setValue(1);
-             r.fieldByName("IDALMACENFICHA").setValue(AlmacenDefecto);
+             r.fieldByName("IDALMACENFICHA").setValue(ContextoDeLaSesion().AlmacenDefecto);
              r.post();
              return d.CrearCabeceraAlbaranIPC();
          },
@@ -201,7 +201,7 @@ TEST_F(MotorAlbaranesTest, CabecerasDeCadaOrigen) {
         EXPECT_EQ(a["APLICARIVASN"].toInt(), 1);
         EXPECT_EQ(a["EMPRESA"].toInt(), 1);
         EXPECT_EQ(a["USUARIOALTA"].toInt(), 2);
-        EXPECT_EQ(a["DIVISA"].toInt(), MonedaBase);
+        EXPECT_EQ(a["DIVISA"].toInt(), ContextoDeLaSesion().MonedaBase);
         EXPECT_EQ(a["ISP_DOC_ACOGIDO_SN"].toInt(), 0);
         EXPECT_DOUBLE_EQ(a["IMPORTEALBARAN"].toDouble(), 0);
     }
@@ -278,9 +278,11 @@ TEST_F(MotorAlbaranesTest, LasNotasSonDelContextoQueRecibeElMotor) {
         return fila(
             QString("SELECT EMPRESA, USUARIOALTA, DIVISA FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(id));
     };
-    EmpresaActiva = 2;
-    UsuarioActivo = 1;
-    MonedaBase = contexto.MonedaBase + 1;
+    TContextoSesion global = contexto;
+    global.Empresa = 2;
+    global.Usuario = 1;
+    global.MonedaBase = contexto.MonedaBase + 1;
+    AplicarContextoSesion(global);
     QVariantMap a = nota();
     EXPECT_EQ(a["EMPRESA"].toInt(), 1);
     EXPECT_EQ(a["USUARIOALTA"].toInt(), 2);

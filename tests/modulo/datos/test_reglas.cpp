@@ -126,11 +126,11 @@ TEST(RangoBytes, LimitesIncluidosYSinColacion) {
 class FiltroDistribucion : public ::testing::Test {
 protected:
     void SetUp() override {
-        ReiniciarSeleccionDistribucion();
-        DistribucionClientesTodos = DistribucionZonasTodos = DistribucionTiposTodos = true;
-        DistribucionCodPostalesTodos = DistribucionProvinciasTodos = DistribucionZonasDirTodos = true;
-        DistribucionTiposDistribucionTodos = true;
-        DistribucionIdRuta = 0;
+        s_ = {};
+        s_.ClientesTodos = s_.ZonasTodos = s_.TiposTodos = true;
+        s_.CodPostalesTodos = s_.ProvinciasTodos = s_.ZonasDirTodos = true;
+        s_.TiposDistribucionTodos = true;
+        s_.IdRuta = 0;
         for (const char *n : {"CODIGOCLIENTE", "CODIGOZONACLIENTE", "CODIGOTIPOCONTRATO", "CODPOSTAL",
                               "PROVINCIA", "CODIGOZONADIRECCION"})
             t.addFieldDef(n, db::FieldType::String, 20);
@@ -148,31 +148,31 @@ protected:
         t.fieldByName("IDRUTA").setAsInteger(7);
         t.post();
     }
-    void TearDown() override { ReiniciarSeleccionDistribucion(); }
     void Poner(const char *campo, const QVariant &v) {
         t.edit();
         t.fieldByName(campo).setValue(v);
         t.post();
     }
     db::MemoryDataSet t;
+    TFiltroDistribucion s_;
 };
 
 TEST_F(FiltroDistribucion, TodoSinRestriccionAdmiteCualquierFila) {
-    EXPECT_TRUE(AceptarDireccionDistribucion(t));
+    EXPECT_TRUE(AceptarDireccionDistribucion(s_, t));
     Poner("CODIGOCLIENTE", QVariant());
     Poner("IDFORMADISTRIBUCION", QVariant());
-    EXPECT_TRUE(AceptarDireccionDistribucion(t));
+    EXPECT_TRUE(AceptarDireccionDistribucion(s_, t));
 }
 
 TEST_F(FiltroDistribucion, RangoDeClientesComparaBytes) {
-    DistribucionClientesTodos = false;
-    DistribucionClienteDesde = "B";
-    DistribucionClienteHasta = "C";
+    s_.ClientesTodos = false;
+    s_.ClienteDesde = "B";
+    s_.ClienteHasta = "C";
     const struct { const char *codigo; bool pasa; } casos[] = {
         {"B", true}, {"BZ", true}, {"C", true}, {"c", false}, {"CA", false}, {"A", false}, {"", false}};
     for (const auto &c : casos) {
         Poner("CODIGOCLIENTE", QString::fromLatin1(c.codigo));
-        EXPECT_EQ(AceptarDireccionDistribucion(t), c.pasa) << c.codigo;
+        EXPECT_EQ(AceptarDireccionDistribucion(s_, t), c.pasa) << c.codigo;
     }
 }
 
@@ -183,37 +183,37 @@ TEST_F(FiltroDistribucion, CadaRestriccionRechazaPorSuCampo) {
         const char *campo;
     };
     const Caso casos[] = {
-        {&DistribucionZonasTodos, &DistribucionZonaDesde, &DistribucionZonaHasta, "CODIGOZONACLIENTE"},
-        {&DistribucionTiposTodos, &DistribucionTipoDesde, &DistribucionTipoHasta, "CODIGOTIPOCONTRATO"},
-        {&DistribucionCodPostalesTodos, &DistribucionCodPostalDesde, &DistribucionCodPostalHasta, "CODPOSTAL"},
-        {&DistribucionProvinciasTodos, &DistribucionProvinciaDesde, &DistribucionProvinciaHasta, "PROVINCIA"},
-        {&DistribucionZonasDirTodos, &DistribucionZonaDirDesde, &DistribucionZonaDirHasta, "CODIGOZONADIRECCION"},
+        {&s_.ZonasTodos, &s_.ZonaDesde, &s_.ZonaHasta, "CODIGOZONACLIENTE"},
+        {&s_.TiposTodos, &s_.TipoDesde, &s_.TipoHasta, "CODIGOTIPOCONTRATO"},
+        {&s_.CodPostalesTodos, &s_.CodPostalDesde, &s_.CodPostalHasta, "CODPOSTAL"},
+        {&s_.ProvinciasTodos, &s_.ProvinciaDesde, &s_.ProvinciaHasta, "PROVINCIA"},
+        {&s_.ZonasDirTodos, &s_.ZonaDirDesde, &s_.ZonaDirHasta, "CODIGOZONADIRECCION"},
     };
     for (const Caso &c : casos) {
         const QString valor = t.fieldByName(c.campo).asString();
         *c.todos = false;
         *c.desde = valor;
         *c.hasta = valor;
-        EXPECT_TRUE(AceptarDireccionDistribucion(t)) << c.campo;
+        EXPECT_TRUE(AceptarDireccionDistribucion(s_, t)) << c.campo;
         *c.desde = valor + "0";
         *c.hasta = valor + "9";
-        EXPECT_FALSE(AceptarDireccionDistribucion(t)) << c.campo;
+        EXPECT_FALSE(AceptarDireccionDistribucion(s_, t)) << c.campo;
         *c.todos = true;
-        EXPECT_TRUE(AceptarDireccionDistribucion(t)) << c.campo;
+        EXPECT_TRUE(AceptarDireccionDistribucion(s_, t)) << c.campo;
     }
 }
 
 TEST_F(FiltroDistribucion, FormaDeDistribucionYRuta) {
-    DistribucionTiposDistribucionTodos = false;
-    DistribucionIdFormaDistribucion = 3;
-    EXPECT_TRUE(AceptarDireccionDistribucion(t));
-    DistribucionIdFormaDistribucion = 4;
-    EXPECT_FALSE(AceptarDireccionDistribucion(t));
-    DistribucionTiposDistribucionTodos = true;
-    DistribucionIdRuta = 7;
-    EXPECT_TRUE(AceptarDireccionDistribucion(t));
-    DistribucionIdRuta = 8;
-    EXPECT_FALSE(AceptarDireccionDistribucion(t));
+    s_.TiposDistribucionTodos = false;
+    s_.IdFormaDistribucion = 3;
+    EXPECT_TRUE(AceptarDireccionDistribucion(s_, t));
+    s_.IdFormaDistribucion = 4;
+    EXPECT_FALSE(AceptarDireccionDistribucion(s_, t));
+    s_.TiposDistribucionTodos = true;
+    s_.IdRuta = 7;
+    EXPECT_TRUE(AceptarDireccionDistribucion(s_, t));
+    s_.IdRuta = 8;
+    EXPECT_FALSE(AceptarDireccionDistribucion(s_, t));
 }
 
 }  // namespace

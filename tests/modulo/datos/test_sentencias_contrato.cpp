@@ -342,7 +342,7 @@ TEST_F(SentenciasContrato, PeriodoNuevoPorCodigoDePeriodicidad) {
                      .arg(c.anioUltimo)
                      .arg(c.finUltimo.addYears(-1).addDays(1).toString(Qt::ISODate), c.finUltimo.toString(Qt::ISODate))
                      .arg(periodo_)
-                     .arg(AlmacenDefecto == 3 ? 2 : 3));
+                     .arg(ContextoDeLaSesion().AlmacenDefecto == 3 ? 2 : 3));
         d.ReabrirContratos();
         d.tContratosFicha.append();
         db::DataSet &f = d.tContratosFicha;
@@ -350,7 +350,7 @@ TEST_F(SentenciasContrato, PeriodoNuevoPorCodigoDePeriodicidad) {
         EXPECT_EQ(f.fieldByName("FECHAINICIO").asDateTime().date(), c.inicio);
         EXPECT_EQ(f.fieldByName("FECHAFIN").asDateTime().date(), c.fin);
         EXPECT_EQ(f.fieldByName("TIPOVENCIMIENTOS").asInteger(), c.codigo);
-        EXPECT_EQ(f.fieldByName("IDALMACENFICHA").asInteger(), AlmacenDefecto);
+        EXPECT_EQ(f.fieldByName("IDALMACENFICHA").asInteger(), ContextoDeLaSesion().AlmacenDefecto);
         EXPECT_EQ(d.IdPeriodoAnterior, periodo_);
         f.cancel();
     }
