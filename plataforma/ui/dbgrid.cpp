@@ -620,7 +620,10 @@ void DBGrid::setDataSource(db::DataSource *s)
 
 db::DataSet *DBGrid::dataSet() const { return link_->dataSet(); }
 
-bool DBGrid::dataActive() const { return link_->active() && dataSet(); }
+// The link knows the state it was last told; a dataset closed while its controls
+// are disabled (a list reopened with another filter, the server's call in the
+// background while the window repaints) tells nothing: it is not read then.
+bool DBGrid::dataActive() const { return link_->active() && dataSet() && dataSet()->active(); }
 
 void DBGrid::dataSetChanged()
 {

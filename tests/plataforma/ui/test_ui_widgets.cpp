@@ -370,6 +370,31 @@ TEST(Rejilla, ListaDeColumnasTitulosYPieDeTotales)
     EXPECT_FALSE(g.model()->data(g.model()->index(0, 2), Qt::ForegroundRole).isValid());
 }
 
+// A dataset closed while its controls are disabled (a list reopened with
+// another filter, the server's call in the background while the window
+// repaints): its grid paints empty rows, reads nothing of it and says nothing.
+TEST(Rejilla, UnConjuntoCerradoConLosControlesApagadosNoSeLee) {
+    Tabla t;
+    Ventana v;
+    auto *g = new ui::DBGrid(&v.w);
+    v.lay->addWidget(g);
+    g->setDataSource(&t.src);
+    v.mostrar();
+    ASSERT_EQ(g->model()->data(g->model()->index(0, 1)).toString(), "Fila 1");
+    ui::DialogService::instance().setScript({});
+    ui::DialogService::instance().clearRecord();
+    t.ds.disableControls();
+    t.ds.close();
+    g->viewport()->repaint();
+    EXPECT_FALSE(g->model()->data(g->model()->index(0, 1)).isValid());
+    EXPECT_FALSE(g->model()->canFetchMore({}));
+    EXPECT_TRUE(ui::DialogService::instance().record().isEmpty())
+        << ui::DialogService::instance().record().value(0).text.toStdString();
+    t.ds.open();
+    t.ds.enableControls();
+    ui::DialogService::instance().clearRecord();
+}
+
 // A narrow column is as wide as its title needs, within the title lines and in
 // the title font; what it needs follows each of them on the same grid, as a
 // grid made afresh with them measures it.

@@ -96,6 +96,9 @@ TResultadoRonda EjecutarRonda(const TOpcionesRonda &Opciones, const TCaso &Caso,
     QProcessEnvironment env = tarvo::test::EntornoPrograma(casa);
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // One order of every hash in the program and the clerk, run after run: a
+    // replay does what the run did, and says what failed in the same words.
+    if (!env.contains(QStringLiteral("QT_HASH_SEED"))) env.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProgram(Opciones.Programa);
