@@ -35,11 +35,18 @@ public:
                                                 QWidget *parent = nullptr);
     ~TFormAnaliticaContratosMtoClientes() override;
 
-    // ---- menu bar (the main window takes it as its own)
-    QMenuBar *mmMain;
-    QMenu *MisFavoritos1, *InformePredeterminado1, *MisFavoritos2, *EliminardeFavoritos1, *ModificarTitulodeFavoritos1;
+    // The window's menu bar: the main window takes it as its own.
+    QMenuBar *MenuPrincipal() const { return mmMain; }
+
+    // The menu's checks, kept in the settings file.
     QAction *ExportarOpcionesdeFiltros1, *ExportarFiltrosdeColumna1, *ExportarFiltrosdeLinea1, *DatosDesplegados1;
     QAction *PorClienteAnio1, *PorClienteAnio2, *PorClienteAnio3;
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
+    // ---- menu bar
+    QMenuBar *mmMain;
+    QMenu *MisFavoritos1, *InformePredeterminado1, *MisFavoritos2, *EliminardeFavoritos1, *ModificarTitulodeFavoritos1;
     // ---- controls
     QLabel *LabelTitulo, *LabelFiltradoPor;
     TqvBoton *BotonGuardarVista, *qvBotonSeleccionarDatos, *BotonPlegar, *BotonDesplegar, *qvBotonMasCampos;
@@ -47,6 +54,8 @@ public:
     TDBPivotGrid *DBPivotGrid;
     TSplitterAnalitica *JvOutlookSplitter1;
     TVistasAnalitica *Grid;
+
+public:
     QTimer Timer1;
 
     std::unique_ptr<TVistasFavoritos> Vistas;

@@ -55,6 +55,8 @@ public:
     explicit TFormPlantillaAnalitica(int TipoListado, QWidget *parent = nullptr);
     ~TFormPlantillaAnalitica() override;
 
+protected:
+    // The controls, by their design names: tests and the window script find them by object name.
     // ---- header
     QWidget *PanelFondoCabecera;
     TqvBoton *qvBotonConfigurarPagina, *qvBotonImprimir, *qvBotonExportarOLAP, *qvBotonListadoFavoritos,
@@ -74,6 +76,8 @@ public:
     QMenu *PopupMenuExportar;
     QMenu *PopupMenuInformesPredefinidos;
     QMenu *MisFavoritos1, *InformePredeterminado1, *MisFavoritos2;
+
+public:
     QAction *ModificarTitulo1, *EliminarFavoritos1;
     QTimer TimerSeleccion;
 

@@ -219,7 +219,7 @@ void TFormPrincipalTarvoEstadisticas::AbrirAnaliticaClientes() {
     }
     IndiceFormulario = FormContainer->IndexOf(FormAnaliticaContratosMtoClientes);
     // The window's own menu is the program's.
-    setMenuBar(FormAnaliticaContratosMtoClientes->mmMain);
-    FormAnaliticaContratosMtoClientes->mmMain->show();
+    setMenuBar(FormAnaliticaContratosMtoClientes->MenuPrincipal());
+    FormAnaliticaContratosMtoClientes->MenuPrincipal()->show();
     FormContainer->ShowFormEx(FormAnaliticaContratosMtoClientes, false, nullptr, nullptr, afCliente);
 }

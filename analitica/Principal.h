@@ -32,7 +32,11 @@ public:
     bool FormCreate(const QStringList &parametros);
     const ContextoAnalitica &Contexto() const { return ctx_; }
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvFormContainer *FormContainer;
+
+public:
     // The concept analysis, created once inside the container and shown there.
     void AbrirAnaliticaConceptos();
     // The customer analysis, likewise; its menu bar becomes the main window's.

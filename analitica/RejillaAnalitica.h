@@ -69,10 +69,14 @@ public:
     pivot::SummaryDataSet PivotGridSummaryDataSet;
     pivot::DrillDownDataSet PivotGridDrillDownDataSet;
     db::DataSource dsSummary, dsDrillDown;
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     ui::DBGrid *SummaryTableView;
     pivot::PivotChart *SummaryChartView;
     ui::DBGrid *DrillDownTableView;
 
+public:
     void ConstruirResumen();
     void ConstruirGrafico();
     void ConstruirDetalle();

@@ -214,66 +214,68 @@ TFormSeleccionDatos_AnaliticaContratosMtoClientes::TFormSeleccionDatos_Analitica
 
     // The date options, in the period's group.
     QGridLayout *periodo = grupo(QStringLiteral("Periodo"));
-    auto opcion = [&](OpcionFecha &o, const char *grupoNombre, const QString &titulo, const char *mesDesde,
-                      const char *mesHasta, const char *fechaDesde, const char *fechaHasta) {
-        auto *caja = new QWidget(this);
-        auto *capa = new QGridLayout(caja);
-        capa->setContentsMargins(0, 4, 0, 0);
-        o.Grupo = new TqvRadioGroup(titulo, caja);
-        o.Grupo->setObjectName(QLatin1String(grupoNombre));
-        o.Grupo->setItems({QStringLiteral("  Todo"), QStringLiteral("  Mes "), QStringLiteral("  Fechas")});
-        o.Grupo->setColumns(3);
-        for (int i = 0; i < 3; ++i)
-            o.Grupo->button(i)->setObjectName(QLatin1String(grupoNombre) +
-                                              QStringList{QStringLiteral("Todo"), QStringLiteral("Mes"),
-                                                          QStringLiteral("Fechas")}[i]);
-        o.Grupo->setItemIndex(0);
-        capa->addWidget(o.Grupo, 0, 0, 2, 1);
-        auto rotulo = [&](const QString &t, int fila, int col) {
-            auto *l = new QLabel(t, caja);
-            capa->addWidget(l, fila, col);
-            o.Rotulos << l;
-        };
-        o.MesDesde = new QComboBox(caja);
-        o.MesHasta = new QComboBox(caja);
-        o.MesDesde->setObjectName(QLatin1String(mesDesde));
-        o.MesHasta->setObjectName(QLatin1String(mesHasta));
-        for (QComboBox *c : {o.MesDesde, o.MesHasta}) {
-            c->addItems(meses());
-            c->setMaxVisibleItems(12);
-            c->setCurrentIndex(-1);
-        }
-        rotulo(QStringLiteral("Desde"), 0, 1);
-        rotulo(QStringLiteral("Hasta"), 1, 1);
-        capa->addWidget(o.MesDesde, 0, 2);
-        capa->addWidget(o.MesHasta, 1, 2);
-        o.Desde = new ui::DateEdit(caja);
-        o.Hasta = new ui::DateEdit(caja);
-        o.Desde->setObjectName(QLatin1String(fechaDesde));
-        o.Hasta->setObjectName(QLatin1String(fechaHasta));
-        for (QDateEdit *d : {o.Desde, o.Hasta}) {
-            d->setCalendarPopup(true);
-            d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-            d->setDate(QDate::currentDate());
-        }
-        rotulo(QStringLiteral("Desde"), 0, 3);
-        rotulo(QStringLiteral("Hasta"), 1, 3);
-        capa->addWidget(o.Desde, 0, 4);
-        capa->addWidget(o.Hasta, 1, 4);
-        periodo->addWidget(caja, periodo->rowCount(), 0, 1, 4);
-        OpcionFecha *po = &o;
-        connect(o.Grupo, &TqvRadioGroup::itemChosen, this, [this, po] { CambiarOpcionFecha(*po); });
-        CambiarOpcionFecha(o);
-    };
-    opcion(FechasCancelacion, "suiRadioGroupFechasCancelacion", QStringLiteral("   Fecha de Cancelación   "),
-           "suiComboBoxFCancelacionMesDesde", "suiComboBoxFCancelacionMesHasta", "EditFCancelacionDesde",
-           "EditFCancelacionHasta");
-    opcion(FechasFirma, "suiRadioGroupFechasFirma", QStringLiteral("   Fecha de Firma   "), "suiComboBoxFFirmaMesDesde",
-           "suiComboBoxFFirmaMesHasta", "EditFFirmaDesde", "EditFFirmaHasta");
+    CrearOpcionFecha(FechasCancelacion, periodo, QStringLiteral("Cancelacion"),
+                     QStringLiteral("   Fecha de Cancelación   "));
+    CrearOpcionFecha(FechasFirma, periodo, QStringLiteral("Firma"), QStringLiteral("   Fecha de Firma   "));
 
     BotonConfirmar = CrearPieSeleccion(this, raiz);
     connect(BotonConfirmar, &TqvButton::clicked, this, [this] { AplicarSeleccion(); });
     Espera.Crear(this);
+}
+
+// A date option of the period: all, months or dates, its controls named after
+// Raiz (suiRadioGroupFechasRaiz, suiComboBoxFRaizMesDesde, EditFRaizDesde...).
+void TFormSeleccionDatos_AnaliticaContratosMtoClientes::CrearOpcionFecha(OpcionFecha &o, QGridLayout *periodo,
+                                                                         const QString &Raiz, const QString &Titulo) {
+    const QString grupoNombre = QStringLiteral("suiRadioGroupFechas") + Raiz;
+    auto *caja = new QWidget(this);
+    auto *capa = new QGridLayout(caja);
+    capa->setContentsMargins(0, 4, 0, 0);
+    o.Grupo = new TqvRadioGroup(Titulo, caja);
+    o.Grupo->setObjectName(grupoNombre);
+    o.Grupo->setItems({QStringLiteral("  Todo"), QStringLiteral("  Mes "), QStringLiteral("  Fechas")});
+    o.Grupo->setColumns(3);
+    for (int i = 0; i < 3; ++i)
+        o.Grupo->button(i)->setObjectName(grupoNombre +
+                                          QStringList{QStringLiteral("Todo"), QStringLiteral("Mes"),
+                                                      QStringLiteral("Fechas")}[i]);
+    o.Grupo->setItemIndex(0);
+    capa->addWidget(o.Grupo, 0, 0, 2, 1);
+    auto rotulo = [&](const QString &t, int fila, int col) {
+        auto *l = new QLabel(t, caja);
+        capa->addWidget(l, fila, col);
+        o.Rotulos << l;
+    };
+    o.MesDesde = new QComboBox(caja);
+    o.MesHasta = new QComboBox(caja);
+    o.MesDesde->setObjectName(QStringLiteral("suiComboBoxF") + Raiz + QStringLiteral("MesDesde"));
+    o.MesHasta->setObjectName(QStringLiteral("suiComboBoxF") + Raiz + QStringLiteral("MesHasta"));
+    for (QComboBox *c : {o.MesDesde, o.MesHasta}) {
+        c->addItems(meses());
+        c->setMaxVisibleItems(12);
+        c->setCurrentIndex(-1);
+    }
+    rotulo(QStringLiteral("Desde"), 0, 1);
+    rotulo(QStringLiteral("Hasta"), 1, 1);
+    capa->addWidget(o.MesDesde, 0, 2);
+    capa->addWidget(o.MesHasta, 1, 2);
+    o.Desde = new ui::DateEdit(caja);
+    o.Hasta = new ui::DateEdit(caja);
+    o.Desde->setObjectName(QStringLiteral("EditF") + Raiz + QStringLiteral("Desde"));
+    o.Hasta->setObjectName(QStringLiteral("EditF") + Raiz + QStringLiteral("Hasta"));
+    for (QDateEdit *d : {o.Desde, o.Hasta}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        d->setDate(QDate::currentDate());
+    }
+    rotulo(QStringLiteral("Desde"), 0, 3);
+    rotulo(QStringLiteral("Hasta"), 1, 3);
+    capa->addWidget(o.Desde, 0, 4);
+    capa->addWidget(o.Hasta, 1, 4);
+    periodo->addWidget(caja, periodo->rowCount(), 0, 1, 4);
+    OpcionFecha *po = &o;
+    connect(o.Grupo, &TqvRadioGroup::itemChosen, this, [this, po] { CambiarOpcionFecha(*po); });
+    CambiarOpcionFecha(o);
 }
 
 TFormSeleccionDatos_AnaliticaContratosMtoClientes::~TFormSeleccionDatos_AnaliticaContratosMtoClientes() {

@@ -18,6 +18,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -71,9 +72,13 @@ public:
     // Given the rows read (the window loads its grid and runs its steps).
     TAlCargarHechos AlCargarHechos;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvButton *BotonConfirmar;
     QCheckBox *CheckBoxCanceladoTodos;
     QRadioButton *RadioButtonNoCancelados, *RadioButtonSoloCancelados;
+
+public:
     struct OpcionFecha {
         TqvRadioGroup *Grupo = nullptr;
         QComboBox *MesDesde = nullptr, *MesHasta = nullptr;
@@ -85,6 +90,7 @@ public:
     QList<TFilaSeleccion> Filas;
 
 private:
+    void CrearOpcionFecha(OpcionFecha &o, QGridLayout *periodo, const QString &Raiz, const QString &Titulo);
     void CambiarOpcionFecha(OpcionFecha &o);
     static TOpcionFechaClientes LeerOpcion(const OpcionFecha &o);
     int empresa_;

@@ -67,11 +67,14 @@ public:
     // Given the rows read (the window loads its grid with them); an error there keeps the dialog open too.
     TAlCargarHechos AlCargarHechos;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvButton *BotonConfirmar;
     QCheckBox *CheckBoxActualizarDatosTablaIntermedia;
     QCheckBox *CheckBoxCanceladoTodos;
     QRadioButton *RadioButtonSoloCancelados, *RadioButtonNoCancelados;
 
+public:
     using Fila = TFilaSeleccion;
     QList<Fila> Filas;
 

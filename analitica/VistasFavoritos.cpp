@@ -89,6 +89,17 @@ TFormGuardarVistaEnFavoritos::TFormGuardarVistaEnFavoritos(QWidget *parent) : QD
     qvDBEditNombreVista->setFocus();
 }
 
+void TFormGuardarVistaEnFavoritos::MostrarNombreActual(const QString &Actual) {
+    qvDBEditNombreVista->setText(SinAmpersand(Actual));
+    labelNombreActual->setText(Actual);
+}
+
+QString TFormGuardarVistaEnFavoritos::NombreVista() const { return qvDBEditNombreVista->text(); }
+
+void TFormGuardarVistaEnFavoritos::LimitarNombre(fb::Database *Base, const QString &Columna) {
+    qv::LimitarAColumna(qvDBEditNombreVista, Base, Columna);
+}
+
 QList<TVistaFavorita> LeerVistasFavoritos(TDatos &Datos, int TipoListado, int Favorito) {
     TqvIBQuery &q = Datos.qConsulta;
     q.close();
@@ -150,10 +161,9 @@ TVistasFavoritos::TVistasFavoritos(TDatos &Datos, int TipoListado, IVistaPivote 
         // Over the window the user works in, as the dialog that saves a view.
         TFormGuardarVistaEnFavoritos dialogo(QApplication::activeWindow());
         LimitarTitulo(dialogo);
-        dialogo.qvDBEditNombreVista->setText(SinAmpersand(Actual));
-        dialogo.labelNombreActual->setText(Actual);
+        dialogo.MostrarNombreActual(Actual);
         if (dialogo.exec() != QDialog::Accepted) return false;
-        Titulo = dialogo.qvDBEditNombreVista->text();
+        Titulo = dialogo.NombreVista();
         return true;
     };
 }
@@ -222,13 +232,13 @@ void TVistasFavoritos::GuardarVistaPreguntando(QWidget *Padre) {
     TFormGuardarVistaEnFavoritos &dialogo = *dialogoModal;
     LimitarTitulo(dialogo);
     if (dialogoModal.exec() != QDialog::Accepted) return;
-    const QString nombre = dialogo.qvDBEditNombreVista->text();
+    const QString nombre = dialogo.NombreVista();
     if (nombre.trimmed().isEmpty()) return;
     GuardarVistaActualEnFavoritos(nombre);
 }
 
 void TVistasFavoritos::LimitarTitulo(TFormGuardarVistaEnFavoritos &Dialogo) const {
-    qv::LimitarAColumna(Dialogo.qvDBEditNombreVista, datos_.qConsulta.database(), kColumnaNombreVista);
+    Dialogo.LimitarNombre(datos_.qConsulta.database(), QLatin1String(kColumnaNombreVista));
 }
 
 void TVistasFavoritos::ComprobarTitulo(const QString &Titulo) const {

@@ -15,6 +15,9 @@ class QMenu;
 class QPushButton;
 class QWidget;
 class TqvDBEdit;
+namespace fb {
+class Database;
+}
 namespace sys {
 class IniFile;
 }
@@ -77,6 +80,16 @@ inline constexpr const char *kColumnaNombreVista = "ESTADISTICACLIENTEMESVISTAFA
 class TFormGuardarVistaEnFavoritos : public QDialog {
 public:
     explicit TFormGuardarVistaEnFavoritos(QWidget *parent = nullptr);
+
+    // The name shown as the current one, offered for editing without its "&".
+    void MostrarNombreActual(const QString &Actual);
+    // The name typed.
+    QString NombreVista() const;
+    // The name edit takes no more than the column holds.
+    void LimitarNombre(fb::Database *Base, const QString &Columna);
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBEdit *qvDBEditNombreVista;
     QLabel *labelNombreActual;
     QPushButton *BotonAceptar;

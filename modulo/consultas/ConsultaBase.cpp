@@ -233,6 +233,17 @@ TFormConsultaBase::TFormConsultaBase(QWidget *parent, const QString &NombreClase
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(2, 2, 2, 2);
 
+    CrearBarra(Cabecera);
+    raiz->addWidget(PanelSuperiorConsulta);
+    CrearRejillaYPestanas();
+    raiz->addWidget(Separador, 1);
+    PanelEspera = new TqvPanelEspera(this);
+    ConectarBarra();
+}
+
+// The top bar: the commands, the caption and help.
+void TFormConsultaBase::CrearBarra(const QString &Cabecera)
+{
     PanelSuperiorConsulta = new QWidget(this);
     PanelSuperiorConsulta->setObjectName(QStringLiteral("PanelSuperiorConsulta"));
     auto *barra = new QHBoxLayout(PanelSuperiorConsulta);
@@ -263,8 +274,12 @@ TFormConsultaBase::TFormConsultaBase(QWidget *parent, const QString &NombreClase
     qvBotonAyuda->SetCaption(QStringLiteral("Ayuda"));
     qvBotonAyuda->setMinimumSize(60, 24);
     barra->addWidget(qvBotonAyuda);
-    raiz->addWidget(PanelSuperiorConsulta);
+}
 
+// The grid over the query above, the selection tabs below (with the total when
+// the window has one), split so that the tabs can be folded away.
+void TFormConsultaBase::CrearRejillaYPestanas()
+{
     Separador = new QSplitter(Qt::Vertical, this);
     Separador->setObjectName(QStringLiteral("Separador"));
     qvDBGridConsulta = new TqvDBGrid(Separador);
@@ -277,27 +292,31 @@ TFormConsultaBase::TFormConsultaBase(QWidget *parent, const QString &NombreClase
     PageControlModoConsultaInferior = new QTabWidget(inferior);
     PageControlModoConsultaInferior->setObjectName(QStringLiteral("PageControlModoConsultaInferior"));
     capaInferior->addWidget(PageControlModoConsultaInferior, 1);
-    if (FConTotal) {
-        auto *totales = new QWidget(inferior);
-        auto *capaTotales = new QVBoxLayout(totales);
-        capaTotales->addStretch(1);
-        capaTotales->addWidget(new QLabel(QStringLiteral("Total Importes"), totales));
-        EditTotalImportes = new QLineEdit(totales);
-        EditTotalImportes->setObjectName(QStringLiteral("EditTotalImportes"));
-        EditTotalImportes->setReadOnly(true);
-        EditTotalImportes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        EditTotalImportes->setMinimumWidth(140);
-        capaTotales->addWidget(EditTotalImportes);
-        capaInferior->addWidget(totales, 0, Qt::AlignBottom);
-    }
+    if (FConTotal) CrearTotal(inferior, capaInferior);
     // A click on the handle collapses the selection panel, another one brings it back.
     Separador->setCollapsible(0, false);
     Separador->setCollapsible(1, true);
     Separador->setStretchFactor(0, 3);
     Separador->setStretchFactor(1, 2);
-    raiz->addWidget(Separador, 1);
-    PanelEspera = new TqvPanelEspera(this);
+}
 
+void TFormConsultaBase::CrearTotal(QWidget *inferior, QHBoxLayout *capaInferior)
+{
+    auto *totales = new QWidget(inferior);
+    auto *capaTotales = new QVBoxLayout(totales);
+    capaTotales->addStretch(1);
+    capaTotales->addWidget(new QLabel(QStringLiteral("Total Importes"), totales));
+    EditTotalImportes = new QLineEdit(totales);
+    EditTotalImportes->setObjectName(QStringLiteral("EditTotalImportes"));
+    EditTotalImportes->setReadOnly(true);
+    EditTotalImportes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    EditTotalImportes->setMinimumWidth(140);
+    capaTotales->addWidget(EditTotalImportes);
+    capaInferior->addWidget(totales, 0, Qt::AlignBottom);
+}
+
+void TFormConsultaBase::ConectarBarra()
+{
     auto guardado = [this](void (TFormConsultaBase::*m)()) {
         return [this, m] { ui::guard([&] { (this->*m)(); }); };
     };

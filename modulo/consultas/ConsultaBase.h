@@ -28,6 +28,7 @@
 class QCheckBox;
 class QDateEdit;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -211,6 +212,12 @@ protected:
     QGroupBox *NuevoGrupo(QWidget *Pestana, const QString &Titulo);
 
 private:
+    // The layout: the bar, then the grid over the selection tabs; then the bar's handlers.
+    void CrearBarra(const QString &Cabecera);
+    void CrearRejillaYPestanas();
+    void CrearTotal(QWidget *inferior, QHBoxLayout *capaInferior);
+    void ConectarBarra();
+
     void CerrarConsulta();
     TGrupoNumeros *GrupoNumeros(QWidget *Pestana, const QString &Titulo, const QString &Nombre,
                                 const QString &Desde, const QString &Hasta);

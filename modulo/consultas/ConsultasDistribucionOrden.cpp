@@ -384,8 +384,7 @@ void TFormConsultasDistribucionOrden::SpeedButton6Click()
     try {
         ui::Modal<TFormSeleccionarDireccionEnvio> dModal(this);
         TFormSeleccionarDireccionEnvio &d = *dModal;
-        d.LabelFormaDistribucion->setText(LabelFormaDistribucion->text());
-        d.LabelNombreRuta->setText(qvDBEditLookupRuta->text());
+        d.MostrarDestino(LabelFormaDistribucion->text(), qvDBEditLookupRuta->text());
         if (dModal.exec() == QDialog::Accepted && !d.Elegidos.isEmpty())
             FLista->AsignarFormaYRuta(d.Elegidos, Filtro().IdFormaDistribucion, Filtro().IdRuta);
     } catch (...) {
@@ -459,7 +458,7 @@ void TFormConsultasDistribucionOrden::SpeedButton5Click()
     if (dModal.exec() != QDialog::Accepted) return;
     int posicion = 0;
     try {
-        posicion = TListaRutaOrden::LeerPosicion(d.EditNumeroLinea->text());
+        posicion = TListaRutaOrden::LeerPosicion(d.NumeroLinea());
     } catch (const std::runtime_error &error) {
         MostrarDialogo(QStringLiteral("Mover a Posición"), QString::fromStdString(error.what()), 4, 1);
         return;

@@ -64,14 +64,26 @@ TFormConsultasVencimientosClientes::TFormConsultasVencimientosClientes(QWidget *
                              QStringLiteral("Consultas Vencimientos"), QStringLiteral("Consulta Vencimientos"),
                              DatosComunes->ConsultaVentana(TVentanaConsulta::VencimientosClientes),
                              QStringLiteral("consultadevencimientos.htm"), false) {
+    CrearBotonConfirmar();
+    ColumnasVencimientos();
+    CrearPestanaVencimiento();
+    CrearPestanaContrato();
+    CrearFiltrosAdicionales();
+    ConectarManejadores();
+}
+
+void TFormConsultasVencimientosClientes::CrearBotonConfirmar()
+{
     BotonConfirmar = new QToolButton(PanelSuperiorConsulta);
     BotonConfirmar->setObjectName(QStringLiteral("BotonConfirmar"));
     BotonConfirmar->setText(QStringLiteral("Confirmar"));
     BotonConfirmar->setToolTip(QStringLiteral("Confirmar Todos los Vencimientos"));
     BotonConfirmar->setMinimumSize(70, 26);
     AgregarABarra(BotonConfirmar);
-    connect(BotonConfirmar, &QToolButton::clicked, this, [this] { ui::guard([this] { BotonConfirmarClick(); }); });
+}
 
+void TFormConsultasVencimientosClientes::ColumnasVencimientos()
+{
     Columnas({ColumnaConsulta("TIPOCONTRATO", 5, "Tipo"), ColumnaConsulta("CODIGOCONTRATO", 9, "Cod Contra"),
               ColumnaConsulta("NOMBRECONTRATO", 35, "Nombre Contrato"),
               ColumnaConsulta("PERIODOCONTRATO", 7, "Periodo"), ColumnaConsulta("CONFIRMADO", 10, "Confirmado"),
@@ -85,7 +97,10 @@ TFormConsultasVencimientosClientes::TFormConsultasVencimientosClientes(QWidget *
               ColumnaConsulta("CODIGOSERIEALBARAN", 4, "Cod. Serie Alb"), ColumnaConsulta("FECHAFIN", 18, "Fecha Fin"),
               ColumnaConsulta("FECHAINICIO", 18, "Fecha Inicio"), ColumnaConsulta("CANCELADO", 6, "Cancelado"),
               ColumnaConsulta("OBSERVACIONES", 50, "Observaciones")});
+}
 
+void TFormConsultasVencimientosClientes::CrearPestanaVencimiento()
+{
     QWidget *venci = AgregarPestana(QStringLiteral("TabSheetVencimiento"), QStringLiteral("Seleccionar Vencimiento"));
     Orden = GrupoOpciones(venci, QStringLiteral(" Ordenar "),
                           {{QStringLiteral("RadioButtonOrdenarFecha"), QStringLiteral(" Por Fecha")},
@@ -106,25 +121,32 @@ TFormConsultasVencimientosClientes::TFormConsultasVencimientosClientes(QWidget *
     FormasPago = GrupoCodigos(venci, QStringLiteral(" Forma Pago "), QStringLiteral("CheckBoxFPagoTodos"),
                               QStringLiteral("qvDBEditLookupFPagoDesde"), QStringLiteral("qvDBEditLookupFPagoHasta"),
                               TBusquedaConsulta::FormasPago);
-    {
-        QGroupBox *caja = NuevoGrupo(venci, QStringLiteral("  Observaciones  "));
-        auto *capa = new QVBoxLayout(caja);
-        CheckBoxObservacionesTodos = new QCheckBox(QStringLiteral("Todos"), caja);
-        CheckBoxObservacionesTodos->setObjectName(QStringLiteral("CheckBoxObservacionesTodos"));
-        EditObservaciones = new QLineEdit(caja);
-        EditObservaciones->setObjectName(QStringLiteral("EditObservaciones"));
-        capa->addWidget(CheckBoxObservacionesTodos);
-        capa->addWidget(new QLabel(QStringLiteral("Todos los que contengan "), caja));
-        capa->addWidget(EditObservaciones);
-        connect(CheckBoxObservacionesTodos, &QCheckBox::toggled, this,
-                [this] { ui::guard([this] { MarcarTodos(CheckBoxObservacionesTodos, EditObservaciones); }); });
-        CheckBoxObservacionesTodos->setChecked(true);
-        MarcarTodos(CheckBoxObservacionesTodos, EditObservaciones);
-    }
+    CrearObservaciones(venci);
     Confirmados = GrupoSiNo(venci, QStringLiteral(" Confirmado  "), QStringLiteral("CheckBoxConfirmadosTodos"),
                             QStringLiteral("suiRadioButtonConfirmadosSi"), QStringLiteral(" Confirmado"),
                             QStringLiteral("suiRadioButtonConfirmadosNo"), QStringLiteral(" No Confirmado"), true);
+}
 
+// "Todos los que contengan": the text the remarks must hold, unless "Todos".
+void TFormConsultasVencimientosClientes::CrearObservaciones(QWidget *venci)
+{
+    QGroupBox *caja = NuevoGrupo(venci, QStringLiteral("  Observaciones  "));
+    auto *capa = new QVBoxLayout(caja);
+    CheckBoxObservacionesTodos = new QCheckBox(QStringLiteral("Todos"), caja);
+    CheckBoxObservacionesTodos->setObjectName(QStringLiteral("CheckBoxObservacionesTodos"));
+    EditObservaciones = new QLineEdit(caja);
+    EditObservaciones->setObjectName(QStringLiteral("EditObservaciones"));
+    capa->addWidget(CheckBoxObservacionesTodos);
+    capa->addWidget(new QLabel(QStringLiteral("Todos los que contengan "), caja));
+    capa->addWidget(EditObservaciones);
+    connect(CheckBoxObservacionesTodos, &QCheckBox::toggled, this,
+            [this] { ui::guard([this] { MarcarTodos(CheckBoxObservacionesTodos, EditObservaciones); }); });
+    CheckBoxObservacionesTodos->setChecked(true);
+    MarcarTodos(CheckBoxObservacionesTodos, EditObservaciones);
+}
+
+void TFormConsultasVencimientosClientes::CrearPestanaContrato()
+{
     QWidget *contrato = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar Contrato"));
     Clientes = GrupoClientes(contrato, TBusquedaConsulta::Clientes);
     Firma = GrupoFechas(contrato, QStringLiteral(" Fecha Firma "), QStringLiteral("CheckBoxFirmaTodas"),
@@ -143,12 +165,20 @@ TFormConsultasVencimientosClientes::TFormConsultasVencimientosClientes(QWidget *
         {{QStringLiteral("suiRadioButtonConVencimientos"), QStringLiteral("Con Vencimientos Generados")},
          {QStringLiteral("suiRadioButtonSinVencimientos"), QStringLiteral(" Sin Vencimientos Generados")}},
         0);
+}
 
+void TFormConsultasVencimientosClientes::CrearFiltrosAdicionales()
+{
     QWidget *adicionales = AgregarPestana(QStringLiteral("suiTabSheet1"), QStringLiteral("Filtros Adicionales"));
     SpeedButton2 = new QToolButton(adicionales);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setText(QStringLiteral("Periodo > F.Inicio - Anual"));
     static_cast<QGridLayout *>(adicionales->layout())->addWidget(SpeedButton2, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TFormConsultasVencimientosClientes::ConectarManejadores()
+{
+    connect(BotonConfirmar, &QToolButton::clicked, this, [this] { ui::guard([this] { BotonConfirmarClick(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton2Click(); }); });
 }
 

@@ -77,6 +77,16 @@ public:
 protected:
     void ConstruirSQL(TConstructorSQL &B) override;
     int TipoListado() const override;
+
+private:
+    // The layout, tab by tab, then the handlers.
+    void CrearBotonConfirmar();
+    void ColumnasVencimientos();
+    void CrearPestanaVencimiento();
+    void CrearObservaciones(QWidget *venci);
+    void CrearPestanaContrato();
+    void CrearFiltrosAdicionales();
+    void ConectarManejadores();
 };
 
 // Confirms or unconfirms every due date listed by the due-date query, all of

@@ -28,6 +28,8 @@ public:
     QString NombreZona() const;
     bool Cambiada() const { return FCambiada; }
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QLineEdit *EditCodigoCliente = nullptr;
     QLineEdit *EditNombreCliente = nullptr;
     TqvDBEditLookup *qvDBEditLookupZonaCliente = nullptr;

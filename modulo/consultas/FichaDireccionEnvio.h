@@ -25,6 +25,9 @@ class TFormMostrarEnviosVacaciones2 : public QDialog {
     Q_OBJECT
 public:
     explicit TFormMostrarEnviosVacaciones2(QWidget *parent = nullptr);
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QPushButton *BitBtnCerrar = nullptr;
 };
 
@@ -44,6 +47,8 @@ public:
     };
     const TResultados &Resultados() const { return FResultados; }
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBEditLookup *qvDBEditLookupEnvioDistribucion = nullptr;
     TqvDBEditLookup *qvDBEditLookupEnvioRuta = nullptr;
     TqvDBEditLookup *qvDBEditLookupEnvioZona = nullptr;

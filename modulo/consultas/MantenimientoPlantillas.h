@@ -124,6 +124,8 @@ public:
     void ExportacionAceptar();
     void ExportacionSalir();
 
+protected:
+    // The controls, by their design names: tests and the window script find them by object name.
     // ---- controls (the design's names)
     ui::TabPages *PageControl = nullptr;
     QList<TqvDBGrid *> RejillasTipos;
@@ -138,6 +140,7 @@ public:
     QFrame *PanelExportacion = nullptr;
     TqvDBGrid *RejillaExportacion = nullptr;
 
+public:
     // ---- datasets of the window
     TqvIBQuery qTipos;
     db::DataSource dsTipos;

@@ -16,6 +16,8 @@ public:
     // The new row is inserted into the window's template dataset when the dialog shows.
     TFormNuevo(TFormMantenimientoPlantillas *Ventana, int Tipo);
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QLabel *LabelTipo = nullptr;
     QLabel *TextoTipo = nullptr;
     TqvDBEdit *qvDBEditNombre = nullptr;
@@ -24,6 +26,7 @@ public:
     QPushButton *BotonCrear = nullptr;
     QPushButton *BotonCerrar = nullptr;
 
+public:
     // "Copiar desde otro " (7) and "Crear desde fichero externo" (1).
     void CrearClick(int Accion);
 

@@ -62,6 +62,8 @@ public:
 
     void btnRenovarClick();
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBEditLookup *qvDBEditLookupClienteDesde = nullptr, *qvDBEditLookupClienteHasta = nullptr;
     TqvDBEditLookup *qvDBEditLookupZonaDesde = nullptr, *qvDBEditLookupZonaHasta = nullptr;
     TqvDBEditLookup *qvDBEditLookupTipoDesde = nullptr, *qvDBEditLookupTipoHasta = nullptr;

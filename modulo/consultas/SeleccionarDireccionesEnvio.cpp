@@ -248,3 +248,9 @@ void TFormSeleccionarDireccionEnvio::BitBtnAceptarClick()
     }
     accept();
 }
+
+void TFormSeleccionarDireccionEnvio::MostrarDestino(const QString &FormaDistribucion, const QString &Ruta)
+{
+    LabelFormaDistribucion->setText(FormaDistribucion);
+    LabelNombreRuta->setText(Ruta);
+}

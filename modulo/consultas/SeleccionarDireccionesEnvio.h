@@ -32,6 +32,8 @@ public:
     void BitBtnAceptarClick();
     // Whether the current row of the own table is offered.
     bool Ofrecida();
+    // The distribution form and the route the addresses go to, as the caller shows them.
+    void MostrarDestino(const QString &FormaDistribucion, const QString &Ruta);
 
     // After "&Aceptar": the ticked addresses that are offered, in the shown order.
     QList<int> Elegidos;
@@ -40,12 +42,16 @@ public:
     db::DataSource dsRxDireccionesRutaOrden;
     TSeleccionDistribucion Rangos;  // its own ranges, all "Todos" at first
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QLabel *LabelFormaDistribucion = nullptr;
     QLabel *LabelNombreRuta = nullptr;
     QPushButton *SpeedButtonSeleccionConsulta = nullptr;
     TqvDBGrid *qvDBGrid1 = nullptr;
     QPushButton *BitBtnMarcarTodos = nullptr, *BitBtnDesmarcarTodos = nullptr;
     QPushButton *BitBtnAceptar = nullptr, *BitBtnCancelar = nullptr;
+
+public:
     TOrdenRejillaDistribucion *Orden = nullptr;
 
 protected:

@@ -24,6 +24,8 @@ public:
     // Selects the folder, or its longest existing parent; the root when none exists.
     void SetPath(const QString &Ruta);
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QTreeView *Direccion = nullptr;
     QLineEdit *Listados = nullptr;
     QPushButton *BitBtnAceptar = nullptr;

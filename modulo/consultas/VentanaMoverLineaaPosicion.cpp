@@ -27,3 +27,5 @@ TFormVentanaMoverLineaaPosicion::TFormVentanaMoverLineaaPosicion(QWidget *parent
     connect(BitBtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+QString TFormVentanaMoverLineaaPosicion::NumeroLinea() const { return EditNumeroLinea->text(); }

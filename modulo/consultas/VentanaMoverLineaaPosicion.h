@@ -12,6 +12,11 @@ class TFormVentanaMoverLineaaPosicion : public QDialog {
 public:
     explicit TFormVentanaMoverLineaaPosicion(QWidget *parent = nullptr);
 
+    // The position typed.
+    QString NumeroLinea() const;
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QLineEdit *EditNumeroLinea = nullptr;
     QPushButton *BitBtnAceptar = nullptr;
     QPushButton *BitBtnCancelar = nullptr;

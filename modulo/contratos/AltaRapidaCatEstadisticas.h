@@ -17,10 +17,13 @@ public:
     QString TituloAlta;
     int TipoCategoria = 0;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QLabel *LabelTitulo = nullptr;
     TqvDBEdit *EditCodigo = nullptr, *EditNombre = nullptr;
     QPushButton *BotonInsertar = nullptr, *BotonCancelar = nullptr;
 
+public:
     void BotonInsertarClick();
 
 protected:

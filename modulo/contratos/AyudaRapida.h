@@ -17,11 +17,14 @@ class TFormAyudaRapida : public QDialog {
 public:
     explicit TFormAyudaRapida(QWidget *parent = nullptr);
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     // The title panel (caption "Ayuda Rapida" until the caller sets its own).
     QLabel *PanelTitulo = nullptr;
     // The text; read-only.
     QTextBrowser *TextoAyuda = nullptr;
 
+public:
     // Caption of the window and of the title panel at once, as the callers do.
     void EstablecerTitulo(const QString &titulo);
     // The colour and style of the lines added from now on.

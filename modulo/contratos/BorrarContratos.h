@@ -31,6 +31,9 @@ public:
     TqvIBQuery Restaurar;
     TqvIBQuery Borrar;
     db::DataSource dsListaBorrados;
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBGrid *qvDBGridBorrados = nullptr;
     QPushButton *BotonEliminar = nullptr;
     QPushButton *BotonRestaurar = nullptr;

@@ -42,3 +42,5 @@ TFormCancelarContrato::TFormCancelarContrato(QWidget *parent) : QDialog(parent) 
     connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
     connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+QString TFormCancelarContrato::Observaciones() const { return EditObservaciones->text(); }

@@ -12,6 +12,12 @@ class TFormCancelarContrato : public QDialog {
     Q_OBJECT
 public:
     explicit TFormCancelarContrato(QWidget *parent = nullptr);
+
+    // The remarks typed.
+    QString Observaciones() const;
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QLineEdit *EditObservaciones = nullptr;
     QPushButton *BotonAceptar = nullptr;
     QPushButton *BotonCancelar = nullptr;

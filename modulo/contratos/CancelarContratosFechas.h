@@ -23,6 +23,8 @@ public:
     QDateTime FechaCancelacionElegida;
     QString CausaCancelacion;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QLabel *LabelTitulo = nullptr;
     TqvRadioGroup *RadioGroupFecha = nullptr;
     QDateEdit *DateTimePickerFecha = nullptr;
@@ -32,6 +34,7 @@ public:
     QPushButton *BotonCancelar = nullptr;
     QPushButton *BotonSalir = nullptr;
 
+public:
     void BotonCancelarClick();
     void RadioGroupClick();
 

@@ -402,16 +402,16 @@ void TPestanaVencimientos::BotonFacturarVenciClick() {
         return;
     }
     TFormFacturarVencimiento dialogo(nullptr);
-    dialogo.DateTimePickerVenciDia->setDate(d.Hoy());
+    dialogo.EstablecerFecha(d.Hoy());
     // A due date still linked to its delivery note must not get a second one:
     // it can only be marked billed again.
     if (!albaran.isNull() && d.AlbaranExiste(albaran.toInt())) dialogo.SoloMarcar();
     if (EjecutarDialogoContratos(dialogo) != QDialog::Accepted) return;
-    if (dialogo.rbMarcarFacturado->isChecked() || !dialogo.rbMarcaryAlbaranar->isEnabled()) {
+    if (dialogo.SoloMarcarFacturado()) {
         marcar(1);
         return;
     }
-    d.FacturarVencimientoContrato(dialogo.CheckBoxCambiarFecha->isChecked(), dialogo.DateTimePickerVenciDia->date());
+    d.FacturarVencimientoContrato(dialogo.CambiarFecha(), dialogo.Fecha());
 }
 
 void TPestanaVencimientos::BotonVerAlbaranClick() {

@@ -897,15 +897,11 @@ void TFormDialogoFiltrar::GuardarFiltroNuevo()
 {
     TFormInsertarFiltro dialogo(this);
     dialogo.PrepararDialogo(TitulosColumnas().join(u'\n'), ColumnasRejilla, QString(), QString());
-    dialogo.MemoObservaciones->setPlainText(QStringLiteral("Modulo Tarvo"));
-    dialogo.qvDBEditNombre->setText(qvDBEditLookupNombreFiltro->text());
-    dialogo.CheckBoxPrivado->setChecked(false);
-    dialogo.CheckBoxActivo->setChecked(false);
+    dialogo.MostrarFiltro(qvDBEditLookupNombreFiltro->text(), false, false, QStringLiteral("Modulo Tarvo"));
     dialogo.FiltroNuevo = true;
     if (dialogo.exec() == QDialog::Accepted)
-        InsertarFiltroBD(dialogo.qvDBEditNombre->text(), dialogo.CamposElegidosOrden, dialogo.CheckBoxPrivado->isChecked(),
-                         dialogo.CheckBoxActivo->isChecked(), dialogo.MemoObservaciones->toPlainText(),
-                         dialogo.ColumnasVisualizarFiltro);
+        InsertarFiltroBD(dialogo.Nombre(), dialogo.CamposElegidosOrden, dialogo.Privado(), dialogo.Activo(),
+                         dialogo.Observaciones(), dialogo.ColumnasVisualizarFiltro);
     else
         MostrarAviso(QStringLiteral("No se guardó el filtro de busqueda."));
 }
@@ -926,20 +922,16 @@ void TFormDialogoFiltrar::GuardarFiltroModificado()
                             t.fieldByName(QStringLiteral("CAMPOSORDENACION")).asString(),
                             t.fieldByName(QStringLiteral("COLUMNASGRIDVISUALIZAR")).asString());
     // The stored notes as they are: no default text added on each change.
-    dialogo.MemoObservaciones->setPlainText(t.fieldByName(QStringLiteral("OBSERVACIONES")).asString());
-    dialogo.qvDBEditNombre->setText(qvDBEditLookupNombreFiltro->text());
-    dialogo.CheckBoxPrivado->setChecked(t.fieldByName(QStringLiteral("PRIVADO")).asInteger() == 1);
-    dialogo.CheckBoxActivo->setChecked(t.fieldByName(QStringLiteral("FILTRODEFECTO")).asInteger() == 1);
+    dialogo.MostrarFiltro(qvDBEditLookupNombreFiltro->text(), t.fieldByName(QStringLiteral("PRIVADO")).asInteger() == 1,
+                          t.fieldByName(QStringLiteral("FILTRODEFECTO")).asInteger() == 1,
+                          t.fieldByName(QStringLiteral("OBSERVACIONES")).asString());
     dialogo.FiltroNuevo = false;
-    if (t.fieldByName(QStringLiteral("USUARIOALTA")).asInteger() != UsuarioActivo) {
-        dialogo.CheckBoxPrivado->setEnabled(false);
-        dialogo.CheckBoxActivo->setEnabled(false);
-    }
+    if (t.fieldByName(QStringLiteral("USUARIOALTA")).asInteger() != UsuarioActivo)
+        dialogo.FijarMarcas();
     if (dialogo.exec() == QDialog::Accepted) {
-        qvDBEditLookupNombreFiltro->setText(dialogo.qvDBEditNombre->text());
-        if (ModificarFiltroBD(dialogo.qvDBEditNombre->text(), dialogo.CamposElegidosOrden,
-                              dialogo.CheckBoxPrivado->isChecked(), dialogo.CheckBoxActivo->isChecked(),
-                              dialogo.MemoObservaciones->toPlainText(), dialogo.ColumnasVisualizarFiltro)) {
+        qvDBEditLookupNombreFiltro->setText(dialogo.Nombre());
+        if (ModificarFiltroBD(dialogo.Nombre(), dialogo.CamposElegidosOrden, dialogo.Privado(), dialogo.Activo(),
+                              dialogo.Observaciones(), dialogo.ColumnasVisualizarFiltro)) {
             t.close();
             t.open();
         }
@@ -1093,8 +1085,7 @@ void InstalarDialogosFiltro()
     EstablecerSeleccionColumnas([](TDatosColumnas &Datos) {
         TFormSeleccionColumnas dialogo(ui::dialogOwner());
         dialogo.setWindowTitle(Datos.Titulo);
-        dialogo.LabelColVisualizar->setText(Datos.Etiqueta);
-        dialogo.ListBoxTotal->addItems(Datos.Titulos);
+        dialogo.OfrecerColumnas(Datos.Etiqueta, Datos.Titulos);
         dialogo.ColumnasDisponibles = Datos.Textos;
         const int r = dialogo.exec();
         Datos.Elegidas = dialogo.ColumnasElegidas;

@@ -52,3 +52,13 @@ void TFormFacturarVencimiento::SoloMarcar() {
     rbMarcaryAlbaranar->setEnabled(false);
     rbMarcaryAlbaranar->setToolTip(QStringLiteral("El vencimiento ya tiene su albarán: solo puede marcarse como facturado"));
 }
+
+void TFormFacturarVencimiento::EstablecerFecha(const QDate &Fecha) { DateTimePickerVenciDia->setDate(Fecha); }
+
+QDate TFormFacturarVencimiento::Fecha() const { return DateTimePickerVenciDia->date(); }
+
+bool TFormFacturarVencimiento::SoloMarcarFacturado() const {
+    return rbMarcarFacturado->isChecked() || !rbMarcaryAlbaranar->isEnabled();
+}
+
+bool TFormFacturarVencimiento::CambiarFecha() const { return CheckBoxCambiarFecha->isChecked(); }

@@ -24,6 +24,9 @@ public:
 
     TqvRxMemoryData rxIncongruenciasCancelacion;
     db::DataSource dsIncongruenciasCancelacion;
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBGrid *qvDBGridIncongruencias = nullptr;
     QPushButton *BotonSalir = nullptr;
     QPlainTextEdit *MemoExplicacion = nullptr;

@@ -267,3 +267,23 @@ bool TFormInsertarFiltro::eventFilter(QObject *o, QEvent *e)
         CheckBoxActivoExit();
     return QDialog::eventFilter(o, e);
 }
+
+void TFormInsertarFiltro::MostrarFiltro(const QString &Nombre, bool Privado, bool Activo, const QString &Observaciones) {
+    MemoObservaciones->setPlainText(Observaciones);
+    qvDBEditNombre->setText(Nombre);
+    CheckBoxPrivado->setChecked(Privado);
+    CheckBoxActivo->setChecked(Activo);
+}
+
+QString TFormInsertarFiltro::Nombre() const { return qvDBEditNombre->text(); }
+
+bool TFormInsertarFiltro::Privado() const { return CheckBoxPrivado->isChecked(); }
+
+bool TFormInsertarFiltro::Activo() const { return CheckBoxActivo->isChecked(); }
+
+QString TFormInsertarFiltro::Observaciones() const { return MemoObservaciones->toPlainText(); }
+
+void TFormInsertarFiltro::FijarMarcas() {
+    CheckBoxPrivado->setEnabled(false);
+    CheckBoxActivo->setEnabled(false);
+}

@@ -29,6 +29,17 @@ public:
     QString ColumnasVisualizarFiltro;
     bool FiltroNuevo = true;
 
+    // The filter's name, its two marks and its remarks, as shown and as confirmed.
+    void MostrarFiltro(const QString &Nombre, bool Privado, bool Activo, const QString &Observaciones);
+    QString Nombre() const;
+    bool Privado() const;
+    bool Activo() const;
+    QString Observaciones() const;
+    // Another user's filter: its two marks stay as they are.
+    void FijarMarcas();
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QTabWidget *Paginas = nullptr;
     QLineEdit *qvDBEditNombre = nullptr;
     QPlainTextEdit *MemoObservaciones = nullptr;
@@ -36,6 +47,8 @@ public:
     QListWidget *ListBoxTotal = nullptr, *ListBoxSeleccionados = nullptr;
     QListWidget *ListBoxTotalOrden = nullptr, *ListBoxSeleccionadosOrden = nullptr;
     QPushButton *BotonAceptar = nullptr, *BotonCancelar = nullptr;
+
+public:
     TParListas ParColumnas, ParOrden;
 
     // Leaving " Filtro Activo" while ticked ticks " Filtro Privado".

@@ -31,6 +31,16 @@ TFormCategoriasEstadisticas::TFormCategoriasEstadisticas(QWidget *parent) : QWid
     setWindowTitle(QStringLiteral("Categorías Estadisticas"));
     resize(880, 520);
     auto *raiz = new QVBoxLayout(this);
+    CrearCabecera(raiz);
+    auto *cuerpo = new QHBoxLayout;
+    CrearCategorias(cuerpo);
+    CrearElementos(cuerpo);
+    raiz->addLayout(cuerpo, 1);
+    EnlazarDatos();
+    ConectarManejadores();
+}
+
+void TFormCategoriasEstadisticas::CrearCabecera(QVBoxLayout *raiz) {
     auto *titulo = new QHBoxLayout;
     qvBotonAyuda = BotonAyudaPequeno(this, QStringLiteral("qvBotonAyuda"));
     titulo->addWidget(qvBotonAyuda);
@@ -43,8 +53,9 @@ TFormCategoriasEstadisticas::TFormCategoriasEstadisticas(QWidget *parent) : QWid
     BotonSalir->setToolTip(QStringLiteral("Cerrar Consulta"));
     titulo->addWidget(BotonSalir);
     raiz->addLayout(titulo);
+}
 
-    auto *cuerpo = new QHBoxLayout;
+void TFormCategoriasEstadisticas::CrearCategorias(QHBoxLayout *cuerpo) {
     auto *izquierda = new QVBoxLayout;
     izquierda->addWidget(new QLabel(QStringLiteral("Haga click en la categoría para ver los elementos."), this));
     qvDBGridCategorias = new TqvDBGrid(this);
@@ -53,6 +64,9 @@ TFormCategoriasEstadisticas::TFormCategoriasEstadisticas(QWidget *parent) : QWid
     ColumnasRejilla(qvDBGridCategorias, {QStringLiteral("Nombre\t30\tNombre\tT")});
     izquierda->addWidget(qvDBGridCategorias, 1);
     cuerpo->addLayout(izquierda, 2);
+}
+
+void TFormCategoriasEstadisticas::CrearElementos(QHBoxLayout *cuerpo) {
     auto *derecha = new QVBoxLayout;
     LabelCategoria = new QLabel(this);
     LabelCategoria->setObjectName(QStringLiteral("LabelCategoria"));
@@ -79,8 +93,10 @@ TFormCategoriasEstadisticas::TFormCategoriasEstadisticas(QWidget *parent) : QWid
     ColumnasRejilla(qvDBGridElementos, {QStringLiteral("CODIGO\t18\tCODIGO\tF"), QStringLiteral("NOMBRE\t45\tNOMBRE\tF")});
     derecha->addWidget(qvDBGridElementos, 1);
     cuerpo->addLayout(derecha, 5);
-    raiz->addLayout(cuerpo, 1);
+}
 
+// The three categories as a memory list, and what follows the rows of the lists.
+void TFormCategoriasEstadisticas::EnlazarDatos() {
     rxCategorias.setName(QStringLiteral("rxCategorias"));
     rxCategorias.addFieldDef(QStringLiteral("Nombre"), db::FieldType::String, 50);
     rxCategorias.addField(QStringLiteral("Nombre"), db::FieldType::String, db::FieldKind::Data, 50);
@@ -107,7 +123,9 @@ TFormCategoriasEstadisticas::TFormCategoriasEstadisticas(QWidget *parent) : QWid
                                                                      &DatosComunes->tCEstadistica1,
                                                                      &DatosComunes->tCEstadistica2})
             escuchas_ += t->afterScroll.connect([this](db::DataSet &) { BotonModificar->setEnabled(true); });
+}
 
+void TFormCategoriasEstadisticas::ConectarManejadores() {
     connect(BotonAnadir, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonAnadirClick(); }); });
     connect(BotonEliminar, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonEliminarClick(); }); });
     connect(BotonModificar, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonModificarClick(); }); });

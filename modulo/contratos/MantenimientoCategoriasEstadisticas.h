@@ -8,9 +8,11 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class TqvDBGrid;
 
 class TFormCategoriasEstadisticas : public QWidget {
@@ -21,6 +23,9 @@ public:
 
     TqvRxMemoryData rxCategorias;
     db::DataSource dsCategorias;
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBGrid *qvDBGridCategorias = nullptr;
     TqvDBGrid *qvDBGridElementos = nullptr;
     QLabel *LabelCategoria = nullptr;
@@ -28,6 +33,7 @@ public:
     QPushButton *BotonSalir = nullptr;
     QToolButton *qvBotonAyuda = nullptr;
 
+public:
     // The list of the category row shown: its dataset and quick-add type.
     db::DataSet *ListaElegida() const;
     int TipoCategoria() const;
@@ -42,6 +48,13 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The layout, then the lists' data and the handlers.
+    void CrearCabecera(QVBoxLayout *raiz);
+    void CrearCategorias(QHBoxLayout *cuerpo);
+    void CrearElementos(QHBoxLayout *cuerpo);
+    void EnlazarDatos();
+    void ConectarManejadores();
+
     db::DataSet *mostrada_ = nullptr;
     db::Connections escuchas_;  // on the data module's element lists
 };

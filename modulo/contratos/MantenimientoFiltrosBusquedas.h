@@ -18,6 +18,8 @@ public:
     explicit TFormMantenimientoFiltrosBusquedas(QWidget *parent = nullptr);
     ~TFormMantenimientoFiltrosBusquedas() override;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBEdit *qvDBEditNombre = nullptr;
     TqvDBEdit *qvDBEditActuaSobre = nullptr;
     ui::DBMemo *DBMemoObservaciones = nullptr;
@@ -26,6 +28,7 @@ public:
     TqvDBEdit *qvDBEditUsuarioAlta = nullptr, *qvDBEditFechaAlta = nullptr, *qvDBEditUsuarioModificacion = nullptr,
               *qvDBEditFechaModificacion = nullptr;
 
+public:
     // Only the filter's creator may change its two marks.
     void ActivarCasillas();
     // Leaving " Filtro Activo" gives it the state of " Filtro Privado".

@@ -11,6 +11,8 @@ class TFormMantenimientoFormaDistribucion : public TFormMantenimientoFacturacion
 public:
     explicit TFormMantenimientoFormaDistribucion(QWidget *parent = nullptr);
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBEdit *qvDBEditCodigo = nullptr;
     TqvDBEdit *qvDBEditNombre = nullptr;
 };

@@ -25,6 +25,8 @@ public:
     explicit TFormMantenimientoTiposContratos(QWidget *parent = nullptr);
     ~TFormMantenimientoTiposContratos() override;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBEdit *qvDBEditCodigo = nullptr;
     TqvDBEdit *qvDBEditNombre = nullptr;
     TqvDBComboBox *qvDBComboBoxPeriodicidad = nullptr;
@@ -47,6 +49,7 @@ public:
     TqvDBEdit *EditAvisarConsumido = nullptr;
     QToolButton *BotonNotaPrecio = nullptr, *BotonNotaFacturar = nullptr, *BotonAyudaForma = nullptr;
 
+public:
     // The allowed-value edits of a group (1 vouchers/points, 2 cases, 3 coverage, 4 mixed).
     QList<TqvDBEdit *> EditsDeGrupo(int Grupo) const;
     // Enables the group's edits (white) when Marcado, else disables them (button face).

@@ -32,6 +32,14 @@ TFormMostrarDatos::TFormMostrarDatos(QWidget *parent) : QDialog(parent) {
     resize(720, 520);
     db::DataSource *c = DatosComunes ? &D().dsContratosCabecera : nullptr;
     auto *raiz = new QVBoxLayout(this);
+    CrearCliente(raiz, c);
+    CrearContrato(raiz, c);
+    CrearCancelacion(raiz, c);
+    CrearBotones(raiz);
+    ConectarManejadores();
+}
+
+void TFormMostrarDatos::CrearCliente(QVBoxLayout *raiz, db::DataSource *c) {
     auto *cliente = new TqvGroupBox(QStringLiteral("  Datos Cliente  "), this);
     auto *g = new QGridLayout(cliente);
     CampoEnRejilla(g, QStringLiteral("Razón Social:"), 0, 0, c, QStringLiteral("RAZONSOCIALCLIENTE"), true, 3);
@@ -45,7 +53,9 @@ TFormMostrarDatos::TFormMostrarDatos(QWidget *parent) : QDialog(parent) {
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     raiz->addWidget(cliente);
+}
 
+void TFormMostrarDatos::CrearContrato(QVBoxLayout *raiz, db::DataSource *c) {
     auto *contrato = new QGridLayout;
     auto *firma = new TqvDBDateTimePicker(this);
     firma->setObjectName(QStringLiteral("qvDBDateTimePickerFechaFirma"));
@@ -70,7 +80,10 @@ TFormMostrarDatos::TFormMostrarDatos(QWidget *parent) : QDialog(parent) {
     contrato->addWidget(obs, 1, 1, 1, 3);
     contrato->setColumnStretch(3, 1);
     raiz->addLayout(contrato, 1);
+}
 
+// The cancellation: its mark, the period it was cancelled in and why.
+void TFormMostrarDatos::CrearCancelacion(QVBoxLayout *raiz, db::DataSource *c) {
     PanelCancelado = new TqvGroupBox(QStringLiteral("  Cancelación  "), this);
     PanelCancelado->setObjectName(QStringLiteral("PanelCancelado"));
     auto *gc = new QGridLayout(PanelCancelado);
@@ -98,7 +111,9 @@ TFormMostrarDatos::TFormMostrarDatos(QWidget *parent) : QDialog(parent) {
     gc->addWidget(causa, 1, 0, 1, 4);
     gc->setColumnStretch(3, 1);
     raiz->addWidget(PanelCancelado, 1);
+}
 
+void TFormMostrarDatos::CrearBotones(QVBoxLayout *raiz) {
     auto *fila = new QHBoxLayout;
     BotonCancelar = new TqvButton(QStringLiteral("Cancelar"), this);
     BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
@@ -108,6 +123,9 @@ TFormMostrarDatos::TFormMostrarDatos(QWidget *parent) : QDialog(parent) {
     BotonCerrar->setObjectName(QStringLiteral("BotonCerrar"));
     fila->addWidget(BotonCerrar);
     raiz->addLayout(fila);
+}
+
+void TFormMostrarDatos::ConectarManejadores() {
     connect(BotonCancelar, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonCancelarClick(); }); });
     connect(BotonCerrar, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -177,7 +195,7 @@ void TFormMostrarDatos::Cancelar() {
     TFormCancelarContrato recalcular(nullptr);
     if (EjecutarDialogoContratos(recalcular) == QDialog::Accepted) {
         try {
-            d.ProrratearCancelacion(recalcular.EditObservaciones->text());
+            d.ProrratearCancelacion(recalcular.Observaciones());
         } catch (const ui::SilentAbort &) {
             // The silent abort ends the action without a message: nothing to report.
         } catch (...) {

@@ -9,9 +9,13 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 class TqvButton;
 class TDBText;
+namespace db {
+class DataSource;
+}
 
 class TFormMostrarDatos : public QDialog {
     Q_OBJECT
@@ -19,16 +23,24 @@ public:
     explicit TFormMostrarDatos(QWidget *parent = nullptr);
     ~TFormMostrarDatos() override;
 
-    TqvButton *BotonCancelar = nullptr;
-    QPushButton *BotonCerrar = nullptr;
-    QWidget *PanelCancelado = nullptr;
-
     void BotonCancelarClick();
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The controls, by their design names: tests and the window script find them by object name.
+    TqvButton *BotonCancelar = nullptr;
+    QPushButton *BotonCerrar = nullptr;
+    QWidget *PanelCancelado = nullptr;
+
+    // The layout, part by part, then the handlers.
+    void CrearCliente(QVBoxLayout *raiz, db::DataSource *c);
+    void CrearContrato(QVBoxLayout *raiz, db::DataSource *c);
+    void CrearCancelacion(QVBoxLayout *raiz, db::DataSource *c);
+    void CrearBotones(QVBoxLayout *raiz);
+    void ConectarManejadores();
+
     void MostrarEstado(bool Cancelado);
     void Cancelar();
     void DesCancelar();

@@ -26,6 +26,8 @@ public:
     explicit TFormMostrarDatosFicha(QWidget *parent = nullptr);
     ~TFormMostrarDatosFicha() override;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBEditLookup *qvDBEditLookupBanco = nullptr;
     TqvDBEditLookup *qvDBEditLookupFormaPago = nullptr;
     TqvDBEditLookup *qvDBEditLookupAgente = nullptr;
@@ -41,6 +43,8 @@ public:
     QLabel *LabelEditarRTF = nullptr;  // the link that opens the notes' editor
 
     void BancoConfirmarCambios();
+
+public:
     void BancoSalir();
     void AgenteConfirmarCambios(TqvDBEditLookup *Busqueda, const char *Id, const char *Codigo, const char *Nombre);
     void AgenteSalir(TqvDBEditLookup *Busqueda, const char *Id, const char *Codigo, const char *Nombre);

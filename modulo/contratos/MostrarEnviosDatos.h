@@ -11,6 +11,9 @@ class TFormMostrarEnviosDatos : public QDialog {
     Q_OBJECT
 public:
     explicit TFormMostrarEnviosDatos(QWidget *parent = nullptr);
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBImage *qvDBImageLogotipo = nullptr;
     QPushButton *BotonCerrar = nullptr;
 

@@ -11,10 +11,15 @@ class TFormMostrarEnviosVacaciones : public QDialog {
     Q_OBJECT
 public:
     explicit TFormMostrarEnviosVacaciones(QWidget *parent = nullptr);
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QPushButton *BotonCopiarDireccion = nullptr;
     QPushButton *BotonCerrar = nullptr;
     TqvDBEditLookup *qvDBEditLookupDireccionVacaciones = nullptr;  // hidden: the copy's search
 
     void BotonCopiarDireccionClick();
+
+public:
     void qvDBEditLookupDireccionVacacionesConfirmarCambios();
 };

@@ -11,6 +11,9 @@ class TFormMostrarExtractoVencimientos : public QDialog {
 public:
     explicit TFormMostrarExtractoVencimientos(QWidget *parent = nullptr);
     ~TFormMostrarExtractoVencimientos() override;
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBGrid *qvDBGridVencimientos = nullptr;
     QPushButton *BotonCerrar = nullptr;
 };

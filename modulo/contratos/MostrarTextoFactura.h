@@ -21,11 +21,14 @@ public:
     explicit TFormMostrarTextoFactura(QWidget *parent = nullptr);
     ~TFormMostrarTextoFactura() override;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     ui::DBMemo *MemoTextoFactura = nullptr;
     QPushButton *BotonGenerarTexto = nullptr;
     QPushButton *BotonAceptar = nullptr;
     QPushButton *BotonCancelar = nullptr;
 
+public:
     void BotonGenerarTextoClick();
     void BotonCancelarClick();
 

@@ -174,3 +174,8 @@ void TFormSeleccionColumnas::showEvent(QShowEvent *e)
     if (ListBoxTotal->count() > 0)
         ListBoxTotal->setCurrentRow(0);
 }
+
+void TFormSeleccionColumnas::OfrecerColumnas(const QString &Etiqueta, const QStringList &Titulos) {
+    LabelColVisualizar->setText(Etiqueta);
+    ListBoxTotal->addItems(Titulos);
+}

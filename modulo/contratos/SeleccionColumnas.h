@@ -35,14 +35,21 @@ public:
 
     explicit TFormSeleccionColumnas(QWidget *parent = nullptr);
 
+    // The caption over the lists and the columns offered, by their titles.
+    void OfrecerColumnas(const QString &Etiqueta, const QStringList &Titulos);
+
     QStringList ColumnasDisponibles, ColumnasElegidas;
     bool ValoresPorDefectoSN = false;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QLabel *LabelColVisualizar = nullptr;
     QListWidget *ListBoxTotal = nullptr, *ListBoxSeleccionados = nullptr;
     QPushButton *BotonLlevarTodas = nullptr, *BotonLlevar = nullptr, *BotonSacarTodas = nullptr,
                 *BotonSacar = nullptr, *BotonSubir = nullptr, *BotonBajar = nullptr, *BotonPorDefecto = nullptr,
                 *BotonCancelar = nullptr, *BotonAceptar = nullptr;
+
+public:
     TParListas Par;
 
 protected:

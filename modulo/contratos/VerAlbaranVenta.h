@@ -17,6 +17,9 @@ class TFormVerAlbaran : public QDialog {
 public:
     explicit TFormVerAlbaran(QWidget *parent = nullptr);
     ~TFormVerAlbaran() override;
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvDBGrid *qvDBGridLineas = nullptr;
     QPushButton *BotonCerrar = nullptr;
 

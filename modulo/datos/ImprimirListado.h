@@ -57,6 +57,9 @@ public:
     QString NombreArchivo;
 
     TqvDBLookupCombo *Combo() const { return combo_; }
+
+protected:
+    // The controls, by their design names: tests and the window script find them by object name.
     QPushButton *qvBotonOpcionesImpresora = nullptr;
     QLabel *LabelImpresoraSeleccionada = nullptr;
     QSpinBox *RxSpinEditCopias = nullptr;
@@ -65,6 +68,7 @@ public:
     QPushButton *BitBtnAceptar = nullptr;
     QPushButton *BitBtnCancelar = nullptr;
 
+public:
     // The template query of the dialog, open while it shows.
     TqvIBQuery &Plantillas() const;
 

@@ -40,6 +40,15 @@ TFormConsultasGeneracionAlbaranesIPC::TFormConsultasGeneracionAlbaranesIPC(QWidg
                         QStringLiteral("Albaranes con el I.P.C"), QStringLiteral("Albaranes con el I.P.C"),
                         DatosComunes->ConsultaVentana(TVentanaConsulta::GeneracionAlbaranesIPC),
                         QStringLiteral("consultadenorenovados.htm"), false) {
+    CrearBotones();
+    PrepararRejilla();
+    CrearMarcas();
+    CrearSeleccion();
+    ConectarManejadores();
+}
+
+// "Generar Albaranes" in the bar, the explanation under it, and the hidden year.
+void TFormConsultasGeneracionAlbaranesIPC::CrearBotones() {
     SpeedButtonListadoConsulta->setVisible(false);
     SpeedButtonRenovar = Boton(PanelSuperiorConsulta, "SpeedButtonRenovar", QStringLiteral("Generar Albaranes"));
     AgregarABarra(SpeedButtonRenovar);
@@ -47,14 +56,15 @@ TFormConsultasGeneracionAlbaranesIPC::TFormConsultasGeneracionAlbaranesIPC(QWidg
                                                   "el IPC pendiente de Cobro"),
                                    this);
     explicacion->setObjectName(QStringLiteral("LabelExplicacion"));
-    auto *raiz = static_cast<QVBoxLayout *>(layout());
-    raiz->insertWidget(1, explicacion);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, explicacion);
     // Only serves the first load; no year limits the list.
     RxSpinAnioActual = new QSpinBox(this);
     RxSpinAnioActual->setObjectName(QStringLiteral("RxSpinAnioActual"));
     RxSpinAnioActual->setRange(0, 9999);
     RxSpinAnioActual->setVisible(false);
+}
 
+void TFormConsultasGeneracionAlbaranesIPC::PrepararRejilla() {
     // Only the mark takes typing: what is billed comes from the database.
     const ui::GridColumn marca = PrepararListaMarcas(120, 5);
     ui::GridColumn cancelado = ColumnaConsulta("CANCELADO", 6, "Cancelado");
@@ -82,7 +92,9 @@ TFormConsultasGeneracionAlbaranesIPC::TFormConsultasGeneracionAlbaranesIPC(QWidg
             s.font.setBold(true);
         }
     };
+}
 
+void TFormConsultasGeneracionAlbaranesIPC::CrearMarcas() {
     auto *marcas = new QHBoxLayout;
     SpeedButton2 = Boton(this, "SpeedButton2", QStringLiteral("Marcar Todos"));
     SpeedButton3 = Boton(this, "SpeedButton3", QStringLiteral("Desmarcar Todos"));
@@ -90,14 +102,19 @@ TFormConsultasGeneracionAlbaranesIPC::TFormConsultasGeneracionAlbaranesIPC(QWidg
     marcas->addWidget(SpeedButton3);
     marcas->addStretch(1);
     // Right under the grid, above the selection panel.
+    auto *raiz = static_cast<QVBoxLayout *>(layout());
     raiz->insertLayout(raiz->count() - 1, marcas);
+}
 
+void TFormConsultasGeneracionAlbaranesIPC::CrearSeleccion() {
     QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar"));
     GrupoOrdenNombreCodigo(sel, RadioButtonOrdenarNombre, RadioButtonOrdenarCodigo);
     Tipos = GrupoTiposContrato(sel);
     Contratos = GrupoContratos(sel);
     Firma = GrupoFirma(sel);
+}
 
+void TFormConsultasGeneracionAlbaranesIPC::ConectarManejadores() {
     connect(SpeedButtonRenovar, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButtonRenovarClick(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton2Click(); }); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton3Click(); }); });

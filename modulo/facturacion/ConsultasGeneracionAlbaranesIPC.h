@@ -27,10 +27,15 @@ public:
     bool Generando() const { return generando_; }
 
     double SumaPendienteCobro = 0;
+
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QSpinBox *RxSpinAnioActual = nullptr;
     QToolButton *SpeedButtonRenovar = nullptr;
     QToolButton *SpeedButton2 = nullptr, *SpeedButton3 = nullptr;
     QRadioButton *RadioButtonOrdenarNombre = nullptr, *RadioButtonOrdenarCodigo = nullptr;
+
+public:
     TGrupoCodigos *Tipos = nullptr, *Contratos = nullptr;
     TGrupoFechas *Firma = nullptr;
 
@@ -39,6 +44,13 @@ protected:
     int TipoListado() const override { return 0; }
 
 private:
+    // The layout, then the handlers and the first load.
+    void CrearBotones();
+    void PrepararRejilla();
+    void CrearMarcas();
+    void CrearSeleccion();
+    void ConectarManejadores();
+
     void Marcar(int Valor);
     // The periods of the marked rows, in the list's order (a row being typed is stored first).
     std::vector<int> PeriodosMarcados();

@@ -60,6 +60,8 @@ public:
     double ImporteNoCobrar = 0, ImporteSiCobrar = 0, ImporteGenerarAlbaran = 0;
     bool Aplicando() const { return aplicando_; }
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     // Hidden inputs, written by the main window.
     QSpinBox *RxSpinAnioActual = nullptr;
     QComboBox *ComboBoxTipoIPC = nullptr;

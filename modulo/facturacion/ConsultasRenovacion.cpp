@@ -24,6 +24,14 @@ TFormConsultasRenovacion::TFormConsultasRenovacion(QWidget *parent)
                         QStringLiteral("Contratos NO Renovados"),
                         DatosComunes->ConsultaVentana(TVentanaConsulta::Renovacion),
                         QStringLiteral("consultadenorenovados.htm"), false) {
+    CrearBotones();
+    PrepararRejilla();
+    CrearSeleccion();
+    ConectarManejadores();
+}
+
+// "Renovar" and the year in the bar, the explanation under it.
+void TFormConsultasRenovacion::CrearBotones() {
     SpeedButtonRenovar = new QToolButton(PanelSuperiorConsulta);
     SpeedButtonRenovar->setObjectName(QStringLiteral("SpeedButtonRenovar"));
     SpeedButtonRenovar->setText(QStringLiteral("Renovar"));
@@ -42,7 +50,9 @@ TFormConsultasRenovacion::TFormConsultasRenovacion(QWidget *parent)
                                    this);
     explicacion->setObjectName(QStringLiteral("LabelExplicacion"));
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, explicacion);
+}
 
+void TFormConsultasRenovacion::PrepararRejilla() {
     ui::GridColumn cancelado = ColumnaConsulta("CANCELADO", 6, "Cancelado");
     cancelado.checkBox = true;
     Columnas({ColumnaConsulta("CODIGOTIPOCONTRATO", 6, "Cod Tipo"),
@@ -69,7 +79,9 @@ TFormConsultasRenovacion::TFormConsultasRenovacion(QWidget *parent)
     qvDBGridConsulta->setTitleLines(2);
     qvDBGridConsulta->setRowHeightPercent(115);
     qvDBGridConsulta->setAlternateColor(QColor(254, 244, 233));
+}
 
+void TFormConsultasRenovacion::CrearSeleccion() {
     QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar"));
     GrupoOrdenNombreCodigo(sel, RadioButtonOrdenarNombre, RadioButtonOrdenarCodigo);
     Tipos = GrupoTiposContrato(sel);
@@ -79,7 +91,9 @@ TFormConsultasRenovacion::TFormConsultasRenovacion(QWidget *parent)
     Cancelados = GrupoCancelados(sel);
     // By default only the contracts not cancelled.
     Cancelados->Todos->setChecked(false);
+}
 
+void TFormConsultasRenovacion::ConectarManejadores() {
     connect(SpeedButtonRenovar, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButtonRenovarClick(); }); });
     // Every change of the year runs the selection; the window starts on the current year.
     connect(RxSpinAnioActual, &QSpinBox::valueChanged, this,

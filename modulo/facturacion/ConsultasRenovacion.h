@@ -20,9 +20,13 @@ public:
     // The list's settings as the controls hold them.
     TSeleccionRenovacion Seleccion() const;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QSpinBox *RxSpinAnioActual = nullptr;
     QToolButton *SpeedButtonRenovar = nullptr;
     QRadioButton *RadioButtonOrdenarNombre = nullptr, *RadioButtonOrdenarCodigo = nullptr;
+
+public:
     TGrupoCodigos *Tipos = nullptr, *Contratos = nullptr;
     TGrupoFechas *Firma = nullptr, *Cancelacion = nullptr;
     TGrupoSiNo *Cancelados = nullptr;
@@ -30,6 +34,13 @@ public:
 protected:
     void ConstruirSQL(TConstructorSQL &B) override;
     int TipoListado() const override { return 6130; }
+
+private:
+    // The layout, then the handlers and the first load.
+    void CrearBotones();
+    void PrepararRejilla();
+    void CrearSeleccion();
+    void ConectarManejadores();
 };
 
 void RegistrarConsultasRenovacion();

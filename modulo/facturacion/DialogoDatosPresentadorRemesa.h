@@ -34,6 +34,8 @@ public:
     // The dialog's answers as the generator takes them.
     TDatosPresentadorRemesa Datos() const;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     // Controls.
     QGroupBox *RadioGroupFormato = nullptr;
     QRadioButton *RadioDescuento = nullptr, *RadioIngreso = nullptr;
@@ -53,6 +55,7 @@ public:
     QLineEdit *FilenameEditRuta = nullptr;
     QPushButton *BotonAceptar = nullptr, *BitBtnCancelar = nullptr;
 
+public:
     // Handlers.
     void FormShow();
     void BotonAceptarClick();

@@ -104,6 +104,8 @@ public:
     double Total() const { return total_; }
     const TResultadoGeneracion &Resultado() const { return resultado_; }
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     TqvBoton *qvBotonAyuda = nullptr;
     TqvDBGrid *qvDBGridConsulta = nullptr;
     QPushButton *SpeedButton1 = nullptr;

@@ -187,26 +187,20 @@ ui::GridColumn Columna(const char *campo, int ancho, const char *titulo) {
     return ColumnaSoloLectura(campo, ancho, titulo);
 }
 
-// A "Todos" check box with the controls it turns off.
-struct TGrupoTodos {
-    QCheckBox *casilla;
-    std::vector<QWidget *> controles;
-};
+}  // namespace
 
-std::vector<TGrupoTodos> GruposTodos(const TFormMantenimientoGenerarAlbaranes &f) {
+std::vector<TFormMantenimientoGenerarAlbaranes::TGrupoTodos> TFormMantenimientoGenerarAlbaranes::GruposTodos() const {
     return {
-        {f.CheckBoxFechasVenciTodas, {f.DateTimePickerVenciDia, f.DateTimePickerVenciDesde, f.DateTimePickerVenciHasta}},
-        {f.CheckBoxFormaPagoTodas, {f.qvDBEditLookupFormaPagoDesde, f.qvDBEditLookupFormaPagoHasta}},
-        {f.CheckBoxClientesTodos, {f.qvDBEditLookupClienteDesde, f.qvDBEditLookupClienteHasta}},
-        {f.CheckBoxSerieAlbaranTodas, {f.qvDBEditLookupSerieAlbaranDesde, f.qvDBEditLookupSerieAlbaranHasta}},
-        {f.CheckBoxImportesTodos, {f.EditImporteDesde, f.EditImporteHasta}},
-        {f.CheckBoxTiposTodos, {f.qvDBEditLookupTipoDesde, f.qvDBEditLookupTipoHasta}},
-        {f.CheckBoxContratosTodos, {f.qvDBEditLookupContratoDesde, f.qvDBEditLookupContratoHasta}},
-        {f.CheckBoxPeriodosTodos, {f.EditPeriodoDesde, f.EditPeriodoHasta}},
+        {CheckBoxFechasVenciTodas, {DateTimePickerVenciDia, DateTimePickerVenciDesde, DateTimePickerVenciHasta}},
+        {CheckBoxFormaPagoTodas, {qvDBEditLookupFormaPagoDesde, qvDBEditLookupFormaPagoHasta}},
+        {CheckBoxClientesTodos, {qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta}},
+        {CheckBoxSerieAlbaranTodas, {qvDBEditLookupSerieAlbaranDesde, qvDBEditLookupSerieAlbaranHasta}},
+        {CheckBoxImportesTodos, {EditImporteDesde, EditImporteHasta}},
+        {CheckBoxTiposTodos, {qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta}},
+        {CheckBoxContratosTodos, {qvDBEditLookupContratoDesde, qvDBEditLookupContratoHasta}},
+        {CheckBoxPeriodosTodos, {EditPeriodoDesde, EditPeriodoHasta}},
     };
 }
-
-}  // namespace
 
 TFormMantenimientoGenerarAlbaranes::TFormMantenimientoGenerarAlbaranes(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FormMantenimientoGenerarAlbaranes"));
@@ -390,7 +384,7 @@ void TFormMantenimientoGenerarAlbaranes::PrepararEstadoInicial() {
     DateTimePickerVenciHasta->setValue(Dia(hoy.addMonths(1)));
     // The initial look of every group, as its check box stands; the edits
     // that start disabled keep their initial texts.
-    for (const TGrupoTodos &k : GruposTodos(*this)) {
+    for (const TGrupoTodos &k : GruposTodos()) {
         for (QWidget *w : k.controles) w->setEnabled(!k.casilla->isChecked());
         if (k.casilla->isChecked()) {
             QPalette p = k.casilla->palette();
@@ -403,7 +397,7 @@ void TFormMantenimientoGenerarAlbaranes::PrepararEstadoInicial() {
 }
 
 void TFormMantenimientoGenerarAlbaranes::ConectarManejadores() {
-    for (const TGrupoTodos &k : GruposTodos(*this)) {
+    for (const TGrupoTodos &k : GruposTodos()) {
         const auto marcar = [k] {
             QWidget *c[4] = {nullptr, nullptr, nullptr, nullptr};
             for (size_t i = 0; i < k.controles.size() && i < 4; ++i) c[i] = k.controles[i];

@@ -45,6 +45,8 @@ public:
     // The settings of the controls.
     TSeleccionVencimientos Seleccion() const;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     // Header.
     TqvBoton *qvBotonAyuda = nullptr;
     QLabel *LabelContratosSeleccionados = nullptr;
@@ -92,6 +94,13 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // A "Todos" check box with the controls it turns off.
+    struct TGrupoTodos {
+        QCheckBox *casilla;
+        std::vector<QWidget *> controles;
+    };
+    std::vector<TGrupoTodos> GruposTodos() const;
+
     // The layout, in tab order.
     void CrearCabecera(QVBoxLayout *raiz);
     void CrearPaginas(QVBoxLayout *raiz);

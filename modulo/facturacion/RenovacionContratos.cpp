@@ -249,6 +249,16 @@ TFormRenovacionContratos::TFormRenovacionContratos(QWidget *parent) : QDialog(pa
     auto *raiz = new QVBoxLayout(this);
     auto *marco = new QGroupBox(QStringLiteral("  Datos para la Facturacion de Contratos  "), this);
     auto *v = new QVBoxLayout(marco);
+    CrearAvisos(v, marco);
+    CrearSerie(v, marco);
+    CrearReferencia(v, marco);
+    raiz->addWidget(marco);
+    CrearBotones(raiz);
+    PrepararEstadoInicial();
+    ConectarManejadores();
+}
+
+void TFormRenovacionContratos::CrearAvisos(QVBoxLayout *v, QWidget *marco) {
     auto *aviso = new QLabel(QStringLiteral("Se van a renovar los contratos seleccionados. Este proceso no tiene vuelta "
                                             "atras."),
                              marco);
@@ -265,51 +275,52 @@ TFormRenovacionContratos::TFormRenovacionContratos(QWidget *parent) : QDialog(pa
                             marco);
     nota->setStyleSheet(QStringLiteral("color: green; background: white;"));
     v->addWidget(nota);
+}
 
+void TFormRenovacionContratos::CrearSerie(QVBoxLayout *v, QWidget *marco) {
     auto *serie = new QGroupBox(QStringLiteral("Serie Albarán"), marco);
-    {
-        auto *g = new QGridLayout(serie);
-        rbSerieNoCambiar = new QRadioButton(QStringLiteral("No Cambiar. Mantener la misma que en el periodo anterior."), serie);
-        rbSerieNoCambiar->setObjectName(QStringLiteral("rbSerieNoCambiar"));
-        rbSerieCambiar = new QRadioButton(QStringLiteral("Cambiar Por :"), serie);
-        rbSerieCambiar->setObjectName(QStringLiteral("rbSerieCambiar"));
-        qvDBEditLookupSerieAlbaran = new TqvDBEditLookup(serie);
-        qvDBEditLookupSerieAlbaran->setObjectName(QStringLiteral("qvDBEditLookupSerieAlbaran"));
-        qvDBEditLookupSerieAlbaran->SetSQL({QStringLiteral("SELECT Codigo,"), QStringLiteral("Nombre,"),
-                                            QStringLiteral("IdSeriesDocumentos,"), QStringLiteral("DocumentoInterno"),
-                                            QStringLiteral("FROM SeriesDocumentos"),
-                                            QStringLiteral("WHERE (ALBARANVENTASN = 1)")});
-        qvDBEditLookupSerieAlbaran->SetFormatoCampos({QStringLiteral("CODIGO@4@Código"),
-                                                      QStringLiteral("NOMBRE@35@Nombre")});
-        qvDBEditLookupSerieAlbaran->Caption_Ventana = QStringLiteral("Seleccionar Serie Albaran");
-        qvDBEditLookupSerieAlbaran->Ventana_Scan_Grande = true;
-        if (DatosSesion) qvDBEditLookupSerieAlbaran->SetDataBase(&DatosSesion->BaseDatosKelvo);
-        LabelNombreSerieAlbaran = new QLabel(serie);
-        LabelNombreSerieAlbaran->setObjectName(QStringLiteral("LabelNombreSerieAlbaran"));
-        g->addWidget(rbSerieNoCambiar, 0, 0, 1, 3);
-        g->addWidget(rbSerieCambiar, 1, 0);
-        g->addWidget(qvDBEditLookupSerieAlbaran, 1, 1);
-        g->addWidget(LabelNombreSerieAlbaran, 1, 2);
-    }
+    auto *g = new QGridLayout(serie);
+    rbSerieNoCambiar = new QRadioButton(QStringLiteral("No Cambiar. Mantener la misma que en el periodo anterior."), serie);
+    rbSerieNoCambiar->setObjectName(QStringLiteral("rbSerieNoCambiar"));
+    rbSerieCambiar = new QRadioButton(QStringLiteral("Cambiar Por :"), serie);
+    rbSerieCambiar->setObjectName(QStringLiteral("rbSerieCambiar"));
+    qvDBEditLookupSerieAlbaran = new TqvDBEditLookup(serie);
+    qvDBEditLookupSerieAlbaran->setObjectName(QStringLiteral("qvDBEditLookupSerieAlbaran"));
+    qvDBEditLookupSerieAlbaran->SetSQL({QStringLiteral("SELECT Codigo,"), QStringLiteral("Nombre,"),
+                                        QStringLiteral("IdSeriesDocumentos,"), QStringLiteral("DocumentoInterno"),
+                                        QStringLiteral("FROM SeriesDocumentos"),
+                                        QStringLiteral("WHERE (ALBARANVENTASN = 1)")});
+    qvDBEditLookupSerieAlbaran->SetFormatoCampos({QStringLiteral("CODIGO@4@Código"),
+                                                  QStringLiteral("NOMBRE@35@Nombre")});
+    qvDBEditLookupSerieAlbaran->Caption_Ventana = QStringLiteral("Seleccionar Serie Albaran");
+    qvDBEditLookupSerieAlbaran->Ventana_Scan_Grande = true;
+    LabelNombreSerieAlbaran = new QLabel(serie);
+    LabelNombreSerieAlbaran->setObjectName(QStringLiteral("LabelNombreSerieAlbaran"));
+    g->addWidget(rbSerieNoCambiar, 0, 0, 1, 3);
+    g->addWidget(rbSerieCambiar, 1, 0);
+    g->addWidget(qvDBEditLookupSerieAlbaran, 1, 1);
+    g->addWidget(LabelNombreSerieAlbaran, 1, 2);
     v->addWidget(serie);
+}
+
+void TFormRenovacionContratos::CrearReferencia(QVBoxLayout *v, QWidget *marco) {
     auto *referencia = new QGroupBox(QStringLiteral("Referencia Albarán"), marco);
-    {
-        auto *g = new QGridLayout(referencia);
-        rbReferenciaNoCambiar =
-            new QRadioButton(QStringLiteral("No Cambiar. Mantener la misma que en el periodo anterior."), referencia);
-        rbReferenciaNoCambiar->setObjectName(QStringLiteral("rbReferenciaNoCambiar"));
-        rbReferenciaNoCambiar->setChecked(true);
-        rbReferenciaCambiar = new QRadioButton(QStringLiteral("Cambiar Por :"), referencia);
-        rbReferenciaCambiar->setObjectName(QStringLiteral("rbReferenciaCambiar"));
-        EditReferenciaAlbaran = new QLineEdit(referencia);
-        EditReferenciaAlbaran->setObjectName(QStringLiteral("EditReferenciaAlbaran"));
-        EditReferenciaAlbaran->setMaxLength(25);
-        g->addWidget(rbReferenciaNoCambiar, 0, 0, 1, 2);
-        g->addWidget(rbReferenciaCambiar, 1, 0);
-        g->addWidget(EditReferenciaAlbaran, 1, 1);
-    }
+    auto *g = new QGridLayout(referencia);
+    rbReferenciaNoCambiar =
+        new QRadioButton(QStringLiteral("No Cambiar. Mantener la misma que en el periodo anterior."), referencia);
+    rbReferenciaNoCambiar->setObjectName(QStringLiteral("rbReferenciaNoCambiar"));
+    rbReferenciaCambiar = new QRadioButton(QStringLiteral("Cambiar Por :"), referencia);
+    rbReferenciaCambiar->setObjectName(QStringLiteral("rbReferenciaCambiar"));
+    EditReferenciaAlbaran = new QLineEdit(referencia);
+    EditReferenciaAlbaran->setObjectName(QStringLiteral("EditReferenciaAlbaran"));
+    EditReferenciaAlbaran->setMaxLength(25);
+    g->addWidget(rbReferenciaNoCambiar, 0, 0, 1, 2);
+    g->addWidget(rbReferenciaCambiar, 1, 0);
+    g->addWidget(EditReferenciaAlbaran, 1, 1);
     v->addWidget(referencia);
-    raiz->addWidget(marco);
+}
+
+void TFormRenovacionContratos::CrearBotones(QVBoxLayout *raiz) {
     auto *botones = new QHBoxLayout;
     BotonAyuda = new TqvBoton(this);
     BotonAyuda->setObjectName(QStringLiteral("BotonAyuda"));
@@ -326,9 +337,19 @@ TFormRenovacionContratos::TFormRenovacionContratos(QWidget *parent) : QDialog(pa
     botones->addWidget(btnRenovar);
     botones->addWidget(btnCerrar);
     raiz->addLayout(botones);
+}
 
+// The series lookup on the host's database, both changes off until chosen, and the
+// FormCreate's start.
+void TFormRenovacionContratos::PrepararEstadoInicial() {
+    if (DatosSesion) qvDBEditLookupSerieAlbaran->SetDataBase(&DatosSesion->BaseDatosKelvo);
+    rbReferenciaNoCambiar->setChecked(true);
     Habilitado(qvDBEditLookupSerieAlbaran, false);
     Habilitado(EditReferenciaAlbaran, false);
+    IdSerieNueva = 0;
+}
+
+void TFormRenovacionContratos::ConectarManejadores() {
     for (QRadioButton *r : {rbSerieNoCambiar, rbSerieCambiar})
         connect(r, &QRadioButton::toggled, this, [this] { ui::guard([this] { rbSerieClick(); }); });
     for (QRadioButton *r : {rbReferenciaNoCambiar, rbReferenciaCambiar})
@@ -339,8 +360,6 @@ TFormRenovacionContratos::TFormRenovacionContratos(QWidget *parent) : QDialog(pa
     connect(btnRenovar, &QPushButton::clicked, this, [this] { ui::guard([this] { btnRenovarClick(); }); });
     connect(btnCerrar, &QPushButton::clicked, this, [this] { ui::guard([this] { btnCerrarClick(); }); });
     connect(BotonAyuda, &TqvBoton::clicked, this, [this] { ui::guard([this] { BotonAyudaClick(); }); });
-    // FormCreate.
-    IdSerieNueva = 0;
 }
 
 void TFormRenovacionContratos::showEvent(QShowEvent *e) {

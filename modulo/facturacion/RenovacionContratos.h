@@ -79,6 +79,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 class TqvBoton;
 class TqvDBEditLookup;
 
@@ -104,6 +105,8 @@ public:
     // Why the run stopped before its end (the database took no more work).
     TParadaProceso Parada = TParadaProceso::Ninguna;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QRadioButton *rbSerieNoCambiar = nullptr, *rbSerieCambiar = nullptr;
     TqvDBEditLookup *qvDBEditLookupSerieAlbaran = nullptr;
     QLabel *LabelNombreSerieAlbaran = nullptr;
@@ -114,4 +117,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    // The layout, part by part; then the controls' first state and the handlers.
+    void CrearAvisos(QVBoxLayout *v, QWidget *marco);
+    void CrearSerie(QVBoxLayout *v, QWidget *marco);
+    void CrearReferencia(QVBoxLayout *v, QWidget *marco);
+    void CrearBotones(QVBoxLayout *raiz);
+    void PrepararEstadoInicial();
+    void ConectarManejadores();
 };

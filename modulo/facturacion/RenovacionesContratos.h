@@ -39,9 +39,13 @@ public:
     // Renews every contract of the open not-renewed list, then closes the window.
     void IniciarRenovacion();
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QLabel *fcLabelTitulo = nullptr;
     QLabel *LabelCuenta = nullptr;
     QProgressBar *BarraProgreso = nullptr;
+
+public:
     QTimer *Timer1 = nullptr;
 
 protected:
@@ -59,6 +63,8 @@ public:
     QString Incidencias;
     void FormShow();
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QPlainTextEdit *MemoIncidencias = nullptr;
     QPushButton *BotonCancelar = nullptr;
 

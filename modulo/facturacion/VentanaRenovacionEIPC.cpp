@@ -303,6 +303,12 @@ void TFormVentanaRenovacionEIPC::BotonIncrementoClick() {
     Paginas->setCurrentIndex(1);
 }
 
+int TFormIndicarIncrementoIPC::AnioIPC() const { return RxSpinAnioActual->value(); }
+
+int TFormIndicarIncrementoIPC::TipoIPC() const { return ComboBoxTipoIPC->currentIndex(); }
+
+QString TFormIndicarIncrementoIPC::ValorIPC() const { return qvDBEditIPC->text(); }
+
 void TFormVentanaRenovacionEIPC::btnRenovarClick() {
     eleccion_.Resultado = 1;
     eleccion_.AnioRenovacion = RxSpinAnioActual->value();
@@ -314,7 +320,7 @@ void TFormVentanaRenovacionEIPC::qvButton1Click() {
     ui::Modal<TFormIndicarIncrementoIPC> dModal(this);
     TFormIndicarIncrementoIPC &d = *dModal;
     dModal.exec();
-    if (d.Aceptado) ValorIndicado(d.RxSpinAnioActual->value(), d.ComboBoxTipoIPC->currentIndex(), d.qvDBEditIPC->text());
+    if (d.Aceptado) ValorIndicado(d.AnioIPC(), d.TipoIPC(), d.ValorIPC());
 }
 
 void TFormVentanaRenovacionEIPC::ValorIndicado(int Anio, int Tipo, const QString &Valor) {

@@ -30,7 +30,13 @@ public:
     void btnCerrarClick();
 
     bool Aceptado = false;
+    // What was accepted: the CPI year, its kind and the value typed.
+    int AnioIPC() const;
+    int TipoIPC() const;
+    QString ValorIPC() const;
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QSpinBox *RxSpinAnioActual = nullptr;
     QLabel *Label1 = nullptr;
     QComboBox *ComboBoxTipoIPC = nullptr;
@@ -61,6 +67,8 @@ public:
     // What "> VER" does once the dialog was accepted (also for scripts and tests).
     void ValorIndicado(int Anio, int Tipo, const QString &Valor);
 
+private:
+    // The controls, by their design names: tests and the window script find them by object name.
     QPushButton *BotonRenovacion = nullptr;
     QPushButton *BotonIncremento = nullptr;
     QPushButton *qvButton2 = nullptr;

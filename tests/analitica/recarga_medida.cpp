@@ -8,6 +8,7 @@
 #include "plataforma/pivote/grid.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/qvPerfil.h"
+#include "tests/fixture/controles.h"
 #include "tests/fixture/fixture.h"
 
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <algorithm>
+
+using tarvo::test::Control;
 
 namespace tarvo::test {
 
@@ -70,9 +73,9 @@ TRecargaHechos RecargarHechosComoElUsuario(const QString &Ruta) {
         });
         {
             analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos dialogo(1);
-            dialogo.CheckBoxActualizarDatosTablaIntermedia->setChecked(true);
+            Control<QCheckBox>(dialogo, "CheckBoxActualizarDatosTablaIntermedia")->setChecked(true);
             // Every state: all the facts of the company.
-            dialogo.CheckBoxCanceladoTodos->setChecked(true);
+            Control<QCheckBox>(dialogo, "CheckBoxCanceladoTodos")->setChecked(true);
             dialogo.AlCargarHechos = [&grid](std::shared_ptr<pivot::ColumnStore> h) { grid.setStore(std::move(h)); };
             dialogo.show();
             QCoreApplication::processEvents();

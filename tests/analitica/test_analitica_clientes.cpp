@@ -12,6 +12,7 @@
 #include "plataforma/pivote/export.h"
 #include "plataforma/sistema/inifile.h"
 #include "plataforma/ui/dialogservice.h"
+#include "tests/fixture/controles.h"
 #include "tests/qvlib/lector_xlsx.h"
 
 #include <QAction>
@@ -28,6 +29,8 @@
 
 #include <functional>
 #include <stdexcept>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -183,21 +186,21 @@ TEST_F(AnaliticaClientesTest, LasFechasIncluyenElDiaEnteroYLosMesesVanPorAnios) 
 
 TEST_F(AnaliticaClientesTest, LaVentanaCargaRotulaYNoDejaVaciaElAreaDeDatos) {
     analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
-    ASSERT_EQ(w.DBPivotGrid->fields().size(), 24u);
+    ASSERT_EQ(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->fields().size(), 24u);
     TqvIBQuery &q = consulta(todos());
-    w.DBPivotGrid->CargarDesde(q);
-    EXPECT_EQ(w.DBPivotGrid->factCount(), contar(lineas()));
+    Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->CargarDesde(q);
+    EXPECT_EQ(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount(), contar(lineas()));
     // "Todos los Datos" titles every column with a caption, the ones without a pivot field too.
-    w.Grid->PivotGridDrillDownDataSet.setSynchronized(true);
-    w.DBPivotGrid->setFocusedCell(0, 0);
-    const auto &todos = w.Grid->PivotGridDrillDownDataSet;
+    Control<analitica::TVistasAnalitica>(w, "Grid")->PivotGridDrillDownDataSet.setSynchronized(true);
+    Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->setFocusedCell(0, 0);
+    const auto &todos = Control<analitica::TVistasAnalitica>(w, "Grid")->PivotGridDrillDownDataSet;
     ASSERT_GT(todos.fieldCount(), 24);
     for (const db::Field *f : todos.fields()) EXPECT_NE(f->displayLabel(), f->fieldName());
     EXPECT_EQ(todos.fieldByName(QStringLiteral("IDARTICULO")).displayLabel(), QStringLiteral("Id. Concepto"));
     w.CambiarLabelOrdenadoPor();
-    EXPECT_EQ(w.LabelFiltradoPor->text(), QStringLiteral("La Cantidad Línea, Importe Línea filtrado por: Nombre Cliente, Periodo"));
+    EXPECT_EQ(Control<QLabel>(w, "LabelFiltradoPor")->text(), QStringLiteral("La Cantidad Línea, Importe Línea filtrado por: Nombre Cliente, Periodo"));
     // The grand total of the amount is the lines'.
-    const auto r = w.DBPivotGrid->result();
+    const auto r = Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->result();
     const double total = valor(QStringLiteral("SELECT SUM(L.IMPORTELINEA) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON "
                                               "F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON "
                                               "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T ON "
@@ -206,9 +209,9 @@ TEST_F(AnaliticaClientesTest, LaVentanaCargaRotulaYNoDejaVaciaElAreaDeDatos) {
     EXPECT_NEAR(r->value(int(r->rows().lines.size()) - 1, int(r->columns().lines.size()) - 1, 1), total, 0.005);
 
     // Moving the data fields out one by one: the last one comes back, and the label follows.
-    auto *g = w.DBPivotGrid;
+    auto *g = Control<analitica::TDBPivotGrid>(w, "DBPivotGrid");
     g->userMoveField(g->field(QStringLiteral("DBPivotGridFieldCantidad")), pivot::Area::Column, 0);
-    EXPECT_EQ(w.LabelFiltradoPor->text(), QStringLiteral("El Importe Línea por Cantidad Línea filtrado por: Nombre Cliente, Periodo"));
+    EXPECT_EQ(Control<QLabel>(w, "LabelFiltradoPor")->text(), QStringLiteral("El Importe Línea por Cantidad Línea filtrado por: Nombre Cliente, Periodo"));
     g->userMoveField(g->field(QStringLiteral("DBPivotGridFieldImporte")), pivot::Area::Filter, 0);
     g->userMoveField(g->field(QStringLiteral("DBPivotGridFieldTotal")), pivot::Area::Row, 0);
     ASSERT_EQ(g->field(QStringLiteral("DBPivotGridFieldTotal"))->area(), pivot::Area::Data);
@@ -233,9 +236,9 @@ TEST_F(AnaliticaClientesTest, UnNombreConEuroRayaYOeSeLeeYSeExportaComoLoEscribi
             leidos << q.fieldByName(QStringLiteral("NOMBRECLIENTE")).asString().trimmed();
     ASSERT_FALSE(leidos.isEmpty());
     EXPECT_EQ(leidos.first(), nombre);
-    w.DBPivotGrid->CargarDesde(q);
+    Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->CargarDesde(q);
     const QString pagina = QDir(carpeta_.path()).filePath(QStringLiteral("clientes.html"));
-    pivot::exportGrid(*w.DBPivotGrid, pivot::ExportFormat::Html, pagina);
+    pivot::exportGrid(*Control<analitica::TDBPivotGrid>(w, "DBPivotGrid"), pivot::ExportFormat::Html, pagina);
     QFile f(pagina);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());
@@ -347,15 +350,15 @@ TEST_F(AnaliticaClientesTest, LosSubmenusDeVistasSeRehacenYTodasLasVistasTienenE
     w.CargarMenusFavoritos(0);
     w.CargarMenusFavoritos(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QMenu *m : {w.MisFavoritos1, w.MisFavoritos2, w.EliminardeFavoritos1, w.ModificarTitulodeFavoritos1})
+    for (QMenu *m : {Control<QMenu>(w, "MisFavoritos1"), Control<QMenu>(w, "MisFavoritos2"), Control<QMenu>(w, "EliminardeFavoritos1"), Control<QMenu>(w, "ModificarTitulodeFavoritos1")})
         EXPECT_EQ(textos(m), tres) << m->objectName().toStdString();
     // "Totales Generales" and the sales items stay where they are.
-    EXPECT_EQ(textos(w.InformePredeterminado1).size(), 4);
+    EXPECT_EQ(textos(Control<QMenu>(w, "InformePredeterminado1")).size(), 4);
 
     // Applying the view that begins with a digit: the period goes to the columns.
-    w.MisFavoritos1->actions()[0]->trigger();
-    EXPECT_EQ(w.DBPivotGrid->field(QStringLiteral("DBPivotGridFieldPeriodo"))->area(), pivot::Area::Column);
-    EXPECT_EQ(w.DBPivotGrid->rowGrandTotalWidth(), 300);
+    Control<QMenu>(w, "MisFavoritos1")->actions()[0]->trigger();
+    EXPECT_EQ(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->field(QStringLiteral("DBPivotGridFieldPeriodo"))->area(), pivot::Area::Column);
+    EXPECT_EQ(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->rowGrandTotalWidth(), 300);
 
     // Renaming through its entry, then deleting through its entry, after the confirmation.
     w.Vistas->PedirTitulo = [](QString &t, const QString &) {
@@ -364,18 +367,18 @@ TEST_F(AnaliticaClientesTest, LosSubmenusDeVistasSeRehacenYTodasLasVistasTienenE
     };
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
-    w.ModificarTitulodeFavoritos1->actions()[0]->trigger();
+    Control<QMenu>(w, "ModificarTitulodeFavoritos1")->actions()[0]->trigger();
     EXPECT_EQ(valor(QStringLiteral("SELECT NOMBREMENU FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 71")).toString(),
               QStringLiteral("Ventas 2024"));
-    for (QMenu *m : {w.MisFavoritos1, w.MisFavoritos2, w.EliminardeFavoritos1, w.ModificarTitulodeFavoritos1})
+    for (QMenu *m : {Control<QMenu>(w, "MisFavoritos1"), Control<QMenu>(w, "MisFavoritos2"), Control<QMenu>(w, "EliminardeFavoritos1"), Control<QMenu>(w, "ModificarTitulodeFavoritos1")})
         EXPECT_EQ(textos(m).value(0), QStringLiteral("Ventas 2024"));
-    w.EliminardeFavoritos1->actions()[1]->trigger();
+    Control<QMenu>(w, "EliminardeFavoritos1")->actions()[1]->trigger();
     ASSERT_EQ(ui::DialogService::instance().record().size(), 2);
     EXPECT_EQ(ui::DialogService::instance().record()[1].text, QStringLiteral("¿ Eliminar Ventas de Favoritos ?"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 72")), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 74")), 1);
-    for (QMenu *m : {w.MisFavoritos1, w.MisFavoritos2, w.EliminardeFavoritos1, w.ModificarTitulodeFavoritos1})
+    for (QMenu *m : {Control<QMenu>(w, "MisFavoritos1"), Control<QMenu>(w, "MisFavoritos2"), Control<QMenu>(w, "EliminardeFavoritos1"), Control<QMenu>(w, "ModificarTitulodeFavoritos1")})
         EXPECT_EQ(textos(m), (QStringList{QStringLiteral("Ventas 2024"), QStringLiteral("Ventas!")}));
 }
 
@@ -397,7 +400,7 @@ TEST(SeleccionClientes, LosControlesDeLaVentanaSeLeenComoLaEleccion) {
     periodo.Todos->setChecked(false);
     periodo.Desde->setText(QStringLiteral("2020"));
     emit periodo.Desde->editingFinished();
-    d.RadioButtonSoloCancelados->setChecked(true);
+    Control<QRadioButton>(d, "RadioButtonSoloCancelados")->setChecked(true);
     TSeleccionClientes esperada = inicial;
     esperada.PonerRango(QStringLiteral("Contrato"), QStringLiteral("DEMO-001"), QStringLiteral("DEMO-001"));
     esperada.PonerRango(QStringLiteral("Periodo"), QStringLiteral("2020"), QStringLiteral("2020"));
@@ -422,9 +425,9 @@ TEST(SeleccionClientes, LosControlesDeLaVentanaSeLeenComoLaEleccion) {
 TEST_F(AnaliticaClientesTest, LasExportacionesDelMenuSeLeenComoLaRejilla) {
     analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
     TqvIBQuery &q = consulta(todos());
-    w.DBPivotGrid->CargarDesde(q);
+    Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->CargarDesde(q);
     w.BotonDesplegarClick();
-    auto *menu = w.mmMain->findChild<QMenu *>(QStringLiteral("Exportar1"));
+    auto *menu = Control<QMenuBar>(w, "mmMain")->findChild<QMenu *>(QStringLiteral("Exportar1"));
     ASSERT_NE(menu, nullptr);
     QStringList entradas;
     for (QAction *a : menu->actions())

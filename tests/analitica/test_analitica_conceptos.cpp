@@ -3,6 +3,7 @@
 // grid, the rows behind a cell, a saved view of the real grid, the facts choice
 // and the default view of the settings file.
 #include "tests/analitica/analitica_prueba.h"
+#include "tests/fixture/controles.h"
 
 #include "analitica/AnaliticaContratos_Conceptos.h"
 #include "analitica/PlantillaAnalitica.h"
@@ -30,6 +31,8 @@
 
 #include <cmath>
 #include <stdexcept>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -199,10 +202,10 @@ TEST_F(AnaliticaConceptosTest, LosHechosLlegamALaRejillaYElDetalleSumaLaCelda) {
     int sumas = 0;
     for (const pivot::Field *f : g.engine().areaFields(pivot::Area::Data, true)) {
         db::Field *campo = d.findField(f->column());
-        if (!campo || vistas.DrillDownTableView->columnOf(campo->fieldName()) < 0) continue;
+        if (!campo || Control<ui::DBGrid>(vistas, "DrillDownTableView")->columnOf(campo->fieldName()) < 0) continue;
         double total = 0;
         for (d.first(); !d.eof(); d.next()) total += campo->asFloat();
-        EXPECT_EQ(vistas.DrillDownTableView->footerText(campo->fieldName()), sys::formatFloat("#,##0.00", total))
+        EXPECT_EQ(Control<ui::DBGrid>(vistas, "DrillDownTableView")->footerText(campo->fieldName()), sys::formatFloat("#,##0.00", total))
             << campo->fieldName().toStdString();
         ++sumas;
     }
@@ -300,13 +303,13 @@ TEST_F(AnaliticaConceptosTest, ElCuadroResumenTieneSitioParaLaTartaYTodaSuLeyend
     w.TimerCargarSeleccion.stop();
     TSeleccionConceptos s = TSeleccionConceptos::Inicial();
     s.EstadoTodos = true;
-    cargar(*w.DBPivotGrid, s);
-    ASSERT_GT(w.DBPivotGrid->factCount(), 0);
-    w.DBPivotGrid->expandAll(pivot::Area::Row);
-    w.Grid->ActivarNivel(1);
+    cargar(*Control<analitica::TDBPivotGrid>(w, "DBPivotGrid"), s);
+    ASSERT_GT(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount(), 0);
+    Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->expandAll(pivot::Area::Row);
+    Control<analitica::TVistasAnalitica>(w, "Grid")->ActivarNivel(1);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    EXPECT_GE(w.Grid->height(), 180);
-    auto *vista = w.Grid->SummaryChartView->findChild<QChartView *>(QStringLiteral("VistaGrafico"));
+    EXPECT_GE(Control<analitica::TVistasAnalitica>(w, "Grid")->height(), 180);
+    auto *vista = Control<pivot::PivotChart>(Control<analitica::TVistasAnalitica>(w, "Grid"), "SummaryChartView")->findChild<QChartView *>(QStringLiteral("VistaGrafico"));
     ASSERT_NE(vista, nullptr);
     QChart *grafico = vista->chart();
     ASSERT_EQ(grafico->series().size(), 1);
@@ -336,20 +339,20 @@ TEST_F(AnaliticaConceptosTest, HechosElegidosYVistaPredeterminadaDelFichero) {
     w.TimerCargarSeleccion.stop();
     EXPECT_TRUE(w.Vistas->MenuFavorito.isEmpty());
     EXPECT_EQ(w.CantidadHechos, 2);
-    EXPECT_TRUE(w.qvBotonDesplegar->isVisibleTo(&w) || !w.qvBotonPlegar->isVisibleTo(&w));
+    EXPECT_TRUE(Control<TqvBoton>(w, "qvBotonDesplegar")->isVisibleTo(&w) || !Control<TqvBoton>(w, "qvBotonPlegar")->isVisibleTo(&w));
 
     // Only "  Total": the counter alone, the concept amount hidden and 100 wide.
     const int total = analitica::CaptionsHechosConceptos().indexOf(QStringLiteral("  Total"));
     ASSERT_GE(total, 0);
-    w.JvCheckedComboBoxHechos->setChecked(total, true);
+    Control<analitica::TJvCheckedComboBox>(w, "JvCheckedComboBoxHechos")->setChecked(total, true);
     w.qvBotonAplicarHechosClick();
     EXPECT_EQ(w.CantidadHechos, 1);
-    const auto datos = w.DBPivotGrid->engine().areaFields(pivot::Area::Data, true);
+    const auto datos = Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->engine().areaFields(pivot::Area::Data, true);
     ASSERT_EQ(datos.size(), 1u);
     EXPECT_EQ(datos[0]->name(), QStringLiteral("HECHO_CONTADOR"));
-    EXPECT_EQ(w.DBPivotGrid->field(QStringLiteral("HECHO_IMPCONCEPTO"))->width(), 100);
-    EXPECT_TRUE(w.DBPivotGrid->field(QStringLiteral("HECHO_IMPCONCEPTO"))->hiddenFromCustomization());
-    EXPECT_FALSE(w.qvBotonAplicarHechos->isEnabled());
+    EXPECT_EQ(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->field(QStringLiteral("HECHO_IMPCONCEPTO"))->width(), 100);
+    EXPECT_TRUE(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->field(QStringLiteral("HECHO_IMPCONCEPTO"))->hiddenFromCustomization());
+    EXPECT_FALSE(Control<TqvBoton>(w, "qvBotonAplicarHechos")->isEnabled());
 
     // Saved and chosen as default, the position goes to the file and is applied at the next show.
     const int p = w.Vistas->GuardarVistaActualEnFavoritos(QStringLiteral("Solo total"));
@@ -359,7 +362,7 @@ TEST_F(AnaliticaConceptosTest, HechosElegidosYVistaPredeterminadaDelFichero) {
     w2.FormShow();
     w2.TimerCargarSeleccion.stop();
     EXPECT_EQ(w2.Vistas->MenuFavorito, QString::number(p));
-    const auto datos2 = w2.DBPivotGrid->engine().areaFields(pivot::Area::Data, true);
+    const auto datos2 = Control<analitica::TDBPivotGrid>(w2, "DBPivotGrid")->engine().areaFields(pivot::Area::Data, true);
     ASSERT_EQ(datos2.size(), 1u);
     EXPECT_EQ(datos2[0]->name(), QStringLiteral("HECHO_CONTADOR"));
 }
@@ -391,7 +394,7 @@ TEST(SeleccionConceptos, LosControlesDeLaVentanaSeLeenComoLaEleccion) {
     otro.Filas[0].Todos->setChecked(false);
     otro.Filas[0].Desde->setText(QStringLiteral("2021"));
     emit otro.Filas[0].Desde->editingFinished();
-    EXPECT_EQ(otro.CheckBoxActualizarDatosTablaIntermedia->text(),
+    EXPECT_EQ(Control<QCheckBox>(otro, "CheckBoxActualizarDatosTablaIntermedia")->text(),
               QStringLiteral("  Actualizar los Datos Periodos Desde 2021 Hasta 2021"));
 }
 

@@ -14,6 +14,7 @@
 #include "qvlib/qvBoton.h"
 #include "qvlib/qvFormContainer.h"
 #include "tests/fixture/aspecto.h"
+#include "tests/fixture/controles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -120,7 +123,7 @@ protected:
         SCOPED_TRACE(nombre.toStdString());
         vistas->ActivarNivel(1);
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        auto *vista = vistas->SummaryChartView->findChild<QChartView *>(QStringLiteral("VistaGrafico"));
+        auto *vista = Control<pivot::PivotChart>(vistas, "SummaryChartView")->findChild<QChartView *>(QStringLiteral("VistaGrafico"));
         ASSERT_NE(vista, nullptr);
         QChart *grafico = vista->chart();
         ASSERT_EQ(grafico->series().size(), 1);
@@ -190,23 +193,23 @@ TEST_P(AspectoAnaliticaTest, LaAnaliticaDeClientesMuestraEnteroLoQueTiene) {
     ASSERT_NE(w, nullptr);
     EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratosMtoClientes"), ConfirmarSeleccion, [&] {
         principal_->showMaximized();
-        EXPECT_TRUE(Esperar([&] { return w->DBPivotGrid->factCount() > 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(Esperar([&] { return Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount() > 0 && !QApplication::activeModalWidget(); }));
     });
-    ASSERT_GT(w->DBPivotGrid->factCount(), 0);
-    RevisarGrafico(w->Grid, QStringLiteral("AnaliticaClientes_grafico"));
+    ASSERT_GT(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount(), 0);
+    RevisarGrafico(Control<analitica::TVistasAnalitica>(w, "Grid"), QStringLiteral("AnaliticaClientes_grafico"));
     RevisarVentana(principal_.get(), GetParam(), capturas_, QStringLiteral("AnaliticaClientes_grafico"));
-    w->Grid->ActivarNivel(0);
+    Control<analitica::TVistasAnalitica>(w, "Grid")->ActivarNivel(0);
     QApplication::processEvents();
     RevisarVentana(principal_.get(), GetParam(), capturas_, QStringLiteral("AnaliticaClientes_resumen"));
-    w->DBPivotGrid->setFocusedCell(0, 0);
-    w->Grid->ActivarNivel(2);
+    Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->setFocusedCell(0, 0);
+    Control<analitica::TVistasAnalitica>(w, "Grid")->ActivarNivel(2);
     QApplication::processEvents();
     RevisarVentana(principal_.get(), GetParam(), capturas_, QStringLiteral("AnaliticaClientes_detalle"));
 
     EnModal(
         QStringLiteral("FormGuardarVistaEnFavoritos_clientes"), [&](QWidget *d) { SobreLaVentana(d); },
-        [&] { w->BotonGuardarVista->Click(); });
-    EnModal(QStringLiteral("ConfigurarPagina_clientes"), {}, [&] { w->BotonConfigurarPagina->click(); });
+        [&] { Control<TqvBoton>(w, "BotonGuardarVista")->Click(); });
+    EnModal(QStringLiteral("ConfigurarPagina_clientes"), {}, [&] { Control<QToolButton>(w, "BotonConfigurarPagina")->click(); });
 }
 
 // The concept analysis (6041), likewise.
@@ -216,26 +219,26 @@ TEST_P(AspectoAnaliticaTest, LaAnaliticaDeConceptosMuestraEnteroLoQueTiene) {
     ASSERT_NE(w, nullptr);
     EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratos_Conceptos"), ConfirmarSeleccion, [&] {
         principal_->showMaximized();
-        EXPECT_TRUE(Esperar([&] { return w->DBPivotGrid->factCount() > 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(Esperar([&] { return Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount() > 0 && !QApplication::activeModalWidget(); }));
     });
-    ASSERT_GT(w->DBPivotGrid->factCount(), 0);
+    ASSERT_GT(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount(), 0);
     // The concepts of each year unfolded: the pie has a slice for each.
-    w->qvBotonDesplegar->Click();
+    Control<TqvBoton>(w, "qvBotonDesplegar")->Click();
     QApplication::processEvents();
-    RevisarGrafico(w->Grid, QStringLiteral("AnaliticaConceptos_grafico"));
+    RevisarGrafico(Control<analitica::TVistasAnalitica>(w, "Grid"), QStringLiteral("AnaliticaConceptos_grafico"));
     RevisarVentana(principal_.get(), GetParam(), capturas_, QStringLiteral("AnaliticaConceptos_grafico"));
-    w->Grid->ActivarNivel(0);
+    Control<analitica::TVistasAnalitica>(w, "Grid")->ActivarNivel(0);
     QApplication::processEvents();
     RevisarVentana(principal_.get(), GetParam(), capturas_, QStringLiteral("AnaliticaConceptos_resumen"));
-    w->DBPivotGrid->setFocusedCell(0, 0);
-    w->Grid->ActivarNivel(2);
+    Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->setFocusedCell(0, 0);
+    Control<analitica::TVistasAnalitica>(w, "Grid")->ActivarNivel(2);
     QApplication::processEvents();
     RevisarVentana(principal_.get(), GetParam(), capturas_, QStringLiteral("AnaliticaConceptos_detalle"));
 
     EnModal(
         QStringLiteral("FormGuardarVistaEnFavoritos"), [&](QWidget *d) { SobreLaVentana(d); },
-        [&] { w->qvBotonGuardarFavoritos->Click(); });
-    EnModal(QStringLiteral("ConfigurarPagina"), {}, [&] { w->qvBotonConfigurarPagina->Click(); });
+        [&] { Control<TqvBoton>(w, "qvBotonGuardarFavoritos")->Click(); });
+    EnModal(QStringLiteral("ConfigurarPagina"), {}, [&] { Control<TqvBoton>(w, "qvBotonConfigurarPagina")->Click(); });
 }
 
 // The figures of a firm of real size (its totals in millions; the demo's
@@ -265,12 +268,12 @@ TEST_P(AspectoAnaliticaTest, LasCifrasDeUnaEmpresaGrandeSeLeenEnteras) {
     ASSERT_NE(c, nullptr);
     EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratos_Conceptos_millones"), ConfirmarSeleccion, [&] {
         principal_->showMaximized();
-        EXPECT_TRUE(Esperar([&] { return c->DBPivotGrid->factCount() > 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(Esperar([&] { return Control<analitica::TDBPivotGrid>(c, "DBPivotGrid")->factCount() > 0 && !QApplication::activeModalWidget(); }));
     });
-    c->Grid->ActivarNivel(0);
-    revisar(c->DBPivotGrid, QStringLiteral("AnaliticaConceptos_millones_plegada"));
-    c->qvBotonDesplegar->Click();
-    revisar(c->DBPivotGrid, QStringLiteral("AnaliticaConceptos_millones_desplegada"));
+    Control<analitica::TVistasAnalitica>(c, "Grid")->ActivarNivel(0);
+    revisar(Control<analitica::TDBPivotGrid>(c, "DBPivotGrid"), QStringLiteral("AnaliticaConceptos_millones_plegada"));
+    Control<TqvBoton>(c, "qvBotonDesplegar")->Click();
+    revisar(Control<analitica::TDBPivotGrid>(c, "DBPivotGrid"), QStringLiteral("AnaliticaConceptos_millones_desplegada"));
     principal_.reset();
 
     Arrancar(6040);
@@ -278,10 +281,10 @@ TEST_P(AspectoAnaliticaTest, LasCifrasDeUnaEmpresaGrandeSeLeenEnteras) {
     ASSERT_NE(k, nullptr);
     EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratosMtoClientes_millones"), ConfirmarSeleccion, [&] {
         principal_->showMaximized();
-        EXPECT_TRUE(Esperar([&] { return k->DBPivotGrid->factCount() > 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(Esperar([&] { return Control<analitica::TDBPivotGrid>(k, "DBPivotGrid")->factCount() > 0 && !QApplication::activeModalWidget(); }));
     });
-    k->Grid->ActivarNivel(0);
-    revisar(k->DBPivotGrid, QStringLiteral("AnaliticaClientes_millones"));
+    Control<analitica::TVistasAnalitica>(k, "Grid")->ActivarNivel(0);
+    revisar(Control<analitica::TDBPivotGrid>(k, "DBPivotGrid"), QStringLiteral("AnaliticaClientes_millones"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tamanos, AspectoAnaliticaTest, ::testing::Values(QSize(1024, 720), QSize(1366, 768)),

@@ -10,6 +10,7 @@
 #include "plataforma/ui/application.h"
 
 #include "qvlib/qvButton.h"
+#include "tests/fixture/controles.h"
 #include "tests/fixture/fallos.h"
 #include "tests/fixture/respuesta.h"
 
@@ -26,6 +27,8 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -361,7 +364,7 @@ TEST_F(CargaHechosTest, CerrarElDialogoOElProgramaDuranteLaRecargaLaCancelaYDeja
         SCOPED_TRACE(caso.nombre);
         ui::DialogService::instance().clearRecord();
         analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos d(1);
-        d.CheckBoxActualizarDatosTablaIntermedia->setChecked(true);
+        Control<QCheckBox>(d, "CheckBoxActualizarDatosTablaIntermedia")->setChecked(true);
         bool cargados = false;
         d.AlCargarHechos = [&cargados](std::shared_ptr<pivot::ColumnStore>) { cargados = true; };
         d.show();
@@ -377,7 +380,7 @@ TEST_F(CargaHechosTest, CerrarElDialogoOElProgramaDuranteLaRecargaLaCancelaYDeja
         bool enCurso = false, panel = false;
         QTimer::singleShot(600, &d, [&] {
             enCurso = d.Espera.Trabajo.EnCurso();
-            panel = d.Espera.Panel->isVisible() && !d.BotonConfirmar->isEnabled();
+            panel = d.Espera.Panel->isVisible() && !Control<TqvButton>(d, "BotonConfirmar")->isEnabled();
             caso.cerrar(d);
         });
         latido.start();
@@ -640,7 +643,7 @@ class FallosRecarga : public tarvo::test::ConFallos<CargaHechosTest> {};
 TEST_P(FallosRecarga, AlRecargarLosHechos) {
     auto fallo = provocar(QStringLiteral("OLAP_CONTRATOS_CONCEPTOS"));
     analitica::TFormSeleccionDatos_AnaliticaContratos_Conceptos d(1);
-    d.CheckBoxActualizarDatosTablaIntermedia->setChecked(true);
+    Control<QCheckBox>(d, "CheckBoxActualizarDatosTablaIntermedia")->setChecked(true);
     d.show();
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     d.AplicarSeleccion();

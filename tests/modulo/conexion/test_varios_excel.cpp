@@ -8,6 +8,7 @@
 #include "plataforma/ui/dbgrid.h"
 #include "plataforma/ui/dialogservice.h"
 #include "qvlib/ExportacionExcell.h"
+#include "tests/fixture/controles.h"
 #include "tests/fixture/fixture.h"
 #include "tests/modulo/conexion/ventanamodal.h"
 #include "tests/qvlib/lector_xlsx.h"
@@ -26,6 +27,7 @@ using ui::Answer;
 using ui::DialogKind;
 using ui::DialogService;
 using ui::ScriptedAnswer;
+using tarvo::test::Control;
 
 namespace {
 
@@ -210,7 +212,7 @@ TEST_F(VariosExcel, SobreUnConjuntoConPrefijoGuardaLasColumnasConLaPeticionDeTex
         }
         conjuntosVisibles = v->cbbFicherosINI->isVisible() && v->btnGuardar->isVisible();
         DialogService::instance().setScript({ScriptedAnswer::typed("Mensual")});
-        v->ListBoxTotal->setCurrentRow(1);
+        Control<QListWidget>(v, "ListBoxTotal")->setCurrentRow(1);
         v->ButtonPasaraVisualizar->click();
         v->btnGuardar->click();
         v->btnCancelar->click();

@@ -444,21 +444,21 @@ TEST_F(Consultas, PlanningPorAnio) {
     TFormConsultasVencimientosPlanning v;
     SoloPruebas(v.Tipos);
     ui::DialogService::instance().clearRecord();
-    v.RxSpinAnioActual->setValue(2025);
+    Control<QSpinBox>(v, "RxSpinAnioActual")->setValue(2025);
     // Two periods of the year: the contract is listed twice.
     EXPECT_EQ(Columna(v, "IDCONTRATOSCABECERA"), (QList<int>{9001, 9001}));
-    v.RxSpinAnioActual->setValue(2024);
+    Control<QSpinBox>(v, "RxSpinAnioActual")->setValue(2024);
     EXPECT_EQ(Columna(v, "IDCONTRATOSCABECERA"), QList<int>{9001});
     // The user empties the year's text.
-    v.RxSpinAnioActual->setFocus();
-    v.RxSpinAnioActual->selectAll();
-    QTest::keyClick(v.RxSpinAnioActual, Qt::Key_Delete);
-    ASSERT_TRUE(v.RxSpinAnioActual->cleanText().isEmpty());
+    Control<QSpinBox>(v, "RxSpinAnioActual")->setFocus();
+    Control<QSpinBox>(v, "RxSpinAnioActual")->selectAll();
+    QTest::keyClick(Control<QSpinBox>(v, "RxSpinAnioActual"), Qt::Key_Delete);
+    ASSERT_TRUE(Control<QSpinBox>(v, "RxSpinAnioActual")->cleanText().isEmpty());
     EXPECT_TRUE(v.Consulta().active());
     EXPECT_TRUE(Columna(v, "IDCONTRATOSCABECERA").isEmpty());
     EXPECT_TRUE(Dialogos().isEmpty()) << Dialogos().join('\n').toStdString();
     // A year the period column cannot hold: a field in error, and nothing listed.
-    v.RxSpinAnioActual->setValue(67560);
+    Control<QSpinBox>(v, "RxSpinAnioActual")->setValue(67560);
     EXPECT_TRUE(Columna(v, "IDCONTRATOSCABECERA").isEmpty());
     EXPECT_EQ(Dialogos(), QStringList{QStringLiteral("Campo Erroneo: El campo Año es incorrecto")});
 }

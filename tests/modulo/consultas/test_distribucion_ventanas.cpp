@@ -119,8 +119,8 @@ protected:
     // The selection of form FURG on today, through the dialog.
     static void ElegirFurgoneta(TFormSeleccionDireccionRutaOrden &d)
     {
-        Teclear(d.qvDBEditLookupTipoDistribucion, "FURG");
-        d.btnRenovar->click();
+        Teclear(Control<TqvDBEditLookup>(d, "qvDBEditLookupTipoDistribucion"), "FURG");
+        Control<QPushButton>(d, "btnRenovar")->click();
     }
     int total() { return Control<QLineEdit>(ventana_, "qvDBEditTotalIncIPC")->text().toInt(); }
     QStringList titulos()
@@ -138,10 +138,10 @@ TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
     // Without a form "Previsualizar" says so and keeps the dialog; "Cancelar" leaves.
     ui::DialogService::instance().setScript({ui::Answer::OK});
     Abrir([](TFormSeleccionDireccionRutaOrden &d) {
-        d.btnRenovar->click();
+        Control<QPushButton>(d, "btnRenovar")->click();
         EXPECT_TRUE(d.isVisible());
-        d.CheckBoxClientesTodos->click();
-        d.BotonCancelar->click();
+        Control<QCheckBox>(d, "CheckBoxClientesTodos")->click();
+        Control<QAbstractButton>(d, "BotonCancelar")->click();
     });
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Seleccionar Forma Distribución")});
     // The context as the window's creation left it: every range open, no form.
@@ -161,9 +161,9 @@ TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
     EXPECT_EQ(Filtro().IdFormaDistribucion, 901);
     EXPECT_EQ(total(), vigentes);
     CuandoSeAbra<TFormSeleccionDireccionRutaOrden>([](TFormSeleccionDireccionRutaOrden &d) {
-        EXPECT_EQ(d.qvDBEditLookupTipoDistribucion->text(), QStringLiteral("Reparto en furgoneta"));
-        d.qvDBEditLookupTipoDistribucion->clear();
-        d.BotonCancelar->click();
+        EXPECT_EQ(Control<TqvDBEditLookup>(d, "qvDBEditLookupTipoDistribucion")->text(), QStringLiteral("Reparto en furgoneta"));
+        Control<TqvDBEditLookup>(d, "qvDBEditLookupTipoDistribucion")->clear();
+        Control<QAbstractButton>(d, "BotonCancelar")->click();
     });
     Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
     EXPECT_EQ(Filtro().IdFormaDistribucion, 901);
@@ -188,8 +188,8 @@ TEST_F(VentanasDistribucion, CadaCambioDelUsuarioPreguntaAlSalir)
     ASSERT_TRUE(l().locate("ORDEN", total()));
     const int movida = idActual();
     CuandoSeAbra<TFormVentanaMoverLineaaPosicion>([](TFormVentanaMoverLineaaPosicion &d) {
-        d.EditNumeroLinea->setText("1");
-        d.BitBtnAceptar->click();
+        Control<QLineEdit>(d, "EditNumeroLinea")->setText("1");
+        Control<QAbstractButton>(d, "BitBtnAceptar")->click();
     });
     Control<QPushButton>(ventana_, "Button3")->click();
     ASSERT_EQ(l().fieldByName("ORDEN").asInteger(), 1);
@@ -234,10 +234,10 @@ TEST_F(VentanasDistribucion, OtrasFechasOfrecenGuardarAntesDeRecargar)
     // Another end date reloads the list: the change is saved first when the user says so.
     ui::DialogService::instance().setScript({ui::Answer::OK});
     CuandoSeAbra<TFormSeleccionDireccionRutaOrden>([](TFormSeleccionDireccionRutaOrden &d) {
-        d.suiRadioButtonConsultaDesde->setChecked(true);
-        d.DateTimePickerConsultaHasta->setValue(d.DateTimePickerConsultaHasta->value().addDays(1));
-        Teclear(d.qvDBEditLookupTipoDistribucion, "FURG");
-        d.btnRenovar->click();
+        Control<QRadioButton>(d, "suiRadioButtonConsultaDesde")->setChecked(true);
+        Control<TqvDBDateTimePicker>(d, "DateTimePickerConsultaHasta")->setValue(Control<TqvDBDateTimePicker>(d, "DateTimePickerConsultaHasta")->value().addDays(1));
+        Teclear(Control<TqvDBEditLookup>(d, "qvDBEditLookupTipoDistribucion"), "FURG");
+        Control<QPushButton>(d, "btnRenovar")->click();
     });
     Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Confirmación")});
@@ -257,7 +257,7 @@ TEST_F(VentanasDistribucion, LaFichaYAnadirDejanLaListaAlDia)
     CuandoSeAbra<TFormFichaDireccionEnvio>([this](TFormFichaDireccionEnvio &f) {
         comunes_->tEnvio.fieldByName("NOMBREDIRECCION").setValue(QStringLiteral("Recepción nueva"));
         comunes_->tEnvio.fieldByName("OBSERVACIONES").setValue(QStringLiteral("Llamar antes"));
-        f.BitBtnAceptar->click();
+        Control<QAbstractButton>(f, "BitBtnAceptar")->click();
     });
     Control<QPushButton>(ventana_, "Button2")->click();
     EXPECT_TRUE(ventana_->DatosModificadosSN());
@@ -287,7 +287,7 @@ TEST_F(VentanasDistribucion, LaFichaQueCambiaLaFormaDejaElTotalAlDia)
     l().first();
     CuandoSeAbra<TFormFichaDireccionEnvio>([this](TFormFichaDireccionEnvio &f) {
         comunes_->tEnvio.fieldByName("IDFORMADISTRIBUCION").setValue(902);
-        f.BitBtnAceptar->click();
+        Control<QAbstractButton>(f, "BitBtnAceptar")->click();
     });
     Control<QPushButton>(ventana_, "Button2")->click();
     EXPECT_EQ(total(), antes - 1);
@@ -307,10 +307,10 @@ TEST_F(VentanasDistribucion, F3AbreLasObservacionesEnGrande)
             QTest::keyClicks(m, QStringLiteral("Timbre 2"));
             d.findChild<QPushButton *>(QStringLiteral("BitBtnCerrar"))->click();
         });
-        f.MemoTextoDirObsEtiqueta->setFocus();
-        QTest::keyClick(f.MemoTextoDirObsEtiqueta, Qt::Key_F3);
-        EXPECT_EQ(f.MemoTextoDirObsEtiqueta->toPlainText(), QStringLiteral("Timbre 2"));
-        f.BitBtnAceptar->click();
+        Control<ui::DBMemo>(f, "MemoTextoDirObsEtiqueta")->setFocus();
+        QTest::keyClick(Control<ui::DBMemo>(f, "MemoTextoDirObsEtiqueta"), Qt::Key_F3);
+        EXPECT_EQ(Control<ui::DBMemo>(f, "MemoTextoDirObsEtiqueta")->toPlainText(), QStringLiteral("Timbre 2"));
+        Control<QAbstractButton>(f, "BitBtnAceptar")->click();
     });
     Control<QPushButton>(ventana_, "Button2")->click();
     EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACIONESETIQUETA FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(id))
@@ -323,8 +323,8 @@ TEST_F(VentanasDistribucion, AnadirSinRutaConservaLaRuta)
     // Two addresses on form CORR; two more go there with no route chosen: they keep route 1.
     ejecutar("UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = 902 WHERE ORDEN IN (1, 2)");
     Abrir([](TFormSeleccionDireccionRutaOrden &d) {
-        Teclear(d.qvDBEditLookupTipoDistribucion, "CORR");
-        d.btnRenovar->click();
+        Teclear(Control<TqvDBEditLookup>(d, "qvDBEditLookupTipoDistribucion"), "CORR");
+        Control<QPushButton>(d, "btnRenovar")->click();
     });
     ASSERT_EQ(total(), 2);
     const int antes = total();
@@ -338,7 +338,7 @@ TEST_F(VentanasDistribucion, AnadirSinRutaConservaLaRuta)
             p.fieldByName("SELECCIONAR").setValue(1);
             p.post();
         }
-        d.BitBtnAceptar->click();
+        Control<QAbstractButton>(d, "BitBtnAceptar")->click();
     });
     Control<QPushButton>(ventana_, "BitBtn1")->click();
     EXPECT_EQ(total(), antes + 2);
@@ -425,7 +425,7 @@ TEST_F(VentanasDistribucion, MoverAPosicionSeAbreSobreSuVentana) {
     CuandoSeAbra<TFormVentanaMoverLineaaPosicion>([&](TFormVentanaMoverLineaaPosicion &d) {
         QApplication::processEvents();
         dialogo = d.frameGeometry();
-        d.BitBtnCancelar->click();
+        Control<QPushButton>(d, "BitBtnCancelar")->click();
     });
     Control<QPushButton>(ventana_, "Button3")->click();
     ASSERT_FALSE(dialogo.isNull());
@@ -473,8 +473,8 @@ TEST_F(VentanasDistribucion, MoverAPosicionCompruebaElNumero)
     const int id = idActual();
     ui::DialogService::instance().setScript({ui::Answer::OK});
     CuandoSeAbra<TFormVentanaMoverLineaaPosicion>([](TFormVentanaMoverLineaaPosicion &d) {
-        d.EditNumeroLinea->setText("tres");
-        d.BitBtnAceptar->click();
+        Control<QLineEdit>(d, "EditNumeroLinea")->setText("tres");
+        Control<QAbstractButton>(d, "BitBtnAceptar")->click();
     });
     Control<QPushButton>(ventana_, "Button3")->click();
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Mover a Posición")});
@@ -482,8 +482,8 @@ TEST_F(VentanasDistribucion, MoverAPosicionCompruebaElNumero)
     ASSERT_TRUE(l().locate("IDCONTRATOSENVIOS", id));
     EXPECT_EQ(l().fieldByName("ORDEN").asInteger(), 8);
     CuandoSeAbra<TFormVentanaMoverLineaaPosicion>([](TFormVentanaMoverLineaaPosicion &d) {
-        d.EditNumeroLinea->setText("3");
-        d.BitBtnAceptar->click();
+        Control<QLineEdit>(d, "EditNumeroLinea")->setText("3");
+        Control<QAbstractButton>(d, "BitBtnAceptar")->click();
     });
     Control<QPushButton>(ventana_, "Button3")->click();
     EXPECT_EQ(idActual(), id);
@@ -504,9 +504,9 @@ TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige)
     ASSERT_FALSE(zona.isNull());
     // Opened on the customer's zone; Aceptar without a change writes nothing.
     CuandoSeAbra<TFormFichaCliente>([&](TFormFichaCliente &d) {
-        EXPECT_FALSE(d.qvDBEditLookupZonaCliente->text().isEmpty());
+        EXPECT_FALSE(Control<TqvDBEditLookup>(d, "qvDBEditLookupZonaCliente")->text().isEmpty());
         EXPECT_EQ(d.IdZona(), zona.toInt());
-        d.BitBtnAceptar->click();
+        Control<QAbstractButton>(d, "BitBtnAceptar")->click();
     });
     Control<QPushButton>(ventana_, "Button1")->click();
     EXPECT_TRUE(titulos().isEmpty());
@@ -516,8 +516,8 @@ TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige)
     const QString codigo = otra == 4 ? QStringLiteral("MAD") : QStringLiteral("CAT");
     ui::DialogService::instance().setScript({ui::Answer::OK});
     CuandoSeAbra<TFormFichaCliente>([&](TFormFichaCliente &d) {
-        Teclear(d.qvDBEditLookupZonaCliente, codigo);
-        d.BitBtnAceptar->click();
+        Teclear(Control<TqvDBEditLookup>(d, "qvDBEditLookupZonaCliente"), codigo);
+        Control<QAbstractButton>(d, "BitBtnAceptar")->click();
     });
     Control<QPushButton>(ventana_, "Button1")->click();
     EXPECT_EQ(titulos(), QStringList{QStringLiteral("Zona del Cliente")});
@@ -534,8 +534,8 @@ TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige)
     ui::DialogService::instance().setScript({ui::Answer::OK});
     l().first();
     CuandoSeAbra<TFormFichaCliente>([&](TFormFichaCliente &d) {
-        Teclear(d.qvDBEditLookupZonaCliente, QString());
-        d.BitBtnAceptar->click();
+        Teclear(Control<TqvDBEditLookup>(d, "qvDBEditLookupZonaCliente"), QString());
+        Control<QAbstractButton>(d, "BitBtnAceptar")->click();
     });
     Control<QPushButton>(ventana_, "Button1")->click();
     EXPECT_TRUE(valor(sqlZona).isNull());
@@ -555,10 +555,10 @@ TEST_F(VentanasDistribucion, ZonaDelClienteQueOtroUsuarioCambioNoSeSobrescribe) 
     const QString codigo = otra == 4 ? QStringLiteral("MAD") : QStringLiteral("CAT");
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     CuandoSeAbra<TFormFichaCliente>([&](TFormFichaCliente &d) {
-        Teclear(d.qvDBEditLookupZonaCliente, codigo);
+        Teclear(Control<TqvDBEditLookup>(d, "qvDBEditLookupZonaCliente"), codigo);
         db().executeImmediate(
             QStringLiteral("UPDATE CLIENTES SET ZONA = %1 WHERE IDCLIENTES = %2").arg(deOtro).arg(cliente));
-        d.BitBtnAceptar->click();
+        Control<QAbstractButton>(d, "BitBtnAceptar")->click();
         d.reject();
     });
     Control<QPushButton>(ventana_, "Button1")->click();
@@ -693,7 +693,7 @@ TEST_F(ConsultaDirecciones, ExcelDeLaEmpresaRestringidaSoloDaLaDireccion)
     ASSERT_FALSE(nif.isEmpty());
     int ofrecidas = -1;
     const auto contarOfrecidas = [&ofrecidas](TFormExportacionExcell &d) {
-        ofrecidas = d.ListBoxTotal->count();
+        ofrecidas = Control<QListWidget>(d, "ListBoxTotal")->count();
         d.reject();
     };
     CuandoSeAbra<TFormExportacionExcell>(contarOfrecidas);

@@ -6,6 +6,7 @@
 #include "plataforma/ui/pages.h"
 #include "qvlib/qvDBEdit.h"
 #include "qvlib/qvDBGrid.h"
+#include "tests/fixture/controles.h"
 #include "tests/modulo/conexion/contexto_prueba.h"
 #include "tests/modulo/datos/modulosdatos_prueba.h"
 
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -65,15 +68,15 @@ TEST_F(VentanasPlantillas, ListadosDelGrupoYAccionesSobreElResaltado) {
     TFormMantenimientoListados w;
     w.show();
     // Opened from the menu: the "Contratos" tab with the group's types only.
-    EXPECT_EQ(w.PageControl->tabText(w.PageControl->currentIndex()), "Contratos");
+    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->tabText(Control<ui::TabPages>(w, "PageControl")->currentIndex()), "Contratos");
     EXPECT_EQ(columna(w.qTipos, "NombreTipoListado"), QStringList{"Contratos"});
     EXPECT_EQ(columna(w.qPlantillas, "NOMBRE"), (QStringList{"Alfa", "Beta"}));
-    EXPECT_EQ(w.LabelTipo->text(), "Listados del tipo: Contratos");
+    EXPECT_EQ(Control<QLabel>(w, "LabelTipo")->text(), "Listados del tipo: Contratos");
     // The edited template follows the highlighted one.
     w.qPlantillas.last();
     EXPECT_EQ(comunes_->tListados.fieldByName("NOMBRE").asString(), "Beta");
-    EXPECT_TRUE(w.BotonEditar->isEnabled());
-    EXPECT_TRUE(w.BotonBorrar->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(w, "BotonEditar")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(w, "BotonBorrar")->isEnabled());
 
     // "Consultas" holds 6130 only; "Facturación" nothing, and the actions go off.
     w.CargarTipos(2);
@@ -81,10 +84,10 @@ TEST_F(VentanasPlantillas, ListadosDelGrupoYAccionesSobreElResaltado) {
     w.CargarTipos(3);
     EXPECT_TRUE(w.qTipos.isEmpty());
     EXPECT_TRUE(w.qPlantillas.isEmpty());
-    EXPECT_FALSE(w.BotonEditar->isEnabled());
-    EXPECT_FALSE(w.BotonBorrar->isEnabled());
-    EXPECT_FALSE(w.BotonExportar->isEnabled());
-    EXPECT_TRUE(w.BotonNuevo->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(w, "BotonEditar")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(w, "BotonBorrar")->isEnabled());
+    EXPECT_FALSE(Control<QAbstractButton>(w, "BotonExportar")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(w, "BotonNuevo")->isEnabled());
 }
 
 TEST_F(VentanasPlantillas, BorrarUnListadoQuedaGrabado) {
@@ -92,7 +95,7 @@ TEST_F(VentanasPlantillas, BorrarUnListadoQuedaGrabado) {
     w.show();
     w.qPlantillas.first();  // Alfa
     ui::DialogService::instance().setScript({ui::Answer::OK});
-    w.BotonBorrar->click();
+    Control<QPushButton>(w, "BotonBorrar")->click();
     // Another user sees it gone at once.
     EXPECT_EQ(contar("SELECT COUNT(*) FROM LISTADOS WHERE IDLISTADOS = 1"), 0);
     EXPECT_EQ(columna(w.qPlantillas, "NOMBRE"), QStringList{"Beta"});
@@ -100,7 +103,7 @@ TEST_F(VentanasPlantillas, BorrarUnListadoQuedaGrabado) {
     comunes_->tListados.edit();
     ui::DialogService::instance().clearRecord();
     ui::DialogService::instance().setScript({ui::Answer::OK});
-    w.BotonBorrar->click();
+    Control<QPushButton>(w, "BotonBorrar")->click();
     EXPECT_EQ(textos(), QStringList{"¿Desea eliminar el listado?"});
     EXPECT_EQ(contar("SELECT COUNT(*) FROM LISTADOS WHERE IDLISTADOS = 2"), 1);
     comunes_->tListados.cancel();
@@ -114,14 +117,14 @@ TEST_F(VentanasPlantillas, AceptarSinPlantillaNoGraba) {
     comunes_->tListados.fieldByName("NOMBRE").setValue("Renovar bis");
     ui::DialogService::instance().clearRecord();
     ui::DialogService::instance().setScript({ui::Answer::OK});
-    w.BitBtnAceptar->click();
+    Control<QAbstractButton>(w, "BitBtnAceptar")->click();
     ASSERT_EQ(ui::DialogService::instance().record().size(), 1);
     EXPECT_EQ(ui::DialogService::instance().record()[0].text, "No hay un listado definido");
     EXPECT_EQ(comunes_->tListados.state(), db::State::Edit);
     // The lists stay on the edited template meanwhile.
-    EXPECT_FALSE(w.PageControl->isEnabled());
+    EXPECT_FALSE(Control<ui::TabPages>(w, "PageControl")->isEnabled());
     ui::DialogService::instance().setScript({ui::Answer::OK});
-    w.BitBtnCancelar->click();
+    Control<QPushButton>(w, "BitBtnCancelar")->click();
     EXPECT_EQ(comunes_->tListados.state(), db::State::Browse);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM LISTADOS WHERE NOMBRE = 'Renovar'"), 1);
 }
@@ -172,7 +175,7 @@ TEST_F(VentanasPlantillas, UnNombreQueYaTieneOtraPlantillaDelTipoSeRechaza) {
         const int antes = contar(conNombre.arg(tabla, QString::fromUtf8(c.tecleado)));
         ui::DialogService::instance().clearRecord();
         ui::DialogService::instance().setScript({ui::Answer::OK});
-        w->BitBtnAceptar->click();
+        Control<QAbstractButton>(w, "BitBtnAceptar")->click();
         const int guardados = contar(conNombre.arg(tabla, QString::fromUtf8(c.tecleado))) - antes;
         if (*c.rechazo) {
             ASSERT_EQ(textos().size(), 1) << textos().join("\n").toStdString();
@@ -184,7 +187,7 @@ TEST_F(VentanasPlantillas, UnNombreQueYaTieneOtraPlantillaDelTipoSeRechaza) {
             EXPECT_NE(plantillas.state(), db::State::Browse);
             EXPECT_EQ(plantillas.fieldByName("NOMBRE").asString(), QString::fromUtf8(c.tecleado));
             ui::DialogService::instance().setScript({ui::Answer::OK});
-            w->BitBtnCancelar->click();
+            Control<QPushButton>(w, "BitBtnCancelar")->click();
         } else {
             EXPECT_TRUE(textos().isEmpty()) << textos().join("\n").toStdString();
             EXPECT_EQ(guardados, 1);
@@ -200,7 +203,7 @@ TEST_F(VentanasPlantillas, AbiertaParaUnaPlantillaVaSuPestanaYLaAbre) {
     TFormMantenimientoListados w;
     w.EstablecerPlantillaInicial(6130, 5);
     w.show();
-    EXPECT_EQ(w.PageControl->tabText(w.PageControl->currentIndex()), "Consultas");
+    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->tabText(Control<ui::TabPages>(w, "PageControl")->currentIndex()), "Consultas");
     EXPECT_EQ(comunes_->tListados.fieldByName("IDLISTADOS").asInteger(), 5);
     // The designer opens on it once the window is up: an empty one says so.
     ASSERT_TRUE(QTest::qWaitFor([] { return !ui::DialogService::instance().record().isEmpty(); }, 5000));
@@ -210,7 +213,7 @@ TEST_F(VentanasPlantillas, AbiertaParaUnaPlantillaVaSuPestanaYLaAbre) {
 TEST_F(VentanasPlantillas, ElUltimoFormularioDeSuTipoNoSeBorra) {
     TFormMantenimientoFormularios w;
     w.show();
-    EXPECT_EQ(w.PageControl->tabText(w.PageControl->currentIndex()), "Formularios Libres");
+    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->tabText(Control<ui::TabPages>(w, "PageControl")->currentIndex()), "Formularios Libres");
     w.CargarTipos(1);
     // The company's types only; the other company's forms are not listed.
     EXPECT_EQ(columna(w.qTipos, "NombreTipoDocumento"), QStringList{"Contratos"});
@@ -219,7 +222,7 @@ TEST_F(VentanasPlantillas, ElUltimoFormularioDeSuTipoNoSeBorra) {
     db().executeImmediate("DELETE FROM FORMULARIOS WHERE IDFORMULARIOS = 2");
     ui::DialogService::instance().clearRecord();
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
-    w.BotonBorrar->click();
+    Control<QPushButton>(w, "BotonBorrar")->click();
     EXPECT_EQ(textos().join('|').toStdString(),
               "¿Desea eliminar el formulario?|No se puede eliminar el formulario,\r\nporque es el último formulario de "
               "su tipo.");
@@ -230,11 +233,11 @@ TEST_F(VentanasPlantillas, ElUltimoFormularioDeSuTipoNoSeBorra) {
     comunes_->tFormularios.edit();
     ui::DialogService::instance().clearRecord();
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
-    w.BotonBorrar->click();
+    Control<QPushButton>(w, "BotonBorrar")->click();
     EXPECT_EQ(textos().value(1), "Confirme los cambios antes de eliminar el Formulario.");
     comunes_->tFormularios.cancel();
     ui::DialogService::instance().setScript({ui::Answer::OK});
-    w.BotonBorrar->click();
+    Control<QPushButton>(w, "BotonBorrar")->click();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM FORMULARIOS WHERE IDFORMULARIOS = 1"), 0);
 }
 
@@ -245,18 +248,18 @@ TEST_F(VentanasPlantillas, SinFormularioResaltadoLosEditsNoMuestranNinguno) {
     w.show();
     w.CargarTipos(1);
     ASSERT_EQ(columna(w.qPlantillas, "NOMBRE"), QStringList{"Contrato"});
-    EXPECT_EQ(w.qvDBEditNombre->text().toStdString(), "Contrato");
-    EXPECT_TRUE(w.qvDBEditNombre->isEnabled());
+    EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditNombre")->text().toStdString(), "Contrato");
+    EXPECT_TRUE(Control<TqvDBEdit>(w, "qvDBEditNombre")->isEnabled());
     w.CargarTipos(0);
-    EXPECT_EQ(w.PageControl->tabText(w.PageControl->currentIndex()), "Formularios Libres");
+    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->tabText(Control<ui::TabPages>(w, "PageControl")->currentIndex()), "Formularios Libres");
     ASSERT_TRUE(w.qPlantillas.isEmpty());
     EXPECT_EQ(comunes_->tFormularios.fieldByName("NOMBRE").asString().toStdString(), "Contrato");
-    EXPECT_EQ(w.qvDBEditNombre->text().toStdString(), "");
-    EXPECT_EQ(w.qvDBEditObservaciones->text().toStdString(), "");
-    EXPECT_FALSE(w.qvDBEditNombre->isEnabled());
+    EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditNombre")->text().toStdString(), "");
+    EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditObservaciones")->text().toStdString(), "");
+    EXPECT_FALSE(Control<TqvDBEdit>(w, "qvDBEditNombre")->isEnabled());
     w.CargarTipos(1);
-    EXPECT_EQ(w.qvDBEditNombre->text().toStdString(), "Contrato");
-    EXPECT_TRUE(w.qvDBEditNombre->isEnabled());
+    EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditNombre")->text().toStdString(), "Contrato");
+    EXPECT_TRUE(Control<TqvDBEdit>(w, "qvDBEditNombre")->isEnabled());
 }
 
 TEST_F(VentanasPlantillas, ExportacionGlobalDesdeLaVentana) {
@@ -266,26 +269,26 @@ TEST_F(VentanasPlantillas, ExportacionGlobalDesdeLaVentana) {
     QDir().mkpath(carpeta);
     // Without a folder the panel shows, and its "Aceptar" says so.
     ui::DialogService::instance().setScript({ui::Answer::Cancel});
-    w.BotonExportacionGlobal->click();
-    EXPECT_TRUE(w.PanelExportacion->isVisible());
+    Control<QPushButton>(w, "BotonExportacionGlobal")->click();
+    EXPECT_TRUE(Control<QFrame>(w, "PanelExportacion")->isVisible());
     ui::DialogService::instance().clearRecord();
     ui::DialogService::instance().setScript({ui::Answer::OK});
-    w.PanelExportacion->findChild<QPushButton *>("BotonAceptarExportacion")->click();
+    Control<QFrame>(w, "PanelExportacion")->findChild<QPushButton *>("BotonAceptarExportacion")->click();
     EXPECT_EQ(textos(), QStringList{"Debe de seleccionar un directorio para Exportar los Listados"});
 
     ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(carpeta)});
-    w.BotonExportacionGlobal->click();
+    Control<QPushButton>(w, "BotonExportacionGlobal")->click();
     EXPECT_EQ(w.CarpetaExportacion, carpeta);
     // Every company group's templates, sorted by the type's export name, descending.
     EXPECT_EQ(columna(w.RxExportacionGlobal, "NombreTipoListado"),
               (QStringList{"ContratosPeriodos", "ContratosCabecera", "ContratosCabecera", "ContratosCabecera",
                            "ConsultaNoRenovados"}));
-    w.PanelExportacion->findChild<QPushButton *>("BotonSeleccionarTodos")->click();
+    Control<QFrame>(w, "PanelExportacion")->findChild<QPushButton *>("BotonSeleccionarTodos")->click();
     ui::DialogService::instance().clearRecord();
     ui::DialogService::instance().setScript({ui::Answer::OK});
-    w.PanelExportacion->findChild<QPushButton *>("BotonAceptarExportacion")->click();
+    Control<QFrame>(w, "PanelExportacion")->findChild<QPushButton *>("BotonAceptarExportacion")->click();
     EXPECT_EQ(textos(), QStringList{"El Proceso de Exportación se ha realizado correctamente"});
-    EXPECT_FALSE(w.PanelExportacion->isVisible());
+    EXPECT_FALSE(Control<QFrame>(w, "PanelExportacion")->isVisible());
     QFile indice(QDir(carpeta).filePath("Listados.QRX"));
     EXPECT_EQ(indice.size(), 5 * 464);
     for (const char *f : {"Alfa.QR2", "Beta.QR2", "Ajeno.QR2", "SoloOtroGrupo.QR2", "Renovar.QR2"})
@@ -314,8 +317,8 @@ TEST(SeleccionarDirectorio, CarpetaExistenteYRespuestaDelGuion) {
     TFormSeleccionarDirectorio d;
     d.SetPath(base + "/no/existe");
     EXPECT_EQ(d.Path(), QDir::cleanPath(base));
-    EXPECT_EQ(d.Listados->text(), QDir::toNativeSeparators(QDir::cleanPath(base)));
-    EXPECT_TRUE(d.Listados->isReadOnly());
+    EXPECT_EQ(Control<QLineEdit>(d, "Listados")->text(), QDir::toNativeSeparators(QDir::cleanPath(base)));
+    EXPECT_TRUE(Control<QLineEdit>(d, "Listados")->isReadOnly());
 
     ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(base), ui::ScriptedAnswer::typed(base + "/x"),
                                              ui::Answer::Cancel});
@@ -336,8 +339,8 @@ TEST(SeleccionarDirectorio, SoloCarpetasSinEnlaces) {
     f.close();
     TFormSeleccionarDirectorio w;
     w.SetPath(dir.path());
-    auto *modelo = w.Direccion->model();
-    const QPersistentModelIndex raiz(w.Direccion->currentIndex());
+    auto *modelo = Control<QTreeView>(w, "Direccion")->model();
+    const QPersistentModelIndex raiz(Control<QTreeView>(w, "Direccion")->currentIndex());
     ASSERT_TRUE(QTest::qWaitFor([&] { return modelo->rowCount(raiz) > 0; }, 10000));
     QStringList hijos;
     for (int i = 0; i < modelo->rowCount(raiz); ++i) hijos << modelo->index(i, 0, raiz).data().toString();
@@ -352,8 +355,8 @@ TEST(SeleccionarDirectorio, LasCarpetasSeListanPorNombre) {
     for (const QString &c : hechas) ASSERT_TRUE(d.mkpath(c));
     TFormSeleccionarDirectorio w;
     w.SetPath(dir.path());
-    auto *modelo = w.Direccion->model();
-    const QPersistentModelIndex raiz(w.Direccion->currentIndex());
+    auto *modelo = Control<QTreeView>(w, "Direccion")->model();
+    const QPersistentModelIndex raiz(Control<QTreeView>(w, "Direccion")->currentIndex());
     ASSERT_TRUE(QTest::qWaitFor([&] { return modelo->rowCount(raiz) == hechas.size(); }, 10000));
     QTest::qWait(50);
     QStringList hijos;

@@ -166,8 +166,8 @@ protected:
         QApplication::processEvents();
         auto *w = qobject_cast<TFormMantenimientoGenerarAlbaranes *>(principal_->FormContainer()->ActiveForm());
         if (!w) return nullptr;
-        w->CheckBoxFechasVenciTodas->click();
-        w->SpeedButtonSeleccionConsulta->click();
+        Control<QCheckBox>(w, "CheckBoxFechasVenciTodas")->click();
+        Control<QPushButton>(w, "SpeedButtonSeleccionConsulta")->click();
         QApplication::processEvents();
         return w;
     }
@@ -498,13 +498,13 @@ TEST_P(AspectoVentanasTest, LaFacturacionMuestraEnteraLaSeleccionElDetalleYLaLis
     RegistrarMantenimientoGenerarAlbaranes();
     TFormMantenimientoGenerarAlbaranes *w = AbrirFacturacionConTodas();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->BotonExportar->isVisible());
-    for (int i = 0; i < w->JvPageControl->count(); ++i) {
-        w->JvPageControl->setActivePage(i);
+    ASSERT_TRUE(Control<QAbstractButton>(w, "BotonExportar")->isVisible());
+    for (int i = 0; i < Control<ui::TabPages>(w, "JvPageControl")->count(); ++i) {
+        Control<ui::TabPages>(w, "JvPageControl")->setActivePage(i);
         QApplication::processEvents();
         Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoGenerarAlbaranes_seleccion_%1").arg(i + 1));
     }
-    RevisarModal(QStringLiteral("FormListaFacturarVencimientos"), [&] { w->BotonExportar->click(); });
+    RevisarModal(QStringLiteral("FormListaFacturarVencimientos"), [&] { Control<QAbstractButton>(w, "BotonExportar")->click(); });
 }
 
 // Every code of the column in sight whole: as wide as its text and the
@@ -538,7 +538,7 @@ TEST_P(AspectoVentanasTest, LosCodigosDeContratoMasLargosSeLeenEnterosEnLasLista
     TFormMantenimientoGenerarAlbaranes *w = AbrirFacturacionConTodas();
     ASSERT_NE(w, nullptr);
     RevisarModal(
-        QStringLiteral("FormListaFacturarVencimientos_codigos"), [&] { w->BotonExportar->click(); },
+        QStringLiteral("FormListaFacturarVencimientos_codigos"), [&] { Control<QAbstractButton>(w, "BotonExportar")->click(); },
         [](QWidget *lista) {
             CodigosEnteros(lista->findChild<TqvDBGrid *>(QStringLiteral("qvDBGridConsulta")), "CODIGOCONTRATO");
         });
@@ -722,7 +722,7 @@ TEST_P(AspectoVentanasTest, LosDialogosDeImpresionVistaDisenadorYFicherosMuestra
     {
         TFormSeleccionColumnas c(principal_.get());
         c.setWindowTitle(QStringLiteral("Columnas a Visualizar"));
-        c.ListBoxTotal->addItems({QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Cliente")});
+        Control<QListWidget>(c, "ListBoxTotal")->addItems({QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Cliente")});
         c.show();
         RevisarVentana(&c, GetParam(), capturas_, QStringLiteral("FormSeleccionColumnas"));
         c.reject();

@@ -1,6 +1,7 @@
 // The quick-help window: lines in the colour and style chosen before each,
 // links that open, Esc that closes.
 #include "modulo/contratos/AyudaRapida.h"
+#include "tests/fixture/controles.h"
 
 #include <QLabel>
 #include <QTest>
@@ -8,6 +9,8 @@
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -21,7 +24,7 @@ struct Tramo {
 // Every fragment of every line, in order; an empty line gives no fragment.
 QList<QList<Tramo>> Lineas(const TFormAyudaRapida &a) {
     QList<QList<Tramo>> r;
-    for (QTextBlock b = a.TextoAyuda->document()->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = Control<QTextBrowser>(a, "TextoAyuda")->document()->begin(); b.isValid(); b = b.next()) {
         QList<Tramo> linea;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
@@ -39,14 +42,14 @@ QList<QList<Tramo>> Lineas(const TFormAyudaRapida &a) {
 TEST(AyudaRapida, DesignValuesAndTheTitleSetByTheCaller) {
     TFormAyudaRapida a;
     EXPECT_EQ(a.windowTitle(), QStringLiteral("Pantalla de Ayuda"));
-    EXPECT_EQ(a.PanelTitulo->text(), QStringLiteral("Ayuda Rapida"));
+    EXPECT_EQ(Control<QLabel>(a, "PanelTitulo")->text(), QStringLiteral("Ayuda Rapida"));
     EXPECT_EQ(a.size(), QSize(512, 570));
-    EXPECT_TRUE(a.TextoAyuda->isReadOnly());
-    EXPECT_EQ(a.TextoAyuda->font().family(), QStringLiteral("Verdana"));
+    EXPECT_TRUE(Control<QTextBrowser>(a, "TextoAyuda")->isReadOnly());
+    EXPECT_EQ(Control<QTextBrowser>(a, "TextoAyuda")->font().family(), QStringLiteral("Verdana"));
     a.EstablecerTitulo(QStringLiteral("Importe Pendiente Cobro IPC"));
     a.resize(700, 400);
     EXPECT_EQ(a.windowTitle(), QStringLiteral("Importe Pendiente Cobro IPC"));
-    EXPECT_EQ(a.PanelTitulo->text(), QStringLiteral("Importe Pendiente Cobro IPC"));
+    EXPECT_EQ(Control<QLabel>(a, "PanelTitulo")->text(), QStringLiteral("Importe Pendiente Cobro IPC"));
 }
 
 TEST(AyudaRapida, EachLineKeepsTheColourAndStyleChosenBeforeIt) {
@@ -80,7 +83,7 @@ TEST(AyudaRapida, EachLineKeepsTheColourAndStyleChosenBeforeIt) {
         EXPECT_EQ(t.negrita, c.negrita);
         EXPECT_EQ(t.subrayado, c.subrayado);
     }
-    EXPECT_EQ(a.TextoAyuda->toPlainText(),
+    EXPECT_EQ(Control<QTextBrowser>(a, "TextoAyuda")->toPlainText(),
               QStringLiteral("\nTenemos 3 opciones:\n1 - NO Cobrar:\n  No Cobraremos el IPC\nAviso"));
 }
 
@@ -98,7 +101,7 @@ TEST(AyudaRapida, AnAddressInALineBecomesALinkThatOpensWhenClicked) {
     }
     EXPECT_EQ(textos.join(QString()), QStringLiteral("Más en www.kelvo.es/ayuda y https://kelvo.es/x?y=1 hoy"));
     EXPECT_EQ(enlaces, (QStringList{QStringLiteral("http://www.kelvo.es/ayuda"), QStringLiteral("https://kelvo.es/x?y=1")}));
-    emit a.TextoAyuda->anchorClicked(QUrl(enlaces[1]));
+    emit Control<QTextBrowser>(a, "TextoAyuda")->anchorClicked(QUrl(enlaces[1]));
     EXPECT_EQ(abiertos, QList<QUrl>{QUrl(QStringLiteral("https://kelvo.es/x?y=1"))});
 }
 
@@ -109,7 +112,7 @@ TEST(AyudaRapida, EscClosesItAndItIsCentredOnTheScreen) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
     const QRect pantalla = a.screen()->availableGeometry();
     EXPECT_LE((a.frameGeometry().center() - pantalla.center()).manhattanLength(), 4);
-    QTest::keyClick(a.TextoAyuda, Qt::Key_Escape);
+    QTest::keyClick(Control<QTextBrowser>(a, "TextoAyuda"), Qt::Key_Escape);
     EXPECT_FALSE(a.isVisible());
     EXPECT_EQ(a.result(), QDialog::Rejected);
 }

@@ -29,6 +29,7 @@
 #include "qvlib/qvFormContainer.h"
 #include "qvlib/qvScan.h"
 #include "qvlib/qvScanComun.h"
+#include "tests/fixture/controles.h"
 #include "tests/modulo/contratos/principal_prueba.h"
 #include "tests/fixture/contraste.h"
 #include "tests/qvlib/busquedas_empresa.h"
@@ -48,6 +49,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -326,7 +329,7 @@ TEST_F(BusquedasVentanasTest, LaVentanaDeBusquedaDeClientesRotulaSusModosYBuscaP
         for (s.qvQueryScan.first(); !s.qvQueryScan.eof(); s.qvQueryScan.next())
             encontrados << s.qvQueryScan.fieldByName(QStringLiteral("CODIGO")).asString();
         s.qvQueryScan.first();
-        s.BitBtnAceptar->click();
+        Control<QAbstractButton>(s, "BitBtnAceptar")->click();
         const int r = d.result();
         d.hide();
         return r;
@@ -471,17 +474,17 @@ TEST_F(BusquedasVentanasTest, GenerarRemesaTieneSuManejadorYQuedaDesactivado) {
     TFormListaFacturarVencimientos lista;
     lista.show();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(lista.BotonGenerarRemesa->isEnabled());
+    EXPECT_FALSE(Control<TqvButton>(lista, "BotonGenerarRemesa")->isEnabled());
     int llamadas = 0;
     PedirDatosRemesa = [&](TDatosPresentadorRemesa &) {
         ++llamadas;
         return false;
     };
-    lista.BotonGenerarRemesa->click();
+    Control<TqvButton>(lista, "BotonGenerarRemesa")->click();
     EXPECT_EQ(llamadas, 0);
     // Enabled, its click is the generation: the parameters asked, and cancelled.
-    lista.BotonGenerarRemesa->setEnabled(true);
-    lista.BotonGenerarRemesa->click();
+    Control<TqvButton>(lista, "BotonGenerarRemesa")->setEnabled(true);
+    Control<TqvButton>(lista, "BotonGenerarRemesa")->click();
     EXPECT_EQ(llamadas, 1);
     bool aviso = false;
     for (const ui::ShownDialog &d : ui::DialogService::instance().record())

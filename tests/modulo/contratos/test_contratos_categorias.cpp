@@ -45,9 +45,9 @@ protected:
         Modal([=](QDialog &d) {
             auto &a = static_cast<TFormAltaRapidaCatEstadisticas &>(d);
             a.show();
-            if (titulo) *titulo = a.LabelTitulo->text();
-            a.EditCodigo->setText(codigo);
-            a.EditNombre->setText(nombre);
+            if (titulo) *titulo = Control<QLabel>(a, "LabelTitulo")->text();
+            Control<TqvDBEdit>(a, "EditCodigo")->setText(codigo);
+            Control<TqvDBEdit>(a, "EditNombre")->setText(nombre);
             const int r = Pulsar(d, "BotonInsertar");
             a.hide();
             return r;
@@ -63,14 +63,14 @@ protected:
 
 TEST_F(CategoriasTest, SeAbreEnLasLineasDeProductoYElAltaRapidaVaALaListaMostrada) {
     TFormCategoriasEstadisticas *w = abrirCategorias();
-    EXPECT_EQ(w->LabelCategoria->text(), QStringLiteral("Lineas de Producto"));
-    EXPECT_EQ(w->qvDBGridElementos->dataSet(), &comunes_->tLineasProductoCat);
-    for (QPushButton *b : {w->BotonAnadir, w->BotonEliminar, w->BotonModificar}) EXPECT_TRUE(b->isEnabled());
+    EXPECT_EQ(Control<QLabel>(w, "LabelCategoria")->text(), QStringLiteral("Lineas de Producto"));
+    EXPECT_EQ(Control<TqvDBGrid>(w, "qvDBGridElementos")->dataSet(), &comunes_->tLineasProductoCat);
+    for (QPushButton *b : {Control<QPushButton>(w, "BotonAnadir"), Control<QPushButton>(w, "BotonEliminar"), Control<QPushButton>(w, "BotonModificar")}) EXPECT_TRUE(b->isEnabled());
     // Moving with the keyboard to the third list shows that list, and the quick add goes there.
-    w->qvDBGridCategorias->setFocus();
+    Control<TqvDBGrid>(w, "qvDBGridCategorias")->setFocus();
     w->rxCategorias.last();
-    EXPECT_TRUE(esperar([&] { return w->qvDBGridElementos->dataSet() == &comunes_->tCEstadistica2; }));
-    EXPECT_EQ(w->LabelCategoria->text(), QStringLiteral("Categoría Estadistica 2"));
+    EXPECT_TRUE(esperar([&] { return Control<TqvDBGrid>(w, "qvDBGridElementos")->dataSet() == &comunes_->tCEstadistica2; }));
+    EXPECT_EQ(Control<QLabel>(w, "LabelCategoria")->text(), QStringLiteral("Categoría Estadistica 2"));
     const int antes1 = elementos(1), antes2 = elementos(2);
     QString titulo;
     alta(QStringLiteral("ZONA-N"), QStringLiteral("Zona norte"), &titulo);
@@ -99,8 +99,8 @@ TEST_F(CategoriasTest, UnCodigoVacioORepetidoSeRechazaYElDialogoSigueAbierto) {
         int resultado = -1;
         Modal([&](QDialog &d) {
             auto &a = static_cast<TFormAltaRapidaCatEstadisticas &>(d);
-            a.EditCodigo->setText(codigo);
-            a.EditNombre->setText(nombre);
+            Control<TqvDBEdit>(a, "EditCodigo")->setText(codigo);
+            Control<TqvDBEdit>(a, "EditNombre")->setText(nombre);
             resultado = Pulsar(d, "BotonInsertar");
             return resultado;
         });
@@ -118,7 +118,7 @@ TEST_F(CategoriasTest, UnElementoEnUsoNoSeBorraYUnaListaVaciaNoHaceNada) {
     TFormCategoriasEstadisticas *w = abrirCategorias();
     // Category 1 is empty: deleting asks nothing and does nothing.
     w->rxCategorias.locate(QStringLiteral("Nombre"), QStringLiteral("Categoría Estadistica 1"));
-    esperar([&] { return w->qvDBGridElementos->dataSet() == &comunes_->tCEstadistica1; });
+    esperar([&] { return Control<TqvDBGrid>(w, "qvDBGridElementos")->dataSet() == &comunes_->tCEstadistica1; });
     DialogService::instance().clearRecord();
     w->BotonEliminarClick();
     EXPECT_TRUE(DialogService::instance().record().isEmpty());
@@ -159,9 +159,9 @@ TEST_F(CategoriasTest, UnTipoNuevoSeGuardaConSuSerieArticuloYAlmacenElegidos) {
     ASSERT_EQ(t.state(), db::State::Insert);
     t.fieldByName(QStringLiteral("CODIGO")).setValue(QStringLiteral("NUEVO"));
     t.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Tipo nuevo"));
-    elegir(w->qvDBEditSerie, QStringLiteral("ALB"));
-    elegir(w->qvDBEditArticulo, QStringLiteral("MANT-ASC"));
-    elegir(w->qvDBEditAlmacen, valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM ALMACENES WHERE STOCKDISPONIBLE = 1 "
+    elegir(Control<TqvDBEditLookup>(w, "qvDBEditSerie"), QStringLiteral("ALB"));
+    elegir(Control<TqvDBEditLookup>(w, "qvDBEditArticulo"), QStringLiteral("MANT-ASC"));
+    elegir(Control<TqvDBEditLookup>(w, "qvDBEditAlmacen"), valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM ALMACENES WHERE STOCKDISPONIBLE = 1 "
                                                     "ORDER BY CODIGO")).toString());
     EXPECT_EQ(t.fieldByName(QStringLiteral("IDSERIEALBARAN")).asInteger(), 1);
     EXPECT_EQ(t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).asInteger(), 2);
@@ -171,7 +171,7 @@ TEST_F(CategoriasTest, UnTipoNuevoSeGuardaConSuSerieArticuloYAlmacenElegidos) {
     EXPECT_EQ(t.state(), db::State::Browse) << dialogos().join('\n').toStdString();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSTIPOS WHERE EMPRESA = 1")), antes + 1);
     // Choosing while only browsing changes nothing.
-    elegir(w->qvDBEditArticulo, QStringLiteral("CUOTA-SERV"));
+    elegir(Control<TqvDBEditLookup>(w, "qvDBEditArticulo"), QStringLiteral("CUOTA-SERV"));
     EXPECT_EQ(t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).asInteger(), 2);
 }
 

@@ -68,9 +68,9 @@ TEST_F(FacturarTest, FacturarUnVencimientoCreaSuAlbaranConLaFechaDelVencimientoO
     // The dialog opens on "only mark" with today's date; cancelling changes nothing.
     Modal([&](QDialog &d) {
         auto &f = static_cast<TFormFacturarVencimiento &>(d);
-        EXPECT_TRUE(f.rbMarcarFacturado->isChecked());
-        EXPECT_FALSE(f.CheckBoxCambiarFecha->isChecked());
-        EXPECT_EQ(f.DateTimePickerVenciDia->date(), Ahora().date());
+        EXPECT_TRUE(Control<QRadioButton>(f, "rbMarcarFacturado")->isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(f, "CheckBoxCambiarFecha")->isChecked());
+        EXPECT_EQ(Control<QDateEdit>(f, "DateTimePickerVenciDia")->date(), Ahora().date());
         return Pulsar(d, "BotonCancelar");
     });
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
@@ -80,8 +80,8 @@ TEST_F(FacturarTest, FacturarUnVencimientoCreaSuAlbaranConLaFechaDelVencimientoO
     comunes_->tVencimientos.locate(QStringLiteral("IDCONTRATOSVENCIMIENTOS"), id);
     Modal([&](QDialog &d) {
         auto &f = static_cast<TFormFacturarVencimiento &>(d);
-        f.rbMarcaryAlbaranar->setChecked(true);
-        f.DateTimePickerVenciDia->setDate(QDate(2024, 5, 5));
+        Control<QRadioButton>(f, "rbMarcaryAlbaranar")->setChecked(true);
+        Control<QDateEdit>(f, "DateTimePickerVenciDia")->setDate(QDate(2024, 5, 5));
         return Pulsar(d, "BotonAceptar");
     });
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
@@ -101,9 +101,9 @@ TEST_F(FacturarTest, FacturarUnVencimientoCreaSuAlbaranConLaFechaDelVencimientoO
     const int otro = ven("IDCONTRATOSVENCIMIENTOS").asInteger();
     Modal([&](QDialog &d) {
         auto &f = static_cast<TFormFacturarVencimiento &>(d);
-        f.rbMarcaryAlbaranar->setChecked(true);
-        f.CheckBoxCambiarFecha->setChecked(true);
-        f.DateTimePickerVenciDia->setDate(QDate(2024, 5, 5));
+        Control<QRadioButton>(f, "rbMarcaryAlbaranar")->setChecked(true);
+        Control<QCheckBox>(f, "CheckBoxCambiarFecha")->setChecked(true);
+        Control<QDateEdit>(f, "DateTimePickerVenciDia")->setDate(QDate(2024, 5, 5));
         return Pulsar(d, "BotonAceptar");
     });
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
@@ -118,7 +118,7 @@ TEST_F(FacturarTest, DesfacturarConservaElAlbaranYVolverAFacturarSoloMarca) {
     alPrimerVencimiento();
     const int id = ven("IDCONTRATOSVENCIMIENTOS").asInteger();
     Modal([&](QDialog &d) {
-        static_cast<TFormFacturarVencimiento &>(d).rbMarcaryAlbaranar->setChecked(true);
+        Control<QRadioButton>(d, "rbMarcaryAlbaranar")->setChecked(true);
         return Pulsar(d, "BotonAceptar");
     });
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
@@ -139,8 +139,8 @@ TEST_F(FacturarTest, DesfacturarConservaElAlbaranYVolverAFacturarSoloMarca) {
     bool ofrecido = true;
     Modal([&](QDialog &d) {
         auto &f = static_cast<TFormFacturarVencimiento &>(d);
-        ofrecido = f.rbMarcaryAlbaranar->isEnabled();
-        f.rbMarcaryAlbaranar->setChecked(true);
+        ofrecido = Control<QRadioButton>(f, "rbMarcaryAlbaranar")->isEnabled();
+        Control<QRadioButton>(f, "rbMarcaryAlbaranar")->setChecked(true);
         return Pulsar(d, "BotonAceptar");
     });
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
@@ -156,7 +156,7 @@ TEST_F(FacturarTest, DesfacturarLoQueOtroUsuarioFacturoConSuAlbaranNoLoToca) {
     alPrimerVencimiento();
     const int id = ven("IDCONTRATOSVENCIMIENTOS").asInteger();
     Modal([&](QDialog &d) {
-        static_cast<TFormFacturarVencimiento &>(d).rbMarcarFacturado->setChecked(true);
+        Control<QRadioButton>(d, "rbMarcarFacturado")->setChecked(true);
         return Pulsar(d, "BotonAceptar");
     });
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
@@ -224,9 +224,9 @@ protected:
         Modal([=](QDialog &d) {
             auto &f = static_cast<TFormCancelarContratosFechas &>(d);
             f.show();
-            f.RadioGroupFecha->setItemIndex(item);
-            f.DateTimePickerFecha->setDate(fecha);
-            f.MemoCausa->setPlainText(causa);
+            Control<TqvRadioGroup>(f, "RadioGroupFecha")->setItemIndex(item);
+            Control<QDateEdit>(f, "DateTimePickerFecha")->setDate(fecha);
+            Control<QPlainTextEdit>(f, "MemoCausa")->setPlainText(causa);
             const int r = Pulsar(d, "BotonCancelar");
             f.hide();
             return r;
@@ -244,8 +244,8 @@ TEST_F(CancelacionTest, CancelarProrrateaLosVencimientosYMarcaElPeriodoYDescance
         auto &m = static_cast<TFormMostrarDatos &>(d);
         m.show();
         m.BotonCancelarClick();
-        EXPECT_EQ(m.BotonCancelar->text(), QStringLiteral("DesCancelar"));
-        EXPECT_TRUE(m.PanelCancelado->isVisibleTo(&m));
+        EXPECT_EQ(Control<QAbstractButton>(m, "BotonCancelar")->text(), QStringLiteral("DesCancelar"));
+        EXPECT_TRUE(Control<QWidget>(m, "PanelCancelado")->isVisibleTo(&m));
         return Pulsar(d, "BotonCerrar");
     });
     fechas(2, QDate(2024, 7, 30), QStringLiteral("Cierre del local"));
@@ -275,7 +275,7 @@ TEST_F(CancelacionTest, CancelarProrrateaLosVencimientosYMarcaElPeriodoYDescance
         auto &m = static_cast<TFormMostrarDatos &>(d);
         m.show();
         m.BotonCancelarClick();
-        EXPECT_EQ(m.BotonCancelar->text(), QStringLiteral("Cancelar"));
+        EXPECT_EQ(Control<QAbstractButton>(m, "BotonCancelar")->text(), QStringLiteral("Cancelar"));
         return Pulsar(d, "BotonCerrar");
     });
     Control<TCabeceraContrato>(w, "PanelCabecera")->BotonVerDatosClick();
@@ -311,11 +311,11 @@ TEST_F(CancelacionTest, SalirDelDialogoDeFechasNoCancelaYSinPeriodoEnCursoNoSeCa
     Modal([&](QDialog &d) {
         auto &f = static_cast<TFormCancelarContratosFechas &>(d);
         f.show();
-        f.RadioGroupFecha->setItemIndex(1);
+        Control<TqvRadioGroup>(f, "RadioGroupFecha")->setItemIndex(1);
         Pulsar(d, "BotonCancelar");
         abierto = f.result() != QDialog::Accepted;
         // Another choice then.
-        f.RadioGroupFecha->setItemIndex(0);
+        Control<TqvRadioGroup>(f, "RadioGroupFecha")->setItemIndex(0);
         const int r = Pulsar(d, "BotonCancelar");
         f.hide();
         return r;
@@ -397,7 +397,7 @@ TEST_F(FacturarTest, UnaCausaMasLargaQueSuColumnaNoCancelaElConcepto) {
     Modal([&](QDialog &d) {
         auto &f = static_cast<TFormCancelarContratosFechas &>(d);
         f.show();
-        f.MemoCausa->setPlainText(QString(1025, QLatin1Char('c')));
+        Control<QPlainTextEdit>(f, "MemoCausa")->setPlainText(QString(1025, QLatin1Char('c')));
         return Pulsar(d, "BotonCancelar");
     });
     ui::guard([&] { Control<TPestanaConceptos>(w, "TabSheetDatos")->MenuCancelarConceptoClick(); });

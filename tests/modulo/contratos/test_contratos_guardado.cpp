@@ -325,8 +325,8 @@ TEST_F(GuardadoContratoTest, UnTipoSinSerieOUsadoPorContratosDiceElMotivoEnCaste
     ASSERT_EQ(t.state(), db::State::Insert);
     t.fieldByName(QStringLiteral("CODIGO")).setValue(QStringLiteral("SINSERIE"));
     t.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Tipo sin serie"));
-    elegir(tipos->qvDBEditArticulo, QStringLiteral("MANT-ASC"));
-    elegir(tipos->qvDBEditAlmacen, valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM ALMACENES WHERE STOCKDISPONIBLE = 1 "
+    elegir(Control<TqvDBEditLookup>(tipos, "qvDBEditArticulo"), QStringLiteral("MANT-ASC"));
+    elegir(Control<TqvDBEditLookup>(tipos, "qvDBEditAlmacen"), valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM ALMACENES WHERE STOCKDISPONIBLE = 1 "
                                                         "ORDER BY CODIGO")).toString());
     ui::DialogService::instance().clearRecord();
     Control<ui::DBNavigator>(tipos, "wwDBNavegador")->click(ui::DBNavigator::Post);

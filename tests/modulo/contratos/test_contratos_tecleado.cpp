@@ -314,7 +314,7 @@ protected:
         comunes_->tVencimientos.first();
         Modal([&](QDialog &d) {
             auto &f = static_cast<TFormFacturarVencimiento &>(d);
-            QTest::mouseClick(f.rbMarcaryAlbaranar, Qt::LeftButton);
+            QTest::mouseClick(Control<QRadioButton>(f, "rbMarcaryAlbaranar"), Qt::LeftButton);
             return Pulsar(d, "BotonAceptar");
         });
         QTest::mouseClick(Control<QPushButton>(w, "TabSheetVencimientos/BotonFacturarVenci"), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "modulo/contratos/IncongruenciasCancelacion.h"
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvFormContainer.h"
+#include "tests/fixture/controles.h"
 #include "tests/modulo/contratos/principal_prueba.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 
 using ui::Answer;
 using ui::DialogService;
+using tarvo::test::Control;
 
 namespace {
 
@@ -92,7 +94,7 @@ TEST_F(DepuracionTest, TheListShowsOnlyTheMarkedContractsOfTheCompanyWithTheirTe
     ASSERT_FALSE(usuario2.isEmpty());
     EXPECT_EQ(q.fieldByName(QStringLiteral("USUARIOALTA")).displayText(), usuario2);
     EXPECT_EQ(q.fieldByName(QStringLiteral("USUARIOMODIFICACION")).displayText(), QString());  // no such user
-    EXPECT_TRUE(w->CheckBoxPreguntar->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(w, "CheckBoxPreguntar")->isChecked());
 
     // Moved to a type of another company, the contract leaves the list.
     db().executeImmediate(QStringLiteral("UPDATE CONTRATOSTIPOS SET EMPRESA = 2 WHERE IDCONTRATOSTIPOS = "
@@ -102,8 +104,8 @@ TEST_F(DepuracionTest, TheListShowsOnlyTheMarkedContractsOfTheCompanyWithTheirTe
     EXPECT_EQ(q.recordCount(), 0);
     // With nothing listed both buttons change nothing and ask nothing.
     const Cuenta todo = cuenta(QStringLiteral("IS NOT NULL"));
-    w->BotonEliminar->click();
-    w->BotonRestaurar->click();
+    Control<QPushButton>(w, "BotonEliminar")->click();
+    Control<QPushButton>(w, "BotonRestaurar")->click();
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_EQ(cuenta(QStringLiteral("IS NOT NULL")), todo);
     EXPECT_EQ(contar(QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(ids[0])), 1);
@@ -133,11 +135,11 @@ TEST_F(DepuracionTest, DeletingRemovesTheWholeContractAndKeepsTheRest) {
 
     // Asked first: Cancel keeps it, OK deletes it.
     DialogService::instance().setScript({Answer::Cancel});
-    w->BotonEliminar->click();
+    Control<QPushButton>(w, "BotonEliminar")->click();
     EXPECT_EQ(cuenta(deVictima), antes);
     EXPECT_EQ(dialogos(), QStringList{QStringLiteral("¿Eliminar? | ¿Desea eliminar el contrato para siempre?")});
     DialogService::instance().setScript({Answer::OK});
-    w->BotonEliminar->click();
+    Control<QPushButton>(w, "BotonEliminar")->click();
     // Committed for everyone by the reload of the list.
     EXPECT_EQ(cuenta(deVictima), (Cuenta{0, 0, 0, 0, 0}));
     EXPECT_EQ(cuenta(delResto), resto);
@@ -163,15 +165,15 @@ TEST_F(DepuracionTest, WithoutTheQuestionAClickDeletesAtOnceAndAFailureIsReporte
     TFormBorrarContratos *w = abrirBorrar();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->qListaBorrados.recordCount(), 2);
-    w->CheckBoxPreguntar->setChecked(false);
+    Control<QCheckBox>(w, "CheckBoxPreguntar")->setChecked(false);
     ASSERT_TRUE(w->qListaBorrados.locate(QStringLiteral("IDCONTRATOSCABECERA"), ids[0]));
-    w->BotonEliminar->click();
+    Control<QPushButton>(w, "BotonEliminar")->click();
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_EQ(cuenta(QStringLiteral("= %1").arg(ids[0])).cabeceras, 0);
     ASSERT_EQ(w->qListaBorrados.recordCount(), 1);
 
     DialogService::instance().setScript({Answer::OK});
-    w->BotonEliminar->click();
+    Control<QPushButton>(w, "BotonEliminar")->click();
     const QStringList vistos = dialogos();
     ASSERT_EQ(vistos.size(), 1);
     EXPECT_TRUE(vistos[0].startsWith(QStringLiteral("Error al Borrar | Ocurrió un error al borrar el contrato, vuelva a "
@@ -193,12 +195,12 @@ TEST_F(DepuracionTest, RestoringPutsTheContractBackInTheLists) {
     TFormBorrarContratos *w = abrirBorrar();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->qListaBorrados.recordCount(), 1);
-    w->BotonRestaurar->click();
+    Control<QPushButton>(w, "BotonRestaurar")->click();
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_EQ(contar(QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(ids[1])), 0);
     EXPECT_EQ(cuenta(QStringLiteral("= %1").arg(ids[1])), antes);
     EXPECT_EQ(w->qListaBorrados.recordCount(), 0);
-    w->BotonCerrar->click();
+    Control<QPushButton>(w, "BotonCerrar")->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(qobject_cast<TFormBorrarContratos *>(principal_->FormContainer()->ActiveForm()), nullptr);
 }
@@ -239,7 +241,7 @@ TEST_F(DepuracionTest, UnContratoQueOtroUsuarioRestauroOEliminoNoSeTocaYSeDice) 
         const Cuenta despuesDelOtro = cuenta(QStringLiteral("= %1").arg(id));
         DialogService::instance().clearRecord();
         DialogService::instance().setScript({Answer::OK, Answer::OK});
-        (c.eliminar ? w->BotonEliminar : w->BotonRestaurar)->click();
+        (c.eliminar ? Control<QPushButton>(w, "BotonEliminar") : Control<QPushButton>(w, "BotonRestaurar"))->click();
         DatosSesion->IBTransaccion.commitRetaining();
         // What the other user left stands: restored with all its rows, or gone.
         EXPECT_EQ(cuenta(QStringLiteral("= %1").arg(id)), despuesDelOtro);
@@ -249,7 +251,7 @@ TEST_F(DepuracionTest, UnContratoQueOtroUsuarioRestauroOEliminoNoSeTocaYSeDice) 
             "lista: no se ha cambiado nada. La lista se lee de nuevo.")))
             << vistos.join('\n').toStdString();
         EXPECT_FALSE(w->qListaBorrados.locate(QStringLiteral("IDCONTRATOSCABECERA"), id));
-        w->BotonCerrar->click();
+        Control<QPushButton>(w, "BotonCerrar")->click();
         QCoreApplication::processEvents();
     }
 }

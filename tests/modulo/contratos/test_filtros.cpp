@@ -10,6 +10,7 @@
 #include "qvlib/qvDBGrid.h"
 #include "qvlib/qvIBQuery.h"
 #include "qvlib/qvScan.h"
+#include "tests/fixture/controles.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -558,9 +561,9 @@ TEST_F(FiltrosLista, UnasObservacionesQueNoCabenNoGuardanNadaYDicenElMotivo)
     AlAbrirModal modal([](QWidget *w) {
         auto *f = qobject_cast<TFormInsertarFiltro *>(w);
         ASSERT_NE(f, nullptr);
-        f->qvDBEditNombre->setText("Importes largos");
-        f->MemoObservaciones->setPlainText(QString(1025, QLatin1Char('o')));
-        f->BotonAceptar->click();
+        Control<QLineEdit>(f, "qvDBEditNombre")->setText("Importes largos");
+        Control<QPlainTextEdit>(f, "MemoObservaciones")->setPlainText(QString(1025, QLatin1Char('o')));
+        Control<QPushButton>(f, "BotonAceptar")->click();
     });
     d.SpeedButtonGuardarFiltroClick();
     ASSERT_TRUE(modal.hecho());
@@ -595,15 +598,15 @@ TEST_F(FiltrosLista, GuardarUnFiltroNuevoYCargarlo)
     AlAbrirModal modal([&elegidas](QWidget *w) {
         auto *f = qobject_cast<TFormInsertarFiltro *>(w);
         ASSERT_NE(f, nullptr);
-        for (int i = 0; i < f->ListBoxSeleccionados->count(); ++i)
-            elegidas << f->ListBoxSeleccionados->item(i)->text();
-        EXPECT_EQ(f->MemoObservaciones->toPlainText(), "Modulo Tarvo");
-        f->qvDBEditNombre->setText("Importes medios");
-        f->ListBoxTotalOrden->setCurrentRow(1);  // Nombre
+        for (int i = 0; i < Control<QListWidget>(f, "ListBoxSeleccionados")->count(); ++i)
+            elegidas << Control<QListWidget>(f, "ListBoxSeleccionados")->item(i)->text();
+        EXPECT_EQ(Control<QPlainTextEdit>(f, "MemoObservaciones")->toPlainText(), "Modulo Tarvo");
+        Control<QLineEdit>(f, "qvDBEditNombre")->setText("Importes medios");
+        Control<QListWidget>(f, "ListBoxTotalOrden")->setCurrentRow(1);  // Nombre
         f->ParOrden.Llevar();
-        f->CheckBoxActivo->setChecked(true);
+        Control<QCheckBox>(f, "CheckBoxActivo")->setChecked(true);
         f->CheckBoxActivoExit();
-        f->BotonAceptar->click();
+        Control<QPushButton>(f, "BotonAceptar")->click();
     });
     d.SpeedButtonGuardarFiltroClick();
     ASSERT_TRUE(modal.hecho());
@@ -694,13 +697,13 @@ TEST_F(FiltrosLista, CambiarUnFiltroDeOtroUsuarioNoDejaTocarSusCasillas)
     AlAbrirModal modal([&](QWidget *w) {
         auto *f = qobject_cast<TFormInsertarFiltro *>(w);
         ASSERT_NE(f, nullptr);
-        for (int i = 0; i < f->ListBoxSeleccionados->count(); ++i)
-            elegidas << f->ListBoxSeleccionados->item(i)->text();
-        for (int i = 0; i < f->ListBoxSeleccionadosOrden->count(); ++i)
-            orden << f->ListBoxSeleccionadosOrden->item(i)->text();
-        privadoActivo = f->CheckBoxPrivado->isEnabled() || f->CheckBoxActivo->isEnabled();
-        observacionesBien = f->MemoObservaciones->toPlainText() == "Notas";
-        f->BotonCancelar->click();
+        for (int i = 0; i < Control<QListWidget>(f, "ListBoxSeleccionados")->count(); ++i)
+            elegidas << Control<QListWidget>(f, "ListBoxSeleccionados")->item(i)->text();
+        for (int i = 0; i < Control<QListWidget>(f, "ListBoxSeleccionadosOrden")->count(); ++i)
+            orden << Control<QListWidget>(f, "ListBoxSeleccionadosOrden")->item(i)->text();
+        privadoActivo = Control<QCheckBox>(f, "CheckBoxPrivado")->isEnabled() || Control<QCheckBox>(f, "CheckBoxActivo")->isEnabled();
+        observacionesBien = Control<QPlainTextEdit>(f, "MemoObservaciones")->toPlainText() == "Notas";
+        Control<QAbstractButton>(f, "BotonCancelar")->click();
     });
     ui::DialogService::instance().setScript({ui::Answer::OK});
     d.SpeedButtonGuardarFiltroClick();
@@ -727,30 +730,30 @@ TEST_F(FiltrosLista, ElegirColumnasOrdenCancelarYValoresPorDefecto)
     const Caso casos[] = {
         {"fecha y luego nombre",
          [](TFormSeleccionColumnas &f) {
-             f.ListBoxTotal->setCurrentRow(3);
-             f.BotonLlevar->click();
-             f.ListBoxTotal->setCurrentRow(1);
-             f.BotonLlevar->click();
-             f.BotonAceptar->click();
+             Control<QListWidget>(f, "ListBoxTotal")->setCurrentRow(3);
+             Control<QPushButton>(f, "BotonLlevar")->click();
+             Control<QListWidget>(f, "ListBoxTotal")->setCurrentRow(1);
+             Control<QPushButton>(f, "BotonLlevar")->click();
+             Control<QPushButton>(f, "BotonAceptar")->click();
          },
          {ini[3], ini[1]}},
         {"todas y la última subida", [](TFormSeleccionColumnas &f) {
-             f.BotonLlevarTodas->click();
-             f.ListBoxSeleccionados->setCurrentRow(4);
-             f.BotonSubir->click();
-             f.BotonAceptar->click();
+             Control<QPushButton>(f, "BotonLlevarTodas")->click();
+             Control<QListWidget>(f, "ListBoxSeleccionados")->setCurrentRow(4);
+             Control<QPushButton>(f, "BotonSubir")->click();
+             Control<QPushButton>(f, "BotonAceptar")->click();
          },
          {ini[0], ini[1], ini[2], ini[4], ini[3]}},
-        {"aceptar sin ninguna: todas", [](TFormSeleccionColumnas &f) { f.BotonAceptar->click(); }, ini},
+        {"aceptar sin ninguna: todas", [](TFormSeleccionColumnas &f) { Control<QPushButton>(f, "BotonAceptar")->click(); }, ini},
         {"cancelar no cambia", [](TFormSeleccionColumnas &f) {
-             f.BotonLlevarTodas->click();
-             f.BotonCancelar->click();
+             Control<QPushButton>(f, "BotonLlevarTodas")->click();
+             Control<QAbstractButton>(f, "BotonCancelar")->click();
          },
          {ini[3], ini[1]}},
         {"valores por defecto", [](TFormSeleccionColumnas &f) {
-             f.ListBoxTotal->setCurrentRow(0);
-             f.BotonLlevar->click();
-             f.BotonPorDefecto->click();
+             Control<QListWidget>(f, "ListBoxTotal")->setCurrentRow(0);
+             Control<QPushButton>(f, "BotonLlevar")->click();
+             Control<QPushButton>(f, "BotonPorDefecto")->click();
          },
          ini},
     };
@@ -778,12 +781,12 @@ TEST_F(FiltrosLista, ElegirColumnasOrdenCancelarYValoresPorDefecto)
     AlAbrirModal modal([](QWidget *w) {
         auto *f = qobject_cast<TFormSeleccionColumnas *>(w);
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->LabelColVisualizar->text(), "Ordenado por");
-        f->ListBoxTotal->setCurrentRow(2);
-        f->BotonLlevar->click();
-        f->ListBoxTotal->setCurrentRow(0);
-        f->BotonLlevar->click();
-        f->BotonAceptar->click();
+        EXPECT_EQ(Control<QLabel>(f, "LabelColVisualizar")->text(), "Ordenado por");
+        Control<QListWidget>(f, "ListBoxTotal")->setCurrentRow(2);
+        Control<QPushButton>(f, "BotonLlevar")->click();
+        Control<QListWidget>(f, "ListBoxTotal")->setCurrentRow(0);
+        Control<QPushButton>(f, "BotonLlevar")->click();
+        Control<QPushButton>(f, "BotonAceptar")->click();
     });
     SeleccionarOrdenColumnas(ini, resultado, &grid_);
     ASSERT_TRUE(modal.hecho());
@@ -799,10 +802,10 @@ TEST(DialogoInsertarFiltro, ColumnasGuardadasEnSuOrdenYFiltroActivoMarcaPrivado)
     f.FiltroNuevo = false;
     f.show();
     QStringList elegidas, orden;
-    for (int i = 0; i < f.ListBoxSeleccionados->count(); ++i)
-        elegidas << f.ListBoxSeleccionados->item(i)->text();
-    for (int i = 0; i < f.ListBoxSeleccionadosOrden->count(); ++i)
-        orden << f.ListBoxSeleccionadosOrden->item(i)->text();
+    for (int i = 0; i < Control<QListWidget>(f, "ListBoxSeleccionados")->count(); ++i)
+        elegidas << Control<QListWidget>(f, "ListBoxSeleccionados")->item(i)->text();
+    for (int i = 0; i < Control<QListWidget>(f, "ListBoxSeleccionadosOrden")->count(); ++i)
+        orden << Control<QListWidget>(f, "ListBoxSeleccionadosOrden")->item(i)->text();
     EXPECT_EQ(elegidas, QStringList({"Importe", "Código"}));
     EXPECT_EQ(orden, QStringList({"Fecha", "Código"}));
     EXPECT_EQ(f.CamposElegidosOrden, QStringList({"FECHA", "ID"}));
@@ -810,15 +813,15 @@ TEST(DialogoInsertarFiltro, ColumnasGuardadasEnSuOrdenYFiltroActivoMarcaPrivado)
     EXPECT_EQ(f.ColumnasVisualizarFiltro, ini[2] + "\r\n" + ini[0] + "\r\n");
 
     TFormInsertarFiltro g;
-    g.CheckBoxActivo->setChecked(false);
+    Control<QCheckBox>(g, "CheckBoxActivo")->setChecked(false);
     g.CheckBoxActivoExit();
-    EXPECT_FALSE(g.CheckBoxPrivado->isChecked());
-    g.CheckBoxActivo->setChecked(true);
+    EXPECT_FALSE(Control<QCheckBox>(g, "CheckBoxPrivado")->isChecked());
+    Control<QCheckBox>(g, "CheckBoxActivo")->setChecked(true);
     g.CheckBoxActivoExit();
-    EXPECT_TRUE(g.CheckBoxPrivado->isChecked());
-    g.CheckBoxActivo->setChecked(false);
+    EXPECT_TRUE(Control<QCheckBox>(g, "CheckBoxPrivado")->isChecked());
+    Control<QCheckBox>(g, "CheckBoxActivo")->setChecked(false);
     g.CheckBoxActivoExit();
-    EXPECT_TRUE(g.CheckBoxPrivado->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(g, "CheckBoxPrivado")->isChecked());
 }
 
 }  // namespace

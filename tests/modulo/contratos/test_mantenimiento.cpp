@@ -76,7 +76,7 @@ TEST_F(BaseMantenimientoTest, BothTabsStayOnTheSameRecord) {
     ASSERT_TRUE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("BBB")));
     aFicha();
     EXPECT_EQ(codigoFicha(), QStringLiteral("BBB"));
-    EXPECT_EQ(w->qvDBEditCodigo->text(), QStringLiteral("BBB"));
+    EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditCodigo")->text(), QStringLiteral("BBB"));
     // Double-clicking a row opens the record tab on it.
     aLista();
     ASSERT_TRUE(comunes_->qTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("AAA")));
@@ -114,12 +114,12 @@ TEST_F(BaseMantenimientoTest, LeavingTheRecordStoresANewAndAnEditedRecord) {
 TEST_F(BaseMantenimientoTest, ANewTypeStartsWithItsDefaults) {
     w->AnadirRegistro();
     QApplication::processEvents();
-    EXPECT_EQ(w->qvDBComboBoxPeriodicidad->currentText(), QStringLiteral("Mensual"));
-    EXPECT_TRUE(w->qvDBCheckBoxPrecioRecibo->isChecked());
-    EXPECT_EQ(w->qvDBRadioGroupDetallar->itemIndex(), 1);
-    for (QCheckBox *c : {static_cast<QCheckBox *>(w->CheckIntegral), static_cast<QCheckBox *>(w->CheckPorHoras),
-                         static_cast<QCheckBox *>(w->CheckPorCasos), static_cast<QCheckBox *>(w->CheckPorCobertura),
-                         static_cast<QCheckBox *>(w->CheckMixto), static_cast<QCheckBox *>(w->CheckSoloPermitidos)})
+    EXPECT_EQ(Control<TqvDBComboBox>(w, "qvDBComboBoxPeriodicidad")->currentText(), QStringLiteral("Mensual"));
+    EXPECT_TRUE(Control<ui::DBCheckBox>(w, "qvDBCheckBoxPrecioRecibo")->isChecked());
+    EXPECT_EQ(Control<TqvDBRadioGroup>(w, "qvDBRadioGroupDetallar")->itemIndex(), 1);
+    for (QCheckBox *c : {static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckIntegral")), static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckPorHoras")),
+                         static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckPorCasos")), static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckPorCobertura")),
+                         static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckMixto")), static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckSoloPermitidos"))})
         EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
     for (int grupo = 1; grupo <= 4; ++grupo)
         for (TqvDBEdit *e : w->EditsDeGrupo(grupo)) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
@@ -313,7 +313,7 @@ TEST_F(BaseMantenimientoTest, AllowedValueEditsFollowTheirContractForm) {
     comunes_->tTiposContratos.fieldByName(QStringLiteral("PORCOBERTURA_SN")).setValue(1);
     w->ActivarValoresPermitidos();
     for (TqvDBEdit *e : w->EditsDeGrupo(3)) EXPECT_TRUE(e->isEnabled()) << e->objectName().toStdString();
-    EXPECT_FALSE(w->EditPorHoras->isEnabled());
+    EXPECT_FALSE(Control<TqvDBEdit>(w, "EditPorHoras")->isEnabled());
     w->ActivarGrupo(3, false);
     for (TqvDBEdit *e : w->EditsDeGrupo(3)) EXPECT_FALSE(e->isEnabled());
     w->DescartarRegistro();
@@ -336,12 +336,12 @@ TEST_F(BaseMantenimientoTest, AllowedValueEditsTakeOnlyDigitsCommasAndBars) {
     w->ModificarRegistro();
     comunes_->tTiposContratos.fieldByName(QStringLiteral("PORHORAS_SN")).setValue(1);
     w->ActivarValoresPermitidos();
-    ASSERT_TRUE(w->EditPorHoras->isEnabled());
-    w->EditPorHoras->setFocus();
-    QTest::keyClicks(w->EditPorHoras, QStringLiteral("1a0. |2x,5"));
-    EXPECT_EQ(w->EditPorHoras->text(), QStringLiteral("10|2,5"));
-    QTest::keyClick(w->EditPorHoras, Qt::Key_Backspace);
-    EXPECT_EQ(w->EditPorHoras->text(), QStringLiteral("10|2,"));
+    ASSERT_TRUE(Control<TqvDBEdit>(w, "EditPorHoras")->isEnabled());
+    Control<TqvDBEdit>(w, "EditPorHoras")->setFocus();
+    QTest::keyClicks(Control<TqvDBEdit>(w, "EditPorHoras"), QStringLiteral("1a0. |2x,5"));
+    EXPECT_EQ(Control<TqvDBEdit>(w, "EditPorHoras")->text(), QStringLiteral("10|2,5"));
+    QTest::keyClick(Control<TqvDBEdit>(w, "EditPorHoras"), Qt::Key_Backspace);
+    EXPECT_EQ(Control<TqvDBEdit>(w, "EditPorHoras")->text(), QStringLiteral("10|2,"));
     w->DescartarRegistro();
 }
 
@@ -438,7 +438,7 @@ TEST_F(VentanasPrincipalTest, TheContractTypeItemOpensItsWindowInsideTheContaine
     // A new type from the window shows its defaults.
     w->AnadirRegistro();
     QApplication::processEvents();
-    EXPECT_EQ(w->qvDBComboBoxPeriodicidad->currentText(), QStringLiteral("Mensual"));
+    EXPECT_EQ(Control<TqvDBComboBox>(w, "qvDBComboBoxPeriodicidad")->currentText(), QStringLiteral("Mensual"));
     EXPECT_EQ(comunes_->tTiposContratos.fieldByName(QStringLiteral("EMPRESA")).asInteger(), 1);
     w->DescartarRegistro();
 

@@ -59,8 +59,8 @@ TEST_F(MantenimientoFiltrosTest, ListaYCasillasSoloParaElCreador)
     };
     for (const Caso c : {Caso{501, true}, Caso{502, false}, Caso{501, true}}) {
         ir(c.id);
-        EXPECT_EQ(w->DBCheckBoxPrivado->isEnabled(), c.activas) << c.id;
-        EXPECT_EQ(w->DBCheckBoxActivo->isEnabled(), c.activas) << c.id;
+        EXPECT_EQ(Control<ui::DBCheckBox>(w, "DBCheckBoxPrivado")->isEnabled(), c.activas) << c.id;
+        EXPECT_EQ(Control<ui::DBCheckBox>(w, "DBCheckBoxActivo")->isEnabled(), c.activas) << c.id;
     }
 }
 
@@ -79,7 +79,7 @@ TEST_F(MantenimientoFiltrosTest, SalirDeFiltroActivoCopiaFiltroPrivado)
         t.fieldByName("FILTRODEFECTO").setValue(c.activo);
         w->CheckBoxActivoExit();
         EXPECT_EQ(t.fieldByName("FILTRODEFECTO").asInteger(), c.esperado) << c.privado << c.activo;
-        EXPECT_EQ(w->DBCheckBoxActivo->isChecked(), c.esperado == 1) << c.privado << c.activo;
+        EXPECT_EQ(Control<ui::DBCheckBox>(w, "DBCheckBoxActivo")->isChecked(), c.esperado == 1) << c.privado << c.activo;
     }
     t.cancel();
 }

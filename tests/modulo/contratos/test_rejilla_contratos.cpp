@@ -185,7 +185,7 @@ TEST_P(CancelarTrasBusquedaTest, ElAspaCancelaSinAvisoNiCierre) {
                 const QModelIndex fila = s.qvDBGridScan->model()->index(n, 0);
                 QTest::mouseClick(s.qvDBGridScan->viewport(), Qt::LeftButton, Qt::NoModifier,
                                   s.qvDBGridScan->visualRect(fila).center());
-                clic(s.BitBtnAceptar);
+                clic(Control<QAbstractButton>(s, "BitBtnAceptar"));
             }
         });
         tecla(Qt::Key_F2);
@@ -276,7 +276,7 @@ TEST_P(ElegirEnLineaTest, LaLineaTomaElArticuloElegido) {
                 if (c.respuesta == Respuesta::Teclado)
                     QTest::keyClick(s.qvDBGridScan, Qt::Key_Return);
                 else
-                    clic(s.BitBtnAceptar);
+                    clic(Control<QAbstractButton>(s, "BitBtnAceptar"));
             });
         }
         tecla(c.tecla);

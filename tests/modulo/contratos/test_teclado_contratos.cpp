@@ -226,8 +226,8 @@ TEST_P(TecladoContratosTest, LosBotonesQueSoloActuanEnModificacionLoParecen) {
             m->show();
             QApplication::processEvents();
             m->hide();
-            cancelar = m->BotonCancelar->toolTip();
-            cancelarActivo = m->BotonCancelar->isEnabled();
+            cancelar = Control<QPushButton>(m, "BotonCancelar")->toolTip();
+            cancelarActivo = Control<QPushButton>(m, "BotonCancelar")->isEnabled();
         }
         return int(QDialog::Rejected);
     };

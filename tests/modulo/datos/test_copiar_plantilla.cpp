@@ -3,12 +3,15 @@
 #include "modulo/datos/CopiarPlantilla.h"
 #include "modulo/datos/ModuloDatosInformes.h"
 #include "qvlib/qvDBEditLookupSrc.h"
+#include "tests/fixture/controles.h"
 #include "tests/modulo/conexion/ventanamodal.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -43,7 +46,7 @@ protected:
                 d->qvDBEditLookupListados()->CargarDataSetResultadoSinVentana(b, true, false, false);
                 encontrados << d->IdPlantilla;
             }
-            d->BitBtnAceptar->click();
+            Control<QPushButton>(d, "BitBtnAceptar")->click();
         });
         ui::DialogService::instance().setScript(std::move(respuestas));
         informes_->CopiarDeOtroListado(6000);

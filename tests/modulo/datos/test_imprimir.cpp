@@ -14,6 +14,7 @@
 #include "qvlib/qvDBLookupCombo.h"
 #include "qvlib/qvIBQuery.h"
 #include "qvlib/qvRadioGroup.h"
+#include "tests/fixture/controles.h"
 #include "tests/modulo/conexion/ventanamodal.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
@@ -26,6 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -73,8 +76,8 @@ TEST_F(DialogosImpresion, ListadoPorPantallaConLaImpresoraDeAntes) {
         // The template's own printer is not installed: the one that was current.
         impresora = QString::number(d->ImpresoraSeleccionada);
         observaciones = d->MemoObservaciones()->toPlainText();
-        d->RadioGroupSalida->setItemIndex(0);
-        d->BitBtnAceptar->click();
+        Control<TqvRadioGroup>(d, "RadioGroupSalida")->setItemIndex(0);
+        Control<QPushButton>(d, "BitBtnAceptar")->click();
     });
     ImprimirListadoTipo(6000);
     ASSERT_TRUE(modal.inspeccionado());
@@ -93,8 +96,8 @@ TEST_F(DialogosImpresion, ListadoPorCorreoPreparaUnPdf) {
     VentanaModal modal([&](QWidget *w) {
         auto *d = qobject_cast<TFormImprimirListado *>(w);
         ASSERT_NE(d, nullptr);
-        d->RadioGroupSalida->setItemIndex(2);
-        d->BitBtnAceptar->click();
+        Control<TqvRadioGroup>(d, "RadioGroupSalida")->setItemIndex(2);
+        Control<QPushButton>(d, "BitBtnAceptar")->click();
     });
     ImprimirListadoTipo(6000);
     const QString adjunto = QDir(sys::installFolder()).filePath("Listado de contratos.pdf");
@@ -138,8 +141,8 @@ TEST_F(DialogosImpresion, FormularioDeOtraEmpresaYLaPlantillaElegida) {
         // The user picks the demo one: its name goes to the attachment.
         d->qvDBLookupComboFormulario()->setCurrentIndex(1);
         emit d->qvDBLookupComboFormulario()->keyChosen(d->qvDBLookupComboFormulario()->currentKey());
-        d->RadioGroupSalida->setItemIndex(2);
-        d->BitBtnAceptar->click();
+        Control<TqvRadioGroup>(d, "RadioGroupSalida")->setItemIndex(2);
+        Control<QPushButton>(d, "BitBtnAceptar")->click();
     });
     ImprimirFormularioContrato();
     ASSERT_TRUE(modal.inspeccionado());
@@ -162,8 +165,8 @@ TEST_F(DialogosImpresion, CorreoSinFicheroPideElFicheroYUsaElGuardado) {
     VentanaModal modal([&](QWidget *w) {
         auto *d = qobject_cast<TFormImprimirListado *>(w);
         ASSERT_NE(d, nullptr);
-        d->RadioGroupSalida->setItemIndex(0);
-        d->BitBtnAceptar->click();
+        Control<TqvRadioGroup>(d, "RadioGroupSalida")->setItemIndex(0);
+        Control<QPushButton>(d, "BitBtnAceptar")->click();
     });
     ImprimirListadoTipo(6000);
     ASSERT_TRUE(vista);
@@ -234,7 +237,7 @@ TEST_F(DialogosImpresion, PreparacionCanceladaNoImprimeNiGuarda) {
     const rpt::ProgressHook anterior = rpt::setProgressHook([&](rpt::ProgressWindow &w) {
         if (!w.cancelled()) {
             ++cancelados;
-            w.BotonCancelar->click();
+            Control<QAbstractButton>(w, "BotonCancelar")->click();
         }
     });
     for (const Caso &c : casos) {
@@ -251,8 +254,8 @@ TEST_F(DialogosImpresion, PreparacionCanceladaNoImprimeNiGuarda) {
         VentanaModal modal([&](QWidget *w) {
             auto *d = qobject_cast<TFormImprimirPlantilla *>(w);
             ASSERT_NE(d, nullptr);
-            d->RadioGroupSalida->setItemIndex(c.salida);
-            d->BitBtnAceptar->click();
+            Control<TqvRadioGroup>(d, "RadioGroupSalida")->setItemIndex(c.salida);
+            Control<QPushButton>(d, "BitBtnAceptar")->click();
         });
         if (c.formulario) {
             comunes_->ReabrirContratos();

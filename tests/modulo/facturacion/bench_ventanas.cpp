@@ -61,6 +61,7 @@
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "tests/analitica/recarga_medida.h"
+#include "tests/fixture/controles.h"
 #include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
@@ -85,6 +86,8 @@
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -618,11 +621,11 @@ TMedidaUnidad Facturacion(const QString &Ruta) {
         tarvo::test::FacturarComoElUsuario(
             Ruta,
             [&](TFormMantenimientoGenerarAlbaranes &v) {
-                v.RadioButtonVenciDia->click();
-                v.DateTimePickerVenciDia->setValue(QDateTime(dia, QTime(0, 0)));
-                v.CheckBoxContratosTodos->setChecked(false);
-                v.qvDBEditLookupContratoDesde->setText(QStringLiteral("0001-"));
-                v.qvDBEditLookupContratoHasta->setText(QStringLiteral("%1-~").arg(copias, 4, 10, QLatin1Char('0')));
+                Control<QRadioButton>(v, "RadioButtonVenciDia")->click();
+                Control<TqvDBDateTimePicker>(v, "DateTimePickerVenciDia")->setValue(QDateTime(dia, QTime(0, 0)));
+                Control<QCheckBox>(v, "CheckBoxContratosTodos")->setChecked(false);
+                Control<TqvDBEditLookup>(v, "qvDBEditLookupContratoDesde")->setText(QStringLiteral("0001-"));
+                Control<TqvDBEditLookup>(v, "qvDBEditLookupContratoHasta")->setText(QStringLiteral("%1-~").arg(copias, 4, 10, QLatin1Char('0')));
             },
             PaginasDelProceso);
     if (r.Facturados == 0) throw std::runtime_error("facturación: ningún vencimiento facturado");

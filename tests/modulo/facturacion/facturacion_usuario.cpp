@@ -1,3 +1,4 @@
+#include "tests/fixture/controles.h"
 #include "tests/modulo/facturacion/facturacion_usuario.h"
 
 #include "modulo/conexion/ModuloSesion.h"
@@ -13,6 +14,8 @@
 
 #include <memory>
 #include <stdexcept>
+
+using tarvo::test::Control;
 
 namespace tarvo::test {
 
@@ -36,7 +39,7 @@ TFacturacionUsuario FacturarComoElUsuario(const QString &Ruta,
             TFormMantenimientoGenerarAlbaranes seleccion;
             seleccion.FormShow();
             if (Seleccionar) Seleccionar(seleccion);
-            else seleccion.CheckBoxFechasVenciTodas->click();
+            else Control<QCheckBox>(seleccion, "CheckBoxFechasVenciTodas")->click();
             const long long antes = PaginasEscritas ? PaginasEscritas() : 0;
             QElapsedTimer t;
             t.start();

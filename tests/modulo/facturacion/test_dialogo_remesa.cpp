@@ -3,6 +3,7 @@
 #include "modulo/facturacion/DialogoDatosPresentadorRemesa.h"
 #include "qvlib/qvDBDateTimePicker.h"
 #include "qvlib/qvDBEditLookupSrc.h"
+#include "tests/fixture/controles.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QCheckBox>
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -37,21 +40,21 @@ protected:
 TEST_F(DialogoRemesa, AlAbrirIngresoConTipoEstandarApagado) {
     TFormDialogoDatosPresentadorRemesa &d = *dialogo_;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("  Datos para Generar la Remesa"));
-    EXPECT_TRUE(d.RadioIngreso->isChecked());
-    EXPECT_TRUE(d.RadioEstandar->isChecked());
-    EXPECT_FALSE(d.RadioGroupTipoFormato->isEnabled());
-    EXPECT_EQ(d.qvDBDateTimePickerFechaSoporte->date(), QDate::currentDate());
-    EXPECT_EQ(d.FilenameEditRuta->text(), QStringLiteral("A:\\RECIBO00.DSK"));
+    EXPECT_TRUE(Control<QRadioButton>(d, "RadioIngreso")->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(d, "RadioEstandar")->isChecked());
+    EXPECT_FALSE(Control<QGroupBox>(d, "RadioGroupTipoFormato")->isEnabled());
+    EXPECT_EQ(Control<TqvDBDateTimePicker>(d, "qvDBDateTimePickerFechaSoporte")->date(), QDate::currentDate());
+    EXPECT_EQ(Control<QLineEdit>(d, "FilenameEditRuta")->text(), QStringLiteral("A:\\RECIBO00.DSK"));
     EXPECT_EQ(d.Datos().Formato, 1);
     EXPECT_EQ(NormaRemesaDe(d.Datos()), 2);
 
-    d.RadioDescuento->click();
-    EXPECT_TRUE(d.RadioGroupTipoFormato->isEnabled());
-    d.RadioBBV->setChecked(true);
+    Control<QRadioButton>(d, "RadioDescuento")->click();
+    EXPECT_TRUE(Control<QGroupBox>(d, "RadioGroupTipoFormato")->isEnabled());
+    Control<QRadioButton>(d, "RadioBBV")->setChecked(true);
     EXPECT_EQ(NormaRemesaDe(d.Datos()), 1);
-    d.RadioIngreso->click();
-    EXPECT_TRUE(d.RadioEstandar->isChecked());
-    EXPECT_FALSE(d.RadioGroupTipoFormato->isEnabled());
+    Control<QRadioButton>(d, "RadioIngreso")->click();
+    EXPECT_TRUE(Control<QRadioButton>(d, "RadioEstandar")->isChecked());
+    EXPECT_FALSE(Control<QGroupBox>(d, "RadioGroupTipoFormato")->isEnabled());
     EXPECT_EQ(NormaRemesaDe(d.Datos()), 2);
 }
 
@@ -67,7 +70,7 @@ TEST_F(DialogoRemesa, CrearRemesaCompruebaBancoCarteraEIvaEnOrden) {
         {&d.IdIvaSeleccionado, "  Falta el Iva", "\n\r  Debe de seleccionar el Iva que se le va a aplicar a los precios"},
     };
     for (const Paso &p : pasos) {
-        d.BotonAceptar->click();
+        Control<QPushButton>(d, "BotonAceptar")->click();
         ASSERT_NE(ultimo(), nullptr);
         EXPECT_EQ(ultimo()->title, QString::fromUtf8(p.titulo));
         EXPECT_EQ(ultimo()->text, QString::fromUtf8(p.texto));
@@ -76,7 +79,7 @@ TEST_F(DialogoRemesa, CrearRemesaCompruebaBancoCarteraEIvaEnOrden) {
         *p.campo = 1;
     }
     ui::DialogService::instance().clearRecord();
-    d.BotonAceptar->click();
+    Control<QPushButton>(d, "BotonAceptar")->click();
     EXPECT_EQ(ultimo(), nullptr);
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_FALSE(d.AplicarImporteFijo);
@@ -85,17 +88,17 @@ TEST_F(DialogoRemesa, CrearRemesaCompruebaBancoCarteraEIvaEnOrden) {
 TEST_F(DialogoRemesa, ImporteFijoConComaDecimal) {
     TFormDialogoDatosPresentadorRemesa &d = *dialogo_;
     d.IdBancoSeleccionado = d.IdCarteraSeleccionada = d.IdIvaSeleccionado = 1;
-    d.CheckBoxAplicarImporteFijo->setChecked(true);
+    Control<QCheckBox>(d, "CheckBoxAplicarImporteFijo")->setChecked(true);
     for (const char *malo : {"10.5", "diez", ""}) {
-        d.EditImporteFijo->setText(QString::fromUtf8(malo));
-        d.BotonAceptar->click();
+        Control<QLineEdit>(d, "EditImporteFijo")->setText(QString::fromUtf8(malo));
+        Control<QPushButton>(d, "BotonAceptar")->click();
         ASSERT_NE(ultimo(), nullptr) << malo;
         EXPECT_EQ(ultimo()->title, QStringLiteral(" Importe Fijo"));
         EXPECT_TRUE(ultimo()->text.endsWith(QStringLiteral("  El separador decimal es la coma \",\""))) << malo;
         EXPECT_NE(d.result(), QDialog::Accepted) << malo;
     }
-    d.EditImporteFijo->setText(QStringLiteral("10,5"));
-    d.BotonAceptar->click();
+    Control<QLineEdit>(d, "EditImporteFijo")->setText(QStringLiteral("10,5"));
+    Control<QPushButton>(d, "BotonAceptar")->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_TRUE(d.Datos().AplicarImporteFijo);
     EXPECT_DOUBLE_EQ(d.Datos().ImporteFijo, 10.5);
@@ -103,20 +106,20 @@ TEST_F(DialogoRemesa, ImporteFijoConComaDecimal) {
 
 TEST_F(DialogoRemesa, LasBusquedasDejanIdYTextos) {
     TFormDialogoDatosPresentadorRemesa &d = *dialogo_;
-    d.qvDBEditLookupBancoDestino->CargarDataSetResultadoSinVentana(QStringLiteral("SANT"), true, false, false);
+    Control<TqvDBEditLookup>(d, "qvDBEditLookupBancoDestino")->CargarDataSetResultadoSinVentana(QStringLiteral("SANT"), true, false, false);
     EXPECT_EQ(d.IdBancoSeleccionado, 1);
-    EXPECT_EQ(d.qvDBEditLookupBancoDestino->text(), QStringLiteral("SANT"));
-    EXPECT_EQ(d.EditNombreBanco->text(), QStringLiteral("Banco Santander"));
-    EXPECT_EQ(d.EditCuentaBanco->text(), QStringLiteral("0049 / 1500 / 05 / 2810203456"));
+    EXPECT_EQ(Control<TqvDBEditLookup>(d, "qvDBEditLookupBancoDestino")->text(), QStringLiteral("SANT"));
+    EXPECT_EQ(Control<QLineEdit>(d, "EditNombreBanco")->text(), QStringLiteral("Banco Santander"));
+    EXPECT_EQ(Control<QLineEdit>(d, "EditCuentaBanco")->text(), QStringLiteral("0049 / 1500 / 05 / 2810203456"));
 
-    d.qvDBEditLookupCartera->CargarDataSetResultadoSinVentana(QStringLiteral("REC"), true, false, false);
+    Control<TqvDBEditLookup>(d, "qvDBEditLookupCartera")->CargarDataSetResultadoSinVentana(QStringLiteral("REC"), true, false, false);
     EXPECT_EQ(d.IdCarteraSeleccionada, 1);
-    EXPECT_EQ(d.EditNombreCartera->text(), QStringLiteral("Recibos domiciliados"));
+    EXPECT_EQ(Control<QLineEdit>(d, "EditNombreCartera")->text(), QStringLiteral("Recibos domiciliados"));
 
-    d.qvDBEditLookupIva->CargarDataSetResultadoSinVentana(QStringLiteral("R"), true, false, false);
+    Control<TqvDBEditLookup>(d, "qvDBEditLookupIva")->CargarDataSetResultadoSinVentana(QStringLiteral("R"), true, false, false);
     EXPECT_EQ(d.IdIvaSeleccionado, 2);
     EXPECT_DOUBLE_EQ(d.PorcentajeIva, 10.0);
-    EXPECT_TRUE(d.EditIva->text().endsWith(QStringLiteral("%  IVA reducido 10%"))) << d.EditIva->text().toStdString();
+    EXPECT_TRUE(Control<QLineEdit>(d, "EditIva")->text().endsWith(QStringLiteral("%  IVA reducido 10%"))) << Control<QLineEdit>(d, "EditIva")->text().toStdString();
 }
 
 TEST_F(DialogoRemesa, AyudaDelReciboFijo) {

@@ -13,6 +13,7 @@
 #include "modulo/facturacion/RenovacionContratos.h"
 #include "modulo/facturacion/RenovacionesContratos.h"
 #include "qvlib/qvButton.h"
+#include "tests/fixture/controles.h"
 #include "tests/fixture/fallos.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
@@ -27,6 +28,7 @@
 #include <memory>
 
 using tarvo::test::Fallo;
+using tarvo::test::Control;
 
 namespace {
 
@@ -65,7 +67,7 @@ struct TModalesRenovacion {
         QObject::connect(&Reloj, &QTimer::timeout, [this] {
             QWidget *m = QApplication::activeModalWidget();
             if (auto *i = qobject_cast<TFormIncidenciasRenovacion *>(m); i && i->isVisible()) {
-                Incidencias << i->MemoIncidencias->toPlainText();
+                Incidencias << Control<QPlainTextEdit>(i, "MemoIncidencias")->toPlainText();
                 i->reject();
             } else if (auto *d = qobject_cast<TFormRenovacionContratos *>(m); d && d->isVisible() && !empezada_) {
                 empezada_ = true;
@@ -86,7 +88,7 @@ private:
 TEST_P(FallosProcesos, LaFacturacion) {
     auto w = std::make_unique<TFormMantenimientoGenerarAlbaranes>();
     w->FormShow();
-    w->CheckBoxFechasVenciTodas->click();
+    Control<QCheckBox>(w, "CheckBoxFechasVenciTodas")->click();
     w->SpeedButtonSeleccionConsultaClick();
     comunes_->CargarVencimientosFacturar();
     TFormListaFacturarVencimientos lista;
@@ -123,7 +125,7 @@ TEST_P(FallosProcesos, LosAlbaranesDelIpcAtrasado) {
     // The period's owed amount cleared, each note's first write.
     auto fallo = provocar("CONTRATOSFICHA");
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK, ui::Answer::OK, ui::Answer::OK});
-    w.SpeedButtonRenovar->click();
+    Control<QToolButton>(w, "SpeedButtonRenovar")->click();
     terminar(*fallo);
     comprobar(1);
 }
@@ -163,7 +165,7 @@ TEST_P(FallosProcesos, LaAplicacionDelIpc) {
     ASSERT_EQ(comunes_->RxConsultasIncrementoIPC.recordCount(), 3);
     auto fallo = provocar("CONTRATOSVENCIMIENTOS");
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK, ui::Answer::OK});
-    w.SpeedButtonRenovar->click();
+    Control<QToolButton>(w, "SpeedButtonRenovar")->click();
     terminar(*fallo);
     comprobar(1);
 }

@@ -11,6 +11,7 @@
 #include "qvlib/qvDBEditLookupSrc.h"
 #include "qvlib/qvButton.h"
 #include "qvlib/qvDBGrid.h"
+#include "tests/fixture/controles.h"
 #include "tests/fixture/disco_prueba.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
@@ -35,6 +36,8 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -153,7 +156,7 @@ protected:
         const std::function<void(TFormMantenimientoGenerarAlbaranes &)> &ajustes) {
         auto w = std::make_unique<TFormMantenimientoGenerarAlbaranes>();
         w->FormShow();
-        w->CheckBoxFechasVenciTodas->click();
+        Control<QCheckBox>(w, "CheckBoxFechasVenciTodas")->click();
         if (ajustes) ajustes(*w);
         w->SpeedButtonSeleccionConsultaClick();
         return w;
@@ -173,12 +176,12 @@ protected:
         TFormListaFacturarVencimientos lista;
         marcar(ids);
         if (fecha.isValid()) {
-            lista.rbCambiarFecha->setChecked(true);
-            lista.DateTimePickerVenciDia->setValue(QDateTime(fecha, QTime(0, 0)));
+            Control<QRadioButton>(lista, "rbCambiarFecha")->setChecked(true);
+            Control<TqvDBDateTimePicker>(lista, "DateTimePickerVenciDia")->setValue(QDateTime(fecha, QTime(0, 0)));
         }
         lista.GenerarAlbaranes();
         EXPECT_FALSE(lista.Generando());
-        EXPECT_FALSE(lista.PanelTraspasando->isVisible());
+        EXPECT_FALSE(Control<QFrame>(lista, "PanelTraspasando")->isVisible());
         EXPECT_FALSE(Interior::qGenerarAlbaranesLista(*comunes_).active());
         return lista.Resultado();
     }
@@ -214,29 +217,29 @@ TEST_F(GeneracionAlbaranesTest, LaSeleccionCuentaVencimientosYComparaLosCodigosC
     for (const auto &c : codigos)
         ejecutar(QString("UPDATE CONTRATOSCABECERA SET CODIGO = '%1' WHERE CODIGO = '%2'").arg(c.codigo, c.demo));
     auto w = seleccionar([](TFormMantenimientoGenerarAlbaranes &w) {
-        w.CheckBoxContratosTodos->click();
-        w.qvDBEditLookupContratoDesde->setText("1");
-        w.qvDBEditLookupContratoHasta->setText("2");
+        Control<QCheckBox>(w, "CheckBoxContratosTodos")->click();
+        Control<TqvDBEditLookup>(w, "qvDBEditLookupContratoDesde")->setText("1");
+        Control<TqvDBEditLookup>(w, "qvDBEditLookupContratoHasta")->setText("2");
     });
     const int esperados = contar(
         "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
         "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE V.FACTURADO = 0 AND "
         "C.CODIGO IN ('1', '10', '199', '2')");
     ASSERT_GT(esperados, 4);
-    EXPECT_EQ(w->LabelContratosSeleccionados->text(), QString::number(esperados) + " Contrato(s) seleccionado(s)");
+    EXPECT_EQ(Control<QLabel>(w, "LabelContratosSeleccionados")->text(), QString::number(esperados) + " Contrato(s) seleccionado(s)");
     db::DataSet &q = Interior::qGenerarAlbaranesLista(*comunes_);
     ASSERT_EQ(q.recordCount(), esperados);
     QSet<QString> vistos;
     for (q.first(); !q.eof(); q.next()) vistos << q.fieldByName("CODIGOCONTRATO").asString();
     EXPECT_EQ(vistos, QSet<QString>({"1", "10", "199", "2"}));
-    EXPECT_EQ(w->JvPageControl->currentWidget(), w->TabSheetDetalle);
-    EXPECT_TRUE(w->BotonExportar->isVisibleTo(w.get()));
-    EXPECT_TRUE(w->SpeedButtonListadoConsulta->isEnabled());
+    EXPECT_EQ(Control<ui::TabPages>(w, "JvPageControl")->currentWidget(), Control<QWidget>(w, "TabSheetDetalle"));
+    EXPECT_TRUE(Control<QAbstractButton>(w, "BotonExportar")->isVisibleTo(w.get()));
+    EXPECT_TRUE(Control<QPushButton>(w, "SpeedButtonListadoConsulta")->isEnabled());
 
     // "Todos" again empties the edits: nothing restricts the contracts.
-    w->CheckBoxContratosTodos->click();
-    EXPECT_TRUE(w->qvDBEditLookupContratoDesde->text().isEmpty());
-    EXPECT_FALSE(w->qvDBEditLookupContratoDesde->isEnabled());
+    Control<QCheckBox>(w, "CheckBoxContratosTodos")->click();
+    EXPECT_TRUE(Control<TqvDBEditLookup>(w, "qvDBEditLookupContratoDesde")->text().isEmpty());
+    EXPECT_FALSE(Control<TqvDBEditLookup>(w, "qvDBEditLookupContratoDesde")->isEnabled());
     w->SpeedButtonSeleccionConsultaClick();
     EXPECT_EQ(q.recordCount(), contar("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0"));
 }
@@ -258,16 +261,16 @@ TEST_F(GeneracionAlbaranesTest, DiaYOtrosEnSusLimites) {
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         auto w = seleccionar([&](TFormMantenimientoGenerarAlbaranes &w) {
-            w.CheckBoxFechasVenciTodas->click();  // back on: dates restrict
-            w.CheckBoxContratosTodos->click();
-            w.qvDBEditLookupContratoDesde->setText("DEMO-004");
-            w.qvDBEditLookupContratoHasta->setText("DEMO-004");
-            (c.dia ? w.RadioButtonVenciDia : w.RadioButtonVenciOtros)->setChecked(true);
+            Control<QCheckBox>(w, "CheckBoxFechasVenciTodas")->click();  // back on: dates restrict
+            Control<QCheckBox>(w, "CheckBoxContratosTodos")->click();
+            Control<TqvDBEditLookup>(w, "qvDBEditLookupContratoDesde")->setText("DEMO-004");
+            Control<TqvDBEditLookup>(w, "qvDBEditLookupContratoHasta")->setText("DEMO-004");
+            (c.dia ? Control<QRadioButton>(w, "RadioButtonVenciDia") : Control<QRadioButton>(w, "RadioButtonVenciOtros"))->setChecked(true);
             // The pickers hold a time of day: it does not move the bounds.
             const QTime tarde(19, 2, 13);
-            w.DateTimePickerVenciDia->setValue(QDateTime(c.desde, tarde));
-            w.DateTimePickerVenciDesde->setValue(QDateTime(c.desde, tarde));
-            w.DateTimePickerVenciHasta->setValue(QDateTime(c.hasta, tarde));
+            Control<TqvDBDateTimePicker>(w, "DateTimePickerVenciDia")->setValue(QDateTime(c.desde, tarde));
+            Control<TqvDBDateTimePicker>(w, "DateTimePickerVenciDesde")->setValue(QDateTime(c.desde, tarde));
+            Control<TqvDBDateTimePicker>(w, "DateTimePickerVenciHasta")->setValue(QDateTime(c.hasta, tarde));
         });
         db::DataSet &q = Interior::qGenerarAlbaranesLista(*comunes_);
         QList<int> vistos;
@@ -276,7 +279,7 @@ TEST_F(GeneracionAlbaranesTest, DiaYOtrosEnSusLimites) {
         QList<int> esperados = c.esperados;
         std::sort(esperados.begin(), esperados.end());
         EXPECT_EQ(vistos, esperados);
-        EXPECT_EQ(w->LabelContratosSeleccionados->text(),
+        EXPECT_EQ(Control<QLabel>(w, "LabelContratosSeleccionados")->text(),
                   QString::number(esperados.size()) + " Contrato(s) seleccionado(s)");
     }
 }
@@ -290,10 +293,10 @@ TEST_F(GeneracionAlbaranesTest, ElTotalDelPieCubreTodasLasFilasMarcadasONo) {
     const double total = valor("SELECT SUM(IMPORTE) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0").toDouble();
     EXPECT_EQ(cts(lista.Total()), cts(total));
     // An amount in euros and cents, as the rows show theirs.
-    EXPECT_EQ(lista.qvDBGridConsulta->footerText("IMPORTE"), sys::formatFloat("#,##0.00", total));
+    EXPECT_EQ(Control<TqvDBGrid>(lista, "qvDBGridConsulta")->footerText("IMPORTE"), sys::formatFloat("#,##0.00", total));
     EXPECT_TRUE(
-        QRegularExpression("^-?[0-9.]+,[0-9]{2}$").match(lista.qvDBGridConsulta->footerText("IMPORTE")).hasMatch())
-        << lista.qvDBGridConsulta->footerText("IMPORTE").toStdString();
+        QRegularExpression("^-?[0-9.]+,[0-9]{2}$").match(Control<TqvDBGrid>(lista, "qvDBGridConsulta")->footerText("IMPORTE")).hasMatch())
+        << Control<TqvDBGrid>(lista, "qvDBGridConsulta")->footerText("IMPORTE").toStdString();
     lista.SpeedButton1Click();
     int marcadas = 0;
     db::DataSet &rx = comunes_->RxVencimientosFacturar;
@@ -301,14 +304,14 @@ TEST_F(GeneracionAlbaranesTest, ElTotalDelPieCubreTodasLasFilasMarcadasONo) {
     EXPECT_EQ(marcadas, rx.recordCount());
     lista.SpeedButton2Click();
     for (rx.first(); !rx.eof(); rx.next()) EXPECT_EQ(rx.fieldByName("SELECCIONADO").asInteger(), 0);
-    EXPECT_EQ(lista.qvDBGridConsulta->footerText("IMPORTE"), sys::formatFloat("#,##0.00", total));
-    EXPECT_FALSE(lista.BotonGenerarRemesa->isEnabled());
+    EXPECT_EQ(Control<TqvDBGrid>(lista, "qvDBGridConsulta")->footerText("IMPORTE"), sys::formatFloat("#,##0.00", total));
+    EXPECT_FALSE(Control<TqvButton>(lista, "BotonGenerarRemesa")->isEnabled());
 
     // Nothing marked: the button says so and does nothing else; no run, no
     // count of none billed, no warnings file, and the list stays open for marking.
     const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
     ASSERT_TRUE(lista.isVisible());
-    QTest::mouseClick(lista.BitBtnAceptar, Qt::LeftButton);
+    QTest::mouseClick(Control<QAbstractButton>(lista, "BitBtnAceptar"), Qt::LeftButton);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
     EXPECT_EQ(dialogos(), QStringList{QString::fromUtf8("Generar Albaranes: No hay ningún vencimiento marcado: no se ha "
                                                         "generado ningún albarán.\r\n\r\nMarque los vencimientos "
@@ -316,7 +319,7 @@ TEST_F(GeneracionAlbaranesTest, ElTotalDelPieCubreTodasLasFilasMarcadasONo) {
     EXPECT_FALSE(QFile::exists(TDatosComunes::RutaFicheroIncidencias()));
     EXPECT_TRUE(lista.isVisible());
     EXPECT_EQ(lista.result(), 0);
-    EXPECT_FALSE(lista.PanelTraspasando->isVisible());
+    EXPECT_FALSE(Control<QFrame>(lista, "PanelTraspasando")->isVisible());
     EXPECT_EQ(lista.Resultado().Intentados, 0);
 }
 
@@ -332,7 +335,7 @@ TEST_F(GeneracionAlbaranesTest, MarcarYDesmarcarTodosConElRatonEnUnaPasada) {
     TFormListaFacturarVencimientos lista;
     lista.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
-    TqvDBGrid *g = lista.qvDBGridConsulta;
+    TqvDBGrid *g = Control<TqvDBGrid>(lista, "qvDBGridConsulta");
     const int columna = g->columnOf("SELECCIONADO");
     ASSERT_GE(columna, 0);
     const auto marcaEnRejilla = [&](int fila) {
@@ -350,7 +353,7 @@ TEST_F(GeneracionAlbaranesTest, MarcarYDesmarcarTodosConElRatonEnUnaPasada) {
     QTest::keyClick(g, Qt::Key_Space);
     ASSERT_TRUE(rx.isEditing());
 
-    QTest::mouseClick(lista.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(lista, "SpeedButton1"), Qt::LeftButton);
     EXPECT_FALSE(rx.isEditing());
     EXPECT_EQ(escritas, 0);
     EXPECT_EQ(rx.recNo(), filasLista);
@@ -358,13 +361,13 @@ TEST_F(GeneracionAlbaranesTest, MarcarYDesmarcarTodosConElRatonEnUnaPasada) {
     for (int f = 0; f < filasLista; ++f) EXPECT_EQ(marcaEnRejilla(f), Qt::Checked) << f;
     EXPECT_EQ(marcadas(), filasLista);
 
-    QTest::mouseClick(lista.SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(Control<QAbstractButton>(lista, "SpeedButton2"), Qt::LeftButton);
     EXPECT_EQ(escritas, 0);
     for (int f = 0; f < filasLista; ++f) EXPECT_EQ(marcaEnRejilla(f), Qt::Unchecked) << f;
     EXPECT_EQ(marcadas(), 0);
 
     // Marked again, the run bills every row of the list.
-    QTest::mouseClick(lista.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(lista, "SpeedButton1"), Qt::LeftButton);
     rx.afterPost = nullptr;
     lista.GenerarAlbaranes();
     EXPECT_EQ(lista.Resultado().Intentados, filasLista);
@@ -1143,6 +1146,6 @@ TEST_F(GeneracionAlbaranesTest, UnAgenteConNombreDeTreintaYCincoLetrasNoImpideLa
         ASSERT_GT(q.recordCount(), 0);
         for (q.first(); !q.eof(); q.next()) EXPECT_EQ(q.fieldByName("NOMBREVENDEDOR").asString(), esperado);
     }
-    EXPECT_TRUE(w->LabelContratosSeleccionados->text().startsWith(
+    EXPECT_TRUE(Control<QLabel>(w, "LabelContratosSeleccionados")->text().startsWith(
         QString::number(contar("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0"))));
 }

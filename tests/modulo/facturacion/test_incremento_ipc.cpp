@@ -809,8 +809,8 @@ TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroNoNegativoYLaEleccionSeL
     ui::DialogService::instance().clearRecord();
     TFormIndicarIncrementoIPC d;
     d.show();
-    d.RxSpinAnioActual->setValue(2025);
-    EXPECT_EQ(d.Label1->text(), QString::fromUtf8("(Solo los que existan en 2024 que han sido renovados)\n Deben estan "
+    Control<QSpinBox>(d, "RxSpinAnioActual")->setValue(2025);
+    EXPECT_EQ(Control<QLabel>(d, "Label1")->text(), QString::fromUtf8("(Solo los que existan en 2024 que han sido renovados)\n Deben estan "
                                                   "YA Renovados en 2025"));
     const struct {
         const char *valor, *motivo;
@@ -820,10 +820,10 @@ TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroNoNegativoYLaEleccionSeL
                  {"-0,5", "no puede ser negativo (-0,5)"}};
     for (const auto &m : malos) {
         SCOPED_TRACE(m.valor);
-        d.qvDBEditIPC->selectAll();
-        QTest::keyClick(d.qvDBEditIPC, Qt::Key_Delete);
-        QTest::keyClicks(d.qvDBEditIPC, QString::fromUtf8(m.valor));
-        QTest::mouseClick(d.btnRenovar, Qt::LeftButton);
+        Control<QLineEdit>(d, "qvDBEditIPC")->selectAll();
+        QTest::keyClick(Control<QLineEdit>(d, "qvDBEditIPC"), Qt::Key_Delete);
+        QTest::keyClicks(Control<QLineEdit>(d, "qvDBEditIPC"), QString::fromUtf8(m.valor));
+        QTest::mouseClick(Control<QPushButton>(d, "btnRenovar"), Qt::LeftButton);
         EXPECT_FALSE(d.Aceptado);
         ASSERT_FALSE(ui::DialogService::instance().record().isEmpty());
         const QString texto = ui::DialogService::instance().record().last().text;
@@ -831,7 +831,7 @@ TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroNoNegativoYLaEleccionSeL
         EXPECT_TRUE(texto.contains(QString::fromUtf8(m.motivo))) << texto.toStdString();
     }
     EXPECT_EQ(ui::DialogService::instance().record().size(), 4);
-    d.qvDBEditIPC->setText("2.5");
+    Control<QLineEdit>(d, "qvDBEditIPC")->setText("2.5");
     d.btnRenovarClick();
     EXPECT_TRUE(d.Aceptado);
     ui::DialogService::instance().clearScript();
@@ -841,11 +841,11 @@ TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroNoNegativoYLaEleccionSeL
     EXPECT_TRUE(w.Eleccion().Cancelado);
     w.BotonIncrementoClick();
     w.ValorIndicado(2027, 1, "25");
-    EXPECT_EQ(w.LabelIncrementoIPCIndicado->text(), QString::fromUtf8("IMPORTE 25 €"));
-    EXPECT_TRUE(w.qvButtonModo1->isEnabled());
-    EXPECT_FALSE(w.BitBtnIniciarIPC->isEnabled());
+    EXPECT_EQ(Control<QLabel>(w, "LabelIncrementoIPCIndicado")->text(), QString::fromUtf8("IMPORTE 25 €"));
+    EXPECT_TRUE(Control<TqvButton>(w, "qvButtonModo1")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(w, "BitBtnIniciarIPC")->isEnabled());
     w.qvButtonModo2Click();
-    EXPECT_TRUE(w.BitBtnIniciarIPC->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(w, "BitBtnIniciarIPC")->isEnabled());
     // A second value keeps the mode.
     w.ValorIndicado(2027, 0, "3");
     w.BitBtnIniciarIPCClick();
@@ -860,7 +860,7 @@ TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroNoNegativoYLaEleccionSeL
     TFormVentanaRenovacionEIPC r;
     r.FormShow();
     r.ValorIndicado(2027, 0, "3");
-    r.RxSpinAnioActual->setValue(2027);
+    Control<QSpinBox>(r, "RxSpinAnioActual")->setValue(2027);
     r.btnRenovarClick();
     EXPECT_EQ(r.Eleccion().Resultado, 1);
     EXPECT_EQ(r.Eleccion().AnioRenovacion, 2027);
@@ -910,14 +910,14 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaDejaMarcarYElegirYAplicaLoQueSeVe)
     db::DataSet &rx = comunes_->RxConsultasIncrementoIPC;
     ASSERT_TRUE(rx.active());
     ASSERT_EQ(rx.recordCount(), 3);
-    EXPECT_EQ(w.LabelIncrementoAnio->text(), QString::number(kAnio));
-    EXPECT_EQ(w.LabelIncrementoIPC->text(), "PORCENTAJE 3 %");
-    EXPECT_EQ(w.qvDBEditTotalContratos->text(), "3");
+    EXPECT_EQ(Control<QLabel>(w, "LabelIncrementoAnio")->text(), QString::number(kAnio));
+    EXPECT_EQ(Control<QLabel>(w, "LabelIncrementoIPC")->text(), "PORCENTAJE 3 %");
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditTotalContratos")->text(), "3");
     // 33 + 36 + 30 to raise, 3 + 6 owed by the billed fees.
-    EXPECT_EQ(w.qvDBEditImpInc->text(), QString::fromUtf8("99,00 €"));
-    EXPECT_EQ(w.qvDBEditSinInc->text(), QString::fromUtf8("9,00 €"));
-    EXPECT_EQ(w.qvDBEditTotalIncIPC->text(), QString::fromUtf8("108,00 €"));
-    EXPECT_EQ(w.LabelNoCobrar->text(), "No Cobrar (3)");
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditImpInc")->text(), QString::fromUtf8("99,00 €"));
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditSinInc")->text(), QString::fromUtf8("9,00 €"));
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditTotalIncIPC")->text(), QString::fromUtf8("108,00 €"));
+    EXPECT_EQ(Control<QLabel>(w, "LabelNoCobrar")->text(), "No Cobrar (3)");
     // Every column takes typing.
     for (int c = 0; c < Control<TqvDBGrid>(w, "qvDBGridConsulta")->columns().size(); ++c)
         EXPECT_TRUE(Control<TqvDBGrid>(w, "qvDBGridConsulta")->cellEditable(c))
@@ -932,22 +932,22 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaDejaMarcarYElegirYAplicaLoQueSeVe)
     rx.edit();
     rx.fieldByName("OPCIONPENDIENTEIPC").setValue(1);
     rx.post();
-    EXPECT_EQ(w.LabelNoCobrar->text(), "No Cobrar (2)");
-    EXPECT_EQ(w.LabelSiCobrar->text(), "Si Cobrar (Siguiente Recibo) (1)");
-    EXPECT_EQ(w.qvDBEditSiCobrar->text(), QString::fromUtf8("6,00 €"));
+    EXPECT_EQ(Control<QLabel>(w, "LabelNoCobrar")->text(), "No Cobrar (2)");
+    EXPECT_EQ(Control<QLabel>(w, "LabelSiCobrar")->text(), "Si Cobrar (Siguiente Recibo) (1)");
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditSiCobrar")->text(), QString::fromUtf8("6,00 €"));
     // The filter "2 - SI Cobrar": unmarking and "Aplicar" reach only the row shown.
-    w.fcShapeBtn2->click();
+    Control<QToolButton>(w, "fcShapeBtn2")->click();
     EXPECT_EQ(rx.recordCount(), 1);
-    w.SpeedButton3->click();
-    w.qvDBComboBoxOpcionAplicarTodos->setCurrentIndex(2);
-    w.SpeedButton4->click();
+    Control<QToolButton>(w, "SpeedButton3")->click();
+    Control<QComboBox>(w, "qvDBComboBoxOpcionAplicarTodos")->setCurrentIndex(2);
+    Control<QToolButton>(w, "SpeedButton4")->click();
     EXPECT_EQ(rx.recordCount(), 0);  // it left the view with its new option
-    EXPECT_EQ(w.LabelGAlb->text(), QString::fromUtf8("Si Cobrar (Generar Albarán IPC) (1)"));
-    EXPECT_EQ(w.qvDBEditGAlb->text(), QString::fromUtf8("6,00 €"));
-    EXPECT_EQ(w.qvDBEditNoCobrar->text(), QString::fromUtf8("3,00 €"));
-    w.fcShapeBtn3->click();
-    w.SpeedButton2->click();
-    w.fcShapeBtnTodos->click();
+    EXPECT_EQ(Control<QLabel>(w, "LabelGAlb")->text(), QString::fromUtf8("Si Cobrar (Generar Albarán IPC) (1)"));
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditGAlb")->text(), QString::fromUtf8("6,00 €"));
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditNoCobrar")->text(), QString::fromUtf8("3,00 €"));
+    Control<QToolButton>(w, "fcShapeBtn3")->click();
+    Control<QAbstractButton>(w, "SpeedButton2")->click();
+    Control<QToolButton>(w, "fcShapeBtnTodos")->click();
     EXPECT_EQ(rx.recordCount(), 3);
     fila("DEMO-004");
     rx.edit();
@@ -957,7 +957,7 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaDejaMarcarYElegirYAplicaLoQueSeVe)
     // Applied: the marked rows only; the proposal empties.
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
-    w.SpeedButtonRenovar->click();
+    Control<QToolButton>(w, "SpeedButtonRenovar")->click();
     EXPECT_FALSE(rx.active());
     ASSERT_EQ(Dialogos().size(), 2);
     EXPECT_TRUE(Dialogos()[1].contains("Proceso Incremento IPC Finalizado")) << Dialogos()[1].toStdString();
@@ -979,7 +979,7 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaDejaMarcarYElegirYAplicaLoQueSeVe)
                      "(NEW.IDCONTRATOSFICHA = %1) THEN EXCEPTION EXCPRUEBAIPC; END").arg(periodo("DEMO-004", kAnio)));
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
-    w.SpeedButtonRenovar->click();
+    Control<QToolButton>(w, "SpeedButtonRenovar")->click();
     ASSERT_EQ(Dialogos().size(), 2);
     EXPECT_TRUE(Dialogos()[1].contains("DEMO-004 - ")) << Dialogos()[1].toStdString();
     EXPECT_TRUE(Dialogos()[1].contains("Linea bloqueada")) << Dialogos()[1].toStdString();
@@ -988,12 +988,12 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaDejaMarcarYElegirYAplicaLoQueSeVe)
     ejecutar("DROP TRIGGER TRPRUEBAIPC");
 
     // "Con Vencimiento Ya Facturado " only with "Anual".
-    w.ComboBoxTipoVecimientos->setCurrentIndex(w.ComboBoxTipoVecimientos->findText("Anual"));
-    EXPECT_TRUE(w.CheckBoxVencimientoYaFacturado->isVisible());
-    w.CheckBoxVencimientoYaFacturado->setChecked(true);
-    w.ComboBoxTipoVecimientos->setCurrentIndex(w.ComboBoxTipoVecimientos->findText("Mensual"));
-    EXPECT_FALSE(w.CheckBoxVencimientoYaFacturado->isVisible());
-    EXPECT_FALSE(w.CheckBoxVencimientoYaFacturado->isChecked());
+    Control<QComboBox>(w, "ComboBoxTipoVecimientos")->setCurrentIndex(Control<QComboBox>(w, "ComboBoxTipoVecimientos")->findText("Anual"));
+    EXPECT_TRUE(Control<QCheckBox>(w, "CheckBoxVencimientoYaFacturado")->isVisible());
+    Control<QCheckBox>(w, "CheckBoxVencimientoYaFacturado")->setChecked(true);
+    Control<QComboBox>(w, "ComboBoxTipoVecimientos")->setCurrentIndex(Control<QComboBox>(w, "ComboBoxTipoVecimientos")->findText("Mensual"));
+    EXPECT_FALSE(Control<QCheckBox>(w, "CheckBoxVencimientoYaFacturado")->isVisible());
+    EXPECT_FALSE(Control<QCheckBox>(w, "CheckBoxVencimientoYaFacturado")->isChecked());
 }
 
 // A clerk corrects amounts of the proposal in its grid, typing as a user
@@ -1012,8 +1012,8 @@ TEST_F(IncrementoIPCTest, LosImportesTecleadosEnLaPropuestaSonLosQueSeAplican) {
     db::DataSet &rx = comunes_->RxConsultasIncrementoIPC;
     ASSERT_EQ(rx.recordCount(), 3);
     // 33 + 36 + 0 to raise, 3 + 0 + 36 owed.
-    EXPECT_EQ(w.qvDBEditImpInc->text(), QString::fromUtf8("69,00 €"));
-    EXPECT_EQ(w.qvDBEditSinInc->text(), QString::fromUtf8("39,00 €"));
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditImpInc")->text(), QString::fromUtf8("69,00 €"));
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditSinInc")->text(), QString::fromUtf8("39,00 €"));
     ui::DBGrid &g = *Control<TqvDBGrid>(w, "qvDBGridConsulta");
     ui::DialogService::instance().clearRecord();
     // Into a cell of a row: the first key opens its editor over the old text.
@@ -1044,15 +1044,15 @@ TEST_F(IncrementoIPCTest, LosImportesTecleadosEnLaPropuestaSonLosQueSeAplican) {
     EXPECT_NEAR(importe("DEMO-001", "TOTALPENDIENTEIPC"), 5, 1e-9);
     EXPECT_NEAR(importe("DEMO-001", "SUMAIPCVENCIMIENTO"), 5, 1e-9);
     EXPECT_NEAR(importe("DEMO-001", "PORCENTAJEINCIPC"), 5, 1e-9);
-    EXPECT_EQ(w.qvDBEditImpInc->text(), QString::fromUtf8("91,00 €"));
-    EXPECT_EQ(w.qvDBEditSinInc->text(), QString::fromUtf8("41,00 €"));
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditImpInc")->text(), QString::fromUtf8("91,00 €"));
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditSinInc")->text(), QString::fromUtf8("41,00 €"));
     EXPECT_EQ(g.footerText("TOTALPENDIENTEIPC"), "41,00");
     // 2 % instead of 3: 24 more.
     teclear("DEMO-004", "PORCENTAJEINCIPC", "2");
     EXPECT_NEAR(importe("DEMO-004", "TOTALALBARANNUEVO"), 1224, 1e-9);
     EXPECT_NEAR(importe("DEMO-004", "TOTALINCREMENTOIPC"), 24, 1e-9);
-    EXPECT_EQ(w.qvDBEditImpInc->text(), QString::fromUtf8("79,00 €"));
-    EXPECT_EQ(w.qvDBEditTotalIncIPC->text(), QString::fromUtf8("120,00 €"));
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditImpInc")->text(), QString::fromUtf8("79,00 €"));
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditTotalIncIPC")->text(), QString::fromUtf8("120,00 €"));
     // Every fee of DEMO-002 billed: no net rise to give it.
     ui::DialogService::instance().setScript({ui::Answer::OK});
     teclear("DEMO-002", "TOTALINCREMENTOIPC", "5", false);
@@ -1060,11 +1060,11 @@ TEST_F(IncrementoIPCTest, LosImportesTecleadosEnLaPropuestaSonLosQueSeAplican) {
     EXPECT_TRUE(Dialogos()[0].contains("ya facturadas")) << Dialogos()[0].toStdString();
     EXPECT_NEAR(importe("DEMO-002", "TOTALINCREMENTOIPC"), 0, 1e-9);
     EXPECT_NEAR(importe("DEMO-002", "TOTALPENDIENTEIPC"), 36, 1e-9);
-    EXPECT_EQ(w.qvDBEditImpInc->text(), QString::fromUtf8("79,00 €"));
+    EXPECT_EQ(Control<QLineEdit>(w, "qvDBEditImpInc")->text(), QString::fromUtf8("79,00 €"));
 
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
-    w.SpeedButtonRenovar->click();
+    Control<QToolButton>(w, "SpeedButtonRenovar")->click();
     ASSERT_EQ(Dialogos().size(), 2);
     EXPECT_FALSE(Dialogos()[1].contains("No se ha aplicado")) << Dialogos()[1].toStdString();
     struct Caso {
@@ -1143,7 +1143,7 @@ TEST_F(IncrementoIPCTest, UnContratoQueAplicaOtroUsuarioALaVezSeDiceAplicadoPorE
     muestra.start();
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
-    w.SpeedButtonRenovar->click();
+    Control<QToolButton>(w, "SpeedButtonRenovar")->click();
     muestra.stop();
     EXPECT_TRUE(esperaba);
     ASSERT_EQ(Dialogos().size(), 2);
@@ -1272,7 +1272,7 @@ TEST_F(IncrementoIPCTest, LaVentanaDeAlbaranesIpcFacturaLasFilasMarcadasYLasQuit
         EXPECT_EQ(Control<TqvDBGrid>(w, "qvDBGridConsulta")->cellEditable(c), c == 0) << c;
 
     // Only DEMO-004 marked; the list's copy of the amount is not what is billed.
-    w.SpeedButton3->click();
+    Control<QToolButton>(w, "SpeedButton3")->click();
     ASSERT_TRUE(rx.locate("CODIGO", QStringLiteral("DEMO-004")));
     rx.edit();
     rx.fieldByName("SELECCIONAR").setValue(1);
@@ -1280,7 +1280,7 @@ TEST_F(IncrementoIPCTest, LaVentanaDeAlbaranesIpcFacturaLasFilasMarcadasYLasQuit
     rx.post();
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
-    w.SpeedButtonRenovar->click();
+    Control<QToolButton>(w, "SpeedButtonRenovar")->click();
     ASSERT_EQ(Dialogos().size(), 2);
     EXPECT_TRUE(Dialogos()[1].contains(QString::fromUtf8("Proceso Generación Albaranes Finalizado")));
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
@@ -1297,10 +1297,10 @@ TEST_F(IncrementoIPCTest, LaVentanaDeAlbaranesIpcFacturaLasFilasMarcadasYLasQuit
     EXPECT_EQ(cts(w.SumaPendienteCobro), 1234 + 800);
 
     // With nothing marked nothing is asked nor billed: the button says that nothing is marked.
-    w.SpeedButton3->click();
+    Control<QToolButton>(w, "SpeedButton3")->click();
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
-    w.SpeedButtonRenovar->click();
+    Control<QToolButton>(w, "SpeedButtonRenovar")->click();
     ASSERT_EQ(Dialogos().size(), 1);
     EXPECT_TRUE(Dialogos()[0].contains(QString::fromUtf8("No hay ningún contrato marcado"))) << Dialogos()[0].toStdString();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
@@ -1345,9 +1345,9 @@ QStringList MuestrearEspera(TqvPanelEspera &Panel, TFichaRetenida &Retenida, con
     muestra.setInterval(1);
     QObject::connect(&muestra, &QTimer::timeout, [&] {
         if (!Panel.isVisible() || Panel.LabelEspera->text() != Texto) return;
-        const QString cuenta = Panel.LabelContador->isVisible() ? Panel.LabelContador->text() : QString();
+        const QString cuenta = Control<QLabel>(Panel, "LabelContador")->isVisible() ? Control<QLabel>(Panel, "LabelContador")->text() : QString();
         const QString visto = Panel.LabelEspera->text() + " | " + cuenta +
-                              (Panel.BarraDeProgreso->Animated() ? QString() : QStringLiteral(" quieta"));
+                              (Control<TDistractBar>(Panel, "BarraDeProgreso")->Animated() ? QString() : QStringLiteral(" quieta"));
         if (vistos.isEmpty() || vistos.last() != visto) vistos << visto;
         if (cuenta != Suelta) return;
         if (!desde.isValid()) desde.start();
@@ -1386,12 +1386,12 @@ TEST_F(IncrementoIPCTest, LaAplicacionMuestraLaBarraYLaCuentaYNoDetieneLaVentana
     ui::DialogService::instance().clearRecord();
     const QStringList vistos =
         MuestrearEspera(*Control<TqvPanelEspera>(w, "PanelEspera"), retenida, "Incrementando IPC ...", "2 de 3",
-                        [&] { w.SpeedButtonRenovar->click(); });
+                        [&] { Control<QToolButton>(w, "SpeedButtonRenovar")->click(); });
     // The bar moved all along with how far the run was, and went with the run.
     ComprobarEspera(vistos, retenida, "Incrementando IPC ...");
     EXPECT_FALSE(Control<TqvPanelEspera>(w, "PanelEspera")->isVisible());
     EXPECT_FALSE(Control<TqvPanelEspera>(w, "PanelEspera")->BarraDeProgreso->Animated());
-    EXPECT_TRUE(w.SpeedButtonRenovar->isEnabled());
+    EXPECT_TRUE(Control<QToolButton>(w, "SpeedButtonRenovar")->isEnabled());
     // Every contract was raised, the one that waited too.
     ASSERT_EQ(Dialogos().size(), 2);
     EXPECT_FALSE(Dialogos()[1].contains("No se ha aplicado")) << Dialogos()[1].toStdString();
@@ -1421,7 +1421,7 @@ TEST_F(IncrementoIPCTest, LosAlbaranesIpcMuestranLaBarraYLaCuentaYNoDetienenLaVe
     ui::DialogService::instance().clearRecord();
     const QStringList vistos =
         MuestrearEspera(*Control<TqvPanelEspera>(w, "PanelEspera"), retenida, "Generando Albaranes IPC ...", "2 de 3",
-                        [&] { w.SpeedButtonRenovar->click(); });
+                        [&] { Control<QToolButton>(w, "SpeedButtonRenovar")->click(); });
     ComprobarEspera(vistos, retenida, "Generando Albaranes IPC ...");
     EXPECT_FALSE(Control<TqvPanelEspera>(w, "PanelEspera")->BarraDeProgreso->Animated());
     ASSERT_EQ(Dialogos().size(), 2);

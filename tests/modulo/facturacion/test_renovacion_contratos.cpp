@@ -198,7 +198,7 @@ struct TCierreIncidencias {
         QObject::connect(&Reloj, &QTimer::timeout, [this] {
             auto *i = qobject_cast<TFormIncidenciasRenovacion *>(QApplication::activeModalWidget());
             if (!i || !i->isVisible()) return;
-            Vistas << i->MemoIncidencias->toPlainText();
+            Vistas << Control<QPlainTextEdit>(i, "MemoIncidencias")->toPlainText();
             i->reject();
         });
         Reloj.start();
@@ -243,8 +243,8 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
         TFormRenovacionContratos d;
         d.AnioRenovacion = anio_;
         d.FormShow();
-        d.rbSerieCambiar->setChecked(c.cambiarSerie);
-        d.rbReferenciaCambiar->setChecked(c.cambiarReferencia);
+        Control<QRadioButton>(d, "rbSerieCambiar")->setChecked(c.cambiarSerie);
+        Control<QRadioButton>(d, "rbReferenciaCambiar")->setChecked(c.cambiarReferencia);
         ui::DialogService::instance().setScript(c.respuestas);
         ui::DialogService::instance().clearRecord();
         d.btnRenovarClick();
@@ -264,9 +264,9 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
         TFormRenovacionContratos d;
         d.AnioRenovacion = anio_;
         d.FormShow();
-        d.rbReferenciaCambiar->setChecked(true);
-        EXPECT_TRUE(d.EditReferenciaAlbaran->isEnabled());
-        d.EditReferenciaAlbaran->setText(QStringLiteral("REN-%1").arg(anio_));
+        Control<QRadioButton>(d, "rbReferenciaCambiar")->setChecked(true);
+        EXPECT_TRUE(Control<QLineEdit>(d, "EditReferenciaAlbaran")->isEnabled());
+        Control<QLineEdit>(d, "EditReferenciaAlbaran")->setText(QStringLiteral("REN-%1").arg(anio_));
         ui::DialogService::instance().setScript({ui::Answer::OK});
         ui::DialogService::instance().clearRecord();
         d.btnRenovarClick();

@@ -7,6 +7,7 @@
 #include "modulo/facturacion/ListaVencimientosFacturar.h"
 #include "modulo/facturacion/MantenimientoGenerarAlbaranes.h"
 #include "qvlib/qvIBQuery.h"
+#include "tests/fixture/controles.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+
+using tarvo::test::Control;
 
 namespace {
 
@@ -66,7 +69,7 @@ protected:
     void facturarTodo(const TFinalCorrida &c, TResultadoGeneracion &Resultado) {
         auto seleccion = std::make_unique<TFormMantenimientoGenerarAlbaranes>();
         seleccion->FormShow();
-        seleccion->CheckBoxFechasVenciTodas->click();
+        Control<QCheckBox>(seleccion, "CheckBoxFechasVenciTodas")->click();
         seleccion->SpeedButtonSeleccionConsultaClick();
         comunes_->CargarVencimientosFacturar();
         TFormListaFacturarVencimientos lista;

@@ -49,8 +49,8 @@ double VistaPrevia(TFormConsultasVencimientosClientes &Ventana, int &Paginas) {
         auto *d = qobject_cast<TFormImprimirListado *>(QApplication::activeModalWidget());
         if (!d || aceptado) return;
         aceptado = true;
-        d->RadioGroupSalida->setItemIndex(0);
-        d->BitBtnAceptar->click();
+        Control<TqvRadioGroup>(d, "RadioGroupSalida")->setItemIndex(0);
+        Control<QPushButton>(d, "BitBtnAceptar")->click();
     });
     sondeo.start();
     t.start();
