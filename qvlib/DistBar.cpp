@@ -325,12 +325,7 @@ void TDistractBar::SetOptions(TDBShowOptions o) { options_ = o; Repintar(); }
 void TDistractBar::SetBackGroundColor(const QColor &c) { backGroundColor_ = c; Repintar(); }
 void TDistractBar::SetBarColorOn(const QColor &c) { barColorOn_ = c; Repintar(); }
 void TDistractBar::SetBarColorOnEnd(const QColor &c) { barColorOnEnd_ = c; Repintar(); }
-void TDistractBar::SetBarColorOff(const QColor &c) { barColorOff_ = c; Repintar(); }
 void TDistractBar::SetBarColorOffEnd(const QColor &c) { barColorOffEnd_ = c; Repintar(); }
-void TDistractBar::SetLineColor(const QColor &c) { lineColor_ = c; Repintar(); }
-void TDistractBar::SetLineColorEnd(const QColor &c) { lineColorEnd_ = c; Repintar(); }
-void TDistractBar::SetFontColor(const QColor &c) { fontColor_ = c; Repintar(); }
-void TDistractBar::SetFontColorEnd(const QColor &c) { fontColorEnd_ = c; Repintar(); }
 void TDistractBar::SetCaption(const QString &s) { caption_ = s; Repintar(); }
 
 void TDistractBar::SetTextAnim(TDBTextAnimType t)

@@ -184,17 +184,12 @@ public:
     QColor BarColorOnEnd() const { return barColorOnEnd_; }
     void SetBarColorOnEnd(const QColor &c);
     QColor BarColorOff() const { return barColorOff_; }
-    void SetBarColorOff(const QColor &c);
     QColor BarColorOffEnd() const { return barColorOffEnd_; }
     void SetBarColorOffEnd(const QColor &c);
     QColor LineColor() const { return lineColor_; }
-    void SetLineColor(const QColor &c);
     QColor LineColorEnd() const { return lineColorEnd_; }
-    void SetLineColorEnd(const QColor &c);
     QColor FontColor() const { return fontColor_; }
-    void SetFontColor(const QColor &c);
     QColor FontColorEnd() const { return fontColorEnd_; }
-    void SetFontColorEnd(const QColor &c);
 
     QString Caption() const { return caption_; }
     void SetCaption(const QString &s);

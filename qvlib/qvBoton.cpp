@@ -120,13 +120,6 @@ void TqvBoton::SetGlyph(const QImage &strip)
     Repintar();
 }
 
-void TqvBoton::SetNumGlyphs(int n)
-{
-    numGlyphs_ = std::max(0, n);
-    AjustarTamano();
-    Repintar();
-}
-
 void TqvBoton::SetDown(bool d)
 {
     if (d && groupIndex_ != 0 && parentWidget()) {
@@ -159,23 +152,9 @@ void TqvBoton::SetFlat(bool on)
     Repintar();
 }
 
-void TqvBoton::SetTransparent(bool on)
-{
-    transparent_ = on;
-    Repintar();
-}
-
 void TqvBoton::SetColor(const QColor &c) { color_ = c; Repintar(); }
 void TqvBoton::SetColorWhenDown(const QColor &c) { colorWhenDown_ = c; Repintar(); }
-void TqvBoton::SetLightColor(const QColor &c) { lightColor_ = c; Repintar(); }
 void TqvBoton::SetShadowColor(const QColor &c) { shadowColor_ = c; Repintar(); }
-
-void TqvBoton::SetWordWrap(bool on)
-{
-    wordWrap_ = on;
-    AjustarTamano();
-    Repintar();
-}
 
 void TqvBoton::SetAutoSize(bool on)
 {

@@ -47,7 +47,6 @@ public:
     const QImage &Glyph() const { return glyph_; }
     void SetGlyph(const QImage &strip);
     int NumGlyphs() const { return numGlyphs_; }
-    void SetNumGlyphs(int n);
     bool Down() const { return down_; }
     void SetDown(bool d);
     int GroupIndex() const { return groupIndex_; }
@@ -57,17 +56,14 @@ public:
     bool Flat() const { return flat_; }
     void SetFlat(bool on);
     bool Transparent() const { return transparent_; }
-    void SetTransparent(bool on);
     QColor Color() const { return color_; }
     void SetColor(const QColor &c);
     QColor ColorWhenDown() const { return colorWhenDown_; }  // invalid: none
     void SetColorWhenDown(const QColor &c);
     QColor LightColor() const { return lightColor_; }
-    void SetLightColor(const QColor &c);
     QColor ShadowColor() const { return shadowColor_; }
     void SetShadowColor(const QColor &c);
     bool WordWrap() const { return wordWrap_; }
-    void SetWordWrap(bool on);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
 

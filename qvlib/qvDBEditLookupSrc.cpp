@@ -216,20 +216,10 @@ void TCustomQvDBEditLookup::EtiquetaDestruida(QObject *l)
 
 void TCustomQvDBEditLookup::SetDataSource(db::DataSource *s) { FDataLink->setDataSource(s); }
 db::DataSource *TCustomQvDBEditLookup::DataSource() const { return FDataLink->dataSource(); }
-const QString &TCustomQvDBEditLookup::DataField() const { return FDataLink->fieldName(); }
 void TCustomQvDBEditLookup::SetDataField(const QString &f) { FDataLink->setFieldName(f); }
 db::Field *TCustomQvDBEditLookup::Field() const { return FDataLink->field(); }
 
 void TCustomQvDBEditLookup::SetEnabled(bool b) { setEnabled(b); }
-
-QString TCustomQvDBEditLookup::TextButton() const { return FButton->text(); }
-void TCustomQvDBEditLookup::SetTextButton(const QString &s)
-{
-    FButton->setText(s);
-    FButton->setToolButtonStyle(s.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-}
-QFont TCustomQvDBEditLookup::FontButton() const { return FButton->font(); }
-void TCustomQvDBEditLookup::SetFontButton(const QFont &f) { FButton->setFont(f); }
 
 void TCustomQvDBEditLookup::SetWidthButton(int w)
 {
@@ -238,28 +228,10 @@ void TCustomQvDBEditLookup::SetWidthButton(int w)
     ColocarBoton();
 }
 
-void TCustomQvDBEditLookup::SetImageButton(const QPixmap &p)
-{
-    FImagenPropia = !p.isNull();
-    FButton->setIcon(p.isNull() ? IconoBoton(isEnabled()) : p);
-}
-
-void TCustomQvDBEditLookup::SetFlatButton(bool b)
-{
-    FFlatButton = b;
-    FButton->setAutoRaise(b);
-}
-
 void TCustomQvDBEditLookup::SetVisibleButton(bool b)
 {
     FVisibleButton = b;
     FWidthButton = b ? 16 : 1;
-    ColocarBoton();
-}
-
-void TCustomQvDBEditLookup::SetSide(TSide s)
-{
-    FSide = s;
     ColocarBoton();
 }
 

@@ -152,7 +152,6 @@ public:
     // ---- the linked field
     db::DataSource *DataSource() const;
     void SetDataSource(db::DataSource *s);
-    const QString &DataField() const;
     void SetDataField(const QString &f);
     db::Field *Field() const;
 
@@ -162,21 +161,14 @@ public:
     // ---- the button
     bool Enabled() const { return isEnabled(); }
     void SetEnabled(bool b);
-    QString TextButton() const;
-    void SetTextButton(const QString &s);
-    QFont FontButton() const;
-    void SetFontButton(const QFont &f);
     int WidthButton() const { return FWidthButton; }
     void SetWidthButton(int w);
-    void SetImageButton(const QPixmap &p);
     bool FlatButton() const { return FFlatButton; }
-    void SetFlatButton(bool b);
     bool TransparentButton() const { return FTransparentButton; }
     void SetTransparentButton(bool b) { FTransparentButton = b; }
     bool VisibleButton() const { return FVisibleButton; }
     void SetVisibleButton(bool b);
     TSide Side() const { return FSide; }
-    void SetSide(TSide s);
     Qt::Alignment Alignment() const { return alignment(); }
     void SetAlignment(Qt::Alignment a) { setAlignment(a | Qt::AlignVCenter); }
     QToolButton *Boton() const { return FButton; }

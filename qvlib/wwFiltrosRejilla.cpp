@@ -69,12 +69,6 @@ void TwwFormGridFilterTypes::PonerFiltro(const TwwFiltroCampo &Filtro) {
     Registrar();
 }
 
-void TwwFormGridFilterTypes::QuitarFiltro(const QString &FieldName) {
-    filtros_.removeIf([&](const TwwFiltroCampo &x) { return x.FieldName.compare(FieldName, Qt::CaseInsensitive) == 0; });
-    Aplicar();
-    Registrar();
-}
-
 void TwwFormGridFilterTypes::QuitarFiltros() {
     filtros_.clear();
     Aplicar();

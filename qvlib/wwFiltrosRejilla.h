@@ -42,9 +42,8 @@ public:
 
     const QList<TwwFiltroCampo> &Filtros() const { return filtros_; }
     // The menu's commands: a filter on a field (replacing the field's earlier
-    // one) or its removal; each applies the filters and records them.
+    // one) or the removal of them all; each applies the filters and records them.
     void PonerFiltro(const TwwFiltroCampo &Filtro);
-    void QuitarFiltro(const QString &FieldName);
     void QuitarFiltros();
 
     // Reads the filters recorded under NombreForm and applies them.

@@ -558,10 +558,6 @@ void TFormMantenimientoPlantillas::SeguirLista() {
     ActivarAcciones();
 }
 
-void TFormMantenimientoPlantillas::LocalizarEditado() {
-    SeguirLista();
-}
-
 // ---------------------------------------------------------------------------
 // Showing
 

@@ -183,7 +183,6 @@ protected:
     int PestanaActiva() const;
     int IdLista() const;
     void ActivarAcciones();
-    void LocalizarEditado();
     void MostrarImpresora();
     void ColocarPanelExportacion();
     // The tab that holds the type, PorDefecto when none does.

@@ -641,10 +641,6 @@ void TFormMantenimientoContratos::BotonAyudaAniosClick() {
                    4, 1);
 }
 
-void TFormMantenimientoContratos::wwDBNavigator1InsertClick() {
-    ui::guard([&] { Cabecera->EnfocarTipo(); });
-}
-
 // ---------------------------------------------------------------- deleting a contract
 
 QString TextoEliminarContrato(int Facturados) {

@@ -102,7 +102,6 @@ public:
     void qvDBGridListaCalcCellColors(ui::DBGrid &Rejilla, db::Field *Campo, int Fila, bool Resaltado,
                                      ui::CellStyle &Estilo);
     void BotonAyudaAniosClick();
-    void wwDBNavigator1InsertClick();
 
     // ---- printing and help
     void wwDBNavegadorImprimirClick();

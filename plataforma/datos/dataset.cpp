@@ -583,15 +583,6 @@ QList<Field *> DataSet::getFieldList(const QString &names) const
     return out;
 }
 
-QVariant DataSet::fieldValues(const QString &names) const
-{
-    const QList<Field *> l = getFieldList(names);
-    if (l.size() == 1) return l.front()->value();
-    QVariantList out;
-    for (Field *f : l) out << f->value();
-    return out;
-}
-
 void DataSet::attachSource(DataSource *s)
 {
     if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);

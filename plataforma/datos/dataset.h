@@ -405,7 +405,6 @@ public:
     Field *field(int i) const { return fieldList_.at(static_cast<size_t>(i)); }
     Field *findField(const QString &name) const;     // case-insensitive, nullptr when absent
     Field &fieldByName(const QString &name) const;   // raises when absent
-    QVariant fieldValues(const QString &names) const;  // several names: a QVariantList
     QList<Field *> getFieldList(const QString &names) const;  // raises on an unknown name
     // Creates a declared field (owned by the dataset), usable before the open.
     Field *addField(const QString &name, FieldType type, FieldKind kind = FieldKind::Data, int size = 0);

@@ -396,17 +396,6 @@ RowValues RowValues::plain() const
     return r;
 }
 
-void RowValues::packFrom(const RowValues &other)
-{
-    if (this == &other) {
-        pack();
-    } else if (other.packed_ || !other.data_) {
-        *this = other;
-    } else {
-        assign(static_cast<const QVariant *>(other.data_), other.size_);
-    }
-}
-
 QVector<QVariant> RowValues::toVector() const
 {
     QVector<QVariant> out(size_);
@@ -437,13 +426,6 @@ void RowValues::assign(const QVariant *values, int count)
     data_ = block;
     size_ = count;
     packed_ = block != nullptr;
-}
-
-size_t RowValues::storageBytes() const
-{
-    if (!data_) return 0;
-    if (!packed_) return size_t(size_) * sizeof(QVariant);
-    return offsetOf(static_cast<const unsigned char *>(data_), size_, size_);
 }
 
 }  // namespace db

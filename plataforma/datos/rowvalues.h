@@ -38,16 +38,11 @@ public:
     // Back to plain variants (a row about to be edited), or a plain copy.
     void unpack();
     RowValues plain() const;
-    // Takes other's values packed.
-    void packFrom(const RowValues &other);
     bool packed() const { return packed_; }
     // The values as they are, and a packed copy of given ones.
     QVector<QVariant> toVector() const;
     void assign(const QVector<QVariant> &values) { assign(values.constData(), int(values.size())); }
     void assign(const QVariant *values, int count);
-
-    // The bytes the row's block or variants take (not the texts' own storage).
-    size_t storageBytes() const;
 
 private:
     void release();

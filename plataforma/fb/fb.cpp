@@ -1928,13 +1928,6 @@ void StoredProc::setParam(int index, const QVariant &v) {
     inputValues_[index] = v;
 }
 
-int StoredProc::inputIndex(const QString &name) {
-    if (!prepared_) prepare();
-    for (int i = 0; i < inputs_.size(); ++i)
-        if (inputs_[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-}
-
 QVariant StoredProc::param(const QString &name) const {
     for (int i = 0; i < inputs_.size(); ++i)
         if (inputs_[i].name.compare(name, Qt::CaseInsensitive) == 0) return inputValues_[i];

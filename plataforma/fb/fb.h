@@ -437,12 +437,9 @@ public:
     bool isSelectable() const { return selectable_; }
 
     void setParam(const QString &name, const QVariant &v);
-    // By position among the inputs (see inputIndex), for callers that set the
-    // same inputs call after call.
+    // By position among the inputs, for callers that set the same inputs call
+    // after call.
     void setParam(int index, const QVariant &v);
-    // Position of the input of that name (case ignored), -1 when there is none;
-    // prepares the call when needed.
-    int inputIndex(const QString &name);
     QVariant param(const QString &name) const;
     void clearParams();
     void execute();       // outputs readable with output()

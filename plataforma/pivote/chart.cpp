@@ -159,12 +159,6 @@ void PivotChart::setPieSeries(int i) {
     rebuild();
 }
 
-void PivotChart::setShowsLabels(bool on) {
-    if (on == etiquetas_) return;
-    etiquetas_ = on;
-    rebuild();
-}
-
 QChart *PivotChart::chart() const { return vista_->chart(); }
 
 int PivotChart::drawnSeries() const { return int(vista_->chart()->series().size()); }

@@ -43,7 +43,6 @@ public:
     int pieSeries() const { return serieTarta_; }
     void setPieSeries(int i);
     bool showsLabels() const { return etiquetas_; }
-    void setShowsLabels(bool on);
     // Pies show at most this many slices; the rest go together as "Resto" (the
     // legend lists them all, each with its value).
     int maxSlices = 12;

@@ -233,12 +233,6 @@ void Field::setCaption(const QString &c) {
     changed();
 }
 
-void Field::setColumn(const QString &c) {
-    if (c == column_) return;
-    column_ = c;
-    changed();
-}
-
 int Field::areaIndex() const {
     const auto &l = engine_->lista(area_);
     const auto it = std::find(l.begin(), l.end(), this);

@@ -49,7 +49,6 @@ public:
     const QString &caption() const { return caption_; }
     void setCaption(const QString &c);
     const QString &column() const { return column_; }
-    void setColumn(const QString &c);
 
     Area area() const { return area_; }
     int areaIndex() const;

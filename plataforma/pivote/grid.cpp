@@ -78,13 +78,6 @@ FieldBar *PivotGrid::bar(Area a) const {
     return nullptr;
 }
 
-void PivotGrid::styleChanged() {
-    for (FieldBar *b : {filterBar_, dataBar_, columnBar_, rowBar_}) b->update();
-    view_->viewport()->update();
-    view_->horizontalHeader()->viewport()->update();
-    view_->verticalHeader()->viewport()->update();
-}
-
 void PivotGrid::setRowGrandTotalText(const QString &t) {
     engine_->rowGrandTotalText = t;
     engine_->optionsChanged();
@@ -99,10 +92,6 @@ void PivotGrid::setRowGrandTotalWidth(int w) {
     if (w == rowGrandTotalWidth_) return;
     rowGrandTotalWidth_ = std::max(0, w);
     relayout();
-}
-
-void PivotGrid::setHeaderAreaVisible(HeaderArea a, bool visible) {
-    setHeaderAreas(visible ? (areas_ | a) : (areas_ & ~a));
 }
 
 void PivotGrid::setHeaderAreas(int mask) {
@@ -261,7 +250,5 @@ void PivotGrid::showCustomization(const QRect &bounds) {
 void PivotGrid::hideCustomization() {
     if (customization_) customization_->hide();
 }
-
-bool PivotGrid::customizationVisible() const { return customization_ && customization_->isVisible(); }
 
 }  // namespace pivot

@@ -108,7 +108,6 @@ public:
 
     // ---- look
     GridStyle &style() { return style_; }
-    void styleChanged();
     void setRowGrandTotalText(const QString &t);
     void setColumnGrandTotalText(const QString &t);
     // Width of the row header area (the row grand-total column), at least.
@@ -117,7 +116,6 @@ public:
     QString dataHeaderCaption = QStringLiteral("Datos");
     int dataHeaderWidth = 130;
     bool headerAreaVisible(HeaderArea a) const { return (areas_ & a) != 0; }
-    void setHeaderAreaVisible(HeaderArea a, bool visible);
     int headerAreas() const { return areas_; }
     void setHeaderAreas(int mask);
 
@@ -134,7 +132,6 @@ public:
     QDialog *customizationForm();
     void showCustomization(const QRect &bounds = {});
     void hideCustomization();
-    bool customizationVisible() const;
 
     // ---- hooks
     std::function<void(CellDraw &)> onCustomDrawCell;

@@ -788,14 +788,6 @@ void DBGrid::setControlType(const QStringList &entries)
     viewport()->update();
 }
 
-QStringList DBGrid::controlType() const
-{
-    QStringList out;
-    for (const GridColumn &c : columns_)
-        if (c.checkBox) out.append(QStringList{c.fieldName, "CheckBox", c.checkedValue, c.uncheckedValue}.join(';'));
-    return out;
-}
-
 void DBGrid::setColumnEditor(const QString &fieldName, std::function<QWidget *(QWidget *)> factory)
 {
     const int i = columnOf(fieldName);

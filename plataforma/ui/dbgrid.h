@@ -126,7 +126,6 @@ public:
     void setDefaultColumns();
     // "FIELD;CheckBox;1;0" entries.
     void setControlType(const QStringList &entries);
-    QStringList controlType() const;
     void setColumnEditor(const QString &fieldName, std::function<QWidget *(QWidget *parent)> factory);
     // Pixels of a width in characters, and back.
     int charsToPixels(int chars) const;
