@@ -24,6 +24,13 @@ using tarvo::test::Control;
 
 namespace {
 
+// The type tabs, named after the kind of template the window keeps.
+ui::TabPages *Pestanas(const QWidget *w) {
+    auto *l = w->findChild<ui::TabPages *>(QStringLiteral("PageControlListados"));
+    return l ? l : Control<ui::TabPages>(w, "PageControlFormularios");
+}
+ui::TabPages *Pestanas(const QWidget &w) { return Pestanas(&w); }
+
 class VentanasPlantillas : public ModulosDatosPrueba {
 protected:
     void SetUp() override {
@@ -68,7 +75,8 @@ TEST_F(VentanasPlantillas, ListadosDelGrupoYAccionesSobreElResaltado) {
     TFormMantenimientoListados w;
     w.show();
     // Opened from the menu: the "Contratos" tab with the group's types only.
-    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->tabText(Control<ui::TabPages>(w, "PageControl")->currentIndex()), "Contratos");
+    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()),
+              "Contratos");
     EXPECT_EQ(columna(w.qTipos, "NombreTipoListado"), QStringList{"Contratos"});
     EXPECT_EQ(columna(w.qPlantillas, "NOMBRE"), (QStringList{"Alfa", "Beta"}));
     EXPECT_EQ(Control<QLabel>(w, "LabelTipo")->text(), "Listados del tipo: Contratos");
@@ -122,7 +130,7 @@ TEST_F(VentanasPlantillas, AceptarSinPlantillaNoGraba) {
     EXPECT_EQ(ui::DialogService::instance().record()[0].text, "No hay un listado definido");
     EXPECT_EQ(comunes_->tListados.state(), db::State::Edit);
     // The lists stay on the edited template meanwhile.
-    EXPECT_FALSE(Control<ui::TabPages>(w, "PageControl")->isEnabled());
+    EXPECT_FALSE(Pestanas(w)->isEnabled());
     ui::DialogService::instance().setScript({ui::Answer::OK});
     Control<QPushButton>(w, "BitBtnCancelar")->click();
     EXPECT_EQ(comunes_->tListados.state(), db::State::Browse);
@@ -203,7 +211,8 @@ TEST_F(VentanasPlantillas, AbiertaParaUnaPlantillaVaSuPestanaYLaAbre) {
     TFormMantenimientoListados w;
     w.EstablecerPlantillaInicial(6130, 5);
     w.show();
-    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->tabText(Control<ui::TabPages>(w, "PageControl")->currentIndex()), "Consultas");
+    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()),
+              "Consultas");
     EXPECT_EQ(comunes_->tListados.fieldByName("IDLISTADOS").asInteger(), 5);
     // The designer opens on it once the window is up: an empty one says so.
     ASSERT_TRUE(QTest::qWaitFor([] { return !ui::DialogService::instance().record().isEmpty(); }, 5000));
@@ -213,7 +222,8 @@ TEST_F(VentanasPlantillas, AbiertaParaUnaPlantillaVaSuPestanaYLaAbre) {
 TEST_F(VentanasPlantillas, ElUltimoFormularioDeSuTipoNoSeBorra) {
     TFormMantenimientoFormularios w;
     w.show();
-    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->tabText(Control<ui::TabPages>(w, "PageControl")->currentIndex()), "Formularios Libres");
+    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()),
+              "Formularios Libres");
     w.CargarTipos(1);
     // The company's types only; the other company's forms are not listed.
     EXPECT_EQ(columna(w.qTipos, "NombreTipoDocumento"), QStringList{"Contratos"});
@@ -251,7 +261,8 @@ TEST_F(VentanasPlantillas, SinFormularioResaltadoLosEditsNoMuestranNinguno) {
     EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditNombre")->text().toStdString(), "Contrato");
     EXPECT_TRUE(Control<TqvDBEdit>(w, "qvDBEditNombre")->isEnabled());
     w.CargarTipos(0);
-    EXPECT_EQ(Control<ui::TabPages>(w, "PageControl")->tabText(Control<ui::TabPages>(w, "PageControl")->currentIndex()), "Formularios Libres");
+    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()),
+              "Formularios Libres");
     ASSERT_TRUE(w.qPlantillas.isEmpty());
     EXPECT_EQ(comunes_->tFormularios.fieldByName("NOMBRE").asString().toStdString(), "Contrato");
     EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditNombre")->text().toStdString(), "");
