@@ -236,9 +236,8 @@ void TFormSeleccionDatos_AnaliticaContratosMtoClientes::CrearOpcionFecha(OpcionF
     o.Grupo->setItems({QStringLiteral("  Todo"), QStringLiteral("  Mes "), QStringLiteral("  Fechas")});
     o.Grupo->setColumns(3);
     for (int i = 0; i < 3; ++i)
-        o.Grupo->button(i)->setObjectName(grupoNombre +
-                                          QStringList{QStringLiteral("Todo"), QStringLiteral("Mes"),
-                                                      QStringLiteral("Fechas")}[i]);
+        o.Grupo->button(i)->setObjectName(
+            grupoNombre + QStringList{QStringLiteral("Todo"), QStringLiteral("Mes"), QStringLiteral("Fechas")}[i]);
     o.Grupo->setItemIndex(0);
     capa->addWidget(o.Grupo, 0, 0, 2, 1);
     auto rotulo = [&](const QString &t, int fila, int col) {

@@ -324,8 +324,14 @@ void TDistractBar::SetOrientation(TDBOrientation o) { orientation_ = o; Repintar
 void TDistractBar::SetOptions(TDBShowOptions o) { options_ = o; Repintar(); }
 void TDistractBar::SetBackGroundColor(const QColor &c) { backGroundColor_ = c; Repintar(); }
 void TDistractBar::SetBarColorOn(const QColor &c) { barColorOn_ = c; Repintar(); }
-void TDistractBar::SetBarColorOnEnd(const QColor &c) { barColorOnEnd_ = c; Repintar(); }
-void TDistractBar::SetBarColorOffEnd(const QColor &c) { barColorOffEnd_ = c; Repintar(); }
+void TDistractBar::SetBarColorOnEnd(const QColor &c) {
+    barColorOnEnd_ = c;
+    Repintar();
+}
+void TDistractBar::SetBarColorOffEnd(const QColor &c) {
+    barColorOffEnd_ = c;
+    Repintar();
+}
 void TDistractBar::SetCaption(const QString &s) { caption_ = s; Repintar(); }
 
 void TDistractBar::SetTextAnim(TDBTextAnimType t)

@@ -153,7 +153,10 @@ void TqvBoton::SetFlat(bool on)
 }
 
 void TqvBoton::SetColor(const QColor &c) { color_ = c; Repintar(); }
-void TqvBoton::SetColorWhenDown(const QColor &c) { colorWhenDown_ = c; Repintar(); }
+void TqvBoton::SetColorWhenDown(const QColor &c) {
+    colorWhenDown_ = c;
+    Repintar();
+}
 void TqvBoton::SetShadowColor(const QColor &c) { shadowColor_ = c; Repintar(); }
 
 void TqvBoton::SetAutoSize(bool on)

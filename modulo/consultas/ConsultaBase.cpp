@@ -242,8 +242,7 @@ TFormConsultaBase::TFormConsultaBase(QWidget *parent, const QString &NombreClase
 }
 
 // The top bar: the commands, the caption and help.
-void TFormConsultaBase::CrearBarra(const QString &Cabecera)
-{
+void TFormConsultaBase::CrearBarra(const QString &Cabecera) {
     PanelSuperiorConsulta = new QWidget(this);
     PanelSuperiorConsulta->setObjectName(QStringLiteral("PanelSuperiorConsulta"));
     auto *barra = new QHBoxLayout(PanelSuperiorConsulta);
@@ -278,8 +277,7 @@ void TFormConsultaBase::CrearBarra(const QString &Cabecera)
 
 // The grid over the query above, the selection tabs below (with the total when
 // the window has one), split so that the tabs can be folded away.
-void TFormConsultaBase::CrearRejillaYPestanas()
-{
+void TFormConsultaBase::CrearRejillaYPestanas() {
     Separador = new QSplitter(Qt::Vertical, this);
     Separador->setObjectName(QStringLiteral("Separador"));
     qvDBGridConsulta = new TqvDBGrid(Separador);
@@ -300,8 +298,7 @@ void TFormConsultaBase::CrearRejillaYPestanas()
     Separador->setStretchFactor(1, 2);
 }
 
-void TFormConsultaBase::CrearTotal(QWidget *inferior, QHBoxLayout *capaInferior)
-{
+void TFormConsultaBase::CrearTotal(QWidget *inferior, QHBoxLayout *capaInferior) {
     auto *totales = new QWidget(inferior);
     auto *capaTotales = new QVBoxLayout(totales);
     capaTotales->addStretch(1);
@@ -315,8 +312,7 @@ void TFormConsultaBase::CrearTotal(QWidget *inferior, QHBoxLayout *capaInferior)
     capaInferior->addWidget(totales, 0, Qt::AlignBottom);
 }
 
-void TFormConsultaBase::ConectarBarra()
-{
+void TFormConsultaBase::ConectarBarra() {
     auto guardado = [this](void (TFormConsultaBase::*m)()) {
         return [this, m] { ui::guard([&] { (this->*m)(); }); };
     };

@@ -249,8 +249,7 @@ void TFormSeleccionarDireccionEnvio::BitBtnAceptarClick()
     accept();
 }
 
-void TFormSeleccionarDireccionEnvio::MostrarDestino(const QString &FormaDistribucion, const QString &Ruta)
-{
+void TFormSeleccionarDireccionEnvio::MostrarDestino(const QString &FormaDistribucion, const QString &Ruta) {
     LabelFormaDistribucion->setText(FormaDistribucion);
     LabelNombreRuta->setText(Ruta);
 }

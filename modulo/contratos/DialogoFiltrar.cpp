@@ -926,8 +926,7 @@ void TFormDialogoFiltrar::GuardarFiltroModificado()
                           t.fieldByName(QStringLiteral("FILTRODEFECTO")).asInteger() == 1,
                           t.fieldByName(QStringLiteral("OBSERVACIONES")).asString());
     dialogo.FiltroNuevo = false;
-    if (t.fieldByName(QStringLiteral("USUARIOALTA")).asInteger() != UsuarioActivo)
-        dialogo.FijarMarcas();
+    if (t.fieldByName(QStringLiteral("USUARIOALTA")).asInteger() != UsuarioActivo) dialogo.FijarMarcas();
     if (dialogo.exec() == QDialog::Accepted) {
         qvDBEditLookupNombreFiltro->setText(dialogo.Nombre());
         if (ModificarFiltroBD(dialogo.Nombre(), dialogo.CamposElegidosOrden, dialogo.Privado(), dialogo.Activo(),

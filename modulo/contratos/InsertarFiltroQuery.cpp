@@ -268,7 +268,8 @@ bool TFormInsertarFiltro::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-void TFormInsertarFiltro::MostrarFiltro(const QString &Nombre, bool Privado, bool Activo, const QString &Observaciones) {
+void TFormInsertarFiltro::MostrarFiltro(const QString &Nombre, bool Privado, bool Activo,
+                                        const QString &Observaciones) {
     MemoObservaciones->setPlainText(Observaciones);
     qvDBEditNombre->setText(Nombre);
     CheckBoxPrivado->setChecked(Privado);

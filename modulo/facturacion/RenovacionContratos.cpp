@@ -280,7 +280,8 @@ void TFormRenovacionContratos::CrearAvisos(QVBoxLayout *v, QWidget *marco) {
 void TFormRenovacionContratos::CrearSerie(QVBoxLayout *v, QWidget *marco) {
     auto *serie = new QGroupBox(QStringLiteral("Serie Albarán"), marco);
     auto *g = new QGridLayout(serie);
-    rbSerieNoCambiar = new QRadioButton(QStringLiteral("No Cambiar. Mantener la misma que en el periodo anterior."), serie);
+    rbSerieNoCambiar =
+        new QRadioButton(QStringLiteral("No Cambiar. Mantener la misma que en el periodo anterior."), serie);
     rbSerieNoCambiar->setObjectName(QStringLiteral("rbSerieNoCambiar"));
     rbSerieCambiar = new QRadioButton(QStringLiteral("Cambiar Por :"), serie);
     rbSerieCambiar->setObjectName(QStringLiteral("rbSerieCambiar"));
@@ -290,8 +291,8 @@ void TFormRenovacionContratos::CrearSerie(QVBoxLayout *v, QWidget *marco) {
                                         QStringLiteral("IdSeriesDocumentos,"), QStringLiteral("DocumentoInterno"),
                                         QStringLiteral("FROM SeriesDocumentos"),
                                         QStringLiteral("WHERE (ALBARANVENTASN = 1)")});
-    qvDBEditLookupSerieAlbaran->SetFormatoCampos({QStringLiteral("CODIGO@4@Código"),
-                                                  QStringLiteral("NOMBRE@35@Nombre")});
+    qvDBEditLookupSerieAlbaran->SetFormatoCampos(
+        {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")});
     qvDBEditLookupSerieAlbaran->Caption_Ventana = QStringLiteral("Seleccionar Serie Albaran");
     qvDBEditLookupSerieAlbaran->Ventana_Scan_Grande = true;
     LabelNombreSerieAlbaran = new QLabel(serie);

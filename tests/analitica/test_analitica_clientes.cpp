@@ -198,7 +198,8 @@ TEST_F(AnaliticaClientesTest, LaVentanaCargaRotulaYNoDejaVaciaElAreaDeDatos) {
     for (const db::Field *f : todos.fields()) EXPECT_NE(f->displayLabel(), f->fieldName());
     EXPECT_EQ(todos.fieldByName(QStringLiteral("IDARTICULO")).displayLabel(), QStringLiteral("Id. Concepto"));
     w.CambiarLabelOrdenadoPor();
-    EXPECT_EQ(Control<QLabel>(w, "LabelFiltradoPor")->text(), QStringLiteral("La Cantidad Línea, Importe Línea filtrado por: Nombre Cliente, Periodo"));
+    EXPECT_EQ(Control<QLabel>(w, "LabelFiltradoPor")->text(),
+              QStringLiteral("La Cantidad Línea, Importe Línea filtrado por: Nombre Cliente, Periodo"));
     // The grand total of the amount is the lines'.
     const auto r = Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->result();
     const double total = valor(QStringLiteral("SELECT SUM(L.IMPORTELINEA) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON "
@@ -211,7 +212,8 @@ TEST_F(AnaliticaClientesTest, LaVentanaCargaRotulaYNoDejaVaciaElAreaDeDatos) {
     // Moving the data fields out one by one: the last one comes back, and the label follows.
     auto *g = Control<analitica::TDBPivotGrid>(w, "DBPivotGrid");
     g->userMoveField(g->field(QStringLiteral("DBPivotGridFieldCantidad")), pivot::Area::Column, 0);
-    EXPECT_EQ(Control<QLabel>(w, "LabelFiltradoPor")->text(), QStringLiteral("El Importe Línea por Cantidad Línea filtrado por: Nombre Cliente, Periodo"));
+    EXPECT_EQ(Control<QLabel>(w, "LabelFiltradoPor")->text(),
+              QStringLiteral("El Importe Línea por Cantidad Línea filtrado por: Nombre Cliente, Periodo"));
     g->userMoveField(g->field(QStringLiteral("DBPivotGridFieldImporte")), pivot::Area::Filter, 0);
     g->userMoveField(g->field(QStringLiteral("DBPivotGridFieldTotal")), pivot::Area::Row, 0);
     ASSERT_EQ(g->field(QStringLiteral("DBPivotGridFieldTotal"))->area(), pivot::Area::Data);
@@ -350,14 +352,17 @@ TEST_F(AnaliticaClientesTest, LosSubmenusDeVistasSeRehacenYTodasLasVistasTienenE
     w.CargarMenusFavoritos(0);
     w.CargarMenusFavoritos(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QMenu *m : {Control<QMenu>(w, "MisFavoritos1"), Control<QMenu>(w, "MisFavoritos2"), Control<QMenu>(w, "EliminardeFavoritos1"), Control<QMenu>(w, "ModificarTitulodeFavoritos1")})
+    for (QMenu *m : {Control<QMenu>(w, "MisFavoritos1"), Control<QMenu>(w, "MisFavoritos2"),
+                     Control<QMenu>(w, "EliminardeFavoritos1"), Control<QMenu>(w, "ModificarTitulodeFavoritos1")})
         EXPECT_EQ(textos(m), tres) << m->objectName().toStdString();
     // "Totales Generales" and the sales items stay where they are.
     EXPECT_EQ(textos(Control<QMenu>(w, "InformePredeterminado1")).size(), 4);
 
     // Applying the view that begins with a digit: the period goes to the columns.
     Control<QMenu>(w, "MisFavoritos1")->actions()[0]->trigger();
-    EXPECT_EQ(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->field(QStringLiteral("DBPivotGridFieldPeriodo"))->area(), pivot::Area::Column);
+    EXPECT_EQ(
+        Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->field(QStringLiteral("DBPivotGridFieldPeriodo"))->area(),
+        pivot::Area::Column);
     EXPECT_EQ(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->rowGrandTotalWidth(), 300);
 
     // Renaming through its entry, then deleting through its entry, after the confirmation.
@@ -370,7 +375,8 @@ TEST_F(AnaliticaClientesTest, LosSubmenusDeVistasSeRehacenYTodasLasVistasTienenE
     Control<QMenu>(w, "ModificarTitulodeFavoritos1")->actions()[0]->trigger();
     EXPECT_EQ(valor(QStringLiteral("SELECT NOMBREMENU FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 71")).toString(),
               QStringLiteral("Ventas 2024"));
-    for (QMenu *m : {Control<QMenu>(w, "MisFavoritos1"), Control<QMenu>(w, "MisFavoritos2"), Control<QMenu>(w, "EliminardeFavoritos1"), Control<QMenu>(w, "ModificarTitulodeFavoritos1")})
+    for (QMenu *m : {Control<QMenu>(w, "MisFavoritos1"), Control<QMenu>(w, "MisFavoritos2"),
+                     Control<QMenu>(w, "EliminardeFavoritos1"), Control<QMenu>(w, "ModificarTitulodeFavoritos1")})
         EXPECT_EQ(textos(m).value(0), QStringLiteral("Ventas 2024"));
     Control<QMenu>(w, "EliminardeFavoritos1")->actions()[1]->trigger();
     ASSERT_EQ(ui::DialogService::instance().record().size(), 2);
@@ -378,7 +384,8 @@ TEST_F(AnaliticaClientesTest, LosSubmenusDeVistasSeRehacenYTodasLasVistasTienenE
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 72")), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 74")), 1);
-    for (QMenu *m : {Control<QMenu>(w, "MisFavoritos1"), Control<QMenu>(w, "MisFavoritos2"), Control<QMenu>(w, "EliminardeFavoritos1"), Control<QMenu>(w, "ModificarTitulodeFavoritos1")})
+    for (QMenu *m : {Control<QMenu>(w, "MisFavoritos1"), Control<QMenu>(w, "MisFavoritos2"),
+                     Control<QMenu>(w, "EliminardeFavoritos1"), Control<QMenu>(w, "ModificarTitulodeFavoritos1")})
         EXPECT_EQ(textos(m), (QStringList{QStringLiteral("Ventas 2024"), QStringLiteral("Ventas!")}));
 }
 

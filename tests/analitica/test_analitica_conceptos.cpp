@@ -205,7 +205,8 @@ TEST_F(AnaliticaConceptosTest, LosHechosLlegamALaRejillaYElDetalleSumaLaCelda) {
         if (!campo || Control<ui::DBGrid>(vistas, "DrillDownTableView")->columnOf(campo->fieldName()) < 0) continue;
         double total = 0;
         for (d.first(); !d.eof(); d.next()) total += campo->asFloat();
-        EXPECT_EQ(Control<ui::DBGrid>(vistas, "DrillDownTableView")->footerText(campo->fieldName()), sys::formatFloat("#,##0.00", total))
+        EXPECT_EQ(Control<ui::DBGrid>(vistas, "DrillDownTableView")->footerText(campo->fieldName()),
+                  sys::formatFloat("#,##0.00", total))
             << campo->fieldName().toStdString();
         ++sumas;
     }
@@ -309,7 +310,8 @@ TEST_F(AnaliticaConceptosTest, ElCuadroResumenTieneSitioParaLaTartaYTodaSuLeyend
     Control<analitica::TVistasAnalitica>(w, "Grid")->ActivarNivel(1);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_GE(Control<analitica::TVistasAnalitica>(w, "Grid")->height(), 180);
-    auto *vista = Control<pivot::PivotChart>(Control<analitica::TVistasAnalitica>(w, "Grid"), "SummaryChartView")->findChild<QChartView *>(QStringLiteral("VistaGrafico"));
+    auto *vista = Control<pivot::PivotChart>(Control<analitica::TVistasAnalitica>(w, "Grid"), "SummaryChartView")
+                      ->findChild<QChartView *>(QStringLiteral("VistaGrafico"));
     ASSERT_NE(vista, nullptr);
     QChart *grafico = vista->chart();
     ASSERT_EQ(grafico->series().size(), 1);
@@ -339,7 +341,8 @@ TEST_F(AnaliticaConceptosTest, HechosElegidosYVistaPredeterminadaDelFichero) {
     w.TimerCargarSeleccion.stop();
     EXPECT_TRUE(w.Vistas->MenuFavorito.isEmpty());
     EXPECT_EQ(w.CantidadHechos, 2);
-    EXPECT_TRUE(Control<TqvBoton>(w, "qvBotonDesplegar")->isVisibleTo(&w) || !Control<TqvBoton>(w, "qvBotonPlegar")->isVisibleTo(&w));
+    EXPECT_TRUE(Control<TqvBoton>(w, "qvBotonDesplegar")->isVisibleTo(&w) ||
+                !Control<TqvBoton>(w, "qvBotonPlegar")->isVisibleTo(&w));
 
     // Only "  Total": the counter alone, the concept amount hidden and 100 wide.
     const int total = analitica::CaptionsHechosConceptos().indexOf(QStringLiteral("  Total"));
@@ -350,8 +353,11 @@ TEST_F(AnaliticaConceptosTest, HechosElegidosYVistaPredeterminadaDelFichero) {
     const auto datos = Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->engine().areaFields(pivot::Area::Data, true);
     ASSERT_EQ(datos.size(), 1u);
     EXPECT_EQ(datos[0]->name(), QStringLiteral("HECHO_CONTADOR"));
-    EXPECT_EQ(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->field(QStringLiteral("HECHO_IMPCONCEPTO"))->width(), 100);
-    EXPECT_TRUE(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->field(QStringLiteral("HECHO_IMPCONCEPTO"))->hiddenFromCustomization());
+    EXPECT_EQ(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->field(QStringLiteral("HECHO_IMPCONCEPTO"))->width(),
+              100);
+    EXPECT_TRUE(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")
+                    ->field(QStringLiteral("HECHO_IMPCONCEPTO"))
+                    ->hiddenFromCustomization());
     EXPECT_FALSE(Control<TqvBoton>(w, "qvBotonAplicarHechos")->isEnabled());
 
     // Saved and chosen as default, the position goes to the file and is applied at the next show.
@@ -362,7 +368,8 @@ TEST_F(AnaliticaConceptosTest, HechosElegidosYVistaPredeterminadaDelFichero) {
     w2.FormShow();
     w2.TimerCargarSeleccion.stop();
     EXPECT_EQ(w2.Vistas->MenuFavorito, QString::number(p));
-    const auto datos2 = Control<analitica::TDBPivotGrid>(w2, "DBPivotGrid")->engine().areaFields(pivot::Area::Data, true);
+    const auto datos2 =
+        Control<analitica::TDBPivotGrid>(w2, "DBPivotGrid")->engine().areaFields(pivot::Area::Data, true);
     ASSERT_EQ(datos2.size(), 1u);
     EXPECT_EQ(datos2[0]->name(), QStringLiteral("HECHO_CONTADOR"));
 }

@@ -123,7 +123,8 @@ protected:
         SCOPED_TRACE(nombre.toStdString());
         vistas->ActivarNivel(1);
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        auto *vista = Control<pivot::PivotChart>(vistas, "SummaryChartView")->findChild<QChartView *>(QStringLiteral("VistaGrafico"));
+        auto *vista = Control<pivot::PivotChart>(vistas, "SummaryChartView")
+                          ->findChild<QChartView *>(QStringLiteral("VistaGrafico"));
         ASSERT_NE(vista, nullptr);
         QChart *grafico = vista->chart();
         ASSERT_EQ(grafico->series().size(), 1);
@@ -193,7 +194,10 @@ TEST_P(AspectoAnaliticaTest, LaAnaliticaDeClientesMuestraEnteroLoQueTiene) {
     ASSERT_NE(w, nullptr);
     EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratosMtoClientes"), ConfirmarSeleccion, [&] {
         principal_->showMaximized();
-        EXPECT_TRUE(Esperar([&] { return Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount() > 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(Esperar([&] {
+            return Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount() > 0 &&
+                   !QApplication::activeModalWidget();
+        }));
     });
     ASSERT_GT(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount(), 0);
     RevisarGrafico(Control<analitica::TVistasAnalitica>(w, "Grid"), QStringLiteral("AnaliticaClientes_grafico"));
@@ -209,7 +213,8 @@ TEST_P(AspectoAnaliticaTest, LaAnaliticaDeClientesMuestraEnteroLoQueTiene) {
     EnModal(
         QStringLiteral("FormGuardarVistaEnFavoritos_clientes"), [&](QWidget *d) { SobreLaVentana(d); },
         [&] { Control<TqvBoton>(w, "BotonGuardarVista")->Click(); });
-    EnModal(QStringLiteral("ConfigurarPagina_clientes"), {}, [&] { Control<QToolButton>(w, "BotonConfigurarPagina")->click(); });
+    EnModal(QStringLiteral("ConfigurarPagina_clientes"), {},
+            [&] { Control<QToolButton>(w, "BotonConfigurarPagina")->click(); });
 }
 
 // The concept analysis (6041), likewise.
@@ -219,7 +224,10 @@ TEST_P(AspectoAnaliticaTest, LaAnaliticaDeConceptosMuestraEnteroLoQueTiene) {
     ASSERT_NE(w, nullptr);
     EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratos_Conceptos"), ConfirmarSeleccion, [&] {
         principal_->showMaximized();
-        EXPECT_TRUE(Esperar([&] { return Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount() > 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(Esperar([&] {
+            return Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount() > 0 &&
+                   !QApplication::activeModalWidget();
+        }));
     });
     ASSERT_GT(Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->factCount(), 0);
     // The concepts of each year unfolded: the pie has a slice for each.
@@ -268,12 +276,16 @@ TEST_P(AspectoAnaliticaTest, LasCifrasDeUnaEmpresaGrandeSeLeenEnteras) {
     ASSERT_NE(c, nullptr);
     EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratos_Conceptos_millones"), ConfirmarSeleccion, [&] {
         principal_->showMaximized();
-        EXPECT_TRUE(Esperar([&] { return Control<analitica::TDBPivotGrid>(c, "DBPivotGrid")->factCount() > 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(Esperar([&] {
+            return Control<analitica::TDBPivotGrid>(c, "DBPivotGrid")->factCount() > 0 &&
+                   !QApplication::activeModalWidget();
+        }));
     });
     Control<analitica::TVistasAnalitica>(c, "Grid")->ActivarNivel(0);
     revisar(Control<analitica::TDBPivotGrid>(c, "DBPivotGrid"), QStringLiteral("AnaliticaConceptos_millones_plegada"));
     Control<TqvBoton>(c, "qvBotonDesplegar")->Click();
-    revisar(Control<analitica::TDBPivotGrid>(c, "DBPivotGrid"), QStringLiteral("AnaliticaConceptos_millones_desplegada"));
+    revisar(Control<analitica::TDBPivotGrid>(c, "DBPivotGrid"),
+            QStringLiteral("AnaliticaConceptos_millones_desplegada"));
     principal_.reset();
 
     Arrancar(6040);
@@ -281,7 +293,10 @@ TEST_P(AspectoAnaliticaTest, LasCifrasDeUnaEmpresaGrandeSeLeenEnteras) {
     ASSERT_NE(k, nullptr);
     EnModal(QStringLiteral("FormSeleccionDatos_AnaliticaContratosMtoClientes_millones"), ConfirmarSeleccion, [&] {
         principal_->showMaximized();
-        EXPECT_TRUE(Esperar([&] { return Control<analitica::TDBPivotGrid>(k, "DBPivotGrid")->factCount() > 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(Esperar([&] {
+            return Control<analitica::TDBPivotGrid>(k, "DBPivotGrid")->factCount() > 0 &&
+                   !QApplication::activeModalWidget();
+        }));
     });
     Control<analitica::TVistasAnalitica>(k, "Grid")->ActivarNivel(0);
     revisar(Control<analitica::TDBPivotGrid>(k, "DBPivotGrid"), QStringLiteral("AnaliticaClientes_millones"));

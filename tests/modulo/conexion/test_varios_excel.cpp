@@ -23,11 +23,11 @@
 
 #include <gtest/gtest.h>
 
+using tarvo::test::Control;
 using ui::Answer;
 using ui::DialogKind;
 using ui::DialogService;
 using ui::ScriptedAnswer;
-using tarvo::test::Control;
 
 namespace {
 

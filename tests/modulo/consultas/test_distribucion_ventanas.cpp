@@ -161,7 +161,8 @@ TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
     EXPECT_EQ(Filtro().IdFormaDistribucion, 901);
     EXPECT_EQ(total(), vigentes);
     CuandoSeAbra<TFormSeleccionDireccionRutaOrden>([](TFormSeleccionDireccionRutaOrden &d) {
-        EXPECT_EQ(Control<TqvDBEditLookup>(d, "qvDBEditLookupTipoDistribucion")->text(), QStringLiteral("Reparto en furgoneta"));
+        EXPECT_EQ(Control<TqvDBEditLookup>(d, "qvDBEditLookupTipoDistribucion")->text(),
+                  QStringLiteral("Reparto en furgoneta"));
         Control<TqvDBEditLookup>(d, "qvDBEditLookupTipoDistribucion")->clear();
         Control<QAbstractButton>(d, "BotonCancelar")->click();
     });
@@ -235,7 +236,8 @@ TEST_F(VentanasDistribucion, OtrasFechasOfrecenGuardarAntesDeRecargar)
     ui::DialogService::instance().setScript({ui::Answer::OK});
     CuandoSeAbra<TFormSeleccionDireccionRutaOrden>([](TFormSeleccionDireccionRutaOrden &d) {
         Control<QRadioButton>(d, "suiRadioButtonConsultaDesde")->setChecked(true);
-        Control<TqvDBDateTimePicker>(d, "DateTimePickerConsultaHasta")->setValue(Control<TqvDBDateTimePicker>(d, "DateTimePickerConsultaHasta")->value().addDays(1));
+        Control<TqvDBDateTimePicker>(d, "DateTimePickerConsultaHasta")
+            ->setValue(Control<TqvDBDateTimePicker>(d, "DateTimePickerConsultaHasta")->value().addDays(1));
         Teclear(Control<TqvDBEditLookup>(d, "qvDBEditLookupTipoDistribucion"), "FURG");
         Control<QPushButton>(d, "btnRenovar")->click();
     });

@@ -504,7 +504,8 @@ TEST_P(AspectoVentanasTest, LaFacturacionMuestraEnteraLaSeleccionElDetalleYLaLis
         QApplication::processEvents();
         Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoGenerarAlbaranes_seleccion_%1").arg(i + 1));
     }
-    RevisarModal(QStringLiteral("FormListaFacturarVencimientos"), [&] { Control<QAbstractButton>(w, "BotonExportar")->click(); });
+    RevisarModal(QStringLiteral("FormListaFacturarVencimientos"),
+                 [&] { Control<QAbstractButton>(w, "BotonExportar")->click(); });
 }
 
 // Every code of the column in sight whole: as wide as its text and the
@@ -538,7 +539,8 @@ TEST_P(AspectoVentanasTest, LosCodigosDeContratoMasLargosSeLeenEnterosEnLasLista
     TFormMantenimientoGenerarAlbaranes *w = AbrirFacturacionConTodas();
     ASSERT_NE(w, nullptr);
     RevisarModal(
-        QStringLiteral("FormListaFacturarVencimientos_codigos"), [&] { Control<QAbstractButton>(w, "BotonExportar")->click(); },
+        QStringLiteral("FormListaFacturarVencimientos_codigos"),
+        [&] { Control<QAbstractButton>(w, "BotonExportar")->click(); },
         [](QWidget *lista) {
             CodigosEnteros(lista->findChild<TqvDBGrid *>(QStringLiteral("qvDBGridConsulta")), "CODIGOCONTRATO");
         });
@@ -722,7 +724,8 @@ TEST_P(AspectoVentanasTest, LosDialogosDeImpresionVistaDisenadorYFicherosMuestra
     {
         TFormSeleccionColumnas c(principal_.get());
         c.setWindowTitle(QStringLiteral("Columnas a Visualizar"));
-        Control<QListWidget>(c, "ListBoxTotal")->addItems({QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Cliente")});
+        Control<QListWidget>(c, "ListBoxTotal")
+            ->addItems({QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Cliente")});
         c.show();
         RevisarVentana(&c, GetParam(), capturas_, QStringLiteral("FormSeleccionColumnas"));
         c.reject();

@@ -104,7 +104,8 @@ TEST_P(ArticuloEnRejillaTest, LaLineaGuardaElArticuloElegido) {
             listado += s.qvQueryScan.field(0)->asString() + QLatin1Char(' ');
         s.qvQueryScan.first();
         if (c.forma == Forma::Intro) QTest::keyClick(s.qvDBGridScan, Qt::Key_Return);
-        else QTest::mouseClick(Control<QAbstractButton>(s, "BitBtnAceptar"), Qt::LeftButton);
+        else
+            QTest::mouseClick(Control<QAbstractButton>(s, "BitBtnAceptar"), Qt::LeftButton);
     });
     QTest::keyClick(celda, c.tecla);
     EXPECT_EQ(abiertas_, 1);

@@ -65,11 +65,14 @@ TEST_F(CategoriasTest, SeAbreEnLasLineasDeProductoYElAltaRapidaVaALaListaMostrad
     TFormCategoriasEstadisticas *w = abrirCategorias();
     EXPECT_EQ(Control<QLabel>(w, "LabelCategoria")->text(), QStringLiteral("Lineas de Producto"));
     EXPECT_EQ(Control<TqvDBGrid>(w, "qvDBGridElementos")->dataSet(), &comunes_->tLineasProductoCat);
-    for (QPushButton *b : {Control<QPushButton>(w, "BotonAnadir"), Control<QPushButton>(w, "BotonEliminar"), Control<QPushButton>(w, "BotonModificar")}) EXPECT_TRUE(b->isEnabled());
+    for (QPushButton *b : {Control<QPushButton>(w, "BotonAnadir"), Control<QPushButton>(w, "BotonEliminar"),
+                           Control<QPushButton>(w, "BotonModificar")})
+        EXPECT_TRUE(b->isEnabled());
     // Moving with the keyboard to the third list shows that list, and the quick add goes there.
     Control<TqvDBGrid>(w, "qvDBGridCategorias")->setFocus();
     w->rxCategorias.last();
-    EXPECT_TRUE(esperar([&] { return Control<TqvDBGrid>(w, "qvDBGridElementos")->dataSet() == &comunes_->tCEstadistica2; }));
+    EXPECT_TRUE(
+        esperar([&] { return Control<TqvDBGrid>(w, "qvDBGridElementos")->dataSet() == &comunes_->tCEstadistica2; }));
     EXPECT_EQ(Control<QLabel>(w, "LabelCategoria")->text(), QStringLiteral("Categoría Estadistica 2"));
     const int antes1 = elementos(1), antes2 = elementos(2);
     QString titulo;
@@ -161,8 +164,10 @@ TEST_F(CategoriasTest, UnTipoNuevoSeGuardaConSuSerieArticuloYAlmacenElegidos) {
     t.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Tipo nuevo"));
     elegir(Control<TqvDBEditLookup>(w, "qvDBEditSerie"), QStringLiteral("ALB"));
     elegir(Control<TqvDBEditLookup>(w, "qvDBEditArticulo"), QStringLiteral("MANT-ASC"));
-    elegir(Control<TqvDBEditLookup>(w, "qvDBEditAlmacen"), valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM ALMACENES WHERE STOCKDISPONIBLE = 1 "
-                                                    "ORDER BY CODIGO")).toString());
+    elegir(Control<TqvDBEditLookup>(w, "qvDBEditAlmacen"),
+           valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM ALMACENES WHERE STOCKDISPONIBLE = 1 "
+                                "ORDER BY CODIGO"))
+               .toString());
     EXPECT_EQ(t.fieldByName(QStringLiteral("IDSERIEALBARAN")).asInteger(), 1);
     EXPECT_EQ(t.fieldByName(QStringLiteral("IDARTICULOPRINCIPAL")).asInteger(), 2);
     EXPECT_EQ(t.fieldByName(QStringLiteral("TEXTOFACTURA")).asString(), QStringLiteral("Mantenimiento de ascensores"));

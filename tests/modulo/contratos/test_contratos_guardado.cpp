@@ -326,8 +326,10 @@ TEST_F(GuardadoContratoTest, UnTipoSinSerieOUsadoPorContratosDiceElMotivoEnCaste
     t.fieldByName(QStringLiteral("CODIGO")).setValue(QStringLiteral("SINSERIE"));
     t.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Tipo sin serie"));
     elegir(Control<TqvDBEditLookup>(tipos, "qvDBEditArticulo"), QStringLiteral("MANT-ASC"));
-    elegir(Control<TqvDBEditLookup>(tipos, "qvDBEditAlmacen"), valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM ALMACENES WHERE STOCKDISPONIBLE = 1 "
-                                                        "ORDER BY CODIGO")).toString());
+    elegir(Control<TqvDBEditLookup>(tipos, "qvDBEditAlmacen"),
+           valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM ALMACENES WHERE STOCKDISPONIBLE = 1 "
+                                "ORDER BY CODIGO"))
+               .toString());
     ui::DialogService::instance().clearRecord();
     Control<ui::DBNavigator>(tipos, "wwDBNavegador")->click(ui::DBNavigator::Post);
     QStringList a = avisos();

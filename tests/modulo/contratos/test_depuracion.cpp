@@ -17,9 +17,9 @@
 
 #include <memory>
 
+using tarvo::test::Control;
 using ui::Answer;
 using ui::DialogService;
-using tarvo::test::Control;
 
 namespace {
 

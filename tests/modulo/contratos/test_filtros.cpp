@@ -701,7 +701,8 @@ TEST_F(FiltrosLista, CambiarUnFiltroDeOtroUsuarioNoDejaTocarSusCasillas)
             elegidas << Control<QListWidget>(f, "ListBoxSeleccionados")->item(i)->text();
         for (int i = 0; i < Control<QListWidget>(f, "ListBoxSeleccionadosOrden")->count(); ++i)
             orden << Control<QListWidget>(f, "ListBoxSeleccionadosOrden")->item(i)->text();
-        privadoActivo = Control<QCheckBox>(f, "CheckBoxPrivado")->isEnabled() || Control<QCheckBox>(f, "CheckBoxActivo")->isEnabled();
+        privadoActivo = Control<QCheckBox>(f, "CheckBoxPrivado")->isEnabled() ||
+                        Control<QCheckBox>(f, "CheckBoxActivo")->isEnabled();
         observacionesBien = Control<QPlainTextEdit>(f, "MemoObservaciones")->toPlainText() == "Notas";
         Control<QAbstractButton>(f, "BotonCancelar")->click();
     });
@@ -737,20 +738,24 @@ TEST_F(FiltrosLista, ElegirColumnasOrdenCancelarYValoresPorDefecto)
              Control<QPushButton>(f, "BotonAceptar")->click();
          },
          {ini[3], ini[1]}},
-        {"todas y la última subida", [](TFormSeleccionColumnas &f) {
+        {"todas y la última subida",
+         [](TFormSeleccionColumnas &f) {
              Control<QPushButton>(f, "BotonLlevarTodas")->click();
              Control<QListWidget>(f, "ListBoxSeleccionados")->setCurrentRow(4);
              Control<QPushButton>(f, "BotonSubir")->click();
              Control<QPushButton>(f, "BotonAceptar")->click();
          },
          {ini[0], ini[1], ini[2], ini[4], ini[3]}},
-        {"aceptar sin ninguna: todas", [](TFormSeleccionColumnas &f) { Control<QPushButton>(f, "BotonAceptar")->click(); }, ini},
-        {"cancelar no cambia", [](TFormSeleccionColumnas &f) {
+        {"aceptar sin ninguna: todas",
+         [](TFormSeleccionColumnas &f) { Control<QPushButton>(f, "BotonAceptar")->click(); }, ini},
+        {"cancelar no cambia",
+         [](TFormSeleccionColumnas &f) {
              Control<QPushButton>(f, "BotonLlevarTodas")->click();
              Control<QAbstractButton>(f, "BotonCancelar")->click();
          },
          {ini[3], ini[1]}},
-        {"valores por defecto", [](TFormSeleccionColumnas &f) {
+        {"valores por defecto",
+         [](TFormSeleccionColumnas &f) {
              Control<QListWidget>(f, "ListBoxTotal")->setCurrentRow(0);
              Control<QPushButton>(f, "BotonLlevar")->click();
              Control<QPushButton>(f, "BotonPorDefecto")->click();

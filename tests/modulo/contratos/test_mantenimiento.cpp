@@ -117,9 +117,12 @@ TEST_F(BaseMantenimientoTest, ANewTypeStartsWithItsDefaults) {
     EXPECT_EQ(Control<TqvDBComboBox>(w, "qvDBComboBoxPeriodicidad")->currentText(), QStringLiteral("Mensual"));
     EXPECT_TRUE(Control<ui::DBCheckBox>(w, "qvDBCheckBoxPrecioRecibo")->isChecked());
     EXPECT_EQ(Control<TqvDBRadioGroup>(w, "qvDBRadioGroupDetallar")->itemIndex(), 1);
-    for (QCheckBox *c : {static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckIntegral")), static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckPorHoras")),
-                         static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckPorCasos")), static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckPorCobertura")),
-                         static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckMixto")), static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckSoloPermitidos"))})
+    for (QCheckBox *c : {static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckIntegral")),
+                         static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckPorHoras")),
+                         static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckPorCasos")),
+                         static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckPorCobertura")),
+                         static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckMixto")),
+                         static_cast<QCheckBox *>(Control<ui::DBCheckBox>(w, "CheckSoloPermitidos"))})
         EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
     for (int grupo = 1; grupo <= 4; ++grupo)
         for (TqvDBEdit *e : w->EditsDeGrupo(grupo)) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();

@@ -79,7 +79,8 @@ TEST_F(MantenimientoFiltrosTest, SalirDeFiltroActivoCopiaFiltroPrivado)
         t.fieldByName("FILTRODEFECTO").setValue(c.activo);
         w->CheckBoxActivoExit();
         EXPECT_EQ(t.fieldByName("FILTRODEFECTO").asInteger(), c.esperado) << c.privado << c.activo;
-        EXPECT_EQ(Control<ui::DBCheckBox>(w, "DBCheckBoxActivo")->isChecked(), c.esperado == 1) << c.privado << c.activo;
+        EXPECT_EQ(Control<ui::DBCheckBox>(w, "DBCheckBoxActivo")->isChecked(), c.esperado == 1)
+            << c.privado << c.activo;
     }
     t.cancel();
 }

@@ -617,17 +617,17 @@ TMedidaUnidad Facturacion(const QString &Ruta) {
         copias = std::max(1, CopiasDeLaDemo(*db) / kParte);
         db->detach();
     }
-    const tarvo::test::TFacturacionUsuario r =
-        tarvo::test::FacturarComoElUsuario(
-            Ruta,
-            [&](TFormMantenimientoGenerarAlbaranes &v) {
-                Control<QRadioButton>(v, "RadioButtonVenciDia")->click();
-                Control<TqvDBDateTimePicker>(v, "DateTimePickerVenciDia")->setValue(QDateTime(dia, QTime(0, 0)));
-                Control<QCheckBox>(v, "CheckBoxContratosTodos")->setChecked(false);
-                Control<TqvDBEditLookup>(v, "qvDBEditLookupContratoDesde")->setText(QStringLiteral("0001-"));
-                Control<TqvDBEditLookup>(v, "qvDBEditLookupContratoHasta")->setText(QStringLiteral("%1-~").arg(copias, 4, 10, QLatin1Char('0')));
-            },
-            PaginasDelProceso);
+    const tarvo::test::TFacturacionUsuario r = tarvo::test::FacturarComoElUsuario(
+        Ruta,
+        [&](TFormMantenimientoGenerarAlbaranes &v) {
+            Control<QRadioButton>(v, "RadioButtonVenciDia")->click();
+            Control<TqvDBDateTimePicker>(v, "DateTimePickerVenciDia")->setValue(QDateTime(dia, QTime(0, 0)));
+            Control<QCheckBox>(v, "CheckBoxContratosTodos")->setChecked(false);
+            Control<TqvDBEditLookup>(v, "qvDBEditLookupContratoDesde")->setText(QStringLiteral("0001-"));
+            Control<TqvDBEditLookup>(v, "qvDBEditLookupContratoHasta")
+                ->setText(QStringLiteral("%1-~").arg(copias, 4, 10, QLatin1Char('0')));
+        },
+        PaginasDelProceso);
     if (r.Facturados == 0) throw std::runtime_error("facturación: ningún vencimiento facturado");
     return {r.Facturados, r.Ms, r.Paginas};
 }

@@ -106,20 +106,24 @@ TEST_F(DialogoRemesa, ImporteFijoConComaDecimal) {
 
 TEST_F(DialogoRemesa, LasBusquedasDejanIdYTextos) {
     TFormDialogoDatosPresentadorRemesa &d = *dialogo_;
-    Control<TqvDBEditLookup>(d, "qvDBEditLookupBancoDestino")->CargarDataSetResultadoSinVentana(QStringLiteral("SANT"), true, false, false);
+    Control<TqvDBEditLookup>(d, "qvDBEditLookupBancoDestino")
+        ->CargarDataSetResultadoSinVentana(QStringLiteral("SANT"), true, false, false);
     EXPECT_EQ(d.IdBancoSeleccionado, 1);
     EXPECT_EQ(Control<TqvDBEditLookup>(d, "qvDBEditLookupBancoDestino")->text(), QStringLiteral("SANT"));
     EXPECT_EQ(Control<QLineEdit>(d, "EditNombreBanco")->text(), QStringLiteral("Banco Santander"));
     EXPECT_EQ(Control<QLineEdit>(d, "EditCuentaBanco")->text(), QStringLiteral("0049 / 1500 / 05 / 2810203456"));
 
-    Control<TqvDBEditLookup>(d, "qvDBEditLookupCartera")->CargarDataSetResultadoSinVentana(QStringLiteral("REC"), true, false, false);
+    Control<TqvDBEditLookup>(d, "qvDBEditLookupCartera")
+        ->CargarDataSetResultadoSinVentana(QStringLiteral("REC"), true, false, false);
     EXPECT_EQ(d.IdCarteraSeleccionada, 1);
     EXPECT_EQ(Control<QLineEdit>(d, "EditNombreCartera")->text(), QStringLiteral("Recibos domiciliados"));
 
-    Control<TqvDBEditLookup>(d, "qvDBEditLookupIva")->CargarDataSetResultadoSinVentana(QStringLiteral("R"), true, false, false);
+    Control<TqvDBEditLookup>(d, "qvDBEditLookupIva")
+        ->CargarDataSetResultadoSinVentana(QStringLiteral("R"), true, false, false);
     EXPECT_EQ(d.IdIvaSeleccionado, 2);
     EXPECT_DOUBLE_EQ(d.PorcentajeIva, 10.0);
-    EXPECT_TRUE(Control<QLineEdit>(d, "EditIva")->text().endsWith(QStringLiteral("%  IVA reducido 10%"))) << Control<QLineEdit>(d, "EditIva")->text().toStdString();
+    EXPECT_TRUE(Control<QLineEdit>(d, "EditIva")->text().endsWith(QStringLiteral("%  IVA reducido 10%")))
+        << Control<QLineEdit>(d, "EditIva")->text().toStdString();
 }
 
 TEST_F(DialogoRemesa, AyudaDelReciboFijo) {

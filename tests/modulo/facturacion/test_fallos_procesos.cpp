@@ -27,8 +27,8 @@
 
 #include <memory>
 
-using tarvo::test::Fallo;
 using tarvo::test::Control;
+using tarvo::test::Fallo;
 
 namespace {
 

@@ -810,8 +810,9 @@ TEST(VentanaRenovacionEIPC, ElValorDelIpcDebeSerUnNumeroNoNegativoYLaEleccionSeL
     TFormIndicarIncrementoIPC d;
     d.show();
     Control<QSpinBox>(d, "RxSpinAnioActual")->setValue(2025);
-    EXPECT_EQ(Control<QLabel>(d, "Label1")->text(), QString::fromUtf8("(Solo los que existan en 2024 que han sido renovados)\n Deben estan "
-                                                  "YA Renovados en 2025"));
+    EXPECT_EQ(Control<QLabel>(d, "Label1")->text(),
+              QString::fromUtf8("(Solo los que existan en 2024 que han sido renovados)\n Deben estan "
+                                "YA Renovados en 2025"));
     const struct {
         const char *valor, *motivo;
     } malos[] = {{"", "no es un número"},
@@ -988,10 +989,12 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaDejaMarcarYElegirYAplicaLoQueSeVe)
     ejecutar("DROP TRIGGER TRPRUEBAIPC");
 
     // "Con Vencimiento Ya Facturado " only with "Anual".
-    Control<QComboBox>(w, "ComboBoxTipoVecimientos")->setCurrentIndex(Control<QComboBox>(w, "ComboBoxTipoVecimientos")->findText("Anual"));
+    Control<QComboBox>(w, "ComboBoxTipoVecimientos")
+        ->setCurrentIndex(Control<QComboBox>(w, "ComboBoxTipoVecimientos")->findText("Anual"));
     EXPECT_TRUE(Control<QCheckBox>(w, "CheckBoxVencimientoYaFacturado")->isVisible());
     Control<QCheckBox>(w, "CheckBoxVencimientoYaFacturado")->setChecked(true);
-    Control<QComboBox>(w, "ComboBoxTipoVecimientos")->setCurrentIndex(Control<QComboBox>(w, "ComboBoxTipoVecimientos")->findText("Mensual"));
+    Control<QComboBox>(w, "ComboBoxTipoVecimientos")
+        ->setCurrentIndex(Control<QComboBox>(w, "ComboBoxTipoVecimientos")->findText("Mensual"));
     EXPECT_FALSE(Control<QCheckBox>(w, "CheckBoxVencimientoYaFacturado")->isVisible());
     EXPECT_FALSE(Control<QCheckBox>(w, "CheckBoxVencimientoYaFacturado")->isChecked());
 }
@@ -1345,9 +1348,12 @@ QStringList MuestrearEspera(TqvPanelEspera &Panel, TFichaRetenida &Retenida, con
     muestra.setInterval(1);
     QObject::connect(&muestra, &QTimer::timeout, [&] {
         if (!Panel.isVisible() || Panel.LabelEspera->text() != Texto) return;
-        const QString cuenta = Control<QLabel>(Panel, "LabelContador")->isVisible() ? Control<QLabel>(Panel, "LabelContador")->text() : QString();
-        const QString visto = Panel.LabelEspera->text() + " | " + cuenta +
-                              (Control<TDistractBar>(Panel, "BarraDeProgreso")->Animated() ? QString() : QStringLiteral(" quieta"));
+        const QString cuenta = Control<QLabel>(Panel, "LabelContador")->isVisible()
+                                   ? Control<QLabel>(Panel, "LabelContador")->text()
+                                   : QString();
+        const QString visto =
+            Panel.LabelEspera->text() + " | " + cuenta +
+            (Control<TDistractBar>(Panel, "BarraDeProgreso")->Animated() ? QString() : QStringLiteral(" quieta"));
         if (vistos.isEmpty() || vistos.last() != visto) vistos << visto;
         if (cuenta != Suelta) return;
         if (!desde.isValid()) desde.start();
