@@ -138,10 +138,16 @@ void TFormMostrarDatos::showEvent(QShowEvent *e) {
     db::DataSet &c = D().tContratosCabecera;
     ui::guard([&] {
         MostrarEstado(c.active() && !c.isEmpty() && c.fieldByName(QStringLiteral("CANCELADO")).asInteger() == 1);
+        if (c.active() && !c.isEmpty()) LeerMarcas();
     });
 }
 
-void TFormMostrarDatos::MostrarEstado(bool Cancelado) {
+void TFormMostrarDatos::LeerMarcas() {
+    marcas_ = D().LeerMarcasPeriodos();
+    marcasLeidas_ = true;
+}
+
+void TFormMostrarDatos::MostrarEstado(bool Cancelado, bool Releer) {
     BotonCancelar->setText(Cancelado ? QStringLiteral("DesCancelar") : QStringLiteral("Cancelar"));
     // Beside "Cerrar" the caption alone reads as closing the dialog: the hint says what it does.
     // It acts only on a contract in modification: it looks it, and its hint says why.
@@ -151,23 +157,14 @@ void TFormMostrarDatos::MostrarEstado(bool Cancelado) {
         (Cancelado ? QStringLiteral("Deshacer la cancelación del contrato") : QStringLiteral("Cancelar el contrato")) +
         (puede ? QString() : QLatin1Char('\n') + TextoSoloEnModificacion()));
     PanelCancelado->setVisible(Cancelado);
-    if (Cancelado) D().AbrirPeriodoCancelado();
-}
-
-std::pair<int, int> TFormMostrarDatos::PeriodoDeFecha(const QDate &Fecha) {
-    TDatosComunes &d = D();
-    const TDatosComunes::TPeriodoDeFecha p =
-        d.PeriodoDeFecha(d.tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value(), Fecha);
-    return {p.IdPeriodo, p.Anio};
-}
-
-void TFormMostrarDatos::MarcarPeriodo(int IdPeriodo, bool Cancelado, const QVariant &Fecha, const QString &Causa) {
-    D().MarcarPeriodoCancelado(IdPeriodo, Cancelado, Fecha, Causa);
+    if (Cancelado && Releer) D().AbrirPeriodoCancelado();
 }
 
 void TFormMostrarDatos::BotonCancelarClick() {
     db::DataSet &c = D().tContratosCabecera;
     if (!EnEdicionOInsercion(c)) return;
+    // Another user may cancel the contract while the dialogs are open: what they stored is not written over.
+    if (!marcasLeidas_) LeerMarcas();
     db::Field &cancelado = c.fieldByName(QStringLiteral("CANCELADO"));
     cancelado.setValue(cancelado.asInteger() == 1 ? 0 : 1);
     if (cancelado.asInteger() == 1)
@@ -176,6 +173,23 @@ void TFormMostrarDatos::BotonCancelarClick() {
         DesCancelar();
 }
 
+namespace {
+
+// A cancellation or its withdrawal that stored nothing: why, once.
+void AvisarSinGuardar(const QString &Que, std::exception_ptr Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const ui::SilentAbort &) {
+        // Told already.
+        return;
+    } catch (...) {
+    }
+    MostrarDialogo(QStringLiteral("Error"),
+                   Que + QStringLiteral(": no se ha guardado nada de ello.\n") + qv::TextoError(Error), 2, 1);
+}
+
+}  // namespace
+
 void TFormMostrarDatos::Cancelar() {
     TDatosComunes &d = D();
     db::DataSet &c = d.tContratosCabecera;
@@ -183,49 +197,48 @@ void TFormMostrarDatos::Cancelar() {
     fechas.TituloVentana = QStringLiteral("Cancelar Contrato");
     fechas.ModoCancelacion = 1;
     const bool aceptado = EjecutarDialogoContratos(fechas) == QDialog::Accepted;
-    const QDateTime fecha = fechas.FechaCancelacionElegida;
-    const QString causa = fechas.CausaCancelacion;
     if (!aceptado) {
         c.fieldByName(QStringLiteral("CANCELADO")).setValue(0);
         return;
     }
-    c.fieldByName(QStringLiteral("CANCELADO")).setValue(1);
-    c.fieldByName(QStringLiteral("FECHACANCELACION")).setValue(fecha);
-
+    TDatosComunes::TCancelacion cancelacion;
+    cancelacion.Fecha = fechas.FechaCancelacionElegida;
+    cancelacion.Causa = fechas.CausaCancelacion;
     TFormCancelarContrato recalcular(nullptr);
-    if (EjecutarDialogoContratos(recalcular) == QDialog::Accepted) {
-        try {
-            d.ProrratearCancelacion(recalcular.Observaciones());
-        } catch (const ui::SilentAbort &) {
-            // The silent abort ends the action without a message: nothing to report.
-        } catch (...) {
-            MostrarDialogo(QStringLiteral("Error"),
-                           QStringLiteral("Se produjo un error en el proceso de prorrateo. Error: ") +
-                               qv::TextoError(std::current_exception()),
-                           2, 1);
-        }
+    cancelacion.Prorratear = EjecutarDialogoContratos(recalcular) == QDialog::Accepted;
+    cancelacion.Observaciones = recalcular.Observaciones();
+    TDatosComunes::TPeriodoCancelacion periodo;
+    try {
+        periodo = d.CancelarContratoEnFecha(cancelacion, marcas_);
+    } catch (...) {
+        AvisarSinGuardar(QStringLiteral("No se ha cancelado el contrato"), std::current_exception());
+        MostrarEstado(false);
+        // Told what another user did, the user goes on from what is stored now.
+        marcasLeidas_ = false;
+        return;
     }
-    const auto [periodo, anio] = PeriodoDeFecha(fecha.date());
-    if (d.HayPeriodosPosteriores(c.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value(), anio))
+    marcasLeidas_ = false;
+    if (periodo.Posteriores)
         MostrarErrorAviso(QStringLiteral("Incongruencias en la cancelación"),
-                          QStringLiteral("\nSe han detectado periodos posteriores al ") + QString::number(anio) +
+                          QStringLiteral("\nSe han detectado periodos posteriores al ") +
+                              QString::number(periodo.Anio) +
                               QStringLiteral(".\nDebe revisarlos y eliminarlos manualmente si lo desea."));
-    const db::Field &fechaCabecera = c.fieldByName(QStringLiteral("FECHACANCELACION"));
-    if (periodo != 0 && !fechaCabecera.isNull() && c.fieldByName(QStringLiteral("CANCELADO")).asInteger() == 1)
-        MarcarPeriodo(periodo, true, fechaCabecera.value(), causa);
     MostrarEstado(true);
 }
 
 void TFormMostrarDatos::DesCancelar() {
     TDatosComunes &d = D();
     db::DataSet &c = d.tContratosCabecera;
-    const db::Field &fecha = c.fieldByName(QStringLiteral("FECHACANCELACION"));
-    if (!fecha.isNull()) {
-        const int periodo = PeriodoDeFecha(fecha.asDate()).first;
-        if (periodo != 0) MarcarPeriodo(periodo, false, QVariant(), QString());
+    try {
+        d.DescancelarContrato(marcas_);
+    } catch (...) {
+        AvisarSinGuardar(QStringLiteral("No se ha deshecho la cancelación del contrato"), std::current_exception());
+        // The panel keeps the mark it shows: it is still stored.
+        MostrarEstado(true, false);
+        marcasLeidas_ = false;
+        return;
     }
-    c.fieldByName(QStringLiteral("FECHACANCELACION")).clear();
-    c.post();
+    marcasLeidas_ = false;
     // The contract stays in edit, as the record navigator shows it.
     if (EnEdicionOInsercion(d.RxContratosCabecera)) {
         c.edit();

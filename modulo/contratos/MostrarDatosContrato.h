@@ -4,8 +4,12 @@
 // holds the date) or withdrawing the cancellation.
 #pragma once
 
+#include "modulo/datos/ModuloDatosComunes.h"
+
 #include <QDateTime>
 #include <QDialog>
+
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -41,11 +45,14 @@ private:
     void CrearBotones(QVBoxLayout *raiz);
     void ConectarManejadores();
 
-    void MostrarEstado(bool Cancelado);
+    // Releer opens the cancelled period's query again.
+    void MostrarEstado(bool Cancelado, bool Releer = true);
     void Cancelar();
     void DesCancelar();
-    // The period of the contract that holds the day (both ends included):
-    // its id and label, 0 and 0 when none does.
-    std::pair<int, int> PeriodoDeFecha(const QDate &Fecha);
-    void MarcarPeriodo(int IdPeriodo, bool Cancelado, const QVariant &Fecha, const QString &Causa);
+    // The periods' cancellation marks as this dialog showed them (read when it
+    // is shown, and again after each change it stores): what a cancellation or
+    // a withdrawal writes over.
+    void LeerMarcas();
+    std::vector<TDatosComunes::TMarcaPeriodo> marcas_;
+    bool marcasLeidas_ = false;
 };

@@ -319,15 +319,18 @@ void TDatosComunes::DisenarCadena() {
 
     // Statements and procedures of the contract window.
     IBSQLVencimientos.SetSQL(QStringLiteral("DELETE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = :OLD_ID"));
+    // The mark goes over the one read: no row written means another user changed it meanwhile.
     IBSQLUpdateAnioCancelado.SetSQL(
         QStringLiteral("UPDATE CONTRATOSFICHA SET CANCELACION_EN_PERIODO = :CANCELACION_EN_PERIODO,\n"
                        "  FECHA_CANCELACION = :FECHA_CANCELACION, CANCELADO_CAUSA = :CANCELADO_CAUSA\n"
-                       "WHERE IDCONTRATOSFICHA = :IDCONTRATOSFICHA"));
+                       "WHERE IDCONTRATOSFICHA = :IDCONTRATOSFICHA\n"
+                       "  AND COALESCE(CANCELACION_EN_PERIODO, 0) = :OLD_CANCELACION_EN_PERIODO\n"
+                       "  AND FECHA_CANCELACION IS NOT DISTINCT FROM :OLD_FECHA_CANCELACION\n"
+                       "  AND CANCELADO_CAUSA IS NOT DISTINCT FROM :OLD_CANCELADO_CAUSA"));
     sSubirConcepto.setStoredProcName(QStringLiteral("PRSUBIRLINEACONTRATOSCONCEPTOS"));
     sBajarConcepto.setStoredProcName(QStringLiteral("PRBAJARLINEACONTRATOSCONCEPTOS"));
     sSubirEnvio.setStoredProcName(QStringLiteral("PRSUBIRLINEACONTRATOSENVIOS"));
     sBajarEnvio.setStoredProcName(QStringLiteral("PRBAJARLINEACONTRATOSENVIOS"));
-    sCancelarContrato.setStoredProcName(QStringLiteral("PRCONTRATOSCANCELAR"));
     sBuscarPrecioVenta.setStoredProcName(QStringLiteral("PRBUSCARPRECIOVENTA"));
     Disenar(qPeriodoCancelado, QStringLiteral("qPeriodoCancelado"),
             QStringLiteral("SELECT F.IDCONTRATOSFICHA, F.IDCONTRATOSCABECERA, F.ANIO, F.FECHAINICIO, F.FECHAFIN,\n"
@@ -574,9 +577,10 @@ TDatosComunes::TDatosComunes() : contexto_(ContextoDeLaSesion()) {
     sentencias_ = {&IBSQLVencimientos, &IBSQLUpdateAnioCancelado, &IBSQLFacturarVenci, &IBSQLTODO,
                    &IBSQLVENCIMIENTOSIDALBARAN, &IBSQLUpdateDireccionesRutaOrden, &IBSQLUpdateCliente,
                    &IBSQLBORRARDOCUMENTOSCOBRO};
-    procedimientos_ = {&sSubirConcepto, &sBajarConcepto, &sSubirEnvio, &sBajarEnvio, &sCancelarContrato,
-                       &sBuscarPrecioVenta, &sInsertarCabeceraAlbaran, &sInsertarLineaAlbaran, &sRecalcularAlbaran,
-                       &sBorrarAlbaran, &sInsertarRemesa, &sInsertarDocumentoCobro, &sObtenerNumeroDocumentoCobro};
+    procedimientos_ = {&sSubirConcepto,        &sBajarConcepto,          &sSubirEnvio,
+                       &sBajarEnvio,           &sBuscarPrecioVenta,      &sInsertarCabeceraAlbaran,
+                       &sInsertarLineaAlbaran, &sRecalcularAlbaran,      &sBorrarAlbaran,
+                       &sInsertarRemesa,       &sInsertarDocumentoCobro, &sObtenerNumeroDocumentoCobro};
 
     // Data sources: automatic edit off on the header, period, addresses, coded
     // tables and the read-only lists.

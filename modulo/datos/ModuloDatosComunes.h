@@ -22,6 +22,7 @@
 #include "qvlib/qvRxMemoryData.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -236,7 +238,6 @@ private:
     friend db::DataSet *DataSetPorNombre(TDatosComunes &Datos, const QString &Nombre);
     TqvIBQuery QueryDireccionesEnvio;
     TqvIBStoredProc sSubirConcepto, sBajarConcepto, sSubirEnvio, sBajarEnvio;
-    TqvIBStoredProc sCancelarContrato;
     TSentenciaSQL IBSQLUpdateAnioCancelado;
     TqvIBStoredProc sBuscarPrecioVenta;
     TqvIBQuery qPeriodoCancelado;
@@ -508,12 +509,23 @@ public:
     TPeriodoDeFecha PeriodoDeFecha(const QVariant &IdContrato, const QDate &Fecha);
     // The contract has periods labelled after Anio.
     bool HayPeriodosPosteriores(const QVariant &IdContrato, int Anio);
-    // Marks a period cancelled on Fecha for Causa, or not cancelled.
-    void MarcarPeriodoCancelado(int IdPeriodo, bool Cancelado, const QVariant &Fecha, const QString &Causa);
-    // Stores the contract on screen and prorates its cancellation
-    // (PRCONTRATOSCANCELAR) by the active user, then commits and reads the
-    // period's due dates again. Errors reach the caller.
-    void ProrratearCancelacion(const QString &Observaciones);
+    // The cancellation mark of a period as read.
+    struct TMarcaPeriodo {
+        int IdPeriodo = 0;
+        int Cancelado = 0;
+        QVariant Fecha;
+        QVariant Causa;
+    };
+    // The marks of the periods of the contract on screen as they stand now: a
+    // cancellation or a withdrawal started after this writes a period's mark
+    // only while it still holds what was read (another user may cancel the
+    // same contract meanwhile).
+    std::vector<TMarcaPeriodo> LeerMarcasPeriodos();
+    // Marks a period cancelled on Fecha for Causa, or not cancelled, over the
+    // mark read (Leida; unmarked by default): false, writing nothing, when the
+    // period no longer holds it.
+    bool MarcarPeriodoCancelado(int IdPeriodo, bool Cancelado, const QVariant &Fecha, const QVariant &Causa,
+                                const TMarcaPeriodo &Leida = {});
     // Marks a due date billed or unbilled, from the state it was read in (the
     // other one, with that note): false when another user changed it since.
     bool MarcarVencimientoFacturado(const QVariant &IdVencimiento, bool Facturado, const QVariant &IdAlbaran);
@@ -532,7 +544,7 @@ public:
     static bool GrabarOCancelar(db::DataSet &DataSet);
     // Posts a dataset being edited; a failure is reported, the edit is kept and
     // the current action ends with the silent abort.
-    static void GrabarConservando(db::DataSet &DataSet);
+    void GrabarConservando(db::DataSet &DataSet);
     // The shared database-error report without its silent abort (a silent abort
     // handed in has been told already and is not reported).
     static void InformarSinAbortar(std::exception_ptr Error);
@@ -563,6 +575,30 @@ public:
     // The same for an edit whose record another user deleted: storing it stores
     // the record anew (SeRecrea), or it cannot be stored.
     static QString TextoBorradoPorOtroUsuario(bool SeRecrea);
+
+    // ---- the cancellation of the contract being edited, as one unit
+    struct TCancelacion {
+        QDateTime Fecha;
+        QString Causa;
+        bool Prorratear = false;  // store the header and prorate its unbilled due dates first
+        QString Observaciones;    // of the prorated due date
+    };
+    // The label of the period that holds the cancellation date (0 when none) and
+    // whether the contract has later ones.
+    struct TPeriodoCancelacion {
+        int Anio = 0;
+        bool Posteriores = false;
+    };
+    // Cancels the contract on the date: CANCELADO and FECHACANCELACION of the
+    // header, with Prorratear the header stored and PRCONTRATOSCANCELAR run, and
+    // the mark of the period that holds the date, committed once. A failure (the
+    // store refused, a record held by another user, a mark changed since Leidas,
+    // a lost connection) undoes all of it, gives the header back its edit with
+    // the cancellation fields as they were, and is rethrown: nothing is marked.
+    TPeriodoCancelacion CancelarContratoEnFecha(const TCancelacion &C, const std::vector<TMarcaPeriodo> &Leidas);
+    // Withdraws it: the period's mark cleared and the header stored without its
+    // cancellation date, both or neither (a failure as above, CANCELADO back to 1).
+    void DescancelarContrato(const std::vector<TMarcaPeriodo> &Leidas);
 
     // ---- a new contract stored before its "Grabar" (its header goes in at the customer step)
     // What the database holds of the contract: its periods, shipping addresses,
@@ -629,6 +665,15 @@ private:
     void GrabarCabeceraYPeriodo();
     void GrabarDetallesPeriodo();
     void GrabarCabeceraConPeriodo();
+    // Runs Pasos as one unit of the contract's transaction: inside a savepoint,
+    // the chain's own commits held and its stores' failures not told (the unit's
+    // caller tells them once), committed once. A failure rolls back to the
+    // savepoint, gives the header back the edit it had and is rethrown.
+    void EnUnidadContrato(const std::function<void()> &Pasos);
+    bool enUnidadContrato_ = false;
+    // Writes the mark of the period over the one read (Leidas; a period not read
+    // then counts as unmarked); another user's change meanwhile refuses it.
+    void MarcarPeriodo(int IdPeriodo, int Anio, const TMarcaPeriodo &Nueva, const std::vector<TMarcaPeriodo> &Leidas);
     // While GrabarCabeceraConPeriodo posts the header: its after-post leaves the
     // period to it.
     bool GrabandoContratoSN = false;

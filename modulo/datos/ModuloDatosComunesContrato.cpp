@@ -204,57 +204,134 @@ QVariant TDatosComunes::FechaProximoPeriodo() {
 }
 
 TDatosComunes::TPeriodoDeFecha TDatosComunes::PeriodoDeFecha(const QVariant &IdContrato, const QDate &Fecha) {
-    TqvIBQuery &q = qConsulta;
-    q.close();
-    q.sql().setLines({QStringLiteral("SELECT IDCONTRATOSFICHA, ANIO FROM CONTRATOSFICHA"),
-                      QStringLiteral("WHERE IDCONTRATOSCABECERA = :ID AND CAST(FECHAINICIO AS DATE) <= :FECHA"),
-                      QStringLiteral("  AND CAST(FECHAFIN AS DATE) >= :FECHA"), QStringLiteral("ORDER BY ANIO")});
-    q.paramByName(QStringLiteral("ID")).setValue(IdContrato);
-    q.paramByName(QStringLiteral("FECHA")).setValue(QDateTime(Fecha, QTime(0, 0)));
-    q.open();
+    // Read without a commit: a cancellation asks it inside its unit.
     TPeriodoDeFecha r;
-    if (!q.isEmpty()) {
-        r.IdPeriodo = q.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger();
-        r.Anio = q.fieldByName(QStringLiteral("ANIO")).asInteger();
-    }
-    q.close();
+    LeerEnSesion(QStringLiteral("SELECT FIRST 1 IDCONTRATOSFICHA, ANIO FROM CONTRATOSFICHA\n"
+                                "WHERE IDCONTRATOSCABECERA = :ID AND CAST(FECHAINICIO AS DATE) <= :FECHA\n"
+                                "  AND CAST(FECHAFIN AS DATE) >= :FECHA\n"
+                                "ORDER BY ANIO"),
+                 {{QStringLiteral("ID"), IdContrato}, {QStringLiteral("FECHA"), QDateTime(Fecha, QTime(0, 0))}},
+                 [&](fb::Statement &s) { r = {s.value(0).toInt(), s.value(1).toInt()}; });
     return r;
 }
 
 bool TDatosComunes::HayPeriodosPosteriores(const QVariant &IdContrato, int Anio) {
-    return ValorConsulta(QStringLiteral("SELECT COUNT(*) AS NUMERO FROM CONTRATOSFICHA\n"
-                                        "WHERE IDCONTRATOSCABECERA = :ID AND ANIO > :ANIO"),
-                         {{QStringLiteral("ID"), IdContrato}, {QStringLiteral("ANIO"), Anio}})
-               .toInt() > 0;
+    int n = 0;
+    LeerEnSesion(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID AND ANIO > :ANIO"),
+                 {{QStringLiteral("ID"), IdContrato}, {QStringLiteral("ANIO"), Anio}},
+                 [&](fb::Statement &s) { n = s.value(0).toInt(); });
+    return n > 0;
 }
 
-void TDatosComunes::MarcarPeriodoCancelado(int IdPeriodo, bool Cancelado, const QVariant &Fecha, const QString &Causa) {
+std::vector<TDatosComunes::TMarcaPeriodo> TDatosComunes::LeerMarcasPeriodos() {
+    std::vector<TMarcaPeriodo> marcas;
+    LeerEnSesion(QStringLiteral("SELECT IDCONTRATOSFICHA, COALESCE(CANCELACION_EN_PERIODO, 0), FECHA_CANCELACION,\n"
+                                "  CANCELADO_CAUSA\n"
+                                "FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID"),
+                 {{QStringLiteral("ID"), IdContratoEnPantalla()}}, [&](fb::Statement &s) {
+                     marcas.push_back({s.value(0).toInt(), s.value(1).toInt(), s.value(2), s.value(3)});
+                 });
+    return marcas;
+}
+
+bool TDatosComunes::MarcarPeriodoCancelado(int IdPeriodo, bool Cancelado, const QVariant &Fecha, const QVariant &Causa,
+                                           const TMarcaPeriodo &Leida) {
     TSentenciaSQL &s = IBSQLUpdateAnioCancelado;
     s.ParamByName(QStringLiteral("CANCELACION_EN_PERIODO"), Cancelado ? 1 : 0);
     s.ParamByName(QStringLiteral("FECHA_CANCELACION"), Fecha);
     s.ParamByName(QStringLiteral("CANCELADO_CAUSA"), Causa);
     s.ParamByName(QStringLiteral("IDCONTRATOSFICHA"), IdPeriodo);
+    s.ParamByName(QStringLiteral("OLD_CANCELACION_EN_PERIODO"), Leida.Cancelado);
+    s.ParamByName(QStringLiteral("OLD_FECHA_CANCELACION"), Leida.Fecha);
+    s.ParamByName(QStringLiteral("OLD_CANCELADO_CAUSA"), Leida.Causa);
     s.ExecQuery();
+    return s.FilasAfectadas() > 0;
 }
 
-void TDatosComunes::ProrratearCancelacion(const QString &Observaciones) {
+void TDatosComunes::MarcarPeriodo(int IdPeriodo, int Anio, const TMarcaPeriodo &Nueva,
+                                  const std::vector<TMarcaPeriodo> &Leidas) {
+    TMarcaPeriodo leida;
+    for (const TMarcaPeriodo &m : Leidas)
+        if (m.IdPeriodo == IdPeriodo) leida = m;
+    if (!MarcarPeriodoCancelado(IdPeriodo, Nueva.Cancelado == 1, Nueva.Fecha, Nueva.Causa, leida))
+        throw db::Error(QStringLiteral("Otro usuario ha cambiado la cancelación del periodo %1 del contrato (o lo ha "
+                                       "borrado) desde que se leyó.")
+                            .arg(Anio));
+}
+
+TDatosComunes::TPeriodoCancelacion TDatosComunes::CancelarContratoEnFecha(const TCancelacion &C,
+                                                                          const std::vector<TMarcaPeriodo> &Leidas) {
     db::DataSet &c = tContratosCabecera;
-    if (RxContratosCabecera.state() == db::State::Edit) RxContratosCabecera.post();
-    if (c.state() == db::State::Edit) c.post();
-    TqvIBStoredProc &p = sCancelarContrato;
-    p.paramByName(QStringLiteral("PARIDCONTRATOCABECERA")).setValue(IdContratoEnPantalla());
-    p.paramByName(QStringLiteral("PARIDUSUARIO")).setValue(UsuarioActivo);
-    p.paramByName(QStringLiteral("PAROBSERVACIONES")).setValue(Observaciones);
-    DatosSesion->ConfirmarCambios(false);
-    p.Preparar();
-    p.Ejecutar();
+    db::Field &cancelado = c.fieldByName(QStringLiteral("CANCELADO"));
+    db::Field &fecha = c.fieldByName(QStringLiteral("FECHACANCELACION"));
+    const QVariant fechaAntes = fecha.value();
+    cancelado.setValue(1);
+    fecha.setValue(C.Fecha);
+    TPeriodoCancelacion r;
     try {
-        tVencimientos.close();
+        EnUnidadContrato([&] {
+            if (C.Prorratear) {
+                // The header is stored as the contract's "Grabar" stores it (a new one is left as it is).
+                if (RxContratosCabecera.state() == db::State::Edit) RxContratosCabecera.post();
+                if (c.state() == db::State::Edit) c.post();
+                fb::Statement p(base_, &TransaccionContrato());
+                p.prepare(QStringLiteral("EXECUTE PROCEDURE PRCONTRATOSCANCELAR(:CONTRATO, :USUARIO, :OBSERVACIONES)"));
+                p.setParam(QStringLiteral("CONTRATO"), IdContratoEnPantalla());
+                p.setParam(QStringLiteral("USUARIO"), UsuarioActivo);
+                p.setParam(QStringLiteral("OBSERVACIONES"), C.Observaciones);
+                p.execute();
+            }
+            const TPeriodoDeFecha periodo = PeriodoDeFecha(IdContratoEnPantalla(), C.Fecha.date());
+            r.Anio = periodo.Anio;
+            r.Posteriores = HayPeriodosPosteriores(IdContratoEnPantalla(), periodo.Anio);
+            if (periodo.IdPeriodo != 0 && !fecha.isNull() && cancelado.asInteger() == 1)
+                MarcarPeriodo(periodo.IdPeriodo, periodo.Anio, {periodo.IdPeriodo, 1, fecha.value(), QVariant(C.Causa)},
+                              Leidas);
+        });
     } catch (...) {
-        tVencimientos.cancel();
-        tVencimientos.close();
+        // Nothing of it stored: the header shows what it held before.
+        if (EnEdicion(c)) {
+            cancelado.setValue(0);
+            fecha.setValue(fechaAntes);
+        }
+        throw;
     }
-    tVencimientos.open();
+    if (C.Prorratear) {
+        tContratosCabecera.SetEstadoModificado(false);
+        try {
+            tVencimientos.close();
+        } catch (...) {
+            tVencimientos.cancel();
+            tVencimientos.close();
+        }
+        tVencimientos.open();
+    }
+    return r;
+}
+
+void TDatosComunes::DescancelarContrato(const std::vector<TMarcaPeriodo> &Leidas) {
+    db::DataSet &c = tContratosCabecera;
+    db::Field &fecha = c.fieldByName(QStringLiteral("FECHACANCELACION"));
+    const QVariant fechaAntes = fecha.value();
+    try {
+        EnUnidadContrato([&] {
+            if (!fecha.isNull()) {
+                const TPeriodoDeFecha periodo = PeriodoDeFecha(IdContratoEnPantalla(), fecha.asDate());
+                if (periodo.IdPeriodo != 0)
+                    MarcarPeriodo(periodo.IdPeriodo, periodo.Anio,
+                                  {periodo.IdPeriodo, 0, QVariant(), QVariant(QString())}, Leidas);
+            }
+            fecha.clear();
+            c.post();
+        });
+        tContratosCabecera.SetEstadoModificado(false);
+    } catch (...) {
+        if (EnEdicion(c)) {
+            c.fieldByName(QStringLiteral("CANCELADO")).setValue(1);
+            fecha.setValue(fechaAntes);
+        }
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- a customer's zone

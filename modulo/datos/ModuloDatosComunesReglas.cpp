@@ -194,6 +194,8 @@ void TDatosComunes::GrabarConservando(db::DataSet &d) {
     } catch (const ui::SilentAbort &) {
         throw;
     } catch (...) {
+        // Inside a unit its caller tells the failure, once, with what it undid.
+        if (enUnidadContrato_) throw;
         TratarErrorBaseDatos(std::current_exception());
     }
 }
@@ -297,6 +299,7 @@ void TDatosComunes::GrabarCabeceraConPeriodo() {
         }
         if (tContratosCabecera.state() == db::State::Browse) tContratosCabecera.resumeEdit(leida);
         retenidos.Devolver();
+        if (enUnidadContrato_) std::rethrow_exception(error);
         // Told once both are back in edit (a silent abort has been told already).
         TratarErrorBaseDatos(error);
         throw ui::SilentAbort();
@@ -313,6 +316,32 @@ void TDatosComunes::GrabarCabeceraConPeriodo() {
     }
     tContratosCabecera.SetEstadoModificado(false);
     tContratosFicha.SetEstadoModificado(false);
+}
+
+void TDatosComunes::EnUnidadContrato(const std::function<void()> &Pasos) {
+    fb::Transaction &tr = TransaccionContrato();
+    tr.ensureStarted();
+    const bool editada = tContratosCabecera.state() == db::State::Edit;
+    const QVector<QVariant> leida = tContratosCabecera.editOriginalValues();
+    CommitsRetenidos retenidos({&tContratosCabecera, &tContratosFicha, &tLineasAlbaran, &tVencimientos, &tEnvios});
+    enUnidadContrato_ = true;
+    try {
+        base_->executeImmediate(QStringLiteral("SAVEPOINT UNIDADCONTRATO"), tr);
+        Pasos();
+        // The commit ends the savepoint too; while it has not, a failure can still undo the unit.
+        tr.commitRetaining();
+    } catch (...) {
+        enUnidadContrato_ = false;
+        const std::exception_ptr error = std::current_exception();
+        try {
+            base_->executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT UNIDADCONTRATO"), tr);
+        } catch (...) {
+            // Only when the transaction itself is gone, and the unit's writes with it.
+        }
+        if (editada && tContratosCabecera.state() == db::State::Browse) tContratosCabecera.resumeEdit(leida);
+        std::rethrow_exception(error);
+    }
+    enUnidadContrato_ = false;
 }
 
 bool TDatosComunes::CambiosSinGrabar(db::DataSet &DataSet) {

@@ -377,6 +377,7 @@ void Cancelar(TDatosComunes &d, const char *codigo) {
               {QStringLiteral("USUARIO"), UsuarioActivo},
               {QStringLiteral("OBSERVACIONES"),
                QStringLiteral("Este vencimiento ha sido generado como resultado del prorrateo del contrato.")}});
+    // A period of the history never marked before.
     d.MarcarPeriodoCancelado(periodo, true, Dia(fecha), causa);
     DatosSesion->ConfirmarCambios(false);
     d.tContratosCabecera.close();

@@ -14,6 +14,7 @@
 #include "plataforma/ui/pages.h"
 #include "qvlib/qvButton.h"
 #include "qvlib/qvRadioGroup.h"
+#include "tests/fixture/fallos.h"
 #include "tests/modulo/contratos/contratos_prueba.h"
 #include "tests/fixture/controles.h"
 #include "tests/modulo/datos/interior_datoscomunes.h"
@@ -24,6 +25,8 @@
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using tarvo::test::Control;
 
@@ -344,6 +347,146 @@ TEST_F(CancelacionTest, FueraDeEdicionElBotonNoCambiaNada) {
     EXPECT_EQ(modales_.size(), 1);
     EXPECT_EQ(cab("CANCELADO").asInteger(), 0);
 }
+
+namespace {
+
+// The cancellation of DEMO-002 on 30/07/2024 with the dialogs answered (the
+// recalculation accepted or declined); Entre runs while the date dialog is
+// open, after the contract's periods were read.
+class CancelacionUnidadTest : public CancelacionTest {
+protected:
+    void SetUp() override {
+        CancelacionTest::SetUp();
+        w = abrir();
+        irA(QStringLiteral("DEMO-002"));
+        modificar();
+        vencimientos_ = contar(venc());
+    }
+    QString venc() {
+        return QStringLiteral(
+                   "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON "
+                   "F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = ") +
+               idContrato("DEMO-002");
+    }
+    QString periodo(const char *columna) {
+        return QStringLiteral("SELECT %1 FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = ")
+                   .arg(QLatin1String(columna)) +
+               idContrato("DEMO-002");
+    }
+    void cancelar(bool Prorratear, const std::function<void()> &Entre = {}) {
+        Modal([&](QDialog &d) {
+            static_cast<TFormMostrarDatos &>(d).BotonCancelarClick();
+            return Pulsar(d, "BotonCerrar");
+        });
+        Modal([=](QDialog &d) {
+            if (Entre) Entre();
+            auto &f = static_cast<TFormCancelarContratosFechas &>(d);
+            f.RadioGroupFecha->setItemIndex(2);
+            f.DateTimePickerFecha->setDate(QDate(2024, 7, 30));
+            f.MemoCausa->setPlainText(QStringLiteral("Cierre del local"));
+            return Pulsar(d, "BotonCancelar");
+        });
+        Modal([=](QDialog &d) { return Pulsar(d, Prorratear ? "BotonAceptar" : "BotonCancelar"); });
+        Control<TCabeceraContrato>(w, "PanelCabecera")->BotonVerDatosClick();
+    }
+    // Nothing of a cancellation stored: the header as read, in edit; the due
+    // dates as they were; no mark but the other user's (Causa, when there is).
+    void sinNadaGuardado(const QString &Causa) {
+        EXPECT_EQ(contar("SELECT CANCELADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"), 0);
+        EXPECT_TRUE(valor("SELECT FECHACANCELACION FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'").isNull());
+        EXPECT_EQ(contar(venc()), vencimientos_);
+        EXPECT_EQ(contar(periodo("SUM(COALESCE(CANCELACION_EN_PERIODO, 0))")), Causa.isEmpty() ? 0 : 1);
+        if (!Causa.isEmpty()) {
+            EXPECT_EQ(valor(periodo("MAX(CANCELADO_CAUSA)")).toString(), Causa);
+        }
+        EXPECT_EQ(comunes_->tContratosCabecera.state(), db::State::Edit);
+        EXPECT_EQ(cab("CANCELADO").asInteger(), 0);
+        EXPECT_TRUE(cab("FECHACANCELACION").isNull());
+    }
+    int vencimientos_ = 0;
+};
+
+}  // namespace
+
+// Another user cancels the same contract while this one's dialogs are open:
+// their mark stays, and this cancellation stores nothing (neither the header
+// nor the proration) and says why; asked again, it goes over the mark it now read.
+TEST_F(CancelacionUnidadTest, OtroUsuarioMarcaElPeriodoEntreLaLecturaYLaEscrituraYNoSeGuardaNada) {
+    for (const bool prorratear : {true, false}) {
+        SCOPED_TRACE(prorratear ? "con prorrateo" : "sin prorrateo");
+        DialogService::instance().clearRecord();
+        DialogService::instance().setScript({Answer::OK});
+        cancelar(prorratear, [&] {
+            ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET CANCELACION_EN_PERIODO = 1, CANCELADO_CAUSA = "
+                                    "'Baja pedida por teléfono' WHERE IDCONTRATOSCABECERA = ") +
+                     idContrato("DEMO-002"));
+        });
+        const QString vistos = dialogos().join('\n');
+        EXPECT_TRUE(vistos.contains(QStringLiteral("No se ha cancelado el contrato"))) << vistos.toStdString();
+        EXPECT_TRUE(vistos.contains(QStringLiteral("Otro usuario ha cambiado la cancelación del periodo 2024")))
+            << vistos.toStdString();
+        sinNadaGuardado(QString::fromUtf8("Baja pedida por teléfono"));
+        ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET CANCELACION_EN_PERIODO = 0, CANCELADO_CAUSA = NULL "
+                                "WHERE IDCONTRATOSCABECERA = ") +
+                 idContrato("DEMO-002"));
+    }
+    // With the mark read as it stands, the cancellation is stored whole.
+    ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET CANCELACION_EN_PERIODO = 1, CANCELADO_CAUSA = "
+                            "'Baja pedida por teléfono' WHERE IDCONTRATOSCABECERA = ") +
+             idContrato("DEMO-002"));
+    DialogService::instance().clearRecord();
+    cancelar(true);
+    EXPECT_EQ(contar("SELECT CANCELADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"), 1)
+        << dialogos().join('\n').toStdString();
+    EXPECT_EQ(valor(periodo("MAX(CANCELADO_CAUSA)")).toString(), QStringLiteral("Cierre del local"));
+    EXPECT_EQ(contar(venc()), 2);
+}
+
+// The withdrawal after another user changed the mark: neither the mark nor
+// the header's date goes, and the user is told.
+TEST_F(CancelacionUnidadTest, DescancelarTrasElCambioDeOtroUsuarioNoQuitaNada) {
+    cancelar(true);
+    ASSERT_EQ(contar("SELECT CANCELADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"), 1);
+    modificar();
+    DialogService::instance().clearRecord();
+    DialogService::instance().setScript({Answer::OK});
+    Modal([&](QDialog &d) {
+        // The dialog shows the mark; then the other user changes it.
+        d.show();
+        ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET CANCELADO_CAUSA = 'Otra causa' WHERE "
+                                "CANCELACION_EN_PERIODO = 1 AND IDCONTRATOSCABECERA = ") +
+                 idContrato("DEMO-002"));
+        static_cast<TFormMostrarDatos &>(d).BotonCancelarClick();
+        return Pulsar(d, "BotonCerrar");
+    });
+    Control<TCabeceraContrato>(w, "PanelCabecera")->BotonVerDatosClick();
+    const QString vistos = dialogos().join('\n');
+    EXPECT_TRUE(vistos.contains(QStringLiteral("No se ha deshecho la cancelación del contrato")))
+        << vistos.toStdString();
+    EXPECT_EQ(contar(periodo("SUM(COALESCE(CANCELACION_EN_PERIODO, 0))")), 1);
+    EXPECT_EQ(valor("SELECT FECHACANCELACION FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'").toDateTime().date(),
+              QDate(2024, 7, 30));
+    EXPECT_EQ(cab("CANCELADO").asInteger(), 1);
+    EXPECT_EQ(cab("FECHACANCELACION").asDate(), QDate(2024, 7, 30));
+}
+
+// The fault table on the cancellation's store: the header's write meets each
+// fault; nothing of the cancellation is stored (no mark, no proration), and the
+// user reads why once, in Spanish.
+class FallosCancelacion : public tarvo::test::ConFallos<CancelacionUnidadTest> {};
+
+TEST_P(FallosCancelacion, AlGuardarLaCancelacion) {
+    auto fallo = provocar(QStringLiteral("CONTRATOSCABECERA"));
+    DialogService::instance().setScript({Answer::OK, Answer::OK, Answer::OK});
+    cancelar(true);
+    terminar(*fallo);
+    comprobar(0);
+    const QString vistos = dialogos().join('\n');
+    EXPECT_TRUE(vistos.contains(QStringLiteral("No se ha cancelado el contrato"))) << vistos.toStdString();
+    sinNadaGuardado(QString());
+}
+
+TARVO_CASOS_FALLOS(FallosCancelacion);
 
 TEST_F(FacturarTest, ElTextoAutomaticoDeLaFacturaUsaSaltosDeLineaDeWindows) {
     EXPECT_EQ(TextoFacturaAutomatico(QStringLiteral("C1"), QStringLiteral("Nombre"), {}, QStringLiteral("01/01/2024"),

@@ -6,7 +6,6 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 
 struct TPruebasDatosComunes {
-    static TqvIBStoredProc &sCancelarContrato(TDatosComunes &d) { return d.sCancelarContrato; }
     // The billing run's list and its lookups.
     static TqvIBQuery &qGenerarAlbaranesLista(TDatosComunes &d) { return d.qGenerarAlbaranesLista; }
     static TqvIBQuery &qFechaUltFacturado(TDatosComunes &d) { return d.qFechaUltFacturado; }

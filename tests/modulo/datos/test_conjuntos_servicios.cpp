@@ -385,7 +385,6 @@ TEST_F(ConjuntosServicios, CadaComponenteEnSuTransaccion) {
         {"IBSQLUpdateDireccionesRutaOrden", d.IBSQLUpdateDireccionesRutaOrden.transaction(), &s.IBTransaccion},
         {"IBSQLUpdateCliente", d.IBSQLUpdateCliente.transaction(), &s.IBTransaccion},
         {"IBSQLFacturarVenci", d.IBSQLFacturarVenci.transaction(), &s.IBTransaccion},
-        {"sCancelarContrato", Interior::sCancelarContrato(d).transaction(), &s.IBTransaccion},
         {"tContratosFicha", d.tContratosFicha.transaction(), &s.IBTransaccion},
     };
     for (const Caso &c : casos) EXPECT_EQ(c.tiene, c.debe) << c.nombre;

@@ -45,7 +45,10 @@ TEST_F(SentenciasContrato, BorrarVencimientosDeUnPeriodoYMarcarCanceladoYFactura
     EXPECT_EQ(cuenta("CONTRATOSVENCIMIENTOS", periodo_), 0);
     EXPECT_EQ(cuenta("CONTRATOSVENCIMIENTOS", anterior_), 1);
 
-    d.MarcarPeriodoCancelado(periodo_, true, QDateTime(QDate(anio(), 6, 30), QTime(0, 0)), "Cierre del local");
+    const QDateTime fecha(QDate(anio(), 6, 30), QTime(0, 0));
+    EXPECT_TRUE(d.MarcarPeriodoCancelado(periodo_, true, fecha, QStringLiteral("Cierre del local")));
+    // Written again over the unmarked period it read: another user's mark is there now.
+    EXPECT_FALSE(d.MarcarPeriodoCancelado(periodo_, true, fecha, QStringLiteral("Otra causa")));
     DatosSesion->ConfirmarCambios(false);
     const QString f = QString(" FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo_);
     EXPECT_EQ(valor("SELECT CANCELACION_EN_PERIODO" + f).toInt(), 1);
