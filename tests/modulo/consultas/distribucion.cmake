@@ -10,7 +10,11 @@ tarvo_add_gtest(test_distribucion)
 add_executable(test_distribucion_ventanas
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_distribucion_ventanas.cpp)
-target_link_libraries(test_distribucion_ventanas PRIVATE modulo_distribucion_ventanas tarvo_fixture GTest::gtest Qt6::Test)
+target_link_libraries(test_distribucion_ventanas PRIVATE modulo_distribucion_ventanas tarvo_fixture anfitrion GTest::gtest
+  Qt6::Test)
+# The other user of the two-user case is TarvoModulo itself.
+target_compile_definitions(test_distribucion_ventanas PRIVATE TARVO_MODULO_BIN="$<TARGET_FILE:TarvoModulo>")
+add_dependencies(test_distribucion_ventanas TarvoModulo)
 tarvo_add_gtest(test_distribucion_ventanas)
 
 # TarvoModulo on the demo, driven through the distribution windows; the labels read back from PDF.

@@ -3,7 +3,10 @@ add_executable(test_mantenimiento_plantillas
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_mantenimiento_plantillas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_plantillas_dos_usuarios.cpp)
-target_link_libraries(test_mantenimiento_plantillas PRIVATE modulo_programa tarvo_fixture GTest::gtest Qt6::Test)
+target_link_libraries(test_mantenimiento_plantillas PRIVATE modulo_programa tarvo_fixture anfitrion GTest::gtest Qt6::Test)
+# The other user of the two-user cases is TarvoModulo itself.
+target_compile_definitions(test_mantenimiento_plantillas PRIVATE TARVO_MODULO_BIN="$<TARGET_FILE:TarvoModulo>")
+add_dependencies(test_mantenimiento_plantillas TarvoModulo)
 tarvo_add_gtest(test_mantenimiento_plantillas)
 
 # TarvoModulo driven by a window script through the template windows; their

@@ -17,6 +17,7 @@
 #include "qvlib/qvDBGrid.h"
 #include "tests/fixture/controles.h"
 #include "tests/fixture/fallos.h"
+#include "tests/fixture/programa.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QApplication>
@@ -35,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 
 namespace {
 // The distribution list's filter, which the contract data module keeps.
@@ -414,6 +417,60 @@ TEST_P(FallosDistribucion, AlGuardarElOrden) {
 }
 
 TARVO_CASOS_FALLOS(FallosDistribucion);
+
+// Two users order one route of form FURG, the other in a program of its own:
+// both load it; this one moves row 3 to the first place; the other's
+// TarvoModulo moves row 4 there and saves; this one's save is refused with the
+// conflict warning, the list read again, and the stored order is the other's,
+// each position held once.
+TEST_F(VentanasDistribucion, OtroProgramaGuardaElOrdenDeLaRutaAntesYEsteNoLoPisa) {
+    Abrir(ElegirFurgoneta);
+    ASSERT_GE(total(), 8);
+    const auto ordenes = [&] {
+        std::map<int, int> m;
+        fb::Transaction t(&db());
+        t.start();
+        {
+            fb::Statement q(&db(), &t);
+            q.prepare("SELECT IDENVIOS, ORDEN FROM CONTRATOSENVIOS WHERE IDFORMADISTRIBUCION = 901");
+            q.open();
+            while (q.fetch()) m[q.value(0).toInt()] = q.value(1).toInt();
+        }
+        t.commit();
+        return m;
+    };
+    const std::map<int, int> antes = ordenes();
+    int cuarta = 0;
+    for (const auto &[id, pos] : antes)
+        if (pos == 4) cuarta = id;
+    ASSERT_TRUE(l().locate("ORDEN", 3));
+    ventana_->Lista().MoverAPosicion(1);
+
+    const tarvo::test::TOtroUsuario otro = tarvo::test::ComoOtroUsuario(
+        QStringLiteral(TARVO_MODULO_BIN), home() + QStringLiteral("/otro"), fresh().path(), 3,
+        {"lateral Distribución", "espera FormConsultasDistribucionOrden", "espera FormSeleccionDireccionRutaOrden",
+         "escribe qvDBEditLookupTipoDistribucion FURG", "pulsa btnRenovar", "fila qvDBGridConsulta 4", "pulsa Button3",
+         "espera FormVentanaMoverLineaaPosicion", "escribe EditNumeroLinea 1", "pulsa BitBtnAceptar", "pulsa Button5",
+         "pulsa SpeedButtonCerrar", "salir"});
+    ASSERT_EQ(otro.Estado, 0) << otro.Errores.toStdString() << "\n" << otro.Textos().toStdString();
+    ASSERT_TRUE(otro.Textos().contains(QStringLiteral("Datos Actualizados"))) << otro.Textos().toStdString();
+    const std::map<int, int> suyo = ordenes();
+    ASSERT_EQ(suyo.at(cuarta), 1);
+
+    ui::DialogService::instance().clearRecord();
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK, ui::Answer::OK});
+    Control<QPushButton>(ventana_, "Button5")->click();
+    const QStringList vistos = tarvo::test::DialogosMostrados();
+    EXPECT_TRUE(vistos.join('\n').contains(QStringLiteral("Otro usuario ha cambiado el orden de la ruta")))
+        << vistos.join('\n').toStdString();
+    EXPECT_FALSE(titulos().contains(QStringLiteral("Datos Actualizados")));
+    EXPECT_EQ(ordenes(), suyo);
+    std::set<int> posiciones;
+    for (const auto &[id, pos] : ordenes()) EXPECT_TRUE(posiciones.insert(pos).second) << "posición " << pos;
+    // The list shows the other's order now.
+    ASSERT_TRUE(l().locate("ORDEN", 1));
+    EXPECT_EQ(idActual(), cuarta);
+}
 
 // The position dialog opens over its window, wherever the window stands.
 TEST_F(VentanasDistribucion, MoverAPosicionSeAbreSobreSuVentana) {

@@ -5,9 +5,12 @@
 #include "plataforma/informes/designer.h"
 #include "plataforma/informes/informes.h"
 #include "qvlib/qvFormContainer.h"
+#include "tests/fixture/programa.h"
 #include "tests/modulo/contratos/principal_prueba.h"
 
 #include <QApplication>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,99 @@ TEST_F(CierrePlantillaTest, TrasElCambioDeOtroUsuarioCerrarPreguntaAntesDeGrabar
         EXPECT_EQ(descripcionGuardada(), QString::fromUtf8(c.queda));
         EXPECT_FALSE(principal_->isVisible());
         // The next round on the template as it stood at first.
+        ejecutar(QStringLiteral("DELETE FROM LISTADOS WHERE IDLISTADOS = %1").arg(id_));
+        crearPlantilla();
+        principal_->show();
+    }
+}
+
+namespace {
+
+// The other user's program, on the same database: TarvoModulo opens the
+// template (the only one of the contracts' first type) from "Mantenimiento
+// Listados" and either ticks "Mantener el grupo junto" in the designer's
+// "Grupos..." and saves, or deletes it.
+QStringList GuionDelOtro(bool Borrar) {
+    QStringList g{QStringLiteral("menu Utilidades/Mantenimiento Listados"),
+                  QStringLiteral("espera FormMantenimientoListados"), QStringLiteral("fila RejillaTipos1 1"),
+                  QStringLiteral("fila RejillaListados 1")};
+    if (Borrar)
+        g << QStringLiteral("pulsa BotonBorrar");
+    else
+        g << QStringList{QStringLiteral("pulsa BotonEditar"),
+                         QStringLiteral("espera EditorInformes"),
+                         QStringLiteral("menu Informe/Grupos..."),
+                         QStringLiteral("espera Grupos"),
+                         QStringLiteral("marca CheckJuntos 1"),
+                         QStringLiteral("pulsa Grupos/BotonAceptar"),
+                         QStringLiteral("menu Archivo/Guardar y cerrar")};
+    return g << QStringLiteral("salir");
+}
+
+}  // namespace
+
+// The same with the other user (A) in a program of their own: while B has the
+// template open in this program's designer, A's TarvoModulo changes it (or
+// deletes it) and ends; B's save is told what A did, and closing asks once:
+// "No" keeps A's template (or none), "Sí" stores B's.
+TEST_F(CierrePlantillaTest, OtroProgramaCambiaOBorraLaPlantillaQueEsteTieneAbierta) {
+    struct Caso {
+        const char *nombre;
+        bool borrada;
+        Answer respuesta;
+        const char *aviso;
+        const char *queda;  // the stored template's description afterwards ("" when none)
+        bool juntos;        // whether its group keeps together (A's change)
+    } casos[] = {
+        {"modificada, No", false, Answer::No, "modificado por otro usuario", "inicial", true},
+        {"modificada, Sí", false, Answer::Yes, "modificado por otro usuario", "de B", false},
+        {"borrada, No", true, Answer::No, "borrado por otro usuario", "", false},
+    };
+    const auto guardada = [&]() -> std::optional<rpt::Report> {
+        const QVariant b = valor(QStringLiteral("SELECT LISTADO FROM LISTADOS WHERE IDLISTADOS = %1").arg(id_));
+        if (b.isNull()) return std::nullopt;
+        return rpt::loadReport(b.toByteArray());
+    };
+    int ronda = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ASSERT_TRUE(principal_->FormContainer()->FormCount() == 0 || principal_->CerrarVentanas());
+        tarvo::test::TOtroUsuario otro;
+        rpt::setDesignerHook([&](rpt::DesignerWindow &w) {
+            otro = tarvo::test::ComoOtroUsuario(QStringLiteral(TARVO_MODULO_BIN),
+                                                home() + QStringLiteral("/otro%1").arg(++ronda), fresh().path(), 3,
+                                                GuionDelOtro(c.borrada), {QStringLiteral("Yes"), QStringLiteral("OK")});
+            rpt::Report r = w.report();
+            r.description = QStringLiteral("de B");
+            w.changeReport(r, QStringLiteral("descripción"));
+            w.save();
+        });
+        DialogService::instance().clearRecord();
+        DialogService::instance().setScript({});
+        principal_->AbrirMantenimientoListados(kTipo, id_);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        rpt::setDesignerHook({});
+        ASSERT_EQ(otro.Estado, 0) << otro.Errores.toStdString() << "\n" << otro.Textos().toStdString();
+        ASSERT_TRUE(dialogos().join('\n').contains(QString::fromUtf8(c.aviso))) << dialogos().join('\n').toStdString();
+        // What A stored, and nothing of B's yet.
+        const std::optional<rpt::Report> deA = guardada();
+        ASSERT_EQ(deA.has_value(), !c.borrada);
+        if (deA) {
+            ASSERT_FALSE(deA->groups.empty());
+            EXPECT_TRUE(deA->groups.front().keepTogether);
+            EXPECT_EQ(deA->description, QStringLiteral("inicial"));
+        }
+
+        DialogService::instance().clearRecord();
+        DialogService::instance().setScript({c.respuesta, Answer::Yes, Answer::Yes});
+        principal_->close();
+        QApplication::processEvents();
+        ASSERT_EQ(DialogService::instance().record().size(), 1) << dialogos().join('\n').toStdString();
+        const std::optional<rpt::Report> queda = guardada();
+        EXPECT_EQ(queda ? queda->description : QString(), QString::fromUtf8(c.queda));
+        if (queda) {
+            EXPECT_EQ(queda->groups.front().keepTogether, c.juntos);
+        }
         ejecutar(QStringLiteral("DELETE FROM LISTADOS WHERE IDLISTADOS = %1").arg(id_));
         crearPlantilla();
         principal_->show();

@@ -6,4 +6,7 @@ add_executable(test_renovacion_etiquetas
   ${CMAKE_CURRENT_LIST_DIR}/../consultas/direcciones_masa.h
   ${CMAKE_CURRENT_LIST_DIR}/../consultas/direcciones_masa.cpp)
 target_link_libraries(test_renovacion_etiquetas PRIVATE modulo_datos tarvo_fixture anfitrion GTest::gtest)
+# The other user of the two-user case is TarvoModulo itself.
+target_compile_definitions(test_renovacion_etiquetas PRIVATE TARVO_MODULO_BIN="$<TARGET_FILE:TarvoModulo>")
+add_dependencies(test_renovacion_etiquetas TarvoModulo)
 tarvo_add_gtest(test_renovacion_etiquetas)

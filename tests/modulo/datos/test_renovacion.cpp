@@ -6,6 +6,7 @@
 #include "modulo/datos/ModuloDatosComunes.h"
 #include "plataforma/fb/fb.h"
 #include "plataforma/sistema/programlog.h"
+#include "tests/fixture/programa.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QFile>
@@ -786,4 +787,71 @@ TEST_F(RenovacionTest, NingunVencimientoDespuesDeLaFechaDeCancelacion) {
         << e.toStdString();
     EXPECT_TRUE(e.endsWith(QString::fromUtf8("; no se renueva.\r\n"))) << e.toStdString();
     EXPECT_FALSE(comunes_->tContratosCabecera.active());
+}
+
+namespace {
+
+// The other user's cancellation, in TarvoModulo on the contract's window:
+// "Ver Datos", "Cancelar" on today's date with a cause, the due dates prorated.
+const QStringList kGuionCancelarHoy{QStringLiteral("espera FormMantenimientoContratos"),
+                                    QStringLiteral("pulsa wwDBNavegador/Edit"),
+                                    QStringLiteral("pulsa BotonVerDatos"),
+                                    QStringLiteral("espera FormMostrarDatos"),
+                                    QStringLiteral("pulsa FormMostrarDatos/BotonCancelar"),
+                                    QStringLiteral("espera FormCancelarContratosFechas"),
+                                    QStringLiteral("escribe FormCancelarContratosFechas/MemoCausa Baja del cliente"),
+                                    QStringLiteral("pulsa FormCancelarContratosFechas/BotonCancelar"),
+                                    QStringLiteral("espera FormCancelarContrato"),
+                                    QStringLiteral("pulsa FormCancelarContrato/BotonAceptar"),
+                                    QStringLiteral("valor FormMostrarDatos/BotonCancelar"),
+                                    QStringLiteral("pulsa FormMostrarDatos/BotonCerrar"),
+                                    QStringLiteral("salir")};
+
+}  // namespace
+
+// The renewal list is loaded; the other user, in a program of their own,
+// cancels a contract of it today; then this renewal runs: the contract ends
+// where the other cancelled it, and nothing falls due after that date (the new
+// period is cut there, or not made when it would start later).
+TEST_F(RenovacionTest, LaCancelacionQueOtroProgramaHaceTrasCargarLaListaSeRespeta) {
+    const int id = contrato("DEMO-004");
+    TDatosComunes &d = *comunes_;
+    d.CargarContratosCabecera();
+    const int antes = periodos(id);
+    const int viejo = ultimoPeriodo(id);
+    const tarvo::test::TOtroUsuario otro =
+        tarvo::test::ComoOtroUsuario(QStringLiteral(TARVO_MODULO_BIN), home() + QStringLiteral("/otro"), fresh().path(),
+                                     3, kGuionCancelarHoy, {}, id);
+    ASSERT_EQ(otro.Estado, 0) << otro.Errores.toStdString() << "\n" << otro.Textos().toStdString();
+    const QVariant cancelada =
+        valor(QString("SELECT FECHACANCELACION FROM CONTRATOSCABECERA WHERE CANCELADO = 1 AND IDCONTRATOSCABECERA = %1")
+                  .arg(id));
+    ASSERT_FALSE(cancelada.isNull()) << otro.Textos().toStdString();
+    const QDate fecha = cancelada.toDateTime().date();
+    // The other's cancellation is whole: its period marked with its cause.
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 AND "
+                             "CANCELACION_EN_PERIODO = 1 AND CANCELADO_CAUSA = 'Baja del cliente'")
+                         .arg(id)),
+              1)
+        << otro.Textos().toStdString();
+
+    ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", id));
+    d.ErroresRenovacion.clear();
+    d.RenovarContrato(id, 2, "RENOV", true, true, 0, 0, false, 3, "Incremento anual");
+    const QDate inicio = dePeriodo(viejo, "FECHAFIN").toDateTime().date().addDays(1);
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON "
+                             "F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1 AND "
+                             "F.IDCONTRATOSFICHA <> %2 AND V.FECHAVENCIMIENTO > '%3'")
+                         .arg(id)
+                         .arg(viejo)
+                         .arg(fecha.toString("yyyy-MM-dd"))),
+              0);
+    if (fecha < inicio) {
+        EXPECT_EQ(periodos(id), antes);
+        EXPECT_TRUE(d.ErroresRenovacion.contains(QString::fromUtf8("antes de empezar el periodo del año")))
+            << d.ErroresRenovacion.toStdString();
+    } else {
+        EXPECT_EQ(periodos(id), antes + 1) << d.ErroresRenovacion.toStdString();
+        EXPECT_EQ(dePeriodo(ultimoPeriodo(id), "CANCELACION_EN_PERIODO").toInt(), 1);
+    }
 }

@@ -4,6 +4,9 @@ add_executable(test_modulo_facturacion_generacion ${CMAKE_CURRENT_LIST_DIR}/main
   ${CMAKE_CURRENT_LIST_DIR}/test_generacion_albaranes.cpp)
 target_link_libraries(test_modulo_facturacion_generacion PRIVATE modulo_facturacion tarvo_fixture anfitrion GTest::gtest
   Qt6::Test)
+# The other user of the two-user cases is TarvoModulo itself.
+target_compile_definitions(test_modulo_facturacion_generacion PRIVATE TARVO_MODULO_BIN="$<TARGET_FILE:TarvoModulo>")
+add_dependencies(test_modulo_facturacion_generacion TarvoModulo)
 tarvo_add_gtest(test_modulo_facturacion_generacion)
 
 # The billing run as the user makes it, for the benchmarks.

@@ -71,11 +71,7 @@ protected:
 
     // `kelvo demo` on a path (a file or a server's), with those credentials.
     void crearDemo(const QString &bd, const QProcessEnvironment &credenciales = {}) {
-        const QString casa = home() + QStringLiteral("/demo-casa");
-        QDir().mkpath(casa);
-        const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
-            QStringLiteral(KELVO_BIN), {QStringLiteral("demo"), bd}, casa, {}, {}, credenciales, 180000);
-        ASSERT_EQ(r.estado, 0) << r.errores.toStdString();
+        tarvo::test::CrearDemoKelvo(QStringLiteral(KELVO_BIN), bd, home() + QStringLiteral("/demo-casa"), credenciales);
     }
 
     QStringList parametros(const QString &bd, int IdUsuario, const QString &usuario = QLatin1String(tarvo::test::kUser),

@@ -13,6 +13,7 @@
 #include "qvlib/qvDBGrid.h"
 #include "tests/fixture/controles.h"
 #include "tests/fixture/disco_prueba.h"
+#include "tests/fixture/programa.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 
 #include <QCheckBox>
@@ -749,6 +750,46 @@ TEST_F(GeneracionAlbaranesTest, ElContratoBorradoCanceladoODeOtraEmpresaTrasCarg
         d[0].contains(QString::fromUtf8("No se han facturado 3 vencimiento(s) cuyo contrato se ha borrado, "
                                         "cancelado o cambiado de empresa")))
         << d[0].toStdString();
+}
+
+// The same with the other user in a program of their own: once this list is
+// loaded, TarvoModulo opens contract DEMO-002 and deletes it with the
+// navigator, and ends; this run then bills none of its due dates, asks
+// nothing, and lists them under their heading; the other contract is billed.
+TEST_F(GeneracionAlbaranesTest, ElContratoQueOtroProgramaBorraTrasCargarLaListaNoSeFactura) {
+    for (const char *c : {"DEMO-002", "DEMO-008"})
+        ajustarPeriodo(c, "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'");
+    const int borrado = vencimientos("DEMO-002").first(), normal = vencimientos("DEMO-008").first();
+    auto w = seleccionar({});
+    comunes_->CargarVencimientosFacturar();
+    const int ultima = contar("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA");
+    const int id = contar("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'");
+    const tarvo::test::TOtroUsuario otro = tarvo::test::ComoOtroUsuario(
+        QStringLiteral(TARVO_MODULO_BIN), home() + QStringLiteral("/otro"), fresh().path(), 3,
+        {QStringLiteral("espera FormMantenimientoContratos"), QStringLiteral("pulsa wwDBNavegador/Delete"),
+         QStringLiteral("salir")},
+        {QStringLiteral("Yes"), QStringLiteral("OK"), QStringLiteral("OK")}, id);
+    ASSERT_EQ(otro.Estado, 0) << otro.Errores.toStdString() << "\n" << otro.Textos().toStdString();
+    ASSERT_EQ(contar("SELECT BORRADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"), 1)
+        << otro.Textos().toStdString();
+
+    TFormListaFacturarVencimientos lista;
+    marcar({borrado, normal});
+    ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
+    lista.GenerarAlbaranes();
+    ui::DialogService::instance().setScript({});
+    const TResultadoGeneracion &r = lista.Resultado();
+    EXPECT_EQ(r.Facturados, 1);
+    EXPECT_EQ(r.SinContrato, 1);
+    EXPECT_EQ(vencimiento(borrado)["FACTURADO"].toInt(), 0);
+    EXPECT_TRUE(vencimiento(borrado)["IDALBARAN"].isNull());
+    EXPECT_GT(vencimiento(normal)["IDALBARAN"].toInt(), ultima);
+    const qsizetype i = r.Incidencias.indexOf(CabeceraIncidenciasSinContrato());
+    ASSERT_GE(i, 0) << r.Incidencias.join("\n").toStdString();
+    ASSERT_GT(r.Incidencias.size(), i + 1);
+    EXPECT_TRUE(r.Incidencias[i + 1].contains("Contrato.: DEMO-002  - ")) << r.Incidencias[i + 1].toStdString();
+    EXPECT_TRUE(r.Incidencias[i + 1].endsWith("El contrato ha sido borrado.")) << r.Incidencias[i + 1].toStdString();
+    EXPECT_EQ(dialogos().size(), 1) << dialogos().join("\n").toStdString();
 }
 
 // Another user changes a due date's amount after the list was loaded: the run

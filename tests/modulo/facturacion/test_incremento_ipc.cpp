@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QTest>
 #include <QApplication>
+#include "tests/fixture/programa.h"
 #include "tests/modulo/datos/datoscomunes_prueba.h"
 #include "tests/fixture/controles.h"
 
@@ -1489,4 +1490,47 @@ TEST_F(IncrementoIPCTest, CadaVencimientoSubidoYaFacturadoCuentaEnLaParteDebida)
         cts(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(anterior))
                 .toDouble()),
         0);
+}
+
+// The same with the other user in a program of their own: once the proposal
+// is loaded, TarvoModulo bills the first due date of DEMO-001's period of the
+// CPI year from the contract window ("Facturar Vencimiento", only marked) and
+// ends; the increase then raises it with the rest, and every raised due date
+// that stands billed counts in the owed part: nothing raised goes unbilled.
+TEST_F(IncrementoIPCTest, ElVencimientoQueOtroProgramaFacturaTrasLaPropuestaCuentaEnLaParteDebida) {
+    TContratoIPC c = mensual("DEMO-001", {100}, 0);
+    bool hallado = false;
+    for (const TContratoIPC &p : CargarPropuestaIPC(db(), 1, kAnio, true, 3))
+        if (p.IdContrato == c.IdContrato) {
+            c.Propuesta = p.Propuesta;
+            hallado = true;
+        }
+    ASSERT_TRUE(hallado);
+    c.OpcionPendiente = 1;
+    const QString facturados = QString(
+                                   "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1 AND "
+                                   "FACTURADO = 1")
+                                   .arg(periodo("DEMO-001", kAnio));
+    ASSERT_EQ(contar(facturados), 0);
+    const tarvo::test::TOtroUsuario otro = tarvo::test::ComoOtroUsuario(
+        QStringLiteral(TARVO_MODULO_BIN), home() + QStringLiteral("/otro"), fresh().path(), 3,
+        {QStringLiteral("espera FormMantenimientoContratos"), QStringLiteral("pulsa TabSheetVencimientos"),
+         QStringLiteral("pulsa wwDBNavegador/Edit"), QStringLiteral("fila qvDBGridVencimientosFicha 1"),
+         QStringLiteral("pulsa BotonFacturarVenci"), QStringLiteral("espera FormFacturarVencimiento"),
+         QStringLiteral("pulsa FormFacturarVencimiento/BotonAceptar"), QStringLiteral("pulsa wwDBNavegador/Post"),
+         QStringLiteral("salir")},
+        {}, c.IdContrato);
+    ASSERT_EQ(otro.Estado, 0) << otro.Errores.toStdString() << "\n" << otro.Textos().toStdString();
+    ASSERT_EQ(contar(facturados), 1) << otro.Textos().toStdString();
+
+    TAplicacionIPC a(db());
+    const TResultadoIPC r = a.Aplicar({c}, opciones());
+    ASSERT_EQ(r.Aplicados, 1) << r.Fallos.join("\n").toStdString();
+    // Every due date of the year raised by 3; the billed one owed.
+    for (double v : importes("DEMO-001")) EXPECT_EQ(cts(v), 10300);
+    EXPECT_EQ(cts(valor(QString("SELECT SUM(IPC_IMPORTEPENDIENTE) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1")
+                            .arg(c.IdContrato))
+                      .toDouble()),
+              300);
+    EXPECT_EQ(ipc("DEMO-001", "IPC_OPCIONCOBROPENDIENTE").toInt(), 1);
 }

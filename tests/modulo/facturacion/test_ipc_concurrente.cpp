@@ -187,11 +187,8 @@ protected:
     // The demo made by `kelvo demo` at Ruta (a file), its contracts copied Copias times.
     void crearBase(const QString &ruta, int copias) {
         QDir().mkpath(QFileInfo(ruta).absolutePath());
-        const QString casa = home() + QStringLiteral("/demo-casa");
-        QDir().mkpath(casa);
-        const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
-            QStringLiteral(KELVO_BIN), {QStringLiteral("demo"), ruta}, casa, {}, {}, {}, 180000);
-        ASSERT_EQ(r.estado, 0) << r.errores.toStdString();
+        tarvo::test::CrearDemoKelvo(QStringLiteral(KELVO_BIN), ruta, home() + QStringLiteral("/demo-casa"));
+        if (HasFatalFailure()) return;
         tarvo::test::CopiarContratos(ruta, tarvo::test::TEscala{copias, 0});
     }
 };
