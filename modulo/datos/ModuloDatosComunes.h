@@ -522,10 +522,11 @@ public:
     // same contract meanwhile).
     std::vector<TMarcaPeriodo> LeerMarcasPeriodos();
     // Marks a period cancelled on Fecha for Causa, or not cancelled, over the
-    // mark read (Leida; unmarked by default): false, writing nothing, when the
-    // period no longer holds it.
+    // mark read (Leida; an unmarked one when not given): false, writing
+    // nothing, when the period no longer holds it.
     bool MarcarPeriodoCancelado(int IdPeriodo, bool Cancelado, const QVariant &Fecha, const QVariant &Causa,
-                                const TMarcaPeriodo &Leida = {});
+                                const TMarcaPeriodo &Leida);
+    bool MarcarPeriodoCancelado(int IdPeriodo, bool Cancelado, const QVariant &Fecha, const QVariant &Causa);
     // Marks a due date billed or unbilled, from the state it was read in (the
     // other one, with that note): false when another user changed it since.
     bool MarcarVencimientoFacturado(const QVariant &IdVencimiento, bool Facturado, const QVariant &IdAlbaran);

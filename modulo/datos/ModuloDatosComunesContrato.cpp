@@ -248,6 +248,11 @@ bool TDatosComunes::MarcarPeriodoCancelado(int IdPeriodo, bool Cancelado, const 
     return s.FilasAfectadas() > 0;
 }
 
+bool TDatosComunes::MarcarPeriodoCancelado(int IdPeriodo, bool Cancelado, const QVariant &Fecha,
+                                           const QVariant &Causa) {
+    return MarcarPeriodoCancelado(IdPeriodo, Cancelado, Fecha, Causa, TMarcaPeriodo{});
+}
+
 void TDatosComunes::MarcarPeriodo(int IdPeriodo, int Anio, const TMarcaPeriodo &Nueva,
                                   const std::vector<TMarcaPeriodo> &Leidas) {
     TMarcaPeriodo leida;

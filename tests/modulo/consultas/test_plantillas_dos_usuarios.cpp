@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,28 @@ protected:
         s.execute();
         t.commit();
     }
+    // B opens the template in the designer; DelOtro (A's part) runs while B
+    // edits it; then B changes its description and saves.
+    void editarComoB(const std::function<void()> &DelOtro) {
+        rpt::setDesignerHook([&](rpt::DesignerWindow &w) {
+            DelOtro();
+            rpt::Report r = w.report();
+            r.description = QStringLiteral("de B");
+            w.changeReport(r, QStringLiteral("descripción"));
+            w.save();
+        });
+        DialogService::instance().clearRecord();
+        DialogService::instance().setScript({});
+        principal_->AbrirMantenimientoListados(kTipo, id_);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        rpt::setDesignerHook({});
+    }
+    // The next round on the template as it stood at first.
+    void deNuevo() {
+        ejecutar(QStringLiteral("DELETE FROM LISTADOS WHERE IDLISTADOS = %1").arg(id_));
+        crearPlantilla();
+        principal_->show();
+    }
     static constexpr int kTipo = 6000;
     int id_ = 0;
 };
@@ -105,19 +128,7 @@ TEST_F(CierrePlantillaTest, TrasElCambioDeOtroUsuarioCerrarPreguntaAntesDeGrabar
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         ASSERT_TRUE(principal_->FormContainer()->FormCount() == 0 || principal_->CerrarVentanas());
-        // B opens the template in the designer; A acts while B edits; B saves.
-        rpt::setDesignerHook([&](rpt::DesignerWindow &w) {
-            delOtro(c.borrada);
-            rpt::Report r = w.report();
-            r.description = QStringLiteral("de B");
-            w.changeReport(r, QStringLiteral("descripción"));
-            w.save();
-        });
-        DialogService::instance().clearRecord();
-        DialogService::instance().setScript({});
-        principal_->AbrirMantenimientoListados(kTipo, id_);
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        rpt::setDesignerHook({});
+        editarComoB([&] { delOtro(c.borrada); });
         ASSERT_TRUE(dialogos().join('\n').contains(QString::fromUtf8(c.aviso))) << dialogos().join('\n').toStdString();
         EXPECT_EQ(descripcionGuardada(), c.borrada ? QString() : QStringLiteral("de A"));
 
@@ -131,10 +142,7 @@ TEST_F(CierrePlantillaTest, TrasElCambioDeOtroUsuarioCerrarPreguntaAntesDeGrabar
         EXPECT_TRUE(record[0].text.contains(QString::fromUtf8(c.pregunta))) << record[0].text.toStdString();
         EXPECT_EQ(descripcionGuardada(), QString::fromUtf8(c.queda));
         EXPECT_FALSE(principal_->isVisible());
-        // The next round on the template as it stood at first.
-        ejecutar(QStringLiteral("DELETE FROM LISTADOS WHERE IDLISTADOS = %1").arg(id_));
-        crearPlantilla();
-        principal_->show();
+        deNuevo();
     }
 }
 
@@ -190,20 +198,11 @@ TEST_F(CierrePlantillaTest, OtroProgramaCambiaOBorraLaPlantillaQueEsteTieneAbier
         SCOPED_TRACE(c.nombre);
         ASSERT_TRUE(principal_->FormContainer()->FormCount() == 0 || principal_->CerrarVentanas());
         tarvo::test::TOtroUsuario otro;
-        rpt::setDesignerHook([&](rpt::DesignerWindow &w) {
+        editarComoB([&] {
             otro = tarvo::test::ComoOtroUsuario(QStringLiteral(TARVO_MODULO_BIN),
                                                 home() + QStringLiteral("/otro%1").arg(++ronda), fresh().path(), 3,
                                                 GuionDelOtro(c.borrada), {QStringLiteral("Yes"), QStringLiteral("OK")});
-            rpt::Report r = w.report();
-            r.description = QStringLiteral("de B");
-            w.changeReport(r, QStringLiteral("descripción"));
-            w.save();
         });
-        DialogService::instance().clearRecord();
-        DialogService::instance().setScript({});
-        principal_->AbrirMantenimientoListados(kTipo, id_);
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        rpt::setDesignerHook({});
         ASSERT_EQ(otro.Estado, 0) << otro.Errores.toStdString() << "\n" << otro.Textos().toStdString();
         ASSERT_TRUE(dialogos().join('\n').contains(QString::fromUtf8(c.aviso))) << dialogos().join('\n').toStdString();
         // What A stored, and nothing of B's yet.
@@ -225,8 +224,6 @@ TEST_F(CierrePlantillaTest, OtroProgramaCambiaOBorraLaPlantillaQueEsteTieneAbier
         if (queda) {
             EXPECT_EQ(queda->groups.front().keepTogether, c.juntos);
         }
-        ejecutar(QStringLiteral("DELETE FROM LISTADOS WHERE IDLISTADOS = %1").arg(id_));
-        crearPlantilla();
-        principal_->show();
+        deNuevo();
     }
 }
