@@ -196,6 +196,16 @@ protected:
         x.Propuesta = CalcularPropuestaIPC(suma, 1, 12, porcentaje, valor, facturados);
         return x;
     }
+    // The contract takes the proposal as the window loads it; false when it
+    // is not in the list.
+    bool conPropuestaCargada(TContratoIPC &c) {
+        for (const TContratoIPC &p : CargarPropuestaIPC(db(), 1, kAnio, true, 3))
+            if (p.IdContrato == c.IdContrato) {
+                c.Propuesta = p.Propuesta;
+                return true;
+            }
+        return false;
+    }
     TOpcionesIPC opciones(int modo = 0) {
         TOpcionesIPC o;
         o.Anio = kAnio;
@@ -1453,13 +1463,7 @@ TEST_F(IncrementoIPCTest, CadaVencimientoSubidoYaFacturadoCuentaEnLaParteDebida)
                  .arg(kAnio)
                  .arg(kAnio - 1));
     // The proposal as the window loads it: one billed due date of the year.
-    bool hallado = false;
-    for (const TContratoIPC &p : CargarPropuestaIPC(db(), 1, kAnio, true, 3))
-        if (p.IdContrato == c.IdContrato) {
-            c.Propuesta = p.Propuesta;
-            hallado = true;
-        }
-    ASSERT_TRUE(hallado);
+    ASSERT_TRUE(conPropuestaCargada(c));
     ASSERT_EQ(cts(c.Propuesta.Pendiente), 300);
     c.OpcionPendiente = 1;
     // Another user bills January of the CPI year's period meanwhile.
@@ -1499,13 +1503,7 @@ TEST_F(IncrementoIPCTest, CadaVencimientoSubidoYaFacturadoCuentaEnLaParteDebida)
 // that stands billed counts in the owed part: nothing raised goes unbilled.
 TEST_F(IncrementoIPCTest, ElVencimientoQueOtroProgramaFacturaTrasLaPropuestaCuentaEnLaParteDebida) {
     TContratoIPC c = mensual("DEMO-001", {100}, 0);
-    bool hallado = false;
-    for (const TContratoIPC &p : CargarPropuestaIPC(db(), 1, kAnio, true, 3))
-        if (p.IdContrato == c.IdContrato) {
-            c.Propuesta = p.Propuesta;
-            hallado = true;
-        }
-    ASSERT_TRUE(hallado);
+    ASSERT_TRUE(conPropuestaCargada(c));
     c.OpcionPendiente = 1;
     const QString facturados = QString(
                                    "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1 AND "
