@@ -125,6 +125,7 @@ bool AceptarDireccionDistribucion(const TFiltroDistribucion &S, db::DataSet &Dir
 #include "plataforma/ui/silentabort.h"
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -267,6 +268,84 @@ private:
     std::vector<std::pair<TqvIBDataSet *, bool>> antes_;
 };
 
+// What the period and its lists wrote inside a unit, so that after the rollback
+// to its savepoint each shows again what the database holds: the row the user
+// had in edit (posted in the unit) is in edit again, with what was typed or, when
+// nothing was, over the row as it is stored now; a dataset that wrote any other
+// row (a new one among them) is read again.
+class FilasDeLaUnidad {
+public:
+    // In the order they are put back: the period before its lists, which read it.
+    explicit FilasDeLaUnidad(std::initializer_list<TqvIBDataSet *> DataSets) {
+        for (TqvIBDataSet *d : DataSets) {
+            auto s = std::make_unique<Seguido>();
+            s->d = d;
+            s->estado = d->state();
+            s->leida = d->editOriginalValues();
+            s->tecleada = d->state() == db::State::Edit && d->valuesChanged();
+            s->fila = d->recNo();
+            Seguido *x = s.get();
+            // Counted as they start: a handler after the write may fail (a copy of
+            // the lines), and a write that fails leaves its row in edit.
+            conexiones_ += d->beforePost.connect([x](db::DataSet &) { ++x->escritas; });
+            conexiones_ += d->beforeDelete.connect([x](db::DataSet &) { x->otras = true; });
+            seguidos_.push_back(std::move(s));
+        }
+    }
+    // After the rollback: nothing of what the unit wrote shows as stored.
+    void Deshechas() {
+        conexiones_.disconnect();
+        for (const auto &s : seguidos_) {
+            if (s->escritas == 0 && !s->otras) continue;
+            // Put back already, by a unit inside this one.
+            if (s->d->isEditing() && s->d->state() == s->estado && s->d->recNo() == s->fila) continue;
+            if (Reanudar(*s)) continue;
+            Releer(*s->d);
+        }
+    }
+
+private:
+    struct Seguido {
+        TqvIBDataSet *d = nullptr;
+        db::State estado = db::State::Inactive;
+        QVector<QVariant> leida;
+        bool tecleada = false;
+        int fila = 0;
+        int escritas = 0;
+        bool otras = false;
+    };
+    // Its one write was the post of the row it had in edit, and it is still on it.
+    static bool Reanudar(Seguido &s) {
+        TqvIBDataSet &d = *s.d;
+        if (s.otras || s.escritas != 1 || s.estado != db::State::Edit) return false;
+        if (d.state() != db::State::Browse || d.recNo() != s.fila) return false;
+        if (!s.tecleada) {
+            // Nothing typed to keep: what the post stamped goes, and another
+            // user's change meanwhile is what the next edit starts from.
+            try {
+                d.refreshRecord();
+                d.edit();
+                return true;
+            } catch (...) {
+                // Not read (the connection lost): the edit as it was posted, below.
+            }
+        }
+        return d.resumeEdit(s.leida);
+    }
+    static void Releer(TqvIBDataSet &d) {
+        try {
+            if (d.isEditing()) d.cancel();
+            d.close();
+            d.open();
+        } catch (...) {
+            // The database cannot be read (the connection lost): the unit's own
+            // failure is what the user learns, and the list stays closed.
+        }
+    }
+    std::vector<std::unique_ptr<Seguido>> seguidos_;  // the listeners point at them
+    db::Connections conexiones_;
+};
+
 }  // namespace
 
 void TDatosComunes::GrabarCabeceraConPeriodo() {
@@ -278,6 +357,7 @@ void TDatosComunes::GrabarCabeceraConPeriodo() {
     const bool confirmar = tContratosCabecera.ControlTransacciones;
     const QVector<QVariant> leida = tContratosCabecera.editOriginalValues();
     CommitsRetenidos retenidos({&tContratosCabecera, &tContratosFicha});
+    FilasDeLaUnidad filas({&tContratosFicha});
     std::exception_ptr error;
     try {
         base_->executeImmediate(QStringLiteral("SAVEPOINT GRABARCONTRATO"), tr);
@@ -298,6 +378,7 @@ void TDatosComunes::GrabarCabeceraConPeriodo() {
             // learns is the store's own failure.
         }
         if (tContratosCabecera.state() == db::State::Browse) tContratosCabecera.resumeEdit(leida);
+        filas.Deshechas();
         retenidos.Devolver();
         if (enUnidadContrato_) std::rethrow_exception(error);
         // Told once both are back in edit (a silent abort has been told already).
@@ -324,6 +405,7 @@ void TDatosComunes::EnUnidadContrato(const std::function<void()> &Pasos) {
     const bool editada = tContratosCabecera.state() == db::State::Edit;
     const QVector<QVariant> leida = tContratosCabecera.editOriginalValues();
     CommitsRetenidos retenidos({&tContratosCabecera, &tContratosFicha, &tLineasAlbaran, &tVencimientos, &tEnvios});
+    FilasDeLaUnidad filas({&tContratosFicha, &tLineasAlbaran, &tVencimientos, &tEnvios});
     enUnidadContrato_ = true;
     try {
         base_->executeImmediate(QStringLiteral("SAVEPOINT UNIDADCONTRATO"), tr);
@@ -339,6 +421,7 @@ void TDatosComunes::EnUnidadContrato(const std::function<void()> &Pasos) {
             // Only when the transaction itself is gone, and the unit's writes with it.
         }
         if (editada && tContratosCabecera.state() == db::State::Browse) tContratosCabecera.resumeEdit(leida);
+        filas.Deshechas();
         std::rethrow_exception(error);
     }
     enUnidadContrato_ = false;

@@ -486,6 +486,53 @@ TEST_P(FallosCancelacion, AlGuardarLaCancelacion) {
     sinNadaGuardado(QString());
 }
 
+// The period, a concept line and a shipping address typed and not stored yet go
+// into the cancellation with the header, and are written; the fault meets the
+// period's mark after them and undoes the whole unit in the database, so the
+// window does not show them as stored: each is in edit again with what was
+// typed, and the database still holds what it held.
+TEST_P(FallosCancelacion, LasFilasQueLaUnidadDeshizoSiguenPendientes) {
+    struct Lista {
+        db::DataSet &d;
+        const char *tabla, *clave;
+    } listas[] = {{comunes_->tLineasAlbaran, "CONTRATOSLINEASALBARAN", "IDCONTRATOSLINEASALBARAN"},
+                  {comunes_->tEnvios, "CONTRATOSENVIOS", "IDENVIOS"}};
+    const auto guardadas = [&](const Lista &l) {
+        return valor(QStringLiteral("SELECT OBSERVACIONES FROM %1 WHERE %2 = %3")
+                         .arg(QLatin1String(l.tabla), QLatin1String(l.clave),
+                              l.d.fieldByName(QLatin1String(l.clave)).asString()))
+            .toString();
+    };
+    for (Lista &l : listas) {
+        // The addresses' tab opens its list.
+        if (!l.d.active()) l.d.open();
+        ASSERT_FALSE(l.d.isEmpty()) << l.tabla;
+        l.d.edit();
+        l.d.fieldByName(QStringLiteral("OBSERVACIONES")).setValue(QStringLiteral("Tecleado antes de cancelar"));
+    }
+    const QString periodo = per("IDCONTRATOSFICHA").asString();
+    const QString textoGuardado =
+        QStringLiteral("SELECT TEXTOFACTURA FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = ") + periodo;
+    ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
+    per("TEXTOFACTURA").setValue(QStringLiteral("Texto tecleado antes de cancelar"));
+    // The period's own store is its first write, the mark the second.
+    auto fallo = provocar(QStringLiteral("CONTRATOSFICHA"), 2);
+    DialogService::instance().setScript({Answer::OK, Answer::OK, Answer::OK});
+    cancelar(true);
+    terminar(*fallo);
+    sinNadaGuardado(QString());
+    EXPECT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
+    EXPECT_EQ(per("TEXTOFACTURA").asString(), QStringLiteral("Texto tecleado antes de cancelar"));
+    EXPECT_NE(valor(textoGuardado).toString(), QStringLiteral("Texto tecleado antes de cancelar"));
+    for (Lista &l : listas) {
+        SCOPED_TRACE(l.tabla);
+        EXPECT_EQ(l.d.state(), db::State::Edit);
+        EXPECT_EQ(l.d.fieldByName(QStringLiteral("OBSERVACIONES")).asString(),
+                  QStringLiteral("Tecleado antes de cancelar"));
+        EXPECT_NE(guardadas(l), QStringLiteral("Tecleado antes de cancelar"));
+    }
+}
+
 TARVO_CASOS_FALLOS(FallosCancelacion);
 
 TEST_F(FacturarTest, ElTextoAutomaticoDeLaFacturaUsaSaltosDeLineaDeWindows) {
