@@ -3,6 +3,7 @@
 // and two programs generating the same owed-CPI notes. Each contract gets its
 // period once and each owed amount is billed once; the program that comes
 // second says that the other had done it.
+#include "anfitrion/Lanzador.h"
 #include "tests/fixture/escala.h"
 #include "tests/fixture/fixture.h"
 #include "tests/fixture/guion.h"
@@ -45,22 +46,27 @@ protected:
         return carpeta;
     }
 
-    // Two TarvoModulo, users 2 and 3, each on its own installation folder with the same
-    // window script, started together; what each printed and the dialogs each showed.
+    // Two TarvoModulo, users 2 and 3 (or started with Parametros, one list each),
+    // each on its own installation folder with the same window script, started
+    // together; what each printed and the dialogs each showed.
     struct TPrograma {
         int Usuario = 0;
         QString Casa;
         ResultadoPrograma Resultado;
         QStringList Dialogos;  // "title: text", titles trimmed
     };
-    std::vector<TPrograma> aLaVez(const QString &bd, const QString &carpeta, const QStringList &guion) {
+    std::vector<TPrograma> aLaVez(const QString &bd, const QString &carpeta, const QStringList &guion,
+                                  const std::vector<QStringList> &Parametros = {}) {
         std::vector<TPrograma> p(2);
         for (int i = 0; i < 2; ++i) {
             p[i].Usuario = 2 + i;
             p[i].Casa = carpeta + (i == 0 ? QStringLiteral("/a") : QStringLiteral("/b"));
             QDir().mkpath(p[i].Casa);
         }
-        const QStringList parametros[] = {tarvo::test::ParametrosModulo(bd, 2), tarvo::test::ParametrosModulo(bd, 3)};
+        const std::vector<QStringList> parametros =
+            Parametros.empty()
+                ? std::vector<QStringList>{tarvo::test::ParametrosModulo(bd, 2), tarvo::test::ParametrosModulo(bd, 3)}
+                : Parametros;
         std::vector<std::thread> hilos;
         for (int i = 0; i < 2; ++i)
             hilos.emplace_back([&, i] {
@@ -81,6 +87,22 @@ protected:
     }
 };
 
+// The renewal of the year Anio from the side bar over the list of contracts not
+// renewed: the steps Opciones in the options dialog before "Renovar", then Fin,
+// then the program left.
+QStringList GuionRenovacion(int Anio, const QStringList &Opciones, const QStringList &Fin) {
+    return QStringList{QStringLiteral("lateral Renovación e IPC"),
+                       QStringLiteral("espera FormVentanaRenovacionEIPC"),
+                       QStringLiteral("pulsa BotonRenovacion"),
+                       QStringLiteral("escribe FormVentanaRenovacionEIPC/RxSpinAnioActual %1").arg(Anio),
+                       QStringLiteral("pulsa FormVentanaRenovacionEIPC/btnRenovar"),
+                       QStringLiteral("espera FormConsultasRenovacion 120"),
+                       QStringLiteral("pulsa SpeedButtonRenovar"),
+                       QStringLiteral("espera FormRenovacionContratos")} +
+           Opciones + QStringList{QStringLiteral("pulsa FormRenovacionContratos/btnRenovar")} + Fin +
+           QStringList{QStringLiteral("salir")};
+}
+
 // The contracts of the first company that the not-renewed list shows for the year.
 QString NoRenovados(int anio) { return SqlNoRenovados(kEmpresa, anio); }
 
@@ -94,19 +116,10 @@ QString NoRenovados(int anio) { return SqlNoRenovados(kEmpresa, anio); }
 TEST_F(RenovacionConcurrenteTest, DosProgramasRenuevanCadaContratoUnaVez) {
     const QString original = base(8);
     const int anio = QDate::currentDate().year() + 1;
-    const QStringList guion = {QStringLiteral("lateral Renovación e IPC"),
-                               QStringLiteral("espera FormVentanaRenovacionEIPC"),
-                               QStringLiteral("pulsa BotonRenovacion"),
-                               QStringLiteral("escribe FormVentanaRenovacionEIPC/RxSpinAnioActual %1").arg(anio),
-                               QStringLiteral("pulsa FormVentanaRenovacionEIPC/btnRenovar"),
-                               QStringLiteral("espera FormConsultasRenovacion 120"),
-                               QStringLiteral("pulsa SpeedButtonRenovar"),
-                               QStringLiteral("espera FormRenovacionContratos"),
-                               QStringLiteral("pulsa FormRenovacionContratos/btnRenovar"),
-                               QStringLiteral("espera FormIncidenciasRenovacion 240"),
-                               QStringLiteral("valor MemoIncidencias"),
-                               QStringLiteral("pulsa BotonCancelar"),
-                               QStringLiteral("salir")};
+    const QStringList guion =
+        GuionRenovacion(anio, {},
+                        {QStringLiteral("espera FormIncidenciasRenovacion 240"),
+                         QStringLiteral("valor MemoIncidencias"), QStringLiteral("pulsa BotonCancelar")});
     // The periods of the year that the runs made.
     QString delAnio;
     for (int n = 1; n <= 2; ++n) {
@@ -291,4 +304,67 @@ TEST_F(RenovacionConcurrenteTest, DosProgramasFacturanCadaIpcPendienteUnaVez) {
         EXPECT_EQ(total, pendientes);
         EXPECT_GT(encontradas, 0) << "los dos programas no han coincidido";
     }
+}
+
+// Two programs renew the next year at the same time, one in each company of
+// the demo, each with the series "ALB" typed into "Cambiar Por" (both companies
+// have a series of that code, alike on screen): each renews its own company's
+// contracts, and every period each one makes takes its own company's series,
+// none the other's. The script waits for the run's own window to go, whatever
+// comes after it (the end message, or the incidents that the test then reads).
+TEST_F(RenovacionConcurrenteTest, CadaEmpresaRenuevaConSuPropiaSerie) {
+    const QString bd = home() + QStringLiteral("/demo/KELVO.FDB");
+    QDir().mkpath(home() + QStringLiteral("/demo"));
+    tarvo::test::CrearDemoKelvo(QStringLiteral(KELVO_BIN), bd, home() + QStringLiteral("/demo-casa"));
+    ASSERT_FALSE(HasFatalFailure());
+    const int anio = QDate::currentDate().year() + 1;
+    const int ultimoPeriodo = contar(bd, QStringLiteral("SELECT MAX(IDCONTRATOSFICHA) FROM CONTRATOSFICHA"));
+    const QStringList guion = GuionRenovacion(
+        anio,
+        {QStringLiteral("marca rbSerieCambiar 1"), QStringLiteral("escribe qvDBEditLookupSerieAlbaran ALB"),
+         QStringLiteral("valor LabelNombreSerieAlbaran")},
+        {QStringLiteral("espera FormRenovacionesContratos"),
+         QStringLiteral("desaparece FormRenovacionesContratos 240")});
+    const anfitrion::Credenciales cred{QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword), {}};
+    std::vector<QStringList> parametros;
+    for (int empresa = 1; empresa <= 2; ++empresa) {
+        anfitrion::ContextoArranque ctx = anfitrion::contextoArranque(bd, cred);
+        ctx.empresa = empresa;
+        ctx.grupoEmpresas =
+            contar(bd, QStringLiteral("SELECT GRUPOEMPRESAS FROM EMPRESAS WHERE IDEMPRESAS = %1").arg(empresa));
+        ctx.usuario = empresa + 1;
+        parametros.push_back(anfitrion::parametrosTarvoModulo(ctx, bd, cred, 0));
+    }
+    const std::vector<TPrograma> p = aLaVez(bd, home() + QStringLiteral("/empresas"), guion, parametros);
+    for (const TPrograma &x : p) {
+        SCOPED_TRACE(x.Usuario);
+        ASSERT_EQ(x.Resultado.estado, 0) << x.Resultado.errores.toStdString();
+        // The series chosen was named, and the run ended without incidents.
+        EXPECT_TRUE(x.Resultado.salida.contains(QStringLiteral("Albaranes de venta")))
+            << x.Resultado.salida.toStdString();
+        EXPECT_TRUE(x.Dialogos.join(u'\n').contains(QStringLiteral("Proceso Terminado.: Proceso Terminado.")))
+            << x.Dialogos.join(u'\n').toStdString();
+    }
+
+    // The periods each company's program made, and those whose series is not its company's ALB.
+    const QString nuevos = QStringLiteral(
+                               "SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                               "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T ON "
+                               "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS LEFT JOIN SERIESDOCUMENTOS S ON "
+                               "S.IDSERIESDOCUMENTOS = F.IDSERIE WHERE F.IDCONTRATOSFICHA > %1 AND F.ANIO = %2 ")
+                               .arg(ultimoPeriodo)
+                               .arg(anio);
+    for (int empresa = 1; empresa <= 2; ++empresa) {
+        SCOPED_TRACE(empresa);
+        EXPECT_GT(contar(bd, nuevos + QStringLiteral("AND T.EMPRESA = %1").arg(empresa)), 0);
+        EXPECT_EQ(contar(bd, nuevos + QStringLiteral("AND T.EMPRESA = %1 AND (S.EMPRESA IS DISTINCT FROM T.EMPRESA "
+                                                     "OR S.CODIGO <> 'ALB')")
+                                          .arg(empresa)),
+                  0);
+    }
+    // Nothing made twice: one period of the year per contract.
+    EXPECT_EQ(contar(bd, QStringLiteral("SELECT COUNT(*) FROM (SELECT IDCONTRATOSCABECERA FROM CONTRATOSFICHA "
+                                        "WHERE ANIO = %1 GROUP BY IDCONTRATOSCABECERA HAVING COUNT(*) > 1)")
+                             .arg(anio)),
+              0);
 }
