@@ -150,6 +150,86 @@ TEST_F(SentenciasContrato, SubirYBajarConceptosYDirecciones) {
     }
 }
 
+// Another user reorders the period's concept lines and addresses after this one
+// read them: the row this one moves takes one step from where it is stored now,
+// not from where this one saw it; the positions stay unique, and the list is read
+// again in the stored order, still on the row moved.
+TEST_F(SentenciasContrato, ElPasoSeDaDesdeDondeOtroUsuarioDejoLaFila) {
+    TDatosComunes &d = *comunes_;
+    for (int n : {2, 3}) {
+        ejecutar(QString("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO, "
+                         "NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, IMPORTELINEA, ANIO) VALUES "
+                         "(GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), %1, (SELECT MIN(IDARTICULOS) FROM ARTICULOS), "
+                         "'Linea %2', %2, 1, 1, 1, %3)")
+                     .arg(periodo_)
+                     .arg(n)
+                     .arg(anio()));
+        ejecutar(QString("INSERT INTO CONTRATOSENVIOS (IDENVIOS, IDCONTRATOSFICHA, IDCLIENTE, ORDEN, ENVIARSN, "
+                         "NOMBREDIRECCION, APLICARVACACIONESSN) VALUES (GEN_ID(GENIDCONTRATOSENVIOS, 1), %1, 2, %2, 1, "
+                         "'Direccion %2', 0)")
+                     .arg(periodo_)
+                     .arg(n));
+    }
+    abrirContrato();
+    if (!d.tEnvios.active()) d.tEnvios.open();
+    struct Caso {
+        std::function<void(bool)> mover;
+        db::DataSet *lista;
+        const char *tabla, *clave, *orden;
+    };
+    const Caso casos[] = {
+        {[&d](bool subir) { d.MoverLineaConcepto(subir); }, &d.tLineasAlbaran, "CONTRATOSLINEASALBARAN",
+         "IDCONTRATOSLINEASALBARAN", "NUMEROLINEA"},
+        {[&d](bool subir) { d.MoverDireccionEnvio(subir); }, &d.tEnvios, "CONTRATOSENVIOS", "IDENVIOS", "ORDEN"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.tabla);
+        // The stored order, as ids from the first position on.
+        const auto guardado = [&] {
+            QList<int> ids;
+            fb::Transaction t(&db());
+            t.start();
+            fb::Statement q(&db(), &t);
+            q.prepare(QString("SELECT %1, %2 FROM %3 WHERE IDCONTRATOSFICHA = %4 ORDER BY %2")
+                          .arg(QLatin1String(c.clave), QLatin1String(c.orden), QLatin1String(c.tabla))
+                          .arg(periodo_));
+            q.open();
+            QList<int> posiciones;
+            while (q.fetch()) {
+                ids << q.value(0).toInt();
+                posiciones << q.value(1).toInt();
+            }
+            q.close();
+            t.commit();
+            EXPECT_EQ(posiciones, QList<int>({1, 2, 3}));
+            return ids;
+        };
+        const auto enLista = [&] {
+            QList<int> ids;
+            for (c.lista->first(); !c.lista->eof(); c.lista->next()) ids << c.lista->fieldByName(c.clave).asInteger();
+            return ids;
+        };
+        c.lista->close();
+        c.lista->open();
+        const QList<int> leidos = enLista();
+        ASSERT_EQ(leidos, guardado());
+        const int primera = leidos[0], segunda = leidos[1], tercera = leidos[2];
+        // The other user puts the third first; this one still sees the second in second place.
+        ejecutar(QString("UPDATE %1 SET %2 = CASE %3 WHEN %4 THEN 1 WHEN %5 THEN 2 ELSE 3 END "
+                         "WHERE IDCONTRATOSFICHA = %6")
+                     .arg(QLatin1String(c.tabla), QLatin1String(c.orden), QLatin1String(c.clave))
+                     .arg(tercera)
+                     .arg(primera)
+                     .arg(periodo_));
+        ASSERT_TRUE(c.lista->locate(c.clave, segunda));
+        c.mover(true);
+        // Stored third, it goes up to second: the other user's first stays first.
+        EXPECT_EQ(guardado(), QList<int>({tercera, segunda, primera}));
+        EXPECT_EQ(c.lista->fieldByName(c.clave).asInteger(), segunda);
+        EXPECT_EQ(enLista(), QList<int>({tercera, segunda, primera}));
+    }
+}
+
 TEST_F(SentenciasContrato, PrecioDeVentaDeUnArticuloParaUnCliente) {
     TDatosComunes &d = *comunes_;
     const QVariant articulo = valor("SELECT MIN(IDARTICULOS) FROM ARTICULOS");
