@@ -926,6 +926,15 @@ void EditableDataSet::internalRefresh()
     SqlDataSet::internalRefresh();
 }
 
+void EditableDataSet::refreshRecord()
+{
+    checkActive();
+    checkBrowseMode();
+    if (Row *r = currentRow()) {
+        if (refreshRow(*r)) dataEvent(DataEvent::RecordChange);
+    }
+}
+
 void EditableDataSet::applyGenerator()
 {
     if (generator_.field.isEmpty() || generator_.generator.isEmpty()) return;

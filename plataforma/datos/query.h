@@ -211,6 +211,8 @@ public:
     bool forcedRefresh() const { return forcedRefresh_; }
     void setForcedRefresh(bool b) { forcedRefresh_ = b; }
     bool canModify() const override;
+    // Re-reads the current row through refreshSQL() (nothing when it is empty).
+    void refreshRecord();
     // Fields (names, case ignored) whose stored value an edit does not check.
     QStringList &unverifiedFields() { return unverified_; }
     // Fields (names, case ignored) that every edit and delete compares with the

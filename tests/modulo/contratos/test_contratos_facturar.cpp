@@ -381,9 +381,9 @@ protected:
         Modal([=](QDialog &d) {
             if (Entre) Entre();
             auto &f = static_cast<TFormCancelarContratosFechas &>(d);
-            f.RadioGroupFecha->setItemIndex(2);
-            f.DateTimePickerFecha->setDate(QDate(2024, 7, 30));
-            f.MemoCausa->setPlainText(QStringLiteral("Cierre del local"));
+            Control<TqvRadioGroup>(f, "RadioGroupFecha")->setItemIndex(2);
+            Control<QDateEdit>(f, "DateTimePickerFecha")->setDate(QDate(2024, 7, 30));
+            Control<QPlainTextEdit>(f, "MemoCausa")->setPlainText(QStringLiteral("Cierre del local"));
             return Pulsar(d, "BotonCancelar");
         });
         Modal([=](QDialog &d) { return Pulsar(d, Prorratear ? "BotonAceptar" : "BotonCancelar"); });
